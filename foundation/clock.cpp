@@ -1,0 +1,29 @@
+// The clock: calendar seconds, processor time and the local date and time.
+#include "foundation/internal.h"
+#include "platform.h"
+
+extern "C" int x05aac(void) {
+  long long seconds = 0;
+  if (!qel::platform::calendar_seconds(&seconds)) {
+    // No record to report to: the failure is printed and the process ends.
+    qel::qel_error_report(nullptr, QE_SYSTEM_TIME, "x05aac", nullptr);
+  }
+  return static_cast<int>(seconds);
+}
+
+namespace qel {
+
+double qel_cpu_time() {
+  long long ticks = 0;
+  if (!platform::process_time_ticks(&ticks)) return -1.0;
+  // The count is taken in single precision and widened.
+  return static_cast<double>(static_cast<float>(static_cast<double>(ticks) * 1e-7));
+}
+
+QelDateTime qel_date_time() {
+  platform::LocalTime t{};
+  if (!platform::local_time(&t)) return QelDateTime{0, 0, 0, 0, 0, 0, 0};
+  return QelDateTime{t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
+}
+
+}  // namespace qel

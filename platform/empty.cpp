@@ -1,0 +1,1 @@
+// Empty translation unit: libqel.dl takes all its code from qel_static.

@@ -1,0 +1,42 @@
+// Helpers shared by the tests: the library loaded as the host loads it, the
+// list of its exports, and capture of the standard streams.
+#ifndef QEL_PLATFORM_TESTING_H
+#define QEL_PLATFORM_TESTING_H
+
+#include <set>
+#include <string>
+
+#include "zu.h"
+
+namespace qel::testing {
+
+// libqel.dl, loaded once per test process through the stand-in host.
+zu::Library &library();
+
+// The dynamic symbols that a shared object defines.
+std::set<std::string> exported_symbols(const std::string &path);
+
+// Every line of every file named `name` below `root` (build trees skipped).
+std::set<std::string> lines_of_files_named(const std::string &root, const std::string &name);
+
+// Captures what is written on a standard stream (by file descriptor, so
+// printf, fprintf and write all count) between construction and text().
+class Capture {
+ public:
+  explicit Capture(int fd);
+  ~Capture();
+  Capture(const Capture &) = delete;
+  Capture &operator=(const Capture &) = delete;
+  std::string text();  // stops the capture and returns what was written
+
+ private:
+  int fd_;
+  int saved_ = -1;
+  std::string path_;
+  bool done_ = false;
+  std::string text_;
+};
+
+}  // namespace qel::testing
+
+#endif
