@@ -3,5 +3,9 @@
 #define QEL_H
 
 #include "foundation/qel_foundation.h"
+#include "foundation/enum_values.h"
+#include "foundation/qel_units.h"
+#include "foundation/qel_output.h"
+#include "support/ranking/qel_sorting.h"
 
 #endif

@@ -1,0 +1,61 @@
+/*
+ * Enum types and values of the library.  Every enum type is a plain int
+ * (an argument may hold any integer, including values a routine rejects),
+ * and every value has one name, listed in foundation/enum_value_list.h.
+ * In C the names are enumeration constants; in C++ they are constexpr ints.
+ * Compiles as C11 and as C++.
+ */
+#ifndef QEL_FOUNDATION_ENUM_VALUES_H
+#define QEL_FOUNDATION_ENUM_VALUES_H
+
+/* Enum types named so far; later chapters add their own type names. */
+typedef int Qel_StorageOrder;
+typedef int Qel_TrianglePart;
+typedef int Qel_DiagonalKind;
+typedef int Qel_ApplySide;
+typedef int TransposeChoice;
+typedef int TriangleChoice;
+typedef int DiagonalChoice;
+typedef int SideChoice;
+typedef int PivotChoice;
+typedef int SequenceChoice;
+typedef int NormChoice;
+typedef int MatrixShape;
+typedef int Qel_InfiniteRange;
+typedef int Qel_PrintLevel;
+typedef int Qel_GradientCheck;
+typedef int Qel_BoundKind;
+typedef int Qel_ElementPlacement;
+typedef int Qel_TailKind;
+typedef int Qel_MeanTerm;
+typedef int Qel_PsiKind;
+typedef int Qel_WeightKind;
+typedef int Qel_SortDirection;
+typedef int Qel_LabelKind;
+typedef int Qel_ResultScale;
+typedef int Qel_DerivChoice;
+
+#ifdef __cplusplus
+#define QEL_ENUM_VALUE(name, value) inline constexpr int name = value;
+#else
+#define QEL_ENUM_VALUE(name, value) enum { name = value };
+#endif
+#include "foundation/enum_value_list.h"
+#undef QEL_ENUM_VALUE
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Copies the name of `value` with its NUL into `buffer` (at least 28
+ * characters), or "unknown_enum_value" when no enum has that value, and
+ * returns `buffer`.
+ */
+char *x04mcc(int value, char *buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QEL_FOUNDATION_ENUM_VALUES_H */

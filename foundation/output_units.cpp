@@ -1,0 +1,248 @@
+// Output units: the unit table, the attaching of named files to free units
+// (x04acy with X04ACZ and X04ACF) and their detaching (X04ADF).
+#include "foundation/output_units.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "foundation/internal.h"
+
+namespace qel {
+
+namespace {
+
+struct Unit {
+  enum class State { Free, StandardInput, StandardOutput, StandardError, File };
+  State state = State::Free;
+  std::FILE *file = nullptr;
+  bool writable = false;
+};
+
+struct UnitTable {
+  std::recursive_mutex io_lock;
+  std::recursive_mutex attach_lock;
+  std::array<Unit, kHighestUnit + 1> units;
+
+  UnitTable() { preconnect(); }
+  void preconnect() {
+    units[0].state = Unit::State::StandardError;
+    units[5].state = Unit::State::StandardInput;
+    units[6].state = Unit::State::StandardOutput;
+  }
+};
+
+// Built on first use and never destroyed, so that a unit written to while
+// the process ends (a hard failure) still finds its table and locks.
+UnitTable &table() {
+  alignas(UnitTable) static unsigned char storage[sizeof(UnitTable)];
+  static UnitTable *t = new (storage) UnitTable;
+  return *t;
+}
+
+bool exists(int unit) { return unit >= 0 && unit <= kHighestUnit; }
+
+// Drops trailing blanks of a name given with its length.
+std::string trimmed_name(const char *name, int length) {
+  if (name == nullptr || length <= 0) return std::string();
+  std::size_t n = static_cast<std::size_t>(length);
+  while (n > 0 && name[n - 1] == ' ') --n;
+  return std::string(name, n);
+}
+
+}  // namespace
+
+bool qel_unit_inquire(int unit, bool *is_present, bool *connected) {
+  UnitTable &t = table();
+  std::lock_guard<std::recursive_mutex> guard(t.io_lock);
+  *is_present = exists(unit);
+  *connected = *is_present && t.units[static_cast<std::size_t>(unit)].state != Unit::State::Free;
+  return true;
+}
+
+bool qel_unit_open(int unit, const std::string &name, int mode) {
+  static constexpr const char *kModes[] = {"r", "w", "a"};
+  if (mode < 0 || mode > 2 || name.empty()) return false;
+  UnitTable &t = table();
+  std::lock_guard<std::recursive_mutex> guard(t.io_lock);
+  if (!exists(unit)) return false;
+  Unit &u = t.units[static_cast<std::size_t>(unit)];
+  // A unit already connected keeps its connection: a file is attached only
+  // to a free unit.
+  if (u.state != Unit::State::Free) return false;
+  std::FILE *f = std::fopen(name.c_str(), kModes[mode]);
+  if (f == nullptr) return false;
+  u.state = Unit::State::File;
+  u.file = f;
+  u.writable = mode != 0;
+  return true;
+}
+
+bool qel_unit_close(int unit) {
+  UnitTable &t = table();
+  std::lock_guard<std::recursive_mutex> guard(t.io_lock);
+  if (!exists(unit)) return false;
+  Unit &u = t.units[static_cast<std::size_t>(unit)];
+  if (u.state != Unit::State::File) return true;
+  bool ok = std::fclose(u.file) == 0;
+  u = Unit{};
+  return ok;
+}
+
+void qel_unit_write_line(int unit, const char *text, std::size_t length) {
+  UnitTable &t = table();
+  std::lock_guard<std::recursive_mutex> guard(t.io_lock);
+  if (!exists(unit)) return;
+  const Unit &u = t.units[static_cast<std::size_t>(unit)];
+  std::FILE *f = nullptr;
+  switch (u.state) {
+    case Unit::State::StandardOutput:
+      f = stdout;
+      break;
+    case Unit::State::StandardError:
+      f = stderr;
+      break;
+    case Unit::State::File:
+      f = u.writable ? u.file : nullptr;
+      break;
+    default:
+      break;
+  }
+  if (f == nullptr) return;
+  if (length > 0) std::fwrite(text, 1, length, f);
+  std::fputc('\n', f);
+  std::fflush(f);
+}
+
+void qel_unit_close_all() {
+  UnitTable &t = table();
+  std::lock_guard<std::recursive_mutex> guard(t.io_lock);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  for (Unit &u : t.units) {
+    if (u.state == Unit::State::File) std::fclose(u.file);
+    if (u.state == Unit::State::File) u = Unit{};
+  }
+}
+
+std::recursive_mutex &qel_attach_lock() { return table().attach_lock; }
+
+void qel_prepare_output_units() { (void)table(); }
+
+void qel_reset_output_units_for_testing() {
+  qel_unit_close_all();
+  int six = 6;
+  int one = 1;
+  qel_error_unit(&one, &six);
+  qel_advisory_unit(1, &six);
+}
+
+// ---------------------------------------------------------------------------
+// By-reference workers of the unit table.
+
+void X04ACZ(int *unit, char *errbuf, int errbuf_len, int *ifail) {
+  qel_coded_error_start(errbuf, errbuf_len);
+  int ierror = 0;
+  int nrec = 0;
+  char records[1][kMessageRecordLength];
+  int k = 10;
+  for (;; ++k) {
+    bool present = false;
+    bool connected = false;
+    if (!qel_unit_inquire(k, &present, &connected) || !present) {
+      ierror = 1;
+      break;
+    }
+    if (!connected) break;
+  }
+  if (ierror != 0) {
+    *unit = -1;
+    nrec = qel_fortran_write(records[0], kMessageRecordLength, 1, "(' ** Unit ',I16,' does not exist.')", {k});
+    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"X04ACZ", ierror, 99998, 1, k});
+  } else {
+    *unit = k;
+  }
+  qel_coded_error_finish(errbuf);
+  *ifail = qel_error_exit_f(ifail, &ierror, "X04ACZ", 6, &nrec, records[0], kMessageRecordLength);
+}
+
+void X04ACF(int *unit, const char *filename, int filename_len, int *mode, char *errbuf, int errbuf_len,
+            int *ifail) {
+  qel_coded_error_start(errbuf, errbuf_len);
+  int ierror = 0;
+  int nrec = 0;
+  char records[1][kMessageRecordLength];
+  if (*mode < 0 || *mode > 2) {
+    ierror = 1;
+    nrec = qel_fortran_write(records[0], kMessageRecordLength, 1,
+                             "(' ** On entry, MODE is out of range: MODE = ',I16,'.')", {*mode});
+    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"X04ACF", ierror, 99999, 1, *mode});
+  } else {
+    static constexpr int kIerror[] = {2, 3, 4};
+    static constexpr int kMessage[] = {99997, 99998, 99996};
+    static constexpr const char *kRecord[] = {
+        "(' ** Unable to open \"',A,'\" for reading on channel ',I16,'.')",
+        "(' ** Unable to open \"',A,'\" for writing on channel ',I16,'.')",
+        "(' ** Unable to open \"',A,'\" for appending on channel ',I16,'.')",
+    };
+    bool present = false;
+    bool connected = false;
+    bool ok = qel_unit_inquire(*unit, &present, &connected) &&
+              qel_unit_open(*unit, trimmed_name(filename, filename_len), *mode);
+    if (!ok) {
+      std::string_view name(filename != nullptr ? filename : "",
+                            filename != nullptr && filename_len > 0 ? static_cast<std::size_t>(filename_len) : 0);
+      ierror = kIerror[*mode];
+      // A long name is cut at the end of the record.
+      nrec = qel_fortran_write(records[0], kMessageRecordLength, 1, kRecord[*mode], {name, *unit});
+      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,A,1X,I16)", {"X04ACF", ierror, kMessage[*mode], 2, name, *unit});
+    }
+  }
+  qel_coded_error_finish(errbuf);
+  *ifail = qel_error_exit_f(ifail, &ierror, "X04ACF", 6, &nrec, records[0], kMessageRecordLength);
+}
+
+void X04ADF(int *unit, char *errbuf, int errbuf_len, int *ifail) {
+  qel_coded_error_start(errbuf, errbuf_len);
+  int ierror = 0;
+  int nrec = 0;
+  char records[1][kMessageRecordLength];
+  if (!qel_unit_close(*unit)) {
+    ierror = 1;
+    nrec = qel_fortran_write(records[0], kMessageRecordLength, 1,
+                             "(' ** Unable to close file associated with channel ',I16,'.')", {*unit});
+    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"X04ADF", ierror, 99999, 1, *unit});
+  }
+  qel_coded_error_finish(errbuf);
+  *ifail = qel_error_exit_f(ifail, &ierror, "X04ADF", 6, &nrec, records[0], kMessageRecordLength);
+}
+
+}  // namespace qel
+
+// ---------------------------------------------------------------------------
+// Public routines.
+
+extern "C" void x04aaf_f(int iflag, int *unit) {
+  if (iflag == 0) *unit = 6;
+}
+
+extern "C" void x04acy(const char *filename, int mode, int *unit, QelErrorRecord *fail) {
+  std::lock_guard<std::recursive_mutex> guard(qel::qel_attach_lock());
+  qel::qel_clear_record(fail);
+  bool ok = false;
+  if (filename != nullptr && filename[0] != '\0') {
+    qel::QelCodedError errbuf = {};
+    int ifail = 1;
+    qel::X04ACZ(unit, errbuf, qel::kCodedErrorLength, &ifail);
+    if (ifail == 0) {
+      int length = static_cast<int>(std::strlen(filename));
+      int m = mode;
+      ifail = 1;
+      qel::X04ACF(unit, filename, length, &m, errbuf, qel::kCodedErrorLength, &ifail);
+      ok = ifail == 0;
+    }
+  }
+  if (!ok) qel::qel_report_table(fail, "x04acy", QE_NOT_WRITE_FILE, filename != nullptr ? filename : "");
+}

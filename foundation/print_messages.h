@@ -1,0 +1,59 @@
+// Chapter print messages: the per-chapter tables of message templates and
+// the writer that sends one message to the output a QelPrintRecord names.
+#ifndef QEL_FOUNDATION_PRINT_MESSAGES_H
+#define QEL_FOUNDATION_PRINT_MESSAGES_H
+
+#include <cstdio>
+
+#include "foundation/qel_output.h"
+
+namespace qel {
+
+// The tables, indexed by message number.  Each ends with an empty entry
+// ("G13" also holds one at 37, before the survival-analysis section).
+inline constexpr int kPrintMessagesE04Size = 426;
+inline constexpr int kPrintMessagesG13Size = 42;
+inline constexpr int kPrintMessagesG02Size = 21;
+inline constexpr int kPrintMessagesG03Size = 9;
+inline constexpr int kPrintMessagesH02Size = 91;
+extern const char *const kPrintMessagesE04[kPrintMessagesE04Size];
+extern const char *const kPrintMessagesG13[kPrintMessagesG13Size];
+extern const char *const kPrintMessagesG02[kPrintMessagesG02Size];
+extern const char *const kPrintMessagesG03[kPrintMessagesG03Size];
+extern const char *const kPrintMessagesH02[kPrintMessagesH02Size];
+
+struct PrintMessageTable {
+  const char *const *entries;
+  int size;
+};
+
+// The table whose prefix equals `chapter` exactly ("E04", "G13", "G02",
+// "G03", "H02"); entries null and size 0 for any other prefix.
+PrintMessageTable qel_print_message_table(const char *chapter);
+
+// A caller's hook on the messages of a record: while `print` is 0 the
+// messages are not printed; `fn`, when set, receives every message (its
+// text, name included), its number and `user`.  No routine of the library
+// passes one.
+struct PrintHook {
+  int print;
+  void *user;
+  void (*fn)(const char *text, int msgno, void *user);
+};
+
+// Prints one message on the record's output: `text` is the formatted
+// message (name, colon, separator, text), or null for the template at
+// `msgno` of the record's chapter table.  The name, its colon and the one
+// character after the colon are not printed.  A failure to open, write or
+// close the output is stored in rec->error (78, 80, 79), after which the
+// record prints nothing more.
+void qel_print_message(QelPrintRecord *rec, const char *text, int msgno, const PrintHook *hook);
+
+// Opens the record's output for one message into *out ("stdout" and
+// "stderr" name the library's streams, anything else a file opened for
+// appending), or stores 78 in rec->error.
+void qel_open_print_output(std::FILE **out, QelPrintRecord *rec);
+
+}  // namespace qel
+
+#endif

@@ -1,0 +1,37 @@
+// The library's standard output and standard error streams, and the console
+// that the library gives them when the host process has none.
+//
+// On this platform the process always has its standard streams, so the
+// request for a new console is refused: the library's streams stay the
+// process's standard output and standard error.  The once-only guard and
+// the console flag behave as on a platform with a real console.
+#ifndef QEL_PLATFORM_CONSOLE_H
+#define QEL_PLATFORM_CONSOLE_H
+
+#include <cstdio>
+
+namespace qel::platform {
+
+// The streams on which the library writes what goes to standard output and
+// standard error.
+std::FILE *library_stdout();
+std::FILE *library_stderr();
+
+// Makes the console once per process: the first caller asks the system for
+// a console (and, when one is made, points both library streams at it,
+// unbuffered); concurrent first callers wait until that is done; every call
+// after the first returns at once.  The console flag is set by the first
+// call whether or not a console was made.
+void ensure_console();
+
+// The console flag: clear until the first ensure_console() call.
+bool console_flag();
+
+// Test seams: the number of times the system was asked for a console since
+// the last reset, and a reset that clears the flag and the count.
+int console_requests();
+void reset_console_for_tests();
+
+}  // namespace qel::platform
+
+#endif

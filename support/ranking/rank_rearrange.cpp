@@ -1,0 +1,491 @@
+// Worker-style ranking, rearranging and permutation inversion on a section
+// M1..M2 of a 1-based array: M01DAF (doubles) and M01DBF (ints) rank
+// stably in either direction, M01EAF (doubles) and M01ECF (strings) put a
+// section into rank order, M01ZAF inverts a permutation in place.
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "support/ranking/internal.h"
+#include "support/worker_frame.h"
+
+namespace qel {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Ranking.  irank is the link array of the lists being merged: link(p) is the
+// successor of p; a list ends at an element whose link is <= 0, and minus
+// that link is the head of the next list (0: none).
+
+template <class T>
+class SectionRanker {
+ public:
+  SectionRanker(const T *values, int *irank) : v_(values), l_(irank) {}
+
+  void rank(int m1, int m2, bool descending) {
+    if (m1 == m2) {
+      link(m2) = m2;
+      return;
+    }
+    int head = build_runs(m1, m2);
+    while (runs_ > 1) head = merge_pass(head);
+    if (descending) {
+      assign_descending(head, m1, m2);
+    } else {
+      assign_ascending(head, m1);
+    }
+  }
+
+ private:
+  const T &val(int p) const { return v_[p - 1]; }
+  int &link(int p) { return l_[p - 1]; }
+
+  // One scan: ascending runs of consecutive positions.  An element below
+  // the tail and not below the head is inserted into the run only among the
+  // run's first ten positions; elsewhere it starts a new run.  Equal values
+  // go after those already in the run.  Returns the head of the first run.
+  int build_runs(int m1, int m2) {
+    int first = 0;
+    int prev_tail = 0;
+    int head = m1, tail = m1;
+    long long limit = static_cast<long long>(m1) + 10;
+    runs_ = 0;
+    auto close = [&] {
+      if (prev_tail != 0) {
+        link(prev_tail) = -head;
+      } else {
+        first = head;
+      }
+      prev_tail = tail;
+      ++runs_;
+    };
+    for (int i = m1; i < m2;) {
+      ++i;
+      const T x = val(i);
+      if (x >= val(tail)) {
+        link(tail) = i;
+        tail = i;
+      } else if (x < val(head)) {
+        link(i) = head;
+        head = i;
+      } else if (i < limit) {
+        int p = head;
+        while (p != tail && val(link(p)) <= x) p = link(p);
+        if (p == tail) {  // only for unordered values: the walk met the tail
+          link(tail) = i;
+          tail = i;
+        } else {
+          link(i) = link(p);
+          link(p) = i;
+        }
+      } else {
+        close();
+        head = tail = i;
+        limit = static_cast<long long>(i) + 10;
+      }
+    }
+    close();
+    link(prev_tail) = 0;
+    return first;
+  }
+
+  int tail_of(int p) {
+    while (link(p) > 0) p = link(p);
+    return p;
+  }
+
+  // Merges the lists two by two in their order (an odd last one is carried
+  // over); returns the head of the first list of the next pass.
+  int merge_pass(int head) {
+    int first = 0;
+    int prev_tail = 0;
+    int count = 0;
+    auto append = [&](int h, int t) {
+      if (prev_tail != 0) {
+        link(prev_tail) = -h;
+      } else {
+        first = h;
+      }
+      prev_tail = t;
+      ++count;
+    };
+    int h = head;
+    while (h != 0) {
+      int te = tail_of(h);
+      int f = -link(te);
+      if (f == 0) {
+        append(h, te);
+        break;
+      }
+      int tf = tail_of(f);
+      int next = -link(tf);
+      link(te) = 0;
+      link(tf) = 0;
+      int mh, mt;
+      merge(h, te, f, tf, mh, mt);
+      append(mh, mt);
+      h = next;
+    }
+    link(prev_tail) = 0;
+    runs_ = count;
+    return first;
+  }
+
+  // Merges the earlier list e..te with the later list f..tf (both ending in
+  // link 0): an element of the later list goes first only when it is
+  // strictly smaller, which keeps the ranking stable.
+  void merge(int e, int te, int f, int tf, int &head, int &tail) {
+    int a = e, b = f;
+    int last;
+    if (val(b) < val(a)) {
+      last = b;
+      b = link(b);
+    } else {
+      last = a;
+      a = link(a);
+    }
+    head = last;
+    while (a > 0 && b > 0) {
+      if (val(b) < val(a)) {
+        link(last) = b;
+        last = b;
+        b = link(b);
+      } else {
+        link(last) = a;
+        last = a;
+        a = link(a);
+      }
+    }
+    if (a > 0) {
+      link(last) = a;
+      tail = te;
+    } else {
+      link(last) = b;
+      tail = b > 0 ? tf : last;
+    }
+  }
+
+  void assign_ascending(int p, int m1) {
+    for (int r = m1;; ++r) {
+      int next = link(p);
+      link(p) = r;
+      if (next <= 0) break;
+      p = next;
+    }
+  }
+
+  // Groups of equal values (==) keep their inner order; the groups are
+  // taken in reverse: a group at ascending places k..k+c-1 of n receives
+  // the ranks m1 + n - k - c onwards.
+  void assign_descending(int p, int m1, int m2) {
+    const long long n = static_cast<long long>(m2) - m1 + 1;
+    long long k = 0;
+    while (p > 0) {
+      int q = p;
+      long long c = 1;
+      for (int next = link(q); next > 0 && val(next) == val(q); next = link(q)) {
+        q = next;
+        ++c;
+      }
+      int after = link(q);
+      int r = static_cast<int>(m1 + (n - k - c));
+      for (long long t = 0; t < c; ++t) {
+        int next = link(p);
+        link(p) = r++;
+        p = next;
+      }
+      k += c;
+      p = after;
+    }
+  }
+
+  const T *v_;
+  int *l_;
+  int runs_ = 0;
+};
+
+template <class T>
+int rank_checked(const T *v, int m1, int m2, const char *order, int *irank, SectionFault &fault) {
+  fault = qel_m01_section_fault(m1, m2);
+  if (fault != SectionFault::kNone) return 1;
+  if (!qel_m01_order_valid(order[0])) return 2;
+  SectionRanker<T>(v, irank).rank(m1, m2, qel_m01_order_descending(order[0]));
+  return 0;
+}
+
+template <class T>
+void rank_ref(const char *name, const T *v, const int *m1, const int *m2, const char *order, int order_len,
+              int *irank, char *errbuf, int errbuf_len, int *ifail) {
+  qel_check_char_length(order_len, 1);
+  RefWorkerFrame frame(name, errbuf, errbuf_len);
+  SectionFault fault;
+  int ierror = rank_checked(v, *m1, *m2, order, irank, fault);
+  if (ierror == 1) qel_m01_report_section(frame, fault, *m1, *m2);
+  if (ierror == 2) qel_m01_report_order(frame, order[0]);
+  frame.finish(ifail);
+}
+
+// ---------------------------------------------------------------------------
+// Rearranging and inverting.  The sign of an entry marks "not yet moved";
+// valid entries are >= M1 >= 1.
+
+enum class PermFault { kNone, kOutOfRange, kRepeated };
+
+struct PermOutcome {
+  PermFault fault = PermFault::kNone;
+  int position = 0;  // out of range: the position
+  int value = 0;     // out of range: the entry; repeated: the value met twice
+};
+
+// First pass: every entry must lie in m1..m2; entries that differ from their
+// position are negated.  On an out-of-range entry the marks made so far are
+// taken back.
+PermOutcome mark_permutation(int *perm, int m1, int m2) {
+  for (int i = m1;; ++i) {
+    int e = perm[i - 1];
+    if (e < m1 || e > m2) {
+      for (int j = m1; j < i; ++j) perm[j - 1] = std::abs(perm[j - 1]);
+      return PermOutcome{PermFault::kOutOfRange, i, e};
+    }
+    if (e != i) perm[i - 1] = -e;
+    if (i == m2) break;
+  }
+  return PermOutcome{};
+}
+
+// Moves the section into rank order: element irank(i) receives element i.
+// `Items` provides load(i) (carry := element i) and exchange(k) (carry and
+// element k change places).
+template <class Items>
+PermOutcome rearrange(Items &items, int *irank, int m1, int m2) {
+  PermOutcome out = mark_permutation(irank, m1, m2);
+  if (out.fault != PermFault::kNone) return out;
+  auto entry = [irank](int p) -> int & { return irank[p - 1]; };
+  for (int i = m1;; ++i) {
+    if (entry(i) < 0) {
+      int k = -entry(i);
+      entry(i) = k;
+      items.load(i);
+      for (;;) {
+        items.exchange(k);
+        if (entry(k) >= 0) break;
+        int next = -entry(k);
+        entry(k) = next;
+        k = next;
+      }
+      if (k != i) {
+        for (int j = m1;; ++j) {
+          if (entry(j) < 0) entry(j) = -entry(j);
+          if (j == m2) break;
+        }
+        return PermOutcome{PermFault::kRepeated, 0, k};
+      }
+    }
+    if (i == m2) break;
+  }
+  return out;
+}
+
+// Inverts the permutation in place: iperm(j) := i wherever iperm(i) = j.
+// After a repeated value the vector is left partly inverted, partly marked.
+PermOutcome invert(int *iperm, int m1, int m2) {
+  PermOutcome out = mark_permutation(iperm, m1, m2);
+  if (out.fault != PermFault::kNone) return out;
+  auto entry = [iperm](int p) -> int & { return iperm[p - 1]; };
+  for (int i = m1;; ++i) {
+    if (entry(i) < 0) {
+      int k = -entry(i);
+      int prev = i;
+      while (entry(k) < 0) {
+        int next = -entry(k);
+        entry(k) = prev;
+        prev = k;
+        k = next;
+      }
+      if (entry(i) < 0) return PermOutcome{PermFault::kRepeated, 0, k};
+    }
+    if (i == m2) break;
+  }
+  return out;
+}
+
+struct DoubleItems {
+  double *v;
+  double carry = 0.0;
+  void load(int i) { carry = v[i - 1]; }
+  void exchange(int k) { std::swap(carry, v[k - 1]); }
+};
+
+// Strings of len (<= 255) characters, moved through two work strings.
+struct StringItems {
+  char *ch;
+  int len;
+  char carry[255];
+  char work[255];
+  char *at(int p) { return ch + static_cast<std::ptrdiff_t>(p - 1) * len; }
+  void load(int i) { std::memcpy(carry, at(i), static_cast<std::size_t>(len)); }
+  void exchange(int k) {
+    std::memcpy(work, at(k), static_cast<std::size_t>(len));
+    std::memcpy(at(k), carry, static_cast<std::size_t>(len));
+    std::memcpy(carry, work, static_cast<std::size_t>(len));
+  }
+};
+
+// By-reference records of the permutation failures; `vec` is "IRANK" or
+// "IPERM".
+void report_out_of_range(RefWorkerFrame &frame, const char *vec, int ierror, int message, const PermOutcome &o) {
+  char format[320];
+  std::snprintf(format, sizeof format,
+                "(' ** %s(M1:M2) does not contain a permutation of the integers M1 to M2.',/,"
+                "'    %s(I) contains an out-of-range value:',/,'    I =',I16,', %s(I) =',I16,'.')",
+                vec, vec, vec);
+  frame.record(format, {o.position, o.value});
+  frame.fail(ierror, message, "2(1X,I16)", {o.position, o.value});
+}
+
+void report_repeated(RefWorkerFrame &frame, const char *vec, int ierror, int message, const PermOutcome &o) {
+  char format[320];
+  std::snprintf(format, sizeof format,
+                "(' ** %s(M1:M2) does not contain a permutation of the integers M1 to M2.',/,"
+                "'    %s contains a repeated value:',I16,'.')",
+                vec, vec);
+  frame.record(format, {o.value});
+  frame.fail(ierror, message, "1X,I16", {o.value});
+}
+
+// By-value texts of the permutation failures.
+const char *out_of_range_text(char *buffer, std::size_t size, const char *vec, bool final_newline,
+                              const PermOutcome &o) {
+  std::snprintf(buffer, size,
+                final_newline ? " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
+                                "    %s(%6ld) contains an out-of-range value%16ld\n"
+                              : " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
+                                "    %s(%6ld) contains an out-of-range value%16ld",
+                vec, vec, static_cast<long>(o.position), static_cast<long>(o.value));
+  return buffer;
+}
+
+const char *repeated_text(char *buffer, std::size_t size, const char *vec, bool final_newline,
+                          const PermOutcome &o) {
+  std::snprintf(buffer, size,
+                final_newline ? " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
+                                "    %s contains a repeated value%16ld\n"
+                              : " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
+                                "    %s contains a repeated value%16ld",
+                vec, vec, static_cast<long>(o.value));
+  return buffer;
+}
+
+// The shared by-value ending of M01EAF and M01ZAF.
+void finish_permutation_val(const char *name, const char *vec, bool final_newline, int m1, int m2,
+                            SectionFault fault, const PermOutcome &o, int *ifail) {
+  char text[320];
+  const char *message = nullptr;
+  int ierror = 0;
+  if (fault != SectionFault::kNone) {
+    ierror = 1;
+    message = qel_m01_section_text(text, sizeof text, m1, m2, final_newline);
+  } else if (o.fault == PermFault::kOutOfRange) {
+    ierror = 2;
+    message = out_of_range_text(text, sizeof text, vec, final_newline, o);
+  } else if (o.fault == PermFault::kRepeated) {
+    ierror = 3;
+    message = repeated_text(text, sizeof text, vec, final_newline, o);
+  }
+  *ifail = qel_byval_worker_exit(*ifail, ierror, name, message);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void M01DAF(const double *rv, const int *m1, const int *m2, const char *order, int order_len, int *irank,
+            char *errbuf, int errbuf_len, int *ifail) {
+  rank_ref("M01DAF", rv, m1, m2, order, order_len, irank, errbuf, errbuf_len, ifail);
+}
+
+void M01DBF(const int *iv, const int *m1, const int *m2, const char *order, int order_len, int *irank,
+            char *errbuf, int errbuf_len, int *ifail) {
+  rank_ref("M01DBF", iv, m1, m2, order, order_len, irank, errbuf, errbuf_len, ifail);
+}
+
+void M01EAF(double *rv, const int *m1, const int *m2, int *irank, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame frame("M01EAF", errbuf, errbuf_len);
+  SectionFault fault = qel_m01_section_fault(*m1, *m2);
+  if (fault != SectionFault::kNone) {
+    qel_m01_report_section(frame, fault, *m1, *m2);
+  } else if (*m1 < *m2) {
+    DoubleItems items{rv};
+    PermOutcome o = rearrange(items, irank, *m1, *m2);
+    if (o.fault == PermFault::kOutOfRange) report_out_of_range(frame, "IRANK", 2, 99996, o);
+    if (o.fault == PermFault::kRepeated) report_repeated(frame, "IRANK", 3, 99995, o);
+  }
+  frame.finish(ifail);
+}
+
+void M01ECF(char *ch, int ch_len, const int *m1, const int *m2, int *irank, char *errbuf, int errbuf_len,
+            int *ifail) {
+  RefWorkerFrame frame("M01ECF", errbuf, errbuf_len);
+  SectionFault fault = qel_m01_section_fault(*m1, *m2);
+  if (fault != SectionFault::kNone) {
+    qel_m01_report_section(frame, fault, *m1, *m2);
+  } else if (ch_len > 255) {
+    frame.record("(' ** LEN(CH(1)) is greater than 255: LEN(CH(1)) =',I16,'.')", {ch_len});
+    frame.fail(2, 99996, "1X,I16", {ch_len});
+  } else if (*m1 < *m2) {
+    StringItems items{ch, ch_len < 0 ? 0 : ch_len, {}, {}};
+    PermOutcome o = rearrange(items, irank, *m1, *m2);
+    if (o.fault == PermFault::kOutOfRange) report_out_of_range(frame, "IRANK", 3, 99995, o);
+    if (o.fault == PermFault::kRepeated) report_repeated(frame, "IRANK", 4, 99994, o);
+  }
+  frame.finish(ifail);
+}
+
+void M01ZAF(int *iperm, const int *m1, const int *m2, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame frame("M01ZAF", errbuf, errbuf_len);
+  SectionFault fault = qel_m01_section_fault(*m1, *m2);
+  if (fault != SectionFault::kNone) {
+    qel_m01_report_section(frame, fault, *m1, *m2);
+  } else if (*m1 < *m2) {
+    PermOutcome o = invert(iperm, *m1, *m2);
+    if (o.fault == PermFault::kOutOfRange) report_out_of_range(frame, "IPERM", 2, 99996, o);
+    if (o.fault == PermFault::kRepeated) report_repeated(frame, "IPERM", 3, 99995, o);
+  }
+  frame.finish(ifail);
+}
+
+namespace byval {
+
+void M01DAF(const double *rv, int m1, int m2, const char *order, int *irank, int *ifail, int /*order_len*/) {
+  SectionFault fault;
+  int ierror = rank_checked(rv, m1, m2, order, irank, fault);
+  char text[256];
+  const char *message = nullptr;
+  if (ierror == 1) message = qel_m01_section_text(text, sizeof text, m1, m2, false);
+  if (ierror == 2) message = qel_m01_order_text(text, sizeof text, order, false);
+  *ifail = qel_byval_worker_exit(*ifail, ierror, "M01DAF", message);
+}
+
+// With M1 = M2 the single entry is still checked: it must equal M1.
+void M01EAF(double *rv, int m1, int m2, int *irank, int *ifail) {
+  SectionFault fault = qel_m01_section_fault(m1, m2);
+  PermOutcome o;
+  if (fault == SectionFault::kNone) {
+    DoubleItems items{rv};
+    o = rearrange(items, irank, m1, m2);
+  }
+  finish_permutation_val("M01EAF", "IRANK", true, m1, m2, fault, o, ifail);
+}
+
+void M01ZAF(int *iperm, int m1, int m2, int *ifail) {
+  SectionFault fault = qel_m01_section_fault(m1, m2);
+  PermOutcome o;
+  if (fault == SectionFault::kNone) o = invert(iperm, m1, m2);
+  finish_permutation_val("M01ZAF", "IPERM", false, m1, m2, fault, o, ifail);
+}
+
+}  // namespace byval
+
+}  // namespace qel

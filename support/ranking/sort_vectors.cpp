@@ -1,0 +1,270 @@
+// In-place sorting of vectors: m01cac for doubles, and the worker-style
+// M01CAF (doubles) and M01CBF (ints) on a section M1..M2 of a 1-based array.
+// All three are a quicksort with median-of-three pivots that leaves
+// segments of at most 15 elements to one final insertion pass; a badly
+// unbalanced split asks for a random pivot in the larger part.
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "foundation/internal.h"
+#include "support/ranking/internal.h"
+#include "support/worker_frame.h"
+
+namespace qel {
+
+namespace {
+
+constexpr int kShortSegment = 15;  // segments this short are left to the insertion pass
+
+// Pivot word of m01cac: one for the process.  Only the pivots depend on it,
+// never the sorted result, so concurrent callers may share it; it is a
+// relaxed atomic so that sharing is not a data race.
+std::atomic<std::uint32_t> g_pivot_word{123456789u};
+
+std::uint32_t advance_pivot_word() {
+  std::uint32_t x = g_pivot_word.load(std::memory_order_relaxed);
+  std::uint32_t next;
+  do {
+    next = x * 2147001325u + 715136305u;
+  } while (!g_pivot_word.compare_exchange_weak(x, next, std::memory_order_relaxed));
+  return next;
+}
+
+// Random position in lo..hi for m01cac.
+struct LibraryPivot {
+  int pick(int lo, int hi) {
+    std::uint32_t x = advance_pivot_word();
+    double k = static_cast<double>(hi - lo) * static_cast<double>(x / 2u) * 0x1p-31 + static_cast<double>(lo);
+    return static_cast<int>(k);
+  }
+};
+
+// Random position for the workers: a Wichmann-Hill generator restarted at
+// every call, so a call's pivots depend only on its input.  Positions are
+// the worker's 1-based ones (index + 1).
+struct WorkerPivot {
+  int s1 = 15223, s2 = 17795, s3 = 28707;
+  int pick(int lo, int hi) {
+    s1 = 171 * (s1 % 177) - 2 * (s1 / 177);
+    s2 = 172 * (s2 % 176) - 35 * (s2 / 176);
+    s3 = 170 * (s3 % 178) - 63 * (s3 / 178);
+    if (s1 < 0) s1 += 30269;
+    if (s2 < 0) s2 += 30307;
+    if (s3 < 0) s3 += 30323;
+    constexpr double c1 = 1.0 / 30269.0, c2 = 1.0 / 30307.0, c3 = 1.0 / 30323.0;
+    double sum = (s3 * c3 + s2 * c2) + s1 * c1;
+    double r = sum - std::trunc(sum);  // in [0, 1): the position stays within lo..hi
+    double lo1 = static_cast<double>(lo) + 1.0;
+    double hi1 = static_cast<double>(hi) + 1.0;
+    int k = static_cast<int>(r * (hi1 - lo1) + lo1) - 1;
+    return k < lo ? lo : (k > hi ? hi : k);
+  }
+};
+
+// Median of three, then the partition scans.  v[lo] <= p <= v[hi] serve as
+// sentinels; the scans are bounded by lo and hi as well, so unordered
+// values (NaNs), which can defeat the sentinels, never lead outside the
+// segment.  On return the left part is lo..i-1 and the right part j+1..hi.
+template <class T>
+void partition(T *v, int lo, int hi, int &i, int &j) {
+  int mid = lo + (hi - lo) / 2;
+  if (v[lo] > v[hi]) std::swap(v[lo], v[hi]);
+  if (v[mid] < v[lo]) {
+    std::swap(v[mid], v[lo]);
+  } else if (v[mid] > v[hi]) {
+    std::swap(v[mid], v[hi]);
+  }
+  const T p = v[mid];
+  i = lo;
+  j = hi;
+  for (;;) {
+    ++i;
+    while (i < hi && v[i] < p) ++i;
+    --j;
+    while (j > lo && v[j] > p) --j;
+    if (i >= j) break;
+    std::swap(v[i], v[j]);
+  }
+}
+
+template <class T>
+void random_pivot_exchange(T *v, int lo, int hi, int k) {
+  std::swap(v[lo], v[k]);
+  std::swap(v[hi], v[lo + (hi - k)]);
+}
+
+template <class T>
+void insertion_pass(T *v, int lo, int hi) {
+  for (int i = lo + 1; i <= hi; ++i) {
+    T x = v[i];
+    int k = i;
+    while (k > lo && v[k - 1] > x) {
+      v[k] = v[k - 1];
+      --k;
+    }
+    v[k] = x;
+  }
+}
+
+template <class T>
+void reverse_section(T *v, int lo, int hi) {
+  while (lo < hi) std::swap(v[lo++], v[hi--]);
+}
+
+struct Segment {
+  int lo, hi;
+  bool random;
+};
+
+// m01cac's quicksort: after each partition both long parts are pushed, the
+// larger first, so that the smaller is taken next.
+void library_quicksort(double *v, int n) {
+  if (n > kShortSegment) {
+    LibraryPivot pivot;
+    std::array<Segment, 31> stack;
+    int top = 0;
+    stack[top++] = Segment{0, n - 1, false};
+    while (top > 0) {
+      Segment s = stack[--top];
+      if (s.random) random_pivot_exchange(v, s.lo, s.hi, pivot.pick(s.lo, s.hi));
+      int i, j;
+      partition(v, s.lo, s.hi, i, j);
+      Segment left{s.lo, i - 1, false}, right{j + 1, s.hi, false};
+      int nl = i - s.lo, nr = s.hi - j;
+      Segment larger = nl >= nr ? left : right;
+      Segment smaller = nl >= nr ? right : left;
+      int big = nl >= nr ? nl : nr, small = nl >= nr ? nr : nl;
+      bool random = big > 5 * small + 25;
+      larger.random = smaller.random = random;
+      // The smaller part is at most half the segment, so the stack grows by
+      // at most one entry per halving; the capacity check is a guard only
+      // (a part not pushed is still sorted by the insertion pass).
+      if (big > kShortSegment && top < static_cast<int>(stack.size())) stack[top++] = larger;
+      if (small > kShortSegment && top < static_cast<int>(stack.size())) stack[top++] = smaller;
+    }
+  }
+  insertion_pass(v, 0, n - 1);
+}
+
+// The workers' quicksort on v[lo0..hi0]: the larger part is pushed and work
+// goes on with the smaller while both are long.
+template <class T>
+void worker_quicksort(T *v, int lo0, int hi0, bool descending) {
+  if (hi0 - lo0 + 1 > kShortSegment) {
+    WorkerPivot pivot;
+    std::array<Segment, 40> stack;
+    int top = 0;
+    Segment s{lo0, hi0, false};
+    for (;;) {
+      if (s.random) random_pivot_exchange(v, s.lo, s.hi, pivot.pick(s.lo, s.hi));
+      int i, j;
+      partition(v, s.lo, s.hi, i, j);
+      Segment left{s.lo, i - 1, false}, right{j + 1, s.hi, false};
+      int nl = i - s.lo, nr = s.hi - j;
+      Segment larger = nl >= nr ? left : right;
+      Segment smaller = nl >= nr ? right : left;
+      int big = nl >= nr ? nl : nr, small = nl >= nr ? nr : nl;
+      larger.random = big > 5 * small + 25;
+      if (small > kShortSegment) {
+        if (top < static_cast<int>(stack.size())) stack[top++] = larger;
+        s = smaller;
+      } else if (big > kShortSegment) {
+        s = larger;
+      } else if (top > 0) {
+        s = stack[--top];
+      } else {
+        break;
+      }
+    }
+  }
+  insertion_pass(v, lo0, hi0);
+  if (descending) reverse_section(v, lo0, hi0);
+}
+
+// Checks and sort shared by both flavours of M01CAF and M01CBF; `fault` and
+// `order_ok` tell the caller which failure to report.
+template <class T>
+int sort_section(T *v, int m1, int m2, const char *order, SectionFault &fault) {
+  fault = qel_m01_section_fault(m1, m2);
+  if (fault != SectionFault::kNone) return 1;
+  if (!qel_m01_order_valid(order[0])) return 2;
+  if (m1 < m2) worker_quicksort(v, m1 - 1, m2 - 1, qel_m01_order_descending(order[0]));
+  return 0;
+}
+
+template <class T>
+void sort_section_ref(const char *name, T *v, const int *m1, const int *m2, const char *order, int order_len,
+                      char *errbuf, int errbuf_len, int *ifail) {
+  qel_check_char_length(order_len, 1);
+  RefWorkerFrame frame(name, errbuf, errbuf_len);
+  SectionFault fault;
+  int ierror = sort_section(v, *m1, *m2, order, fault);
+  if (ierror == 1) qel_m01_report_section(frame, fault, *m1, *m2);
+  if (ierror == 2) qel_m01_report_order(frame, order[0]);
+  frame.finish(ifail);
+}
+
+template <class T>
+void sort_section_val(const char *name, bool final_newline, T *v, int m1, int m2, const char *order, int *ifail) {
+  SectionFault fault;
+  int ierror = sort_section(v, m1, m2, order, fault);
+  char text[256];
+  const char *message = nullptr;
+  if (ierror == 1) message = qel_m01_section_text(text, sizeof text, m1, m2, final_newline);
+  if (ierror == 2) message = qel_m01_order_text(text, sizeof text, order, final_newline);
+  *ifail = qel_byval_worker_exit(*ifail, ierror, name, message);
+}
+
+}  // namespace
+
+void M01CAF(double *rv, const int *m1, const int *m2, const char *order, int order_len, char *errbuf,
+            int errbuf_len, int *ifail) {
+  sort_section_ref("M01CAF", rv, m1, m2, order, order_len, errbuf, errbuf_len, ifail);
+}
+
+void M01CBF(int *iv, const int *m1, const int *m2, const char *order, int order_len, char *errbuf, int errbuf_len,
+            int *ifail) {
+  sort_section_ref("M01CBF", iv, m1, m2, order, order_len, errbuf, errbuf_len, ifail);
+}
+
+namespace byval {
+
+void M01CAF(double *rv, int m1, int m2, const char *order, int *ifail, int /*order_len*/) {
+  sort_section_val("M01CAF", true, rv, m1, m2, order, ifail);
+}
+
+void M01CBF(int *iv, int m1, int m2, const char *order, int *ifail, int /*order_len*/) {
+  sort_section_val("M01CBF", false, iv, m1, m2, order, ifail);
+}
+
+}  // namespace byval
+
+}  // namespace qel
+
+extern "C" void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecord *fail) {
+  using namespace qel;
+  static constexpr const char *kName = "m01cac";
+  qel_clear_record(fail);
+  if (n == 1) {
+    qel_report_success(kName, fail);
+    return;
+  }
+  if (order != Qel_Ascending && order != Qel_Descending) {
+    qel_report_table(fail, kName, QE_BAD_PARAM, "order");
+    return;
+  }
+  if (n == 0) {
+    qel_report_table(fail, kName, QE_INT_ARG_LT, "n", "1", "n", static_cast<long>(n));
+    return;
+  }
+  if (static_cast<unsigned>(n) > 268435455u) {
+    qel_report_table(fail, kName, QE_INT_ARG_GT, "n", "268435455", "n", static_cast<long>(n));
+    return;
+  }
+  library_quicksort(v, n);
+  if (order == Qel_Descending) reverse_section(v, 0, n - 1);
+  qel_report_success(kName, fail);
+}
