@@ -7,5 +7,7 @@
 #include "foundation/qel_units.h"
 #include "foundation/qel_output.h"
 #include "support/ranking/qel_sorting.h"
+#include "linalg/interface/qel_linalg.h"
+#include "linalg/interface/qel_f06.h"
 
 #endif

@@ -22,6 +22,9 @@
 
 namespace {
 
+using qel::testing::TempDir;
+using qel::testing::read_file;
+
 namespace fs = std::filesystem;
 
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -31,26 +34,6 @@ std::string page(const std::vector<std::string> &lines) {
   for (const auto &l : lines) s += l + "\n";
   return s;
 }
-
-std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qel_matrix_XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(const std::string &name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
 
 QelErrorRecord cleared_record() {
   QelErrorRecord r;

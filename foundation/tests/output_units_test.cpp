@@ -206,8 +206,11 @@ TEST_F(OutputUnits, X04acfFailureRecords) {
     std::string printed = out.text();
     int ierror = c.mode == 5 ? 1 : c.mode + 2;
     EXPECT_EQ(ifail, ierror);
-    // Records of 80 columns: a long message is cut there.
-    EXPECT_EQ(printed, c.message.substr(0, 80) + "\n ** ABNORMAL EXIT from QEL Library routine X04ACF: IFAIL =     " +
+    // Records of 80 columns: a long message is cut there, and the printed
+    // record drops its trailing blanks.
+    std::string record = c.message.substr(0, 80);
+    record.erase(record.find_last_not_of(' ') + 1);
+    EXPECT_EQ(printed, record + "\n ** ABNORMAL EXIT from QEL Library routine X04ACF: IFAIL =     " +
                            std::to_string(ierror) + "\n ** QEL soft failure - control returned\n");
     EXPECT_EQ(std::string(errbuf), c.coded + std::string(199 - c.coded.size(), ' '));
   }

@@ -21,28 +21,10 @@
 
 namespace {
 
+using qel::testing::TempDir;
+using qel::testing::read_file;
+
 namespace fs = std::filesystem;
-
-// A fresh directory for the files of one test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "qel_text_XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(const std::string &name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
-
-std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // --- qel_nonblank_range ------------------------------------------------------
 

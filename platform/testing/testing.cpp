@@ -54,6 +54,29 @@ std::set<std::string> lines_of_files_named(const std::string &root, const std::s
   return out;
 }
 
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qel_test_XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(const std::string &name) const { return (std::filesystem::path(path_) / name).string(); }
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
 Capture::Capture(int fd) : fd_(fd) {
   std::fflush(nullptr);
   char tmpl[] = "/tmp/qel_capture_XXXXXX";

@@ -19,6 +19,24 @@ std::set<std::string> exported_symbols(const std::string &path);
 // Every line of every file named `name` below `root` (build trees skipped).
 std::set<std::string> lines_of_files_named(const std::string &root, const std::string &name);
 
+// A fresh directory for the files of one test, removed with everything in
+// it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const;
+
+ private:
+  std::string path_;
+};
+
+// The whole content of a file ("" when it does not exist).
+std::string read_file(const std::string &path);
+
 // Captures what is written on a standard stream (by file descriptor, so
 // printf, fprintf and write all count) between construction and text().
 class Capture {

@@ -1,0 +1,358 @@
+// Checked matrix-vector operations: products with general, symmetric and
+// triangular matrices (full and packed), triangular solves, and rank-one
+// and rank-two updates.
+//
+// Row-major calls are rewritten on the column-major transpose of the same
+// memory: the triangle swaps, a single operand's transposition toggles,
+// and general matrices swap their dimensions.  The triangular routines
+// scale their result by alpha after the BLAS call; the updates scale the
+// stored matrix by beta before it.
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include "linalg/interface/blas_helpers.h"
+#include "linalg/interface/blas_lapack.h"
+#include "linalg/interface/checked_frame.h"
+
+namespace qel {
+
+using checked::offset;
+using checked::row_major;
+
+namespace {
+
+// Scales `count` contiguous elements; count may exceed the int range of
+// the BLAS (a packed triangle of order above 65535).
+void scale_run(std::int64_t count, double beta, double *p) {
+  while (count > 0) {
+    const int chunk = count > INT_MAX ? INT_MAX : static_cast<int>(count);
+    qel_blas_dscal(chunk, beta, p, 1);
+    p += chunk;
+    count -= chunk;
+  }
+}
+
+std::int64_t packed_size(int n) {
+  return static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(n) + 1) / 2;
+}
+
+// Conjugates the n elements of a complex vector in place.
+void conjugate(int n, QelComplex *x, int incx) {
+  const std::ptrdiff_t step = std::abs(incx);
+  for (int i = 0; i < n; ++i) {
+    QelComplex &v = x[i * step];
+    v.im = -v.im;
+  }
+}
+
+QelComplex conj(QelComplex z) { return QelComplex{z.re, -z.im}; }
+
+// The checks shared by the full triangular routines (t with its leading
+// dimension) and the packed ones (tp alone).
+void check_triangular(checked::Call &call, Qel_StorageOrder order, Qel_TrianglePart uplo,
+                      Qel_TransposeKind trans, Qel_DiagonalKind diag, int n) {
+  call.order(1, order).triangle(2, uplo).transpose(3, "trans", trans).diagonal(4, diag)
+      .size(5, "n", n, "n >= 0");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ dgemv, zgemv
+
+void qel_dgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, double alpha,
+               const double *a, int pda, const double *x, int incx, double beta, double *y,
+               int incy, QelErrorRecord *fail) {
+  checked::Call call("qel_dgemv (f16pac)", fail);
+  const bool rm = row_major(order);
+  call.order(1, order)
+      .transpose(2, "trans", trans)
+      .size(3, "m", m, "m >= 0")
+      .size(4, "n", n, "n >= 0")
+      .array(6, "a", a)
+      .leading(7, "pda", pda, rm ? n : m, rm ? "pda >= MAX(1,n)" : "pda >= MAX(1,m)")
+      .array(8, "x", x)
+      .stride(9, "incx", incx, "incx != 0")
+      .array(11, "y", y)
+      .stride(12, "incy", incy, "incy != 0");
+  if (!call.ok()) return;
+
+  if (rm) {
+    dgemv_(checked::transpose_letter(order, trans), &n, &m, &alpha, a, &pda, x, &incx, &beta, y,
+           &incy, 1);
+  } else {
+    dgemv_(checked::letter(trans), &m, &n, &alpha, a, &pda, x, &incx, &beta, y, &incy, 1);
+  }
+}
+
+void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, QelComplex alpha,
+               const QelComplex *a, int pda, const QelComplex *x, int incx, QelComplex beta,
+               QelComplex *y, int incy, QelErrorRecord *fail) {
+  checked::Call call("qel_zgemv (f16sac)", fail);
+  const bool rm = row_major(order);
+  call.order(1, order)
+      .transpose(2, "trans", trans)
+      .size(3, "m", m, "m >= 0")
+      .size(4, "n", n, "n >= 0")
+      .array(6, "a", a)
+      .leading(7, "pda", pda, rm ? n : m, rm ? "pda >= MAX(1,n)" : "pda >= MAX(1,m)")
+      .array(8, "x", x)
+      .stride(9, "incx", incx, "incx != 0")
+      .array(11, "y", y)
+      .stride(12, "incy", incy, "incy != 0");
+  if (!call.ok()) return;
+
+  if (!rm) {
+    zgemv_(checked::letter(trans), &m, &n, &alpha, a, &pda, x, &incx, &beta, y, &incy, 1);
+    return;
+  }
+  if (trans != Qel_ConjTrans) {
+    zgemv_(checked::transpose_letter(order, trans), &n, &m, &alpha, a, &pda, x, &incx, &beta, y,
+           &incy, 1);
+    return;
+  }
+
+  // Row-major conjugate transpose: with B the stored n by m column-major
+  // matrix, y := alpha conj(B) x + beta y is the conjugate of
+  // conj(alpha) B conj(x) + conj(beta) conj(y).  x is read-only, so its
+  // conjugate goes to a work array of m elements.
+  const std::int64_t bytes =
+      static_cast<std::int64_t>(m > 1 ? m : 1) * static_cast<std::int64_t>(sizeof(QelComplex));
+  QelComplex *work = bytes > INT_MAX ? nullptr : static_cast<QelComplex *>(x04bbc(static_cast<int>(bytes)));
+  if (work == nullptr) {
+    call.fail_with(QE_ALLOC_FAIL);
+    return;
+  }
+  std::ptrdiff_t ix = checked::first_index(m, incx);
+  for (int i = 0; i < m; ++i, ix += incx) work[i] = conj(x[ix]);
+  conjugate(n, y, incy);
+  const QelComplex calpha = conj(alpha);
+  const QelComplex cbeta = conj(beta);
+  const int one = 1;
+  zgemv_("N", &n, &m, &calpha, a, &pda, work, &one, &cbeta, y, &incy, 1);
+  conjugate(n, y, incy);
+  void *p = work;
+  x04bdc(&p);
+}
+
+// ------------------------------------------- triangular solves and products
+
+void qel_dtrsv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
+               Qel_DiagonalKind diag, int n, double alpha, const double *t, int pdt, double *x,
+               int incx, QelErrorRecord *fail) {
+  checked::Call call("qel_dtrsv (f16pjc)", fail);
+  check_triangular(call, order, uplo, trans, diag, n);
+  call.array(7, "t", t)
+      .leading(8, "pdt", pdt, n, "pdt >= MAX(1, n)")
+      .array(9, "x", x)
+      .stride(10, "incx", incx, "incx != 0");
+  if (!call.ok()) return;
+
+  dtrsv_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
+         checked::letter(diag), &n, t, &pdt, x, &incx, 1, 1, 1);
+  qel_blas_dscal(n, alpha, x, std::abs(incx));
+}
+
+void qel_dtrmv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
+               Qel_DiagonalKind diag, int n, double alpha, const double *t, int pdt, double *x,
+               int incx, QelErrorRecord *fail) {
+  checked::Call call("qel_dtrmv (f16pfc)", fail);
+  check_triangular(call, order, uplo, trans, diag, n);
+  call.array(7, "t", t)
+      .leading(8, "pdt", pdt, n, "pdt >= MAX(1, n)")
+      .array(9, "x", x)
+      .stride(10, "incx", incx, "incx != 0");
+  if (!call.ok()) return;
+
+  dtrmv_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
+         checked::letter(diag), &n, t, &pdt, x, &incx, 1, 1, 1);
+  qel_blas_dscal(n, alpha, x, std::abs(incx));
+}
+
+void qel_dtpsv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
+               Qel_DiagonalKind diag, int n, double alpha, const double *tp, double *x, int incx,
+               QelErrorRecord *fail) {
+  checked::Call call("qel_dtpsv (f16plc)", fail);
+  check_triangular(call, order, uplo, trans, diag, n);
+  call.array(7, "tp", tp).array(8, "x", x).stride(9, "incx", incx, "incx != 0");
+  if (!call.ok()) return;
+
+  dtpsv_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
+         checked::letter(diag), &n, tp, x, &incx, 1, 1, 1);
+  qel_blas_dscal(n, alpha, x, std::abs(incx));
+}
+
+void qel_dtpmv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
+               Qel_DiagonalKind diag, int n, double alpha, const double *tp, double *x, int incx,
+               QelErrorRecord *fail) {
+  checked::Call call("qel_dtpmv (f16phc)", fail);
+  check_triangular(call, order, uplo, trans, diag, n);
+  call.array(7, "tp", tp).array(8, "x", x).stride(9, "incx", incx, "incx != 0");
+  if (!call.ok()) return;
+
+  dtpmv_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
+         checked::letter(diag), &n, tp, x, &incx, 1, 1, 1);
+  qel_blas_dscal(n, alpha, x, std::abs(incx));
+}
+
+void qel_ztrsv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
+               Qel_DiagonalKind diag, int n, QelComplex alpha, const QelComplex *t, int pdt,
+               QelComplex *x, int incx, QelErrorRecord *fail) {
+  checked::Call call("qel_ztrsv (f16sjc)", fail);
+  check_triangular(call, order, uplo, trans, diag, n);
+  call.array(7, "t", t)
+      .leading(8, "pdt", pdt, n, "pdt >= MAX(1, n)")
+      .array(9, "x", x)
+      .stride(10, "incx", incx, "incx != 0");
+  if (!call.ok()) return;
+
+  const char *ul = checked::triangle_letter(order, uplo);
+  const char *dg = checked::letter(diag);
+  if (row_major(order) && trans == Qel_ConjTrans) {
+    // With B the stored column-major transpose, conj(B) x = b is solved as
+    // B conj(x) = conj(b).
+    conjugate(n, x, incx);
+    ztrsv_(ul, "N", dg, &n, t, &pdt, x, &incx, 1, 1, 1);
+    conjugate(n, x, incx);
+  } else {
+    ztrsv_(ul, checked::transpose_letter(order, trans), dg, &n, t, &pdt, x, &incx, 1, 1, 1);
+  }
+  qel_blas_zscal(n, alpha, x, std::abs(incx));
+}
+
+// -------------------------------------------------- symmetric products
+
+void qel_dsymv(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha,
+               const double *a, int pda, const double *x, int incx, double beta, double *y,
+               int incy, QelErrorRecord *fail) {
+  checked::Call call("qel_dsymv (f16pcc)", fail);
+  call.order(1, order)
+      .triangle(2, uplo)
+      .size(3, "n", n, "n >= 0")
+      .array(5, "a", a)
+      .leading(6, "pda", pda, n, "pda >= MAX(1, n)")
+      .array(7, "x", x)
+      .stride(8, "incx", incx, "incx != 0")
+      .array(10, "y", y)
+      .stride(11, "incy", incy, "incy != 0");
+  if (!call.ok()) return;
+
+  dsymv_(checked::triangle_letter(order, uplo), &n, &alpha, a, &pda, x, &incx, &beta, y, &incy,
+         1);
+}
+
+void qel_dspmv(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha,
+               const double *ap, const double *x, int incx, double beta, double *y, int incy,
+               QelErrorRecord *fail) {
+  checked::Call call("qel_dspmv (f16pec)", fail);
+  call.order(1, order)
+      .triangle(2, uplo)
+      .size(3, "n", n, "n >= 0")
+      .array(5, "ap", ap)
+      .array(6, "x", x)
+      .stride(7, "incx", incx, "incx != 0")
+      .array(9, "y", y)
+      .stride(10, "incy", incy, "incy != 0");
+  if (!call.ok()) return;
+
+  dspmv_(checked::triangle_letter(order, uplo), &n, &alpha, ap, x, &incx, &beta, y, &incy, 1);
+}
+
+// ------------------------------------------------------- rank updates
+
+void qel_dger(Qel_StorageOrder order, Qel_ConjugateKind conj, int m, int n, double alpha,
+              const double *x, int incx, const double *y, int incy, double beta, double *a,
+              int pda, QelErrorRecord *fail) {
+  checked::Call call("qel_dger (f16pmc)", fail);
+  const bool rm = row_major(order);
+  call.order(1, order)
+      .conjugate(2, conj)
+      .size(3, "m", m, "m >= 0")
+      .size(4, "n", n, "n >= 0")
+      .array(6, "x", x)
+      .stride(7, "incx", incx, "incx != 0")
+      .array(8, "y", y)
+      .stride(9, "incy", incy, "incy != 0")
+      .array(11, "a", a)
+      .leading(12, "pda", pda, rm ? n : m, rm ? "pda >= MAX(1,n)" : "pda >= MAX(1,m)");
+  if (!call.ok()) return;
+
+  // The beta step: each stored column (column-major) or row (row-major).
+  if (beta != 1.0) {
+    const int runs = rm ? m : n;
+    const int length = rm ? n : m;
+    for (int j = 0; j < runs; ++j) qel_blas_dscal(length, beta, a + offset(j, pda), 1);
+  }
+  if (rm) {
+    dger_(&n, &m, &alpha, y, &incy, x, &incx, a, &pda);
+  } else {
+    dger_(&m, &n, &alpha, x, &incx, y, &incy, a, &pda);
+  }
+}
+
+void qel_dsyr2(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha,
+               const double *x, int incx, const double *y, int incy, double beta, double *a,
+               int pda, QelErrorRecord *fail) {
+  checked::Call call("qel_dsyr2 (f16prc)", fail);
+  call.order(1, order)
+      .triangle(2, uplo)
+      .size(3, "n", n, "n >= 0")
+      .array(5, "x", x)
+      .stride(6, "incx", incx, "incx != 0")
+      .array(7, "y", y)
+      .stride(8, "incy", incy, "incy != 0")
+      .array(10, "a", a)
+      .leading(11, "pda", pda, n, "pda >= MAX(1, n)");
+  if (!call.ok()) return;
+
+  // The beta step touches only the stored triangle, in contiguous runs:
+  // from the diagonal to the end of the column (column-major lower) or row
+  // (row-major upper), or from the start of the column or row to the
+  // diagonal otherwise.
+  if (beta != 1.0) {
+    const bool from_diagonal = row_major(order) == (uplo == Qel_Upper);
+    for (int k = 0; k < n; ++k) {
+      if (from_diagonal) {
+        qel_blas_dscal(n - k, beta, a + offset(k, pda) + k, 1);
+      } else {
+        qel_blas_dscal(k + 1, beta, a + offset(k, pda), 1);
+      }
+    }
+  }
+  dsyr2_(checked::triangle_letter(order, uplo), &n, &alpha, x, &incx, y, &incy, a, &pda, 1);
+}
+
+void qel_dspr(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha,
+              const double *x, int incx, double beta, double *ap, QelErrorRecord *fail) {
+  checked::Call call("qel_dspr (f16pqc)", fail);
+  call.order(1, order)
+      .triangle(2, uplo)
+      .size(3, "n", n, "n >= 0")
+      .array(5, "x", x)
+      .stride(6, "incx", incx, "incx != 0")
+      .array(8, "ap", ap);
+  if (!call.ok()) return;
+
+  if (beta != 1.0) scale_run(packed_size(n), beta, ap);
+  dspr_(checked::triangle_letter(order, uplo), &n, &alpha, x, &incx, ap, 1);
+}
+
+void qel_dspr2(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha,
+               const double *x, int incx, const double *y, int incy, double beta, double *ap,
+               QelErrorRecord *fail) {
+  checked::Call call("qel_dspr2 (f16psc)", fail);
+  call.order(1, order)
+      .triangle(2, uplo)
+      .size(3, "n", n, "n >= 0")
+      .array(5, "x", x)
+      .stride(6, "incx", incx, "incx != 0")
+      .array(7, "y", y)
+      .stride(8, "incy", incy, "incy != 0")
+      .array(10, "ap", ap);
+  if (!call.ok()) return;
+
+  if (beta != 1.0) scale_run(packed_size(n), beta, ap);
+  dspr2_(checked::triangle_letter(order, uplo), &n, &alpha, x, &incx, y, &incy, ap, 1);
+}
+
+}  // namespace qel

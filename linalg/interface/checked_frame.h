@@ -1,0 +1,153 @@
+// The frame shared by the checked BLAS interface: entry clearing of the
+// error record, the argument checks with their two message forms, and the
+// letter rewrites of row-major calls.  Private to the checked routines.
+#ifndef QEL_LINALG_CHECKED_FRAME_H
+#define QEL_LINALG_CHECKED_FRAME_H
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+
+#include "foundation/error_codes.h"
+#include "foundation/internal.h"
+#include "linalg/interface/internal.h"
+
+namespace qel::checked {
+
+// One call of a checked routine.  The checks run in argument order; the
+// first that fails records the argument in the error record (bad_arg =
+// minus its position, bad_value = the rejected integer or option value,
+// 0 for a null array) and reports it under the routine's name; every later
+// check is then skipped.  ok() tells whether all checks passed.
+class Call {
+ public:
+  Call(const char *routine, QelErrorRecord *fail) : routine_(routine), fail_(fail) {
+    if (fail_ != nullptr) {
+      fail_->code = 0;
+      fail_->errnum = 0;
+      fail_->bad_arg = 0;
+      fail_->bad_value = 0;
+    }
+  }
+
+  bool ok() const { return !failed_; }
+  const char *routine() const { return routine_; }
+  QelErrorRecord *record() const { return fail_; }
+
+  // An option argument whose value must be one of `accepted`.
+  Call &option(int position, const char *name, int value, std::initializer_list<int> accepted) {
+    if (failed_) return *this;
+    if (std::find(accepted.begin(), accepted.end(), value) == accepted.end()) {
+      bad_param(position, name, value);
+    }
+    return *this;
+  }
+  Call &order(int position, int value) {
+    return option(position, "order", value, {Qel_RowMajor, Qel_ColMajor});
+  }
+  Call &transpose(int position, const char *name, int value) {
+    return option(position, name, value, {Qel_NoTrans, Qel_Trans, Qel_ConjTrans});
+  }
+  Call &triangle(int position, int value) {
+    return option(position, "uplo", value, {Qel_Upper, Qel_Lower});
+  }
+  Call &diagonal(int position, int value) {
+    return option(position, "diag", value, {Qel_NonUnitDiag, Qel_UnitDiag});
+  }
+  Call &side(int position, int value) {
+    return option(position, "side", value, {Qel_LeftSide, Qel_RightSide});
+  }
+  Call &conjugate(int position, int value) {
+    return option(position, "conj", value, {Qel_Conj, Qel_NoConj});
+  }
+
+  // An array that must not be null.
+  Call &array(int position, const char *name, const void *p) {
+    if (!failed_ && p == nullptr) bad_param(position, name, 0);
+    return *this;
+  }
+
+  // An integer that must be at least `bound`; `constraint` is the text
+  // quoted in the message ("n >= 0", "pda >= MAX(1,m)").
+  Call &at_least(int position, const char *name, int value, int bound, const char *constraint) {
+    if (!failed_ && value < bound) bad_int(position, name, value, constraint);
+    return *this;
+  }
+  Call &size(int position, const char *name, int value, const char *constraint) {
+    return at_least(position, name, value, 0, constraint);
+  }
+  // A leading dimension: at least max(1, extent).
+  Call &leading(int position, const char *name, int value, int extent, const char *constraint) {
+    return at_least(position, name, value, std::max(1, extent), constraint);
+  }
+  // A stride, which must not be 0.
+  Call &stride(int position, const char *name, int value, const char *constraint) {
+    if (!failed_ && value == 0) bad_int(position, name, value, constraint);
+    return *this;
+  }
+
+  // A failure that is not an argument: bad_arg stays 0 and the message is
+  // the table text of the code.
+  void fail_with(int code) {
+    failed_ = true;
+    qel_error_report(nullptr, code, routine_, fail_);
+  }
+
+ private:
+  void mark(int position, int value) {
+    failed_ = true;
+    if (fail_ != nullptr) {
+      fail_->bad_arg = -position;
+      fail_->bad_value = value;
+    }
+  }
+  void bad_param(int position, const char *name, int value) {
+    mark(position, value);
+    qel_report_table(fail_, routine_, QE_BAD_PARAM, name);
+  }
+  void bad_int(int position, const char *name, int value, const char *constraint) {
+    mark(position, value);
+    qel_report_table(fail_, routine_, QE_INT, name, static_cast<long>(value), constraint);
+  }
+
+  const char *routine_;
+  QelErrorRecord *fail_;
+  bool failed_ = false;
+};
+
+inline bool row_major(Qel_StorageOrder order) { return order == Qel_RowMajor; }
+
+// The BLAS letter of an option that has passed its check.
+inline const char *letter(int value) { return qel_blas_letter(value); }
+
+// Row-major rewrites: the stored row-major matrix is the column-major
+// transpose, so a triangle swaps, a side swaps, and a transposition of a
+// single general or triangular operand toggles (conjugation on real data
+// is transposition).
+inline const char *triangle_letter(Qel_StorageOrder order, Qel_TrianglePart uplo) {
+  if (!row_major(order)) return letter(uplo);
+  return uplo == Qel_Upper ? "L" : "U";
+}
+inline const char *side_letter(Qel_StorageOrder order, Qel_ApplySide side) {
+  if (!row_major(order)) return letter(side);
+  return side == Qel_LeftSide ? "R" : "L";
+}
+inline const char *transpose_letter(Qel_StorageOrder order, Qel_TransposeKind trans) {
+  if (!row_major(order)) return letter(trans);
+  return trans == Qel_NoTrans ? "T" : "N";
+}
+
+// Element offset as a pointer difference, computed without int overflow.
+inline std::ptrdiff_t offset(int i, int ld) {
+  return static_cast<std::ptrdiff_t>(i) * static_cast<std::ptrdiff_t>(ld);
+}
+
+// Index of the first element a BLAS walk visits: a negative stride starts
+// at the far end of the n elements.
+inline std::ptrdiff_t first_index(int n, int inc) {
+  return inc >= 0 ? 0 : static_cast<std::ptrdiff_t>(1 - n) * inc;
+}
+
+}  // namespace qel::checked
+
+#endif

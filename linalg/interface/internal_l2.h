@@ -1,0 +1,178 @@
+// Internal services of the linear algebra, second layer: the report exit of
+// the f06 adapters, the column-major BLAS entry points with letter options,
+// the parameter-error handlers that the linked BLAS and LAPACK report to,
+// the invalid-parameter printers of the workers, the block-size tuning
+// table and the matrix norms.
+#ifndef QEL_LINALG_INTERNAL_L2_H
+#define QEL_LINALG_INTERNAL_L2_H
+
+#include <cstddef>
+
+#include "foundation/qel_foundation.h"
+#include "linalg/interface/qel_linalg.h"
+
+// The handler that the linked BLAS and LAPACK call with their routine name
+// and the position of an illegal argument (exported by libqel.dl, so that
+// it takes the place of the reference libraries' own handler, which would
+// end the process).  A LAPACK routine's report is silent and the routine
+// returns its negative INFO; a BLAS routine's report is printed and ends the
+// process.
+extern "C" __attribute__((visibility("default"))) void xerbla_(const char *srname,
+                                                                 const int *info,
+                                                                 std::size_t srname_len);
+
+namespace qel {
+
+// ---- Report exit of the adapters.
+//
+// Prints the failure held in `fail` under `name`: a QE_ALLOC_FAIL failure
+// with its table text, any other as QE_F06_BAD_PARAM for parameter number
+// -fail->bad_arg - 1 (the checked routine counts the order argument that
+// the adapters do not have).  Sets fail->print to 1; returns.
+void qel_f06_error_exit(const char *name, QelErrorRecord *fail);
+
+// The local record of an adapter call: code, print, handler and errnum 0.
+inline QelErrorRecord qel_f06_local_record() {
+  QelErrorRecord rec{};
+  rec.code = 0;
+  rec.print = 0;
+  rec.handler = nullptr;
+  rec.errnum = 0;
+  return rec;
+}
+
+// ---- Column-major BLAS entry points with letter options.
+//
+// Reference BLAS argument lists with scalars by value and the lengths of the
+// letter arguments at the end (accepted, not used); only the first
+// character of a letter is read.  An illegal argument is printed as a
+// QE_F06_BAD_PARAM report numbered in the entry point's own list, and the
+// call returns having changed nothing.
+
+void qel_dgemv_char(const char *trans, int m, int n, double alpha, const double *a, int lda,
+                    const double *x, int incx, double beta, double *y, int incy, int trans_len);
+void qel_dtrsv_char(const char *uplo, const char *trans, const char *diag, int n, const double *a,
+                    int lda, double *x, int incx, int uplo_len, int trans_len, int diag_len);
+void qel_dtrmv_char(const char *uplo, const char *trans, const char *diag, int n, const double *a,
+                    int lda, double *x, int incx, int uplo_len, int trans_len, int diag_len);
+void qel_dtpsv_char(const char *uplo, const char *trans, const char *diag, int n,
+                    const double *ap, double *x, int incx, int uplo_len, int trans_len,
+                    int diag_len);
+void qel_dtpmv_char(const char *uplo, const char *trans, const char *diag, int n,
+                    const double *ap, double *x, int incx, int uplo_len, int trans_len,
+                    int diag_len);
+void qel_dger_cm(int m, int n, double alpha, const double *x, int incx, const double *y, int incy,
+                 double *a, int lda);
+void qel_dsymv_char(const char *uplo, int n, double alpha, const double *a, int lda,
+                    const double *x, int incx, double beta, double *y, int incy, int uplo_len);
+void qel_dsyr2_char(const char *uplo, int n, double alpha, const double *x, int incx,
+                    const double *y, int incy, double *a, int lda, int uplo_len);
+void qel_dspr_char(const char *uplo, int n, double alpha, const double *x, int incx, double *ap,
+                   int uplo_len);
+void qel_dsyrk_char(const char *uplo, const char *trans, int n, int k, double alpha,
+                    const double *a, int lda, double beta, double *c, int ldc, int uplo_len,
+                    int trans_len);
+void qel_dsyr2k_char(const char *uplo, const char *trans, int n, int k, double alpha,
+                     const double *a, int lda, const double *b, int ldb, double beta, double *c,
+                     int ldc, int uplo_len, int trans_len);
+void qel_dgemm_char(const char *transa, const char *transb, int m, int n, int k, double alpha,
+                    const double *a, int lda, const double *b, int ldb, double beta, double *c,
+                    int ldc, int transa_len, int transb_len);
+void qel_dtrsm_char(const char *side, const char *uplo, const char *transa, const char *diag,
+                    int m, int n, double alpha, const double *a, int lda, double *b, int ldb,
+                    int side_len, int uplo_len, int transa_len, int diag_len);
+void qel_dtrmm_char(const char *side, const char *uplo, const char *transa, const char *diag,
+                    int m, int n, double alpha, const double *a, int lda, double *b, int ldb,
+                    int side_len, int uplo_len, int transa_len, int diag_len);
+
+// ---- Parameter-error handlers (name: the reporting routine's name, 13
+// characters such as "F07FDF/DPOTRF"; number: the 1-based position of the
+// illegal argument).
+
+// Row-major by-value LAPACK: prints the QE_F06_BAD_PARAM report under
+// `name` on the standard error stream; returns.
+void qel_lapack_param_error(const char *name, int number);
+
+// Column-major by-value LAPACK: prints the " ** On entry to ..." record and
+// the abnormal-exit and hard-failure lines; returns.  name_len is ignored.
+void qel_param_error(const char *name, int number, int name_len);
+
+// By-reference BLAS: prints the record and the abnormal-exit lines on the
+// error unit and ends the process.  A name shorter than 13 characters is a
+// fatal error.
+void qel_param_error_f(const char *name, int name_len, const int *number);
+
+// By-reference LAPACK: checks the name's length (at least 13) and prints
+// nothing.
+void qel_param_error_noop_f(const char *name, int name_len, const int *number);
+
+// ---- Invalid-parameter boxes of the workers.  Each adds 1 to *count;
+// each prints its box unless ifail asks for silence (ifail mod 10 = 1 with
+// tens digit 0, as truncating division gives them).
+
+// By reference, on the error unit.
+void qel_invalid_param_int_f(const int *value, const char *param, int param_len, const int *ifail,
+                             int *count, const char *routine, int routine_len);
+void qel_invalid_param_char_f(const char *value, int value_len, const char *param, int param_len,
+                              const int *ifail, int *count, const char *routine,
+                              int routine_len);
+
+// By value, on standard output; the texts are C strings and the lengths
+// are not used.
+void qel_invalid_param_int(int value, const char *param, int ifail, int *count,
+                           const char *routine, int param_len, int routine_len);
+void qel_invalid_param_char(const char *value, const char *param, int ifail, int *count,
+                            const char *routine, int value_len, int param_len, int routine_len);
+
+// ---- Block-size tuning table (LAPACK's ISPEC query: 1 block size, 2
+// minimum block size, 3 crossover point, 4 number of shifts, 8 crossover of
+// the multishift Hessenberg QR).  *value receives -1 for ispec outside 1..8
+// and -2 for a routine name the table does not know; otherwise set = 0
+// reads the entry into *value and set != 0 stores *value into it.
+
+// Process-wide table, built-in values 1 (block sizes) and 0.
+void qel_lapack_tuning(int ispec, const char *name, int *value, int set);
+// Defaults rebuilt at every call (block size 32 ...): a store lasts only
+// for that call.  name_len is ignored.
+void qel_lapack_tuning_cm(int ispec, const char *name, int *value, int set, int name_len);
+// By reference; its own process-wide table, built-in values 1 and 0.  A
+// name shorter than 6 characters is a fatal error.
+void qel_lapack_tuning_f(const int *ispec, const char *name, int name_len, int *value,
+                         const int *set);
+// Test seam: puts both process-wide tables back to their built-in values.
+void qel_lapack_tuning_reset_for_tests();
+
+// ---- Matrix norms.
+
+// Checked routines (norm: Qel_OneNorm ... Qel_RealMaxNorm, Qel_TwoNorm
+// rejected).  Store the norm of the m by n matrix, or of the symmetric
+// matrix whose uplo triangle is stored, in *r.  Report as
+// "qel_dge_norm (f16rac)" and "qel_dsy_norm (f16rcc)".
+void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const double *a,
+                  int pda, double *r, QelErrorRecord *fail);
+void qel_dsy_norm(Qel_StorageOrder order, Qel_NormKind norm, Qel_TrianglePart uplo, int n,
+                  const double *a, int pda, double *r, QelErrorRecord *fail);
+
+// DLANSY with letter options for the by-value workers (column-major; work
+// is not used).  An illegal argument is printed under "f06rcc/dlansy" and
+// 0 is returned.
+double qel_dlansy_char(const char *norm, const char *uplo, int n, const double *a, int lda,
+                       double *work, int norm_len, int uplo_len);
+
+// By-reference norm of a column-major matrix, computed here: NORM 'M'
+// (largest absolute value), '1'/'O' (one norm), 'I' (infinity norm), 'F'/'E'
+// (Frobenius), in either case; MATRIX 'G' general, 'U'/'L' triangular,
+// 'S'/'H' symmetric from the upper triangle, 'Y'/'E' symmetric from the
+// lower triangle.  Other letters give 0.  A letter length below 1 is a
+// fatal error.
+double qel_matrix_norm_f(const char *norm, int norm_len, const char *matrix, int matrix_len,
+                         const int *m, const int *n, const double *a, const int *lda);
+
+// scale * sqrt(ssq) without overflow: 2^1022 (by value) or its stored
+// by-reference twin when the product would exceed it.
+double qel_scaled_norm(double scale, double ssq);
+double qel_scaled_norm_f(const double *scale, const double *ssq);
+
+}  // namespace qel
+
+#endif

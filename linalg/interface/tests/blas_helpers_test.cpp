@@ -1,0 +1,145 @@
+// The level-1 helpers keep their special-factor behaviour on data holding
+// NaN and infinity, whichever BLAS is selected; other factors reach the
+// BLAS and give the ordinary results.
+#include "linalg/interface/blas_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A vector with NaN, both infinities, a signed zero and ordinary values.
+std::vector<double> special_data() { return {kNaN, kInf, -kInf, -0.0, 2.5, -7.0}; }
+
+TEST(BlasHelpers, ScaleByZeroStoresExactZeros) {
+  std::vector<double> x = special_data();
+  qel::qel_blas_dscal(6, 0.0, x.data(), 1);
+  for (double v : x) EXPECT_TRUE(same_bits(v, 0.0)) << v;
+}
+
+TEST(BlasHelpers, ScaleByZeroWithStrideLeavesGapsAlone) {
+  std::vector<double> x = {kNaN, kNaN, kInf, kNaN, -kInf};
+  qel::qel_blas_dscal(3, 0.0, x.data(), 2);
+  EXPECT_EQ(x[0], 0.0);
+  EXPECT_TRUE(std::isnan(x[1]));
+  EXPECT_EQ(x[2], 0.0);
+  EXPECT_TRUE(std::isnan(x[3]));
+  EXPECT_EQ(x[4], 0.0);
+}
+
+TEST(BlasHelpers, ScaleByOneLeavesEveryBitAlone) {
+  std::vector<double> x = special_data();
+  const std::vector<double> before = x;
+  qel::qel_blas_dscal(6, 1.0, x.data(), 1);
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_TRUE(same_bits(x[i], before[i])) << i;
+}
+
+TEST(BlasHelpers, ScaleByMinusOneNegates) {
+  std::vector<double> x = special_data();
+  qel::qel_blas_dscal(6, -1.0, x.data(), 1);
+  EXPECT_TRUE(std::isnan(x[0]));
+  EXPECT_EQ(x[1], -kInf);
+  EXPECT_EQ(x[2], kInf);
+  EXPECT_TRUE(same_bits(x[3], 0.0));
+  EXPECT_EQ(x[4], -2.5);
+  EXPECT_EQ(x[5], 7.0);
+}
+
+TEST(BlasHelpers, ScaleByOtherFactorsMultiplies) {
+  std::vector<double> x = {1.0, kNaN, -3.0, kNaN, 0.25};
+  qel::qel_blas_dscal(3, 4.0, x.data(), 2);
+  EXPECT_EQ(x[0], 4.0);
+  EXPECT_EQ(x[2], -12.0);
+  EXPECT_EQ(x[4], 1.0);
+  EXPECT_TRUE(std::isnan(x[1]));
+  // A non-positive stride or count does nothing, as in the BLAS.
+  std::vector<double> y = {1.0, 2.0};
+  qel::qel_blas_dscal(2, 0.0, y.data(), 0);
+  qel::qel_blas_dscal(2, 0.0, y.data(), -1);
+  qel::qel_blas_dscal(0, 0.0, y.data(), 1);
+  EXPECT_EQ(y, (std::vector<double>{1.0, 2.0}));
+}
+
+TEST(BlasHelpers, ComplexScaleSpecialFactors) {
+  std::vector<QelComplex> z = {{kNaN, 1.0}, {kInf, -kInf}, {2.0, -3.0}};
+  qel::qel_blas_zscal(3, QelComplex{0.0, 0.0}, z.data(), 1);
+  for (const QelComplex &v : z) {
+    EXPECT_TRUE(same_bits(v.re, 0.0));
+    EXPECT_TRUE(same_bits(v.im, 0.0));
+  }
+
+  z = {{kNaN, 1.0}, {kInf, -0.0}, {2.0, -3.0}};
+  qel::qel_blas_zscal(3, QelComplex{1.0, 0.0}, z.data(), 1);
+  EXPECT_TRUE(std::isnan(z[0].re));
+  EXPECT_EQ(z[0].im, 1.0);
+  EXPECT_EQ(z[1].re, kInf);
+  EXPECT_TRUE(same_bits(z[1].im, -0.0));
+
+  qel::qel_blas_zscal(3, QelComplex{-1.0, 0.0}, z.data(), 1);
+  EXPECT_EQ(z[0].im, -1.0);
+  EXPECT_EQ(z[1].re, -kInf);
+  EXPECT_TRUE(same_bits(z[1].im, 0.0));
+  EXPECT_EQ(z[2].re, -2.0);
+  EXPECT_EQ(z[2].im, 3.0);
+
+  // (2 - 3i)(0 + 1i) = 3 + 2i, through the BLAS.
+  std::vector<QelComplex> w = {{2.0, -3.0}};
+  qel::qel_blas_zscal(1, QelComplex{0.0, 1.0}, w.data(), 1);
+  EXPECT_DOUBLE_EQ(w[0].re, 3.0);
+  EXPECT_DOUBLE_EQ(w[0].im, 2.0);
+}
+
+TEST(BlasHelpers, AxpyWithZeroFactorReadsNothing) {
+  const std::vector<double> x = {kNaN, kInf, -kInf};
+  std::vector<double> y = {1.0, kNaN, -kInf};
+  qel::qel_blas_daxpy(3, 0.0, x.data(), 1, y.data(), 1);
+  EXPECT_EQ(y[0], 1.0);
+  EXPECT_TRUE(std::isnan(y[1]));
+  EXPECT_EQ(y[2], -kInf);
+  // x itself may even be absent.
+  qel::qel_blas_daxpy(3, 0.0, nullptr, 1, y.data(), 1);
+  EXPECT_EQ(y[0], 1.0);
+}
+
+TEST(BlasHelpers, AxpyOtherwiseFollowsTheStrideRule) {
+  // incx = -1 walks x from its far end: y_i += 2 x_(n-1-i).
+  const std::vector<double> x = {1.0, 2.0, 3.0};
+  std::vector<double> y = {10.0, 20.0, 30.0};
+  qel::qel_blas_daxpy(3, 2.0, x.data(), -1, y.data(), 1);
+  EXPECT_EQ(y, (std::vector<double>{16.0, 24.0, 32.0}));
+}
+
+TEST(BlasHelpers, IdentityRotationLeavesInfinityAndNaNAlone) {
+  // Computed as c x + s y, the rotation would turn x into NaN where y holds
+  // an infinity (0 * inf), and y into NaN where x does.
+  std::vector<double> x = {1.0, kInf, kNaN, -0.0};
+  std::vector<double> y = {kInf, 2.0, -kInf, 5.0};
+  const std::vector<double> x0 = x, y0 = y;
+  qel::qel_blas_drot(4, x.data(), 1, y.data(), 1, 1.0, 0.0);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    EXPECT_TRUE(same_bits(x[i], x0[i])) << i;
+    EXPECT_TRUE(same_bits(y[i], y0[i])) << i;
+  }
+}
+
+TEST(BlasHelpers, OtherRotationsReachTheBlas) {
+  // c = 0.6, s = 0.8: (x, y) := (0.6 x + 0.8 y, 0.6 y - 0.8 x).
+  std::vector<double> x = {1.0, 0.0};
+  std::vector<double> y = {0.0, 1.0};
+  qel::qel_blas_drot(2, x.data(), 1, y.data(), 1, 0.6, 0.8);
+  EXPECT_NEAR(x[0], 0.6, 1e-15);
+  EXPECT_NEAR(y[0], -0.8, 1e-15);
+  EXPECT_NEAR(x[1], 0.8, 1e-15);
+  EXPECT_NEAR(y[1], 0.6, 1e-15);
+}
+
+}  // namespace
