@@ -86,6 +86,45 @@ void qel_m01_report_order(RefWorkerFrame &frame, char order);
 const char *qel_m01_section_text(char *buffer, int size, int m1, int m2, bool final_newline);
 const char *qel_m01_order_text(char *buffer, int size, const char *order, bool final_newline);
 
+// A worker-style m01 routine with a section and an ORDER argument, by
+// reference: the length checks, the section checks, the order check, then
+// `work(descending)` when all pass, and the exit.
+template <class Work>
+void qel_m01_ordered_ref(const char *name, const int *m1, const int *m2, const char *order, int order_len,
+                         char *errbuf, int errbuf_len, int *ifail, Work work) {
+  qel_check_char_length(order_len, 1);
+  RefWorkerFrame frame(name, errbuf, errbuf_len);
+  SectionFault fault = qel_m01_section_fault(*m1, *m2);
+  if (fault != SectionFault::kNone) {
+    qel_m01_report_section(frame, fault, *m1, *m2);
+  } else if (!qel_m01_order_valid(order[0])) {
+    qel_m01_report_order(frame, order[0]);
+  } else {
+    work(qel_m01_order_descending(order[0]));
+  }
+  frame.finish(ifail);
+}
+
+// The same by value; `final_newline` says whether the routine's two texts
+// end in a newline.
+template <class Work>
+void qel_m01_ordered_val(const char *name, bool final_newline, int m1, int m2, const char *order, int *ifail,
+                         Work work) {
+  char text[256];
+  const char *message = nullptr;
+  int ierror = 0;
+  if (qel_m01_section_fault(m1, m2) != SectionFault::kNone) {
+    ierror = 1;
+    message = qel_m01_section_text(text, sizeof text, m1, m2, final_newline);
+  } else if (!qel_m01_order_valid(order[0])) {
+    ierror = 2;
+    message = qel_m01_order_text(text, sizeof text, order, final_newline);
+  } else {
+    work(qel_m01_order_descending(order[0]));
+  }
+  *ifail = qel_byval_worker_exit(*ifail, ierror, name, message);
+}
+
 }  // namespace qel
 
 #endif

@@ -64,7 +64,7 @@ out.append("  };")
 out.append("  return sets;")
 out.append("}")
 
-path = os.path.join("support", "sorting", "tests", "sorting_reference.inc")
+path = os.path.join("support", "ranking", "tests", "sorting_reference.inc")
 with open(path, "w") as f:
     f.write("\n".join(out) + "\n")
 print("wrote", path)

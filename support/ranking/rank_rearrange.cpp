@@ -42,25 +42,40 @@ class SectionRanker {
   const T &val(int p) const { return v_[p - 1]; }
   int &link(int p) { return l_[p - 1]; }
 
+  // Lists chained one after another: the tail of each links to minus the
+  // head of the next; the last tail links to 0.
+  class Chain {
+   public:
+    explicit Chain(SectionRanker &r) : r_(r) {}
+    void add(int head, int tail) {
+      if (prev_tail_ != 0) {
+        r_.link(prev_tail_) = -head;
+      } else {
+        first_ = head;
+      }
+      prev_tail_ = tail;
+      ++count_;
+    }
+    // Closes the chain; stores the number of lists and returns the first head.
+    int end(int &count) {
+      r_.link(prev_tail_) = 0;
+      count = count_;
+      return first_;
+    }
+
+   private:
+    SectionRanker &r_;
+    int first_ = 0, prev_tail_ = 0, count_ = 0;
+  };
+
   // One scan: ascending runs of consecutive positions.  An element below
   // the tail and not below the head is inserted into the run only among the
   // run's first ten positions; elsewhere it starts a new run.  Equal values
   // go after those already in the run.  Returns the head of the first run.
   int build_runs(int m1, int m2) {
-    int first = 0;
-    int prev_tail = 0;
+    Chain runs(*this);
     int head = m1, tail = m1;
     long long limit = static_cast<long long>(m1) + 10;
-    runs_ = 0;
-    auto close = [&] {
-      if (prev_tail != 0) {
-        link(prev_tail) = -head;
-      } else {
-        first = head;
-      }
-      prev_tail = tail;
-      ++runs_;
-    };
     for (int i = m1; i < m2;) {
       ++i;
       const T x = val(i);
@@ -81,14 +96,13 @@ class SectionRanker {
           link(p) = i;
         }
       } else {
-        close();
+        runs.add(head, tail);
         head = tail = i;
         limit = static_cast<long long>(i) + 10;
       }
     }
-    close();
-    link(prev_tail) = 0;
-    return first;
+    runs.add(head, tail);
+    return runs.end(runs_);
   }
 
   int tail_of(int p) {
@@ -99,24 +113,13 @@ class SectionRanker {
   // Merges the lists two by two in their order (an odd last one is carried
   // over); returns the head of the first list of the next pass.
   int merge_pass(int head) {
-    int first = 0;
-    int prev_tail = 0;
-    int count = 0;
-    auto append = [&](int h, int t) {
-      if (prev_tail != 0) {
-        link(prev_tail) = -h;
-      } else {
-        first = h;
-      }
-      prev_tail = t;
-      ++count;
-    };
+    Chain merged(*this);
     int h = head;
     while (h != 0) {
       int te = tail_of(h);
       int f = -link(te);
       if (f == 0) {
-        append(h, te);
+        merged.add(h, te);
         break;
       }
       int tf = tail_of(f);
@@ -125,12 +128,10 @@ class SectionRanker {
       link(tf) = 0;
       int mh, mt;
       merge(h, te, f, tf, mh, mt);
-      append(mh, mt);
+      merged.add(mh, mt);
       h = next;
     }
-    link(prev_tail) = 0;
-    runs_ = count;
-    return first;
+    return merged.end(runs_);
   }
 
   // Merges the earlier list e..te with the later list f..tf (both ending in
@@ -206,25 +207,10 @@ class SectionRanker {
   int runs_ = 0;
 };
 
+// Ranks v(m1..m2) of a section that passed the checks.
 template <class T>
-int rank_checked(const T *v, int m1, int m2, const char *order, int *irank, SectionFault &fault) {
-  fault = qel_m01_section_fault(m1, m2);
-  if (fault != SectionFault::kNone) return 1;
-  if (!qel_m01_order_valid(order[0])) return 2;
-  SectionRanker<T>(v, irank).rank(m1, m2, qel_m01_order_descending(order[0]));
-  return 0;
-}
-
-template <class T>
-void rank_ref(const char *name, const T *v, const int *m1, const int *m2, const char *order, int order_len,
-              int *irank, char *errbuf, int errbuf_len, int *ifail) {
-  qel_check_char_length(order_len, 1);
-  RefWorkerFrame frame(name, errbuf, errbuf_len);
-  SectionFault fault;
-  int ierror = rank_checked(v, *m1, *m2, order, irank, fault);
-  if (ierror == 1) qel_m01_report_section(frame, fault, *m1, *m2);
-  if (ierror == 2) qel_m01_report_order(frame, order[0]);
-  frame.finish(ifail);
+auto section_ranker(const T *v, int *irank, int m1, int m2) {
+  return [v, irank, m1, m2](bool descending) { SectionRanker<T>(v, irank).rank(m1, m2, descending); };
 }
 
 // ---------------------------------------------------------------------------
@@ -403,12 +389,14 @@ void finish_permutation_val(const char *name, const char *vec, bool final_newlin
 
 void M01DAF(const double *rv, const int *m1, const int *m2, const char *order, int order_len, int *irank,
             char *errbuf, int errbuf_len, int *ifail) {
-  rank_ref("M01DAF", rv, m1, m2, order, order_len, irank, errbuf, errbuf_len, ifail);
+  qel_m01_ordered_ref("M01DAF", m1, m2, order, order_len, errbuf, errbuf_len, ifail,
+                      section_ranker(rv, irank, *m1, *m2));
 }
 
 void M01DBF(const int *iv, const int *m1, const int *m2, const char *order, int order_len, int *irank,
             char *errbuf, int errbuf_len, int *ifail) {
-  rank_ref("M01DBF", iv, m1, m2, order, order_len, irank, errbuf, errbuf_len, ifail);
+  qel_m01_ordered_ref("M01DBF", m1, m2, order, order_len, errbuf, errbuf_len, ifail,
+                      section_ranker(iv, irank, *m1, *m2));
 }
 
 void M01EAF(double *rv, const int *m1, const int *m2, int *irank, char *errbuf, int errbuf_len, int *ifail) {
@@ -459,13 +447,7 @@ void M01ZAF(int *iperm, const int *m1, const int *m2, char *errbuf, int errbuf_l
 namespace byval {
 
 void M01DAF(const double *rv, int m1, int m2, const char *order, int *irank, int *ifail, int /*order_len*/) {
-  SectionFault fault;
-  int ierror = rank_checked(rv, m1, m2, order, irank, fault);
-  char text[256];
-  const char *message = nullptr;
-  if (ierror == 1) message = qel_m01_section_text(text, sizeof text, m1, m2, false);
-  if (ierror == 2) message = qel_m01_order_text(text, sizeof text, order, false);
-  *ifail = qel_byval_worker_exit(*ifail, ierror, "M01DAF", message);
+  qel_m01_ordered_val("M01DAF", false, m1, m2, order, ifail, section_ranker(rv, irank, m1, m2));
 }
 
 // With M1 = M2 the single entry is still checked: it must equal M1.

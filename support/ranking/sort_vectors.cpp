@@ -2,7 +2,7 @@
 // M01CAF (doubles) and M01CBF (ints) on a section M1..M2 of a 1-based array.
 // All three are a quicksort with median-of-three pivots that leaves
 // segments of at most 15 elements to one final insertion pass; a badly
-// unbalanced split asks for a random pivot in the larger part.
+// unbalanced split asks for a random pivot next.
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -55,8 +55,11 @@ struct WorkerPivot {
     if (s2 < 0) s2 += 30307;
     if (s3 < 0) s3 += 30323;
     constexpr double c1 = 1.0 / 30269.0, c2 = 1.0 / 30307.0, c3 = 1.0 / 30323.0;
-    double sum = (s3 * c3 + s2 * c2) + s1 * c1;
-    double r = sum - std::trunc(sum);  // in [0, 1): the position stays within lo..hi
+    double a = s3 * c3 + s2 * c2;
+    double r = (a - std::trunc(a)) + s1 * c1;
+    // The fractional part of the first two terms plus the third can reach
+    // 2; the draw is reduced to [0, 1) so that k stays within lo..hi.
+    if (r >= 1.0) r -= 1.0;
     double lo1 = static_cast<double>(lo) + 1.0;
     double hi1 = static_cast<double>(hi) + 1.0;
     int k = static_cast<int>(r * (hi1 - lo1) + lo1) - 1;
@@ -119,6 +122,25 @@ struct Segment {
   bool random;
 };
 
+// The two parts of a partitioned segment, the left one counting as the
+// larger on a tie; `unbalanced` asks for a random pivot in what follows.
+struct Split {
+  Segment larger, smaller;
+  int big, small;
+  bool unbalanced;
+};
+
+template <class T>
+Split partition_segment(T *v, const Segment &s) {
+  int i, j;
+  partition(v, s.lo, s.hi, i, j);
+  Segment left{s.lo, i - 1, false}, right{j + 1, s.hi, false};
+  int nl = i - s.lo, nr = s.hi - j;
+  Split p = nl >= nr ? Split{left, right, nl, nr, false} : Split{right, left, nr, nl, false};
+  p.unbalanced = p.big > 5LL * p.small + 25;  // wide: a worker's section may hold 2^31 - 1 values
+  return p;
+}
+
 // m01cac's quicksort: after each partition both long parts are pushed, the
 // larger first, so that the smaller is taken next.
 void library_quicksort(double *v, int n) {
@@ -130,20 +152,13 @@ void library_quicksort(double *v, int n) {
     while (top > 0) {
       Segment s = stack[--top];
       if (s.random) random_pivot_exchange(v, s.lo, s.hi, pivot.pick(s.lo, s.hi));
-      int i, j;
-      partition(v, s.lo, s.hi, i, j);
-      Segment left{s.lo, i - 1, false}, right{j + 1, s.hi, false};
-      int nl = i - s.lo, nr = s.hi - j;
-      Segment larger = nl >= nr ? left : right;
-      Segment smaller = nl >= nr ? right : left;
-      int big = nl >= nr ? nl : nr, small = nl >= nr ? nr : nl;
-      bool random = big > 5 * small + 25;
-      larger.random = smaller.random = random;
+      Split p = partition_segment(v, s);
+      p.larger.random = p.smaller.random = p.unbalanced;
       // The smaller part is at most half the segment, so the stack grows by
       // at most one entry per halving; the capacity check is a guard only
       // (a part not pushed is still sorted by the insertion pass).
-      if (big > kShortSegment && top < static_cast<int>(stack.size())) stack[top++] = larger;
-      if (small > kShortSegment && top < static_cast<int>(stack.size())) stack[top++] = smaller;
+      if (p.big > kShortSegment && top < static_cast<int>(stack.size())) stack[top++] = p.larger;
+      if (p.small > kShortSegment && top < static_cast<int>(stack.size())) stack[top++] = p.smaller;
     }
   }
   insertion_pass(v, 0, n - 1);
@@ -160,19 +175,13 @@ void worker_quicksort(T *v, int lo0, int hi0, bool descending) {
     Segment s{lo0, hi0, false};
     for (;;) {
       if (s.random) random_pivot_exchange(v, s.lo, s.hi, pivot.pick(s.lo, s.hi));
-      int i, j;
-      partition(v, s.lo, s.hi, i, j);
-      Segment left{s.lo, i - 1, false}, right{j + 1, s.hi, false};
-      int nl = i - s.lo, nr = s.hi - j;
-      Segment larger = nl >= nr ? left : right;
-      Segment smaller = nl >= nr ? right : left;
-      int big = nl >= nr ? nl : nr, small = nl >= nr ? nr : nl;
-      larger.random = big > 5 * small + 25;
-      if (small > kShortSegment) {
-        if (top < static_cast<int>(stack.size())) stack[top++] = larger;
-        s = smaller;
-      } else if (big > kShortSegment) {
-        s = larger;
+      Split p = partition_segment(v, s);
+      p.larger.random = p.unbalanced;
+      if (p.small > kShortSegment) {
+        if (top < static_cast<int>(stack.size())) stack[top++] = p.larger;
+        s = p.smaller;
+      } else if (p.big > kShortSegment) {
+        s = p.larger;
       } else if (top > 0) {
         s = stack[--top];
       } else {
@@ -184,60 +193,34 @@ void worker_quicksort(T *v, int lo0, int hi0, bool descending) {
   if (descending) reverse_section(v, lo0, hi0);
 }
 
-// Checks and sort shared by both flavours of M01CAF and M01CBF; `fault` and
-// `order_ok` tell the caller which failure to report.
+// Sorts v(m1..m2) of a section that passed the checks.
 template <class T>
-int sort_section(T *v, int m1, int m2, const char *order, SectionFault &fault) {
-  fault = qel_m01_section_fault(m1, m2);
-  if (fault != SectionFault::kNone) return 1;
-  if (!qel_m01_order_valid(order[0])) return 2;
-  if (m1 < m2) worker_quicksort(v, m1 - 1, m2 - 1, qel_m01_order_descending(order[0]));
-  return 0;
-}
-
-template <class T>
-void sort_section_ref(const char *name, T *v, const int *m1, const int *m2, const char *order, int order_len,
-                      char *errbuf, int errbuf_len, int *ifail) {
-  qel_check_char_length(order_len, 1);
-  RefWorkerFrame frame(name, errbuf, errbuf_len);
-  SectionFault fault;
-  int ierror = sort_section(v, *m1, *m2, order, fault);
-  if (ierror == 1) qel_m01_report_section(frame, fault, *m1, *m2);
-  if (ierror == 2) qel_m01_report_order(frame, order[0]);
-  frame.finish(ifail);
-}
-
-template <class T>
-void sort_section_val(const char *name, bool final_newline, T *v, int m1, int m2, const char *order, int *ifail) {
-  SectionFault fault;
-  int ierror = sort_section(v, m1, m2, order, fault);
-  char text[256];
-  const char *message = nullptr;
-  if (ierror == 1) message = qel_m01_section_text(text, sizeof text, m1, m2, final_newline);
-  if (ierror == 2) message = qel_m01_order_text(text, sizeof text, order, final_newline);
-  *ifail = qel_byval_worker_exit(*ifail, ierror, name, message);
+auto section_sorter(T *v, int m1, int m2) {
+  return [v, m1, m2](bool descending) {
+    if (m1 < m2) worker_quicksort(v, m1 - 1, m2 - 1, descending);
+  };
 }
 
 }  // namespace
 
 void M01CAF(double *rv, const int *m1, const int *m2, const char *order, int order_len, char *errbuf,
             int errbuf_len, int *ifail) {
-  sort_section_ref("M01CAF", rv, m1, m2, order, order_len, errbuf, errbuf_len, ifail);
+  qel_m01_ordered_ref("M01CAF", m1, m2, order, order_len, errbuf, errbuf_len, ifail, section_sorter(rv, *m1, *m2));
 }
 
 void M01CBF(int *iv, const int *m1, const int *m2, const char *order, int order_len, char *errbuf, int errbuf_len,
             int *ifail) {
-  sort_section_ref("M01CBF", iv, m1, m2, order, order_len, errbuf, errbuf_len, ifail);
+  qel_m01_ordered_ref("M01CBF", m1, m2, order, order_len, errbuf, errbuf_len, ifail, section_sorter(iv, *m1, *m2));
 }
 
 namespace byval {
 
 void M01CAF(double *rv, int m1, int m2, const char *order, int *ifail, int /*order_len*/) {
-  sort_section_val("M01CAF", true, rv, m1, m2, order, ifail);
+  qel_m01_ordered_val("M01CAF", true, m1, m2, order, ifail, section_sorter(rv, m1, m2));
 }
 
 void M01CBF(int *iv, int m1, int m2, const char *order, int *ifail, int /*order_len*/) {
-  sort_section_val("M01CBF", false, iv, m1, m2, order, ifail);
+  qel_m01_ordered_val("M01CBF", false, m1, m2, order, ifail, section_sorter(iv, m1, m2));
 }
 
 }  // namespace byval

@@ -306,6 +306,60 @@ TEST(M01caf, ByReferenceChecksWriteRecordsAndCodedRecord) {
   }
 }
 
+// The four routines with a section and an ORDER share their checks; each
+// reports under its own name, in the coded record and on the exit line, and
+// leaves the data and ranks alone.
+TEST(M01Ordered, EachRoutineReportsUnderItsOwnName) {
+  using Call = void (*)(int m1, int m2, const char *order, char *buf, int *ifail, double *dv, int *iv, int *irank);
+  struct Case {
+    const char *name;
+    Call call;
+  } cases[] = {
+      {"M01CAF",
+       [](int m1, int m2, const char *order, char *buf, int *ifail, double *dv, int *, int *) {
+         qel::M01CAF(dv, &m1, &m2, order, 1, buf, 200, ifail);
+       }},
+      {"M01CBF",
+       [](int m1, int m2, const char *order, char *buf, int *ifail, double *, int *iv, int *) {
+         qel::M01CBF(iv, &m1, &m2, order, 1, buf, 200, ifail);
+       }},
+      {"M01DAF",
+       [](int m1, int m2, const char *order, char *buf, int *ifail, double *dv, int *, int *irank) {
+         qel::M01DAF(dv, &m1, &m2, order, 1, irank, buf, 200, ifail);
+       }},
+      {"M01DBF",
+       [](int m1, int m2, const char *order, char *buf, int *ifail, double *, int *iv, int *irank) {
+         qel::M01DBF(iv, &m1, &m2, order, 1, irank, buf, 200, ifail);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    double dv[3] = {3, 2, 1};
+    int iv[3] = {3, 2, 1};
+    int irank[3] = {-1, -1, -1};
+    char buf[200];
+    int ifail = -1;
+    qel::testing::Capture out(STDOUT_FILENO);
+    c.call(1, 3, "Q", buf, &ifail, dv, iv, irank);
+    EXPECT_EQ(ifail, 2);
+    EXPECT_EQ(std::string(buf), coded((name + "     2 99996     1 Q").c_str()));
+    ifail = -1;
+    c.call(1, -2, "A", buf, &ifail, dv, iv, irank);
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(std::string(buf), coded((name + "     1 99999     1               -2").c_str()));
+    EXPECT_EQ(out.text(), " ** On entry, ORDER has an illegal value: ORDER = 'Q'.\n"
+                          " ** ABNORMAL EXIT from QEL Library routine " + name + ": IFAIL =     2\n"
+                          " ** QEL soft failure - control returned\n"
+                          " ** On entry, M2 .lt. 1: M2 =              -2.\n"
+                          " ** ABNORMAL EXIT from QEL Library routine " + name + ": IFAIL =     1\n"
+                          " ** QEL soft failure - control returned\n");
+    EXPECT_EQ(dv[0], 3.0);
+    EXPECT_EQ(iv[0], 3);
+    EXPECT_EQ(irank[0], -1);
+  }
+}
+
 TEST(M01caf, SuccessLeavesNoneAndPrintsNothing) {
   double v[3] = {3, 1, 2};
   std::string record;
