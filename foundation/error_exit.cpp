@@ -20,13 +20,6 @@ constexpr char kSoftLine[] = " ** QEL soft failure - control returned";
 constexpr char kHardLine[] = " ** QEL hard failure - execution terminated";
 constexpr int kExitLineLength = 72;
 
-// Length of `text` without its trailing blanks.
-std::size_t trimmed_length(const char *text, std::size_t length) {
-  if (text == nullptr) return 0;
-  while (length > 0 && text[length - 1] == ' ') --length;
-  return length;
-}
-
 std::size_t checked_length(int length) { return length > 0 ? static_cast<std::size_t>(length) : 0; }
 
 // The end of a by-reference hard failure: output flushed, files closed, and
@@ -36,8 +29,21 @@ std::size_t checked_length(int length) { return length > 0 ? static_cast<std::si
   std::exit(1);
 }
 
-// Soft or hard line of the by-reference exits; a hard failure ends here.
-void finish_by_reference(const int *ifail, const int *unit) {
+// Start of the by-reference exits: applies the print rule, takes the
+// error-message unit and prints the records.  False when the exit returns
+// IERROR now (nothing to print, or IFAIL -13 after the records).
+bool start_by_reference(const int *ifail, const int *nrec, const char *records, int rec_len, int *unit) {
+  if (!qel_ifail_prints(*ifail)) return false;
+  const int flag = 0;
+  qel_error_unit(&flag, unit);
+  qel_print_lines_f(unit, nrec, records, rec_len);
+  return *ifail != -13;
+}
+
+// End of the by-reference exits: the abnormal-exit line (a 72-column
+// record), then the soft line, or the hard line and the end of the process.
+void finish_by_reference(const int *ifail, const int *unit, const char (&line)[kExitLineLength]) {
+  qel_print_line_f(unit, line, kExitLineLength);
   if (qel_ifail_is_soft(*ifail)) {
     qel_print_line_f(unit, kSoftLine, static_cast<int>(sizeof kSoftLine - 1));
     return;
@@ -72,7 +78,7 @@ void qel_stop() {}
 
 void qel_print_line(int unit, const char *text, int length) {
   if (unit < 0) return;
-  std::size_t n = trimmed_length(text, checked_length(length));
+  std::size_t n = qel_trimmed_length(text, length);
   if (n > 0) std::fwrite(text, 1, n, stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -80,7 +86,7 @@ void qel_print_line(int unit, const char *text, int length) {
 
 void qel_print_line_f(const int *unit, const char *text, int length) {
   if (*unit < 0) return;
-  std::size_t n = trimmed_length(text, checked_length(length));
+  std::size_t n = qel_trimmed_length(text, length);
   if (n == 0) {
     qel_unit_write_line(*unit, " ", 1);
   } else {
@@ -139,24 +145,20 @@ int qel_error_exit(int ifail, int ierror, const char *name, int nrec, const char
 int qel_error_exit_f(const int *ifail, const int *ierror, const char *name, int name_len, const int *nrec,
                      const char *records, int rec_len) {
   if (*ierror == 0) return 0;
-  if (!qel_ifail_prints(*ifail)) return *ierror;
   int unit = 0;
-  const int flag = 0;
-  qel_error_unit(&flag, &unit);
-  qel_print_lines_f(&unit, nrec, records, rec_len);
-  if (*ifail == -13) return *ierror;
+  if (!start_by_reference(ifail, nrec, records, rec_len, &unit)) return *ierror;
   char line[kExitLineLength];
   qel_fortran_write(line, kExitLineLength, 1, "(' ** ABNORMAL EXIT from QEL Library routine ',A,': IFAIL =',I6)",
                     {std::string_view(name, checked_length(name_len)), *ierror});
-  qel_print_line_f(&unit, line, kExitLineLength);
-  finish_by_reference(ifail, &unit);
+  finish_by_reference(ifail, &unit, line);
   return *ierror;
 }
 
 int qel_error_exit_named(int ifail, int ierror, const char *name, const char *variable, int nrec,
                          const char *text, int, int, int) {
   if (ierror == 0) return 0;
-  std::size_t variable_length = variable != nullptr ? trimmed_length(variable, std::strlen(variable)) : 0;
+  std::size_t variable_length =
+      variable != nullptr ? qel_trimmed_length(variable, static_cast<int>(std::strlen(variable))) : 0;
   if (!qel_ifail_prints(ifail)) return ierror;
   int unit = 0;
   x04aaf_f(0, &unit);
@@ -182,13 +184,9 @@ int qel_error_exit_named_f(const int *ifail, const int *ierror, const char *name
                            const char *variable, int variable_len, const int *nrec, const char *records,
                            int rec_len) {
   if (*ierror == 0) return 0;
-  std::size_t variable_length = trimmed_length(variable, checked_length(variable_len));
-  if (!qel_ifail_prints(*ifail)) return *ierror;
+  std::size_t variable_length = qel_trimmed_length(variable, variable_len);
   int unit = 0;
-  const int flag = 0;
-  qel_error_unit(&flag, &unit);
-  qel_print_lines_f(&unit, nrec, records, rec_len);
-  if (*ifail == -13) return *ierror;
+  if (!start_by_reference(ifail, nrec, records, rec_len, &unit)) return *ierror;
   char line[kExitLineLength];
   std::string_view routine(name, checked_length(name_len));
   if (variable_length > 0) {
@@ -198,8 +196,7 @@ int qel_error_exit_named_f(const int *ifail, const int *ierror, const char *name
   } else {
     qel_fortran_write(line, kExitLineLength, 1, "(' ** ABNORMAL EXIT from QEL Library routine ',A)", {routine});
   }
-  qel_print_line_f(&unit, line, kExitLineLength);
-  finish_by_reference(ifail, &unit);
+  finish_by_reference(ifail, &unit, line);
   return *ierror;
 }
 

@@ -94,13 +94,16 @@ std::string qel_edit_exponent(double value, int w, int d, int scale) {
     digits.assign(static_cast<std::size_t>(nd), '0');
     exponent = k;  // so that the exponent shown is 0
   } else {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", nd - 1, std::fabs(value));
-    const char *e = std::strchr(buf, 'e');
-    for (const char *p = buf; p < e; ++p) {
-      if (*p != '.') digits += *p;
+    // Sized for any number of digits: a wide field (E80.70) must not cut
+    // the exponent off the conversion.
+    const int n = std::snprintf(nullptr, 0, "%.*e", nd - 1, std::fabs(value));
+    std::string buf(static_cast<std::size_t>(n), '\0');
+    std::snprintf(buf.data(), buf.size() + 1, "%.*e", nd - 1, std::fabs(value));
+    const std::size_t e = buf.find('e');
+    for (std::size_t p = 0; p < e; ++p) {
+      if (buf[p] != '.') digits += buf[p];
     }
-    exponent = std::atoi(e + 1) + 1;
+    exponent = std::atoi(buf.c_str() + e + 1) + 1;
   }
   int shown = exponent - k;
   std::string mantissa;

@@ -252,10 +252,13 @@ void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double 
       qel_nonblank_range(digits.c_str(), &first, &last_one, 0);
       v = last_one - first + 2;
     } else {
+      // The width counts only a label's non-blank part: a blank label
+      // needs one position.
       for (int i = 0; i < n; ++i) {
-        const char *start;
-        int len;
-        label_part(row_labels[i], &start, &len);
+        int label_first = 0, label_last = 0;
+        qel_nonblank_range(row_labels[i] != nullptr ? row_labels[i] : "", &label_first,
+                           &label_last, 0);
+        int len = label_last == 0 ? 0 : label_last - label_first + 1;
         if (len + 1 > v) v = len + 1;
       }
     }
@@ -334,11 +337,10 @@ void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double 
     return kOk;
   };
 
-  // A file is closed whatever happened; a failing close is the status only
-  // when nothing failed before it, so a write error stays a write error.
+  // A file is closed whatever happened, and a failing close makes the
+  // status 16 whatever it was before.
   *status = print();
-  bool close_failed = outfile != nullptr && std::fclose(out) != 0;
-  if (close_failed && *status == kOk) *status = kCannotClose;
+  if (outfile != nullptr && std::fclose(out) != 0) *status = kCannotClose;
 }
 
 }  // namespace qel
@@ -362,30 +364,27 @@ extern "C" void x04ccc(int order, int uplo, int diag, int n, const double *a, co
   int status = 0;
   qel_print_packed_matrix(order, uplo, diag, n, a, nullptr, title_copy, Qel_IntegerLabels, nullptr,
                           Qel_IntegerLabels, nullptr, 80, 0, outfile, &status);
-  switch (status) {
-    case 0:
-      break;
-    case 1:
-      qel_report_table(fail, kRoutine, QE_BAD_PARAM, "order");
-      break;
-    case 2:
-      qel_report_table(fail, kRoutine, QE_BAD_PARAM, "uplo");
-      break;
-    case 3:
-      qel_report_table(fail, kRoutine, QE_BAD_PARAM, "diag");
-      break;
-    case 14:
-      qel_report_table(fail, kRoutine, QE_NOT_WRITE_FILE, "outfile");
-      break;
-    case 15:
-      qel_report_table(fail, kRoutine, QE_NOT_APPEND_FILE, "outfile");
-      break;
-    case 16:
-      qel_report_table(fail, kRoutine, QE_NOT_CLOSE_FILE, "outfile");
-      break;
-    default:
+  // Statuses that name an argument; every other failure is internal.
+  struct Named {
+    int status, code;
+    const char *argument;
+  };
+  static constexpr Named kNamed[] = {
+      {1, QE_BAD_PARAM, "order"},
+      {2, QE_BAD_PARAM, "uplo"},
+      {3, QE_BAD_PARAM, "diag"},
+      {14, QE_NOT_WRITE_FILE, "outfile"},
+      {15, QE_NOT_APPEND_FILE, "outfile"},
+      {16, QE_NOT_CLOSE_FILE, "outfile"},
+  };
+  if (status != 0) {
+    const Named *named = nullptr;
+    for (const Named &k : kNamed)
+      if (k.status == status) named = &k;
+    if (named != nullptr)
+      qel_report_table(fail, kRoutine, named->code, named->argument);
+    else
       qel_error_report(nullptr, QE_INTERNAL_ERROR, kRoutine, fail);
-      break;
   }
   qel_report_success(kRoutine, fail);
   x04bdc(reinterpret_cast<void **>(&title_copy));

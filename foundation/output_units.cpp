@@ -44,12 +44,10 @@ UnitTable &table() {
 
 bool exists(int unit) { return unit >= 0 && unit <= kHighestUnit; }
 
-// Drops trailing blanks of a name given with its length.
+// A file name given with its length, without its trailing blanks.
 std::string trimmed_name(const char *name, int length) {
-  if (name == nullptr || length <= 0) return std::string();
-  std::size_t n = static_cast<std::size_t>(length);
-  while (n > 0 && name[n - 1] == ' ') --n;
-  return std::string(name, n);
+  if (name == nullptr) return std::string();
+  return std::string(name, qel_trimmed_length(name, length));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #ifndef QEL_FOUNDATION_WORKER_H
 #define QEL_FOUNDATION_WORKER_H
 
+#include <cstddef>
 #include <initializer_list>
 
 #include "foundation/fortran_format.h"
@@ -61,6 +62,10 @@ bool qel_ifail_is_soft(int ifail);
 // "CHARACTER actual arg LEN=<actual> shorter than dummy arg LEN=<declared>"
 // on the standard error stream and ends the process with status 1.
 void qel_check_char_length(int actual, int declared);
+
+// Length of a character argument given with its length, without its
+// trailing blanks (0 for a null text or a length that is not positive).
+std::size_t qel_trimmed_length(const char *text, int length);
 
 // Entry of a by-reference worker: checks that the record holds at least 200
 // characters (fatal otherwise, as above) and sets it to "NONE" and 196

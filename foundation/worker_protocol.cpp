@@ -19,6 +19,13 @@ void qel_check_char_length(int actual, int declared) {
   std::exit(1);
 }
 
+std::size_t qel_trimmed_length(const char *text, int length) {
+  if (text == nullptr || length <= 0) return 0;
+  std::size_t n = static_cast<std::size_t>(length);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
 void qel_coded_error_start(char *errbuf, int errbuf_len) {
   qel_check_char_length(errbuf_len, kCodedErrorLength);
   std::memset(errbuf, ' ', kCodedErrorLength);

@@ -6,6 +6,7 @@
 #include "foundation/enum_values.h"
 #include "foundation/qel_units.h"
 #include "foundation/qel_output.h"
+#include "specfun/qel_specfun.h"
 #include "support/ranking/qel_sorting.h"
 #include "linalg/interface/qel_linalg.h"
 #include "linalg/interface/qel_f06.h"

@@ -141,6 +141,78 @@ TEST(EnumNames, FirstNameOfEachGroup) {
   }
 }
 
+// The last name of every group with its value: together with the first
+// names above, a name dropped, added or moved inside a group shows up as a
+// wrong name at one of its ends.
+TEST(EnumNames, LastNameOfEachGroup) {
+  struct Last {
+    int value;
+    const char *name;
+  };
+  const Last last[] = {
+      {102, "Qel_ColMajor"},
+      {113, "Qel_ConjTrans"},
+      {122, "Qel_Lower"},
+      {132, "Qel_UnitDiag"},
+      {143, "Qel_BothSides"},
+      {161, "Qel_Sfmin"},
+      {178, "Qel_RealMaxNorm"},
+      {182, "Qel_DecreasingOrder"},
+      {192, "Qel_NoConj"},
+      {203, "Qel_JrotSorted"},
+      {1003, "ConjugateTranspose"},
+      {1005, "LowerTriangle"},
+      {1007, "NotUnitTriangular"},
+      {1009, "RightSide"},
+      {1013, "FixedPivot"},
+      {1015, "BackwardSequence"},
+      {1019, "InfinityNorm"},
+      {1026, "HermitianLower"},
+      {1067, "Qel_Compute_3"},
+      {1071, "Qel_BackwardTransform"},
+      {1075, "Qel_Alg_loga_logb"},
+      {1078, "Qel_Infinite"},
+      {1089, "Qel_Mixed"},
+      {1105, "Qel_RightDerivs"},
+      {1112, "Qel_Continue"},
+      {1123, "Qel_OsherPhysical"},
+      {1135, "Qel_Soln_Iter_Full"},
+      {1145, "Qel_XCheckObjCon"},
+      {1151, "Qel_D_Dbg"},
+      {1180, "Qel_Init_H_S"},
+      {1186, "Qel_NoBounds_One_Call"},
+      {1205, "Qel_SparseQPS"},
+      {1238, "Qel_MIP_User_Stop"},
+      {1260, "Qel_ExtraScale"},
+      {1262, "Qel_ElementsSeparate"},
+      {1272, "Qel_LTX"},
+      {1328, "Qel_SparseSym_RemoveZeros"},
+      {1334, "Qel_Central"},
+      {1357, "Qel_UnweightedEstimate"},
+      {1359, "Qel_MeanZero"},
+      {1377, "Qel_SchweppeReg"},
+      {1383, "Qel_TukeyFun"},
+      {1400, "Qel_ScoresEigenval"},
+      {1404, "Qel_Weightsvar"},
+      {1453, "Qel_SStress"},
+      {1466, "Qel_ScheffeInterval"},
+      {1529, "Qel_UseOffset_N"},
+      {1562, "Qel_Garch_Est_Initial_False"},
+      {1596, "Qel_NS_Terminated"},
+      {1598, "Qel_Descending"},
+      {1602, "Qel_UnscaleRes"},
+      {1605, "Qel_CharacterLabels"},
+      {1620, "Qel_FeasiblePoint"},
+      {1626, "Qel_QuasiRandom_Nied"},
+  };
+  for (const auto &l : last) EXPECT_EQ(name_of(l.value), l.name) << l.value;
+  // The named constants of the public header carry the same values.
+  EXPECT_EQ(Qel_SparseSym_RemoveZeros, 1328);
+  EXPECT_EQ(Qel_MIP_User_Stop, 1238);
+  EXPECT_EQ(Qel_Garch_Est_Initial_False, 1562);
+  EXPECT_EQ(Qel_XCheckObjCon, 1145);
+}
+
 TEST(EnumNames, UnknownValues) {
   for (int v : {0, 100, 103, 110, 204, 1000, 1627, -1, -9999, INT_MIN, INT_MAX}) {
     EXPECT_EQ(name_of(v), "unknown_enum_value") << v;

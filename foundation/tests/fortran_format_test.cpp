@@ -99,6 +99,10 @@ TEST(FortranFormat, ExponentEdit) {
     EXPECT_EQ(qel_edit_exponent(c.value, c.w, c.d, c.k), c.expected)
         << c.value << " " << c.k << "PE" << c.w << "." << c.d;
   }
+  // A field wider than any usual conversion keeps all its digits and its
+  // exponent: 1.0 and 0.75 are exact in binary, so every further digit is 0.
+  EXPECT_EQ(qel_edit_exponent(1.0, 80, 70), "    0.1" + std::string(69, '0') + "E+01");
+  EXPECT_EQ(qel_edit_exponent(-0.75, 90, 80, 1), "   -7.5" + std::string(79, '0') + "E-01");
 }
 
 TEST(FortranFormat, FixedEdit) {

@@ -3,6 +3,7 @@
 // right-justified in v characters, one blank, then fields of `pitch`
 // characters, each ending with the blank of its format; trailing blanks
 // dropped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -247,13 +248,33 @@ TEST(X04ccc, FileFailuresNameTheArgument) {
   EXPECT_EQ(fail.code, 79);
   EXPECT_STREQ(fail.message, "QE_NOT_CLOSE_FILE:\n  Cannot close file outfile.");
 
-  // A large one fails while its lines are written.
+  // A large one fails while its lines are written (the refused buffer is
+  // dropped, so the close that follows succeeds).
   const int n = 100;
   std::vector<double> big(n * (n + 1) / 2, 1.5);
   fail = cleared_record();
   x04ccc(Qel_ColMajor, Qel_Upper, Qel_NonUnitDiag, n, big.data(), "T", "/dev/full", &fail);
   EXPECT_EQ(fail.code, 78);
   EXPECT_STREQ(fail.message, "QE_NOT_APPEND_FILE:\n  Cannot open file outfile for appending.");
+}
+
+TEST(X04cccDeathTest, FailedWriteOnStandardOutputNamesTheArgument) {
+  // Standard output is not closed, so a refused line is what is reported.
+  // Runs in a child process whose standard output is a full device.
+  const int n = 100;
+  std::vector<double> big(n * (n + 1) / 2, 1.5);
+  EXPECT_EXIT(
+      {
+        int full = open("/dev/full", O_WRONLY);
+        dup2(full, STDOUT_FILENO);
+        QelErrorRecord fail = cleared_record();
+        x04ccc(Qel_ColMajor, Qel_Upper, Qel_NonUnitDiag, n, big.data(), "T", nullptr, &fail);
+        std::fprintf(stderr, "%d %s", fail.code, fail.message);
+        std::fflush(stderr);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^78 QE_NOT_APPEND_FILE:\n  Cannot open file outfile for appending.$");
 }
 
 TEST(X04cccDeathTest, FailureWithoutRecordEndsTheProcess) {
@@ -309,6 +330,16 @@ TEST(PackedMatrixPrinter, CharacterLabelsFormatAndIndent) {
                                    sp(2) + "   r1" + sp(3) + "1.00" + sp(3) + "2.00",
                                    sp(2) + " long" + sp(10) + "3.00"}));
   EXPECT_EQ(status, 0);
+
+  // Blank row labels take one position: v = 1 when no label has text.
+  const char *blank_rows[] = {"   ", ""};
+  c.indent = 0;
+  c.title = nullptr;
+  c.row_labels = blank_rows;
+  EXPECT_EQ(run(c, &status),
+            page({sp(6) + "c1", "  " + sp(2) + "1.00" + sp(3) + "2.00", "  " + sp(9) + "3.00"}));
+  EXPECT_EQ(status, 0);
+  c.row_labels = rows;
 
   // Without column labels there is no header line.
   c.indent = 0;

@@ -97,6 +97,42 @@ TEST(PrintMessageTables, EntriesSitAtTheirNumbers) {
   }
 }
 
+// Whole templates, as the chapters that print them quote them: some with
+// their name, some by number, some only by their printed text (the entry
+// then follows from the message's name).
+TEST(PrintMessageTables, TemplatesAsTheChaptersQuoteThem) {
+  struct Case {
+    const char *const *table;
+    int index;
+    const char *text;
+  } cases[] = {
+      {qel::kPrintMessagesG02, 16,
+       "QM_G02_IT_MON_THETA:\n                 ** Iteration monitoring for theta **\n\n"},
+      {qel::kPrintMessagesG02, 15, "QM_G02_A: %10.2e%c"},
+      {qel::kPrintMessagesG13, 32,
+       "QM_G13BEC_SOLN_TITLE: The final values of the parameters and their standard deviations "
+       "are\n\n   i            para[i]                 sd\n"},
+      {qel::kPrintMessagesG13, 39, "QM_G12BAZ_IT_DEV: \nIteration = %ld, Deviance = %13.5e\n"},
+      {qel::kPrintMessagesG03, 3,
+       "QM_G03CAZ_HEAD: \n%13sVariable    Standardized\n%25sCommunalities\n"},
+      {qel::kPrintMessagesE04, 99,
+       "QM_NOT_SATISFY: \n XXX Warning. Cannot satisfy the constraints to the accuracy "
+       "requested.\n"},
+      {qel::kPrintMessagesE04, 296,
+       "QM_QPNL_ncj_dash_1:  --------------------------------------------------\n"},
+      {qel::kPrintMessagesE04, 298, "QM_QPNL_ncj_gq_val:      %11.2e"},
+      {qel::kPrintMessagesE04, 322,
+       "QM_QPNL_uct_prthdr_Nnlncon_def:   Maj  Mnr    Step      Objective Norm Gz Cond Hz\n"},
+      {qel::kPrintMessagesE04, 31, "QM_WARNING: \nN.B. Warning state occured during solution.\n"},
+      {qel::kPrintMessagesE04, 172, "QM_F_EST: f_est................... %9.2e"},
+      {qel::kPrintMessagesE04, 194, "QM_HESD:     hesd...................       %s\n"},
+      {qel::kPrintMessagesE04, 151, "QM_CHANGE_DER_LEVEL: Derivative level changed to %s.\n"},
+      {qel::kPrintMessagesE04, 417,
+       "QM_INIT_ITER_VALS_MODN_1: %4ld %5ld %12.4e %9.1e %9.1e                     %9.1e  %s\n"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(c.table[c.index], c.text) << c.index;
+}
+
 // Every filled entry is a name of upper-case words (or nothing, for a
 // dummy), a colon and one separating blank or newline, so that the cut after
 // the colon drops exactly the separator.

@@ -107,6 +107,16 @@ TEST(WorkerProtocol, LongEnoughCharacterArgumentsPass) {
   EXPECT_EQ(std::string(buffer, 4), "NONE");
 }
 
+TEST(WorkerProtocol, TrimmedLengthOfCharacterArguments) {
+  EXPECT_EQ(qel::qel_trimmed_length("INFO  ", 6), 4u);
+  EXPECT_EQ(qel::qel_trimmed_length("INFO  x", 6), 4u);  // only the given length counts
+  EXPECT_EQ(qel::qel_trimmed_length(" A ", 3), 2u);      // leading blanks stay
+  EXPECT_EQ(qel::qel_trimmed_length("    ", 4), 0u);
+  EXPECT_EQ(qel::qel_trimmed_length("abc", 0), 0u);
+  EXPECT_EQ(qel::qel_trimmed_length("abc", -3), 0u);
+  EXPECT_EQ(qel::qel_trimmed_length(nullptr, 5), 0u);
+}
+
 // The reading side of a public routine.
 const char kRealTemplate[] = "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0.";
 const char kInternalError[] =

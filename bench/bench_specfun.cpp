@@ -1,0 +1,137 @@
+// Nanoseconds per call of the elementary and error functions beside the C
+// library's counterparts, on the same arguments.  Each benchmark cycles
+// through a fixed table of arguments spread over the function's usual
+// ranges, so every region of the routine is visited.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "specfun/internal.h"
+
+namespace {
+
+constexpr int kArgs = 1024;
+
+std::vector<double> arguments(double lo, double hi) {
+  std::mt19937_64 gen(20240611);
+  std::uniform_real_distribution<double> u(lo, hi);
+  std::vector<double> xs(kArgs);
+  for (auto &x : xs) x = u(gen);
+  return xs;
+}
+
+template <class F>
+void run(benchmark::State &state, const std::vector<double> &xs, F f) {
+  for (auto _ : state) {
+    for (double x : xs) benchmark::DoNotOptimize(f(x));
+  }
+  // Time per call, shown with an SI prefix ("12.3n" is 12.3 ns).
+  state.counters["per_call"] = benchmark::Counter(
+      kArgs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+QelErrorRecord g_record{};
+
+#define QEL_BENCH_PAIR(name, lo, hi, ours, theirs)                                      \
+  void BM_##name##_qel(benchmark::State &s) { run(s, arguments(lo, hi), ours); }       \
+  void BM_##name##_libm(benchmark::State &s) { run(s, arguments(lo, hi), theirs); }    \
+  BENCHMARK(BM_##name##_qel);                                                           \
+  BENCHMARK(BM_##name##_libm)
+
+QEL_BENCH_PAIR(log1p, -0.9, 3.0, [](double x) { return s01bac(x, nullptr); },
+               [](double x) { return std::log1p(x); });
+QEL_BENCH_PAIR(tan, -10.0, 10.0, [](double x) { return s07aac(x, nullptr); },
+               [](double x) { return std::tan(x); });
+QEL_BENCH_PAIR(tanh, -5.0, 5.0, [](double x) { return s10aac(x); }, [](double x) { return std::tanh(x); });
+QEL_BENCH_PAIR(sinh, -10.0, 10.0, [](double x) { return s10abc(x, nullptr); },
+               [](double x) { return std::sinh(x); });
+QEL_BENCH_PAIR(cosh, -10.0, 10.0, [](double x) { return s10acc(x, nullptr); },
+               [](double x) { return std::cosh(x); });
+QEL_BENCH_PAIR(atanh, -0.99, 0.99, [](double x) { return s11aac(x, nullptr); },
+               [](double x) { return std::atanh(x); });
+QEL_BENCH_PAIR(asinh, -10.0, 10.0, [](double x) { return s11abc(x); }, [](double x) { return std::asinh(x); });
+QEL_BENCH_PAIR(acosh, 1.0, 10.0, [](double x) { return s11acc(x, nullptr); },
+               [](double x) { return std::acosh(x); });
+QEL_BENCH_PAIR(erf, -5.0, 5.0, [](double x) { return s15aec(x); }, [](double x) { return std::erf(x); });
+QEL_BENCH_PAIR(erfc, -5.0, 10.0, [](double x) { return s15adc(x); }, [](double x) { return std::erfc(x); });
+QEL_BENCH_PAIR(normal_lower, -8.0, 8.0, [](double x) { return s15abc(x); },
+               [](double x) { return 0.5 * std::erfc(-x * M_SQRT1_2); });
+QEL_BENCH_PAIR(normal_upper, -8.0, 8.0, [](double x) { return s15acc(x); },
+               [](double x) { return 0.5 * std::erfc(x * M_SQRT1_2); });
+
+// Without a counterpart in the C library.
+void BM_dawson_qel(benchmark::State &s) { run(s, arguments(-10.0, 10.0), [](double x) { return s15afc(x); }); }
+BENCHMARK(BM_dawson_qel);
+
+// With an error record: the success report fills the record on each call.
+void BM_log1p_qel_record(benchmark::State &s) {
+  run(s, arguments(-0.9, 3.0), [](double x) { return s01bac(x, &g_record); });
+}
+BENCHMARK(BM_log1p_qel_record);
+void BM_tan_qel_record(benchmark::State &s) {
+  run(s, arguments(-10.0, 10.0), [](double x) { return s07aac(x, &g_record); });
+}
+BENCHMARK(BM_tan_qel_record);
+
+// The by-reference twins with their coded record.
+void BM_log1p_worker(benchmark::State &s) {
+  run(s, arguments(-0.9, 3.0), [](double x) {
+    char errbuf[200];
+    int ifail = 1;
+    return qel::S01BAF(&x, errbuf, 200, &ifail);
+  });
+}
+BENCHMARK(BM_log1p_worker);
+void BM_tan_worker(benchmark::State &s) {
+  run(s, arguments(-10.0, 10.0), [](double x) {
+    char errbuf[200];
+    int ifail = 1;
+    return qel::S07AAF(&x, errbuf, 200, &ifail);
+  });
+}
+BENCHMARK(BM_tan_worker);
+
+// Gamma and log-gamma beside tgamma and lgamma; arguments spread over the
+// reduction (with its product of up to 169 factors) and Stirling's formula.
+QEL_BENCH_PAIR(gamma_small, 0.01, 15.0, [](double x) { return s14aac(x, nullptr); },
+               [](double x) { return std::tgamma(x); });
+QEL_BENCH_PAIR(gamma_large, 15.0, 170.0, [](double x) { return s14aac(x, nullptr); },
+               [](double x) { return std::tgamma(x); });
+QEL_BENCH_PAIR(gamma_negative, -30.0, -0.01, [](double x) { return s14aac(x, nullptr); },
+               [](double x) { return std::tgamma(x); });
+QEL_BENCH_PAIR(lgamma_small, 0.01, 15.0, [](double x) { return s14abc(x, nullptr); },
+               [](double x) { return std::lgamma(x); });
+QEL_BENCH_PAIR(lgamma_large, 15.0, 1e7, [](double x) { return s14abc(x, nullptr); },
+               [](double x) { return std::lgamma(x); });
+void BM_lgamma_worker(benchmark::State &s) {
+  run(s, arguments(0.01, 15.0), [](double x) {
+    char errbuf[200];
+    int ifail = 1;
+    return qel::S14ABF(&x, errbuf, 200, &ifail);
+  });
+}
+BENCHMARK(BM_lgamma_worker);
+
+// Incomplete gamma ratios and the psi family (no C library counterpart).
+void BM_incgamma_qel(benchmark::State &s) {
+  const auto as = arguments(0.1, 60.0);
+  const auto xs = arguments(0.01, 80.0);
+  for (auto _ : s) {
+    for (int i = 0; i < kArgs; ++i) {
+      double p, q;
+      s14bac(as[static_cast<std::size_t>(i)], xs[static_cast<std::size_t>(i)], 0.0, &p, &q, nullptr);
+      benchmark::DoNotOptimize(p);
+    }
+  }
+  s.counters["per_call"] =
+      benchmark::Counter(kArgs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_incgamma_qel);
+void BM_psi_qel(benchmark::State &s) { run(s, arguments(0.01, 50.0), [](double x) { return s14aec(x, 0, nullptr); }); }
+BENCHMARK(BM_psi_qel);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,292 @@
+// Gamma(x) and ln Gamma(x) for real x: the public routines s14aac and s14abc
+// and their by-reference twins S14AAF and S14ABF.
+//
+// Both flavours reduce x to Gamma(1 + f), f in [0, 1), evaluated by a
+// polynomial in 2f - 1; ln Gamma uses Stirling's formula above 15.  The
+// twins carry their own polynomial (one degree higher), their own region
+// bounds and their own Stirling correction; everything else is shared.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/internal.h"
+#include "foundation/worker.h"
+#include "specfun/internal.h"
+
+namespace qel {
+namespace {
+
+// Gamma(1 + f) as a polynomial in g = 2f - 1, power coefficients from the
+// constant term Gamma(3/2) up.
+constexpr std::array<double, 22> kGammaPolyByValue = {
+    0.886226925452758,      0.01616919872444243,    0.1037033634220705,     -0.01341185057058971,
+    0.009040334940477911,   -0.00242259538454634,   0.0009157859942174304,  -0.0002968901194293069,
+    0.0001009281733953869,  -3.363759801664768e-05, 1.125234962812416e-05,  -3.75493050232832e-06,
+    1.25314824777728e-06,   -4.1796527845376e-07,   1.3876034404352e-07,    -4.62092034048e-08,
+    1.61313357824e-08,      -5.41946609664e-09,     1.26523670528e-09,      -4.0309096448e-10,
+    3.6228825088e-10,       -1.2431917056e-10};
+
+constexpr std::array<double, 24> kGammaPolyByRef = {
+    0.886226925452758,       0.01616919872444251,    0.10370336342207545,   -0.013411850570596776,
+    0.00904033494028102,     -0.002422595384362682,  0.0009157859972889331, -0.0002968901216332,
+    0.00010092814882336512,  -3.363758332402688e-05, 1.125246429755904e-05, -3.75499034136576e-06,
+    1.25281466396672e-06,    -4.1780877635584e-07,   1.3938352259072e-07,   -4.647749271552e-08,
+    1.538352152576e-08,      -5.1196133376e-09,      1.8224316416e-09,      -6.1351395328e-10,
+    1.2767985664e-10,        -4.014997504e-11,       4.265607168e-11,       -1.463812096e-11};
+
+// Stirling correction C(e), e = 450/x^2 - 1, so that
+// ln Gamma(x) ~ (x - 0.5) ln x - x + C(e)/x + ln sqrt(2 pi).
+constexpr std::array<double, 5> kStirlingByValue = {0.08332716440657865, -6.16502049450609e-06,
+                                                    3.899788998764847e-09, -6.451144077929628e-12,
+                                                    2.002019273379824e-14};
+constexpr std::array<double, 6> kStirlingByRef = {
+    0.08332716440657865,    -6.16502049453717e-06,   3.899788998764847e-09,
+    -6.451019757796537e-12, 2.0020192733798237e-14, -9.945610647281594e-17};
+
+// The constants and bounds in which the two flavours differ.
+struct ByValueFlavour {
+  static constexpr const std::array<double, 22> &poly = kGammaPolyByValue;
+  static constexpr const std::array<double, 5> &stirling = kStirlingByValue;
+  static constexpr double gamma_small = 3e-15;     // 1/x at or below this
+  static constexpr double lgamma_small = 1e-15;    // -ln x at or below this
+  static constexpr double lgamma_corrected = 6.8e6;  // correction used up to here
+  static constexpr double ln_sqrt_2pi = 0.9189385332046727;
+};
+
+struct ByRefFlavour {
+  static constexpr const std::array<double, 24> &poly = kGammaPolyByRef;
+  static constexpr const std::array<double, 6> &stirling = kStirlingByRef;
+  static constexpr double gamma_small = 1e-17;
+  static constexpr double lgamma_small = 1e-17;
+  static constexpr double lgamma_corrected = 7.7e7;
+  static constexpr double ln_sqrt_2pi = 0.9189385332046728;
+};
+
+constexpr double kGammaLimit = 170.0;
+constexpr double kTiny = 2.23e-308;
+constexpr double kLgammaLimit = 2.55e305;
+constexpr double kGammaHuge = 4.3e304;          // result after an overflow failure
+constexpr double kRecipTiny = 4.4843049327354256e307;  // 1/2.23e-308
+constexpr double kLgammaHuge = 1.79e308;
+
+template <std::size_t N>
+double horner(const std::array<double, N> &c, double x) {
+  double s = c[N - 1];
+  for (std::size_t k = N - 1; k-- > 0;) s = s * x + c[k];
+  return s;
+}
+
+// Gamma(x) = F * Gamma(1 + f) for 0 < |x| <= 170 (the caller has checked
+// the range).  Returns false, leaving `value` alone, when x is a negative
+// integer.
+template <class Flavour>
+bool gamma_by_reduction(double x, double &value) {
+  const int n = static_cast<int>(x);  // truncation towards zero
+  double f;
+  double factor;
+  if (x >= 0.0) {
+    f = x - n;
+    if (n == 0) {
+      factor = 1.0 / x;
+    } else {
+      factor = 1.0;
+      for (int i = 1; i <= n - 1; ++i) factor *= x - i;
+    }
+  } else {
+    // A negative integer leaves f = 1.  Test x itself: for -1.1e-16 < x < 0
+    // the sum x + 1 rounds to 1 although x is no integer.
+    f = x - (n - 1);
+    if (x == std::trunc(x)) return false;
+    double product = 1.0;
+    for (int i = 0; i <= 1 - n; ++i) product *= x + i;
+    factor = 1.0 / product;
+  }
+  value = factor * horner(Flavour::poly, 2.0 * f - 1.0);
+  return true;
+}
+
+// ln Gamma(x) for lgamma_small < x <= kLgammaLimit.
+template <class Flavour>
+double lgamma_positive(double x) {
+  if (x <= 15.0) {
+    double value = 0.0;
+    gamma_by_reduction<Flavour>(x, value);
+    return std::log(value);
+  }
+  double result = (x - 0.5) * std::log(x) - x;
+  if (x <= Flavour::lgamma_corrected) {
+    const double e = 450.0 / (x * x) - 1.0;
+    result += horner(Flavour::stirling, e) / x;
+  }
+  return result + Flavour::ln_sqrt_2pi;
+}
+
+// Outcome of the region tests of Gamma, shared by both flavours.
+enum class GammaOutcome { kValue, kTooLarge, kTooNegative, kTooSmall, kNegativeInteger };
+
+template <class Flavour>
+GammaOutcome gamma_regions(double x, double &value) {
+  const double ax = std::fabs(x);
+  if (std::isnan(x)) {
+    value = x;
+    return GammaOutcome::kValue;
+  }
+  if (ax > kGammaLimit) return x >= 0.0 ? GammaOutcome::kTooLarge : GammaOutcome::kTooNegative;
+  if (ax > Flavour::gamma_small) {
+    return gamma_by_reduction<Flavour>(x, value) ? GammaOutcome::kValue
+                                                 : GammaOutcome::kNegativeInteger;
+  }
+  if (ax >= kTiny) {
+    value = 1.0 / x;
+    return GammaOutcome::kValue;
+  }
+  return GammaOutcome::kTooSmall;
+}
+
+// Bound texts of the messages, printed as the messages show them.
+void bound_text(char *buffer, std::size_t size, const char *format, double bound) {
+  std::snprintf(buffer, size, format, bound);
+}
+
+}  // namespace
+}  // namespace qel
+
+extern "C" double s14aac(double x, QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  double value = 0.0;
+  char bound[32];
+  switch (gamma_regions<ByValueFlavour>(x, value)) {
+    case GammaOutcome::kValue:
+      qel_report_success("s14aac", fail);
+      return value;
+    case GammaOutcome::kTooLarge:
+      bound_text(bound, sizeof bound, "%6.1g", kGammaLimit);
+      qel_report_table(fail, "s14aac", QE_REAL_ARG_GT, "x", bound, "x", x);
+      return kGammaHuge;
+    case GammaOutcome::kTooNegative:
+      bound_text(bound, sizeof bound, "%7.1g", -kGammaLimit);
+      qel_report_table(fail, "s14aac", QE_REAL_ARG_LT, "x", bound, "x", x);
+      return 0.0;
+    case GammaOutcome::kNegativeInteger:
+      qel_report_table(fail, "s14aac", QE_REAL_ARG_NEG_INT, "x", "x", x);
+      return kGammaHuge;
+    case GammaOutcome::kTooSmall:
+      bound_text(bound, sizeof bound, "%9.1g", kTiny);
+      qel_report_table(fail, "s14aac", QE_REAL_ARG_TOO_SMALL, "x", bound, "x", x);
+      return x < 0.0 ? -kRecipTiny : kRecipTiny;
+  }
+  return value;
+}
+
+extern "C" double s14abc(double x, QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  if (std::isnan(x)) {
+    qel_report_success("s14abc", fail);
+    return x;
+  }
+  if (x <= 0.0) {
+    qel_report_table(fail, "s14abc", QE_REAL_ARG_LE, "x", "0", "x", x);
+    return 0.0;
+  }
+  if (x > kLgammaLimit) {
+    char bound[32];
+    bound_text(bound, sizeof bound, "%9.2g", kLgammaLimit);
+    qel_report_table(fail, "s14abc", QE_REAL_ARG_GT, "x", bound, "x", x);
+    return kLgammaHuge;
+  }
+  const double value =
+      x <= ByValueFlavour::lgamma_small ? -std::log(x) : lgamma_positive<ByValueFlavour>(x);
+  qel_report_success("s14abc", fail);
+  return value;
+}
+
+namespace qel {
+
+namespace {
+
+// Message line and coded record of a failure of S14AAF or S14ABF: one line
+// ending with x in the 12-column exponent form, and the record with the
+// same value.
+int write_gamma_failure(char *records, char *errbuf, const char *name, int ierror, int number,
+                        const char *line_format, double x) {
+  const int nrec = qel_fortran_write(records, kMessageRecordLength, 1, line_format, {x});
+  qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE12.4)", {name, ierror, number, 1, x});
+  return nrec;
+}
+
+}  // namespace
+
+double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
+  qel_coded_error_start(errbuf, errbuf_len);
+  char records[kMessageRecordLength];
+  std::memset(records, ' ', sizeof records);
+  int ierror = 0;
+  int nrec = 0;
+  double value = 0.0;
+  switch (gamma_regions<ByRefFlavour>(*x, value)) {
+    case GammaOutcome::kValue:
+      break;
+    case GammaOutcome::kTooLarge:
+      ierror = 1;
+      nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, 99998,
+                                 "(' ** On entry, X is too large: X =',1PE12.4,'.')", *x);
+      value = kGammaHuge;
+      break;
+    case GammaOutcome::kTooNegative:
+      ierror = 2;
+      nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, 99999,
+                                 "(' ** On entry, X is too large and negative: X =',1PE12.4,'.')", *x);
+      value = 0.0;
+      break;
+    case GammaOutcome::kTooSmall:
+      ierror = 3;
+      nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, 99997,
+                                 "(' ** On entry, X is too close to zero: X =',1PE12.4,'.')", *x);
+      value = *x < 0.0 ? -1.0 / kTiny : 1.0 / kTiny;
+      break;
+    case GammaOutcome::kNegativeInteger:
+      ierror = 4;
+      nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, 99996,
+                                 "(' ** On entry, X is a negative integer: X =',1PE12.4,'.')", *x);
+      value = kGammaHuge;
+      break;
+  }
+  qel_coded_error_finish(errbuf);
+  *ifail = qel_error_exit_f(ifail, &ierror, "S14AAF", 6, &nrec, records, kMessageRecordLength);
+  return value;
+}
+
+double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
+  qel_coded_error_start(errbuf, errbuf_len);
+  char records[kMessageRecordLength];
+  std::memset(records, ' ', sizeof records);
+  int ierror = 0;
+  int nrec = 0;
+  double value;
+  const double xv = *x;
+  if (std::isnan(xv)) {
+    value = xv;
+  } else if (xv <= 0.0) {
+    ierror = 1;
+    nrec = write_gamma_failure(records, errbuf, "S14ABF", ierror, 99999,
+                               "(' ** On entry, X .le. 0: X =',1PE12.4,'.')", xv);
+    value = 0.0;
+  } else if (xv > kLgammaLimit) {
+    ierror = 2;
+    nrec = write_gamma_failure(records, errbuf, "S14ABF", ierror, 99998,
+                               "(' ** On entry, X is too large: X =',1PE12.4,'.')", xv);
+    value = kLgammaHuge;
+  } else if (xv <= ByRefFlavour::lgamma_small) {
+    value = -std::log(xv);
+  } else {
+    value = lgamma_positive<ByRefFlavour>(xv);
+  }
+  qel_coded_error_finish(errbuf);
+  *ifail = qel_error_exit_f(ifail, &ierror, "S14ABF", 6, &nrec, records, kMessageRecordLength);
+  return value;
+}
+
+}  // namespace qel

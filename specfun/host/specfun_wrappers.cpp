@@ -1,0 +1,45 @@
+// Exports of the special functions.  The file keeps one static slot, the
+// interpreter handle; no wrapper here intercepts the error handler, so a
+// handler in a record is called by the reporter directly.
+#include "foundation/host/zu_frame.h"
+#include "specfun/qel_specfun.h"
+
+using qel::host::plain;
+
+static qel::host::FileSlots g_slots;
+
+namespace {
+
+// s23aac_zudl has no routine in the library: its arguments (three complex
+// values and nine 4-byte words) are read and nothing else happens.
+void s23aac_absent(QelComplex, QelComplex, QelComplex, int, int, int, int, int, int, int, int, int) {}
+
+}  // namespace
+
+// Elementary functions.
+QEL_EXPORT double s01bac_zudl(void *a) { return plain<&s01bac, g_slots>(a); }
+QEL_EXPORT double s07aac_zudl(void *a) { return plain<&s07aac, g_slots>(a); }
+QEL_EXPORT double s10aac_zudl(void *a) { return plain<&s10aac, g_slots>(a); }
+QEL_EXPORT double s10abc_zudl(void *a) { return plain<&s10abc, g_slots>(a); }
+QEL_EXPORT double s10acc_zudl(void *a) { return plain<&s10acc, g_slots>(a); }
+QEL_EXPORT double s11aac_zudl(void *a) { return plain<&s11aac, g_slots>(a); }
+QEL_EXPORT double s11abc_zudl(void *a) { return plain<&s11abc, g_slots>(a); }
+QEL_EXPORT double s11acc_zudl(void *a) { return plain<&s11acc, g_slots>(a); }
+
+// Error function, Normal tails, Dawson's integral.
+QEL_EXPORT double s15abc_zudl(void *a) { return plain<&s15abc, g_slots>(a); }
+QEL_EXPORT double s15acc_zudl(void *a) { return plain<&s15acc, g_slots>(a); }
+QEL_EXPORT double s15adc_zudl(void *a) { return plain<&s15adc, g_slots>(a); }
+QEL_EXPORT double s15aec_zudl(void *a) { return plain<&s15aec, g_slots>(a); }
+QEL_EXPORT double s15afc_zudl(void *a) { return plain<&s15afc, g_slots>(a); }
+
+// Gamma, log-gamma, incomplete gamma ratios, psi and its derivatives.
+QEL_EXPORT double s14aac_zudl(void *a) { return plain<&s14aac, g_slots>(a); }
+QEL_EXPORT double s14abc_zudl(void *a) { return plain<&s14abc, g_slots>(a); }
+QEL_EXPORT void s14bac_zudl(void *a) { plain<&s14bac, g_slots>(a); }
+QEL_EXPORT double s14acc_zudl(void *a) { return plain<&s14acc, g_slots>(a); }
+QEL_EXPORT void s14adc_zudl(void *a) { plain<&s14adc, g_slots>(a); }
+QEL_EXPORT double s14aec_zudl(void *a) { return plain<&s14aec, g_slots>(a); }
+
+// Without a routine in the library.
+QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, g_slots>(a); }

@@ -1,0 +1,341 @@
+// The regularised incomplete gamma functions P(a, x) and Q(a, x) = 1 - P:
+// the public routine s14bac, its by-reference twin S14BAF and their
+// helpers.
+//
+// Method, by region of (a, x):
+//   - near the transition x = a (a >= 20, 0.7a <= x <= 1.4a): Temme's
+//     uniform asymptotic expansion in erfc;
+//   - a above alpha(x): the power series for P;
+//   - otherwise x > 1.5: a continued fraction for Q;
+//   - otherwise (small x): Q from Gamma(a) - x^a/a plus a series, with
+//     1/Gamma(1 + a) from its Maclaurin series when a <= 0.5.
+// Both flavours share the method, constants and tables; they differ in the
+// machine constants, the gamma, log-gamma and erfc they call, and in how
+// they report failures.
+#include <cmath>
+#include <cstring>
+
+#include "foundation/internal.h"
+#include "foundation/worker.h"
+#include "specfun/gamma_tables.h"
+#include "specfun/internal.h"
+
+namespace qel {
+namespace {
+
+constexpr int kMaxIterations = 600;
+constexpr double kSqrt2Pi = 2.5066282746310007;
+
+// Status of the shared computation.
+constexpr int kOk = 0;
+constexpr int kBadA = 1;
+constexpr int kBadX = 2;
+constexpr int kNoConvergence = 3;
+
+template <std::size_t N>
+double horner(const std::array<double, N> &c, double x) {
+  double s = c[N - 1];
+  for (std::size_t k = N - 1; k-- > 0;) s = s * x + c[k];
+  return s;
+}
+
+double mu_minus_log1p(double mu) {
+  if (mu > 0.0) return mu * mu * horner(tables::kMuLog1pP1, 4.0 * mu - 1.0);
+  return mu * mu * horner(tables::kMuLog1pP2, 4.0 * mu + 1.0);
+}
+
+double correction_sum(double eta, double a, double tol) {
+  const auto &d = tables::kIncGammaD;
+  std::array<double, 26> b{};
+  b[24] = d[24];
+  b[25] = d[25];
+  for (int k = 23; k >= 0; --k) b[k] = d[k] + (k + 2) * b[k + 2] / a;
+  double sum = b[0];
+  double h = eta;
+  for (int i = 1; i <= 25; ++i) {
+    const double term = h * b[i];
+    sum += term;
+    if (std::fabs(term / sum) < tol) break;
+    h *= eta;
+  }
+  return sum / (1.0 + b[1] / a);
+}
+
+// P (want_p != 0) or Q by the uniform expansion, with the erfc of the
+// flavour.
+template <class Erfc>
+double uniform_expansion(double a, double x, int want_p, double tol, double ln_safe_min, Erfc erfc) {
+  const double l = want_p != 0 ? -1.0 : 1.0;
+  const double mu = (x - a) / a;
+  double g = a * mu_minus_log1p(mu);
+  if (g < 0.0) g = 0.0;
+  double eta = std::sqrt(2.0 * g / a);
+  double s = std::sqrt(g);
+  if (x < a) {
+    eta = -eta;
+    s = -s;
+  }
+  const double r = 0.5 * erfc(l * s);
+  if (-g < ln_safe_min) return r;
+  const double c = correction_sum(eta, a, tol);
+  return r + std::exp(-g) * c * l / (std::sqrt(a) * kSqrt2Pi);
+}
+
+// What the two flavours supply to the shared computation.
+struct ByValueServices {
+  double eps() const { return x02ajc(); }
+  double safe_min() const { return x02akc(); }
+  // ln Gamma(a + 1), quietly; sets too_large when it overflows its range.
+  double lgamma(double y, bool &too_large) const {
+    QelErrorRecord local{};
+    const double v = s14abc(y, &local);
+    too_large = local.code == QE_REAL_ARG_GT;
+    return v;
+  }
+  double gamma(double y) const {
+    QelErrorRecord local{};
+    return s14aac(y, &local);
+  }
+  double uniform(double a, double x, int want_p, double t, double l) const {
+    return qel_incgamma_uniform(a, x, want_p, t, l);
+  }
+};
+
+struct ByRefServices {
+  double eps() const { return qel_machine_precision(); }
+  double safe_min() const { return qel_safe_range(); }
+  double lgamma(double y, bool &too_large) const {
+    QelCodedError record = {};
+    int ifail = 1;
+    const double v = S14ABF(&y, record, kCodedErrorLength, &ifail);
+    too_large = ifail == 2;
+    return v;
+  }
+  double gamma(double y) const {
+    QelCodedError record = {};
+    int ifail = -1;
+    return S14AAF(&y, record, kCodedErrorLength, &ifail);
+  }
+  double uniform(double a, double x, int want_p, double t, double l) const {
+    return qel_incgamma_uniform_f(&a, &x, &want_p, &t, &l);
+  }
+};
+
+template <class Services>
+int incomplete_gamma(double a, double x, double tol, double &p, double &q, const Services &svc) {
+  p = 0.0;
+  q = 0.0;
+  if (a <= 0.0) return kBadA;
+  if (x < 0.0) return kBadX;
+  if (x == 0.0) {
+    q = 1.0;
+    return kOk;
+  }
+  double t = std::fmax(svc.eps(), 1e-18);
+  if (t < tol && tol <= 1.0) t = tol;
+  const double ln_safe_min = std::log(svc.safe_min());
+
+  // Transition region: the uniform expansion for the smaller of P and Q.
+  if (a >= 20.0 && x >= 0.7 * a && 0.7142857142857143 * x <= a) {
+    if (x < a) {
+      p = svc.uniform(a, x, 1, t, ln_safe_min);
+      q = 1.0 - p;
+    } else {
+      q = svc.uniform(a, x, 0, t, ln_safe_min);
+      p = 1.0 - q;
+    }
+    return kOk;
+  }
+
+  const double lx = std::log(x);
+  const double alpha = x >= 0.25 ? x + 0.25 : std::log(0.5) / lx;
+  bool too_large = false;
+  const double lg = svc.lgamma(a + 1.0, too_large);
+  if (too_large) {
+    if (x < a) {
+      q = 1.0;
+    } else {
+      p = 1.0;
+    }
+    return kOk;
+  }
+
+  if (a > alpha) {
+    // Power series for P.
+    double h = 1.0;
+    double g = 1.0;
+    bool converged = false;
+    for (int i = 1; i <= kMaxIterations; ++i) {
+      h = h * x / (a + i);
+      g += h;
+      if (std::fabs(h) <= g * t) {
+        converged = true;
+        break;
+      }
+    }
+    if (!converged) return kNoConvergence;
+    const double e = a * lx - x + std::log(g) - lg;
+    p = e > ln_safe_min ? std::exp(e) : 0.0;
+    q = 1.0 - p;
+    return kOk;
+  }
+
+  if (x > 1.5) {
+    // Continued fraction for Q.
+    const double c = x + 1.0 - a;
+    if (c > 1.0 / std::sqrt(svc.safe_min())) {
+      p = 1.0;
+      return kOk;
+    }
+    double pp = (x - 1.0 - a) * c;
+    double qq = 4.0 * c;
+    double r = 1.0 - a;
+    double s = 0.0;
+    double rho = 0.0;
+    double term = 1.0;
+    double sum = 1.0;
+    bool converged = false;
+    for (int k = 2; k <= kMaxIterations; ++k) {
+      s += r;
+      pp += qq;
+      qq += 8.0;
+      r += 2.0;
+      rho = (rho + 1.0) * s;
+      rho = rho / (pp - rho);
+      term *= rho;
+      sum += term;
+      if (std::fabs(term) <= sum * t) {
+        converged = true;
+        break;
+      }
+    }
+    if (!converged) return kNoConvergence;
+    const double e = a * lx - x + std::log(sum * a / c) - lg;
+    q = e > ln_safe_min ? std::exp(e) : 0.0;
+    p = 1.0 - q;
+    return kOk;
+  }
+
+  // Small x: Q = (Gamma(a) - gamma(a, x)) / Gamma(a) with
+  // u = Gamma(a) - x^a/a.
+  double u;
+  if (a > 0.5) {
+    u = svc.gamma(a) - std::pow(x, a) / a;
+  } else {
+    const double g = horner(tables::kRecipGammaW, a);
+    double s1 = 1.0;
+    double term = 1.0;
+    const double alx = a * lx;
+    bool converged = false;
+    for (int j = 2; j <= kMaxIterations; ++j) {
+      term = term * alx / j;
+      s1 += term;
+      if (std::fabs(term) <= s1 * t / 100.0) {
+        converged = true;
+        break;
+      }
+    }
+    if (!converged) return kNoConvergence;
+    u = -g / (1.0 + a * g) - s1 * lx;
+  }
+  double pp = a * x;
+  double qq = a + 1.0;
+  double r = a + 3.0;
+  double term = 1.0;
+  double s2 = 1.0;
+  bool converged = false;
+  for (int k = 2; k <= kMaxIterations; ++k) {
+    pp += x;
+    qq += r;
+    r += 2.0;
+    term = -pp * term / qq;
+    s2 += term;
+    if (std::fabs(term) <= s2 * t / 100.0) {
+      converged = true;
+      break;
+    }
+  }
+  if (!converged) return kNoConvergence;
+  q = a * std::exp(-lg) * (u + std::pow(x, a + 1.0) * s2 / (a + 1.0));
+  p = 1.0 - q;
+  return kOk;
+}
+
+}  // namespace
+
+double qel_mu_minus_log1p(double mu) { return mu_minus_log1p(mu); }
+double qel_mu_minus_log1p_f(const double *mu) { return mu_minus_log1p(*mu); }
+
+double qel_incgamma_correction(double eta, double a, double tol) { return correction_sum(eta, a, tol); }
+double qel_incgamma_correction_f(const double *eta, const double *a, const double *tol) {
+  return correction_sum(*eta, *a, *tol);
+}
+
+double qel_incgamma_uniform(double a, double x, int want_p, double tol, double ln_safe_min) {
+  return uniform_expansion(a, x, want_p, tol, ln_safe_min, [](double y) { return s15adc(y); });
+}
+
+double qel_incgamma_uniform_f(const double *a, const double *x, const int *want_p, const double *tol,
+                              const double *ln_safe_min) {
+  return uniform_expansion(*a, *x, *want_p, *tol, *ln_safe_min, [](double y) {
+    int ifail = 0;
+    return qel_erfc_f(&y, &ifail);
+  });
+}
+
+void S14BAF(const double *a, const double *x, const double *tol, double *p, double *q, char *errbuf,
+            int errbuf_len, int *ifail) {
+  qel_coded_error_start(errbuf, errbuf_len);
+  int nrec = 0;
+  char records[3 * kMessageRecordLength];
+  std::memset(records, ' ', sizeof records);
+  const int status = incomplete_gamma(*a, *x, *tol, *p, *q, ByRefServices{});
+  int ierror = status;
+  switch (status) {
+    case kBadA:
+      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
+                               "(' ** On entry, A .le. 0.0: A =',1PE13.5,'.')", {*a});
+      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14BAF", ierror, 99999, 1, *a});
+      break;
+    case kBadX:
+      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
+                               "(' ** On entry, X .lt. 0.0: X =',1PE13.5,'.')", {*x});
+      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14BAF", ierror, 99998, 1, *x});
+      break;
+    case kNoConvergence:
+      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
+                               "(' ** Algorithm fails to terminate in ',I4,' iterations.')",
+                               {kMaxIterations});
+      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I4)", {"S14BAF", ierror, 99997, 1, kMaxIterations});
+      break;
+    default:
+      break;
+  }
+  qel_coded_error_finish(errbuf);
+  *ifail = qel_error_exit_f(ifail, &ierror, "S14BAF", 6, &nrec, records, kMessageRecordLength);
+}
+
+}  // namespace qel
+
+extern "C" void s14bac(double a, double x, double tol, double *p, double *q, QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  double pv = 0.0;
+  double qv = 0.0;
+  const int status = incomplete_gamma(a, x, tol, pv, qv, ByValueServices{});
+  *p = pv;
+  *q = qv;
+  switch (status) {
+    case kBadA:
+      qel_report_table(fail, "s14bac", QE_REAL_ARG_LE, "a", "0.0", "a", a);
+      return;
+    case kBadX:
+      qel_report_table(fail, "s14bac", QE_REAL_ARG_LT, "x", "0.0", "x", x);
+      return;
+    case kNoConvergence:
+      qel_report_table(fail, "s14bac", QE_ALG_NOT_CONV, static_cast<long>(kMaxIterations));
+      return;
+    default:
+      qel_report_success("s14bac", fail);
+  }
+}

@@ -1,0 +1,97 @@
+// Internal interface of the special functions: the by-reference twins that
+// the workers of other chapters call, and the evaluation helpers the
+// routines share.
+#ifndef QEL_SPECFUN_INTERNAL_H
+#define QEL_SPECFUN_INTERNAL_H
+
+#include <array>
+#include <cstddef>
+
+#include "specfun/qel_specfun.h"
+
+namespace qel {
+
+// By-reference twins of s01bac and s07aac for workers: coded error record
+// (at least 200 characters) with its length, and IFAIL.  S01BAF fails with
+// IERROR 1 for x <= -1; S07AAF with IERROR 1 for |x| > 1e13 and IERROR 2
+// at an odd multiple of pi/2.
+double S01BAF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+
+// erfc(x) by the formula and constants of s15adc; sets *ifail to 0.
+double qel_erfc_f(const double *x, int *ifail);
+
+// Dawson's integral exp(-x^2) * integral of exp(t^2) over [0, x]; sets
+// *ifail to 0.
+double qel_dawson_f(const double *x, int *ifail);
+
+// Horner's rule over power coefficients stored highest power first.
+template <std::size_t N>
+constexpr double qel_horner_high_first(const std::array<double, N> &c, double x) {
+  double s = c[0];
+  for (std::size_t k = 1; k < N; ++k) s = s * x + c[k];
+  return s;
+}
+
+// Horner's rule over power coefficients stored constant term first.
+template <std::size_t N>
+constexpr double qel_horner_low_first(const std::array<double, N> &c, double x) {
+  double s = c[N - 1];
+  for (std::size_t k = N - 1; k-- > 0;) s = s * x + c[k];
+  return s;
+}
+
+// Chebyshev sum a0/2 + a1 T1(t) + ... + a(N-1) T(N-1)(t) by Clenshaw's
+// recurrence, read from the last coefficient to the first.
+template <std::size_t N>
+constexpr double qel_chebyshev_half_first(const std::array<double, N> &a, double t) {
+  // b(k) = 2t b(k+1) - b(k+2) + a(k), b(N) = b(N+1) = 0; the sum is
+  // (b(0) - b(2)) / 2.
+  const double two_t = 2.0 * t;
+  double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+  for (std::size_t k = N; k-- > 0;) {
+    b2 = b1;
+    b1 = b0;
+    b0 = two_t * b1 - b2 + a[k];
+  }
+  return (b0 - b2) / 2.0;
+}
+
+// Gamma family: by-reference workers (coded record `errbuf` of 200
+// characters followed by its length, then IFAIL).
+double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+void S14ADF(const double *x, const int *n, const int *m, double ans[], char *errbuf,
+            int errbuf_len, int *ifail);
+void S14BAF(const double *a, const double *x, const double *tol, double *p, double *q,
+            char *errbuf, int errbuf_len, int *ifail);
+
+// Incomplete gamma helpers: the uniform asymptotic expansion near x = a
+// (P when want_p != 0, else Q), its correction sum, and mu - ln(1 + mu)
+// for mu in [-0.5, 0.5].
+double qel_incgamma_uniform(double a, double x, int want_p, double tol, double ln_safe_min);
+double qel_incgamma_uniform_f(const double *a, const double *x, const int *want_p,
+                              const double *tol, const double *ln_safe_min);
+double qel_incgamma_correction(double eta, double a, double tol);
+double qel_incgamma_correction_f(const double *eta, const double *a, const double *tol);
+double qel_mu_minus_log1p(double mu);
+double qel_mu_minus_log1p_f(const double *mu);
+
+// Derivatives of the psi function, Amos's algorithm: kode 1 gives
+// ans[j] = W(n + j, x) = (-1)^(n+j+1) psi^(n+j)(x) / (n+j)!, kode 2 the
+// same with -psi(x) + ln x for n = 0.  Status in ierr, 0 on success.
+void qel_psi_derivatives(double x, int n, int kode, int m, double ans[], int *ierr);
+void qel_psi_derivatives_f(const double *x, const int *n, const int *kode, const int *m,
+                           double ans[], int *ierr);
+
+namespace byval {
+// By-value copy of S14ADF; returns the exit's value and stores it in ifail.
+int S14ADF(double x, int n, int m, double ans[], int *ifail);
+// psi^(k)(x) for any real x that is not 0 or a negative integer, k = 0 .. 6.
+double S14AEF(double x, int k, int *ifail);
+}  // namespace byval
+
+}  // namespace qel
+
+#endif

@@ -1,0 +1,404 @@
+// ln(1+x), tan, the hyperbolic functions and their inverses: accuracy
+// against mpmath by region, the failure reports, the NaN and infinity paths,
+// and the by-reference twins S01BAF and S07AAF.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "foundation/worker.h"
+#include "specfun/internal.h"
+#include "specfun/tests/accuracy.h"
+#include "specfun/tests/reference_values_elementary.h"
+#include "testing.h"
+
+namespace {
+
+using qel::accuracy::Bound;
+using qel::accuracy::Measure;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Twin calls with a silent soft failure; the coded record and IFAIL are
+// checked separately.
+double s01baf(double x) {
+  char errbuf[200];
+  int ifail = 1;
+  return qel::S01BAF(&x, errbuf, 200, &ifail);
+}
+double s07aaf(double x) {
+  char errbuf[200];
+  int ifail = 1;
+  return qel::S07AAF(&x, errbuf, 200, &ifail);
+}
+
+// ---------------------------------------------------------------------------
+// Accuracy
+
+// Bounds per function and region.  Relative errors are in units of 2^-52.
+// arcosh near 1 is measured absolutely: the function has its zero at 1, and
+// ln(x + sqrt(x^2 - 1)) there loses relative accuracy.  tan is measured
+// against its envelope: the reduction x - n pi/2 with a rounded pi/2 makes
+// the error grow with |x| (about 1.6e-16 |x| in the reduced argument).
+constexpr Bound kBounds[] = {
+    {"s01bac", "log_below", Measure::Relative, 1.5},
+    {"s01bac", "series", Measure::Relative, 3},
+    {"s01bac", "log_above", Measure::Relative, 1.5},
+    {"S01BAF", "log_below", Measure::Relative, 1.5},
+    {"S01BAF", "series", Measure::Relative, 3},
+    {"S01BAF", "log_above", Measure::Relative, 1.5},
+    {"s07aac", "unreduced", Measure::Relative, 2},
+    {"s07aac", "moderate", Measure::TanEnvelope, 2},
+    {"s07aac", "large", Measure::TanEnvelope, 2},
+    {"s07aac", "huge", Measure::TanEnvelope, 2},
+    {"S07AAF", "unreduced", Measure::Relative, 2},
+    {"S07AAF", "moderate", Measure::TanEnvelope, 2},
+    {"S07AAF", "large", Measure::TanEnvelope, 2},
+    {"S07AAF", "huge", Measure::TanEnvelope, 2},
+    {"s10aac", "series", Measure::Relative, 2},
+    {"s10aac", "exp", Measure::Relative, 2},
+    {"s10aac", "saturated", Measure::Relative, 1},
+    {"s10abc", "series", Measure::Relative, 2},
+    {"s10abc", "exp", Measure::Relative, 2},
+    {"s10acc", "small", Measure::Relative, 1.5},
+    {"s10acc", "exp", Measure::Relative, 1.5},
+    {"s11aac", "series", Measure::Relative, 3},
+    {"s11aac", "log", Measure::Relative, 1.5},
+    {"s11abc", "series", Measure::Relative, 1.5},
+    {"s11abc", "log", Measure::Relative, 1.5},
+    {"s11abc", "huge", Measure::Relative, 1.5},
+    {"s11acc", "one", Measure::Absolute, 0},
+    // x*x - 1 rounds away up to 2^-53 (or the square of x - 1), which the
+    // square root turns into an absolute error of up to about 4e-13 near
+    // x = 1 + 1e-8.
+    {"s11acc", "near_one", Measure::Relative, 2.0},
+    {"s11acc", "log", Measure::Relative, 1.5},
+    {"s11acc", "huge", Measure::Relative, 1.5},
+};
+
+TEST(ElementaryAccuracy, AgreesWithMpmathInEveryRegion) {
+  const std::map<std::string, qel::accuracy::Function> functions = {
+      {"s01bac", [](double x) { return s01bac(x, nullptr); }},
+      {"S01BAF", s01baf},
+      {"s07aac", [](double x) { return s07aac(x, nullptr); }},
+      {"S07AAF", s07aaf},
+      {"s10aac", s10aac},
+      {"s10abc", [](double x) { return s10abc(x, nullptr); }},
+      {"s10acc", [](double x) { return s10acc(x, nullptr); }},
+      {"s11aac", [](double x) { return s11aac(x, nullptr); }},
+      {"s11abc", s11abc},
+      {"s11acc", [](double x) { return s11acc(x, nullptr); }},
+  };
+  qel::accuracy::sweep(qel::reference::elementary::kRegions, kBounds, functions);
+}
+
+// ---------------------------------------------------------------------------
+// Values the routines must give exactly
+
+TEST(ElementaryValues, ExactValuesAtRegionEdges) {
+  EXPECT_EQ(s01bac(0.0, nullptr), 0.0);
+  EXPECT_EQ(s10aac(0.0), 0.0);
+  EXPECT_EQ(s10aac(18.5), 1.0);
+  EXPECT_EQ(s10aac(-18.5), -1.0);
+  EXPECT_EQ(s11acc(1.0, nullptr), 0.0);
+  EXPECT_EQ(s11abc(0.0), 0.0);
+  EXPECT_EQ(s11aac(0.0, nullptr), 0.0);
+  EXPECT_EQ(s10abc(0.0, nullptr), 0.0);
+  EXPECT_EQ(s07aac(0.0, nullptr), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Failures of the public routines
+
+struct FailureCase {
+  const char *routine;
+  double (*fn)(double, QelErrorRecord *);
+  double x;
+  int code;
+  const char *message;
+  double result;
+};
+
+// 1/(1e-14 * 1.5707963267948966), the value at the double nearest pi/2.
+constexpr double kTanAtHalfPi = 63661977236758.14;
+
+const FailureCase kFailures[] = {
+    {"s01bac", s01bac, -1.0, 6,
+     "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = -1.", 0.0},
+    {"s01bac", s01bac, -2.5, 6,
+     "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = -2.5.", 0.0},
+    {"s01bac", s01bac, kNaN, 6,
+     "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = nan.", 0.0},
+    {"s07aac", s07aac, 1.0000000001e10, 7,
+     "QE_REAL_ARG_GT:\n  On entry, x must not be greater than fl1: x = 1e+10.", 0.0},
+    {"s07aac", s07aac, -kInf, 7,
+     "QE_REAL_ARG_GT:\n  On entry, x must not be greater than fl1: x = -inf.", 0.0},
+    {"s07aac", s07aac, 1.5707963267948966, 417,
+     "QE_FUN_INF:\n  Function argument would result in the function value being infinite.", kTanAtHalfPi},
+    {"s07aac", s07aac, -1.5707963267948966, 417,
+     "QE_FUN_INF:\n  Function argument would result in the function value being infinite.", -kTanAtHalfPi},
+    {"s10abc", s10abc, 709.0, 7,
+     "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = 709.", 1.5116915721380276e307},
+    {"s10abc", s10abc, -1e300, 7,
+     "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = -1e+300.", -1.5116915721380276e307},
+    {"s10acc", s10acc, 709.0, 7,
+     "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = 709.", 1.5116915721380276e307},
+    {"s10acc", s10acc, -708.5, 7,
+     "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = -708.5.", 1.5116915721380276e307},
+    {"s11aac", s11aac, 1.0, 8,
+     "QE_REAL_ARG_GE:\n  On entry, |x| must not be greater than or equal to 1.0: x = 1.", 0.0},
+    {"s11aac", s11aac, -1.0, 8,
+     "QE_REAL_ARG_GE:\n  On entry, |x| must not be greater than or equal to 1.0: x = -1.", 0.0},
+    {"s11acc", s11acc, 0.999, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = 0.999.", 0.0},
+    {"s11acc", s11acc, kNaN, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = nan.", 0.0},
+};
+
+int g_handler_calls;
+std::string g_handler_routine;
+void count_handler(const char *, int, const char *routine) {
+  ++g_handler_calls;
+  g_handler_routine = routine;
+}
+
+TEST(ElementaryFailures, CodeMessageAndValueOfEachFailure) {
+  for (const auto &c : kFailures) {
+    SCOPED_TRACE(std::string(c.routine) + " at " + std::to_string(c.x));
+    QelErrorRecord rec{};
+    rec.handler = count_handler;
+    g_handler_calls = 0;
+    qel::testing::Capture err(STDERR_FILENO);
+    const double result = c.fn(c.x, &rec);
+    EXPECT_EQ(err.text(), "");  // print is 0: nothing printed
+    EXPECT_EQ(rec.code, c.code);
+    EXPECT_STREQ(rec.message, c.message);
+    EXPECT_EQ(g_handler_calls, 1);  // one report, no success report after it
+    EXPECT_EQ(g_handler_routine, c.routine);
+    if (c.result == 0.0) {
+      EXPECT_EQ(result, 0.0);
+    } else {
+      EXPECT_NEAR(result, c.result, std::fabs(c.result) * 4 * DBL_EPSILON);
+    }
+  }
+}
+
+TEST(ElementaryFailures, PrintedReportWhenAsked) {
+  QelErrorRecord rec{};
+  rec.print = 1;
+  qel::testing::Capture err(STDERR_FILENO);
+  s11acc(0.5, &rec);
+  EXPECT_EQ(err.text(),
+            "Error detected by QEL routine s11acc:\n"
+            "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = 0.5.\n");
+}
+
+TEST(ElementaryFailures, FailureWithoutRecordEndsTheProcess) {
+  EXPECT_DEATH(s01bac(-1.0, nullptr), "s01bac(.|\n)*Program Aborted");
+}
+
+TEST(ElementaryFailures, BoundaryArgumentsOnTheAcceptedSide) {
+  QelErrorRecord rec{};
+  for (double x : {1e10, -1e10, 5e9}) {
+    rec.code = 99;
+    s07aac(x, &rec);
+    EXPECT_EQ(rec.code, 0) << x;
+  }
+  for (double x : {708.0, -708.0}) {
+    rec.code = 99;
+    EXPECT_NEAR(s10acc(x, &rec), 1.5116915721380276e307, 4e307 * DBL_EPSILON);
+    EXPECT_EQ(rec.code, 0);
+    rec.code = 99;
+    EXPECT_NEAR(s10abc(x, &rec), std::copysign(1.5116915721380276e307, x), 4e307 * DBL_EPSILON);
+    EXPECT_EQ(rec.code, 0);
+  }
+  rec.code = 99;
+  EXPECT_LT(s01bac(std::nextafter(-1.0, 0.0), &rec), -36.0);
+  EXPECT_EQ(rec.code, 0);
+  rec.code = 99;
+  EXPECT_GT(s11aac(std::nextafter(1.0, 0.0), &rec), 18.0);
+  EXPECT_EQ(rec.code, 0);
+}
+
+// A record left with a failure by an earlier call: a successful call clears
+// it and reports success (handler called with code 0).
+TEST(ElementaryRecords, SuccessReplacesAnEarlierFailure) {
+  using Routine = double (*)(double, QelErrorRecord *);
+  const std::pair<const char *, Routine> routines[] = {
+      {"s01bac", s01bac}, {"s07aac", s07aac}, {"s10abc", s10abc},
+      {"s10acc", s10acc}, {"s11aac", s11aac}, {"s11acc", s11acc},
+  };
+  for (const auto &[name, fn] : routines) {
+    QelErrorRecord rec{};
+    rec.code = 7;
+    std::strcpy(rec.message, "stale");
+    rec.handler = count_handler;
+    g_handler_calls = 0;
+    fn(0.0 + (std::strcmp(name, "s11acc") == 0 ? 2.0 : 0.25), &rec);
+    EXPECT_EQ(rec.code, 0) << name;
+    EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.") << name;
+    EXPECT_EQ(g_handler_calls, 1) << name;
+    EXPECT_EQ(g_handler_routine, name);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// NaN and infinite arguments
+
+TEST(ElementaryNonFinite, NaNGivesNaNWithSuccess) {
+  EXPECT_TRUE(std::isnan(s10aac(kNaN)));
+  EXPECT_TRUE(std::isnan(s11abc(kNaN)));
+  using Routine = double (*)(double, QelErrorRecord *);
+  for (Routine fn : {Routine{s07aac}, Routine{s10abc}, Routine{s10acc}, Routine{s11aac}}) {
+    QelErrorRecord rec{};
+    rec.code = 5;
+    EXPECT_TRUE(std::isnan(fn(kNaN, &rec)));
+    EXPECT_EQ(rec.code, 0);
+  }
+  EXPECT_TRUE(std::isnan(s07aaf(kNaN)));
+}
+
+TEST(ElementaryNonFinite, InfiniteArguments) {
+  EXPECT_EQ(s01bac(kInf, nullptr), kInf);
+  EXPECT_EQ(s01baf(kInf), kInf);
+  EXPECT_EQ(s10aac(kInf), 1.0);
+  EXPECT_EQ(s10aac(-kInf), -1.0);
+  EXPECT_EQ(s11abc(kInf), kInf);
+  EXPECT_EQ(s11abc(-kInf), -kInf);
+  EXPECT_EQ(s11acc(kInf, nullptr), kInf);
+}
+
+// ---------------------------------------------------------------------------
+// By-reference twins
+
+TEST(ElementaryTwins, AgreeWithThePublicRoutines) {
+  // S01BAF has one more polynomial term than s01bac; S07AAF reduces by a
+  // division instead of a multiplication.  Both agree to a few units.
+  for (const auto &region : qel::reference::elementary::kRegions) {
+    const bool log1p = std::strcmp(region.function, "s01bac") == 0;
+    const bool tan = std::strcmp(region.function, "s07aac") == 0;
+    if (!log1p && !tan) continue;
+    for (std::size_t k = 0; k < region.count; ++k) {
+      const double x = region.cases[k].arg[0];
+      if (log1p) {
+        const double a = s01bac(x, nullptr), b = s01baf(x);
+        EXPECT_LE(std::fabs(a - b), 4 * DBL_EPSILON * std::fabs(a)) << x;
+      } else {
+        const double a = s07aac(x, nullptr), b = s07aaf(x);
+        const double envelope = ((1 + a * a) * std::fabs(x) + std::fabs(a)) * DBL_EPSILON;
+        EXPECT_LE(std::fabs(a - b), 4 * envelope) << x;
+      }
+    }
+  }
+}
+
+std::string record_text(const char *errbuf) { return std::string(errbuf, strnlen(errbuf, 200)); }
+
+// The record after a success: "NONE", 195 blanks, NUL in the 200th place.
+TEST(ElementaryTwins, SuccessLeavesNoneInTheRecord) {
+  char errbuf[200];
+  std::memset(errbuf, 'x', sizeof errbuf);
+  double x = 0.5;
+  int ifail = 1;
+  s01bac(x, nullptr);
+  qel::S01BAF(&x, errbuf, 200, &ifail);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(record_text(errbuf), "NONE" + std::string(195, ' '));
+  EXPECT_EQ(errbuf[199], '\0');
+  std::memset(errbuf, 'x', sizeof errbuf);
+  ifail = 1;
+  x = 1e12;
+  qel::S07AAF(&x, errbuf, 200, &ifail);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(record_text(errbuf), "NONE" + std::string(195, ' '));
+}
+
+struct TwinFailure {
+  double (*fn)(const double *, char *, int, int *);
+  double x;
+  int ierror;
+  const char *record;  // up to the last non-blank character
+  const char *lines;   // printed with IFAIL -1
+  double result;
+};
+
+const TwinFailure kTwinFailures[] = {
+    {qel::S01BAF, -1.0, 1, "S01BAF     1 99999     1  -1.00000E+00",
+     " ** On entry, X .le. -1.0: X =  -1.00000E+00.\n"
+     " ** ABNORMAL EXIT from QEL Library routine S01BAF: IFAIL =     1\n"
+     " ** QEL soft failure - control returned\n",
+     0.0},
+    {qel::S01BAF, -12345.678, 1, "S01BAF     1 99999     1  -1.23457E+04",
+     " ** On entry, X .le. -1.0: X =  -1.23457E+04.\n"
+     " ** ABNORMAL EXIT from QEL Library routine S01BAF: IFAIL =     1\n"
+     " ** QEL soft failure - control returned\n",
+     0.0},
+    {qel::S07AAF, 1e14, 1, "S07AAF     1 99999     1   1.0000E+14",
+     " ** On entry, the argument X is too large: X =  1.0000E+14.\n"
+     " ** ABNORMAL EXIT from QEL Library routine S07AAF: IFAIL =     1\n"
+     " ** QEL soft failure - control returned\n",
+     0.0},
+    {qel::S07AAF, 1.5707963267948966, 2, "S07AAF     2 99998     1   1.5708E+00",
+     " ** On entry, the argument X is too close to a multiple of PI/2:\n"
+     "    X =  1.5708E+00.\n"
+     " ** ABNORMAL EXIT from QEL Library routine S07AAF: IFAIL =     2\n"
+     " ** QEL soft failure - control returned\n",
+     kTanAtHalfPi},
+    {qel::S07AAF, -1.5707963267948966, 2, "S07AAF     2 99998     1  -1.5708E+00",
+     " ** On entry, the argument X is too close to a multiple of PI/2:\n"
+     "    X = -1.5708E+00.\n"
+     " ** ABNORMAL EXIT from QEL Library routine S07AAF: IFAIL =     2\n"
+     " ** QEL soft failure - control returned\n",
+     -kTanAtHalfPi},
+};
+
+TEST(ElementaryTwins, FailuresFillTheCodedRecordAndPrintWhenAsked) {
+  for (const auto &c : kTwinFailures) {
+    SCOPED_TRACE(c.record);
+    for (int ifail_in : {1, -1}) {
+      char errbuf[200];
+      std::memset(errbuf, 0, sizeof errbuf);
+      double x = c.x;
+      int ifail = ifail_in;
+      qel::testing::Capture out(STDOUT_FILENO);
+      const double result = c.fn(&x, errbuf, 200, &ifail);
+      EXPECT_EQ(out.text(), ifail_in == 1 ? "" : c.lines);
+      EXPECT_EQ(ifail, c.ierror);
+      std::string expected = c.record;
+      expected += std::string(199 - expected.size(), ' ');
+      EXPECT_EQ(record_text(errbuf), expected);
+      EXPECT_EQ(errbuf[199], '\0');
+      if (c.result == 0.0) {
+        EXPECT_EQ(result, 0.0);
+      } else {
+        EXPECT_NEAR(result, c.result, std::fabs(c.result) * 4 * DBL_EPSILON);
+      }
+    }
+  }
+}
+
+TEST(ElementaryTwins, TanTwinAcceptsUpTo1e13) {
+  char errbuf[200];
+  for (double x : {1e13, -1e13, 1.0000000001e10}) {
+    int ifail = 1;
+    const double v = qel::S07AAF(&x, errbuf, 200, &ifail);
+    EXPECT_EQ(ifail, 0) << x;
+    EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
+TEST(ElementaryTwins, HardFailureEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        char errbuf[200];
+        double x = -3.0;
+        int ifail = 0;
+        qel::S01BAF(&x, errbuf, 200, &ifail);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Incomplete gamma ratios: s14bac and its twin S14BAF, their helpers and
+// the generated coefficient tables.  Accuracy per region against mpmath,
+// P + Q = 1, the tolerance argument, the failure tables, the export.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "foundation/worker.h"
+#include "specfun/gamma_tables.h"
+#include "specfun/internal.h"
+#include "specfun/tests/gamma_accuracy.h"
+#include "testing.h"
+
+namespace {
+
+using qel::QelCodedError;
+using qel::gamma_accuracy::Case;
+using qel::gamma_accuracy::kRegions;
+using qel::gamma_accuracy::same_bits;
+using qel::gamma_accuracy::sweep;
+
+struct PQ {
+  double p, q;
+};
+
+PQ public_pq(double a, double x, double tol = 0.0) {
+  QelErrorRecord rec{};
+  PQ r{-1, -1};
+  s14bac(a, x, tol, &r.p, &r.q, &rec);
+  EXPECT_EQ(rec.code, 0) << a << " " << x;
+  return r;
+}
+
+PQ by_ref_pq(double a, double x, double tol = 0.0) {
+  QelCodedError buf = {};
+  int ifail = 1;
+  PQ r{-1, -1};
+  qel::S14BAF(&a, &x, &tol, &r.p, &r.q, buf, qel::kCodedErrorLength, &ifail);
+  EXPECT_EQ(ifail, 0) << a << " " << x;
+  return r;
+}
+
+// The leading coefficients of the generated tables, as published.
+TEST(IncompleteGammaTables, LeadingCoefficients) {
+  const auto &d = qel::tables::kIncGammaD;
+  EXPECT_EQ(d[0], -1.0 / 3.0);
+  EXPECT_EQ(d[1], 1.0 / 12.0);
+  EXPECT_EQ(d[2], -2.0 / 135.0);
+  EXPECT_EQ(d[3], 1.0 / 864.0);
+  EXPECT_EQ(d[4], 1.0 / 2835.0);
+  EXPECT_EQ(d[5], -0.0001787551440329218);
+  EXPECT_EQ(d[25], 8.099521156704561e-16);
+  const auto &w = qel::tables::kRecipGammaW;
+  EXPECT_EQ(w[0], 0.5772156649015329);
+  EXPECT_EQ(w[1], -0.6558780715202539);
+  EXPECT_EQ(w[2], -0.04200263503409524);
+  EXPECT_NEAR(w[21], -2.058326054e-14, 1e-23);
+  const auto &p1 = qel::tables::kMuLog1pP1;
+  EXPECT_EQ(p1.size(), 21u);
+  EXPECT_EQ(p1[0], 0.42970317897264393);
+  EXPECT_EQ(p1[1], -0.05940635794528781);
+  EXPECT_EQ(p1[2], 0.009109536917931723);
+  const auto &p2 = qel::tables::kMuLog1pP2;
+  EXPECT_EQ(p2.size(), 27u);
+  EXPECT_EQ(p2[0], 0.6029131592284949);
+  EXPECT_EQ(p2[1], -0.12750701487634367);
+  EXPECT_EQ(p2[2], 0.03096169990770674);
+}
+
+// mu - ln(1 + mu) over [-0.5, 0.5], both twins (they share the formula).
+TEST(IncompleteGammaHelpers, MuMinusLog1pAgainstMpmath) {
+  sweep("mu_minus_log1p", "qel_mu_minus_log1p", {{"negative", 4}, {"positive", 4}},
+        [](const Case &c) { return qel::qel_mu_minus_log1p(c.arg[0]); });
+  sweep("mu_minus_log1p", "qel_mu_minus_log1p_f", {{"negative", 4}, {"positive", 4}},
+        [](const Case &c) { return qel::qel_mu_minus_log1p_f(&c.arg[0]); });
+}
+
+// Relative error of P and of Q, in units of 2^-52, divided by the size of
+// the terms of the exponent a ln x - x - ln Gamma(a + 1) (at least 1): the
+// functions are that ill-conditioned, since a relative change of a or x by
+// one rounding moves the exponent by about that much.  Results below
+// 1e-290 are measured against 1e-290 (the routines flush to zero below
+// exp(ln(safe minimum))).
+double exponent_size(const Case &c) {
+  const double a = c.arg[0], x = c.arg[1];
+  return 1.0 + std::fabs(a * std::log(x)) + x + std::fabs(std::lgamma(a + 1.0));
+}
+
+const std::vector<qel::gamma_accuracy::RegionBound> kBounds = {
+    {"series_p", 16}, {"continued_fraction_q", 16}, {"small_x_gamma", 16},
+    {"small_x_series", 16}, {"uniform", 16}};
+constexpr double kUnderflowFloor = 1e-290;
+
+TEST(IncompleteGamma, PublicRoutineAgainstMpmath) {
+  sweep("incgamma_p", "s14bac P", kBounds,
+        [](const Case &c) { return public_pq(c.arg[0], c.arg[1]).p; }, kUnderflowFloor, exponent_size);
+  sweep("incgamma_q", "s14bac Q", kBounds,
+        [](const Case &c) { return public_pq(c.arg[0], c.arg[1]).q; }, kUnderflowFloor, exponent_size);
+}
+
+TEST(IncompleteGamma, ByReferenceTwinAgainstMpmath) {
+  sweep("incgamma_p", "S14BAF P", kBounds,
+        [](const Case &c) { return by_ref_pq(c.arg[0], c.arg[1]).p; }, kUnderflowFloor, exponent_size);
+  sweep("incgamma_q", "S14BAF Q", kBounds,
+        [](const Case &c) { return by_ref_pq(c.arg[0], c.arg[1]).q; }, kUnderflowFloor, exponent_size);
+}
+
+// Where the result is of moderate size and a moderate, plain relative error.
+TEST(IncompleteGamma, RelativeErrorForModerateArguments) {
+  for (const char *fn : {"incgamma_p", "incgamma_q"}) {
+    for (const auto &region : kRegions) {
+      if (std::string(region.function) != fn) continue;
+      for (std::size_t k = 0; k < region.count; ++k) {
+        const Case &c = region.cases[k];
+        if (c.arg[0] > 50 || c.hi < 1e-6) continue;
+        const PQ r = public_pq(c.arg[0], c.arg[1]);
+        const double f = std::string(fn) == "incgamma_p" ? r.p : r.q;
+        EXPECT_LE(qel::gamma_accuracy::error_of(f, c), 256) << fn << " " << c.arg[0] << " " << c.arg[1];
+      }
+    }
+  }
+}
+
+// Each of P and Q is computed as 1 minus the other.
+TEST(IncompleteGamma, PAndQAddToOne) {
+  for (const auto &region : kRegions) {
+    if (std::string(region.function) != "incgamma_p") continue;
+    for (std::size_t k = 0; k < region.count; ++k) {
+      const Case &c = region.cases[k];
+      const PQ r = public_pq(c.arg[0], c.arg[1]);
+      EXPECT_NEAR(r.p + r.q, 1.0, 2.3e-16) << c.arg[0] << " " << c.arg[1];
+      EXPECT_GE(r.p, 0.0);
+      EXPECT_GE(r.q, 0.0);
+    }
+  }
+}
+
+struct Worked {
+  double a, x;
+  double p, q;  // -1: not checked
+};
+
+// Values worked by hand: 1 - 2.5/e, 1 - 1/e, erf(1), 11 exp(-10).
+TEST(IncompleteGamma, HandWorkedValues) {
+  const Worked cases[] = {
+      {3.0, 1.0, 0.08030139707139416, -1},
+      {1.0, 1.0, 0.6321205588285577, 0.36787944117144233},
+      {0.5, 1.0, 0.8427007929497149, -1},
+      {2.0, 10.0, -1, 0.0004993992273873334},
+      {5.0, 0.0, 0.0, 1.0},
+      {0.001, 0.0, 0.0, 1.0},
+  };
+  for (const auto &c : cases) {
+    for (const PQ r : {public_pq(c.a, c.x), by_ref_pq(c.a, c.x)}) {
+      if (c.p >= 0) {
+        EXPECT_NEAR(r.p, c.p, 4 * DBL_EPSILON * c.p) << c.a << " " << c.x;
+      }
+      if (c.q >= 0) {
+        EXPECT_NEAR(r.q, c.q, 4 * DBL_EPSILON * c.q) << c.a << " " << c.x;
+      }
+    }
+  }
+}
+
+// Beyond the range of ln Gamma(a + 1) the answer is the limit: P = 0 below
+// the transition, P = 1 above it.
+TEST(IncompleteGamma, HugeShapeGivesTheLimits) {
+  const PQ below = public_pq(1e306, 1e300);
+  EXPECT_EQ(below.p, 0.0);
+  EXPECT_EQ(below.q, 1.0);
+  const PQ above = public_pq(1e306, 1e308);
+  EXPECT_EQ(above.p, 1.0);
+  EXPECT_EQ(above.q, 0.0);
+  const PQ far = public_pq(2.0, 1e300);  // continued fraction not needed
+  EXPECT_EQ(far.p, 1.0);
+  EXPECT_EQ(far.q, 0.0);
+}
+
+// tol between eps and 1 loosens the stopping tests; anything else means
+// full precision.
+TEST(IncompleteGamma, Tolerance) {
+  const Worked cases[] = {{3.0, 1.0, 0, 0}, {2.0, 10.0, 0, 0}, {0.3, 0.2, 0, 0}, {30.0, 33.0, 0, 0}};
+  for (const auto &c : cases) {
+    const PQ full = public_pq(c.a, c.x);
+    for (double tol : {2.0, 1e-17, 0.0, -1.0}) {
+      const PQ r = public_pq(c.a, c.x, tol);
+      EXPECT_TRUE(same_bits(r.p, full.p) && same_bits(r.q, full.q)) << c.a << " " << c.x << " tol " << tol;
+    }
+    const PQ loose = public_pq(c.a, c.x, 0.5);
+    EXPECT_NEAR(loose.p, full.p, 0.5) << c.a << " " << c.x;
+    const PQ mid = public_pq(c.a, c.x, 1e-6);
+    EXPECT_NEAR(mid.p, full.p, 1e-5) << c.a << " " << c.x;
+  }
+  // The series for P stops after its first terms with tol 0.5.
+  EXPECT_FALSE(same_bits(public_pq(3.0, 1.0, 0.5).p, public_pq(3.0, 1.0).p));
+}
+
+struct Failure {
+  double a, x;
+  int code;
+  const char *message;
+};
+
+TEST(IncompleteGamma, PublicFailureTable) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Failure cases[] = {
+      {0.0, 1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."},
+      {-2.5, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -2.5."},
+      {1.0, -1.0, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -1."},
+      // A NaN shape never meets the stopping test of the continued fraction.
+      {nan, 2.0, 420, "QE_ALG_NOT_CONV:\n  The algorithm has failed to converge in 600 iterations."},
+  };
+  for (const auto &c : cases) {
+    QelErrorRecord rec{};
+    double p = 7, q = 7;
+    s14bac(c.a, c.x, 0.0, &p, &q, &rec);
+    EXPECT_EQ(rec.code, c.code) << c.a << " " << c.x;
+    EXPECT_STREQ(rec.message, c.message);
+    EXPECT_EQ(p, 0.0);
+    EXPECT_EQ(q, 0.0);
+  }
+}
+
+std::string coded(const std::string &text) { return text + std::string(199 - text.size(), ' '); }
+
+TEST(IncompleteGamma, ByReferenceFailures) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct TwinFailure {
+    double a, x;
+    int ierror;
+    const char *record;
+    const char *line;
+  };
+  const TwinFailure cases[] = {
+      {0.0, 1.0, 1, "S14BAF     1 99999     1   0.00000E+00", " ** On entry, A .le. 0.0: A =  0.00000E+00."},
+      {-1.25, 1.0, 1, "S14BAF     1 99999     1  -1.25000E+00", " ** On entry, A .le. 0.0: A = -1.25000E+00."},
+      {1.0, -3e-300, 2, "S14BAF     2 99998     1  -3.00000-300", " ** On entry, X .lt. 0.0: X = -3.00000-300."},
+      {nan, 2.0, 3, "S14BAF     3 99997     1  600", " ** Algorithm fails to terminate in  600 iterations."},
+  };
+  for (const auto &c : cases) {
+    QelCodedError buf;
+    std::memset(buf, 'z', sizeof buf);
+    double p = 7, q = 7;
+    const double tol = 0.0;
+    int ifail = -1;
+    qel::testing::Capture out(STDOUT_FILENO);
+    qel::S14BAF(&c.a, &c.x, &tol, &p, &q, buf, qel::kCodedErrorLength, &ifail);
+    const std::string expected = std::string(c.line) +
+                                 "\n ** ABNORMAL EXIT from QEL Library routine S14BAF: IFAIL =     " +
+                                 std::to_string(c.ierror) + "\n ** QEL soft failure - control returned\n";
+    EXPECT_EQ(out.text(), expected);
+    EXPECT_EQ(ifail, c.ierror);
+    EXPECT_EQ(std::string(buf), coded(c.record));
+    EXPECT_EQ(p, 0.0);
+    EXPECT_EQ(q, 0.0);
+  }
+}
+
+TEST(IncompleteGamma, ByReferenceSuccessLeavesNoneInTheRecord) {
+  // ln Gamma(a + 1) overflows here: the twin's inner failure leaves no trace.
+  QelCodedError buf;
+  std::memset(buf, 'z', sizeof buf);
+  const double a = 1e306, x = 1.0, tol = 0.0;
+  double p = 7, q = 7;
+  int ifail = 0;
+  qel::testing::Capture out(STDOUT_FILENO);
+  qel::S14BAF(&a, &x, &tol, &p, &q, buf, qel::kCodedErrorLength, &ifail);
+  EXPECT_EQ(out.text(), "");
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(p, 0.0);
+  EXPECT_EQ(q, 1.0);
+  EXPECT_EQ(std::string(buf), coded("NONE"));
+}
+
+TEST(IncompleteGammaExports, ThroughTheHost) {
+  for (double a : {0.5, 3.0, 40.0, -1.0}) {
+    double p = -1, q = -1, p2 = -1, q2 = -1;
+    QelErrorRecord rec{}, direct{};
+    zu::ArgList args;
+    args.f64(a).f64(2.5).f64(0.0).ptr(&p).ptr(&q).ptr(&rec);
+    qel::testing::library().call<void>("s14bac_zudl", args);
+    s14bac(a, 2.5, 0.0, &p2, &q2, &direct);
+    EXPECT_TRUE(same_bits(p, p2) && same_bits(q, q2)) << a;
+    EXPECT_EQ(rec.code, direct.code);
+    EXPECT_STREQ(rec.message, direct.message);
+    EXPECT_EQ(args.read(), 6);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// Psi and its derivatives: s14acc, s14adc, s14aec, the workers S14ACF,
+// S14ADF (both flavours) and S14AEF.  Accuracy per region against mpmath,
+// the failure tables and the records read back from the workers, the long
+// negative arguments of S14AEF, the exports.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "foundation/worker.h"
+#include "specfun/gamma_tables.h"
+#include "specfun/internal.h"
+#include "specfun/tests/gamma_accuracy.h"
+#include "testing.h"
+
+namespace {
+
+using qel::QelCodedError;
+using qel::gamma_accuracy::Case;
+using qel::gamma_accuracy::same_bits;
+using qel::gamma_accuracy::sweep;
+
+constexpr double kEuler = 0.5772156649015329;
+
+TEST(PsiTables, BernoulliNumbers) {
+  const auto &b = qel::tables::kPsiBernoulli;
+  EXPECT_EQ(b.size(), 22u);
+  EXPECT_EQ(b[0], 1.0);
+  EXPECT_EQ(b[1], -0.5);
+  EXPECT_EQ(b[2], 1.0 / 6.0);
+  EXPECT_EQ(b[3], -1.0 / 30.0);
+  EXPECT_EQ(b[4], 1.0 / 42.0);
+  EXPECT_EQ(b[21], -1.9296579341940068e16);
+}
+
+double psi_minus_log_public(double x) {
+  QelErrorRecord rec{};
+  const double v = s14acc(x, &rec);
+  EXPECT_EQ(rec.code, 0) << x;
+  return v;
+}
+
+double psi_minus_log_by_ref(double x) {
+  QelCodedError buf = {};
+  int ifail = 1;
+  const double v = qel::S14ACF(&x, buf, qel::kCodedErrorLength, &ifail);
+  EXPECT_EQ(ifail, 0) << x;
+  return v;
+}
+
+TEST(Psi, PsiMinusLogAgainstMpmath) {
+  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
+      {"tiny", 2}, {"shifted", 8}, {"asymptotic", 4}};
+  sweep("psi_minus_log", "s14acc", bounds, [](const Case &c) { return psi_minus_log_public(c.arg[0]); });
+  sweep("psi_minus_log", "S14ACF", bounds, [](const Case &c) { return psi_minus_log_by_ref(c.arg[0]); });
+}
+
+// The scaled derivatives: case (x, n, m, j) is element j of a call with n
+// and m.  Order 0 (-psi) is measured absolutely where |psi| < 1.
+enum class Flavour { Public, ByRef, ByValue };
+
+double scaled_derivative(const Case &c, Flavour flavour) {
+  const double x = c.arg[0];
+  const int n = static_cast<int>(c.arg[1]);
+  const int m = static_cast<int>(c.arg[2]);
+  const int j = static_cast<int>(c.arg[3]);
+  std::vector<double> ans(static_cast<std::size_t>(m), -999.0);
+  switch (flavour) {
+    case Flavour::Public: {
+      QelErrorRecord rec{};
+      s14adc(x, n, m, ans.data(), &rec);
+      EXPECT_EQ(rec.code, 0) << x << " " << n << " " << m;
+      break;
+    }
+    case Flavour::ByRef: {
+      QelCodedError buf = {};
+      int ifail = 1;
+      qel::S14ADF(&x, &n, &m, ans.data(), buf, qel::kCodedErrorLength, &ifail);
+      EXPECT_EQ(ifail, 0);
+      break;
+    }
+    case Flavour::ByValue: {
+      int ifail = 1;
+      EXPECT_EQ(qel::byval::S14ADF(x, n, m, ans.data(), &ifail), 0);
+      EXPECT_EQ(ifail, 0);
+      break;
+    }
+  }
+  return ans[static_cast<std::size_t>(j)];
+}
+
+// The scale factor x^-(k+1) of W(k, x) is formed as exp(-(k+1) ln x): one
+// rounding of the exponent becomes a relative error of (k+1)|ln x| times
+// as much, the conditioning of W(k, x) itself in x.
+double power_size(const Case &c) {
+  const double k = c.arg[1] + c.arg[3];
+  return 1.0 + (k + 1.0) * std::fabs(std::log(c.arg[0]));
+}
+
+TEST(Psi, ScaledDerivativesAgainstMpmath) {
+  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
+      {"tiny", 2}, {"direct_sums", 4}, {"shifted", 8}, {"asymptotic", 4}};
+  sweep("psi_scaled_derivative", "s14adc", bounds,
+        [](const Case &c) { return scaled_derivative(c, Flavour::Public); }, DBL_MIN, power_size);
+  sweep("psi_scaled_derivative", "S14ADF", bounds,
+        [](const Case &c) { return scaled_derivative(c, Flavour::ByRef); }, DBL_MIN, power_size);
+  sweep("psi_scaled_derivative", "S14ADF*", bounds,
+        [](const Case &c) { return scaled_derivative(c, Flavour::ByValue); }, DBL_MIN, power_size);
+}
+
+// psi^(k)(x) for real x.  At negative x the error is measured against the
+// size of the terms the evaluation combines (the recurrence's sum, or the
+// poles next to x), since psi^(k) has zeros there.
+// As for W(k, x), the powers (x + i)^-(k+1) amplify by (k+1)|ln d|, d the
+// distance of x from the nearest pole.
+double pole_power_size(const Case &c) {
+  const double x = c.arg[0];
+  const double d = x > 0 ? x : std::fabs(x - std::nearbyint(x));
+  return 1.0 + (c.arg[1] + 1.0) * std::fabs(std::log(d));
+}
+
+TEST(Psi, PolygammaAgainstMpmath) {
+  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
+      {"positive", 4}, {"negative_recurrence", 4}, {"negative_reflection", 4}};
+  sweep("polygamma", "s14aec", bounds, [](const Case &c) {
+    QelErrorRecord rec{};
+    const double v = s14aec(c.arg[0], static_cast<int>(c.arg[1]), &rec);
+    EXPECT_EQ(rec.code, 0) << c.arg[0] << " " << c.arg[1];
+    return v;
+  }, DBL_MIN, pole_power_size);
+}
+
+TEST(Psi, HandWorkedValues) {
+  EXPECT_NEAR(psi_minus_log_public(1.0), -kEuler, 1e-15);
+  double ans[2] = {0, 0};
+  QelErrorRecord rec{};
+  s14adc(1.0, 0, 2, ans, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_NEAR(ans[0], kEuler, 1e-15);
+  EXPECT_NEAR(ans[1], 1.6449340668482264, 4e-16);  // pi^2/6
+  EXPECT_NEAR(s14aec(1.0, 0, &rec), -kEuler, 1e-15);
+  EXPECT_NEAR(s14aec(-0.5, 0, &rec), 0.03648997397857652, 1e-15);
+  s14adc(1e-17, 1, 1, ans, &rec);
+  EXPECT_DOUBLE_EQ(ans[0], 1e34);
+}
+
+// Far out on the negative axis the derivatives come from the reflection
+// formula: each call is quick (the sweep above checks the values on both
+// sides of -1000, where the method changes).
+TEST(Psi, LongNegativeArgumentsFinishQuickly) {
+  const auto start = std::chrono::steady_clock::now();
+  QelErrorRecord rec{};
+  for (int k = 0; k <= 6; ++k) {
+    const double v = s14aec(-1e15 + 0.5, k, &rec);
+    EXPECT_EQ(rec.code, 0);
+    EXPECT_TRUE(std::isfinite(v));
+  }
+  // psi(-1e15 + 0.5) = psi(1e15 + 0.5) exactly (cot vanishes at half-integers).
+  EXPECT_NEAR(s14aec(-1e15 + 0.5, 0, &rec), 34.538776394910684, 1e-13);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+struct PublicFailure {
+  double x;
+  int n, m;
+  int code;
+  const char *message;
+};
+
+TEST(Psi, PsiMinusLogFailures) {
+  const PublicFailure cases[] = {
+      {0.0, 0, 0, 100, "QE_REAL:\n    On entry, x = 0.00000E+00.\nConstraint: x > 0.0."},
+      {-2.0, 0, 0, 100, "QE_REAL:\n    On entry, x = -2.00000E+00.\nConstraint: x > 0.0."},
+      {1e-310, 0, 0, 710,
+       "QE_OVERFLOW_LIKELY:\n    Computation halted due to likelihood of overflow.  x may be\n"
+       "    too small. x = 1.00000-310."},
+      {1e300, 0, 0, 709,
+       "QE_UNDERFLOW_LIKELY:\n    Computation halted due to likelihood of underflow.  x may be\n"
+       "    too large. x = 1.00000+300."},
+  };
+  const int ierror[] = {1, 1, 3, 2};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto &c = cases[i];
+    QelErrorRecord rec{};
+    EXPECT_EQ(s14acc(c.x, &rec), 0.0);
+    EXPECT_EQ(rec.code, c.code) << c.x;
+    EXPECT_STREQ(rec.message, c.message);
+    EXPECT_EQ(rec.errnum, ierror[i]);
+  }
+}
+
+TEST(Psi, ScaledDerivativeFailures) {
+  const PublicFailure cases[] = {
+      {-1.0, 0, 1, 100, "QE_REAL:\n    On entry, x = -1.00000E+00.\nConstraint: x > 0.0."},
+      {1.0, -1, 1, 90, "QE_INT:\n    On entry, n = -1.\nConstraint: n >= 0."},
+      {1.0, 0, 0, 90, "QE_INT:\n    On entry, m = 0.\nConstraint: m >= 1."},
+      {1e300, 5, 1, 709, "QE_UNDERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of underflow."},
+      {1e-300, 5, 1, 710, "QE_OVERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of overflow."},
+  };
+  const int ierror[] = {1, 2, 3, 4, 5};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto &c = cases[i];
+    QelErrorRecord rec{};
+    double ans[1] = {-7};
+    s14adc(c.x, c.n, c.m, ans, &rec);
+    EXPECT_EQ(rec.code, c.code) << i;
+    EXPECT_STREQ(rec.message, c.message);
+    EXPECT_EQ(rec.errnum, ierror[i]);
+  }
+  QelErrorRecord rec{};
+  s14adc(1.0, 0, 1, nullptr, &rec);
+  EXPECT_EQ(rec.code, 70);
+  EXPECT_STREQ(rec.message, "QE_BAD_PARAM:\n  On entry, parameter ans had an illegal value.");
+}
+
+std::string coded(const std::string &text) { return text + std::string(199 - text.size(), ' '); }
+
+TEST(Psi, ByReferenceRecordsAndLines) {
+  struct Row {
+    double x;
+    int n, m;
+    int ierror;
+    const char *record;
+    const char *lines;
+  };
+  const Row rows[] = {
+      {0.0, 0, 1, 1, "S14ADF     1 99999     1   0.00000E+00", " ** On entry, X .le. 0.0: X =  0.00000E+00.\n"},
+      {1.0, -3, 1, 2, "S14ADF     2 99998     1               -3", " ** On entry, N .lt. 0: N =              -3.\n"},
+      {1.0, 0, -2, 3, "S14ADF     3 99997     1               -2", " ** On entry, M .lt. 1: M =              -2.\n"},
+      {1e300, 5, 2, 4, "S14ADF     4 99996     3   1.00000+300                5                2",
+       " ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is\n"
+       "    too large. X =  1.00000+300, N =               5, M =               2.\n"},
+      {1e-300, 5, 2, 5, "S14ADF     5 99995     3   1.00000-300                5                2",
+       " ** Computation halted due to likelihood of overflow. Either X is too small or\n"
+       "    N + M - 1 is too large.\n"
+       "    X =  1.00000-300, N =               5, M =               2.\n"},
+  };
+  for (const auto &r : rows) {
+    QelCodedError buf;
+    std::memset(buf, 'z', sizeof buf);
+    double ans[2];
+    int ifail = -1;
+    qel::testing::Capture out(STDOUT_FILENO);
+    qel::S14ADF(&r.x, &r.n, &r.m, ans, buf, qel::kCodedErrorLength, &ifail);
+    EXPECT_EQ(out.text(), std::string(r.lines) + " ** ABNORMAL EXIT from QEL Library routine S14ADF: IFAIL =     " +
+                              std::to_string(r.ierror) + "\n ** QEL soft failure - control returned\n");
+    EXPECT_EQ(ifail, r.ierror);
+    EXPECT_EQ(std::string(buf), coded(r.record));
+  }
+  // S14ACF: two-line messages.
+  QelCodedError buf;
+  const double x = 1e300;
+  int ifail = -1;
+  qel::testing::Capture out(STDOUT_FILENO);
+  EXPECT_EQ(qel::S14ACF(&x, buf, qel::kCodedErrorLength, &ifail), 0.0);
+  EXPECT_EQ(out.text(),
+            " ** Computation halted due to likelihood of underflow. X may be\n"
+            "    too large. X =  1.00000+300.\n"
+            " ** ABNORMAL EXIT from QEL Library routine S14ACF: IFAIL =     2\n"
+            " ** QEL soft failure - control returned\n");
+  EXPECT_EQ(std::string(buf), coded("S14ACF     2 99998     1   1.00000+300"));
+}
+
+TEST(Psi, ByValueWorkerMessages) {
+  double ans[1];
+  int ifail = -1;
+  qel::testing::Capture out(STDOUT_FILENO);
+  EXPECT_EQ(qel::byval::S14ADF(1.0, -4, 1, ans, &ifail), 2);
+  EXPECT_EQ(ifail, 2);
+  EXPECT_EQ(out.text(),
+            " ** On entry, N.lt.0 : N =              -4\n"
+            " ** ABNORMAL EXIT from QEL Library routine S14ADF: IFAIL =     2 **\n"
+            " ** QEL soft failure - control returned\n");
+  ifail = -1;
+  qel::testing::Capture out2(STDOUT_FILENO);
+  EXPECT_EQ(qel::byval::S14AEF(1.0, 9, &ifail), 0.0);
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(out2.text(),
+            "\n ** On entry, K .gt. 6: K =                9\n"
+            " ** ABNORMAL EXIT from QEL Library routine S14AEF: IFAIL =     1 **\n"
+            " ** QEL soft failure - control returned\n");
+}
+
+TEST(Psi, PolygammaFailures) {
+  struct Row {
+    double x;
+    int k;
+    int code;
+    int errnum;
+    const char *message;
+  };
+  const Row rows[] = {
+      {1.0, 7, 90, 1, "QE_INT:\n  On entry, k = 7.\n  Constraint: 0 <= k <= 6."},
+      {1.0, -1, 90, 1, "QE_INT:\n  On entry, k = -1.\n  Constraint: 0 <= k <= 6."},
+      {-2.0, 1, 100, 1,
+       "QE_REAL:\n  On entry, x = -2.\n  Constraint: x must not be too close to a non-positive integer."},
+      {0.0, 0, 100, 1,
+       "QE_REAL:\n  On entry, x = 0.\n  Constraint: x must not be too close to a non-positive integer."},
+      {-1e16, 0, 100, 1,
+       "QE_REAL:\n  On entry, x = -1e+16.\n  Constraint: x must not be too close to a non-positive integer."},
+      {1e300, 6, 709, 2, "QE_UNDERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of underflow."},
+      {-1e-300, 1, 100, 1,
+       "QE_REAL:\n  On entry, x = -1e-300.\n  Constraint: x must not be too close to a non-positive integer."},
+      {1e-200, 6, 710, 3, "QE_OVERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of overflow."},
+  };
+  for (const auto &r : rows) {
+    QelErrorRecord rec{};
+    EXPECT_EQ(s14aec(r.x, r.k, &rec), 0.0);
+    EXPECT_EQ(rec.code, r.code) << r.x << " " << r.k;
+    EXPECT_EQ(rec.errnum, r.errnum);
+    EXPECT_STREQ(rec.message, r.message);
+  }
+  // The code is not cleared at entry: the closing report sets it.
+  QelErrorRecord rec{};
+  rec.code = 55;
+  rec.errnum = 9;
+  s14aec(2.0, 1, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(rec.errnum, 0);
+  EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.");
+}
+
+TEST(Psi, NaNArgumentsStayNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  QelErrorRecord rec{};
+  EXPECT_TRUE(std::isnan(s14acc(nan, &rec)));
+  double ans[3];
+  s14adc(nan, 1, 3, ans, &rec);
+  EXPECT_TRUE(std::isnan(s14aec(nan, 3, &rec)));
+}
+
+TEST(PsiExports, ThroughTheHost) {
+  QelErrorRecord rec{}, direct{};
+  {
+    zu::ArgList args;
+    args.f64(2.5).ptr(&rec);
+    EXPECT_TRUE(same_bits(qel::testing::library().call<double>("s14acc_zudl", args), s14acc(2.5, &direct)));
+    EXPECT_EQ(args.read(), 2);
+  }
+  {
+    double ans[3] = {0, 0, 0}, expected[3] = {1, 1, 1};
+    zu::ArgList args;
+    args.f64(0.75).i32(1).i32(3).ptr(ans).ptr(&rec);
+    qel::testing::library().call<void>("s14adc_zudl", args);
+    s14adc(0.75, 1, 3, expected, &direct);
+    for (int j = 0; j < 3; ++j) EXPECT_TRUE(same_bits(ans[j], expected[j])) << j;
+    EXPECT_EQ(args.read(), 5);
+  }
+  {
+    zu::ArgList args;
+    args.f64(-2.25).i32(2).ptr(&rec);
+    EXPECT_TRUE(same_bits(qel::testing::library().call<double>("s14aec_zudl", args), s14aec(-2.25, 2, &direct)));
+    EXPECT_EQ(rec.code, 0);
+    zu::ArgList bad;
+    bad.f64(1.0).i32(8).ptr(&rec);
+    qel::testing::library().call<double>("s14aec_zudl", bad);
+    EXPECT_EQ(rec.code, 90);
+  }
+}
+
+}  // namespace
