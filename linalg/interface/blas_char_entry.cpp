@@ -8,22 +8,7 @@
 
 namespace qel {
 
-namespace {
-
-// Ends an entry-point call: renumbers a rejected argument with `adjust`
-// (applied to the checked routine's position) and prints the report.
-template <class Adjust>
-void finish(QelErrorRecord &rec, const char *name, Adjust adjust) {
-  if (rec.code == 0) return;
-  if (rec.code != QE_ALLOC_FAIL) rec.bad_arg = -adjust(-rec.bad_arg);
-  qel_f06_error_exit(name, &rec);
-}
-
-int same(int p) { return p; }
-// An inserted alpha at position 6 of the checked list.
-int after_alpha(int p) { return p > 5 ? p - 1 : p; }
-
-}  // namespace
+namespace renumber = f06_renumber;
 
 void qel_dgemv_char(const char *trans, int m, int n, double alpha, const double *a, int lda,
                     const double *x, int incx, double beta, double *y, int incy,
@@ -31,7 +16,7 @@ void qel_dgemv_char(const char *trans, int m, int n, double alpha, const double 
   QelErrorRecord rec = qel_f06_local_record();
   qel_dgemv(Qel_ColMajor, qel_transpose_from_letter(trans[0]), m, n, alpha, a, lda, x, incx, beta,
             y, incy, &rec);
-  finish(rec, "f06pac/dgemv", same);
+  qel_f06_finish(rec, "f06pac/dgemv");
 }
 
 void qel_dtrsv_char(const char *uplo, const char *trans, const char *diag, int n, const double *a,
@@ -39,7 +24,7 @@ void qel_dtrsv_char(const char *uplo, const char *trans, const char *diag, int n
   QelErrorRecord rec = qel_f06_local_record();
   qel_dtrsv(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), qel_transpose_from_letter(trans[0]),
             qel_diagonal_from_letter(diag[0]), n, 1.0, a, lda, x, incx, &rec);
-  finish(rec, "f06pjc/dtrsv ", after_alpha);
+  qel_f06_finish(rec, "f06pjc/dtrsv ", renumber::after_alpha);
 }
 
 void qel_dtrmv_char(const char *uplo, const char *trans, const char *diag, int n, const double *a,
@@ -47,7 +32,7 @@ void qel_dtrmv_char(const char *uplo, const char *trans, const char *diag, int n
   QelErrorRecord rec = qel_f06_local_record();
   qel_dtrmv(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), qel_transpose_from_letter(trans[0]),
             qel_diagonal_from_letter(diag[0]), n, 1.0, a, lda, x, incx, &rec);
-  finish(rec, "f06pfc/dtrmv ", after_alpha);
+  qel_f06_finish(rec, "f06pfc/dtrmv ", renumber::after_alpha);
 }
 
 void qel_dtpsv_char(const char *uplo, const char *trans, const char *diag, int n,
@@ -55,7 +40,7 @@ void qel_dtpsv_char(const char *uplo, const char *trans, const char *diag, int n
   QelErrorRecord rec = qel_f06_local_record();
   qel_dtpsv(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), qel_transpose_from_letter(trans[0]),
             qel_diagonal_from_letter(diag[0]), n, 1.0, ap, x, incx, &rec);
-  finish(rec, "f06plc/dtpsv", after_alpha);
+  qel_f06_finish(rec, "f06plc/dtpsv", renumber::after_alpha);
 }
 
 void qel_dtpmv_char(const char *uplo, const char *trans, const char *diag, int n,
@@ -63,15 +48,14 @@ void qel_dtpmv_char(const char *uplo, const char *trans, const char *diag, int n
   QelErrorRecord rec = qel_f06_local_record();
   qel_dtpmv(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), qel_transpose_from_letter(trans[0]),
             qel_diagonal_from_letter(diag[0]), n, 1.0, ap, x, incx, &rec);
-  finish(rec, "f06phc/dtpmv ", after_alpha);
+  qel_f06_finish(rec, "f06phc/dtpmv ", renumber::after_alpha);
 }
 
 void qel_dger_cm(int m, int n, double alpha, const double *x, int incx, const double *y, int incy,
                  double *a, int lda) {
   QelErrorRecord rec = qel_f06_local_record();
   qel_dger(Qel_ColMajor, Qel_NoConj, m, n, alpha, x, incx, y, incy, 1.0, a, lda, &rec);
-  // Inserted conj at 2 and beta at 10.
-  finish(rec, "f06pmc/dger", [](int p) { return p <= 9 ? p - 1 : p - 2; });
+  qel_f06_finish(rec, "f06pmc/dger", renumber::conj_and_beta);
 }
 
 void qel_dsymv_char(const char *uplo, int n, double alpha, const double *a, int lda,
@@ -79,7 +63,7 @@ void qel_dsymv_char(const char *uplo, int n, double alpha, const double *a, int 
   QelErrorRecord rec = qel_f06_local_record();
   qel_dsymv(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), n, alpha, a, lda, x, incx, beta, y,
             incy, &rec);
-  finish(rec, "f06pcc/dsymv ", same);
+  qel_f06_finish(rec, "f06pcc/dsymv ");
 }
 
 void qel_dsyr2_char(const char *uplo, int n, double alpha, const double *x, int incx,
@@ -87,16 +71,14 @@ void qel_dsyr2_char(const char *uplo, int n, double alpha, const double *x, int 
   QelErrorRecord rec = qel_f06_local_record();
   qel_dsyr2(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), n, alpha, x, incx, y, incy, 1.0, a,
             lda, &rec);
-  // Inserted beta at 9.
-  finish(rec, "f06prc/dsyr2", [](int p) { return p > 8 ? p - 1 : p; });
+  qel_f06_finish(rec, "f06prc/dsyr2", renumber::after_beta<9>);
 }
 
 void qel_dspr_char(const char *uplo, int n, double alpha, const double *x, int incx, double *ap,
                    int) {
   QelErrorRecord rec = qel_f06_local_record();
   qel_dspr(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), n, alpha, x, incx, 1.0, ap, &rec);
-  // Inserted beta at 7.
-  finish(rec, "f06pqc/dspr", [](int p) { return p > 7 ? p - 1 : p; });
+  qel_f06_finish(rec, "f06pqc/dspr", renumber::after_beta<7>);
 }
 
 void qel_dsyrk_char(const char *uplo, const char *trans, int n, int k, double alpha,
@@ -104,7 +86,7 @@ void qel_dsyrk_char(const char *uplo, const char *trans, int n, int k, double al
   QelErrorRecord rec = qel_f06_local_record();
   qel_dsyrk(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), qel_transpose_from_letter(trans[0]),
             n, k, alpha, a, lda, beta, c, ldc, &rec);
-  finish(rec, "f06ypc/dsyrk", same);
+  qel_f06_finish(rec, "f06ypc/dsyrk");
 }
 
 void qel_dsyr2k_char(const char *uplo, const char *trans, int n, int k, double alpha,
@@ -113,7 +95,7 @@ void qel_dsyr2k_char(const char *uplo, const char *trans, int n, int k, double a
   QelErrorRecord rec = qel_f06_local_record();
   qel_dsyr2k(Qel_ColMajor, qel_triangle_from_letter(uplo[0]), qel_transpose_from_letter(trans[0]),
              n, k, alpha, a, lda, b, ldb, beta, c, ldc, &rec);
-  finish(rec, "f06yrc/dsyr2k", same);
+  qel_f06_finish(rec, "f06yrc/dsyr2k");
 }
 
 void qel_dgemm_char(const char *transa, const char *transb, int m, int n, int k, double alpha,
@@ -122,7 +104,7 @@ void qel_dgemm_char(const char *transa, const char *transb, int m, int n, int k,
   QelErrorRecord rec = qel_f06_local_record();
   qel_dgemm(Qel_ColMajor, qel_transpose_from_letter(transa[0]), qel_transpose_from_letter(transb[0]),
             m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, &rec);
-  finish(rec, "f06yac/dgemm", same);
+  qel_f06_finish(rec, "f06yac/dgemm");
 }
 
 void qel_dtrsm_char(const char *side, const char *uplo, const char *transa, const char *diag,
@@ -132,7 +114,7 @@ void qel_dtrsm_char(const char *side, const char *uplo, const char *transa, cons
   qel_dtrsm(Qel_ColMajor, qel_side_from_letter(side[0]), qel_triangle_from_letter(uplo[0]),
             qel_transpose_from_letter(transa[0]), qel_diagonal_from_letter(diag[0]), m, n, alpha,
             a, lda, b, ldb, &rec);
-  finish(rec, "f06yjc/dtrsm", same);
+  qel_f06_finish(rec, "f06yjc/dtrsm");
 }
 
 void qel_dtrmm_char(const char *side, const char *uplo, const char *transa, const char *diag,
@@ -142,7 +124,7 @@ void qel_dtrmm_char(const char *side, const char *uplo, const char *transa, cons
   qel_dtrmm(Qel_ColMajor, qel_side_from_letter(side[0]), qel_triangle_from_letter(uplo[0]),
             qel_transpose_from_letter(transa[0]), qel_diagonal_from_letter(diag[0]), m, n, alpha,
             a, lda, b, ldb, &rec);
-  finish(rec, "f06yfc/dtrmm", same);
+  qel_f06_finish(rec, "f06yfc/dtrmm");
 }
 
 }  // namespace qel

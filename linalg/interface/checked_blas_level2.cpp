@@ -7,6 +7,7 @@
 // and general matrices swap their dimensions.  The triangular routines
 // scale their result by alpha after the BLAS call; the updates scale the
 // stored matrix by beta before it.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -48,22 +49,10 @@ void conjugate(int n, QelComplex *x, int incx) {
 
 QelComplex conj(QelComplex z) { return QelComplex{z.re, -z.im}; }
 
-// The checks shared by the full triangular routines (t with its leading
-// dimension) and the packed ones (tp alone).
-void check_triangular(checked::Call &call, Qel_StorageOrder order, Qel_TrianglePart uplo,
-                      Qel_TransposeKind trans, Qel_DiagonalKind diag, int n) {
-  call.order(1, order).triangle(2, uplo).transpose(3, "trans", trans).diagonal(4, diag)
-      .size(5, "n", n, "n >= 0");
-}
-
-}  // namespace
-
-// ------------------------------------------------------------ dgemv, zgemv
-
-void qel_dgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, double alpha,
-               const double *a, int pda, const double *x, int incx, double beta, double *y,
-               int incy, QelErrorRecord *fail) {
-  checked::Call call("qel_dgemv (f16pac)", fail);
+// The checks of qel_dgemv and qel_zgemv.
+void check_general_matrix_vector(checked::Call &call, Qel_StorageOrder order,
+                                 Qel_TransposeKind trans, int m, int n, const void *a, int pda,
+                                 const void *x, int incx, const void *y, int incy) {
   const bool rm = row_major(order);
   call.order(1, order)
       .transpose(2, "trans", trans)
@@ -75,6 +64,69 @@ void qel_dgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, do
       .stride(9, "incx", incx, "incx != 0")
       .array(11, "y", y)
       .stride(12, "incy", incy, "incy != 0");
+}
+
+// The checks shared by the triangular vector routines: the options and n,
+// then t with its leading dimension (full) or tp alone (packed), then x.
+void check_triangular(checked::Call &call, Qel_StorageOrder order, Qel_TrianglePart uplo,
+                      Qel_TransposeKind trans, Qel_DiagonalKind diag, int n) {
+  call.order(1, order).triangle(2, uplo).transpose(3, "trans", trans).diagonal(4, diag)
+      .size(5, "n", n, "n >= 0");
+}
+void check_full_triangular(checked::Call &call, Qel_StorageOrder order, Qel_TrianglePart uplo,
+                           Qel_TransposeKind trans, Qel_DiagonalKind diag, int n, const void *t,
+                           int pdt, const void *x, int incx) {
+  check_triangular(call, order, uplo, trans, diag, n);
+  call.array(7, "t", t)
+      .leading(8, "pdt", pdt, n, "pdt >= MAX(1, n)")
+      .array(9, "x", x)
+      .stride(10, "incx", incx, "incx != 0");
+}
+void check_packed_triangular(checked::Call &call, Qel_StorageOrder order, Qel_TrianglePart uplo,
+                             Qel_TransposeKind trans, Qel_DiagonalKind diag, int n,
+                             const void *tp, const void *x, int incx) {
+  check_triangular(call, order, uplo, trans, diag, n);
+  call.array(7, "tp", tp).array(8, "x", x).stride(9, "incx", incx, "incx != 0");
+}
+
+// qel_dtrsv and qel_dtrmv: the triangular routine on x, then x := alpha x.
+template <auto Blas>
+void full_triangular(const char *routine, Qel_StorageOrder order, Qel_TrianglePart uplo,
+                     Qel_TransposeKind trans, Qel_DiagonalKind diag, int n, double alpha,
+                     const double *t, int pdt, double *x, int incx, QelErrorRecord *fail) {
+  checked::Call call(routine, fail);
+  check_full_triangular(call, order, uplo, trans, diag, n, t, pdt, x, incx);
+  if (!call.ok()) return;
+
+  Blas(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
+       checked::letter(diag), &n, t, &pdt, x, &incx, 1, 1, 1);
+  qel_blas_dscal(n, alpha, x, std::abs(incx));
+}
+
+// qel_dtpsv and qel_dtpmv: the same with the triangle packed.
+template <auto Blas>
+void packed_triangular(const char *routine, Qel_StorageOrder order, Qel_TrianglePart uplo,
+                       Qel_TransposeKind trans, Qel_DiagonalKind diag, int n, double alpha,
+                       const double *tp, double *x, int incx, QelErrorRecord *fail) {
+  checked::Call call(routine, fail);
+  check_packed_triangular(call, order, uplo, trans, diag, n, tp, x, incx);
+  if (!call.ok()) return;
+
+  Blas(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
+       checked::letter(diag), &n, tp, x, &incx, 1, 1, 1);
+  qel_blas_dscal(n, alpha, x, std::abs(incx));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ dgemv, zgemv
+
+void qel_dgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, double alpha,
+               const double *a, int pda, const double *x, int incx, double beta, double *y,
+               int incy, QelErrorRecord *fail) {
+  checked::Call call("qel_dgemv (f16pac)", fail);
+  const bool rm = row_major(order);
+  check_general_matrix_vector(call, order, trans, m, n, a, pda, x, incx, y, incy);
   if (!call.ok()) return;
 
   if (rm) {
@@ -90,16 +142,7 @@ void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, Qe
                QelComplex *y, int incy, QelErrorRecord *fail) {
   checked::Call call("qel_zgemv (f16sac)", fail);
   const bool rm = row_major(order);
-  call.order(1, order)
-      .transpose(2, "trans", trans)
-      .size(3, "m", m, "m >= 0")
-      .size(4, "n", n, "n >= 0")
-      .array(6, "a", a)
-      .leading(7, "pda", pda, rm ? n : m, rm ? "pda >= MAX(1,n)" : "pda >= MAX(1,m)")
-      .array(8, "x", x)
-      .stride(9, "incx", incx, "incx != 0")
-      .array(11, "y", y)
-      .stride(12, "incy", incy, "incy != 0");
+  check_general_matrix_vector(call, order, trans, m, n, a, pda, x, incx, y, incy);
   if (!call.ok()) return;
 
   if (!rm) {
@@ -116,23 +159,19 @@ void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, Qe
   // matrix, y := alpha conj(B) x + beta y is the conjugate of
   // conj(alpha) B conj(x) + conj(beta) conj(y).  x is read-only, so its
   // conjugate goes to a work array of m elements.
-  const std::int64_t bytes =
-      static_cast<std::int64_t>(m > 1 ? m : 1) * static_cast<std::int64_t>(sizeof(QelComplex));
-  QelComplex *work = bytes > INT_MAX ? nullptr : static_cast<QelComplex *>(x04bbc(static_cast<int>(bytes)));
-  if (work == nullptr) {
+  const checked::Work<QelComplex> work(std::max(m, 1));
+  if (work.get() == nullptr) {
     call.fail_with(QE_ALLOC_FAIL);
     return;
   }
   std::ptrdiff_t ix = checked::first_index(m, incx);
-  for (int i = 0; i < m; ++i, ix += incx) work[i] = conj(x[ix]);
+  for (int i = 0; i < m; ++i, ix += incx) work.get()[i] = conj(x[ix]);
   conjugate(n, y, incy);
   const QelComplex calpha = conj(alpha);
   const QelComplex cbeta = conj(beta);
   const int one = 1;
-  zgemv_("N", &n, &m, &calpha, a, &pda, work, &one, &cbeta, y, &incy, 1);
+  zgemv_("N", &n, &m, &calpha, a, &pda, work.get(), &one, &cbeta, y, &incy, 1);
   conjugate(n, y, incy);
-  void *p = work;
-  x04bdc(&p);
 }
 
 // ------------------------------------------- triangular solves and products
@@ -140,70 +179,36 @@ void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, Qe
 void qel_dtrsv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
                Qel_DiagonalKind diag, int n, double alpha, const double *t, int pdt, double *x,
                int incx, QelErrorRecord *fail) {
-  checked::Call call("qel_dtrsv (f16pjc)", fail);
-  check_triangular(call, order, uplo, trans, diag, n);
-  call.array(7, "t", t)
-      .leading(8, "pdt", pdt, n, "pdt >= MAX(1, n)")
-      .array(9, "x", x)
-      .stride(10, "incx", incx, "incx != 0");
-  if (!call.ok()) return;
-
-  dtrsv_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
-         checked::letter(diag), &n, t, &pdt, x, &incx, 1, 1, 1);
-  qel_blas_dscal(n, alpha, x, std::abs(incx));
+  full_triangular<&dtrsv_>("qel_dtrsv (f16pjc)", order, uplo, trans, diag, n, alpha, t, pdt, x,
+                           incx, fail);
 }
 
 void qel_dtrmv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
                Qel_DiagonalKind diag, int n, double alpha, const double *t, int pdt, double *x,
                int incx, QelErrorRecord *fail) {
-  checked::Call call("qel_dtrmv (f16pfc)", fail);
-  check_triangular(call, order, uplo, trans, diag, n);
-  call.array(7, "t", t)
-      .leading(8, "pdt", pdt, n, "pdt >= MAX(1, n)")
-      .array(9, "x", x)
-      .stride(10, "incx", incx, "incx != 0");
-  if (!call.ok()) return;
-
-  dtrmv_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
-         checked::letter(diag), &n, t, &pdt, x, &incx, 1, 1, 1);
-  qel_blas_dscal(n, alpha, x, std::abs(incx));
+  full_triangular<&dtrmv_>("qel_dtrmv (f16pfc)", order, uplo, trans, diag, n, alpha, t, pdt, x,
+                           incx, fail);
 }
 
 void qel_dtpsv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
                Qel_DiagonalKind diag, int n, double alpha, const double *tp, double *x, int incx,
                QelErrorRecord *fail) {
-  checked::Call call("qel_dtpsv (f16plc)", fail);
-  check_triangular(call, order, uplo, trans, diag, n);
-  call.array(7, "tp", tp).array(8, "x", x).stride(9, "incx", incx, "incx != 0");
-  if (!call.ok()) return;
-
-  dtpsv_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
-         checked::letter(diag), &n, tp, x, &incx, 1, 1, 1);
-  qel_blas_dscal(n, alpha, x, std::abs(incx));
+  packed_triangular<&dtpsv_>("qel_dtpsv (f16plc)", order, uplo, trans, diag, n, alpha, tp, x,
+                             incx, fail);
 }
 
 void qel_dtpmv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
                Qel_DiagonalKind diag, int n, double alpha, const double *tp, double *x, int incx,
                QelErrorRecord *fail) {
-  checked::Call call("qel_dtpmv (f16phc)", fail);
-  check_triangular(call, order, uplo, trans, diag, n);
-  call.array(7, "tp", tp).array(8, "x", x).stride(9, "incx", incx, "incx != 0");
-  if (!call.ok()) return;
-
-  dtpmv_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
-         checked::letter(diag), &n, tp, x, &incx, 1, 1, 1);
-  qel_blas_dscal(n, alpha, x, std::abs(incx));
+  packed_triangular<&dtpmv_>("qel_dtpmv (f16phc)", order, uplo, trans, diag, n, alpha, tp, x,
+                             incx, fail);
 }
 
 void qel_ztrsv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind trans,
                Qel_DiagonalKind diag, int n, QelComplex alpha, const QelComplex *t, int pdt,
                QelComplex *x, int incx, QelErrorRecord *fail) {
   checked::Call call("qel_ztrsv (f16sjc)", fail);
-  check_triangular(call, order, uplo, trans, diag, n);
-  call.array(7, "t", t)
-      .leading(8, "pdt", pdt, n, "pdt >= MAX(1, n)")
-      .array(9, "x", x)
-      .stride(10, "incx", incx, "incx != 0");
+  check_full_triangular(call, order, uplo, trans, diag, n, t, pdt, x, incx);
   if (!call.ok()) return;
 
   const char *ul = checked::triangle_letter(order, uplo);

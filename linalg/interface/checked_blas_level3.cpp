@@ -23,6 +23,20 @@ bool rank_update_bound_is_n(Qel_StorageOrder order, Qel_TransposeKind trans) {
   return row_major(order) ? trans != Qel_NoTrans : trans == Qel_NoTrans;
 }
 
+// The checks of a rank-k update up to its first operand (arguments 1 to 8),
+// shared by qel_dsyrk and qel_dsyr2k.
+void check_rank_update(checked::Call &call, Qel_StorageOrder order, Qel_TrianglePart uplo,
+                       Qel_TransposeKind trans, int n, int k, const double *a, int pda) {
+  const bool by_n = rank_update_bound_is_n(order, trans);
+  call.order(1, order)
+      .triangle(2, uplo)
+      .transpose(3, "trans", trans)
+      .size(4, "n", n, "n >= 0")
+      .size(5, "k", k, "k >= 0")
+      .array(7, "a", a)
+      .leading(8, "pda", pda, by_n ? n : k, by_n ? "pda >= MAX(1,n)" : "pda >= MAX(1,k)");
+}
+
 }  // namespace
 
 void qel_dgemm(Qel_StorageOrder order, Qel_TransposeKind transa, Qel_TransposeKind transb, int m,
@@ -62,16 +76,8 @@ void qel_dsyrk(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind 
                int k, double alpha, const double *a, int pda, double beta, double *c, int pdc,
                QelErrorRecord *fail) {
   checked::Call call("qel_dsyrk (f16ypc)", fail);
-  const bool by_n = rank_update_bound_is_n(order, trans);
-  call.order(1, order)
-      .triangle(2, uplo)
-      .transpose(3, "trans", trans)
-      .size(4, "n", n, "n >= 0")
-      .size(5, "k", k, "k >= 0")
-      .array(7, "a", a)
-      .leading(8, "pda", pda, by_n ? n : k, by_n ? "pda >= MAX(1,n)" : "pda >= MAX(1,k)")
-      .array(10, "c", c)
-      .leading(11, "pdc", pdc, n, "pdc >= MAX(1, n)");
+  check_rank_update(call, order, uplo, trans, n, k, a, pda);
+  call.array(10, "c", c).leading(11, "pdc", pdc, n, "pdc >= MAX(1, n)");
   if (!call.ok()) return;
 
   dsyrk_(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans), &n, &k,
@@ -82,15 +88,9 @@ void qel_dsyr2k(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind
                 int k, double alpha, const double *a, int pda, const double *b, int pdb,
                 double beta, double *c, int pdc, QelErrorRecord *fail) {
   checked::Call call("qel_dsyr2k (f16yrc)", fail);
+  check_rank_update(call, order, uplo, trans, n, k, a, pda);
   const bool by_n = rank_update_bound_is_n(order, trans);
-  call.order(1, order)
-      .triangle(2, uplo)
-      .transpose(3, "trans", trans)
-      .size(4, "n", n, "n >= 0")
-      .size(5, "k", k, "k >= 0")
-      .array(7, "a", a)
-      .leading(8, "pda", pda, by_n ? n : k, by_n ? "pda >= MAX(1,n)" : "pda >= MAX(1,k)")
-      .array(9, "b", b)
+  call.array(9, "b", b)
       .leading(10, "pdb", pdb, by_n ? n : k, by_n ? "pdb >= MAX(1,n)" : "pdb >= MAX(1,k)")
       .array(12, "c", c)
       .leading(13, "pdc", pdc, n, "pdc >= MAX(1, n)");

@@ -5,7 +5,9 @@
 #define QEL_LINALG_CHECKED_FRAME_H
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 #include "foundation/error_codes.h"
@@ -59,6 +61,12 @@ class Call {
   }
   Call &conjugate(int position, int value) {
     return option(position, "conj", value, {Qel_Conj, Qel_NoConj});
+  }
+  // Every norm kind but Qel_TwoNorm.
+  Call &norm(int position, int value) {
+    return option(position, "norm", value,
+                  {Qel_OneNorm, Qel_RealOneNorm, Qel_FrobeniusNorm, Qel_InfNorm, Qel_RealInfNorm,
+                   Qel_MaxNorm, Qel_RealMaxNorm});
   }
 
   // An array that must not be null.
@@ -116,6 +124,31 @@ class Call {
 };
 
 inline bool row_major(Qel_StorageOrder order) { return order == Qel_RowMajor; }
+
+// A work array of `count` elements from the library's allocator, released
+// when the holder goes out of scope.  The byte count is computed in 64 bits;
+// one above INT_MAX is not allocated, and get() is then null.
+template <typename T>
+class Work {
+ public:
+  explicit Work(int count) {
+    const std::int64_t bytes =
+        static_cast<std::int64_t>(std::max(count, 0)) * static_cast<std::int64_t>(sizeof(T));
+    if (bytes <= INT_MAX) data_ = static_cast<T *>(x04bbc(static_cast<int>(bytes)));
+  }
+  ~Work() {
+    if (data_ != nullptr) {
+      void *p = data_;
+      x04bdc(&p);
+    }
+  }
+  Work(const Work &) = delete;
+  Work &operator=(const Work &) = delete;
+  T *get() const { return data_; }
+
+ private:
+  T *data_ = nullptr;
+};
 
 // The BLAS letter of an option that has passed its check.
 inline const char *letter(int value) { return qel_blas_letter(value); }

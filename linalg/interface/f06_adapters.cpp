@@ -18,47 +18,25 @@ void qel_f06_error_exit(const char *name, QelErrorRecord *fail) {
   qel_report_table(fail, name, QE_F06_BAD_PARAM, static_cast<long>(-fail->bad_arg - 1));
 }
 
-namespace {
-
-// How a checked routine's argument position p maps to the adapter's list
-// before the exit's subtraction of one (which stands for the order argument
-// the adapters do not have).
-enum class Renumber {
-  kNone,         // the lists agree apart from the order
-  kAfterAlpha,   // an inserted alpha at position 6: p > 5 gives p - 1
-  kConjBeta,     // inserted conj (2) and beta (10): p <= 9 gives p - 1, else p - 2
-  kAfterBeta9,   // an inserted beta at position 9: p > 9 gives p - 1
-  kNoOrderBeta,  // no order, an inserted beta at 5: p <= 4 gives p + 1
-};
-
-int renumber(Renumber rule, int p) {
-  switch (rule) {
-    case Renumber::kNone:
-      return p;
-    case Renumber::kAfterAlpha:
-      return p > 5 ? p - 1 : p;
-    case Renumber::kConjBeta:
-      return p <= 9 ? p - 1 : p - 2;
-    case Renumber::kAfterBeta9:
-      return p > 9 ? p - 1 : p;
-    case Renumber::kNoOrderBeta:
-      return p <= 4 ? p + 1 : p;
-  }
-  return p;
-}
-
-// Ends an adapter call: nothing to do after success; otherwise renumbers
-// the rejected argument (an allocation failure has none) and prints.
-void finish(QelErrorRecord &rec, const char *name, Renumber rule) {
-  if (rec.code == 0) return;
-  if (rec.code != QE_ALLOC_FAIL) rec.bad_arg = -renumber(rule, -rec.bad_arg);
+bool qel_f06_finish(QelErrorRecord &rec, const char *name, int (*renumber)(int)) {
+  if (rec.code == 0) return false;
+  if (rec.code != QE_ALLOC_FAIL) rec.bad_arg = -renumber(-rec.bad_arg);
   qel_f06_error_exit(name, &rec);
+  return true;
 }
 
-}  // namespace
 }  // namespace qel
 
-using qel::Renumber;
+namespace {
+
+// f06ecc and f06fdc: qel_daxpby has no order argument, so its first four
+// positions are one less than the exit expects, and a beta at 5 after them.
+int no_order_beta_at_5(int p) { return p <= 4 ? p + 1 : p; }
+
+}  // namespace
+
+using qel::qel_f06_finish;
+namespace renumber = qel::f06_renumber;
 
 extern "C" {
 
@@ -67,7 +45,7 @@ void f06pac(TransposeChoice trans, int m, int n, double alpha, const double a[],
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_dgemv(Qel_RowMajor, qel::qel_transpose_from_choice(trans), m, n, alpha, a, tda, x,
                  incx, beta, y, incy, &rec);
-  qel::finish(rec, "f06pac/dgemv", Renumber::kNone);
+  qel_f06_finish(rec, "f06pac/dgemv");
 }
 
 void f06pjc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int n,
@@ -76,7 +54,7 @@ void f06pjc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int
   qel::qel_dtrsv(Qel_RowMajor, qel::qel_triangle_from_choice(uplo),
                  qel::qel_transpose_from_choice(trans), qel::qel_diagonal_from_choice(diag), n,
                  1.0, a, tda, x, incx, &rec);
-  qel::finish(rec, "f06pjc/dtrsv", Renumber::kAfterAlpha);
+  qel_f06_finish(rec, "f06pjc/dtrsv", renumber::after_alpha);
 }
 
 void f06pfc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int n,
@@ -85,7 +63,7 @@ void f06pfc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int
   qel::qel_dtrmv(Qel_RowMajor, qel::qel_triangle_from_choice(uplo),
                  qel::qel_transpose_from_choice(trans), qel::qel_diagonal_from_choice(diag), n,
                  1.0, a, tda, x, incx, &rec);
-  qel::finish(rec, "f06pfc/dtrmv", Renumber::kAfterAlpha);
+  qel_f06_finish(rec, "f06pfc/dtrmv", renumber::after_alpha);
 }
 
 void f06phc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int n,
@@ -94,7 +72,7 @@ void f06phc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int
   qel::qel_dtpmv(Qel_ColMajor, qel::qel_triangle_from_choice(uplo),
                  qel::qel_transpose_from_choice(trans), qel::qel_diagonal_from_choice(diag), n,
                  1.0, ap, x, incx, &rec);
-  qel::finish(rec, "f06phc/dtpmv", Renumber::kAfterAlpha);
+  qel_f06_finish(rec, "f06phc/dtpmv", renumber::after_alpha);
 }
 
 void f06plc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int n,
@@ -103,7 +81,7 @@ void f06plc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int
   qel::qel_dtpsv(Qel_ColMajor, qel::qel_triangle_from_choice(uplo),
                  qel::qel_transpose_from_choice(trans), qel::qel_diagonal_from_choice(diag), n,
                  1.0, ap, x, incx, &rec);
-  qel::finish(rec, "f06plc/dtpsv", Renumber::kAfterAlpha);
+  qel_f06_finish(rec, "f06plc/dtpsv", renumber::after_alpha);
 }
 
 void f06sjc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int n,
@@ -113,7 +91,7 @@ void f06sjc(TriangleChoice uplo, TransposeChoice trans, DiagonalChoice diag, int
   qel::qel_ztrsv(Qel_RowMajor, qel::qel_triangle_from_choice(uplo),
                  qel::qel_transpose_from_choice(trans), qel::qel_diagonal_from_choice(diag), n,
                  one, a, tda, x, incx, &rec);
-  qel::finish(rec, "f06sjc/ztrsv", Renumber::kAfterAlpha);
+  qel_f06_finish(rec, "f06sjc/ztrsv", renumber::after_alpha);
 }
 
 void f06sac(TransposeChoice trans, int m, int n, QelComplex alpha, const QelComplex a[], int tda,
@@ -121,14 +99,14 @@ void f06sac(TransposeChoice trans, int m, int n, QelComplex alpha, const QelComp
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_zgemv(Qel_RowMajor, qel::qel_transpose_from_choice(trans), m, n, alpha, a, tda, x,
                  incx, beta, y, incy, &rec);
-  qel::finish(rec, "f06sac/zgemv", Renumber::kNone);
+  qel_f06_finish(rec, "f06sac/zgemv");
 }
 
 void f06pmc(int m, int n, double alpha, const double x[], int incx, const double y[], int incy,
             double a[], int tda) {
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_dger(Qel_RowMajor, Qel_NoConj, m, n, alpha, x, incx, y, incy, 1.0, a, tda, &rec);
-  qel::finish(rec, "f06pmc/dger", Renumber::kConjBeta);
+  qel_f06_finish(rec, "f06pmc/dger", renumber::conj_and_beta);
 }
 
 void f06pcc(TriangleChoice uplo, int n, double alpha, const double a[], int tda, const double x[],
@@ -136,7 +114,7 @@ void f06pcc(TriangleChoice uplo, int n, double alpha, const double a[], int tda,
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_dsymv(Qel_RowMajor, qel::qel_triangle_from_choice(uplo), n, alpha, a, tda, x, incx,
                  beta, y, incy, &rec);
-  qel::finish(rec, "f06pcc/dsymv", Renumber::kNone);
+  qel_f06_finish(rec, "f06pcc/dsymv");
 }
 
 void f06pec(TriangleChoice uplo, int n, double alpha, const double ap[], const double x[],
@@ -144,7 +122,7 @@ void f06pec(TriangleChoice uplo, int n, double alpha, const double ap[], const d
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_dspmv(Qel_ColMajor, qel::qel_triangle_from_choice(uplo), n, alpha, ap, x, incx, beta,
                  y, incy, &rec);
-  qel::finish(rec, "f06pec/dspmv ", Renumber::kNone);
+  qel_f06_finish(rec, "f06pec/dspmv ");
 }
 
 void f06psc(TriangleChoice uplo, int n, double alpha, const double x[], int incx,
@@ -152,7 +130,7 @@ void f06psc(TriangleChoice uplo, int n, double alpha, const double x[], int incx
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_dspr2(Qel_ColMajor, qel::qel_triangle_from_choice(uplo), n, alpha, x, incx, y, incy,
                  1.0, ap, &rec);
-  qel::finish(rec, "f06psc/dspr2", Renumber::kAfterBeta9);
+  qel_f06_finish(rec, "f06psc/dspr2", renumber::after_beta<9>);
 }
 
 void f06yac(TransposeChoice transa, TransposeChoice transb, int m, int n, int k, double alpha,
@@ -162,7 +140,7 @@ void f06yac(TransposeChoice transa, TransposeChoice transb, int m, int n, int k,
   qel::qel_dgemm(Qel_RowMajor, qel::qel_transpose_from_choice(transa),
                  qel::qel_transpose_from_choice(transb), m, n, k, alpha, a, tda, b, tdb, beta, c,
                  tdc, &rec);
-  qel::finish(rec, "f06yac/dgemm", Renumber::kNone);
+  qel_f06_finish(rec, "f06yac/dgemm");
 }
 
 void f06yrc(TriangleChoice uplo, TransposeChoice trans, int n, int k, double alpha,
@@ -172,7 +150,7 @@ void f06yrc(TriangleChoice uplo, TransposeChoice trans, int n, int k, double alp
   qel::qel_dsyr2k(Qel_RowMajor, qel::qel_triangle_from_choice(uplo),
                   qel::qel_transpose_from_choice(trans), n, k, alpha, a, tda, b, tdb, beta, c, tdc,
                   &rec);
-  qel::finish(rec, "f06yrc/dsyr2k", Renumber::kNone);
+  qel_f06_finish(rec, "f06yrc/dsyr2k");
 }
 
 void f06yfc(SideChoice side, TriangleChoice uplo, TransposeChoice transa, DiagonalChoice diag,
@@ -181,19 +159,19 @@ void f06yfc(SideChoice side, TriangleChoice uplo, TransposeChoice transa, Diagon
   qel::qel_dtrmm(Qel_RowMajor, qel::qel_side_from_choice(side), qel::qel_triangle_from_choice(uplo),
                  qel::qel_transpose_from_choice(transa), qel::qel_diagonal_from_choice(diag), m, n,
                  alpha, a, tda, b, tdb, &rec);
-  qel::finish(rec, "f06yfc/dtrmm", Renumber::kNone);
+  qel_f06_finish(rec, "f06yfc/dtrmm");
 }
 
 void f06ecc(int n, double alpha, const double x[], int incx, double y[], int incy) {
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_daxpby(n, alpha, x, incx, 1.0, y, incy, &rec);
-  qel::finish(rec, "f06ecc", Renumber::kNoOrderBeta);
+  qel_f06_finish(rec, "f06ecc", no_order_beta_at_5);
 }
 
 void f06fdc(int n, double alpha, const double x[], int incx, double y[], int incy) {
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_daxpby(n, alpha, x, incx, 0.0, y, incy, &rec);
-  qel::finish(rec, "f06fdc", Renumber::kNoOrderBeta);
+  qel_f06_finish(rec, "f06fdc", no_order_beta_at_5);
 }
 
 }  // extern "C"

@@ -41,6 +41,31 @@ inline QelErrorRecord qel_f06_local_record() {
   return rec;
 }
 
+// Renumbering of a checked routine's argument position p into an adapter's
+// own list, applied before the exit's subtraction of one (which stands for
+// the order argument the adapters do not have).
+namespace f06_renumber {
+// The two lists agree apart from the order.
+inline int same(int p) { return p; }
+// The checked routine has an alpha at position 6 that the adapter lacks.
+inline int after_alpha(int p) { return p > 5 ? p - 1 : p; }
+// The checked routine has conj at 2 and beta at 10 that the adapter lacks.
+inline int conj_and_beta(int p) { return p <= 9 ? p - 1 : p - 2; }
+// The checked routine has a beta at position Beta that the adapter lacks.
+template <int Beta>
+int after_beta(int p) {
+  return p > Beta ? p - 1 : p;
+}
+}  // namespace f06_renumber
+
+// Ends an adapter call.  Returns false when the checked routine accepted
+// the call.  Otherwise turns the rejected argument's position (an
+// allocation failure has none) into the adapter's own numbering with
+// `renumber`, prints the report through qel_f06_error_exit under `name`,
+// and returns true.
+bool qel_f06_finish(QelErrorRecord &rec, const char *name,
+                    int (*renumber)(int) = f06_renumber::same);
+
 // ---- Column-major BLAS entry points with letter options.
 //
 // Reference BLAS argument lists with scalars by value and the lengths of the

@@ -2,15 +2,15 @@
 // and letter adapters, the by-reference norm computed here, and the
 // overflow-safe conversion of a scaled sum of squares into a norm.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "foundation/internal.h"
-#include "linalg/interface/blas_lapack.h"
-#include "linalg/interface/internal.h"
 #include "foundation/worker.h"
+#include "linalg/interface/blas_lapack.h"
+#include "linalg/interface/checked_frame.h"
+#include "linalg/interface/internal.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
 
@@ -20,70 +20,6 @@ namespace {
 
 constexpr const char *kGeName = "qel_dge_norm (f16rac)";
 constexpr const char *kSyName = "qel_dsy_norm (f16rcc)";
-
-// Entry clearing of a checked routine's record.
-void clear_checked(QelErrorRecord *fail) {
-  if (fail == nullptr) return;
-  fail->code = 0;
-  fail->errnum = 0;
-  fail->bad_arg = 0;
-  fail->bad_value = 0;
-}
-
-void mark(QelErrorRecord *fail, int position, int value) {
-  if (fail == nullptr) return;
-  fail->bad_arg = -position;
-  fail->bad_value = value;
-}
-
-// An illegal option value or a null array.
-void reject_param(QelErrorRecord *fail, const char *routine, int position, const char *name,
-                  int value) {
-  mark(fail, position, value);
-  qel_report_table(fail, routine, QE_BAD_PARAM, name);
-}
-
-// An integer outside its range.
-void reject_int(QelErrorRecord *fail, const char *routine, int position, const char *name,
-                int value, const char *constraint) {
-  mark(fail, position, value);
-  qel_report_table(fail, routine, QE_INT, name, static_cast<long>(value), constraint);
-}
-
-bool legal_order(int order) { return order == Qel_RowMajor || order == Qel_ColMajor; }
-
-bool legal_norm(int norm) {
-  return norm == Qel_OneNorm || norm == Qel_RealOneNorm ||
-         (norm >= Qel_FrobeniusNorm && norm <= Qel_RealMaxNorm);
-}
-
-// A work array of `count` doubles from the library's allocator, released
-// when the holder goes out of scope.  The byte count is computed in 64 bits;
-// one above INT_MAX is not allocated.
-class WorkArray {
- public:
-  explicit WorkArray(int count) {
-    std::int64_t bytes = static_cast<std::int64_t>(count) * static_cast<std::int64_t>(sizeof(double));
-    if (bytes <= INT_MAX) data_ = static_cast<double *>(x04bbc(static_cast<int>(bytes)));
-  }
-  ~WorkArray() {
-    if (data_ != nullptr) {
-      void *p = data_;
-      x04bdc(&p);
-    }
-  }
-  WorkArray(const WorkArray &) = delete;
-  WorkArray &operator=(const WorkArray &) = delete;
-  double *get() const { return data_; }
-
- private:
-  double *data_ = nullptr;
-};
-
-void report_alloc_fail(QelErrorRecord *fail, const char *routine) {
-  if (fail != nullptr) fail->bad_arg = 0;
-  qel_error_report(nullptr, QE_ALLOC_FAIL, routine, fail);
-}
 
 // The classic scaled sum-of-squares update: on return scale^2 * ssq equals
 // its value on entry plus the sum of the squares of the n elements of x
@@ -117,20 +53,16 @@ bool letter_in(char c, const char *letters) {
 
 void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const double *a,
                   int pda, double *r, QelErrorRecord *fail) {
-  clear_checked(fail);
-  if (!legal_order(order)) return reject_param(fail, kGeName, 1, "order", order);
-  if (!legal_norm(norm)) return reject_param(fail, kGeName, 2, "norm", norm);
-  if (m < 0) return reject_int(fail, kGeName, 3, "m", m, "m >= 0");
-  if (n < 0) return reject_int(fail, kGeName, 4, "n", n, "n >= 0");
-  if (a == nullptr) return reject_param(fail, kGeName, 5, "a", 0);
-  const bool row_major = order == Qel_RowMajor;
-  if (!row_major && pda < std::max(1, m)) {
-    return reject_int(fail, kGeName, 6, "pda", pda, "pda >= MAX(1,m)");
-  }
-  if (row_major && pda < std::max(1, n)) {
-    return reject_int(fail, kGeName, 6, "pda", pda, "pda >= MAX(1,n)");
-  }
-  if (r == nullptr) return reject_param(fail, kGeName, 7, "r", 0);
+  checked::Call call(kGeName, fail);
+  const bool row_major = checked::row_major(order);
+  call.order(1, order)
+      .norm(2, norm)
+      .size(3, "m", m, "m >= 0")
+      .size(4, "n", n, "n >= 0")
+      .array(5, "a", a)
+      .leading(6, "pda", pda, row_major ? n : m, row_major ? "pda >= MAX(1,n)" : "pda >= MAX(1,m)")
+      .array(7, "r", r);
+  if (!call.ok()) return;
 
   // A row-major matrix is the column-major n by m transpose: its one norm
   // is the transpose's infinity norm and the other way round.
@@ -146,8 +78,8 @@ void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const
   }
   const char text[2] = {letter, '\0'};
   if (letter == 'I') {
-    WorkArray work(std::max(rows, 1));
-    if (work.get() == nullptr) return report_alloc_fail(fail, kGeName);
+    const checked::Work<double> work(std::max(rows, 1));
+    if (work.get() == nullptr) return call.fail_with(QE_ALLOC_FAIL);
     *r = dlange_(text, &rows, &cols, a, &pda, work.get(), 1);
   } else {
     *r = dlange_(text, &rows, &cols, a, &pda, nullptr, 1);
@@ -156,25 +88,24 @@ void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const
 
 void qel_dsy_norm(Qel_StorageOrder order, Qel_NormKind norm, Qel_TrianglePart uplo, int n,
                   const double *a, int pda, double *r, QelErrorRecord *fail) {
-  clear_checked(fail);
-  if (!legal_order(order)) return reject_param(fail, kSyName, 1, "order", order);
-  if (!legal_norm(norm)) return reject_param(fail, kSyName, 2, "norm", norm);
-  if (uplo != Qel_Upper && uplo != Qel_Lower) return reject_param(fail, kSyName, 3, "uplo", uplo);
-  if (n < 0) return reject_int(fail, kSyName, 4, "n", n, "n >= 0");
-  if (a == nullptr) return reject_param(fail, kSyName, 5, "a", 0);
-  if (pda < std::max(1, n)) return reject_int(fail, kSyName, 6, "pda", pda, "pda >= MAX(1, n)");
-  if (r == nullptr) return reject_param(fail, kSyName, 7, "r", 0);
+  checked::Call call(kSyName, fail);
+  call.order(1, order)
+      .norm(2, norm)
+      .triangle(3, uplo)
+      .size(4, "n", n, "n >= 0")
+      .array(5, "a", a)
+      .leading(6, "pda", pda, n, "pda >= MAX(1, n)")
+      .array(7, "r", r);
+  if (!call.ok()) return;
 
   // A row-major triangle is the other triangle of the column-major
   // transpose; the norm of a symmetric matrix does not change with it.
   const char letter = qel_blas_letter(norm)[0];
   const char text[2] = {letter, '\0'};
-  Qel_TrianglePart stored = uplo;
-  if (order == Qel_RowMajor) stored = uplo == Qel_Upper ? Qel_Lower : Qel_Upper;
-  const char *triangle = qel_blas_letter(stored);
+  const char *triangle = checked::triangle_letter(order, uplo);
   if (letter == 'I' || letter == 'O') {
-    WorkArray work(std::max(n, 1));
-    if (work.get() == nullptr) return report_alloc_fail(fail, kSyName);
+    const checked::Work<double> work(std::max(n, 1));
+    if (work.get() == nullptr) return call.fail_with(QE_ALLOC_FAIL);
     *r = dlansy_(text, triangle, &n, a, &pda, work.get(), 1, 1);
   } else {
     *r = dlansy_(text, triangle, &n, a, &pda, nullptr, 1, 1);
@@ -187,11 +118,7 @@ double qel_dlansy_char(const char *norm, const char *uplo, int n, const double *
   double r = 0.0;
   qel_dsy_norm(Qel_ColMajor, qel_norm_from_letter(norm[0]), qel_triangle_from_letter(uplo[0]), n,
                a, lda, &r, &rec);
-  if (rec.code != 0) {
-    qel_f06_error_exit("f06rcc/dlansy", &rec);
-    return 0.0;
-  }
-  return r;
+  return qel_f06_finish(rec, "f06rcc/dlansy") ? 0.0 : r;
 }
 
 double qel_matrix_norm_f(const char *norm, int norm_len, const char *matrix, int matrix_len,
@@ -320,34 +247,26 @@ double f06rac(NormChoice norm, int m, int n, const double a[], int tda, double *
   QelErrorRecord rec = qel::qel_f06_local_record();
   double r = 0.0;
   qel::qel_dge_norm(Qel_RowMajor, qel::qel_norm_from_choice(norm), m, n, a, tda, &r, &rec);
-  if (rec.code != 0) {
-    qel::qel_f06_error_exit("f06rac/dlange", &rec);
-    return 0.0;
-  }
-  return r;
+  return qel::qel_f06_finish(rec, "f06rac/dlange") ? 0.0 : r;
 }
 
 double f06qgc(NormChoice norm, MatrixShape matrix, int m, int n, const double a[], int tda) {
   QelErrorRecord rec = qel::qel_f06_local_record();
   double r = 0.0;
   const Qel_NormKind kind = qel::qel_norm_from_choice(norm);
+  bool failed;
   if (matrix == General || m != n) {
     qel::qel_dge_norm(Qel_RowMajor, kind, m, n, a, tda, &r, &rec);
-    // Numbered in f06qgc's list, which has matrix where the checked list
-    // has m.
-    if (rec.code != 0 && rec.bad_arg < -2) rec.bad_arg -= 1;
+    // Numbered in f06qgc's list, which has matrix before m.
+    failed = qel::qel_f06_finish(rec, "f06qgc/dnorm", [](int p) { return p > 2 ? p + 1 : p; });
   } else {
     qel::qel_dsy_norm(Qel_RowMajor, kind, qel::qel_triangle_from_shape(matrix), n, a, tda, &r,
                       &rec);
     // Numbered in f06qgc's list: uplo is matrix, n stands for the order m,
     // and a and tda come after n.
-    if (rec.code != 0 && rec.bad_arg < -4) rec.bad_arg -= 1;
+    failed = qel::qel_f06_finish(rec, "f06qgc/dnorm", [](int p) { return p > 4 ? p + 1 : p; });
   }
-  if (rec.code != 0) {
-    qel::qel_f06_error_exit("f06qgc/dnorm", &rec);
-    return 0.0;
-  }
-  return r;
+  return failed ? 0.0 : r;
 }
 
 }  // extern "C"

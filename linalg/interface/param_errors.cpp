@@ -44,6 +44,16 @@ StatusWord status_of(const char *name, std::size_t length, int number) {
 // 11 are not).
 bool box_is_silent(int ifail) { return ifail % 10 == 1 && (ifail / 10) % 10 == 0; }
 
+// The by-reference boxes: a line holding one blank, then the records, on
+// the error unit.
+void print_box_f(const char *records, int nrec) {
+  int unit = 0;
+  const int query = 0;
+  qel_error_unit(&query, &unit);
+  qel_print_line_f(&unit, " ", 1);
+  qel_print_lines_f(&unit, &nrec, records, kBoxRecordLength);
+}
+
 // A character argument with its length (a negative length counts as 0).
 std::string_view text_of(const char *text, int length) {
   return std::string_view(text, length > 0 ? static_cast<std::size_t>(length) : 0);
@@ -91,16 +101,12 @@ void qel_invalid_param_int_f(const int *value, const char *param, int param_len,
   *count += 1;
   if (box_is_silent(*ifail)) return;
   char records[2 * kBoxRecordLength];
-  int nrec = qel_fortran_write(
+  const int nrec = qel_fortran_write(
       records, kBoxRecordLength, 2,
       "(' *****  Parameter  ',A,'  is invalid in routine  ',A,'  ***** '/8X,"
       "'Value supplied is ',I6)",
       {text_of(param, param_len), text_of(routine, routine_len), *value});
-  int unit = 0;
-  const int query = 0;
-  qel_error_unit(&query, &unit);
-  qel_print_line_f(&unit, " ", 1);
-  qel_print_lines_f(&unit, &nrec, records, kBoxRecordLength);
+  print_box_f(records, nrec);
 }
 
 void qel_invalid_param_char_f(const char *value, int value_len, const char *param, int param_len,
@@ -109,16 +115,12 @@ void qel_invalid_param_char_f(const char *value, int value_len, const char *para
   *count += 1;
   if (box_is_silent(*ifail)) return;
   char records[3 * kBoxRecordLength];
-  int nrec = qel_fortran_write(
+  const int nrec = qel_fortran_write(
       records, kBoxRecordLength, 3,
       "(' *****  Parameter  ',A,'  is invalid in routine  ',A,'  ***** '/8X,"
       "'Value supplied is'/8X,A)",
       {text_of(param, param_len), text_of(routine, routine_len), text_of(value, value_len)});
-  int unit = 0;
-  const int query = 0;
-  qel_error_unit(&query, &unit);
-  qel_print_line_f(&unit, " ", 1);
-  qel_print_lines_f(&unit, &nrec, records, kBoxRecordLength);
+  print_box_f(records, nrec);
 }
 
 namespace {

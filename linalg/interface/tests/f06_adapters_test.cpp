@@ -13,40 +13,22 @@
 #include <vector>
 
 #include "linalg/interface/qel_f06.h"
+#include "adapter_reports.h"
 #include "testing.h"
 
 namespace {
 
+using adapter_reports::expect_values;
+using adapter_reports::f06_report;
+using adapter_reports::stderr_of;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string f06_report(const std::string &name, int number) {
-  return "Error detected by QEL routine " + name +
-         ":\nQE_F06_BAD_PARAM:\n  On entry, parameter number " + std::to_string(number) +
-         " had an illegal value.\n";
-}
-
-void expect_values(const double *got, std::vector<double> want, const char *what) {
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (std::isnan(want[i])) {
-      EXPECT_TRUE(std::isnan(got[i])) << what << " element " << i;
-    } else {
-      EXPECT_DOUBLE_EQ(got[i], want[i]) << what << " element " << i;
-    }
-  }
-}
 
 void expect_complex(const QelComplex *got, std::vector<QelComplex> want, const char *what) {
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_DOUBLE_EQ(got[i].re, want[i].re) << what << " element " << i;
     EXPECT_DOUBLE_EQ(got[i].im, want[i].im) << what << " element " << i;
   }
-}
-
-// Runs an adapter call and returns what it printed on standard error.
-std::string stderr_of(const std::function<void()> &call) {
-  qel::testing::Capture err(STDERR_FILENO);
-  call();
-  return err.text();
 }
 
 // ---- Results of legal calls (nothing printed).

@@ -12,11 +12,13 @@
 
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
+#include "adapter_reports.h"
 #include "matrix_norm_values.h"
 #include "testing.h"
 
 namespace {
 
+using adapter_reports::f06_report;
 using norm_values::NormSet;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -235,12 +237,6 @@ TEST(CheckedNorms, SuccessAfterFailureClearsTheRecord) {
   EXPECT_EQ(r, 4.0);
   // The success is not reported: the earlier text stays.
   EXPECT_NE(std::string(rec.message).find("norm"), std::string::npos);
-}
-
-std::string f06_report(const char *name, int number) {
-  return std::string("Error detected by QEL routine ") + name +
-         ":\nQE_F06_BAD_PARAM:\n  On entry, parameter number " + std::to_string(number) +
-         " had an illegal value.\n";
 }
 
 TEST(NormAdapters, F06racGivesEachNormOfARowMajorMatrix) {
