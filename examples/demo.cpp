@@ -2,6 +2,7 @@
 // a script would, printing what comes back.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "zu.h"
 
@@ -35,6 +36,34 @@ int main(int argc, char **argv) {
   zu::ArgList release;
   release.ptr(&block);
   lib.call<void>("x04bdc_zudl", release);
-  std::printf("  x04bdc      -> pointer is now %s\n", block == nullptr ? "null" : "not null");
+  std::printf("  x04bdc      -> pointer is now %s\n\n", block == nullptr ? "null" : "not null");
+
+  std::printf("Special functions (error record passed as null)\n");
+  struct {
+    const char *name;
+    double x;
+    bool with_record;
+  } calls[] = {{"s15abc", 1.96, false}, {"s15adc", 0.5, false}, {"s14abc", 10.0, true}, {"s14aac", 4.5, true}};
+  for (const auto &c : calls) {
+    zu::ArgList args;
+    args.f64(c.x);
+    if (c.with_record) args.ptr(nullptr);
+    std::string name = std::string(c.name) + "_zudl";
+    std::printf("  %s(%g) = %.17g\n", c.name, c.x, lib.call<double>(name.c_str(), args));
+  }
+
+  std::printf("\nEnum names\n");
+  for (int value : {101, 1027, 1601}) {
+    char buffer[64] = {0};
+    zu::ArgList args;
+    args.i32(value).ptr(buffer);
+    lib.call<char *>("x04mcc_zudl", args);
+    std::printf("  x04mcc(%d) = %s\n", value, buffer);
+  }
+
+  std::printf("\nText output\n");
+  zu::ArgList text;
+  text.ptr(nullptr).str("  x04bay wrote this line on standard output\n");
+  lib.call<void>("x04bay_zudl", text);
   return 0;
 }
