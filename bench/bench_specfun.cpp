@@ -4,6 +4,7 @@
 // ranges, so every region of the routine is visited.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -117,7 +118,11 @@ BENCHMARK(BM_lgamma_worker);
 // Incomplete gamma ratios and the psi family (no C library counterpart).
 void BM_incgamma_qel(benchmark::State &s) {
   const auto as = arguments(0.1, 60.0);
-  const auto xs = arguments(0.01, 80.0);
+  // The same generator draws both lists: reversed, x no longer follows a,
+  // and the pairs fall in every region (series, continued fraction, small
+  // x, the transition near x = a).
+  auto xs = arguments(0.01, 80.0);
+  std::reverse(xs.begin(), xs.end());
   for (auto _ : s) {
     for (int i = 0; i < kArgs; ++i) {
       double p, q;

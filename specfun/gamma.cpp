@@ -70,13 +70,6 @@ constexpr double kGammaHuge = 4.3e304;          // result after an overflow fail
 constexpr double kRecipTiny = 4.4843049327354256e307;  // 1/2.23e-308
 constexpr double kLgammaHuge = 1.79e308;
 
-template <std::size_t N>
-double horner(const std::array<double, N> &c, double x) {
-  double s = c[N - 1];
-  for (std::size_t k = N - 1; k-- > 0;) s = s * x + c[k];
-  return s;
-}
-
 // Gamma(x) = F * Gamma(1 + f) for 0 < |x| <= 170 (the caller has checked
 // the range).  Returns false, leaving `value` alone, when x is a negative
 // integer.
@@ -102,7 +95,7 @@ bool gamma_by_reduction(double x, double &value) {
     for (int i = 0; i <= 1 - n; ++i) product *= x + i;
     factor = 1.0 / product;
   }
-  value = factor * horner(Flavour::poly, 2.0 * f - 1.0);
+  value = factor * qel_horner_low_first(Flavour::poly, 2.0 * f - 1.0);
   return true;
 }
 
@@ -117,7 +110,7 @@ double lgamma_positive(double x) {
   double result = (x - 0.5) * std::log(x) - x;
   if (x <= Flavour::lgamma_corrected) {
     const double e = 450.0 / (x * x) - 1.0;
-    result += horner(Flavour::stirling, e) / x;
+    result += qel_horner_low_first(Flavour::stirling, e) / x;
   }
   return result + Flavour::ln_sqrt_2pi;
 }
@@ -144,6 +137,18 @@ GammaOutcome gamma_regions(double x, double &value) {
   return GammaOutcome::kTooSmall;
 }
 
+// The value returned after a failure of Gamma, the same in both flavours.
+double gamma_failure_value(GammaOutcome outcome, double x) {
+  switch (outcome) {
+    case GammaOutcome::kTooNegative:
+      return 0.0;
+    case GammaOutcome::kTooSmall:
+      return x < 0.0 ? -kRecipTiny : kRecipTiny;  // positive for a zero of either sign
+    default:
+      return kGammaHuge;
+  }
+}
+
 // Bound texts of the messages, printed as the messages show them.
 void bound_text(char *buffer, std::size_t size, const char *format, double bound) {
   std::snprintf(buffer, size, format, bound);
@@ -157,27 +162,28 @@ extern "C" double s14aac(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
   double value = 0.0;
   char bound[32];
-  switch (gamma_regions<ByValueFlavour>(x, value)) {
+  const GammaOutcome outcome = gamma_regions<ByValueFlavour>(x, value);
+  switch (outcome) {
     case GammaOutcome::kValue:
       qel_report_success("s14aac", fail);
       return value;
     case GammaOutcome::kTooLarge:
       bound_text(bound, sizeof bound, "%6.1g", kGammaLimit);
       qel_report_table(fail, "s14aac", QE_REAL_ARG_GT, "x", bound, "x", x);
-      return kGammaHuge;
+      break;
     case GammaOutcome::kTooNegative:
       bound_text(bound, sizeof bound, "%7.1g", -kGammaLimit);
       qel_report_table(fail, "s14aac", QE_REAL_ARG_LT, "x", bound, "x", x);
-      return 0.0;
+      break;
     case GammaOutcome::kNegativeInteger:
       qel_report_table(fail, "s14aac", QE_REAL_ARG_NEG_INT, "x", "x", x);
-      return kGammaHuge;
+      break;
     case GammaOutcome::kTooSmall:
       bound_text(bound, sizeof bound, "%9.1g", kTiny);
       qel_report_table(fail, "s14aac", QE_REAL_ARG_TOO_SMALL, "x", bound, "x", x);
-      return x < 0.0 ? -kRecipTiny : kRecipTiny;
+      break;
   }
-  return value;
+  return gamma_failure_value(outcome, x);
 }
 
 extern "C" double s14abc(double x, QelErrorRecord *fail) {
@@ -217,6 +223,22 @@ int write_gamma_failure(char *records, char *errbuf, const char *name, int ierro
   return nrec;
 }
 
+// The failure rows of S14AAF, by outcome of the region tests: IERROR,
+// message number and the line that ends with x.
+struct GammaFailureRow {
+  GammaOutcome outcome;
+  int ierror;
+  int number;
+  const char *line;
+};
+
+constexpr GammaFailureRow kS14aafFailures[] = {
+    {GammaOutcome::kTooLarge, 1, 99998, "(' ** On entry, X is too large: X =',1PE12.4,'.')"},
+    {GammaOutcome::kTooNegative, 2, 99999, "(' ** On entry, X is too large and negative: X =',1PE12.4,'.')"},
+    {GammaOutcome::kTooSmall, 3, 99997, "(' ** On entry, X is too close to zero: X =',1PE12.4,'.')"},
+    {GammaOutcome::kNegativeInteger, 4, 99996, "(' ** On entry, X is a negative integer: X =',1PE12.4,'.')"},
+};
+
 }  // namespace
 
 double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
@@ -226,34 +248,13 @@ double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   int ierror = 0;
   int nrec = 0;
   double value = 0.0;
-  switch (gamma_regions<ByRefFlavour>(*x, value)) {
-    case GammaOutcome::kValue:
-      break;
-    case GammaOutcome::kTooLarge:
-      ierror = 1;
-      nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, 99998,
-                                 "(' ** On entry, X is too large: X =',1PE12.4,'.')", *x);
-      value = kGammaHuge;
-      break;
-    case GammaOutcome::kTooNegative:
-      ierror = 2;
-      nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, 99999,
-                                 "(' ** On entry, X is too large and negative: X =',1PE12.4,'.')", *x);
-      value = 0.0;
-      break;
-    case GammaOutcome::kTooSmall:
-      ierror = 3;
-      nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, 99997,
-                                 "(' ** On entry, X is too close to zero: X =',1PE12.4,'.')", *x);
-      value = *x < 0.0 ? -1.0 / kTiny : 1.0 / kTiny;
-      break;
-    case GammaOutcome::kNegativeInteger:
-      ierror = 4;
-      nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, 99996,
-                                 "(' ** On entry, X is a negative integer: X =',1PE12.4,'.')", *x);
-      value = kGammaHuge;
-      break;
+  const GammaOutcome outcome = gamma_regions<ByRefFlavour>(*x, value);
+  for (const auto &row : kS14aafFailures) {
+    if (row.outcome != outcome) continue;
+    ierror = row.ierror;
+    nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, row.number, row.line, *x);
   }
+  if (outcome != GammaOutcome::kValue) value = gamma_failure_value(outcome, *x);
   qel_coded_error_finish(errbuf);
   *ifail = qel_error_exit_f(ifail, &ierror, "S14AAF", 6, &nrec, records, kMessageRecordLength);
   return value;

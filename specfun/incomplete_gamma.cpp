@@ -32,16 +32,9 @@ constexpr int kBadA = 1;
 constexpr int kBadX = 2;
 constexpr int kNoConvergence = 3;
 
-template <std::size_t N>
-double horner(const std::array<double, N> &c, double x) {
-  double s = c[N - 1];
-  for (std::size_t k = N - 1; k-- > 0;) s = s * x + c[k];
-  return s;
-}
-
 double mu_minus_log1p(double mu) {
-  if (mu > 0.0) return mu * mu * horner(tables::kMuLog1pP1, 4.0 * mu - 1.0);
-  return mu * mu * horner(tables::kMuLog1pP2, 4.0 * mu + 1.0);
+  if (mu > 0.0) return mu * mu * qel_horner_low_first(tables::kMuLog1pP1, 4.0 * mu - 1.0);
+  return mu * mu * qel_horner_low_first(tables::kMuLog1pP2, 4.0 * mu + 1.0);
 }
 
 double correction_sum(double eta, double a, double tol) {
@@ -222,7 +215,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
   if (a > 0.5) {
     u = svc.gamma(a) - std::pow(x, a) / a;
   } else {
-    const double g = horner(tables::kRecipGammaW, a);
+    const double g = qel_horner_low_first(tables::kRecipGammaW, a);
     double s1 = 1.0;
     double term = 1.0;
     const double alx = a * lx;

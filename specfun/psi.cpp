@@ -268,31 +268,25 @@ double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
     qel_psi_derivatives_f(x, &n, &kode, &m, ans, &status);
     if (status == kPsiOk) result = -ans[0];
   }
-  switch (status) {
-    case kPsiBadX:
-      ierror = 1;
-      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
-                               "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')", {xv});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14ACF", ierror, 99999, 1, xv});
-      break;
-    case kPsiUnderflow:
-      ierror = 2;
-      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
-                               "(' ** Computation halted due to likelihood of underflow. X may be'/"
-                               "'    too large. X =',1PE13.5,'.')",
-                               {xv});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14ACF", ierror, 99998, 1, xv});
-      break;
-    case kPsiOverflow:
-      ierror = 3;
-      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
-                               "(' ** Computation halted due to likelihood of overflow. X may be'/"
-                               "'    too small. X =',1PE13.5,'.')",
-                               {xv});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14ACF", ierror, 99997, 1, xv});
-      break;
-    default:
-      break;
+  // Failure rows by core status: IERROR, message number, lines ending in x.
+  struct Row {
+    int status;
+    int ierror;
+    int number;
+    const char *lines;
+  };
+  static constexpr Row kRows[] = {
+      {kPsiBadX, 1, 99999, "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')"},
+      {kPsiUnderflow, 2, 99998,
+       "(' ** Computation halted due to likelihood of underflow. X may be'/'    too large. X =',1PE13.5,'.')"},
+      {kPsiOverflow, 3, 99997,
+       "(' ** Computation halted due to likelihood of overflow. X may be'/'    too small. X =',1PE13.5,'.')"},
+  };
+  for (const auto &row : kRows) {
+    if (row.status != status) continue;
+    ierror = row.ierror;
+    nrec = qel_fortran_write(records, kMessageRecordLength, 3, row.lines, {xv});
+    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14ACF", ierror, row.number, 1, xv});
   }
   qel_coded_error_finish(errbuf);
   *ifail = qel_error_exit_f(ifail, &ierror, "S14ACF", 6, &nrec, records, kMessageRecordLength);
@@ -327,24 +321,19 @@ void S14ADF(const double *x, const int *n, const int *m, double ans[], char *err
     const int kode = 1;
     int status = kPsiOk;
     qel_psi_derivatives_f(x, n, &kode, m, ans, &status);
-    if (status == kPsiUnderflow) {
-      ierror = 4;
+    if (status == kPsiUnderflow || status == kPsiOverflow) {
+      // Both carry x, n and m; the texts differ.
+      const bool underflow = status == kPsiUnderflow;
+      ierror = underflow ? 4 : 5;
       nrec = qel_fortran_write(
           records, kLen, kRecs,
-          "(' ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is'/"
-          "'    too large. X =',1PE13.5,', N =',I16,', M =',I16,'.')",
+          underflow ? "(' ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is'/"
+                      "'    too large. X =',1PE13.5,', N =',I16,', M =',I16,'.')"
+                    : "(' ** Computation halted due to likelihood of overflow. Either X is too small or'/"
+                      "'    N + M - 1 is too large.'/'    X =',1PE13.5,', N =',I16,', M =',I16,'.')",
           {xv, nv, mv});
       qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5,2(1X,I16))",
-                            {"S14ADF", ierror, 99996, 3, xv, nv, mv});
-    } else if (status == kPsiOverflow) {
-      ierror = 5;
-      nrec = qel_fortran_write(
-          records, kLen, kRecs,
-          "(' ** Computation halted due to likelihood of overflow. Either X is too small or'/"
-          "'    N + M - 1 is too large.'/'    X =',1PE13.5,', N =',I16,', M =',I16,'.')",
-          {xv, nv, mv});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5,2(1X,I16))",
-                            {"S14ADF", ierror, 99995, 3, xv, nv, mv});
+                            {"S14ADF", ierror, underflow ? 99996 : 99995, 3, xv, nv, mv});
     } else if (status == kPsiWorkspace) {
       ierror = 6;
       nrec = qel_fortran_write(

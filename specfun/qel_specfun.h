@@ -1,7 +1,8 @@
 /*
  * Special functions of a real argument: ln(1+x), tan, the hyperbolic
  * functions and their inverses, the error function, the Normal tail
- * probabilities and Dawson's integral.
+ * probabilities and Dawson's integral, gamma and log-gamma, the incomplete
+ * gamma ratios, psi and its derivatives.
  */
 #ifndef QEL_SPECFUN_H
 #define QEL_SPECFUN_H

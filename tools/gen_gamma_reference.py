@@ -25,8 +25,8 @@ Writes specfun/tests/gamma_reference.h.  Deterministic.
 import math
 import os
 import random
+import sys
 
-import mpmath
 from mpmath import mp, mpf
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -37,28 +37,23 @@ SAFE_MIN = 2.0 ** -1022
 
 
 # ---------------------------------------------------------------------------
-# Helpers
+# Helpers: the sampling helpers, the split of a value into hi + lo and the C
+# spelling of a double are those of the other special-function tables.
 
-def ulps_around(b, k=3):
-    out = [b]
-    lo = hi = b
-    for _ in range(k):
-        lo = math.nextafter(lo, -math.inf)
-        hi = math.nextafter(hi, math.inf)
-        out += [lo, hi]
-    return out
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from specfun_reference import c_double, log_uniform, ulps_around, uniform  # noqa: E402
+from specfun_reference import split as split_subnormal  # noqa: E402
 
 
-def log_uniform(rng, a, b, n):
-    la, lb = math.log10(a), math.log10(b)
-    return [10.0 ** rng.uniform(la, lb) for _ in range(n)]
-
-
-def uniform(rng, a, b, n):
-    return [rng.uniform(a, b) for _ in range(n)]
+def split(v):
+    """hi + lo as for the other tables, with a subnormal lo flushed to 0 (the
+    tests measure errors far above it)."""
+    hi, lo = split_subnormal(v)
+    return hi, lo if abs(lo) >= SAFE_MIN else 0.0
 
 
 def evaluate(fn, args):
+    """fn at LOW_BITS and at HIGH_BITS; the two must agree to 2^-120."""
     vals = []
     for bits in (LOW_BITS, HIGH_BITS):
         with mp.workprec(bits):
@@ -68,27 +63,6 @@ def evaluate(fn, args):
         if b != 0 and abs((a - b) / b) > mpf(2) ** -120:
             raise ValueError("precision check failed for %r: %s %s" % (args, a, b))
     return b
-
-
-def split(v):
-    with mp.workprec(HIGH_BITS):
-        if v == 0:
-            return 0.0, 0.0
-        hi = float(v) if abs(v) >= mpf(2) ** -1022 else float(
-            mpmath.nint(v * mpf(2) ** 1074)) * 2.0 ** -1074
-        if math.isinf(hi):
-            raise ValueError("overflow")
-        rest = v - mpf(hi)
-        lo = float(rest) if abs(rest) >= mpf(2) ** -1022 else 0.0
-        return hi, lo
-
-
-def c_double(v):
-    if v == 0.0:
-        return "-0.0" if math.copysign(1.0, v) < 0 else "0.0"
-    if math.isinf(v):
-        return "HUGE_VAL" if v > 0 else "-HUGE_VAL"
-    return repr(v)
 
 
 # ---------------------------------------------------------------------------
@@ -120,7 +94,39 @@ def gamma_samples(rng):
     xs += ulps_around(2.23e-308, 2) + [-v for v in ulps_around(2.23e-308, 2)]
     xs += log_uniform(rng, 2.23e-308, 3e-15, 60)
     xs += [-v for v in log_uniform(rng, 2.23e-308, 3e-15, 60)]
+    for r in negative_unit_points():
+        xs += ulps_around(r, 2)
     return [(x,) for x in xs]
+
+
+def negative_unit_points():
+    """The zeros of ln|Gamma| on the negative axis, where |Gamma(x)| = 1: two
+    in each (-n-1, -n) for n = 2 to 15 (beyond, they lie within a few
+    roundings of the poles).  Found by bisection on ln|Gamma| between the
+    minimum of |Gamma| (the zero of psi) and each end of the interval."""
+    def bisect(f, lo, hi):
+        flo = f(lo)
+        for _ in range(200):
+            mid = (lo + hi) / 2
+            fmid = f(mid)
+            if (fmid > 0) == (flo > 0):
+                lo, flo = mid, fmid
+            else:
+                hi = mid
+        return (lo + hi) / 2
+
+    out = []
+    with mp.workprec(LOW_BITS):
+        f = lambda t: mp.log(abs(mp.gamma(t)))
+        for n in range(2, 16):
+            left, right = mpf(-n - 1), mpf(-n)
+            low = bisect(mp.digamma, left + mpf(2) ** -60, right - mpf(2) ** -60)
+            for end in (left, right):
+                # Far enough in from the pole that ln|Gamma| is positive.
+                step = mpf(1) / mp.factorial(n + 1) / 4
+                near = end + step if end == left else end - step
+                out.append(float(bisect(f, near, low)))
+    return out
 
 
 def lgamma_region(x):

@@ -267,8 +267,8 @@ def acosh_region(x):
         return "huge"
     if x == 1.0:
         return "one"
-    # The formula's region; split where the result reaches 1 (x about 1.54)
-    # because near 1 the function has its zero and the error is absolute.
+    # The formula's region, split at 1.6 so that the worst case next to the
+    # zero at x = 1 is reported on its own.
     return "near_one" if x < 1.6 else "log"
 
 

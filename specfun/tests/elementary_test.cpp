@@ -41,8 +41,9 @@ double s07aaf(double x) {
 // Accuracy
 
 // Bounds per function and region.  Relative errors are in units of 2^-52.
-// arcosh near 1 is measured absolutely: the function has its zero at 1, and
-// ln(x + sqrt(x^2 - 1)) there loses relative accuracy.  tan is measured
+// arcosh at its zero x = 1 is measured absolutely; just above 1 it is
+// relative, since the routine forms x - 1 exactly and so keeps full relative
+// accuracy where ln(x + sqrt(x^2 - 1)) written out would not.  tan is measured
 // against its envelope: the reduction x - n pi/2 with a rounded pi/2 makes
 // the error grow with |x| (about 1.6e-16 |x| in the reduced argument).
 constexpr Bound kBounds[] = {
@@ -73,9 +74,6 @@ constexpr Bound kBounds[] = {
     {"s11abc", "log", Measure::Relative, 1.5},
     {"s11abc", "huge", Measure::Relative, 1.5},
     {"s11acc", "one", Measure::Absolute, 0},
-    // x*x - 1 rounds away up to 2^-53 (or the square of x - 1), which the
-    // square root turns into an absolute error of up to about 4e-13 near
-    // x = 1 + 1e-8.
     {"s11acc", "near_one", Measure::Relative, 2.0},
     {"s11acc", "log", Measure::Relative, 1.5},
     {"s11acc", "huge", Measure::Relative, 1.5},
@@ -333,6 +331,11 @@ const TwinFailure kTwinFailures[] = {
      0.0},
     {qel::S01BAF, -12345.678, 1, "S01BAF     1 99999     1  -1.23457E+04",
      " ** On entry, X .le. -1.0: X =  -1.23457E+04.\n"
+     " ** ABNORMAL EXIT from QEL Library routine S01BAF: IFAIL =     1\n"
+     " ** QEL soft failure - control returned\n",
+     0.0},
+    {qel::S01BAF, kNaN, 1, "S01BAF     1 99999     1           NaN",
+     " ** On entry, X .le. -1.0: X =           NaN.\n"
      " ** ABNORMAL EXIT from QEL Library routine S01BAF: IFAIL =     1\n"
      " ** QEL soft failure - control returned\n",
      0.0},

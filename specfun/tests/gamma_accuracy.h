@@ -1,7 +1,8 @@
 // Accuracy sweeps of the gamma family against the generated reference
 // tables: for each function, routine and region, the worst error measured
 // against the case's scale (|value| for relative error, an envelope where
-// terms cancel), in units of 2^-52, compared with a stated bound.
+// terms cancel), in units of 2^-52, compared with a stated bound.  Also the
+// small call helpers the tests of the family share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/qel_foundation.h"
+#include "foundation/worker.h"
 #include "specfun/tests/gamma_reference.h"
 
 namespace qel::gamma_accuracy {
@@ -87,5 +90,38 @@ inline void sweep(const char *function, const char *routine, const std::vector<R
 // Exact text of a double's bits, for tests that compare two routines bit
 // for bit.
 inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// f(x, record) with a fresh error record, which must report success.
+inline double with_record(double (*f)(double, QelErrorRecord *), double x) {
+  QelErrorRecord rec{};
+  const double v = f(x, &rec);
+  EXPECT_EQ(rec.code, 0) << x;
+  return v;
+}
+
+// A by-reference worker of one argument, called with IFAIL 1; it must
+// succeed.
+inline double by_reference(double (*worker)(const double *, char *, int, int *), double x) {
+  QelCodedError buf = {};
+  int ifail = 1;
+  const double v = worker(&x, buf, kCodedErrorLength, &ifail);
+  EXPECT_EQ(ifail, 0) << x;
+  return v;
+}
+
+// What a by-reference worker prints with IFAIL -1: its message lines (each
+// ending in a newline), the abnormal-exit line and the soft-failure line.
+inline std::string soft_failure_output(const std::string &lines, const char *name, int ierror) {
+  char exit_line[96];
+  std::snprintf(exit_line, sizeof exit_line, " ** ABNORMAL EXIT from QEL Library routine %s: IFAIL =%6d\n", name,
+                ierror);
+  return lines + exit_line + " ** QEL soft failure - control returned\n";
+}
+
+// A coded record as the worker leaves it: the text, blanks up to 199
+// characters (the NUL in the 200th is not part of the string).
+inline std::string coded_record(const std::string &text) {
+  return text + std::string(199 - text.size(), ' ');
+}
 
 }  // namespace qel::gamma_accuracy

@@ -15,46 +15,27 @@
 
 namespace {
 
+using qel::gamma_accuracy::by_reference;
 using qel::gamma_accuracy::Case;
+using qel::gamma_accuracy::coded_record;
 using qel::gamma_accuracy::same_bits;
+using qel::gamma_accuracy::soft_failure_output;
 using qel::gamma_accuracy::sweep;
+using qel::gamma_accuracy::with_record;
 using qel::QelCodedError;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double gamma_by_ref(double x) {
-  QelCodedError buf = {};
-  int ifail = 1;
-  const double v = qel::S14AAF(&x, buf, qel::kCodedErrorLength, &ifail);
-  EXPECT_EQ(ifail, 0) << x;
-  return v;
-}
-
-double lgamma_by_ref(double x) {
-  QelCodedError buf = {};
-  int ifail = 1;
-  const double v = qel::S14ABF(&x, buf, qel::kCodedErrorLength, &ifail);
-  EXPECT_EQ(ifail, 0) << x;
-  return v;
-}
-
-double gamma_public(double x) {
-  QelErrorRecord rec{};
-  const double v = s14aac(x, &rec);
-  EXPECT_EQ(rec.code, 0) << x;
-  return v;
-}
-
-double lgamma_public(double x) {
-  QelErrorRecord rec{};
-  const double v = s14abc(x, &rec);
-  EXPECT_EQ(rec.code, 0) << x;
-  return v;
-}
+double gamma_by_ref(double x) { return by_reference(qel::S14AAF, x); }
+double lgamma_by_ref(double x) { return by_reference(qel::S14ABF, x); }
+double gamma_public(double x) { return with_record(s14aac, x); }
+double lgamma_public(double x) { return with_record(s14abc, x); }
 
 // Relative error bounds in units of 2^-52.  Near |x| = 3e-15 the reciprocal
 // 1/x leaves out the term -Euler's constant of Gamma, a relative 1.7e-15;
 // the product of the reduction grows with |x| one rounding per factor.
+// The negative sweep includes the zeros of ln|Gamma| between -16 and -2,
+// where |Gamma| = 1 and the bound holds absolutely.
 TEST(Gamma, PublicRoutineAgainstMpmath) {
   sweep("gamma", "s14aac",
         {{"reduction_positive", 12}, {"reduction_negative", 12}, {"reciprocal", 10}},
@@ -121,6 +102,17 @@ struct PublicFailure {
   double result;
 };
 
+template <std::size_t N>
+void check_public_failures(double (*f)(double, QelErrorRecord *), const PublicFailure (&cases)[N]) {
+  for (const auto &c : cases) {
+    QelErrorRecord rec{};
+    const double v = f(c.x, &rec);
+    EXPECT_EQ(rec.code, c.code) << c.x;
+    EXPECT_STREQ(rec.message, c.message) << c.x;
+    EXPECT_EQ(v, c.result) << c.x;
+  }
+}
+
 TEST(Gamma, PublicFailureTable) {
   const PublicFailure cases[] = {
       {170.5, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2e+02: x = 170.5.", 4.3e304},
@@ -135,13 +127,7 @@ TEST(Gamma, PublicFailureTable) {
       {-1e-310, 707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2e-308: x = -1e-310.",
        -4.4843049327354256e307},
   };
-  for (const auto &c : cases) {
-    QelErrorRecord rec{};
-    const double v = s14aac(c.x, &rec);
-    EXPECT_EQ(rec.code, c.code) << c.x;
-    EXPECT_STREQ(rec.message, c.message) << c.x;
-    EXPECT_EQ(v, c.result) << c.x;
-  }
+  check_public_failures(s14aac, cases);
 }
 
 TEST(LogGamma, PublicFailureTable) {
@@ -150,13 +136,7 @@ TEST(LogGamma, PublicFailureTable) {
       {-2.5, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -2.5.", 0.0},
       {1e306, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2.5e+305: x = 1e+306.", 1.79e308},
   };
-  for (const auto &c : cases) {
-    QelErrorRecord rec{};
-    const double v = s14abc(c.x, &rec);
-    EXPECT_EQ(rec.code, c.code) << c.x;
-    EXPECT_STREQ(rec.message, c.message) << c.x;
-    EXPECT_EQ(v, c.result) << c.x;
-  }
+  check_public_failures(s14abc, cases);
   // The last region ends at 2.55e305 itself.
   QelErrorRecord rec{};
   EXPECT_NEAR(s14abc(2.55e305, &rec) / 1.7906e308, 1.0, 1e-3);
@@ -196,8 +176,6 @@ TEST(GammaDeathTest, FailureWithoutRecordAborts) {
 
 // The coded record: name, IERROR, message number, count, then x in the
 // 12-column one-digit exponent form; blanks to 199 characters and NUL.
-std::string coded(const std::string &text) { return text + std::string(199 - text.size(), ' '); }
-
 struct TwinFailure {
   double x;
   int ierror;
@@ -217,7 +195,7 @@ void check_twin_failures(double (*worker)(const double *, char *, int, int *), c
     const double v = worker(&c.x, buf, qel::kCodedErrorLength, &ifail);
     EXPECT_EQ(out.text(), "") << name << " prints nothing with IFAIL 1";
     EXPECT_EQ(ifail, c.ierror) << name << " " << c.x;
-    EXPECT_EQ(std::string(buf), coded(c.record)) << name << " " << c.x;
+    EXPECT_EQ(std::string(buf), coded_record(c.record)) << name << " " << c.x;
     EXPECT_EQ(buf[199], '\0');
     EXPECT_EQ(v, c.result) << name << " " << c.x;
 
@@ -225,10 +203,7 @@ void check_twin_failures(double (*worker)(const double *, char *, int, int *), c
     ifail = -1;
     qel::testing::Capture loud(STDOUT_FILENO);
     worker(&c.x, buf, qel::kCodedErrorLength, &ifail);
-    const std::string expected = std::string(c.line) + "\n ** ABNORMAL EXIT from QEL Library routine " + name +
-                                 ": IFAIL =     " + std::to_string(c.ierror) +
-                                 "\n ** QEL soft failure - control returned\n";
-    EXPECT_EQ(loud.text(), expected) << name << " " << c.x;
+    EXPECT_EQ(loud.text(), soft_failure_output(std::string(c.line) + "\n", name, c.ierror)) << name << " " << c.x;
     EXPECT_EQ(ifail, c.ierror);
   }
 }
@@ -266,7 +241,7 @@ TEST(Gamma, ByReferenceSuccessLeavesNoneInTheRecord) {
   const double x = 4.0;
   EXPECT_EQ(qel::S14AAF(&x, buf, qel::kCodedErrorLength, &ifail), 6.0);
   EXPECT_EQ(ifail, 0);
-  EXPECT_EQ(std::string(buf), coded("NONE"));
+  EXPECT_EQ(std::string(buf), coded_record("NONE"));
 }
 
 TEST(GammaDeathTest, HardFailureOfTheTwinEndsTheProcess) {

@@ -18,8 +18,10 @@ namespace {
 
 using qel::QelCodedError;
 using qel::gamma_accuracy::Case;
+using qel::gamma_accuracy::coded_record;
 using qel::gamma_accuracy::kRegions;
 using qel::gamma_accuracy::same_bits;
+using qel::gamma_accuracy::soft_failure_output;
 using qel::gamma_accuracy::sweep;
 
 struct PQ {
@@ -224,8 +226,6 @@ TEST(IncompleteGamma, PublicFailureTable) {
   }
 }
 
-std::string coded(const std::string &text) { return text + std::string(199 - text.size(), ' '); }
-
 TEST(IncompleteGamma, ByReferenceFailures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct TwinFailure {
@@ -248,12 +248,9 @@ TEST(IncompleteGamma, ByReferenceFailures) {
     int ifail = -1;
     qel::testing::Capture out(STDOUT_FILENO);
     qel::S14BAF(&c.a, &c.x, &tol, &p, &q, buf, qel::kCodedErrorLength, &ifail);
-    const std::string expected = std::string(c.line) +
-                                 "\n ** ABNORMAL EXIT from QEL Library routine S14BAF: IFAIL =     " +
-                                 std::to_string(c.ierror) + "\n ** QEL soft failure - control returned\n";
-    EXPECT_EQ(out.text(), expected);
+    EXPECT_EQ(out.text(), soft_failure_output(std::string(c.line) + "\n", "S14BAF", c.ierror));
     EXPECT_EQ(ifail, c.ierror);
-    EXPECT_EQ(std::string(buf), coded(c.record));
+    EXPECT_EQ(std::string(buf), coded_record(c.record));
     EXPECT_EQ(p, 0.0);
     EXPECT_EQ(q, 0.0);
   }
@@ -272,7 +269,7 @@ TEST(IncompleteGamma, ByReferenceSuccessLeavesNoneInTheRecord) {
   EXPECT_EQ(ifail, 0);
   EXPECT_EQ(p, 0.0);
   EXPECT_EQ(q, 1.0);
-  EXPECT_EQ(std::string(buf), coded("NONE"));
+  EXPECT_EQ(std::string(buf), coded_record("NONE"));
 }
 
 TEST(IncompleteGammaExports, ThroughTheHost) {

@@ -21,7 +21,9 @@ namespace {
 
 using qel::QelCodedError;
 using qel::gamma_accuracy::Case;
+using qel::gamma_accuracy::coded_record;
 using qel::gamma_accuracy::same_bits;
+using qel::gamma_accuracy::soft_failure_output;
 using qel::gamma_accuracy::sweep;
 
 constexpr double kEuler = 0.5772156649015329;
@@ -37,20 +39,8 @@ TEST(PsiTables, BernoulliNumbers) {
   EXPECT_EQ(b[21], -1.9296579341940068e16);
 }
 
-double psi_minus_log_public(double x) {
-  QelErrorRecord rec{};
-  const double v = s14acc(x, &rec);
-  EXPECT_EQ(rec.code, 0) << x;
-  return v;
-}
-
-double psi_minus_log_by_ref(double x) {
-  QelCodedError buf = {};
-  int ifail = 1;
-  const double v = qel::S14ACF(&x, buf, qel::kCodedErrorLength, &ifail);
-  EXPECT_EQ(ifail, 0) << x;
-  return v;
-}
+double psi_minus_log_public(double x) { return qel::gamma_accuracy::with_record(s14acc, x); }
+double psi_minus_log_by_ref(double x) { return qel::gamma_accuracy::by_reference(qel::S14ACF, x); }
 
 TEST(Psi, PsiMinusLogAgainstMpmath) {
   const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
@@ -217,8 +207,6 @@ TEST(Psi, ScaledDerivativeFailures) {
   EXPECT_STREQ(rec.message, "QE_BAD_PARAM:\n  On entry, parameter ans had an illegal value.");
 }
 
-std::string coded(const std::string &text) { return text + std::string(199 - text.size(), ' '); }
-
 TEST(Psi, ByReferenceRecordsAndLines) {
   struct Row {
     double x;
@@ -239,30 +227,38 @@ TEST(Psi, ByReferenceRecordsAndLines) {
        "    N + M - 1 is too large.\n"
        "    X =  1.00000-300, N =               5, M =               2.\n"},
   };
-  for (const auto &r : rows) {
+  // Each worker called with IFAIL -1 on a record full of 'z'.
+  auto check = [](const Row &r, const char *name, auto call) {
     QelCodedError buf;
     std::memset(buf, 'z', sizeof buf);
-    double ans[2];
     int ifail = -1;
     qel::testing::Capture out(STDOUT_FILENO);
-    qel::S14ADF(&r.x, &r.n, &r.m, ans, buf, qel::kCodedErrorLength, &ifail);
-    EXPECT_EQ(out.text(), std::string(r.lines) + " ** ABNORMAL EXIT from QEL Library routine S14ADF: IFAIL =     " +
-                              std::to_string(r.ierror) + "\n ** QEL soft failure - control returned\n");
+    call(r, buf, &ifail);
+    EXPECT_EQ(out.text(), soft_failure_output(r.lines, name, r.ierror)) << name << " " << r.x;
     EXPECT_EQ(ifail, r.ierror);
-    EXPECT_EQ(std::string(buf), coded(r.record));
+    EXPECT_EQ(std::string(buf), coded_record(r.record));
+  };
+  for (const auto &r : rows) {
+    check(r, "S14ADF", [](const Row &row, char *buf, int *ifail) {
+      double ans[2];
+      qel::S14ADF(&row.x, &row.n, &row.m, ans, buf, qel::kCodedErrorLength, ifail);
+    });
   }
-  // S14ACF: two-line messages.
-  QelCodedError buf;
-  const double x = 1e300;
-  int ifail = -1;
-  qel::testing::Capture out(STDOUT_FILENO);
-  EXPECT_EQ(qel::S14ACF(&x, buf, qel::kCodedErrorLength, &ifail), 0.0);
-  EXPECT_EQ(out.text(),
-            " ** Computation halted due to likelihood of underflow. X may be\n"
-            "    too large. X =  1.00000+300.\n"
-            " ** ABNORMAL EXIT from QEL Library routine S14ACF: IFAIL =     2\n"
-            " ** QEL soft failure - control returned\n");
-  EXPECT_EQ(std::string(buf), coded("S14ACF     2 99998     1   1.00000+300"));
+  // S14ACF: its three failures, two of them with two-line messages.
+  const Row acf_rows[] = {
+      {-2.0, 0, 0, 1, "S14ACF     1 99999     1  -2.00000E+00", " ** On entry, X .le. 0.0: X = -2.00000E+00.\n"},
+      {1e300, 0, 0, 2, "S14ACF     2 99998     1   1.00000+300",
+       " ** Computation halted due to likelihood of underflow. X may be\n"
+       "    too large. X =  1.00000+300.\n"},
+      {1e-310, 0, 0, 3, "S14ACF     3 99997     1   1.00000-310",
+       " ** Computation halted due to likelihood of overflow. X may be\n"
+       "    too small. X =  1.00000-310.\n"},
+  };
+  for (const auto &r : acf_rows) {
+    check(r, "S14ACF", [](const Row &row, char *buf, int *ifail) {
+      EXPECT_EQ(qel::S14ACF(&row.x, buf, qel::kCodedErrorLength, ifail), 0.0);
+    });
+  }
 }
 
 TEST(Psi, ByValueWorkerMessages) {
