@@ -41,8 +41,8 @@ SAFE_MIN = 2.0 ** -1022
 # spelling of a double are those of the other special-function tables.
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from special_function_reference import c_double, log_uniform, ulps_around, uniform  # noqa: E402
-from special_function_reference import split as split_subnormal  # noqa: E402
+from function_reference import c_double, log_uniform, ulps_around, uniform  # noqa: E402
+from function_reference import split as split_subnormal  # noqa: E402
 
 
 def split(v):

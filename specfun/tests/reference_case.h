@@ -1,4 +1,4 @@
-// Layout of the generated reference tables (tools/special_function_reference.py): one
+// Layout of the generated reference tables (tools/function_reference.py): one
 // array of cases per function and region, each case the arguments and the
 // reference value as the nearest double `hi` plus the rounded remainder `lo`.
 #pragma once
