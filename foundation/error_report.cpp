@@ -8,6 +8,9 @@
 
 namespace qel {
 
+static_assert(sizeof(QelErrorRecord{}.message) == kMessageSize,
+              "the record's message field and the message buffers share one size");
+
 namespace {
 
 // Error or warning: the character after the first 'Q' among the first five
@@ -59,23 +62,31 @@ void qel_error_report(const char *message, int code, const char *routine, QelErr
   }
 }
 
-void qel_report_table(QelErrorRecord *fail, const char *routine, int code, ...) {
+namespace {
+
+// Fills `format` with the arguments into a bounded message buffer (longer
+// texts are cut at kMessageSize - 1 characters) and reports it.
+void report_formatted(QelErrorRecord *fail, const char *routine, int code, const char *format,
+                      va_list ap) {
   char buffer[kMessageSize];
-  const char *format = qel_message_text(code);
-  va_list ap;
-  va_start(ap, code);
-  std::vsnprintf(buffer, sizeof buffer, format ? format : "", ap);
-  va_end(ap);
+  std::vsnprintf(buffer, sizeof buffer, format != nullptr ? format : "", ap);
   qel_error_report(buffer, code, routine, fail);
 }
 
+}  // namespace
+
+void qel_report_table(QelErrorRecord *fail, const char *routine, int code, ...) {
+  va_list ap;
+  va_start(ap, code);
+  report_formatted(fail, routine, code, qel_message_text(code), ap);
+  va_end(ap);
+}
+
 void qel_report_text(QelErrorRecord *fail, const char *routine, int code, const char *format, ...) {
-  char buffer[kMessageSize];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(buffer, sizeof buffer, format, ap);
+  report_formatted(fail, routine, code, format, ap);
   va_end(ap);
-  qel_error_report(buffer, code, routine, fail);
 }
 
 void qel_report_success(const char *routine, QelErrorRecord *fail) {

@@ -5,11 +5,12 @@
 
 using qel::host::absent;
 using qel::host::local_handle;
+using qel::host::no_argument;
 
 // Machine constants: no arguments, the handle is not used.
-QEL_EXPORT double x02ajc_zudl(void *) { return x02ajc(); }
-QEL_EXPORT double x02akc_zudl(void *) { return x02akc(); }
-QEL_EXPORT double x02alc_zudl(void *) { return x02alc(); }
+QEL_EXPORT double x02ajc_zudl(void *arglist) { return no_argument<&x02ajc>(arglist); }
+QEL_EXPORT double x02akc_zudl(void *arglist) { return no_argument<&x02akc>(arglist); }
+QEL_EXPORT double x02alc_zudl(void *arglist) { return no_argument<&x02alc>(arglist); }
 
 // Allocation.
 QEL_EXPORT void *x04bbc_zudl(void *arglist) { return local_handle<&x04bbc>(arglist); }

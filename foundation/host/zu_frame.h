@@ -1,9 +1,9 @@
 // The frame every exported wrapper follows: start reading the script's
 // argument list, copy each argument at the size of the routine's parameter,
 // call the routine, end the list and hand the result back.  The families
-// (plain, handler-intercepting, user-function, complex-result, local-handle,
-// absent routine) are templates over the routine; a wrapper file owns the
-// static slots they use.
+// (no-argument, plain, handler-intercepting, user-function, complex-result,
+// worker-style, local-handle, absent routine) are templates over the
+// routine; a wrapper file owns the static slots they use.
 #ifndef QEL_FOUNDATION_HOST_ZU_FRAME_H
 #define QEL_FOUNDATION_HOST_ZU_FRAME_H
 
@@ -116,11 +116,26 @@ void apply_if_record(T &value, Action action);
 template <auto &S, int K, class T>
 void store_function(T &value);
 
+// No-argument family: the routine takes nothing, so the argument list is
+// never opened and any handle will do.
+template <auto Fn>
+auto no_argument(void *) -> decltype(Fn()) {
+  return Fn();
+}
+
 // Plain family: arguments copied and passed on unchanged.
 template <auto Fn, FileSlots &S>
 typename Signature<Fn>::Result plain(void *arglist) {
   NestGuard<FileSlots> guard(S);
   return run<Fn>(&S.interp, arglist, NoAction{}, NoAction{});
+}
+
+// Worker-style family: the script's arguments go to a by-reference worker
+// exactly as given (its failure value, a string and its length included);
+// the frame is that of the plain family.
+template <auto Fn, FileSlots &S>
+typename Signature<Fn>::Result worker_style(void *arglist) {
+  return plain<Fn, S>(arglist);
 }
 
 // Local-handle family: as plain, with the interpreter handle and cursor in

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -124,11 +125,12 @@ TEST(Clock, FailureOfTheProcessTimeGivesMinusOne) {
 
 using ClockDeathTest = ::testing::Test;
 TEST_F(ClockDeathTest, CalendarFailureEndsTheProcess) {
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
         qel::platform::set_clock_failure(true);
         x05aac();
       },
+      ::testing::KilledBySignal(SIGABRT),
       "Error detected by QEL routine x05aac:\nQE_SYSTEM_TIME:\n  Call to system function to obtain time has "
       "failed.\n\\.\\.\\.Program Aborted");
 }

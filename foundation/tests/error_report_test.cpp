@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,11 +139,12 @@ TEST(ErrorReport, SuccessReportOnlyWhenCodeStillZero) {
 using ErrorReportDeathTest = ::testing::Test;
 
 TEST_F(ErrorReportDeathTest, FailureWithoutRecordAborts) {
-  EXPECT_DEATH(qel::qel_error_report(nullptr, 73, "r3", nullptr),
-               "Error detected by QEL routine r3:\nQE_ALLOC_FAIL:\n  Memory allocation failed.\n"
-               "\\.\\.\\.Program Aborted\n");
-  EXPECT_DEATH(qel::qel_error_report("QW_W:\n  w", 711, "r3", nullptr),
-               "Warning from QEL routine r3:\nQW_W:\n  w\n\\.\\.\\.Program Aborted");
+  // abort(): the process ends by SIGABRT, not by an exit status.
+  EXPECT_EXIT(qel::qel_error_report(nullptr, 73, "r3", nullptr), ::testing::KilledBySignal(SIGABRT),
+              "Error detected by QEL routine r3:\nQE_ALLOC_FAIL:\n  Memory allocation failed.\n"
+              "\\.\\.\\.Program Aborted\n");
+  EXPECT_EXIT(qel::qel_error_report("QW_W:\n  w", 711, "r3", nullptr), ::testing::KilledBySignal(SIGABRT),
+              "Warning from QEL routine r3:\nQW_W:\n  w\n\\.\\.\\.Program Aborted");
 }
 
 }  // namespace

@@ -156,7 +156,6 @@ TEST(HostFrame, NestedCallOfTheSameFileLeavesTheOuterCallIntact) {
   EXPECT_EQ(inner.code, 5);
   EXPECT_EQ(g_file.saved_handler, reinterpret_cast<QelErrorHandler>(outer_handler));
   EXPECT_EQ(log, (std::vector<std::string>{"outer 73", "inner 5"}));
-  // A second report of the outer call still reaches the outer handler.
   zu::unregister_function(inner_handler);
   zu::unregister_function(outer_handler);
 }
@@ -213,6 +212,83 @@ TEST(HostFrame, NullUserFunctionIsPassedAsNull) {
   EXPECT_EQ(user_zudl(args.handle()), 3.0);
   EXPECT_EQ(g_g_passed, nullptr);
   zu::unregister_function(f);
+}
+
+TEST(HostFrame, NestedUserFunctionCallLeavesTheOuterFunctionInPlace) {
+  // The outer script function calls the same wrapper on its first call; the
+  // outer call's later calls must still reach the outer function.
+  void *inner = zu::register_function("d:dp", [](const std::vector<zu::Value> &a, zu::Value &r) { r.d = -a[0].d; });
+  int outer_calls = 0;
+  double nested_result = 0;
+  void *outer = zu::register_function("d:dp", [&](const std::vector<zu::Value> &a, zu::Value &r) {
+    if (outer_calls++ == 0) {
+      zu::ArgList nested;
+      nested.ptr(inner).i32(2).ptr(nullptr).ptr(nullptr);
+      nested_result = user_zudl(nested.handle());
+    }
+    r.d = a[0].d * 10;
+  });
+  zu::ArgList args;
+  args.ptr(outer).i32(3).ptr(nullptr).ptr(nullptr);
+  EXPECT_EQ(user_zudl(args.handle()), 60.0);
+  EXPECT_EQ(nested_result, -3.0);
+  EXPECT_EQ(zu::calls_of(outer), 3);
+  EXPECT_EQ(zu::calls_of(inner), 2);
+  // Not nested: the last call's values stay in the slots.
+  EXPECT_EQ(g_user.fn[0], outer);
+  EXPECT_EQ(g_user.interp, zu::interpreter());
+  zu::unregister_function(inner);
+  zu::unregister_function(outer);
+}
+
+// --- worker-style family --------------------------------------------------
+struct WorkerSeen {
+  double x;
+  int ifail;
+  std::string name;
+  int length;
+} g_worker;
+
+double worker_routine(const double *x, int *ifail, const char *name, int length) {
+  g_worker = {*x, *ifail, std::string(name, static_cast<std::size_t>(length)), length};
+  *ifail = 2;
+  return *x + 1;
+}
+double worker_zudl(void *a) { return qel::host::worker_style<&worker_routine, g_file>(a); }
+
+TEST(HostFrame, WorkerStyleHandsTheScriptArgumentsOnAsGiven) {
+  double x = 2.5;
+  int ifail = -1;
+  const char name[] = "ROUTINE";
+  zu::ArgList args;
+  args.ptr(&x).ptr(&ifail).str(name).i32(4);
+  EXPECT_EQ(worker_zudl(args.handle()), 3.5);
+  EXPECT_EQ(g_worker.x, 2.5);
+  EXPECT_EQ(g_worker.ifail, -1);
+  EXPECT_EQ(g_worker.name, "ROUT");
+  EXPECT_EQ(g_worker.length, 4);
+  EXPECT_EQ(ifail, 2);  // the worker's failure value reaches the script
+  EXPECT_EQ(args.read(), 4);
+  EXPECT_EQ(args.ended(), 1);
+}
+
+// --- no-argument family ---------------------------------------------------
+int g_no_argument_calls = 0;
+double no_argument_routine() {
+  ++g_no_argument_calls;
+  return 0.75;
+}
+double no_argument_zudl(void *a) { return qel::host::no_argument<&no_argument_routine>(a); }
+
+TEST(HostFrame, NoArgumentWrapperNeverOpensTheList) {
+  zu::ArgList args;
+  args.i32(1);
+  EXPECT_EQ(no_argument_zudl(args.handle()), 0.75);
+  EXPECT_EQ(no_argument_zudl(reinterpret_cast<void *>(static_cast<std::uintptr_t>(0x10))), 0.75);
+  EXPECT_EQ(g_no_argument_calls, 2);
+  EXPECT_EQ(args.started(), 0);
+  EXPECT_EQ(args.read(), 0);
+  EXPECT_EQ(args.ended(), 0);
 }
 
 // --- exports of libqel.dl --------------------------------------------------
