@@ -6,7 +6,7 @@ extern "C" int x05aac(void) {
   long long seconds = 0;
   if (!qel::platform::calendar_seconds(&seconds)) {
     // No record to report to: the failure is printed and the process ends.
-    qel::qel_error_report(nullptr, QE_SYSTEM_TIME, "x05aac", nullptr);
+    qel::qel_report<QE_SYSTEM_TIME>(nullptr, "x05aac");
   }
   return static_cast<int>(seconds);
 }

@@ -75,12 +75,16 @@ void report_formatted(QelErrorRecord *fail, const char *routine, int code, const
 
 }  // namespace
 
-void qel_report_table(QelErrorRecord *fail, const char *routine, int code, ...) {
+namespace detail {
+
+void report_filled(QelErrorRecord *fail, const char *routine, int code, const char *format, ...) {
   va_list ap;
-  va_start(ap, code);
-  report_formatted(fail, routine, code, qel_message_text(code), ap);
+  va_start(ap, format);
+  report_formatted(fail, routine, code, format, ap);
   va_end(ap);
 }
+
+}  // namespace detail
 
 void qel_report_text(QelErrorRecord *fail, const char *routine, int code, const char *format, ...) {
   va_list ap;

@@ -1,5 +1,5 @@
-// Internal services of the foundation: the error reporter and message
-// helpers, the machine constants of both flavours, the clock.
+// Internal services of the foundation: reporting (report.h), the machine
+// constants of both flavours, the clock.
 #ifndef QEL_FOUNDATION_INTERNAL_H
 #define QEL_FOUNDATION_INTERNAL_H
 
@@ -7,33 +7,9 @@
 
 #include "foundation/message_table.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/report.h"
 
 namespace qel {
-
-// Size of the buffers in which routines build their messages; a message
-// holds at most kMessageSize - 1 characters.
-inline constexpr std::size_t kMessageSize = 512;
-
-// Reports a finished call: prints failures where asked, fills the record,
-// calls its handler, and ends the process for a failure without a record.
-// A null message stands for the table text of the code.
-void qel_error_report(const char *message, int code, const char *routine, QelErrorRecord *fail);
-
-// Fills the table template of `code` with the arguments into a bounded
-// buffer and reports it.  For templates with placeholders only.
-void qel_report_table(QelErrorRecord *fail, const char *routine, int code, ...);
-
-// Fills a routine's own template into a bounded buffer and reports it.
-void qel_report_text(QelErrorRecord *fail, const char *routine, int code, const char *format, ...)
-    __attribute__((format(printf, 4, 5)));
-
-// Clears the code of a non-null record at entry of a routine.
-inline void qel_clear_record(QelErrorRecord *fail) {
-  if (fail != nullptr) fail->code = 0;
-}
-
-// Reports success to a non-null record whose code is still 0.
-void qel_report_success(const char *routine, QelErrorRecord *fail);
 
 // By-value machine constants.
 double qel_pi(double, double);

@@ -350,13 +350,18 @@ extern "C" void x04ccc(int order, int uplo, int diag, int n, const double *a, co
   using namespace qel;
   static const char *const kRoutine = "x04ccc";
   qel_clear_record(fail);
+  // The matrix is read for any positive order.
+  if (a == nullptr && n >= 1) {
+    qel_report<QE_BAD_PARAM>(fail, kRoutine, "a");
+    return;
+  }
   char *title_copy = nullptr;
   if (title != nullptr) {
     std::size_t size = std::strlen(title) + 1;
     if (size <= static_cast<std::size_t>(INT_MAX))
       title_copy = static_cast<char *>(x04bbc(static_cast<int>(size)));
     if (title_copy == nullptr) {
-      qel_error_report(nullptr, QE_ALLOC_FAIL, kRoutine, fail);
+      qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
       return;
     }
     std::memcpy(title_copy, title, size);
@@ -365,26 +370,30 @@ extern "C" void x04ccc(int order, int uplo, int diag, int n, const double *a, co
   qel_print_packed_matrix(order, uplo, diag, n, a, nullptr, title_copy, Qel_IntegerLabels, nullptr,
                           Qel_IntegerLabels, nullptr, 80, 0, outfile, &status);
   // Statuses that name an argument; every other failure is internal.
-  struct Named {
-    int status, code;
-    const char *argument;
-  };
-  static constexpr Named kNamed[] = {
-      {1, QE_BAD_PARAM, "order"},
-      {2, QE_BAD_PARAM, "uplo"},
-      {3, QE_BAD_PARAM, "diag"},
-      {14, QE_NOT_WRITE_FILE, "outfile"},
-      {15, QE_NOT_APPEND_FILE, "outfile"},
-      {16, QE_NOT_CLOSE_FILE, "outfile"},
-  };
-  if (status != 0) {
-    const Named *named = nullptr;
-    for (const Named &k : kNamed)
-      if (k.status == status) named = &k;
-    if (named != nullptr)
-      qel_report_table(fail, kRoutine, named->code, named->argument);
-    else
-      qel_error_report(nullptr, QE_INTERNAL_ERROR, kRoutine, fail);
+  switch (status) {
+    case 0:
+      break;
+    case 1:
+      qel_report<QE_BAD_PARAM>(fail, kRoutine, "order");
+      break;
+    case 2:
+      qel_report<QE_BAD_PARAM>(fail, kRoutine, "uplo");
+      break;
+    case 3:
+      qel_report<QE_BAD_PARAM>(fail, kRoutine, "diag");
+      break;
+    case 14:
+      qel_report<QE_NOT_WRITE_FILE>(fail, kRoutine, "outfile");
+      break;
+    case 15:
+      qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, "outfile");
+      break;
+    case 16:
+      qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, "outfile");
+      break;
+    default:
+      qel_report<QE_INTERNAL_ERROR>(fail, kRoutine);
+      break;
   }
   qel_report_success(kRoutine, fail);
   x04bdc(reinterpret_cast<void **>(&title_copy));

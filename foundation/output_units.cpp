@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/internal.h"
+#include "foundation/worker_frame.h"
 
 namespace qel {
 
@@ -140,81 +141,68 @@ void qel_reset_output_units_for_testing() {
 // ---------------------------------------------------------------------------
 // By-reference workers of the unit table.
 
+namespace {
+
+constexpr WorkerFailure kX04aczFailures[] = {
+    {.ierror = 1, .message = 99998, .lines = "(' ** Unit ',I16,' does not exist.')"},
+};
+
+constexpr WorkerFailure kX04acfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, MODE is out of range: MODE = ',I16,'.')"},
+    {.ierror = 2, .message = 99997, .lines = "(' ** Unable to open \"',A,'\" for reading on channel ',I16,'.')"},
+    {.ierror = 3, .message = 99998, .lines = "(' ** Unable to open \"',A,'\" for writing on channel ',I16,'.')"},
+    {.ierror = 4, .message = 99996, .lines = "(' ** Unable to open \"',A,'\" for appending on channel ',I16,'.')"},
+};
+
+constexpr WorkerFailure kX04adfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** Unable to close file associated with channel ',I16,'.')"},
+};
+
+}  // namespace
+
 void X04ACZ(int *unit, char *errbuf, int errbuf_len, int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  int ierror = 0;
-  int nrec = 0;
-  char records[1][kMessageRecordLength];
+  RefWorkerFrame<kX04aczFailures> frame("X04ACZ", errbuf, errbuf_len);
   int k = 10;
   for (;; ++k) {
     bool present = false;
     bool connected = false;
     if (!qel_unit_inquire(k, &present, &connected) || !present) {
-      ierror = 1;
+      frame.fail<99998>(k);
       break;
     }
     if (!connected) break;
   }
-  if (ierror != 0) {
-    *unit = -1;
-    nrec = qel_fortran_write(records[0], kMessageRecordLength, 1, "(' ** Unit ',I16,' does not exist.')", {k});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"X04ACZ", ierror, 99998, 1, k});
-  } else {
-    *unit = k;
-  }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "X04ACZ", 6, &nrec, records[0], kMessageRecordLength);
+  *unit = frame.failed() ? -1 : k;
+  frame.finish(ifail);
 }
 
 void X04ACF(int *unit, const char *filename, int filename_len, int *mode, char *errbuf, int errbuf_len,
             int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  int ierror = 0;
-  int nrec = 0;
-  char records[1][kMessageRecordLength];
+  RefWorkerFrame<kX04acfFailures> frame("X04ACF", errbuf, errbuf_len);
   if (*mode < 0 || *mode > 2) {
-    ierror = 1;
-    nrec = qel_fortran_write(records[0], kMessageRecordLength, 1,
-                             "(' ** On entry, MODE is out of range: MODE = ',I16,'.')", {*mode});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"X04ACF", ierror, 99999, 1, *mode});
+    frame.fail<99999>(*mode);
   } else {
-    static constexpr int kIerror[] = {2, 3, 4};
-    static constexpr int kMessage[] = {99997, 99998, 99996};
-    static constexpr const char *kRecord[] = {
-        "(' ** Unable to open \"',A,'\" for reading on channel ',I16,'.')",
-        "(' ** Unable to open \"',A,'\" for writing on channel ',I16,'.')",
-        "(' ** Unable to open \"',A,'\" for appending on channel ',I16,'.')",
-    };
     bool present = false;
     bool connected = false;
-    bool ok = qel_unit_inquire(*unit, &present, &connected) &&
-              qel_unit_open(*unit, trimmed_name(filename, filename_len), *mode);
+    const bool ok = qel_unit_inquire(*unit, &present, &connected) &&
+                    qel_unit_open(*unit, trimmed_name(filename, filename_len), *mode);
     if (!ok) {
-      std::string_view name(filename != nullptr ? filename : "",
-                            filename != nullptr && filename_len > 0 ? static_cast<std::size_t>(filename_len) : 0);
-      ierror = kIerror[*mode];
       // A long name is cut at the end of the record.
-      nrec = qel_fortran_write(records[0], kMessageRecordLength, 1, kRecord[*mode], {name, *unit});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,A,1X,I16)", {"X04ACF", ierror, kMessage[*mode], 2, name, *unit});
+      const std::string_view name(filename != nullptr ? filename : "",
+                                  filename != nullptr && filename_len > 0 ? static_cast<std::size_t>(filename_len)
+                                                                          : 0);
+      if (*mode == 0) frame.fail<99997>(name, *unit);
+      if (*mode == 1) frame.fail<99998>(name, *unit);
+      if (*mode == 2) frame.fail<99996>(name, *unit);
     }
   }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "X04ACF", 6, &nrec, records[0], kMessageRecordLength);
+  frame.finish(ifail);
 }
 
 void X04ADF(int *unit, char *errbuf, int errbuf_len, int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  int ierror = 0;
-  int nrec = 0;
-  char records[1][kMessageRecordLength];
-  if (!qel_unit_close(*unit)) {
-    ierror = 1;
-    nrec = qel_fortran_write(records[0], kMessageRecordLength, 1,
-                             "(' ** Unable to close file associated with channel ',I16,'.')", {*unit});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"X04ADF", ierror, 99999, 1, *unit});
-  }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "X04ADF", 6, &nrec, records[0], kMessageRecordLength);
+  RefWorkerFrame<kX04adfFailures> frame("X04ADF", errbuf, errbuf_len);
+  if (!qel_unit_close(*unit)) frame.fail<99999>(*unit);
+  frame.finish(ifail);
 }
 
 }  // namespace qel
@@ -229,6 +217,10 @@ extern "C" void x04aaf_f(int iflag, int *unit) {
 extern "C" void x04acy(const char *filename, int mode, int *unit, QelErrorRecord *fail) {
   std::lock_guard<std::recursive_mutex> guard(qel::qel_attach_lock());
   qel::qel_clear_record(fail);
+  if (unit == nullptr) {
+    qel::qel_report<QE_BAD_PARAM>(fail, "x04acy", "unit");
+    return;
+  }
   bool ok = false;
   if (filename != nullptr && filename[0] != '\0') {
     qel::QelCodedError errbuf = {};
@@ -242,5 +234,6 @@ extern "C" void x04acy(const char *filename, int mode, int *unit, QelErrorRecord
       ok = ifail == 0;
     }
   }
-  if (!ok) qel::qel_report_table(fail, "x04acy", QE_NOT_WRITE_FILE, filename != nullptr ? filename : "");
+  if (!ok) qel::qel_report<QE_NOT_WRITE_FILE>(fail, "x04acy", filename);
+  qel::qel_report_success("x04acy", fail);
 }

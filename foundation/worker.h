@@ -103,25 +103,6 @@ struct CodedErrorValues {
 // number of items read (4 + nvalues when the record holds what is expected).
 int qel_coded_error_read_values(const char *errbuf, int nvalues, CodedErrorValues *out);
 
-// One failure that a public routine knows from its worker: the message
-// number, the code it reports, its template (nullptr: the table text of the
-// code) and how many value words fill the template's "%s" placeholders.
-struct CodedMessage {
-  int message;
-  int code;
-  const char *text;
-  int nvalues;
-};
-
-// Steps of a public routine after its by-reference worker returned a
-// non-zero IFAIL: stores IFAIL in fail->errnum (non-null record), reads the
-// record, finds its message number in `table` and reports that message
-// filled with the worker's value words; an unreadable record, an unknown
-// message number or a wrong count of values is reported as
-// QE_INTERNAL_ERROR with the table text.
-void qel_report_coded_error(QelErrorRecord *fail, const char *routine, int ifail, const char *errbuf,
-                            const CodedMessage *table, int table_size);
-
 // ---------------------------------------------------------------------------
 // Matrices
 

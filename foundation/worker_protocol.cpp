@@ -89,43 +89,6 @@ int qel_coded_error_read_values(const char *errbuf, int nvalues, CodedErrorValue
   return n < 0 ? 0 : n;
 }
 
-void qel_report_coded_error(QelErrorRecord *fail, const char *routine, int ifail, const char *errbuf,
-                            const CodedMessage *table, int table_size) {
-  if (fail != nullptr) fail->errnum = ifail;
-  CodedErrorHead head{};
-  const CodedMessage *entry = nullptr;
-  if (qel_coded_error_read_head(errbuf, &head)) {
-    for (int i = 0; i < table_size; ++i) {
-      if (table[i].message == head.message) {
-        entry = &table[i];
-        break;
-      }
-    }
-  }
-  if (entry == nullptr || entry->nvalues < 0 || entry->nvalues > 4) {
-    qel_error_report(nullptr, QE_INTERNAL_ERROR, routine, fail);
-    return;
-  }
-  const char *text = entry->text != nullptr ? entry->text : qel_message_text(entry->code);
-  if (entry->nvalues == 0) {
-    qel_error_report(text, entry->code, routine, fail);
-    return;
-  }
-  CodedErrorValues values{};
-  if (qel_coded_error_read_values(errbuf, entry->nvalues, &values) != 4 + entry->nvalues) {
-    qel_error_report(nullptr, QE_INTERNAL_ERROR, routine, fail);
-    return;
-  }
-  char message[kMessageSize];
-  // The template holds one "%s" per value word; unused words are ignored.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(message, sizeof message, text != nullptr ? text : "", values.value[0], values.value[1],
-                values.value[2], values.value[3]);
-#pragma GCC diagnostic pop
-  qel_error_report(message, entry->code, routine, fail);
-}
-
 void qel_transpose_copy(int ncols, int nrows, const double *a, int tda, double *b, int ldb) {
   if (ncols <= 0 || nrows <= 0) return;
   for (int j = 0; j < ncols; ++j) {

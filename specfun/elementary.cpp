@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/internal.h"
-#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
 namespace qel {
@@ -109,14 +109,9 @@ constexpr double kLn2 = 0.6931471805599453;
 // Reports |x| > 708 for sinh and cosh and gives the clamped argument.
 double clamp_hyperbolic(double x, const char *routine, QelErrorRecord *fail) {
   // The bound is printed with "%4g": " 708".
-  qel_report_table(fail, routine, QE_REAL_ARG_GT, "|x|", " 708", "x", x);
+  qel_report<QE_REAL_ARG_GT>(fail, routine, "|x|", " 708", "x", x);
   return x > 0.0 ? kHyperbolicLimit : -kHyperbolicLimit;
 }
-
-// ---------------------------------------------------------------------------
-// Message records of the by-reference twins
-
-using MessageRecords = char[3 * kMessageRecordLength];
 
 }  // namespace
 }  // namespace qel
@@ -126,7 +121,7 @@ using namespace qel;
 double s01bac(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
   if (!(x > -1.0)) {
-    qel_report_table(fail, "s01bac", QE_REAL_ARG_LE, "x", "-1.0", "x", x);
+    qel_report<QE_REAL_ARG_LE>(fail, "s01bac", "x", "-1.0", "x", x);
     return 0.0;
   }
   const double result = log1p_by_range(x, kLog1pPublic);
@@ -137,7 +132,7 @@ double s01bac(double x, QelErrorRecord *fail) {
 double s07aac(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
   if (std::fabs(x) > 1e10) {
-    qel_report_table(fail, "s07aac", QE_REAL_ARG_GT, "x", "fl1", "x", x);
+    qel_report<QE_REAL_ARG_GT>(fail, "s07aac", "x", "fl1", "x", x);
     return 0.0;
   }
   if (std::isnan(x)) {
@@ -152,7 +147,7 @@ double s07aac(double x, QelErrorRecord *fail) {
   const double r = x - static_cast<double>(n) * kPiOverTwo;
   const bool odd = (n % 2) != 0;
   if (odd && std::fabs(r) < kPoleTolerance * std::fabs(x)) {
-    qel_error_report(nullptr, QE_FUN_INF, "s07aac", fail);
+    qel_report<QE_FUN_INF>(fail, "s07aac");
     return tan_pole_value(x, r);
   }
   const double result = tan_reduced(r, odd);
@@ -200,7 +195,7 @@ double s11aac(double x, QelErrorRecord *fail) {
   const double a = std::fabs(x);
   if (a >= 1.0) {
     // Checked before the record is cleared; the report stores the code.
-    qel_report_table(fail, "s11aac", QE_REAL_ARG_GE, "|x|", "1.0", "x", x);
+    qel_report<QE_REAL_ARG_GE>(fail, "s11aac", "|x|", "1.0", "x", x);
     return 0.0;
   }
   qel_clear_record(fail);
@@ -226,7 +221,7 @@ double s11abc(double x) {
 double s11acc(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
   if (!(x >= 1.0)) {
-    qel_report_table(fail, "s11acc", QE_REAL_ARG_LT, "x", "1.0", "x", x);
+    qel_report<QE_REAL_ARG_LT>(fail, "s11acc", "x", "1.0", "x", x);
     return 0.0;
   }
   double result;
@@ -246,38 +241,39 @@ double s11acc(double x, QelErrorRecord *fail) {
 
 namespace qel {
 
+namespace {
+
+constexpr WorkerFailure kS01bafFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, X .le. -1.0: X = ',1PE13.5,'.')"},
+};
+
+constexpr WorkerFailure kS07aafFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, the argument X is too large: X =',1PE12.4,'.')"},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry, the argument X is too close to a multiple of PI/2:'/'    X =',1PE12.4,'.')"},
+};
+
+}  // namespace
+
 double S01BAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  int ierror = 0;
-  int nrec = 0;
-  MessageRecords records;
-  double result;
+  RefWorkerFrame<kS01bafFailures> frame("S01BAF", errbuf, errbuf_len);
+  double result = 0.0;
   if (!(*x > -1.0)) {
-    ierror = 1;
-    nrec = qel_fortran_write(records, kMessageRecordLength, 3, "(' ** On entry, X .le. -1.0: X = ',1PE13.5,'.')",
-                             {*x});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S01BAF", ierror, 99999, 1, *x});
-    result = 0.0;
+    frame.fail<99999>(*x);
   } else {
     result = log1p_by_range(*x, kLog1pWorker);
   }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "S01BAF", 6, &nrec, records, kMessageRecordLength);
+  frame.finish(ifail);
   return result;
 }
 
 double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  int ierror = 0;
-  int nrec = 0;
-  MessageRecords records;
+  RefWorkerFrame<kS07aafFailures> frame("S07AAF", errbuf, errbuf_len);
   double result = 0.0;
   const double xv = *x;
   if (std::fabs(xv) > 1e13) {
-    ierror = 1;
-    nrec = qel_fortran_write(records, kMessageRecordLength, 3,
-                             "(' ** On entry, the argument X is too large: X =',1PE12.4,'.')", {xv});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE12.4)", {"S07AAF", ierror, 99999, 1, xv});
+    frame.fail<99999>(xv);
   } else {
     // The quadrant count stays a double: within +-2^52 it is truncated
     // toward zero, beyond it is already an integer (and a NaN stays NaN).
@@ -287,19 +283,13 @@ double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
     const double r = xv - n / kTwoOverPi;
     const bool odd = std::fmod(std::fabs(n), 2.0) == 1.0;
     if (odd && std::fabs(r) < kPoleTolerance * std::fabs(xv)) {
-      ierror = 2;
-      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
-                               "(' ** On entry, the argument X is too close to a multiple of PI/2:'/"
-                               "'    X =',1PE12.4,'.')",
-                               {xv});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE12.4)", {"S07AAF", ierror, 99998, 1, xv});
+      frame.fail<99998>(xv);
       result = tan_pole_value(xv, r);
     } else {
       result = tan_reduced(r, odd);
     }
   }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "S07AAF", 6, &nrec, records, kMessageRecordLength);
+  frame.finish(ifail);
   return result;
 }
 

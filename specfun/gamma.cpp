@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "foundation/internal.h"
-#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
 namespace qel {
@@ -169,18 +169,18 @@ extern "C" double s14aac(double x, QelErrorRecord *fail) {
       return value;
     case GammaOutcome::kTooLarge:
       bound_text(bound, sizeof bound, "%6.1g", kGammaLimit);
-      qel_report_table(fail, "s14aac", QE_REAL_ARG_GT, "x", bound, "x", x);
+      qel_report<QE_REAL_ARG_GT>(fail, "s14aac", "x", bound, "x", x);
       break;
     case GammaOutcome::kTooNegative:
       bound_text(bound, sizeof bound, "%7.1g", -kGammaLimit);
-      qel_report_table(fail, "s14aac", QE_REAL_ARG_LT, "x", bound, "x", x);
+      qel_report<QE_REAL_ARG_LT>(fail, "s14aac", "x", bound, "x", x);
       break;
     case GammaOutcome::kNegativeInteger:
-      qel_report_table(fail, "s14aac", QE_REAL_ARG_NEG_INT, "x", "x", x);
+      qel_report<QE_REAL_ARG_NEG_INT>(fail, "s14aac", "x", "x", x);
       break;
     case GammaOutcome::kTooSmall:
       bound_text(bound, sizeof bound, "%9.1g", kTiny);
-      qel_report_table(fail, "s14aac", QE_REAL_ARG_TOO_SMALL, "x", bound, "x", x);
+      qel_report<QE_REAL_ARG_TOO_SMALL>(fail, "s14aac", "x", bound, "x", x);
       break;
   }
   return gamma_failure_value(outcome, x);
@@ -194,13 +194,13 @@ extern "C" double s14abc(double x, QelErrorRecord *fail) {
     return x;
   }
   if (x <= 0.0) {
-    qel_report_table(fail, "s14abc", QE_REAL_ARG_LE, "x", "0", "x", x);
+    qel_report<QE_REAL_ARG_LE>(fail, "s14abc", "x", "0", "x", x);
     return 0.0;
   }
   if (x > kLgammaLimit) {
     char bound[32];
     bound_text(bound, sizeof bound, "%9.2g", kLgammaLimit);
-    qel_report_table(fail, "s14abc", QE_REAL_ARG_GT, "x", bound, "x", x);
+    qel_report<QE_REAL_ARG_GT>(fail, "s14abc", "x", bound, "x", x);
     return kLgammaHuge;
   }
   const double value =
@@ -213,80 +213,63 @@ namespace qel {
 
 namespace {
 
-// Message line and coded record of a failure of S14AAF or S14ABF: one line
-// ending with x in the 12-column exponent form, and the record with the
-// same value.
-int write_gamma_failure(char *records, char *errbuf, const char *name, int ierror, int number,
-                        const char *line_format, double x) {
-  const int nrec = qel_fortran_write(records, kMessageRecordLength, 1, line_format, {x});
-  qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE12.4)", {name, ierror, number, 1, x});
-  return nrec;
-}
-
-// The failure rows of S14AAF, by outcome of the region tests: IERROR,
-// message number and the line that ends with x.
-struct GammaFailureRow {
-  GammaOutcome outcome;
-  int ierror;
-  int number;
-  const char *line;
+constexpr WorkerFailure kS14aafFailures[] = {
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, X is too large: X =',1PE12.4,'.')"},
+    {.ierror = 2, .message = 99999, .lines = "(' ** On entry, X is too large and negative: X =',1PE12.4,'.')"},
+    {.ierror = 3, .message = 99997, .lines = "(' ** On entry, X is too close to zero: X =',1PE12.4,'.')"},
+    {.ierror = 4, .message = 99996, .lines = "(' ** On entry, X is a negative integer: X =',1PE12.4,'.')"},
 };
 
-constexpr GammaFailureRow kS14aafFailures[] = {
-    {GammaOutcome::kTooLarge, 1, 99998, "(' ** On entry, X is too large: X =',1PE12.4,'.')"},
-    {GammaOutcome::kTooNegative, 2, 99999, "(' ** On entry, X is too large and negative: X =',1PE12.4,'.')"},
-    {GammaOutcome::kTooSmall, 3, 99997, "(' ** On entry, X is too close to zero: X =',1PE12.4,'.')"},
-    {GammaOutcome::kNegativeInteger, 4, 99996, "(' ** On entry, X is a negative integer: X =',1PE12.4,'.')"},
+constexpr WorkerFailure kS14abfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, X .le. 0: X =',1PE12.4,'.')"},
+    {.ierror = 2, .message = 99998, .lines = "(' ** On entry, X is too large: X =',1PE12.4,'.')"},
 };
 
 }  // namespace
 
 double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  char records[kMessageRecordLength];
-  std::memset(records, ' ', sizeof records);
-  int ierror = 0;
-  int nrec = 0;
+  RefWorkerFrame<kS14aafFailures> frame("S14AAF", errbuf, errbuf_len);
   double value = 0.0;
   const GammaOutcome outcome = gamma_regions<ByRefFlavour>(*x, value);
-  for (const auto &row : kS14aafFailures) {
-    if (row.outcome != outcome) continue;
-    ierror = row.ierror;
-    nrec = write_gamma_failure(records, errbuf, "S14AAF", ierror, row.number, row.line, *x);
+  switch (outcome) {
+    case GammaOutcome::kValue:
+      break;
+    case GammaOutcome::kTooLarge:
+      frame.fail<99998>(*x);
+      break;
+    case GammaOutcome::kTooNegative:
+      frame.fail<99999>(*x);
+      break;
+    case GammaOutcome::kTooSmall:
+      frame.fail<99997>(*x);
+      break;
+    case GammaOutcome::kNegativeInteger:
+      frame.fail<99996>(*x);
+      break;
   }
   if (outcome != GammaOutcome::kValue) value = gamma_failure_value(outcome, *x);
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "S14AAF", 6, &nrec, records, kMessageRecordLength);
+  frame.finish(ifail);
   return value;
 }
 
 double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  char records[kMessageRecordLength];
-  std::memset(records, ' ', sizeof records);
-  int ierror = 0;
-  int nrec = 0;
+  RefWorkerFrame<kS14abfFailures> frame("S14ABF", errbuf, errbuf_len);
   double value;
   const double xv = *x;
   if (std::isnan(xv)) {
     value = xv;
   } else if (xv <= 0.0) {
-    ierror = 1;
-    nrec = write_gamma_failure(records, errbuf, "S14ABF", ierror, 99999,
-                               "(' ** On entry, X .le. 0: X =',1PE12.4,'.')", xv);
+    frame.fail<99999>(xv);
     value = 0.0;
   } else if (xv > kLgammaLimit) {
-    ierror = 2;
-    nrec = write_gamma_failure(records, errbuf, "S14ABF", ierror, 99998,
-                               "(' ** On entry, X is too large: X =',1PE12.4,'.')", xv);
+    frame.fail<99998>(xv);
     value = kLgammaHuge;
   } else if (xv <= ByRefFlavour::lgamma_small) {
     value = -std::log(xv);
   } else {
     value = lgamma_positive<ByRefFlavour>(xv);
   }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "S14ABF", 6, &nrec, records, kMessageRecordLength);
+  frame.finish(ifail);
   return value;
 }
 

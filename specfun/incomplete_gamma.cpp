@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "foundation/internal.h"
-#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
 
@@ -276,36 +276,33 @@ double qel_incgamma_uniform_f(const double *a, const double *x, const int *want_
   });
 }
 
+namespace {
+
+constexpr WorkerFailure kS14bafFailures[] = {
+    {.ierror = kBadA, .message = 99999, .lines = "(' ** On entry, A .le. 0.0: A =',1PE13.5,'.')"},
+    {.ierror = kBadX, .message = 99998, .lines = "(' ** On entry, X .lt. 0.0: X =',1PE13.5,'.')"},
+    {.ierror = kNoConvergence, .message = 99997, .lines = "(' ** Algorithm fails to terminate in ',I4,' iterations.')"},
+};
+
+}  // namespace
+
 void S14BAF(const double *a, const double *x, const double *tol, double *p, double *q, char *errbuf,
             int errbuf_len, int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  int nrec = 0;
-  char records[3 * kMessageRecordLength];
-  std::memset(records, ' ', sizeof records);
-  const int status = incomplete_gamma(*a, *x, *tol, *p, *q, ByRefServices{});
-  int ierror = status;
-  switch (status) {
+  RefWorkerFrame<kS14bafFailures> frame("S14BAF", errbuf, errbuf_len);
+  switch (incomplete_gamma(*a, *x, *tol, *p, *q, ByRefServices{})) {
     case kBadA:
-      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
-                               "(' ** On entry, A .le. 0.0: A =',1PE13.5,'.')", {*a});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14BAF", ierror, 99999, 1, *a});
+      frame.fail<99999>(*a);
       break;
     case kBadX:
-      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
-                               "(' ** On entry, X .lt. 0.0: X =',1PE13.5,'.')", {*x});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14BAF", ierror, 99998, 1, *x});
+      frame.fail<99998>(*x);
       break;
     case kNoConvergence:
-      nrec = qel_fortran_write(records, kMessageRecordLength, 3,
-                               "(' ** Algorithm fails to terminate in ',I4,' iterations.')",
-                               {kMaxIterations});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I4)", {"S14BAF", ierror, 99997, 1, kMaxIterations});
+      frame.fail<99997>(kMaxIterations);
       break;
     default:
       break;
   }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "S14BAF", 6, &nrec, records, kMessageRecordLength);
+  frame.finish(ifail);
 }
 
 }  // namespace qel
@@ -313,6 +310,10 @@ void S14BAF(const double *a, const double *x, const double *tol, double *p, doub
 extern "C" void s14bac(double a, double x, double tol, double *p, double *q, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
+  if (p == nullptr || q == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, "s14bac", p == nullptr ? "p" : "q");
+    return;
+  }
   double pv = 0.0;
   double qv = 0.0;
   const int status = incomplete_gamma(a, x, tol, pv, qv, ByValueServices{});
@@ -320,13 +321,13 @@ extern "C" void s14bac(double a, double x, double tol, double *p, double *q, Qel
   *q = qv;
   switch (status) {
     case kBadA:
-      qel_report_table(fail, "s14bac", QE_REAL_ARG_LE, "a", "0.0", "a", a);
+      qel_report<QE_REAL_ARG_LE>(fail, "s14bac", "a", "0.0", "a", a);
       return;
     case kBadX:
-      qel_report_table(fail, "s14bac", QE_REAL_ARG_LT, "x", "0.0", "x", x);
+      qel_report<QE_REAL_ARG_LT>(fail, "s14bac", "x", "0.0", "x", x);
       return;
     case kNoConvergence:
-      qel_report_table(fail, "s14bac", QE_ALG_NOT_CONV, static_cast<long>(kMaxIterations));
+      qel_report<QE_ALG_NOT_CONV>(fail, "s14bac", static_cast<long>(kMaxIterations));
       return;
     default:
       qel_report_success("s14bac", fail);

@@ -4,9 +4,7 @@
 #ifndef QEL_SPECFUN_INTERNAL_H
 #define QEL_SPECFUN_INTERNAL_H
 
-#include <array>
-#include <cstddef>
-
+#include "foundation/polynomials.h"
 #include "specfun/qel_specfun.h"
 
 namespace qel {
@@ -24,38 +22,6 @@ double qel_erfc_f(const double *x, int *ifail);
 // Dawson's integral exp(-x^2) * integral of exp(t^2) over [0, x]; sets
 // *ifail to 0.
 double qel_dawson_f(const double *x, int *ifail);
-
-// Horner's rule over power coefficients stored highest power first.
-template <std::size_t N>
-constexpr double qel_horner_high_first(const std::array<double, N> &c, double x) {
-  double s = c[0];
-  for (std::size_t k = 1; k < N; ++k) s = s * x + c[k];
-  return s;
-}
-
-// Horner's rule over power coefficients stored constant term first.
-template <std::size_t N>
-constexpr double qel_horner_low_first(const std::array<double, N> &c, double x) {
-  double s = c[N - 1];
-  for (std::size_t k = N - 1; k-- > 0;) s = s * x + c[k];
-  return s;
-}
-
-// Chebyshev sum a0/2 + a1 T1(t) + ... + a(N-1) T(N-1)(t) by Clenshaw's
-// recurrence, read from the last coefficient to the first.
-template <std::size_t N>
-constexpr double qel_chebyshev_half_first(const std::array<double, N> &a, double t) {
-  // b(k) = 2t b(k+1) - b(k+2) + a(k), b(N) = b(N+1) = 0; the sum is
-  // (b(0) - b(2)) / 2.
-  const double two_t = 2.0 * t;
-  double b0 = 0.0, b1 = 0.0, b2 = 0.0;
-  for (std::size_t k = N; k-- > 0;) {
-    b2 = b1;
-    b1 = b0;
-    b0 = two_t * b1 - b2 + a[k];
-  }
-  return (b0 - b2) / 2.0;
-}
 
 // Gamma family: by-reference workers (coded record `errbuf` of 200
 // characters followed by its length, then IFAIL).

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "foundation/internal.h"
-#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 #include "specfun/gamma_tables.h"
 
@@ -49,7 +49,7 @@ double bernoulli(int k) { return tables::kPsiBernoulli[static_cast<std::size_t>(
 
 void psi_core(double x, int n, int kode, int m, double ans[], int *ierr, const PsiConstants &c) {
   *ierr = kPsiOk;
-  if (x <= 0.0) {
+  if (!(x > 0.0)) {
     *ierr = kPsiBadX;
   } else if (n < 0) {
     *ierr = kPsiBadN;
@@ -251,16 +251,75 @@ void qel_psi_derivatives_f(const double *x, const int *n, const int *kode, const
 // ---------------------------------------------------------------------------
 // By-reference workers
 
+namespace {
+
+// S14ACF, and how s14acc reports its failures.
+constexpr WorkerFailure kS14acfFailures[] = {
+    {.ierror = 1,
+     .message = 99999,
+     .lines = "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')",
+     .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0."},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** Computation halted due to likelihood of underflow. X may be'/'    too large. X =',1PE13.5,'.')",
+     .code = QE_UNDERFLOW_LIKELY,
+     .text = "QE_UNDERFLOW_LIKELY:\n    Computation halted due to likelihood of underflow.  x may be\n"
+             "    too large. x = %s."},
+    {.ierror = 3,
+     .message = 99997,
+     .lines = "(' ** Computation halted due to likelihood of overflow. X may be'/'    too small. X =',1PE13.5,'.')",
+     .code = QE_OVERFLOW_LIKELY,
+     .text = "QE_OVERFLOW_LIKELY:\n    Computation halted due to likelihood of overflow.  x may be\n"
+             "    too small. x = %s."},
+};
+
+// S14ADF, and how s14adc reports its failures.
+constexpr WorkerFailure kS14adfFailures[] = {
+    {.ierror = 1,
+     .message = 99999,
+     .lines = "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')",
+     .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0."},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry, N .lt. 0: N =',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 0."},
+    {.ierror = 3,
+     .message = 99997,
+     .lines = "(' ** On entry, M .lt. 1: M =',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
+    {.ierror = 4,
+     .message = 99996,
+     .lines = "(' ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is'/"
+              "'    too large. X =',1PE13.5,', N =',I16,', M =',I16,'.')",
+     .code = QE_UNDERFLOW_LIKELY,
+     .text = "QE_UNDERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of underflow."},
+    {.ierror = 5,
+     .message = 99995,
+     .lines = "(' ** Computation halted due to likelihood of overflow. Either X is too small or'/"
+              "'    N + M - 1 is too large.'/'    X =',1PE13.5,', N =',I16,', M =',I16,'.')",
+     .code = QE_OVERFLOW_LIKELY,
+     .text = "QE_OVERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of overflow."},
+    {.ierror = 6,
+     .message = 99994,
+     .lines = "(' ** There is not enough internal workspace to continue computation.'/"
+              "'    M is probably too large.')",
+     .code = QE_INTERNAL_WORKSPACE,
+     .text = "QE_INTERNAL_WORKSPACE:\n    There is not enough internal workspace to continue computation.\n"
+             "    m is probably too large."},
+};
+
+}  // namespace
+
 double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  char records[3 * kMessageRecordLength];
-  std::memset(records, ' ', sizeof records);
-  int ierror = 0;
-  int nrec = 0;
+  RefWorkerFrame<kS14acfFailures> frame("S14ACF", errbuf, errbuf_len);
   double result = 0.0;
   const double xv = *x;
   int status = kPsiBadX;
-  if (!(xv <= 0.0)) {
+  if (xv > 0.0) {
     double ans[1] = {0.0};
     const int n = 0;
     const int kode = 2;
@@ -268,84 +327,44 @@ double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
     qel_psi_derivatives_f(x, &n, &kode, &m, ans, &status);
     if (status == kPsiOk) result = -ans[0];
   }
-  // Failure rows by core status: IERROR, message number, lines ending in x.
-  struct Row {
-    int status;
-    int ierror;
-    int number;
-    const char *lines;
-  };
-  static constexpr Row kRows[] = {
-      {kPsiBadX, 1, 99999, "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')"},
-      {kPsiUnderflow, 2, 99998,
-       "(' ** Computation halted due to likelihood of underflow. X may be'/'    too large. X =',1PE13.5,'.')"},
-      {kPsiOverflow, 3, 99997,
-       "(' ** Computation halted due to likelihood of overflow. X may be'/'    too small. X =',1PE13.5,'.')"},
-  };
-  for (const auto &row : kRows) {
-    if (row.status != status) continue;
-    ierror = row.ierror;
-    nrec = qel_fortran_write(records, kMessageRecordLength, 3, row.lines, {xv});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14ACF", ierror, row.number, 1, xv});
+  switch (status) {
+    case kPsiBadX:
+      frame.fail<99999>(xv);
+      break;
+    case kPsiUnderflow:
+      frame.fail<99998>(xv);
+      break;
+    case kPsiOverflow:
+      frame.fail<99997>(xv);
+      break;
+    default:
+      break;
   }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "S14ACF", 6, &nrec, records, kMessageRecordLength);
+  frame.finish(ifail);
   return result;
 }
 
 void S14ADF(const double *x, const int *n, const int *m, double ans[], char *errbuf, int errbuf_len,
             int *ifail) {
-  qel_coded_error_start(errbuf, errbuf_len);
-  char records[3 * kMessageRecordLength];
-  std::memset(records, ' ', sizeof records);
-  int ierror = 0;
-  int nrec = 0;
+  RefWorkerFrame<kS14adfFailures> frame("S14ADF", errbuf, errbuf_len);
   const double xv = *x;
   const int nv = *n;
   const int mv = *m;
-  constexpr int kRecs = 3;
-  constexpr int kLen = kMessageRecordLength;
-  if (xv <= 0.0) {
-    ierror = 1;
-    nrec = qel_fortran_write(records, kLen, kRecs, "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')", {xv});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5)", {"S14ADF", ierror, 99999, 1, xv});
+  if (!(xv > 0.0)) {
+    frame.fail<99999>(xv);
   } else if (nv < 0) {
-    ierror = 2;
-    nrec = qel_fortran_write(records, kLen, kRecs, "(' ** On entry, N .lt. 0: N =',I16,'.')", {nv});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"S14ADF", ierror, 99998, 1, nv});
+    frame.fail<99998>(nv);
   } else if (mv < 1) {
-    ierror = 3;
-    nrec = qel_fortran_write(records, kLen, kRecs, "(' ** On entry, M .lt. 1: M =',I16,'.')", {mv});
-    qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"S14ADF", ierror, 99997, 1, mv});
+    frame.fail<99997>(mv);
   } else {
     const int kode = 1;
     int status = kPsiOk;
     qel_psi_derivatives_f(x, n, &kode, m, ans, &status);
-    if (status == kPsiUnderflow || status == kPsiOverflow) {
-      // Both carry x, n and m; the texts differ.
-      const bool underflow = status == kPsiUnderflow;
-      ierror = underflow ? 4 : 5;
-      nrec = qel_fortran_write(
-          records, kLen, kRecs,
-          underflow ? "(' ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is'/"
-                      "'    too large. X =',1PE13.5,', N =',I16,', M =',I16,'.')"
-                    : "(' ** Computation halted due to likelihood of overflow. Either X is too small or'/"
-                      "'    N + M - 1 is too large.'/'    X =',1PE13.5,', N =',I16,', M =',I16,'.')",
-          {xv, nv, mv});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1PE13.5,2(1X,I16))",
-                            {"S14ADF", ierror, underflow ? 99996 : 99995, 3, xv, nv, mv});
-    } else if (status == kPsiWorkspace) {
-      ierror = 6;
-      nrec = qel_fortran_write(
-          records, kLen, kRecs,
-          "(' ** There is not enough internal workspace to continue computation.'/"
-          "'    M is probably too large.')",
-          std::initializer_list<FortranItem>{});
-      qel_coded_error_write(errbuf, "(A,3(1X,I5))", {"S14ADF", ierror, 99994, 0});
-    }
+    if (status == kPsiUnderflow) frame.fail<99996>(xv, nv, mv);
+    if (status == kPsiOverflow) frame.fail<99995>(xv, nv, mv);
+    if (status == kPsiWorkspace) frame.fail<99994>();
   }
-  qel_coded_error_finish(errbuf);
-  *ifail = qel_error_exit_f(ifail, &ierror, "S14ADF", 6, &nrec, records, kMessageRecordLength);
+  frame.finish(ifail);
 }
 
 // ---------------------------------------------------------------------------
@@ -353,45 +372,42 @@ void S14ADF(const double *x, const int *n, const int *m, double ans[], char *err
 
 namespace byval {
 
+namespace {
+
+// Failures of the by-value S14ADF, by failure number 1 to 6.
+constexpr ValueWorkerFailure kS14adfValueFailures[] = {
+    {1, " ** On entry, X.le.0.0 : X = %13.5e"},
+    {2, " ** On entry, N.lt.0 : N =%16ld"},
+    {3, " ** On entry, M.lt.1 : M =%16ld"},
+    {4,
+     " ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is\n"
+     "    too large. X = %13.5e, N =%16ld, M =%16ld"},
+    {5,
+     " ** Computation halted due to likelihood of overflow. Either X is too small or\n"
+     "    N + M - 1 is too large.\n    X = %13.5e, N =%16ld, M =%16ld"},
+    {6,
+     " ** There is not enough internal workspace to continue computation.\n"
+     "    M is probably too large."},
+};
+
+}  // namespace
+
 int S14ADF(double x, int n, int m, double ans[], int *ifail) {
-  char text[512];
-  text[0] = '\0';
-  int ierror = 0;
-  const long nl = n;
-  const long ml = m;
-  if (x <= 0.0) {
-    ierror = 1;
-    std::snprintf(text, sizeof text, " ** On entry, X.le.0.0 : X = %13.5e", x);
+  ValueWorkerFrame<kS14adfValueFailures> frame("S14ADF");
+  if (!(x > 0.0)) {
+    frame.fail<0>(x);
   } else if (n < 0) {
-    ierror = 2;
-    std::snprintf(text, sizeof text, " ** On entry, N.lt.0 : N =%16ld", nl);
+    frame.fail<1>(n);
   } else if (m < 1) {
-    ierror = 3;
-    std::snprintf(text, sizeof text, " ** On entry, M.lt.1 : M =%16ld", ml);
+    frame.fail<2>(m);
   } else {
     int status = kPsiOk;
     qel_psi_derivatives(x, n, 1, m, ans, &status);
-    if (status == kPsiUnderflow) {
-      ierror = 4;
-      std::snprintf(text, sizeof text,
-                    " ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is\n"
-                    "    too large. X = %13.5e, N =%16ld, M =%16ld",
-                    x, nl, ml);
-    } else if (status == kPsiOverflow) {
-      ierror = 5;
-      std::snprintf(text, sizeof text,
-                    " ** Computation halted due to likelihood of overflow. Either X is too small or\n"
-                    "    N + M - 1 is too large.\n    X = %13.5e, N =%16ld, M =%16ld",
-                    x, nl, ml);
-    } else if (status == kPsiWorkspace) {
-      ierror = 6;
-      std::snprintf(text, sizeof text,
-                    " ** There is not enough internal workspace to continue computation.\n"
-                    "    M is probably too large.");
-    }
+    if (status == kPsiUnderflow) frame.fail<3>(x, n, m);
+    if (status == kPsiOverflow) frame.fail<4>(x, n, m);
+    if (status == kPsiWorkspace) frame.fail<5>();
   }
-  const int nrec = ierror != 0 ? 1 : 0;
-  *ifail = qel_error_exit(*ifail, ierror, "S14ADF", nrec, text);
+  *ifail = frame.finish(*ifail);
   return *ifail;
 }
 
@@ -427,25 +443,31 @@ double pi_cot_derivative(double x, int k) {
   return std::pow(pi, k + 1) * value;
 }
 
+// Failures of S14AEF.
+constexpr ValueWorkerFailure kS14aefFailures[] = {
+    {1, "\n ** On entry, K .lt. 0: K = %16ld"},
+    {1, "\n ** On entry, K .gt. 6: K = %16ld"},
+    {1, "\n ** On entry, X is too close to a non-positive integer: X =  %13.5e"},
+    {2, "\n ** Evaluation abandoned due to likelihood of underflow."},
+    {3, "\n ** Evaluation abandoned due to likelihood of overflow."},
+    {4, nullptr},  // the inner worker ran out of workspace
+};
+enum S14aefRow : std::size_t { kKBelowZero, kKAboveSix, kNearPole, kUnderflow, kOverflow, kWorkspace };
+
 }  // namespace
 
 double S14AEF(double x, int k, int *ifail) {
-  char text[512];
-  text[0] = '\0';
-  int ierror = 0;
+  ValueWorkerFrame<kS14aefFailures> frame("S14AEF");
   double result = 0.0;
   if (k < 0) {
-    ierror = 1;
-    std::snprintf(text, sizeof text, "\n ** On entry, K .lt. 0: K = %16ld", static_cast<long>(k));
+    frame.fail<kKBelowZero>(k);
   } else if (k > 6) {
-    ierror = 1;
-    std::snprintf(text, sizeof text, "\n ** On entry, K .gt. 6: K = %16ld", static_cast<long>(k));
-  } else if (x <= 0.0 && (x - (std::trunc(x) - 1.0) == 1.0 || x == std::trunc(x))) {
+    frame.fail<kKAboveSix>(k);
+  } else if (std::isnan(x) || (x <= 0.0 && (x - (std::trunc(x) - 1.0) == 1.0 || x == std::trunc(x)))) {
     // The first test also takes x within rounding of 0 as 0; the second
     // catches the integers beyond 2^53, where x - (trunc(x) - 1) rounds.
-    ierror = 1;
-    std::snprintf(text, sizeof text,
-                  "\n ** On entry, X is too close to a non-positive integer: X =  %13.5e", x);
+    // A NaN fails the same check.
+    frame.fail<kNearPole>(x);
   } else {
     const double sign_k = (k % 2 == 0) ? 1.0 : -1.0;
     double sum = 0.0;
@@ -460,38 +482,34 @@ double S14AEF(double x, int k, int *ifail) {
       while (xx < 0.0) {
         const double term = std::pow(xx, k + 1) * sign_k;
         if (std::fabs(term) < x02akc()) {
-          ierror = 3;
+          frame.fail<kOverflow>();
           break;
         }
         sum += kFactorial[k] / term;
         xx += 1.0;
       }
     }
-    if (ierror == 0) {
+    if (!frame.failed()) {
       double w = 0.0;
       int inner = 1;
       S14ADF(xx, k, 1, &w, &inner);
       if (inner == 4) {
-        ierror = 2;
+        frame.fail<kUnderflow>();
       } else if (inner == 5) {
-        ierror = 3;
+        frame.fail<kOverflow>();
       } else if (inner != 0) {
-        ierror = inner - 2;
+        frame.fail<kWorkspace>();
       } else {
         // (-1)^(k+1) k! W(k, xx) = psi^(k)(xx); reflected: (-1)^k psi^(k)(1 - x).
+        // W itself stays finite, but k! W can overflow for small xx.
         const double psi_k = -sign_k * kFactorial[k] * w;
         result = reflected ? sign_k * psi_k - sum : psi_k - sum;
+        if (!std::isfinite(result)) frame.fail<kOverflow>();
       }
     }
-    if (ierror == 2) {
-      std::snprintf(text, sizeof text, "\n ** Evaluation abandoned due to likelihood of underflow.");
-    } else if (ierror == 3) {
-      std::snprintf(text, sizeof text, "\n ** Evaluation abandoned due to likelihood of overflow.");
-    }
-    if (ierror != 0) result = 0.0;
+    if (frame.failed()) result = 0.0;
   }
-  const int nrec = ierror != 0 ? 1 : 0;
-  *ifail = qel_error_exit(*ifail, ierror, "S14AEF", nrec, text);
+  *ifail = frame.finish(*ifail);
   return result;
 }
 
@@ -501,36 +519,6 @@ double S14AEF(double x, int k, int *ifail) {
 // ---------------------------------------------------------------------------
 // Public routines
 
-namespace {
-
-constexpr qel::CodedMessage kS14accMessages[] = {
-    {99999, QE_REAL, "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0.", 1},
-    {99998, QE_UNDERFLOW_LIKELY,
-     "QE_UNDERFLOW_LIKELY:\n    Computation halted due to likelihood of underflow.  x may be\n"
-     "    too large. x = %s.",
-     1},
-    {99997, QE_OVERFLOW_LIKELY,
-     "QE_OVERFLOW_LIKELY:\n    Computation halted due to likelihood of overflow.  x may be\n"
-     "    too small. x = %s.",
-     1},
-};
-
-constexpr qel::CodedMessage kS14adcMessages[] = {
-    {99999, QE_REAL, "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0.", 1},
-    {99998, QE_INT, "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 0.", 1},
-    {99997, QE_INT, "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1.", 1},
-    {99996, QE_UNDERFLOW_LIKELY,
-     "QE_UNDERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of underflow.", 0},
-    {99995, QE_OVERFLOW_LIKELY,
-     "QE_OVERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of overflow.", 0},
-    {99994, QE_INTERNAL_WORKSPACE,
-     "QE_INTERNAL_WORKSPACE:\n    There is not enough internal workspace to continue computation.\n"
-     "    m is probably too large.",
-     0},
-};
-
-}  // namespace
-
 extern "C" double s14acc(double x, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
@@ -538,8 +526,7 @@ extern "C" double s14acc(double x, QelErrorRecord *fail) {
   int ifail = 1;
   const double result = S14ACF(&x, errbuf, kCodedErrorLength, &ifail);
   if (ifail != 0) {
-    qel_report_coded_error(fail, "s14acc", ifail, errbuf, kS14accMessages,
-                           static_cast<int>(std::size(kS14accMessages)));
+    qel_report_worker_failure<kS14acfFailures>(fail, "s14acc", ifail, errbuf);
   }
   qel_report_success("s14acc", fail);
   return result;
@@ -549,15 +536,14 @@ extern "C" void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fai
   using namespace qel;
   qel_clear_record(fail);
   if (ans == nullptr) {
-    qel_report_table(fail, "s14adc", QE_BAD_PARAM, "ans");
+    qel_report<QE_BAD_PARAM>(fail, "s14adc", "ans");
     return;
   }
   QelCodedError errbuf = {};
   int ifail = 1;
   S14ADF(&x, &n, &m, ans, errbuf, kCodedErrorLength, &ifail);
   if (ifail != 0) {
-    qel_report_coded_error(fail, "s14adc", ifail, errbuf, kS14adcMessages,
-                           static_cast<int>(std::size(kS14adcMessages)));
+    qel_report_worker_failure<kS14adfFailures>(fail, "s14adc", ifail, errbuf);
   }
   qel_report_success("s14adc", fail);
 }
@@ -573,20 +559,19 @@ extern "C" double s14aec(double x, int k, QelErrorRecord *fail) {
       break;
     case 1:
       if (k < 0 || k > 6) {
-        qel_report_table(fail, "s14aec", QE_INT, "k", static_cast<long>(k), "0 <= k <= 6");
+        qel_report<QE_INT>(fail, "s14aec", "k", static_cast<long>(k), "0 <= k <= 6");
       } else {
-        qel_report_table(fail, "s14aec", QE_REAL, "x", x,
-                         "x must not be too close to a non-positive integer");
+        qel_report<QE_REAL>(fail, "s14aec", "x", x, "x must not be too close to a non-positive integer");
       }
       break;
     case 2:
-      qel_error_report(nullptr, QE_UNDERFLOW_LIKELY, "s14aec", fail);
+      qel_report<QE_UNDERFLOW_LIKELY>(fail, "s14aec");
       break;
     case 3:
-      qel_error_report(nullptr, QE_OVERFLOW_LIKELY, "s14aec", fail);
+      qel_report<QE_OVERFLOW_LIKELY>(fail, "s14aec");
       break;
     default:
-      qel_error_report(nullptr, QE_INTERNAL_ERROR, "s14aec", fail);
+      qel_report<QE_INTERNAL_ERROR>(fail, "s14aec");
       break;
   }
   return result;

@@ -112,12 +112,12 @@ TEST(ErrorReport, LongMessageIsTruncatedAt511Characters) {
 TEST(ErrorReport, TableTemplateIsFilledWithinTheBuffer) {
   QelErrorRecord rec = fresh_record(0, false);
   std::string huge(3000, 'n');
-  qel::qel_report_table(&rec, "r1", QE_INT, huge.c_str(), 5L, "n >= 1");
+  qel::qel_report<QE_INT>(&rec, "r1", huge.c_str(), 5L, "n >= 1");
   EXPECT_EQ(rec.code, QE_INT);
   EXPECT_EQ(std::strlen(rec.message), 511u);
   EXPECT_EQ(std::string(rec.message).substr(0, 20), "QE_INT:\n  On entry, ");
 
-  qel::qel_report_table(&rec, "r1", QE_INT, "n", 0L, "n >= 1");
+  qel::qel_report<QE_INT>(&rec, "r1", "n", 0, "n >= 1");
   EXPECT_STREQ(rec.message, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1.");
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 using qel::CodedErrorHead;
 using qel::CodedErrorValues;
-using qel::CodedMessage;
 
 TEST(WorkerProtocol, IfailRules) {
   struct Case {
@@ -115,70 +114,6 @@ TEST(WorkerProtocol, TrimmedLengthOfCharacterArguments) {
   EXPECT_EQ(qel::qel_trimmed_length("abc", 0), 0u);
   EXPECT_EQ(qel::qel_trimmed_length("abc", -3), 0u);
   EXPECT_EQ(qel::qel_trimmed_length(nullptr, 5), 0u);
-}
-
-// The reading side of a public routine.
-const char kRealTemplate[] = "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0.";
-const char kInternalError[] =
-    "QE_INTERNAL_ERROR:\n  An internal error has occurred in this function.\n  Check the function call and "
-    "any array sizes. If the call is correct\n  then please consult QEL for assistance.";
-const CodedMessage kMessages[] = {
-    {99999, QE_REAL, kRealTemplate, 1},
-    {99998, QE_ALLOC_FAIL, nullptr, 0},
-    {99997, QE_REAL, "QE_REAL:\n    a = %s, b = %s.", 2},
-};
-
-QelErrorRecord fresh_record() {
-  QelErrorRecord rec{};
-  rec.print = 0;
-  return rec;
-}
-
-TEST(WorkerProtocol, RoutineReportsTheWorkersValueWord) {
-  qel::QelCodedError errbuf = {};
-  qel::qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,1P,E12.4)", {"S13ACF", 1, 99999, 1, -2.0});
-  QelErrorRecord rec = fresh_record();
-  qel::qel_report_coded_error(&rec, "s13acc", 1, errbuf, kMessages, 3);
-  EXPECT_EQ(rec.code, QE_REAL);
-  EXPECT_EQ(rec.errnum, 1);
-  EXPECT_STREQ(rec.message, "QE_REAL:\n    On entry, x = -2.0000E+00.\nConstraint: x > 0.0.");
-}
-
-TEST(WorkerProtocol, RoutineReportsTwoValuesAndTableTexts) {
-  qel::QelCodedError errbuf = {};
-  qel::qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,E13.5,1X,E13.5)", {"G01XXF", 3, 99997, 2, 1.23456789, -0.5});
-  QelErrorRecord rec = fresh_record();
-  qel::qel_report_coded_error(&rec, "g01xxc", 3, errbuf, kMessages, 3);
-  EXPECT_STREQ(rec.message, "QE_REAL:\n    a = 0.12346E+01, b = -0.50000E+00.");
-  EXPECT_EQ(rec.errnum, 3);
-
-  qel::qel_coded_error_write(errbuf, "(A,3(1X,I5))", {"G01XXF", 2, 99998, 0});
-  qel::qel_report_coded_error(&rec, "g01xxc", 2, errbuf, kMessages, 3);
-  EXPECT_EQ(rec.code, QE_ALLOC_FAIL);
-  EXPECT_STREQ(rec.message, "QE_ALLOC_FAIL:\n  Memory allocation failed.");
-}
-
-TEST(WorkerProtocol, UnreadableOrUnknownRecordsAreInternalErrors) {
-  struct Case {
-    const char *format;
-    std::vector<qel::FortranItem> items;
-  };
-  const Case cases[] = {
-      {"('NONE')", {}},                                                 // no failure written
-      {"(A,3(1X,I5),1X,I16)", {"G01XXF", 4, 12345, 1, 7}},              // unknown message number
-      {"(A,3(1X,I5))", {"G01XXF", 1, 99999, 0}},                        // a value missing
-      {"(A,3(1X,I5),1X,E13.5)", {"G01XXF", 3, 99997, 1, 2.0}},          // second value missing
-  };
-  for (const auto &c : cases) {
-    qel::QelCodedError errbuf = {};
-    qel::qel_fortran_write(errbuf, qel::kCodedErrorLength, 1, c.format, c.items);
-    errbuf[199] = '\0';
-    QelErrorRecord rec = fresh_record();
-    qel::qel_report_coded_error(&rec, "g01xxc", 9, errbuf, kMessages, 3);
-    EXPECT_EQ(rec.code, QE_INTERNAL_ERROR) << c.format;
-    EXPECT_STREQ(rec.message, kInternalError);
-    EXPECT_EQ(rec.errnum, 9);
-  }
 }
 
 TEST(WorkerProtocol, TransposeCopy) {

@@ -159,9 +159,9 @@ void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, Qe
   // matrix, y := alpha conj(B) x + beta y is the conjugate of
   // conj(alpha) B conj(x) + conj(beta) conj(y).  x is read-only, so its
   // conjugate goes to a work array of m elements.
-  const checked::Work<QelComplex> work(std::max(m, 1));
+  const Workspace<QelComplex> work(std::max(m, 1));
   if (work.get() == nullptr) {
-    call.fail_with(QE_ALLOC_FAIL);
+    call.allocation_failed();
     return;
   }
   std::ptrdiff_t ix = checked::first_index(m, incx);

@@ -12,6 +12,7 @@
 
 #include "foundation/error_codes.h"
 #include "foundation/internal.h"
+#include "foundation/workspace.h"
 #include "linalg/interface/internal.h"
 
 namespace qel::checked {
@@ -94,11 +95,10 @@ class Call {
     return *this;
   }
 
-  // A failure that is not an argument: bad_arg stays 0 and the message is
-  // the table text of the code.
-  void fail_with(int code) {
+  // A workspace that could not be allocated: bad_arg stays 0.
+  void allocation_failed() {
     failed_ = true;
-    qel_error_report(nullptr, code, routine_, fail_);
+    qel_report<QE_ALLOC_FAIL>(fail_, routine_);
   }
 
  private:
@@ -111,11 +111,11 @@ class Call {
   }
   void bad_param(int position, const char *name, int value) {
     mark(position, value);
-    qel_report_table(fail_, routine_, QE_BAD_PARAM, name);
+    qel_report<QE_BAD_PARAM>(fail_, routine_, name);
   }
   void bad_int(int position, const char *name, int value, const char *constraint) {
     mark(position, value);
-    qel_report_table(fail_, routine_, QE_INT, name, static_cast<long>(value), constraint);
+    qel_report<QE_INT>(fail_, routine_, name, static_cast<long>(value), constraint);
   }
 
   const char *routine_;
@@ -124,31 +124,6 @@ class Call {
 };
 
 inline bool row_major(Qel_StorageOrder order) { return order == Qel_RowMajor; }
-
-// A work array of `count` elements from the library's allocator, released
-// when the holder goes out of scope.  The byte count is computed in 64 bits;
-// one above INT_MAX is not allocated, and get() is then null.
-template <typename T>
-class Work {
- public:
-  explicit Work(int count) {
-    const std::int64_t bytes =
-        static_cast<std::int64_t>(std::max(count, 0)) * static_cast<std::int64_t>(sizeof(T));
-    if (bytes <= INT_MAX) data_ = static_cast<T *>(x04bbc(static_cast<int>(bytes)));
-  }
-  ~Work() {
-    if (data_ != nullptr) {
-      void *p = data_;
-      x04bdc(&p);
-    }
-  }
-  Work(const Work &) = delete;
-  Work &operator=(const Work &) = delete;
-  T *get() const { return data_; }
-
- private:
-  T *data_ = nullptr;
-};
 
 // The BLAS letter of an option that has passed its check.
 inline const char *letter(int value) { return qel_blas_letter(value); }

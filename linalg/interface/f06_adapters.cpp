@@ -12,10 +12,10 @@ namespace qel {
 void qel_f06_error_exit(const char *name, QelErrorRecord *fail) {
   fail->print = 1;
   if (fail->code == QE_ALLOC_FAIL) {
-    qel_error_report(nullptr, QE_ALLOC_FAIL, name, fail);
+    qel_report<QE_ALLOC_FAIL>(fail, name);
     return;
   }
-  qel_report_table(fail, name, QE_F06_BAD_PARAM, static_cast<long>(-fail->bad_arg - 1));
+  qel_report<QE_F06_BAD_PARAM>(fail, name, static_cast<long>(-fail->bad_arg - 1));
 }
 
 bool qel_f06_finish(QelErrorRecord &rec, const char *name, int (*renumber)(int)) {

@@ -78,8 +78,8 @@ void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const
   }
   const char text[2] = {letter, '\0'};
   if (letter == 'I') {
-    const checked::Work<double> work(std::max(rows, 1));
-    if (work.get() == nullptr) return call.fail_with(QE_ALLOC_FAIL);
+    const Workspace<double> work(std::max(rows, 1));
+    if (work.get() == nullptr) return call.allocation_failed();
     *r = dlange_(text, &rows, &cols, a, &pda, work.get(), 1);
   } else {
     *r = dlange_(text, &rows, &cols, a, &pda, nullptr, 1);
@@ -104,8 +104,8 @@ void qel_dsy_norm(Qel_StorageOrder order, Qel_NormKind norm, Qel_TrianglePart up
   const char text[2] = {letter, '\0'};
   const char *triangle = checked::triangle_letter(order, uplo);
   if (letter == 'I' || letter == 'O') {
-    const checked::Work<double> work(std::max(n, 1));
-    if (work.get() == nullptr) return call.fail_with(QE_ALLOC_FAIL);
+    const Workspace<double> work(std::max(n, 1));
+    if (work.get() == nullptr) return call.allocation_failed();
     *r = dlansy_(text, triangle, &n, a, &pda, work.get(), 1, 1);
   } else {
     *r = dlansy_(text, triangle, &n, a, &pda, nullptr, 1, 1);

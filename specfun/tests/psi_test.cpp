@@ -320,13 +320,22 @@ TEST(Psi, PolygammaFailures) {
   EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.");
 }
 
-TEST(Psi, NaNArgumentsStayNaN) {
+// A NaN argument fails the check of x, with that check's code and message.
+TEST(Psi, NaNArgumentsFailTheCheckOfX) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   QelErrorRecord rec{};
-  EXPECT_TRUE(std::isnan(s14acc(nan, &rec)));
+  EXPECT_EQ(s14acc(nan, &rec), 0.0);
+  EXPECT_EQ(rec.code, QE_REAL);
+  EXPECT_STREQ(rec.message, "QE_REAL:\n    On entry, x = NaN.\nConstraint: x > 0.0.");
   double ans[3];
   s14adc(nan, 1, 3, ans, &rec);
-  EXPECT_TRUE(std::isnan(s14aec(nan, 3, &rec)));
+  EXPECT_EQ(rec.code, QE_REAL);
+  EXPECT_STREQ(rec.message, "QE_REAL:\n    On entry, x = NaN.\nConstraint: x > 0.0.");
+  EXPECT_EQ(s14aec(nan, 3, &rec), 0.0);
+  EXPECT_EQ(rec.code, QE_REAL);
+  EXPECT_EQ(rec.errnum, 1);
+  EXPECT_STREQ(rec.message,
+               "QE_REAL:\n  On entry, x = nan.\n  Constraint: x must not be too close to a non-positive integer.");
 }
 
 TEST(PsiExports, ThroughTheHost) {

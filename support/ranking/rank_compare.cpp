@@ -26,7 +26,7 @@ unsigned distance_bound(int n) { return 2147483647u / static_cast<unsigned>(n > 
 
 bool report_count_too_large(const char *routine, int n, QelErrorRecord *fail) {
   if (static_cast<unsigned>(n) <= kMaxCount) return false;
-  qel_report_table(fail, routine, QE_INT_ARG_GT, "n", "268435455", "n", static_cast<long>(n));
+  qel_report<QE_INT_ARG_GT>(fail, routine, "n", "268435455", "n", static_cast<long>(n));
   return true;
 }
 
@@ -63,19 +63,19 @@ void m01dsc(const void *items, int n, int stride, QelCompareFunction compare, Qe
   static constexpr const char *kName = "m01dsc";
   qel_clear_record(fail);
   if (order != Qel_Ascending && order != Qel_Descending) {
-    qel_report_table(fail, kName, QE_BAD_PARAM, "order");
+    qel_report<QE_BAD_PARAM>(fail, kName, "order");
     return;
   }
   if (report_count_too_large(kName, n, fail)) return;
   if (stride == 0) {
-    qel_report_table(fail, kName, QE_INT_ARG_EQ, "stride", "0", "stride", static_cast<long>(stride));
+    qel_report<QE_INT_ARG_EQ>(fail, kName, "stride", "0", "stride", static_cast<long>(stride));
     return;
   }
   unsigned q = distance_bound(n);
   if (magnitude(stride) > q) {
     char bound[32];
     std::snprintf(bound, sizeof bound, "p (p = %d)", static_cast<int>(q));
-    qel_report_table(fail, kName, QE_INT_ARG_GT, "|stride|", bound, "stride", static_cast<long>(stride));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "|stride|", bound, "stride", static_cast<long>(stride));
     return;
   }
 
@@ -198,7 +198,7 @@ void m01zac(int rank[], int n, QelErrorRecord *fail) {
 
   for (int i = 0; i < n; ++i) {
     if (static_cast<unsigned>(rank[i]) >= static_cast<unsigned>(n)) {
-      qel_report_table(fail, kName, QE_BAD_RANK, "rank");
+      qel_report<QE_BAD_RANK>(fail, kName, "rank");
       return;
     }
     rank[i] |= kMark;
@@ -219,7 +219,7 @@ void m01zac(int rank[], int n, QelErrorRecord *fail) {
       a = target;
     }
     if (last_written != j) {
-      qel_report_table(fail, kName, QE_BAD_RANK, "rank");
+      qel_report<QE_BAD_RANK>(fail, kName, "rank");
       return;
     }
   }
@@ -232,24 +232,24 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
   qel_clear_record(fail);
   if (report_count_too_large(kName, n, fail)) return;
   if (size == 0) {
-    qel_report_table(fail, kName, QE_INT_ARG_LT, "size", "1", "size", static_cast<long>(size));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "size", "1", "size", static_cast<long>(size));
     return;
   }
   unsigned q = distance_bound(n);
   char bound[16];
   std::snprintf(bound, sizeof bound, "%u", q);
   if (static_cast<unsigned>(size) > q) {
-    qel_report_table(fail, kName, QE_INT_ARG_GT, "size", bound, "size", static_cast<long>(size));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "size", bound, "size", static_cast<long>(size));
     return;
   }
   unsigned abs_stride = magnitude(stride);
   if (abs_stride < static_cast<unsigned>(size)) {
-    qel_report_table(fail, kName, QE_2_INT_ARG_LT, "|stride|", static_cast<long>(abs_stride), "size",
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "|stride|", static_cast<long>(abs_stride), "size",
                      static_cast<long>(size), "|stride|", "size");
     return;
   }
   if (abs_stride > q) {
-    qel_report_table(fail, kName, QE_INT_ARG_GT, "|stride|", bound, "stride", static_cast<long>(stride));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "|stride|", bound, "stride", static_cast<long>(stride));
     return;
   }
   if (n == 0) {
@@ -268,7 +268,7 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
   if (size > 256 && n > 1) {
     spare.heap = x04bbc(size);
     if (spare.heap == nullptr) {
-      qel_error_report(nullptr, QE_ALLOC_FAIL, kName, fail);
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
       return;
     }
     carry = static_cast<unsigned char *>(spare.heap);
@@ -280,7 +280,7 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
 
   for (int i = 0; i < n; ++i) {
     if (static_cast<unsigned>(indices[i]) >= static_cast<unsigned>(n)) {
-      qel_report_table(fail, kName, QE_BAD_RANK, "indices");
+      qel_report<QE_BAD_RANK>(fail, kName, "indices");
       return;
     }
     if (indices[i] != i) indices[i] |= kMark;
@@ -298,7 +298,7 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
       a = indices[a];
     }
     if (a != i) {
-      qel_report_table(fail, kName, QE_BAD_RANK, "indices");
+      qel_report<QE_BAD_RANK>(fail, kName, "indices");
       return;
     }
     std::memcpy(item(hole), carry, bytes);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "support/ranking/internal.h"
-#include "support/worker_frame.h"
+#include "support/ranking/section_checks.h"
 
 namespace qel {
 
@@ -191,10 +191,11 @@ class SectionRanker {
         ++c;
       }
       int after = link(q);
-      int r = static_cast<int>(m1 + (n - k - c));
+      // The ranks run up to m2, which may be INT_MAX: counted in 64 bits.
+      long long r = m1 + (n - k - c);
       for (long long t = 0; t < c; ++t) {
         int next = link(p);
-        link(p) = r++;
+        link(p) = static_cast<int>(r++);
         p = next;
       }
       k += c;
@@ -319,68 +320,78 @@ struct StringItems {
   }
 };
 
-// By-reference records of the permutation failures; `vec` is "IRANK" or
-// "IPERM".
-void report_out_of_range(RefWorkerFrame &frame, const char *vec, int ierror, int message, const PermOutcome &o) {
-  char format[320];
-  std::snprintf(format, sizeof format,
-                "(' ** %s(M1:M2) does not contain a permutation of the integers M1 to M2.',/,"
-                "'    %s(I) contains an out-of-range value:',/,'    I =',I16,', %s(I) =',I16,'.')",
-                vec, vec, vec);
-  frame.record(format, {o.position, o.value});
-  frame.fail(ierror, message, "2(1X,I16)", {o.position, o.value});
+// The failures of the routines that take a permutation: its entries out
+// of range or repeated, named after the routine's vector.
+#define QEL_PERMUTATION_LINES(vec)                                                             \
+  "(' ** " vec "(M1:M2) does not contain a permutation of the integers M1 to M2.',/,"          \
+  "'    " vec "(I) contains an out-of-range value:',/,'    I =',I16,', " vec "(I) =',I16,'.')"
+#define QEL_REPEATED_LINES(vec)                                                                \
+  "(' ** " vec "(M1:M2) does not contain a permutation of the integers M1 to M2.',/,"          \
+  "'    " vec " contains a repeated value:',I16,'.')"
+
+constexpr WorkerFailure kM01eafFailures[] = {
+    m01::kM2BelowOne, m01::kM1BelowOne, m01::kM1AboveM2,
+    {.ierror = 2, .message = 99996, .lines = QEL_PERMUTATION_LINES("IRANK")},
+    {.ierror = 3, .message = 99995, .lines = QEL_REPEATED_LINES("IRANK")},
+};
+
+constexpr WorkerFailure kM01ecfFailures[] = {
+    m01::kM2BelowOne, m01::kM1BelowOne, m01::kM1AboveM2,
+    {.ierror = 2, .message = 99996, .lines = "(' ** LEN(CH(1)) is greater than 255: LEN(CH(1)) =',I16,'.')"},
+    {.ierror = 3, .message = 99995, .lines = QEL_PERMUTATION_LINES("IRANK")},
+    {.ierror = 4, .message = 99994, .lines = QEL_REPEATED_LINES("IRANK")},
+};
+
+constexpr WorkerFailure kM01zafFailures[] = {
+    m01::kM2BelowOne, m01::kM1BelowOne, m01::kM1AboveM2,
+    {.ierror = 2, .message = 99996, .lines = QEL_PERMUTATION_LINES("IPERM")},
+    {.ierror = 3, .message = 99995, .lines = QEL_REPEATED_LINES("IPERM")},
+};
+
+#undef QEL_PERMUTATION_LINES
+#undef QEL_REPEATED_LINES
+
+// Reports a permutation fault under the routine's two message numbers.
+template <int OutOfRange, int Repeated, class Frame>
+void report_permutation(Frame &frame, const PermOutcome &o) {
+  if (o.fault == PermFault::kOutOfRange) frame.template fail<OutOfRange>(o.position, o.value);
+  if (o.fault == PermFault::kRepeated) frame.template fail<Repeated>(o.value);
 }
 
-void report_repeated(RefWorkerFrame &frame, const char *vec, int ierror, int message, const PermOutcome &o) {
-  char format[320];
-  std::snprintf(format, sizeof format,
-                "(' ** %s(M1:M2) does not contain a permutation of the integers M1 to M2.',/,"
-                "'    %s contains a repeated value:',I16,'.')",
-                vec, vec);
-  frame.record(format, {o.value});
-  frame.fail(ierror, message, "1X,I16", {o.value});
-}
-
-// By-value texts of the permutation failures.
-const char *out_of_range_text(char *buffer, std::size_t size, const char *vec, bool final_newline,
-                              const PermOutcome &o) {
-  std::snprintf(buffer, size,
-                final_newline ? " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
-                                "    %s(%6ld) contains an out-of-range value%16ld\n"
-                              : " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
-                                "    %s(%6ld) contains an out-of-range value%16ld",
-                vec, vec, static_cast<long>(o.position), static_cast<long>(o.value));
-  return buffer;
-}
-
-const char *repeated_text(char *buffer, std::size_t size, const char *vec, bool final_newline,
-                          const PermOutcome &o) {
-  std::snprintf(buffer, size,
-                final_newline ? " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
-                                "    %s contains a repeated value%16ld\n"
-                              : " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
-                                "    %s contains a repeated value%16ld",
-                vec, vec, static_cast<long>(o.value));
-  return buffer;
-}
+// By-value texts: the section, the out-of-range entry and the repeated
+// value, with or without a final newline; `vec` names the vector.
+constexpr ValueWorkerFailure kPermutationValueFailures[] = {
+    m01::kOrderedValueFailures[0],
+    {2,
+     " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
+     "    %s(%6ld) contains an out-of-range value%16ld"},
+    {3,
+     " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
+     "    %s contains a repeated value%16ld"},
+};
+constexpr ValueWorkerFailure kPermutationValueFailuresNewline[] = {
+    m01::kOrderedValueFailuresNewline[0],
+    {2,
+     " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
+     "    %s(%6ld) contains an out-of-range value%16ld\n"},
+    {3,
+     " ** %s(M1:M2) does not contain a permutation of the integers M1 to M2\n"
+     "    %s contains a repeated value%16ld\n"},
+};
 
 // The shared by-value ending of M01EAF and M01ZAF.
-void finish_permutation_val(const char *name, const char *vec, bool final_newline, int m1, int m2,
-                            SectionFault fault, const PermOutcome &o, int *ifail) {
-  char text[320];
-  const char *message = nullptr;
-  int ierror = 0;
-  if (fault != SectionFault::kNone) {
-    ierror = 1;
-    message = qel_m01_section_text(text, sizeof text, m1, m2, final_newline);
+template <const auto &Rows>
+void finish_permutation_val(const char *name, const char *vec, int m1, int m2, const PermOutcome &o,
+                            int *ifail) {
+  ValueWorkerFrame<Rows> frame(name);
+  if (!m01::section_valid(m1, m2)) {
+    frame.template fail<0>(m1, m2);
   } else if (o.fault == PermFault::kOutOfRange) {
-    ierror = 2;
-    message = out_of_range_text(text, sizeof text, vec, final_newline, o);
+    frame.template fail<1>(vec, vec, o.position, o.value);
   } else if (o.fault == PermFault::kRepeated) {
-    ierror = 3;
-    message = repeated_text(text, sizeof text, vec, final_newline, o);
+    frame.template fail<2>(vec, vec, o.value);
   }
-  *ifail = qel_byval_worker_exit(*ifail, ierror, name, message);
+  *ifail = frame.finish(*ifail);
 }
 
 }  // namespace
@@ -389,57 +400,43 @@ void finish_permutation_val(const char *name, const char *vec, bool final_newlin
 
 void M01DAF(const double *rv, const int *m1, const int *m2, const char *order, int order_len, int *irank,
             char *errbuf, int errbuf_len, int *ifail) {
-  qel_m01_ordered_ref("M01DAF", m1, m2, order, order_len, errbuf, errbuf_len, ifail,
-                      section_ranker(rv, irank, *m1, *m2));
+  m01::ordered_ref("M01DAF", m1, m2, order, order_len, errbuf, errbuf_len, ifail,
+                   section_ranker(rv, irank, *m1, *m2));
 }
 
 void M01DBF(const int *iv, const int *m1, const int *m2, const char *order, int order_len, int *irank,
             char *errbuf, int errbuf_len, int *ifail) {
-  qel_m01_ordered_ref("M01DBF", m1, m2, order, order_len, errbuf, errbuf_len, ifail,
-                      section_ranker(iv, irank, *m1, *m2));
+  m01::ordered_ref("M01DBF", m1, m2, order, order_len, errbuf, errbuf_len, ifail,
+                   section_ranker(iv, irank, *m1, *m2));
 }
 
 void M01EAF(double *rv, const int *m1, const int *m2, int *irank, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame frame("M01EAF", errbuf, errbuf_len);
-  SectionFault fault = qel_m01_section_fault(*m1, *m2);
-  if (fault != SectionFault::kNone) {
-    qel_m01_report_section(frame, fault, *m1, *m2);
-  } else if (*m1 < *m2) {
+  RefWorkerFrame<kM01eafFailures> frame("M01EAF", errbuf, errbuf_len);
+  if (m01::check_section(frame, *m1, *m2) && *m1 < *m2) {
     DoubleItems items{rv};
-    PermOutcome o = rearrange(items, irank, *m1, *m2);
-    if (o.fault == PermFault::kOutOfRange) report_out_of_range(frame, "IRANK", 2, 99996, o);
-    if (o.fault == PermFault::kRepeated) report_repeated(frame, "IRANK", 3, 99995, o);
+    report_permutation<99996, 99995>(frame, rearrange(items, irank, *m1, *m2));
   }
   frame.finish(ifail);
 }
 
 void M01ECF(char *ch, int ch_len, const int *m1, const int *m2, int *irank, char *errbuf, int errbuf_len,
             int *ifail) {
-  RefWorkerFrame frame("M01ECF", errbuf, errbuf_len);
-  SectionFault fault = qel_m01_section_fault(*m1, *m2);
-  if (fault != SectionFault::kNone) {
-    qel_m01_report_section(frame, fault, *m1, *m2);
-  } else if (ch_len > 255) {
-    frame.record("(' ** LEN(CH(1)) is greater than 255: LEN(CH(1)) =',I16,'.')", {ch_len});
-    frame.fail(2, 99996, "1X,I16", {ch_len});
-  } else if (*m1 < *m2) {
-    StringItems items{ch, ch_len < 0 ? 0 : ch_len, {}, {}};
-    PermOutcome o = rearrange(items, irank, *m1, *m2);
-    if (o.fault == PermFault::kOutOfRange) report_out_of_range(frame, "IRANK", 3, 99995, o);
-    if (o.fault == PermFault::kRepeated) report_repeated(frame, "IRANK", 4, 99994, o);
+  RefWorkerFrame<kM01ecfFailures> frame("M01ECF", errbuf, errbuf_len);
+  if (m01::check_section(frame, *m1, *m2)) {
+    if (ch_len > 255) {
+      frame.fail<99996>(ch_len);
+    } else if (*m1 < *m2) {
+      StringItems items{ch, ch_len < 0 ? 0 : ch_len, {}, {}};
+      report_permutation<99995, 99994>(frame, rearrange(items, irank, *m1, *m2));
+    }
   }
   frame.finish(ifail);
 }
 
 void M01ZAF(int *iperm, const int *m1, const int *m2, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame frame("M01ZAF", errbuf, errbuf_len);
-  SectionFault fault = qel_m01_section_fault(*m1, *m2);
-  if (fault != SectionFault::kNone) {
-    qel_m01_report_section(frame, fault, *m1, *m2);
-  } else if (*m1 < *m2) {
-    PermOutcome o = invert(iperm, *m1, *m2);
-    if (o.fault == PermFault::kOutOfRange) report_out_of_range(frame, "IPERM", 2, 99996, o);
-    if (o.fault == PermFault::kRepeated) report_repeated(frame, "IPERM", 3, 99995, o);
+  RefWorkerFrame<kM01zafFailures> frame("M01ZAF", errbuf, errbuf_len);
+  if (m01::check_section(frame, *m1, *m2) && *m1 < *m2) {
+    report_permutation<99996, 99995>(frame, invert(iperm, *m1, *m2));
   }
   frame.finish(ifail);
 }
@@ -447,25 +444,23 @@ void M01ZAF(int *iperm, const int *m1, const int *m2, char *errbuf, int errbuf_l
 namespace byval {
 
 void M01DAF(const double *rv, int m1, int m2, const char *order, int *irank, int *ifail, int /*order_len*/) {
-  qel_m01_ordered_val("M01DAF", false, m1, m2, order, ifail, section_ranker(rv, irank, m1, m2));
+  m01::ordered_val<m01::kOrderedValueFailures>("M01DAF", m1, m2, order, ifail, section_ranker(rv, irank, m1, m2));
 }
 
 // With M1 = M2 the single entry is still checked: it must equal M1.
 void M01EAF(double *rv, int m1, int m2, int *irank, int *ifail) {
-  SectionFault fault = qel_m01_section_fault(m1, m2);
   PermOutcome o;
-  if (fault == SectionFault::kNone) {
+  if (m01::section_valid(m1, m2)) {
     DoubleItems items{rv};
     o = rearrange(items, irank, m1, m2);
   }
-  finish_permutation_val("M01EAF", "IRANK", true, m1, m2, fault, o, ifail);
+  finish_permutation_val<kPermutationValueFailuresNewline>("M01EAF", "IRANK", m1, m2, o, ifail);
 }
 
 void M01ZAF(int *iperm, int m1, int m2, int *ifail) {
-  SectionFault fault = qel_m01_section_fault(m1, m2);
   PermOutcome o;
-  if (fault == SectionFault::kNone) o = invert(iperm, m1, m2);
-  finish_permutation_val("M01ZAF", "IPERM", false, m1, m2, fault, o, ifail);
+  if (m01::section_valid(m1, m2)) o = invert(iperm, m1, m2);
+  finish_permutation_val<kPermutationValueFailures>("M01ZAF", "IPERM", m1, m2, o, ifail);
 }
 
 }  // namespace byval

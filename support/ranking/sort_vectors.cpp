@@ -11,7 +11,7 @@
 
 #include "foundation/internal.h"
 #include "support/ranking/internal.h"
-#include "support/worker_frame.h"
+#include "support/ranking/section_checks.h"
 
 namespace qel {
 
@@ -205,22 +205,22 @@ auto section_sorter(T *v, int m1, int m2) {
 
 void M01CAF(double *rv, const int *m1, const int *m2, const char *order, int order_len, char *errbuf,
             int errbuf_len, int *ifail) {
-  qel_m01_ordered_ref("M01CAF", m1, m2, order, order_len, errbuf, errbuf_len, ifail, section_sorter(rv, *m1, *m2));
+  m01::ordered_ref("M01CAF", m1, m2, order, order_len, errbuf, errbuf_len, ifail, section_sorter(rv, *m1, *m2));
 }
 
 void M01CBF(int *iv, const int *m1, const int *m2, const char *order, int order_len, char *errbuf, int errbuf_len,
             int *ifail) {
-  qel_m01_ordered_ref("M01CBF", m1, m2, order, order_len, errbuf, errbuf_len, ifail, section_sorter(iv, *m1, *m2));
+  m01::ordered_ref("M01CBF", m1, m2, order, order_len, errbuf, errbuf_len, ifail, section_sorter(iv, *m1, *m2));
 }
 
 namespace byval {
 
 void M01CAF(double *rv, int m1, int m2, const char *order, int *ifail, int /*order_len*/) {
-  qel_m01_ordered_val("M01CAF", true, m1, m2, order, ifail, section_sorter(rv, m1, m2));
+  m01::ordered_val<m01::kOrderedValueFailuresNewline>("M01CAF", m1, m2, order, ifail, section_sorter(rv, m1, m2));
 }
 
 void M01CBF(int *iv, int m1, int m2, const char *order, int *ifail, int /*order_len*/) {
-  qel_m01_ordered_val("M01CBF", false, m1, m2, order, ifail, section_sorter(iv, m1, m2));
+  m01::ordered_val<m01::kOrderedValueFailures>("M01CBF", m1, m2, order, ifail, section_sorter(iv, m1, m2));
 }
 
 }  // namespace byval
@@ -236,15 +236,15 @@ extern "C" void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecor
     return;
   }
   if (order != Qel_Ascending && order != Qel_Descending) {
-    qel_report_table(fail, kName, QE_BAD_PARAM, "order");
+    qel_report<QE_BAD_PARAM>(fail, kName, "order");
     return;
   }
   if (n == 0) {
-    qel_report_table(fail, kName, QE_INT_ARG_LT, "n", "1", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
     return;
   }
   if (static_cast<unsigned>(n) > 268435455u) {
-    qel_report_table(fail, kName, QE_INT_ARG_GT, "n", "268435455", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "n", "268435455", "n", static_cast<long>(n));
     return;
   }
   library_quicksort(v, n);

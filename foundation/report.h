@@ -1,0 +1,206 @@
+// Typed reporting.  A message template's conversions ("%s", "%ld", "%g",
+// "%13.5e", ...) are read at compile time, and a report whose arguments do
+// not match them, in number or in kind, does not compile:
+//
+//   qel_report<QE_REAL_ARG_GT>(fail, "s14aac", "x", bound, "x", x);   // %s %s %s %g
+//   qel_report<QE_ALLOC_FAIL>(fail, "m01esc");                          // no conversion
+//
+// Integer arguments of "%ld" conversions are passed on as long, real ones
+// as double, texts as const char * (a null text prints as an empty one).
+// Templates a routine supplies itself go through qel_report_text, whose
+// literal format the compiler checks the same way.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "foundation/message_table.h"
+#include "foundation/qel_foundation.h"
+
+namespace qel {
+
+// Size of the buffers in which routines build their messages; a message
+// holds at most kMessageSize - 1 characters.
+inline constexpr std::size_t kMessageSize = 512;
+
+// Reports a finished call: prints failures where asked, fills the record,
+// calls its handler, and ends the process for a failure without a record.
+// A null message stands for the table text of the code.
+void qel_error_report(const char *message, int code, const char *routine, QelErrorRecord *fail);
+
+// Fills a routine's own template into a bounded buffer and reports it.
+void qel_report_text(QelErrorRecord *fail, const char *routine, int code, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Clears the code of a non-null record at entry of a routine.
+inline void qel_clear_record(QelErrorRecord *fail) {
+  if (fail != nullptr) fail->code = 0;
+}
+
+// Reports success to a non-null record whose code is still 0.
+void qel_report_success(const char *routine, QelErrorRecord *fail);
+
+// ---------------------------------------------------------------------------
+// Conversions of a C message template
+
+// What one conversion takes.
+enum class ArgKind : unsigned char { kText, kInt, kLong, kReal, kChar };
+
+inline constexpr int kMaxConversions = 16;
+
+struct Conversions {
+  bool valid = true;  // false: a conversion this library does not use
+  int count = 0;
+  ArgKind kind[kMaxConversions] = {};
+};
+
+// Reads the conversions of a template: flags, width and precision, an
+// optional 'l', then s, d or i, c, or one of e E f F g G; "%%" is a percent
+// sign.  Anything else (a '*' width, "%n", "%p", a lone '%' at the end)
+// marks the template invalid.
+constexpr Conversions parse_conversions(const char *text) {
+  Conversions c;
+  if (text == nullptr) return c;
+  auto is_digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  for (const char *p = text; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#') ++p;
+    while (is_digit(*p)) ++p;
+    if (*p == '.') {
+      ++p;
+      while (is_digit(*p)) ++p;
+    }
+    const bool is_long = *p == 'l';
+    if (is_long) ++p;
+    ArgKind kind;
+    switch (*p) {
+      case 's':
+        kind = ArgKind::kText;
+        break;
+      case 'd':
+      case 'i':
+        kind = is_long ? ArgKind::kLong : ArgKind::kInt;
+        break;
+      case 'c':
+        kind = ArgKind::kChar;
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+        kind = ArgKind::kReal;
+        break;
+      default:
+        c.valid = false;
+        return c;
+    }
+    if ((is_long && kind != ArgKind::kLong) || c.count == kMaxConversions) {
+      c.valid = false;
+      return c;
+    }
+    c.kind[c.count++] = kind;
+  }
+  return c;
+}
+
+// Number of conversions of a template that are all "%s" (-1 when another
+// conversion is present or the template is invalid).
+constexpr int text_conversions(const char *text) {
+  const Conversions c = parse_conversions(text);
+  if (!c.valid) return -1;
+  for (int i = 0; i < c.count; ++i)
+    if (c.kind[i] != ArgKind::kText) return -1;
+  return c.count;
+}
+
+// ---------------------------------------------------------------------------
+// Argument kinds
+
+namespace detail {
+
+template <class T>
+inline constexpr bool is_char_v = std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
+                                  std::is_same_v<T, unsigned char> || std::is_same_v<T, char8_t>;
+template <class T>
+inline constexpr bool is_text_v =
+    std::is_same_v<std::decay_t<T>, const char *> || std::is_same_v<std::decay_t<T>, char *>;
+template <class T>
+inline constexpr bool is_whole_v = std::is_integral_v<T> && !std::is_same_v<T, bool> && !is_char_v<T>;
+
+// True when an argument of type T can fill a conversion of `kind` without
+// changing its value.
+template <class T>
+constexpr bool fits(ArgKind kind) {
+  using U = std::remove_cvref_t<T>;
+  switch (kind) {
+    case ArgKind::kText:
+      return is_text_v<U>;
+    case ArgKind::kInt:
+      return is_whole_v<U> && (sizeof(U) < sizeof(int) || (sizeof(U) == sizeof(int) && std::is_signed_v<U>));
+    case ArgKind::kLong:
+      return is_whole_v<U> && (sizeof(U) < sizeof(long) || (sizeof(U) == sizeof(long) && std::is_signed_v<U>));
+    case ArgKind::kReal:
+      return std::is_floating_point_v<U>;
+    case ArgKind::kChar:
+      return is_char_v<U>;
+  }
+  return false;
+}
+
+template <class... A>
+constexpr bool all_fit(const Conversions &c) {
+  if (!c.valid || c.count != static_cast<int>(sizeof...(A))) return false;
+  int i = 0;
+  return (fits<A>(c.kind[i++]) && ...);
+}
+
+// The value handed to the formatter for a conversion of `kind`.
+template <ArgKind kind, class T>
+auto pass(const T &value) {
+  if constexpr (kind == ArgKind::kText) {
+    const char *p = value;
+    return p != nullptr ? p : "";
+  } else if constexpr (kind == ArgKind::kInt || kind == ArgKind::kChar) {
+    return static_cast<int>(value);
+  } else if constexpr (kind == ArgKind::kLong) {
+    return static_cast<long>(value);
+  } else {
+    return static_cast<double>(value);
+  }
+}
+
+// Fills `format` with the arguments into a bounded buffer (longer texts are
+// cut at kMessageSize - 1 characters) and reports it.  Only reached through
+// the typed calls below, which have checked the arguments.
+void report_filled(QelErrorRecord *fail, const char *routine, int code, const char *format, ...);
+
+}  // namespace detail
+
+template <int Code>
+inline constexpr Conversions kConversionsOf = parse_conversions(kMessageTable[Code]);
+
+// True when a report of `Code` with arguments of types A... compiles.
+template <int Code, class... A>
+concept ReportArguments = Code >= 0 && Code < kMessageTableSize - 1 && kConversionsOf<Code>.valid &&
+                          detail::all_fit<A...>(kConversionsOf<Code>);
+
+// Reports `Code` with its table text filled with the arguments.
+template <int Code, class... A>
+  requires ReportArguments<Code, A...>
+void qel_report(QelErrorRecord *fail, const char *routine, const A &...args) {
+  if constexpr (sizeof...(A) == 0) {
+    qel_error_report(kMessageTable[Code], Code, routine, fail);
+  } else {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      constexpr Conversions c = kConversionsOf<Code>;
+      detail::report_filled(fail, routine, Code, kMessageTable[Code], detail::pass<c.kind[I]>(args)...);
+    }(std::index_sequence_for<A...>{});
+  }
+}
+
+}  // namespace qel

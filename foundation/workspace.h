@@ -1,0 +1,52 @@
+// Workspace of a routine: a block of `count` elements from the library's
+// allocator, released when the holder goes out of scope, so that every
+// path out of the routine frees it.
+//
+//   Workspace<double> work(static_cast<std::int64_t>(m) * n);
+//   if (!work) { qel_report<QE_ALLOC_FAIL>(fail, "g01xxc"); return; }
+//
+// The element count is taken in 64 bits and a zero count is raised to one,
+// as the library's routines do before they call the allocator.  A block of
+// more than INT_MAX bytes (or a negative count) is not allocated: the
+// allocator takes a 32-bit size, and a size that does not fit is reported
+// as an allocation failure, never truncated.
+#ifndef QEL_FOUNDATION_WORKSPACE_H
+#define QEL_FOUNDATION_WORKSPACE_H
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/qel_foundation.h"
+
+namespace qel {
+
+template <typename T>
+class Workspace {
+ public:
+  explicit Workspace(std::int64_t count) {
+    if (count < 0) return;
+    if (count == 0) count = 1;
+    if (count > static_cast<std::int64_t>(INT_MAX / sizeof(T))) return;
+    data_ = static_cast<T *>(x04bbc(static_cast<int>(count * static_cast<std::int64_t>(sizeof(T)))));
+  }
+  ~Workspace() {
+    if (data_ != nullptr) {
+      void *p = data_;
+      x04bdc(&p);
+    }
+  }
+  Workspace(const Workspace &) = delete;
+  Workspace &operator=(const Workspace &) = delete;
+
+  T *get() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+  T &operator[](std::ptrdiff_t i) const { return data_[i]; }
+
+ private:
+  T *data_ = nullptr;
+};
+
+}  // namespace qel
+
+#endif
