@@ -224,6 +224,18 @@ TEST(X04ccc, BadArgumentsAreReportedAndPrintNothing) {
   }
 }
 
+// A null matrix of positive order is named before anything else; a matrix
+// of order 0 is not read and may be null.
+TEST(X04ccc, NullMatrixIsNamed) {
+  QelErrorRecord fail = cleared_record();
+  EXPECT_EQ(x04ccc_page(103, Qel_Upper, Qel_NonUnitDiag, 2, nullptr, "T", &fail), "");
+  EXPECT_EQ(fail.code, QE_BAD_PARAM);
+  EXPECT_STREQ(fail.message, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value.");
+  fail = cleared_record();
+  x04ccc_page(Qel_RowMajor, Qel_Upper, Qel_NonUnitDiag, 0, nullptr, "T", &fail);
+  EXPECT_EQ(fail.code, 0);
+}
+
 TEST(X04ccc, FileOutputAppendsWholeMatrices) {
   TempDir dir;
   std::string path = dir.file("m.txt");

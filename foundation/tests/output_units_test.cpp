@@ -89,6 +89,37 @@ TEST_F(OutputUnits, AttachWriteDetachInAppendMode) {
   EXPECT_EQ(contents(file), "earlier\nfirst line\n \n  1  0.10E+01 -0.25E+01\nappended\n");
 }
 
+// x04acy reports its success like every routine with a record: the code,
+// the handler and the message of the last report are those of success.
+int g_handler_calls = 0;
+int g_handler_code = -1;
+void count_reports(const char *, int code, const char *) {
+  ++g_handler_calls;
+  g_handler_code = code;
+}
+
+TEST_F(OutputUnits, SuccessIsReportedToTheRecord) {
+  QelErrorRecord fail = quiet_record();
+  std::strcpy(fail.message, "stale");
+  fail.handler = count_reports;
+  g_handler_calls = 0;
+  int unit = -5;
+  x04acy(path("ok.txt").c_str(), 2, &unit, &fail);
+  EXPECT_EQ(fail.code, 0);
+  EXPECT_STREQ(fail.message, "QE_NOERROR:\n  No error.");
+  EXPECT_EQ(g_handler_calls, 1);
+  EXPECT_EQ(g_handler_code, 0);
+  detach(unit);
+}
+
+TEST_F(OutputUnits, NullUnitIsNamed) {
+  QelErrorRecord fail = quiet_record();
+  x04acy(path("never.txt").c_str(), 2, nullptr, &fail);
+  EXPECT_EQ(fail.code, QE_BAD_PARAM);
+  EXPECT_STREQ(fail.message, "QE_BAD_PARAM:\n  On entry, parameter unit had an illegal value.");
+  EXPECT_FALSE(fs::exists(path("never.txt")));
+}
+
 TEST_F(OutputUnits, WriteModeReplacesAndReadModeWritesNothing) {
   const std::string file = path("data.txt");
   write_file(file, "old contents\n");

@@ -288,3 +288,16 @@ TEST(IncompleteGammaExports, ThroughTheHost) {
 }
 
 }  // namespace
+
+// Null outputs are named before anything is computed.
+TEST(IncompleteGammaNullOutputs, AreNamed) {
+  double p = -1.0, q = -1.0;
+  QelErrorRecord rec{};
+  s14bac(2.0, 1.0, 0.0, nullptr, &q, &rec);
+  EXPECT_EQ(rec.code, QE_BAD_PARAM);
+  EXPECT_STREQ(rec.message, "QE_BAD_PARAM:\n  On entry, parameter p had an illegal value.");
+  EXPECT_EQ(q, -1.0);
+  s14bac(2.0, 1.0, 0.0, &p, nullptr, &rec);
+  EXPECT_STREQ(rec.message, "QE_BAD_PARAM:\n  On entry, parameter q had an illegal value.");
+  EXPECT_EQ(p, -1.0);
+}

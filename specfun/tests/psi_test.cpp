@@ -368,3 +368,25 @@ TEST(PsiExports, ThroughTheHost) {
 }
 
 }  // namespace
+
+// psi^(k)(x) ~ (-1)^(k+1) k! / x^(k+1) for small x: where k! W(k, x)
+// overflows although W itself does not, the overflow is reported.
+TEST(PsiOverflow, FactorialTimesWOverflowIsReported) {
+  struct Case {
+    double x;
+    int k;
+  };
+  const Case cases[] = {{1.3e-77, 3}, {3.03e-62, 4}, {1e-52, 5}};
+  for (const Case &c : cases) {
+    QelErrorRecord rec{};
+    const double v = s14aec(c.x, c.k, &rec);
+    EXPECT_EQ(rec.code, QE_OVERFLOW_LIKELY) << c.x << " " << c.k;
+    EXPECT_EQ(rec.errnum, 3);
+    EXPECT_EQ(v, 0.0);
+  }
+  // Just inside the range the value is finite and reported as success.
+  QelErrorRecord rec{};
+  const double v = s14aec(2e-77, 3, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_TRUE(std::isfinite(v));
+}

@@ -62,6 +62,16 @@ void m01dsc(const void *items, int n, int stride, QelCompareFunction compare, Qe
   using namespace qel;
   static constexpr const char *kName = "m01dsc";
   qel_clear_record(fail);
+  // Null arrays that the count would touch are rejected first: one item is
+  // ranked without reading it.
+  if (n >= 2 && (items == nullptr || compare == nullptr)) {
+    qel_report<QE_BAD_PARAM>(fail, kName, items == nullptr ? "items" : "compare");
+    return;
+  }
+  if (n >= 1 && rank == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "rank");
+    return;
+  }
   if (order != Qel_Ascending && order != Qel_Descending) {
     qel_report<QE_BAD_PARAM>(fail, kName, "order");
     return;
@@ -194,6 +204,10 @@ void m01zac(int rank[], int n, QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "m01zac";
   qel_clear_record(fail);
+  if (n >= 1 && rank == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "rank");
+    return;
+  }
   if (report_count_too_large(kName, n, fail)) return;
 
   for (int i = 0; i < n; ++i) {
@@ -230,6 +244,11 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
   using namespace qel;
   static constexpr const char *kName = "m01esc";
   qel_clear_record(fail);
+  // One item never moves, so its array is not read.
+  if ((n >= 2 && items == nullptr) || (n >= 1 && indices == nullptr)) {
+    qel_report<QE_BAD_PARAM>(fail, kName, indices == nullptr ? "indices" : "items");
+    return;
+  }
   if (report_count_too_large(kName, n, fail)) return;
   if (size == 0) {
     qel_report<QE_INT_ARG_LT>(fail, kName, "size", "1", "size", static_cast<long>(size));
@@ -257,6 +276,31 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
     return;
   }
 
+  // Validate before anything moves, so that a failure leaves items and
+  // indices exactly as they came: every index in 0..n-1 (a pass that
+  // writes nothing), then no index twice (a pass that marks each target
+  // once; every mark is taken back).
+  for (int i = 0; i < n; ++i) {
+    if (static_cast<unsigned>(indices[i]) >= static_cast<unsigned>(n)) {
+      qel_report<QE_BAD_RANK>(fail, kName, "indices");
+      return;
+    }
+  }
+  bool repeated = false;
+  for (int i = 0; i < n && !repeated; ++i) {
+    const int target = indices[i] & ~kMark;
+    if ((indices[target] & kMark) != 0) {
+      repeated = true;
+    } else {
+      indices[target] |= kMark;
+    }
+  }
+  for (int i = 0; i < n; ++i) indices[i] &= ~kMark;
+  if (repeated) {
+    qel_report<QE_BAD_RANK>(fail, kName, "indices");
+    return;
+  }
+
   // Room for the item that a cycle carries: a local buffer for items of up
   // to 256 bytes, otherwise a block of the item's size for n > 1.
   struct Spare {
@@ -278,11 +322,9 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
   const std::size_t bytes = static_cast<std::size_t>(size);
   auto item = [base, stride](int i) { return base + static_cast<std::ptrdiff_t>(i) * stride; };
 
+  // The indices form a permutation: follow each cycle once, the entries
+  // not yet moved marked.
   for (int i = 0; i < n; ++i) {
-    if (static_cast<unsigned>(indices[i]) >= static_cast<unsigned>(n)) {
-      qel_report<QE_BAD_RANK>(fail, kName, "indices");
-      return;
-    }
     if (indices[i] != i) indices[i] |= kMark;
   }
   for (int i = 0; i < n; ++i) {
@@ -296,10 +338,6 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
       hole = a;
       indices[a] &= ~kMark;
       a = indices[a];
-    }
-    if (a != i) {
-      qel_report<QE_BAD_RANK>(fail, kName, "indices");
-      return;
     }
     std::memcpy(item(hole), carry, bytes);
   }

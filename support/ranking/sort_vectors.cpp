@@ -231,6 +231,10 @@ extern "C" void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecor
   using namespace qel;
   static constexpr const char *kName = "m01cac";
   qel_clear_record(fail);
+  if (n >= 2 && v == nullptr) {  // a single item is not read
+    qel_report<QE_BAD_PARAM>(fail, kName, "v");
+    return;
+  }
   if (n == 1) {
     qel_report_success(kName, fail);
     return;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -382,15 +383,60 @@ TEST(M01esc, LargeItemsNegativeStrideAndGaps) {
   EXPECT_EQ(rec.code, 0);
 }
 
-TEST(M01esc, RejectsBadIndices) {
-  const std::vector<std::vector<int>> bad = {{1, 1}, {0, 2}, {-1, 0}, {2, 0, 0}, {1, 2, 0, 2}};
+// A vector that is no permutation is rejected before anything moves: the
+// items and the indices come back exactly as they were passed.
+TEST(M01esc, RejectsBadIndicesLeavingEverythingUnchanged) {
+  const std::vector<std::vector<int>> bad = {{1, 1},          {0, 2},          {-1, 0},      {2, 0, 0},
+                                             {1, 2, 0, 2},    {1, 0, 3, 3, 2}, {2, 3, 1, 1}, {0, 1, 2, 3, 1 << 30},
+                                             {1, 2, 0, -2147483647 - 1}};
   for (const auto &v : bad) {
+    SCOPED_TRACE(testing::PrintToString(v));
     std::vector<int> w = v;
-    std::vector<int> items(w.size(), 0);
+    std::vector<int> items(w.size());
+    std::iota(items.begin(), items.end(), 100);
+    const std::vector<int> items_before = items;
     QelErrorRecord rec = quiet_record();
     m01esc(items.data(), static_cast<int>(w.size()), 4, 4, w.data(), &rec);
-    EXPECT_EQ(rec.code, QE_BAD_RANK) << testing::PrintToString(v);
+    EXPECT_EQ(rec.code, QE_BAD_RANK);
     EXPECT_STREQ(rec.message, "QE_BAD_RANK:\n  Invalid indices vector.");
+    EXPECT_EQ(w, v);
+    EXPECT_EQ(items, items_before);
+  }
+}
+
+// Null arrays that the count needs are named before anything else is done.
+TEST(M01Ranking, NullArraysAreReportedByName) {
+  int rank[3] = {0, 1, 2};
+  double items[3] = {3, 1, 2};
+  struct Case {
+    std::function<void(QelErrorRecord *)> call;
+    const char *message;
+  };
+  const Case cases[] = {
+      {[&](QelErrorRecord *r) { m01dsc(nullptr, 2, 8, qel::qel_compare_double, Qel_Ascending, rank, r); },
+       "QE_BAD_PARAM:\n  On entry, parameter items had an illegal value."},
+      {[&](QelErrorRecord *r) { m01dsc(items, 2, 8, nullptr, Qel_Ascending, rank, r); },
+       "QE_BAD_PARAM:\n  On entry, parameter compare had an illegal value."},
+      {[&](QelErrorRecord *r) { m01dsc(items, 1, 8, qel::qel_compare_double, Qel_Ascending, nullptr, r); },
+       "QE_BAD_PARAM:\n  On entry, parameter rank had an illegal value."},
+      {[&](QelErrorRecord *r) { m01zac(nullptr, 3, r); },
+       "QE_BAD_PARAM:\n  On entry, parameter rank had an illegal value."},
+      {[&](QelErrorRecord *r) { m01esc(nullptr, 2, 8, 8, rank, r); },
+       "QE_BAD_PARAM:\n  On entry, parameter items had an illegal value."},
+      {[&](QelErrorRecord *r) { m01esc(items, 1, 8, 8, nullptr, r); },
+       "QE_BAD_PARAM:\n  On entry, parameter indices had an illegal value."},
+      {[&](QelErrorRecord *r) { m01cac(nullptr, 2, Qel_Ascending, r); },
+       "QE_BAD_PARAM:\n  On entry, parameter v had an illegal value."},
+      // Counts that read nothing accept a null array.
+      {[&](QelErrorRecord *r) { m01dsc(nullptr, 1, 8, nullptr, Qel_Ascending, rank, r); },
+       "QE_NOERROR:\n  No error."},
+      {[&](QelErrorRecord *r) { m01zac(nullptr, 0, r); }, "QE_NOERROR:\n  No error."},
+      {[&](QelErrorRecord *r) { m01cac(nullptr, 1, Qel_Ascending, r); }, "QE_NOERROR:\n  No error."},
+  };
+  for (const Case &c : cases) {
+    QelErrorRecord rec = quiet_record();
+    c.call(&rec);
+    EXPECT_STREQ(rec.message, c.message);
   }
 }
 

@@ -205,6 +205,30 @@ TEST(M01daf, SingleElementReadsNothingElse) {
   EXPECT_EQ(irank[5], kUntouched);
 }
 
+// A section that ends at the largest int: the descending ranks run up to
+// INT_MAX and no rank is counted past it.  The arrays are addressed from
+// element 1 as the workers do, so only the four elements of the section
+// exist.
+TEST(M01daf, DescendingSectionEndingAtIntMax) {
+  const int m1 = std::numeric_limits<int>::max() - 3;
+  const int m2 = std::numeric_limits<int>::max();
+  const std::vector<int> expected = {m1 + 1, m1 + 2, m1, m1 + 3};  // ranks of 5, 5 (ties), 7, 1
+  std::vector<double> rv = {5.0, 5.0, 7.0, 1.0};
+  std::vector<int> iv = {5, 5, 7, 1};
+  const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(m1) - 1;
+  auto run = [&](int which) {
+    std::vector<int> irank(4, kUntouched);
+    int a = m1, b = m2, ifail = 1;
+    char buf[200];
+    if (which == 0) qel::M01DAF(rv.data() - shift, &a, &b, "D", 1, irank.data() - shift, buf, 200, &ifail);
+    if (which == 1) qel::M01DBF(iv.data() - shift, &a, &b, "D", 1, irank.data() - shift, buf, 200, &ifail);
+    if (which == 2) qel::byval::M01DAF(rv.data() - shift, a, b, "D", irank.data() - shift, &ifail);
+    EXPECT_EQ(ifail, 0) << which;
+    EXPECT_EQ(irank, expected) << which;
+  };
+  for (int which = 0; which < 3; ++which) run(which);
+}
+
 TEST(M01daf, Checks) {
   struct Case {
     int m1, m2;
