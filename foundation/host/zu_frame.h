@@ -3,7 +3,7 @@
 // call the routine, end the list and hand the result back.  The families
 // (no-argument, plain, handler-intercepting, user-function, complex-result,
 // worker-style, local-handle, absent routine) are templates over the
-// routine; a wrapper file owns the static slots they use.
+// routine; a wrapper file owns the slots they use, one set per thread.
 #ifndef QEL_FOUNDATION_HOST_ZU_FRAME_H
 #define QEL_FOUNDATION_HOST_ZU_FRAME_H
 
@@ -36,6 +36,20 @@ struct UserSlots {
   void *interp = nullptr;
   void *fn[N] = {};
   int depth = 0;
+};
+
+// Where a wrapper file keeps its slots: one set per thread, so that one
+// caller per thread sees exactly the behaviour of static slots and callers
+// on several threads do not race.  A file names its own tag:
+//   using Slots = qel::host::ThreadSlots<struct SpecfunFile>;
+//   using BrentSlots = qel::host::ThreadSlots<struct BrentFile, qel::host::UserSlots<1>>;
+template <class Tag, class Slots = FileSlots>
+struct ThreadSlots {
+  using Type = Slots;
+  static Slots &get() {
+    thread_local Slots slots;
+    return slots;
+  }
 };
 
 // A call made while another call of the same file is still running (a script
@@ -113,7 +127,7 @@ struct NoAction {
 // Forward declarations of the per-argument actions used by the families.
 template <class T, class Action>
 void apply_if_record(T &value, Action action);
-template <auto &S, int K, class T>
+template <class S, int K, class T>
 void store_function(T &value);
 
 // No-argument family: the routine takes nothing, so the argument list is
@@ -124,16 +138,17 @@ auto no_argument(void *) -> decltype(Fn()) {
 }
 
 // Plain family: arguments copied and passed on unchanged.
-template <auto Fn, FileSlots &S>
+template <auto Fn, class S>
 typename Signature<Fn>::Result plain(void *arglist) {
-  NestGuard<FileSlots> guard(S);
-  return run<Fn>(&S.interp, arglist, NoAction{}, NoAction{});
+  FileSlots &slots = S::get();
+  NestGuard<FileSlots> guard(slots);
+  return run<Fn>(&slots.interp, arglist, NoAction{}, NoAction{});
 }
 
 // Worker-style family: the script's arguments go to a by-reference worker
 // exactly as given (its failure value, a string and its length included);
 // the frame is that of the plain family.
-template <auto Fn, FileSlots &S>
+template <auto Fn, class S>
 typename Signature<Fn>::Result worker_style(void *arglist) {
   return plain<Fn, S>(arglist);
 }
@@ -148,40 +163,43 @@ typename Signature<Fn>::Result local_handle(void *arglist) {
 
 // Complex-result family: the routine's result is copied, all 16 bytes,
 // through the host's result pointer, which is handed back.
-template <auto Fn, FileSlots &S>
+template <auto Fn, class S>
 QelComplex *complex_result(QelComplex *result, void *arglist) {
-  NestGuard<FileSlots> guard(S);
-  QelComplex value = run<Fn>(&S.interp, arglist, NoAction{}, NoAction{});
+  FileSlots &slots = S::get();
+  NestGuard<FileSlots> guard(slots);
+  QelComplex value = run<Fn>(&slots.interp, arglist, NoAction{}, NoAction{});
   std::memcpy(result, &value, sizeof value);
   return result;
 }
 
 // Handler trampoline of a file: passes a report on to the script's handler.
-template <FileSlots &S>
+template <class S>
 void handler_trampoline(const char *message, int code, const char *routine) {
-  Zu_CallFuncByAddr(S.interp, reinterpret_cast<void *>(S.saved_handler), nullptr, message, code,
+  FileSlots &slots = S::get();
+  Zu_CallFuncByAddr(slots.interp, reinterpret_cast<void *>(slots.saved_handler), nullptr, message, code,
                     routine);
 }
 
 // Handler-intercepting family: while the routine runs, a record's script
 // handler is replaced by the file's trampoline; afterwards the saved handler
 // is written back.
-template <auto Fn, FileSlots &S>
+template <auto Fn, class S>
 typename Signature<Fn>::Result intercepting(void *arglist) {
-  NestGuard<FileSlots> guard(S);
+  FileSlots &slots = S::get();
+  NestGuard<FileSlots> guard(slots);
   auto each_record = [](auto &args, auto action) {
     std::apply([&](auto &...a) { (apply_if_record(a, action), ...); }, args);
   };
   auto prepare = [&](auto &args) {
     each_record(args, [](QelErrorRecord *rec) {
-      S.saved_handler = rec->handler;
-      if (S.saved_handler != nullptr) rec->handler = &handler_trampoline<S>;
+      S::get().saved_handler = rec->handler;
+      if (rec->handler != nullptr) rec->handler = &handler_trampoline<S>;
     });
   };
   auto finish = [&](auto &args) {
-    each_record(args, [](QelErrorRecord *rec) { rec->handler = S.saved_handler; });
+    each_record(args, [](QelErrorRecord *rec) { rec->handler = S::get().saved_handler; });
   };
-  return run<Fn>(&S.interp, arglist, prepare, finish);
+  return run<Fn>(&slots.interp, arglist, prepare, finish);
 }
 
 template <class T, class Action>
@@ -194,18 +212,22 @@ void apply_if_record(T &value, Action action) {
 // User-function trampolines: one per function argument of a wrapper, calling
 // the script function stored in its slot.  A function with a double result
 // gets the host's answer through the address of its own first argument.
-template <auto &S, int K, class F>
+template <class S, int K, class F>
 struct UserTrampoline;
-template <auto &S, int K, class... P>
+template <class S, int K, class... P>
 struct UserTrampoline<S, K, double (*)(double, P...)> {
   static double call(double t, P... p) {
-    Zu_CallFuncByAddr(S.interp, S.fn[K], &t, t, p...);
+    auto &slots = S::get();
+    Zu_CallFuncByAddr(slots.interp, slots.fn[K], &t, t, p...);
     return t;
   }
 };
-template <auto &S, int K, class... P>
+template <class S, int K, class... P>
 struct UserTrampoline<S, K, void (*)(double, P...)> {
-  static void call(double t, P... p) { Zu_CallFuncByAddr(S.interp, S.fn[K], nullptr, t, p...); }
+  static void call(double t, P... p) {
+    auto &slots = S::get();
+    Zu_CallFuncByAddr(slots.interp, slots.fn[K], nullptr, t, p...);
+  }
 };
 
 template <class T>
@@ -222,24 +244,25 @@ constexpr int functions_before() {
 
 // User-function family: each function argument is stored in the wrapper's
 // slot and replaced by its trampoline, or by null when the script passed null.
-template <auto Fn, auto &S>
+template <auto Fn, class S>
 typename Signature<Fn>::Result user_function(void *arglist) {
   using Args = typename Signature<Fn>::Args;
-  NestGuard<std::remove_reference_t<decltype(S)>> guard(S);
+  auto &slots = S::get();
+  NestGuard<typename S::Type> guard(slots);
   auto prepare = [](Args &args) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (store_function<S, functions_before<Args, I>()>(std::get<I>(args)), ...);
     }(std::make_index_sequence<std::tuple_size_v<Args>>{});
   };
-  return run<Fn>(&S.interp, arglist, prepare, NoAction{});
+  return run<Fn>(&slots.interp, arglist, prepare, NoAction{});
 }
 
-template <auto &S, int K, class T>
+template <class S, int K, class T>
 void store_function(T &value) {
   if constexpr (is_function_pointer_v<T>) {
     void *script_fn = nullptr;
     std::memcpy(&script_fn, &value, sizeof script_fn);
-    S.fn[K] = script_fn;
+    S::get().fn[K] = script_fn;
     value = script_fn != nullptr ? &UserTrampoline<S, K, T>::call : nullptr;
   }
 }

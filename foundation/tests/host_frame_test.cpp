@@ -3,9 +3,11 @@
 // compiled into this test only.
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/host/zu_frame.h"
@@ -14,9 +16,8 @@
 
 namespace {
 
-using qel::host::FileSlots;
-
-FileSlots g_file;  // the test wrapper file's static slots
+// The test wrapper file's slots, one set per thread.
+using File = qel::host::ThreadSlots<struct TestFile>;
 
 // --- plain family: every argument type at its own size -------------------
 struct Seen {
@@ -31,7 +32,7 @@ double plain_routine(int i, double d, QelComplex z, const void *p, QelErrorRecor
   g_seen = {i, d, z, p, rec};
   return d * 2;
 }
-double plain_zudl(void *a) { return qel::host::plain<&plain_routine, g_file>(a); }
+double plain_zudl(void *a) { return qel::host::plain<&plain_routine, File>(a); }
 
 TEST(HostFrame, PlainCopiesEachArgumentAtItsSize) {
   // The int slot carries junk in its upper bytes: only 4 bytes may be read.
@@ -52,13 +53,13 @@ TEST(HostFrame, PlainCopiesEachArgumentAtItsSize) {
   EXPECT_EQ(args.started(), 1);
   EXPECT_EQ(args.read(), 5);
   EXPECT_EQ(args.ended(), 1);
-  EXPECT_EQ(g_file.interp, zu::interpreter());
+  EXPECT_EQ(File::get().interp, zu::interpreter());
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 // --- complex-result family ------------------------------------------------
 QelComplex swap_routine(QelComplex z, int k) { return QelComplex{z.im * k, z.re * k}; }
-QelComplex *swap_zudl(QelComplex *r, void *a) { return qel::host::complex_result<&swap_routine, g_file>(r, a); }
+QelComplex *swap_zudl(QelComplex *r, void *a) { return qel::host::complex_result<&swap_routine, File>(r, a); }
 
 TEST(HostFrame, ComplexResultWritesAllSixteenBytes) {
   unsigned char buffer[32];
@@ -86,7 +87,7 @@ int report_routine(int code, QelErrorRecord *fail) {
   qel::qel_report_success("report_routine", fail);
   return 0;
 }
-int report_zudl(void *a) { return qel::host::intercepting<&report_routine, g_file>(a); }
+int report_zudl(void *a) { return qel::host::intercepting<&report_routine, File>(a); }
 
 struct ScriptCall {
   std::string message;
@@ -106,7 +107,7 @@ TEST(HostFrame, InterceptedHandlerIsCalledForEveryReportAndRestored) {
     zu::ArgList args;
     args.i32(code).ptr(&rec);
     report_zudl(args.handle());
-    EXPECT_EQ(g_handler_during_call, &qel::host::handler_trampoline<g_file>);
+    EXPECT_EQ(g_handler_during_call, &qel::host::handler_trampoline<File>);
     EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(script_handler));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].code, code);
@@ -154,14 +155,14 @@ TEST(HostFrame, NestedCallOfTheSameFileLeavesTheOuterCallIntact) {
   EXPECT_EQ(inner.handler, reinterpret_cast<QelErrorHandler>(inner_handler));
   EXPECT_EQ(outer.code, 73);
   EXPECT_EQ(inner.code, 5);
-  EXPECT_EQ(g_file.saved_handler, reinterpret_cast<QelErrorHandler>(outer_handler));
+  EXPECT_EQ(File::get().saved_handler, reinterpret_cast<QelErrorHandler>(outer_handler));
   EXPECT_EQ(log, (std::vector<std::string>{"outer 73", "inner 5"}));
   zu::unregister_function(inner_handler);
   zu::unregister_function(outer_handler);
 }
 
 // --- user-function family ------------------------------------------------
-qel::host::UserSlots<2> g_user;
+using User = qel::host::ThreadSlots<struct TestUserFile, qel::host::UserSlots<2>>;
 
 using DoubleFn = double (*)(double, void *);
 using VoidFn = void (*)(double, double *, double *, void *);
@@ -182,7 +183,7 @@ double user_routine(DoubleFn f, int n, VoidFn g, void *comm) {
   }
   return total;
 }
-double user_zudl(void *a) { return qel::host::user_function<&user_routine, g_user>(a); }
+double user_zudl(void *a) { return qel::host::user_function<&user_routine, User>(a); }
 
 TEST(HostFrame, UserFunctionsGoThroughTrampolines) {
   int comm_marker = 0;
@@ -235,10 +236,45 @@ TEST(HostFrame, NestedUserFunctionCallLeavesTheOuterFunctionInPlace) {
   EXPECT_EQ(zu::calls_of(outer), 3);
   EXPECT_EQ(zu::calls_of(inner), 2);
   // Not nested: the last call's values stay in the slots.
-  EXPECT_EQ(g_user.fn[0], outer);
-  EXPECT_EQ(g_user.interp, zu::interpreter());
+  EXPECT_EQ(User::get().fn[0], outer);
+  EXPECT_EQ(User::get().interp, zu::interpreter());
   zu::unregister_function(inner);
   zu::unregister_function(outer);
+}
+
+// Two threads inside the same user-function wrapper at once: each call's
+// trampolines reach the script function that its own thread passed, and
+// each thread's slots keep that thread's last call.
+TEST(HostFrame, CallsOnTwoThreadsKeepTheirOwnSlots) {
+  std::barrier both_inside(2);
+  auto make = [&](double scale) {
+    return zu::register_function("d:dp", [&both_inside, scale](const std::vector<zu::Value> &a, zu::Value &r) {
+      // The first call of each thread waits until the other thread's call
+      // has stored its function too.
+      if (a[0].d == 1.0) both_inside.arrive_and_wait();
+      r.d = a[0].d * scale;
+    });
+  };
+  void *ten = make(10.0);
+  void *hundred = make(100.0);
+  double result[2] = {0, 0};
+  void *stored[2] = {nullptr, nullptr};
+  auto run = [&](int k, void *fn) {
+    zu::ArgList args;
+    args.ptr(fn).i32(3).ptr(nullptr).ptr(nullptr);
+    result[k] = user_zudl(args.handle());
+    stored[k] = User::get().fn[0];
+  };
+  std::thread a(run, 0, ten);
+  std::thread b(run, 1, hundred);
+  a.join();
+  b.join();
+  EXPECT_EQ(result[0], 60.0);
+  EXPECT_EQ(result[1], 600.0);
+  EXPECT_EQ(stored[0], ten);
+  EXPECT_EQ(stored[1], hundred);
+  zu::unregister_function(ten);
+  zu::unregister_function(hundred);
 }
 
 // --- worker-style family --------------------------------------------------
@@ -254,7 +290,7 @@ double worker_routine(const double *x, int *ifail, const char *name, int length)
   *ifail = 2;
   return *x + 1;
 }
-double worker_zudl(void *a) { return qel::host::worker_style<&worker_routine, g_file>(a); }
+double worker_zudl(void *a) { return qel::host::worker_style<&worker_routine, File>(a); }
 
 TEST(HostFrame, WorkerStyleHandsTheScriptArgumentsOnAsGiven) {
   double x = 2.5;

@@ -1,12 +1,12 @@
-// Exports of the special functions.  The file keeps one static slot, the
-// interpreter handle; no wrapper here intercepts the error handler, so a
+// Exports of the special functions.  The file keeps one slot per thread,
+// the interpreter handle; no wrapper here intercepts the error handler, so a
 // handler in a record is called by the reporter directly.
 #include "foundation/host/zu_frame.h"
 #include "specfun/qel_specfun.h"
 
 using qel::host::plain;
 
-static qel::host::FileSlots g_slots;
+using Slots = qel::host::ThreadSlots<struct SpecfunFile>;
 
 namespace {
 
@@ -17,29 +17,29 @@ void s23aac_absent(QelComplex, QelComplex, QelComplex, int, int, int, int, int, 
 }  // namespace
 
 // Elementary functions.
-QEL_EXPORT double s01bac_zudl(void *a) { return plain<&s01bac, g_slots>(a); }
-QEL_EXPORT double s07aac_zudl(void *a) { return plain<&s07aac, g_slots>(a); }
-QEL_EXPORT double s10aac_zudl(void *a) { return plain<&s10aac, g_slots>(a); }
-QEL_EXPORT double s10abc_zudl(void *a) { return plain<&s10abc, g_slots>(a); }
-QEL_EXPORT double s10acc_zudl(void *a) { return plain<&s10acc, g_slots>(a); }
-QEL_EXPORT double s11aac_zudl(void *a) { return plain<&s11aac, g_slots>(a); }
-QEL_EXPORT double s11abc_zudl(void *a) { return plain<&s11abc, g_slots>(a); }
-QEL_EXPORT double s11acc_zudl(void *a) { return plain<&s11acc, g_slots>(a); }
+QEL_EXPORT double s01bac_zudl(void *a) { return plain<&s01bac, Slots>(a); }
+QEL_EXPORT double s07aac_zudl(void *a) { return plain<&s07aac, Slots>(a); }
+QEL_EXPORT double s10aac_zudl(void *a) { return plain<&s10aac, Slots>(a); }
+QEL_EXPORT double s10abc_zudl(void *a) { return plain<&s10abc, Slots>(a); }
+QEL_EXPORT double s10acc_zudl(void *a) { return plain<&s10acc, Slots>(a); }
+QEL_EXPORT double s11aac_zudl(void *a) { return plain<&s11aac, Slots>(a); }
+QEL_EXPORT double s11abc_zudl(void *a) { return plain<&s11abc, Slots>(a); }
+QEL_EXPORT double s11acc_zudl(void *a) { return plain<&s11acc, Slots>(a); }
 
 // Error function, Normal tails, Dawson's integral.
-QEL_EXPORT double s15abc_zudl(void *a) { return plain<&s15abc, g_slots>(a); }
-QEL_EXPORT double s15acc_zudl(void *a) { return plain<&s15acc, g_slots>(a); }
-QEL_EXPORT double s15adc_zudl(void *a) { return plain<&s15adc, g_slots>(a); }
-QEL_EXPORT double s15aec_zudl(void *a) { return plain<&s15aec, g_slots>(a); }
-QEL_EXPORT double s15afc_zudl(void *a) { return plain<&s15afc, g_slots>(a); }
+QEL_EXPORT double s15abc_zudl(void *a) { return plain<&s15abc, Slots>(a); }
+QEL_EXPORT double s15acc_zudl(void *a) { return plain<&s15acc, Slots>(a); }
+QEL_EXPORT double s15adc_zudl(void *a) { return plain<&s15adc, Slots>(a); }
+QEL_EXPORT double s15aec_zudl(void *a) { return plain<&s15aec, Slots>(a); }
+QEL_EXPORT double s15afc_zudl(void *a) { return plain<&s15afc, Slots>(a); }
 
 // Gamma, log-gamma, incomplete gamma ratios, psi and its derivatives.
-QEL_EXPORT double s14aac_zudl(void *a) { return plain<&s14aac, g_slots>(a); }
-QEL_EXPORT double s14abc_zudl(void *a) { return plain<&s14abc, g_slots>(a); }
-QEL_EXPORT void s14bac_zudl(void *a) { plain<&s14bac, g_slots>(a); }
-QEL_EXPORT double s14acc_zudl(void *a) { return plain<&s14acc, g_slots>(a); }
-QEL_EXPORT void s14adc_zudl(void *a) { plain<&s14adc, g_slots>(a); }
-QEL_EXPORT double s14aec_zudl(void *a) { return plain<&s14aec, g_slots>(a); }
+QEL_EXPORT double s14aac_zudl(void *a) { return plain<&s14aac, Slots>(a); }
+QEL_EXPORT double s14abc_zudl(void *a) { return plain<&s14abc, Slots>(a); }
+QEL_EXPORT void s14bac_zudl(void *a) { plain<&s14bac, Slots>(a); }
+QEL_EXPORT double s14acc_zudl(void *a) { return plain<&s14acc, Slots>(a); }
+QEL_EXPORT void s14adc_zudl(void *a) { plain<&s14adc, Slots>(a); }
+QEL_EXPORT double s14aec_zudl(void *a) { return plain<&s14aec, Slots>(a); }
 
 // Without a routine in the library.
-QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, g_slots>(a); }
+QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, Slots>(a); }
