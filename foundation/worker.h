@@ -17,14 +17,9 @@
 // returns in a by-value exit.  On exit IFAIL holds the failure number
 // (IERROR), 0 for success.
 //
-// A by-reference worker, every call:
-//   qel_coded_error_start(errbuf, errbuf_len);          // length check, "NONE"
-//   ... at the first failure:
-//   nrec = qel_fortran_write(records, 80, 3, "(' ** On entry, N .lt. 1: N = ',I16,'.')", {n});
-//   qel_coded_error_write(errbuf, "(A,3(1X,I5),1X,I16)", {"NAME  ", ierror, 99999, 1, n});
-//   ...
-//   qel_coded_error_finish(errbuf);                     // 200th character NUL
-//   *ifail = qel_error_exit_f(ifail, &ierror, "NAME  ", 6, &nrec, records, 80);
+// Workers are written on the worker frame (foundation/worker_frame.h),
+// which declares each failure once as a row and calls the primitives below:
+// the coded record, the message records and the exits.
 #ifndef QEL_FOUNDATION_WORKER_H
 #define QEL_FOUNDATION_WORKER_H
 
