@@ -253,13 +253,17 @@ void qel_psi_derivatives_f(const double *x, const int *n, const int *kode, const
 
 namespace {
 
+// x <= 0 (or NaN), the first failure of S14ACF and S14ADF alike.
+constexpr WorkerFailure kXNotPositive = {
+    .ierror = 1,
+    .message = 99999,
+    .lines = "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')",
+    .code = QE_REAL,
+    .text = "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0."};
+
 // S14ACF, and how s14acc reports its failures.
 constexpr WorkerFailure kS14acfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')",
-     .code = QE_REAL,
-     .text = "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0."},
+    kXNotPositive,
     {.ierror = 2,
      .message = 99998,
      .lines = "(' ** Computation halted due to likelihood of underflow. X may be'/'    too large. X =',1PE13.5,'.')",
@@ -276,11 +280,7 @@ constexpr WorkerFailure kS14acfFailures[] = {
 
 // S14ADF, and how s14adc reports its failures.
 constexpr WorkerFailure kS14adfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, X .le. 0.0: X =',1PE13.5,'.')",
-     .code = QE_REAL,
-     .text = "QE_REAL:\n    On entry, x = %s.\nConstraint: x > 0.0."},
+    kXNotPositive,
     {.ierror = 2,
      .message = 99998,
      .lines = "(' ** On entry, N .lt. 0: N =',I16,'.')",
