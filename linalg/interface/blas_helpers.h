@@ -17,19 +17,25 @@
 // Arguments by value, otherwise as the BLAS routines of the same name
 // (strides follow the BLAS rules: the scaling routines do nothing for
 // n <= 0 or incx <= 0; daxpy and drot walk a vector with a negative stride
-// from its far end).
+// from its far end).  The scaling routines take their stride in 64 bits,
+// so that the magnitude of any int stride, 2^31 included, can be given.
+// The BLAS forms its element indices in 32-bit arithmetic; a vector whose
+// farthest element lies beyond that range is walked here instead, with
+// the same operations in the same order.
 #ifndef QEL_LINALG_BLAS_HELPERS_H
 #define QEL_LINALG_BLAS_HELPERS_H
+
+#include <cstddef>
 
 #include "foundation/qel_foundation.h"
 
 namespace qel {
 
 // x := alpha x.
-void qel_blas_dscal(int n, double alpha, double *x, int incx);
+void qel_blas_dscal(int n, double alpha, double *x, std::ptrdiff_t incx);
 
 // x := alpha x, complex.
-void qel_blas_zscal(int n, QelComplex alpha, QelComplex *x, int incx);
+void qel_blas_zscal(int n, QelComplex alpha, QelComplex *x, std::ptrdiff_t incx);
 
 // y := alpha x + y.
 void qel_blas_daxpy(int n, double alpha, const double *x, int incx, double *y, int incy);

@@ -1,12 +1,14 @@
 // Checked vector update: qel_daxpby, y := alpha x + beta y.
-#include <cstdlib>
-
+//
+// Strides are walked with 64-bit offsets: the magnitude of INT_MIN and the
+// offsets of widely spaced elements do not fit an int.
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/checked_frame.h"
 
 namespace qel {
 
 using checked::first_index;
+using checked::magnitude;
 
 void qel_daxpby(int n, double alpha, const double *x, int incx, double beta, double *y, int incy,
                 QelErrorRecord *fail) {
@@ -22,7 +24,7 @@ void qel_daxpby(int n, double alpha, const double *x, int incx, double beta, dou
   if (beta == 0.0) {
     if (alpha == 0.0) {
       // y := 0 without reading x: earlier contents of y, NaNs included, go.
-      const std::ptrdiff_t step = std::abs(incy);
+      const std::ptrdiff_t step = magnitude(incy);
       for (int i = 0; i < n; ++i) y[i * step] = 0.0;
       return;
     }
@@ -32,7 +34,7 @@ void qel_daxpby(int n, double alpha, const double *x, int incx, double beta, dou
     for (int i = 0; i < n; ++i, ix += incx, iy += incy) y[iy] = alpha * x[ix];
     return;
   }
-  if (beta != 1.0) qel_blas_dscal(n, beta, y, std::abs(incy));
+  if (beta != 1.0) qel_blas_dscal(n, beta, y, magnitude(incy));
   qel_blas_daxpy(n, alpha, x, incx, y, incy);
 }
 

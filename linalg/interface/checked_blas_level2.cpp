@@ -7,10 +7,14 @@
 // and general matrices swap their dimensions.  The triangular routines
 // scale their result by alpha after the BLAS call; the updates scale the
 // stored matrix by beta before it.
+//
+// Offsets and stride magnitudes are formed in 64 bits.  A vector whose
+// stride puts its elements beyond the BLAS's 32-bit indices reaches the
+// BLAS as a contiguous copy (checked::BlasVector); an operation on an
+// empty matrix returns after the checks, reading and writing nothing.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
@@ -18,6 +22,8 @@
 
 namespace qel {
 
+using checked::BlasVector;
+using checked::magnitude;
 using checked::offset;
 using checked::row_major;
 
@@ -38,13 +44,11 @@ std::int64_t packed_size(int n) {
   return static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(n) + 1) / 2;
 }
 
-// Conjugates the n elements of a complex vector in place.
+// Conjugates the n elements of a complex vector in place (which end the
+// walk starts from does not matter).
 void conjugate(int n, QelComplex *x, int incx) {
-  const std::ptrdiff_t step = std::abs(incx);
-  for (int i = 0; i < n; ++i) {
-    QelComplex &v = x[i * step];
-    v.im = -v.im;
-  }
+  const std::ptrdiff_t step = magnitude(incx);
+  for (int i = 0; i < n; ++i) x[i * step].im = -x[i * step].im;
 }
 
 QelComplex conj(QelComplex z) { return QelComplex{z.re, -z.im}; }
@@ -98,9 +102,12 @@ void full_triangular(const char *routine, Qel_StorageOrder order, Qel_TrianglePa
   check_full_triangular(call, order, uplo, trans, diag, n, t, pdt, x, incx);
   if (!call.ok()) return;
 
+  const BlasVector<double> v(n, x, incx);
+  if (!v.ok()) return call.fail_with(QE_ALLOC_FAIL);
   Blas(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
-       checked::letter(diag), &n, t, &pdt, x, &incx, 1, 1, 1);
-  qel_blas_dscal(n, alpha, x, std::abs(incx));
+       checked::letter(diag), &n, t, &pdt, v.data(), v.inc(), 1, 1, 1);
+  qel_blas_dscal(n, alpha, v.data(), magnitude(*v.inc()));
+  v.scatter();
 }
 
 // qel_dtpsv and qel_dtpmv: the same with the triangle packed.
@@ -112,9 +119,12 @@ void packed_triangular(const char *routine, Qel_StorageOrder order, Qel_Triangle
   check_packed_triangular(call, order, uplo, trans, diag, n, tp, x, incx);
   if (!call.ok()) return;
 
+  const BlasVector<double> v(n, x, incx);
+  if (!v.ok()) return call.fail_with(QE_ALLOC_FAIL);
   Blas(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
-       checked::letter(diag), &n, tp, x, &incx, 1, 1, 1);
-  qel_blas_dscal(n, alpha, x, std::abs(incx));
+       checked::letter(diag), &n, tp, v.data(), v.inc(), 1, 1, 1);
+  qel_blas_dscal(n, alpha, v.data(), magnitude(*v.inc()));
+  v.scatter();
 }
 
 }  // namespace
@@ -128,13 +138,21 @@ void qel_dgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, do
   const bool rm = row_major(order);
   check_general_matrix_vector(call, order, trans, m, n, a, pda, x, incx, y, incy);
   if (!call.ok()) return;
+  // An empty product leaves y as it is, as the BLAS would.
+  if (m == 0 || n == 0) return;
 
+  const bool no_trans = trans == Qel_NoTrans;
+  const BlasVector<const double> vx(no_trans ? n : m, x, incx);
+  const BlasVector<double> vy(no_trans ? m : n, y, incy);
+  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
   if (rm) {
-    dgemv_(checked::transpose_letter(order, trans), &n, &m, &alpha, a, &pda, x, &incx, &beta, y,
-           &incy, 1);
+    dgemv_(checked::transpose_letter(order, trans), &n, &m, &alpha, a, &pda, vx.data(), vx.inc(),
+           &beta, vy.data(), vy.inc(), 1);
   } else {
-    dgemv_(checked::letter(trans), &m, &n, &alpha, a, &pda, x, &incx, &beta, y, &incy, 1);
+    dgemv_(checked::letter(trans), &m, &n, &alpha, a, &pda, vx.data(), vx.inc(), &beta, vy.data(),
+           vy.inc(), 1);
   }
+  vy.scatter();
 }
 
 void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, QelComplex alpha,
@@ -144,14 +162,23 @@ void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, Qe
   const bool rm = row_major(order);
   check_general_matrix_vector(call, order, trans, m, n, a, pda, x, incx, y, incy);
   if (!call.ok()) return;
+  // An empty product leaves y as it is, as the BLAS would; the conjugate
+  // copy of x below is then not made either.
+  if (m == 0 || n == 0) return;
 
-  if (!rm) {
-    zgemv_(checked::letter(trans), &m, &n, &alpha, a, &pda, x, &incx, &beta, y, &incy, 1);
-    return;
-  }
-  if (trans != Qel_ConjTrans) {
-    zgemv_(checked::transpose_letter(order, trans), &n, &m, &alpha, a, &pda, x, &incx, &beta, y,
-           &incy, 1);
+  const bool no_trans = trans == Qel_NoTrans;
+  if (!rm || trans != Qel_ConjTrans) {
+    const BlasVector<const QelComplex> vx(no_trans ? n : m, x, incx);
+    const BlasVector<QelComplex> vy(no_trans ? m : n, y, incy);
+    if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+    if (rm) {
+      zgemv_(checked::transpose_letter(order, trans), &n, &m, &alpha, a, &pda, vx.data(),
+             vx.inc(), &beta, vy.data(), vy.inc(), 1);
+    } else {
+      zgemv_(checked::letter(trans), &m, &n, &alpha, a, &pda, vx.data(), vx.inc(), &beta,
+             vy.data(), vy.inc(), 1);
+    }
+    vy.scatter();
     return;
   }
 
@@ -164,14 +191,17 @@ void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, Qe
     call.allocation_failed();
     return;
   }
+  const BlasVector<QelComplex> vy(n, y, incy);
+  if (!vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
   std::ptrdiff_t ix = checked::first_index(m, incx);
   for (int i = 0; i < m; ++i, ix += incx) work.get()[i] = conj(x[ix]);
-  conjugate(n, y, incy);
+  conjugate(n, vy.data(), *vy.inc());
   const QelComplex calpha = conj(alpha);
   const QelComplex cbeta = conj(beta);
   const int one = 1;
-  zgemv_("N", &n, &m, &calpha, a, &pda, work.get(), &one, &cbeta, y, &incy, 1);
-  conjugate(n, y, incy);
+  zgemv_("N", &n, &m, &calpha, a, &pda, work.get(), &one, &cbeta, vy.data(), vy.inc(), 1);
+  conjugate(n, vy.data(), *vy.inc());
+  vy.scatter();
 }
 
 // ------------------------------------------- triangular solves and products
@@ -211,18 +241,22 @@ void qel_ztrsv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind 
   check_full_triangular(call, order, uplo, trans, diag, n, t, pdt, x, incx);
   if (!call.ok()) return;
 
+  const BlasVector<QelComplex> v(n, x, incx);
+  if (!v.ok()) return call.fail_with(QE_ALLOC_FAIL);
   const char *ul = checked::triangle_letter(order, uplo);
   const char *dg = checked::letter(diag);
   if (row_major(order) && trans == Qel_ConjTrans) {
     // With B the stored column-major transpose, conj(B) x = b is solved as
     // B conj(x) = conj(b).
-    conjugate(n, x, incx);
-    ztrsv_(ul, "N", dg, &n, t, &pdt, x, &incx, 1, 1, 1);
-    conjugate(n, x, incx);
+    conjugate(n, v.data(), *v.inc());
+    ztrsv_(ul, "N", dg, &n, t, &pdt, v.data(), v.inc(), 1, 1, 1);
+    conjugate(n, v.data(), *v.inc());
   } else {
-    ztrsv_(ul, checked::transpose_letter(order, trans), dg, &n, t, &pdt, x, &incx, 1, 1, 1);
+    ztrsv_(ul, checked::transpose_letter(order, trans), dg, &n, t, &pdt, v.data(), v.inc(), 1, 1,
+           1);
   }
-  qel_blas_zscal(n, alpha, x, std::abs(incx));
+  qel_blas_zscal(n, alpha, v.data(), magnitude(*v.inc()));
+  v.scatter();
 }
 
 // -------------------------------------------------- symmetric products
@@ -241,9 +275,14 @@ void qel_dsymv(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
       .array(10, "y", y)
       .stride(11, "incy", incy, "incy != 0");
   if (!call.ok()) return;
+  if (n == 0) return;
 
-  dsymv_(checked::triangle_letter(order, uplo), &n, &alpha, a, &pda, x, &incx, &beta, y, &incy,
-         1);
+  const BlasVector<const double> vx(n, x, incx);
+  const BlasVector<double> vy(n, y, incy);
+  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  dsymv_(checked::triangle_letter(order, uplo), &n, &alpha, a, &pda, vx.data(), vx.inc(), &beta,
+         vy.data(), vy.inc(), 1);
+  vy.scatter();
 }
 
 void qel_dspmv(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha,
@@ -259,8 +298,14 @@ void qel_dspmv(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
       .array(9, "y", y)
       .stride(10, "incy", incy, "incy != 0");
   if (!call.ok()) return;
+  if (n == 0) return;
 
-  dspmv_(checked::triangle_letter(order, uplo), &n, &alpha, ap, x, &incx, &beta, y, &incy, 1);
+  const BlasVector<const double> vx(n, x, incx);
+  const BlasVector<double> vy(n, y, incy);
+  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  dspmv_(checked::triangle_letter(order, uplo), &n, &alpha, ap, vx.data(), vx.inc(), &beta,
+         vy.data(), vy.inc(), 1);
+  vy.scatter();
 }
 
 // ------------------------------------------------------- rank updates
@@ -281,7 +326,12 @@ void qel_dger(Qel_StorageOrder order, Qel_ConjugateKind conj, int m, int n, doub
       .array(11, "a", a)
       .leading(12, "pda", pda, rm ? n : m, rm ? "pda >= MAX(1,n)" : "pda >= MAX(1,m)");
   if (!call.ok()) return;
+  // An empty matrix: no beta step, no update.
+  if (m == 0 || n == 0) return;
 
+  const BlasVector<const double> vx(m, x, incx);
+  const BlasVector<const double> vy(n, y, incy);
+  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
   // The beta step: each stored column (column-major) or row (row-major).
   if (beta != 1.0) {
     const int runs = rm ? m : n;
@@ -289,9 +339,9 @@ void qel_dger(Qel_StorageOrder order, Qel_ConjugateKind conj, int m, int n, doub
     for (int j = 0; j < runs; ++j) qel_blas_dscal(length, beta, a + offset(j, pda), 1);
   }
   if (rm) {
-    dger_(&n, &m, &alpha, y, &incy, x, &incx, a, &pda);
+    dger_(&n, &m, &alpha, vy.data(), vy.inc(), vx.data(), vx.inc(), a, &pda);
   } else {
-    dger_(&m, &n, &alpha, x, &incx, y, &incy, a, &pda);
+    dger_(&m, &n, &alpha, vx.data(), vx.inc(), vy.data(), vy.inc(), a, &pda);
   }
 }
 
@@ -309,7 +359,11 @@ void qel_dsyr2(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
       .array(10, "a", a)
       .leading(11, "pda", pda, n, "pda >= MAX(1, n)");
   if (!call.ok()) return;
+  if (n == 0) return;
 
+  const BlasVector<const double> vx(n, x, incx);
+  const BlasVector<const double> vy(n, y, incy);
+  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
   // The beta step touches only the stored triangle, in contiguous runs:
   // from the diagonal to the end of the column (column-major lower) or row
   // (row-major upper), or from the start of the column or row to the
@@ -324,7 +378,8 @@ void qel_dsyr2(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
       }
     }
   }
-  dsyr2_(checked::triangle_letter(order, uplo), &n, &alpha, x, &incx, y, &incy, a, &pda, 1);
+  dsyr2_(checked::triangle_letter(order, uplo), &n, &alpha, vx.data(), vx.inc(), vy.data(),
+         vy.inc(), a, &pda, 1);
 }
 
 void qel_dspr(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha,
@@ -337,9 +392,12 @@ void qel_dspr(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha
       .stride(6, "incx", incx, "incx != 0")
       .array(8, "ap", ap);
   if (!call.ok()) return;
+  if (n == 0) return;
 
+  const BlasVector<const double> vx(n, x, incx);
+  if (!vx.ok()) return call.fail_with(QE_ALLOC_FAIL);
   if (beta != 1.0) scale_run(packed_size(n), beta, ap);
-  dspr_(checked::triangle_letter(order, uplo), &n, &alpha, x, &incx, ap, 1);
+  dspr_(checked::triangle_letter(order, uplo), &n, &alpha, vx.data(), vx.inc(), ap, 1);
 }
 
 void qel_dspr2(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha,
@@ -355,9 +413,14 @@ void qel_dspr2(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
       .stride(8, "incy", incy, "incy != 0")
       .array(10, "ap", ap);
   if (!call.ok()) return;
+  if (n == 0) return;
 
+  const BlasVector<const double> vx(n, x, incx);
+  const BlasVector<const double> vy(n, y, incy);
+  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
   if (beta != 1.0) scale_run(packed_size(n), beta, ap);
-  dspr2_(checked::triangle_letter(order, uplo), &n, &alpha, x, &incx, y, &incy, ap, 1);
+  dspr2_(checked::triangle_letter(order, uplo), &n, &alpha, vx.data(), vx.inc(), vy.data(),
+         vy.inc(), ap, 1);
 }
 
 }  // namespace qel

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <type_traits>
 
 #include "foundation/error_codes.h"
 #include "foundation/internal.h"
@@ -155,6 +157,61 @@ inline std::ptrdiff_t offset(int i, int ld) {
 inline std::ptrdiff_t first_index(int n, int inc) {
   return inc >= 0 ? 0 : static_cast<std::ptrdiff_t>(1 - n) * inc;
 }
+
+// The magnitude of a stride, in 64 bits: that of INT_MIN does not fit an int.
+inline std::ptrdiff_t magnitude(int inc) {
+  return inc < 0 ? -static_cast<std::ptrdiff_t>(inc) : static_cast<std::ptrdiff_t>(inc);
+}
+
+// Whether the BLAS can address the n elements of a vector with stride inc:
+// it forms the 1-based index of the farthest one, 1 + (n - 1) |inc|, as an
+// int.
+inline bool blas_can_walk(int n, int inc) {
+  return n <= 1 || static_cast<std::int64_t>(n - 1) * magnitude(inc) < INT_MAX;
+}
+
+// A vector as a BLAS routine is given it.  When the BLAS can address it,
+// that is the caller's vector with its stride; otherwise its n elements are
+// gathered, in the order of the BLAS walk, into a contiguous work array
+// that the BLAS takes with stride 1, and scatter() writes that copy back.
+// ok() is false when the work array cannot be had.
+template <typename T>
+class BlasVector {
+ public:
+  using Element = std::remove_const_t<T>;
+
+  BlasVector(int n, T *x, int inc) : n_(n), x_(x), inc_(inc), blas_inc_(inc), data_(x) {
+    if (blas_can_walk(n, inc)) return;
+    copy_.emplace(n);
+    Element *w = copy_->get();
+    data_ = w;
+    blas_inc_ = 1;
+    if (w == nullptr) return;
+    std::ptrdiff_t ix = first_index(n, inc);
+    for (int k = 0; k < n; ++k, ix += inc) w[k] = x[ix];
+  }
+
+  bool ok() const { return data_ != nullptr; }
+  T *data() const { return data_; }
+  // The stride the BLAS is given, by address as the BLAS takes it.
+  const int *inc() const { return &blas_inc_; }
+
+  // Writes a gathered copy back to the caller's vector.
+  void scatter() const {
+    if (!copy_.has_value()) return;
+    const Element *w = copy_->get();
+    std::ptrdiff_t ix = first_index(n_, inc_);
+    for (int k = 0; k < n_; ++k, ix += inc_) x_[ix] = w[k];
+  }
+
+ private:
+  int n_;
+  T *x_;
+  int inc_;
+  int blas_inc_;
+  T *data_;
+  std::optional<Work<Element>> copy_;
+};
 
 }  // namespace qel::checked
 

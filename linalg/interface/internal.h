@@ -7,6 +7,13 @@
 // the BLAS in column-major form; a row-major call is rewritten on the
 // transposed view of the same memory, never copied.  A successful call
 // does not report: the record keeps the code 0 set at entry.
+//
+// Element offsets are computed in 64 bits.  An operation on an empty
+// matrix or vector returns after the checks.  A vector whose elements lie
+// beyond the BLAS's 32-bit indices (a stride such as INT_MIN with more than
+// one element) is given to the BLAS as a contiguous copy; when that copy
+// cannot be allocated, QE_ALLOC_FAIL is reported with bad_arg 0 and nothing
+// is changed.
 #ifndef QEL_LINALG_INTERNAL_H
 #define QEL_LINALG_INTERNAL_H
 

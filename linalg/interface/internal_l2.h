@@ -70,9 +70,14 @@ bool qel_f06_finish(QelErrorRecord &rec, const char *name,
 //
 // Reference BLAS argument lists with scalars by value and the lengths of the
 // letter arguments at the end (accepted, not used); only the first
-// character of a letter is read.  An illegal argument is printed as a
-// QE_F06_BAD_PARAM report numbered in the entry point's own list, and the
-// call returns having changed nothing.
+// character of a letter is read, and a null letter counts as an illegal
+// one.  An illegal argument is printed as a QE_F06_BAD_PARAM report
+// numbered in the entry point's own list, and the call returns having
+// changed nothing.
+
+// The first character of a letter argument; NUL (no option's letter) for a
+// null pointer.
+inline char qel_first_letter(const char *letter) { return letter != nullptr ? letter[0] : '\0'; }
 
 void qel_dgemv_char(const char *trans, int m, int n, double alpha, const double *a, int lda,
                     const double *x, int incx, double beta, double *y, int incy, int trans_len);

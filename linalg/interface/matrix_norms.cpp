@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/internal.h"
 #include "foundation/worker.h"
@@ -24,6 +25,11 @@ constexpr const char *kSyName = "qel_dsy_norm (f16rcc)";
 // The classic scaled sum-of-squares update: on return scale^2 * ssq equals
 // its value on entry plus the sum of the squares of the n elements of x
 // (stride incx), with scale the largest absolute value seen.
+//
+// Special values: a NaN element makes ssq NaN, and it stays NaN; an
+// infinite element makes scale infinite, and each further infinite element
+// adds 1 to ssq (inf / inf is taken as 1, not NaN), so that the norm of
+// data holding infinities and no NaN comes out infinite.
 void accumulate_squares(std::int64_t n, const double *x, std::int64_t incx, double &scale,
                         double &ssq) {
   for (std::int64_t k = 0; k < n; ++k) {
@@ -35,11 +41,21 @@ void accumulate_squares(std::int64_t n, const double *x, std::int64_t incx, doub
         ssq = 1.0 + ssq * r * r;
         scale = absv;
       } else {
-        double r = absv / scale;
+        double r = absv == scale ? 1.0 : absv / scale;
         ssq += r * r;
       }
     }
   }
+}
+
+// scale * sqrt(ssq), or `big` where that product would exceed it.  NaN and
+// infinity are results, not overflow: a NaN in scale or ssq gives NaN, an
+// infinity (and no NaN) gives +infinity.
+double scaled_norm(double big, double scale, double ssq) {
+  if (std::isnan(scale) || std::isnan(ssq)) return std::numeric_limits<double>::quiet_NaN();
+  if (std::isinf(scale) || std::isinf(ssq)) return std::numeric_limits<double>::infinity();
+  const double root = std::sqrt(ssq);
+  return big / root > scale ? scale * root : big;
 }
 
 bool letter_in(char c, const char *letters) {
@@ -63,6 +79,11 @@ void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const
       .leading(6, "pda", pda, row_major ? n : m, row_major ? "pda >= MAX(1,n)" : "pda >= MAX(1,m)")
       .array(7, "r", r);
   if (!call.ok()) return;
+  // An empty matrix has norm 0; no work array is taken for it.
+  if (m == 0 || n == 0) {
+    *r = 0.0;
+    return;
+  }
 
   // A row-major matrix is the column-major n by m transpose: its one norm
   // is the transpose's infinity norm and the other way round.
@@ -97,6 +118,10 @@ void qel_dsy_norm(Qel_StorageOrder order, Qel_NormKind norm, Qel_TrianglePart up
       .leading(6, "pda", pda, n, "pda >= MAX(1, n)")
       .array(7, "r", r);
   if (!call.ok()) return;
+  if (n == 0) {
+    *r = 0.0;
+    return;
+  }
 
   // A row-major triangle is the other triangle of the column-major
   // transpose; the norm of a symmetric matrix does not change with it.
@@ -116,8 +141,8 @@ double qel_dlansy_char(const char *norm, const char *uplo, int n, const double *
                        double * /*work*/, int /*norm_len*/, int /*uplo_len*/) {
   QelErrorRecord rec = qel_f06_local_record();
   double r = 0.0;
-  qel_dsy_norm(Qel_ColMajor, qel_norm_from_letter(norm[0]), qel_triangle_from_letter(uplo[0]), n,
-               a, lda, &r, &rec);
+  qel_dsy_norm(Qel_ColMajor, qel_norm_from_letter(qel_first_letter(norm)),
+               qel_triangle_from_letter(qel_first_letter(uplo)), n, a, lda, &r, &rec);
   return qel_f06_finish(rec, "f06rcc/dlansy") ? 0.0 : r;
 }
 
@@ -226,17 +251,14 @@ double qel_matrix_norm_f(const char *norm, int norm_len, const char *matrix, int
 }
 
 double qel_scaled_norm(double scale, double ssq) {
-  const double big = 1.0 / x02akc();
-  const double root = std::sqrt(ssq);
-  return big / root > scale ? scale * root : big;
+  return scaled_norm(1.0 / x02akc(), scale, ssq);
 }
 
 double qel_scaled_norm_f(const double *scale, const double *ssq) {
   // The by-reference overflow bound: a stored constant a little above
   // 2^1022.
   constexpr double kBig = 4.49423283715585e307;
-  const double root = std::sqrt(*ssq);
-  return kBig / root > *scale ? *scale * root : kBig;
+  return scaled_norm(kBig, *scale, *ssq);
 }
 
 }  // namespace qel

@@ -203,6 +203,33 @@ TEST(LetterEntryPoints, EachIllegalArgumentIsReportedInTheEntryPointsOwnNumberin
   }
 }
 
+TEST(LetterEntryPoints, NullLetterIsReportedLikeAnUnknownOne) {
+  double a[16] = {}, x[4] = {}, y[4] = {7, 8};
+  const double ca[16] = {};
+  const std::vector<ReportCase> cases = {
+      {"dgemv trans", "f06pac/dgemv", 1,
+       [&] { qel::qel_dgemv_char(nullptr, 2, 2, 1, ca, 2, x, 1, 0, y, 1, 1); }},
+      {"dtrsv diag", "f06pjc/dtrsv ", 3,
+       [&] { qel::qel_dtrsv_char("U", "N", nullptr, 2, ca, 2, x, 1, 1, 1, 1); }},
+      {"dtpmv uplo", "f06phc/dtpmv ", 1,
+       [&] { qel::qel_dtpmv_char(nullptr, "N", "N", 2, ca, x, 1, 1, 1, 1); }},
+      {"dspr uplo", "f06pqc/dspr", 1,
+       [&] { qel::qel_dspr_char(nullptr, 2, 1, x, 1, a, 1); }},
+      {"dsyrk trans", "f06ypc/dsyrk", 2,
+       [&] { qel::qel_dsyrk_char("U", nullptr, 2, 2, 1, ca, 2, 0, a, 2, 1, 1); }},
+      {"dgemm transb", "f06yac/dgemm", 2,
+       [&] { qel::qel_dgemm_char("N", nullptr, 2, 2, 2, 1, ca, 2, ca, 2, 0, a, 2, 1, 1); }},
+      {"dtrsm side", "f06yjc/dtrsm", 1,
+       [&] { qel::qel_dtrsm_char(nullptr, "U", "N", "N", 2, 2, 1, ca, 2, a, 2, 1, 1, 1, 1); }},
+      {"dtrmm transa", "f06yfc/dtrmm", 3,
+       [&] { qel::qel_dtrmm_char("L", "U", nullptr, "N", 2, 2, 1, ca, 2, a, 2, 1, 1, 1, 1); }},
+  };
+  for (const ReportCase &c : cases) {
+    EXPECT_EQ(stderr_of(c.call), f06_report(c.name, c.number)) << c.what;
+  }
+  expect_values(y, {7, 8}, "y after a rejected product");
+}
+
 TEST(LetterEntryPoints, ARejectedCallChangesNothing) {
   const double x[2] = {1, 1};
   double y[2] = {7, 8};

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include "far_memory.h"
 
 namespace {
 
@@ -140,6 +143,68 @@ TEST(BlasHelpers, OtherRotationsReachTheBlas) {
   EXPECT_NEAR(y[0], -0.8, 1e-15);
   EXPECT_NEAR(x[1], 0.8, 1e-15);
   EXPECT_NEAR(y[1], 0.6, 1e-15);
+}
+
+// Strides that put the last element beyond the BLAS's 32-bit indices: the
+// helpers walk such vectors themselves, with the same results.
+TEST(BlasHelpers, VectorsBeyondTheBlasIndexRange) {
+  far_memory::Span<double> span;
+  if (!span.ok()) GTEST_SKIP() << "no address space for a vector 2^31 elements long";
+  double *base = span.base();
+  using far_memory::element;
+
+  // Scaling with a stride of 2^31 (the magnitude of INT_MIN) and INT_MAX:
+  // elements 0 and 2^31, and 2 and 2 + INT_MAX.
+  const std::ptrdiff_t two31 = std::ptrdiff_t{1} << 31;
+  base[0] = 1.5;
+  base[two31] = -2.0;
+  qel::qel_blas_dscal(2, 4.0, base, two31);
+  EXPECT_EQ(base[0], 6.0);
+  EXPECT_EQ(base[two31], -8.0);
+  base[2] = 3.0;
+  base[2 + std::ptrdiff_t{INT_MAX}] = 5.0;
+  qel::qel_blas_dscal(2, -0.5, base + 2, INT_MAX);
+  EXPECT_EQ(base[2], -1.5);
+  EXPECT_EQ(base[2 + std::ptrdiff_t{INT_MAX}], -2.5);
+
+  // y := 2 x + y with x at stride INT_MIN (walked from its far end) and y
+  // at stride INT_MAX.
+  double *x = base + 4, *y = base + 6;
+  element(x, 2, INT_MIN, 0) = 1.0;
+  element(x, 2, INT_MIN, 1) = 2.0;
+  element(y, 2, INT_MAX, 0) = 10.0;
+  element(y, 2, INT_MAX, 1) = 20.0;
+  qel::qel_blas_daxpy(2, 2.0, x, INT_MIN, y, INT_MAX);
+  EXPECT_EQ(element(y, 2, INT_MAX, 0), 12.0);
+  EXPECT_EQ(element(y, 2, INT_MAX, 1), 24.0);
+  EXPECT_EQ(x[two31], 1.0);  // element 0 of x, at the far end
+
+  // The rotation c = 0.6, s = 0.8 of (x, y) = ((1, 0), (0, 1)).
+  element(x, 2, INT_MIN, 0) = 1.0;
+  element(x, 2, INT_MIN, 1) = 0.0;
+  element(y, 2, INT_MAX, 0) = 0.0;
+  element(y, 2, INT_MAX, 1) = 1.0;
+  qel::qel_blas_drot(2, x, INT_MIN, y, INT_MAX, 0.6, 0.8);
+  EXPECT_NEAR(element(x, 2, INT_MIN, 0), 0.6, 1e-15);
+  EXPECT_NEAR(element(y, 2, INT_MAX, 0), -0.8, 1e-15);
+  EXPECT_NEAR(element(x, 2, INT_MIN, 1), 0.8, 1e-15);
+  EXPECT_NEAR(element(y, 2, INT_MAX, 1), 0.6, 1e-15);
+}
+
+TEST(BlasHelpers, ComplexScaleBeyondTheBlasIndexRange) {
+  far_memory::Span<QelComplex> span;
+  if (!span.ok()) GTEST_SKIP() << "no address space for a vector 2^31 elements long";
+  QelComplex *z = span.base();
+  const std::ptrdiff_t last = std::ptrdiff_t{1} << 31;
+  z[0] = {2.0, -3.0};
+  z[last] = {1.0, 1.0};
+  // (2 - 3i) i = 3 + 2i and (1 + i) i = -1 + i, with the stride 2^31 that
+  // the magnitude of INT_MIN gives.
+  qel::qel_blas_zscal(2, QelComplex{0.0, 1.0}, z, last);
+  EXPECT_EQ(z[0].re, 3.0);
+  EXPECT_EQ(z[0].im, 2.0);
+  EXPECT_EQ(z[last].re, -1.0);
+  EXPECT_EQ(z[last].im, 1.0);
 }
 
 }  // namespace

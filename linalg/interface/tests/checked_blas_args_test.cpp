@@ -618,4 +618,44 @@ TEST(CheckedBlasArgs, AllocationFailureOfTheConjugateCopy) {
   EXPECT_EQ(y[1].im, 4.0);
 }
 
+TEST(CheckedBlasArgs, EmptyOperandsReturnAfterTheChecks) {
+  // No beta step over the rows or columns of an empty matrix: with m rows
+  // of stride INT_MAX and no columns, stepping from row to row would leave
+  // the address space long before the loop ended.
+  QelErrorRecord rec{};
+  double a[1] = {3.0};
+  const double x[1] = {1.0};
+  qel::qel_dger(RM, 192, INT_MAX, 0, 1.0, x, 1, x, 1, 2.0, a, INT_MAX, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(a[0], 3.0);
+  qel::qel_dger(CM, 191, 0, INT_MAX, 1.0, x, 1, x, 1, 0.0, a, 1, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(a[0], 3.0);
+
+  // No conjugate copy of the m elements of x for an empty product.
+  QelComplex y[1] = {{3.0, 4.0}};
+  const QelComplex zx[1] = {{1.0, 1.0}};
+  qel::qel_zgemv(RM, CT, INT_MAX, 0, QelComplex{1, 0}, zin(), 1, zx, 1, QelComplex{0, 0}, y, 1,
+                 &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(y[0].re, 3.0);
+  EXPECT_EQ(y[0].im, 4.0);
+}
+
+TEST(CheckedBlasArgs, AllocationFailureOfAVectorCopy) {
+  // A vector whose elements lie beyond the BLAS's 32-bit indices goes to
+  // the BLAS as a contiguous copy; for 3e8 elements that copy cannot be
+  // had.  The failure is reported before anything is read or written.
+  const int n = 300000000;
+  QelErrorRecord rec{};
+  rec.bad_arg = 5;
+  qel::qel_dtrsv(CM, UP, NT, NU, n, 1.0, in(), n, out(), 8, &rec);
+  EXPECT_EQ(rec.code, 73);
+  EXPECT_EQ(rec.bad_arg, 0);
+  EXPECT_STREQ(rec.message, "QE_ALLOC_FAIL:\n  Memory allocation failed.");
+  qel::qel_dger(CM, 192, n, 1, 1.0, in(), 8, in(), 1, 0.0, out(), n, &rec);
+  EXPECT_EQ(rec.code, 73);
+  EXPECT_TRUE(buffers_untouched());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "far_memory.h"
 #include "linalg/interface/internal.h"
 
 namespace {
@@ -801,6 +803,186 @@ TEST(CheckedBlasProducts, AlphaZeroIgnoresNaNInTheOperands) {
     }
     EXPECT_EQ(rec.code, 0);
   }
+}
+
+// ------------------------------------------------------ extreme strides
+
+TEST(CheckedBlasProducts, StrideOfIntMinOnOneElement) {
+  // One element: the stride never moves, whatever its size; the scaling
+  // steps must still reach the element.
+  QelErrorRecord rec{};
+  double x = 1.0, y = 5.0;
+  qel::qel_daxpby(1, 1.0, &x, 1, 3.0, &y, INT_MIN, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(y, 16.0);  // 1 + 3 * 5
+  y = 5.0;
+  qel::qel_daxpby(1, 0.0, &x, INT_MIN, 0.0, &y, INT_MIN, &rec);
+  EXPECT_EQ(y, 0.0);
+
+  // 2 * 8 / 4 and 2 * 4 * 8, full and packed, either order.
+  const double t = 4.0;
+  for (int order : {RM, CM}) {
+    double v = 8.0;
+    qel::qel_dtrsv(order, UP, NT, NU, 1, 2.0, &t, 1, &v, INT_MIN, &rec);
+    EXPECT_EQ(v, 4.0);
+    v = 8.0;
+    qel::qel_dtrmv(order, LO, TR, NU, 1, 2.0, &t, 1, &v, INT_MIN, &rec);
+    EXPECT_EQ(v, 64.0);
+    v = 8.0;
+    qel::qel_dtpsv(order, LO, NT, NU, 1, 2.0, &t, &v, INT_MIN, &rec);
+    EXPECT_EQ(v, 4.0);
+    v = 8.0;
+    qel::qel_dtpmv(order, UP, CT, NU, 1, 2.0, &t, &v, INT_MIN, &rec);
+    EXPECT_EQ(v, 64.0);
+    // (1 + i) * 4 / (2i) = (1 + i)(-2i) = 2 - 2i; conjugate transposed,
+    // (1 + i) * 4 / (-2i) = -2 + 2i.
+    const cd zt(0.0, 2.0);
+    for (int trans : {NT, CT}) {
+      cd z(4.0, 0.0);
+      qel::qel_ztrsv(order, UP, trans, NU, 1, qc(cd(1, 1)), qc(&zt), 1, qc(&z), INT_MIN, &rec);
+      EXPECT_EQ(z, trans == NT ? cd(2, -2) : cd(-2, 2)) << order_name(order) << " " << trans;
+    }
+    // y := conj(a) x + 2 y = (1 - 2i) 3 + (2 + 2i) = 5 - 4i.
+    const cd za(1.0, 2.0), zx(3.0, 0.0);
+    cd zy(1.0, 1.0);
+    qel::qel_zgemv(order, CT, 1, 1, qc(cd(1, 0)), qc(&za), 1, qc(&zx), INT_MIN, qc(cd(2, 0)),
+                   qc(&zy), INT_MIN, &rec);
+    EXPECT_EQ(zy, cd(5, -4));
+  }
+  EXPECT_EQ(rec.code, 0);
+}
+
+// Vectors of two elements 2^31 elements apart: x with stride INT_MIN (so
+// its element 0 lies at the far end), y with stride INT_MAX.  The BLAS
+// cannot index them; the checked routines give it contiguous copies.
+template <typename T>
+struct FarPair {
+  far_memory::Span<T> span;
+  T *x() const { return span.base(); }
+  T *y() const { return span.base() + 2; }
+  T &xe(int k) const { return far_memory::element(x(), 2, INT_MIN, k); }
+  T &ye(int k) const { return far_memory::element(y(), 2, INT_MAX, k); }
+  void set(T x0, T x1, T y0, T y1) const {
+    xe(0) = x0, xe(1) = x1, ye(0) = y0, ye(1) = y1;
+  }
+};
+
+TEST(CheckedBlasProducts, VectorsBeyondTheBlasIndexRange) {
+  FarPair<double> v;
+  if (!v.span.ok()) GTEST_SKIP() << "no address space for a vector 2^31 elements long";
+  const double nan = kNaN;
+  QelErrorRecord rec{};
+  auto expect_x = [&](double x0, double x1, const char *what) {
+    EXPECT_EQ(rec.code, 0) << what;
+    EXPECT_EQ(v.xe(0), x0) << what;
+    EXPECT_EQ(v.xe(1), x1) << what;
+  };
+  auto expect_y = [&](double y0, double y1, const char *what) {
+    EXPECT_EQ(rec.code, 0) << what;
+    EXPECT_EQ(v.ye(0), y0) << what;
+    EXPECT_EQ(v.ye(1), y1) << what;
+  };
+
+  // A = [[1, 2], [3, 4]], x = (1, 2), y = (3, 4), alpha = 2, beta = -1:
+  // 2 A x - y = 2 (5, 11) - (3, 4); 2 A^T x - y = 2 (7, 10) - (3, 4).
+  const double a_cm[] = {1, 3, 2, 4}, a_rm[] = {1, 2, 3, 4};
+  v.set(1, 2, 3, 4);
+  qel::qel_dgemv(CM, NT, 2, 2, 2.0, a_cm, 2, v.x(), INT_MIN, -1.0, v.y(), INT_MAX, &rec);
+  expect_y(7, 18, "dgemv");
+  v.set(1, 2, 3, 4);
+  qel::qel_dgemv(RM, TR, 2, 2, 2.0, a_rm, 2, v.x(), INT_MIN, -1.0, v.y(), INT_MAX, &rec);
+  expect_y(11, 16, "dgemv transposed");
+
+  // T = [[2, 1], [0, 4]]: alpha T^-1 (1, 2) = 2 (0.25, 0.5), alpha T (1, 2)
+  // = 2 (4, 8); the upper triangle full and packed by columns.
+  const double t[] = {2, nan, 1, 4}, tp[] = {2, 1, 4};
+  v.set(1, 2, 0, 0);
+  qel::qel_dtrsv(CM, UP, NT, NU, 2, 2.0, t, 2, v.x(), INT_MIN, &rec);
+  expect_x(0.5, 1, "dtrsv");
+  v.set(1, 2, 0, 0);
+  qel::qel_dtrmv(CM, UP, NT, NU, 2, 2.0, t, 2, v.x(), INT_MIN, &rec);
+  expect_x(8, 16, "dtrmv");
+  v.set(1, 2, 0, 0);
+  qel::qel_dtpsv(CM, UP, NT, NU, 2, 2.0, tp, v.x(), INT_MIN, &rec);
+  expect_x(0.5, 1, "dtpsv");
+  v.set(1, 2, 0, 0);
+  qel::qel_dtpmv(CM, UP, NT, NU, 2, 2.0, tp, v.x(), INT_MIN, &rec);
+  expect_x(8, 16, "dtpmv");
+
+  // A := 2 x y^T - A = 2 [[3, 4], [6, 8]] - A, column-major.
+  std::vector<double> a(a_cm, a_cm + 4);
+  v.set(1, 2, 3, 4);
+  qel::qel_dger(CM, 192, 2, 2, 2.0, v.x(), INT_MIN, v.y(), INT_MAX, -1.0, a.data(), 2, &rec);
+  EXPECT_EQ(a, (std::vector<double>{5, 9, 6, 12}));
+
+  // S = [[1, 2], [2, 4]] from its upper triangle: 2 S x - y = 2 (5, 10) - y.
+  const double s[] = {1, nan, 2, 4}, sp[] = {1, 2, 4};
+  v.set(1, 2, 3, 4);
+  qel::qel_dsymv(CM, UP, 2, 2.0, s, 2, v.x(), INT_MIN, -1.0, v.y(), INT_MAX, &rec);
+  expect_y(7, 16, "dsymv");
+  v.set(1, 2, 3, 4);
+  qel::qel_dspmv(CM, UP, 2, 2.0, sp, v.x(), INT_MIN, -1.0, v.y(), INT_MAX, &rec);
+  expect_y(7, 16, "dspmv");
+
+  // Upper triangles of 2 (x y^T + y x^T) = [[12, 20], [20, 32]] and of
+  // 2 x x^T = [[2, 4], [4, 8]], plus beta times S.
+  std::vector<double> full(s, s + 4);
+  v.set(1, 2, 3, 4);
+  qel::qel_dsyr2(CM, UP, 2, 2.0, v.x(), INT_MIN, v.y(), INT_MAX, -1.0, full.data(), 2, &rec);
+  EXPECT_EQ(full[0], 11.0);
+  EXPECT_TRUE(std::isnan(full[1]));
+  EXPECT_EQ(full[2], 18.0);
+  EXPECT_EQ(full[3], 28.0);
+  std::vector<double> packed(sp, sp + 3);
+  qel::qel_dspr(CM, UP, 2, 2.0, v.x(), INT_MIN, 0.5, packed.data(), &rec);
+  EXPECT_EQ(packed, (std::vector<double>{2.5, 5, 10}));
+  packed.assign(sp, sp + 3);
+  qel::qel_dspr2(CM, UP, 2, 2.0, v.x(), INT_MIN, v.y(), INT_MAX, 0.5, packed.data(), &rec);
+  EXPECT_EQ(packed, (std::vector<double>{12.5, 21, 34}));
+
+  // y := alpha x + beta y through each of its branches.
+  const struct {
+    double alpha, beta, y0, y1;
+  } sums[] = {{2, -1, -1, 0}, {2, 1, 5, 8}, {2, 0, 2, 4}, {0, 0, 0, 0}, {0, 0.5, 1.5, 2}};
+  for (const auto &c : sums) {
+    v.set(1, 2, 3, 4);
+    qel::qel_daxpby(2, c.alpha, v.x(), INT_MIN, c.beta, v.y(), INT_MAX, &rec);
+    expect_y(c.y0, c.y1, "daxpby");
+  }
+  expect_x(1, 2, "x read only");
+}
+
+TEST(CheckedBlasProducts, ComplexVectorsBeyondTheBlasIndexRange) {
+  FarPair<cd> v;
+  if (!v.span.ok()) GTEST_SKIP() << "no address space for a vector 2^31 elements long";
+  QelErrorRecord rec{};
+  const cd i(0, 1);
+
+  // A = [[1, i], [2, 1 - i]], x = (1, 1 + i): A x = (i, 4) and
+  // A^H x = (3 + 2i, i); row-major A is given for the conjugate transpose.
+  const cd a_cm[] = {1.0, 2.0, i, 1.0 - i}, a_rm[] = {1.0, i, 2.0, 1.0 - i};
+  v.set(1.0, 1.0 + i, 5.0, 5.0);
+  qel::qel_zgemv(CM, NT, 2, 2, qc(cd(1, 0)), qc(a_cm), 2, qc(v.x()), INT_MIN, qc(cd(0, 0)),
+                 qc(v.y()), INT_MAX, &rec);
+  EXPECT_EQ(v.ye(0), i);
+  EXPECT_EQ(v.ye(1), cd(4, 0));
+  v.set(1.0, 1.0 + i, 5.0, 5.0);
+  qel::qel_zgemv(RM, CT, 2, 2, qc(cd(1, 0)), qc(a_rm), 2, qc(v.x()), INT_MIN, qc(cd(0, 0)),
+                 qc(v.y()), INT_MAX, &rec);
+  EXPECT_EQ(v.ye(0), cd(3, 2));
+  EXPECT_EQ(v.ye(1), i);
+  EXPECT_EQ(v.xe(0), cd(1, 0));
+  EXPECT_EQ(v.xe(1), cd(1, 1));
+
+  // T = [[2, 1 + i], [0, 4]] row-major upper, conjugate-transposed:
+  // [[2, 0], [1 - i, 4]] z = (2, 4 + 2i) gives z = (1, 0.75 + 0.75i), and
+  // alpha = i makes it (i, -0.75 + 0.75i).
+  const cd t[] = {2.0, 1.0 + i, cd(kNaN, kNaN), 4.0};
+  v.set(2.0, cd(4, 2), 0.0, 0.0);
+  qel::qel_ztrsv(RM, UP, CT, NU, 2, qc(i), qc(t), 2, qc(v.x()), INT_MIN, &rec);
+  EXPECT_EQ(v.xe(0), i);
+  EXPECT_EQ(v.xe(1), cd(-0.75, 0.75));
+  EXPECT_EQ(rec.code, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -22,6 +23,7 @@ using adapter_reports::f06_report;
 using norm_values::NormSet;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Relative agreement to a few units in the last place: the summation order
 // of the BLAS and of numpy differ.
@@ -101,6 +103,23 @@ TEST(CheckedNorms, EmptyMatrixHasNormZero) {
     qel::qel_dsy_norm(Qel_RowMajor, kind, Qel_Lower, 0, &junk, 1, &r, &rec);
     EXPECT_EQ(r, 0.0);
   }
+}
+
+TEST(CheckedNorms, EmptyMatrixTakesNoWorkArray) {
+  // The one norm of a row-major matrix needs a work array of one double
+  // per column; with no rows there is nothing to sum, and no work array of
+  // INT_MAX doubles is asked for.
+  double junk = kNaN;
+  QelErrorRecord rec{};
+  double r = -1.0;
+  qel::qel_dge_norm(Qel_RowMajor, Qel_OneNorm, 0, INT_MAX, &junk, INT_MAX, &r, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(r, 0.0);
+  r = -1.0;
+  qel::qel_dge_norm(Qel_ColMajor, Qel_InfNorm, INT_MAX, 0, &junk, INT_MAX, &r, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(r, 0.0);
+  EXPECT_EQ(f06rac(OneNorm, 0, INT_MAX, &junk, INT_MAX, nullptr), 0.0);
 }
 
 TEST(CheckedNorms, SymmetricMatrixReadsOnlyTheNamedTriangle) {
@@ -363,8 +382,9 @@ TEST(NormAdapters, DlansyWithLettersReportsInItsOwnNumbering) {
     int n, lda;
     const double *a;
     int number;
-  } cases[] = {{"X", "U", 2, 2, a, 1}, {"2", "U", 2, 2, a, 1}, {"M", "B", 2, 2, a, 2},
-               {"M", "U", -1, 2, a, 3}, {"M", "U", 2, 2, nullptr, 4}, {"M", "L", 3, 2, a, 5}};
+  } cases[] = {{"X", "U", 2, 2, a, 1},        {"2", "U", 2, 2, a, 1},  {"M", "B", 2, 2, a, 2},
+               {"M", "U", -1, 2, a, 3},       {"M", "U", 2, 2, nullptr, 4}, {"M", "L", 3, 2, a, 5},
+               {nullptr, "U", 2, 2, a, 1},    {"M", nullptr, 2, 2, a, 2}};
   for (const auto &c : cases) {
     qel::testing::Capture err(STDERR_FILENO);
     double r = qel::qel_dlansy_char(c.norm, c.uplo, c.n, c.a, c.lda, nullptr, 1, 1);
@@ -451,6 +471,106 @@ TEST(WorkerNormDeathTest, EmptyLetterIsFatal) {
               "CHARACTER actual arg LEN=0 shorter than dummy arg LEN=1");
 }
 
+// ---- NaN and infinity: the norm of data holding a NaN is NaN; of data
+// holding an infinity of either sign and no NaN, +infinity.
+
+// Special values placed in a 3 by 3 matrix, on the diagonal (which every
+// shape reads) and in the corner (0, 2) of the upper triangle.
+struct Special {
+  const char *what;
+  double d0, d1, corner;
+  bool nan;  // the expected norm: NaN, or else +infinity
+};
+
+const Special kSpecials[] = {
+    {"NaN", kNaN, 1.0, 2.0, true},
+    {"+inf", kInf, 1.0, 2.0, false},
+    {"-inf", -kInf, 1.0, 2.0, false},
+    {"two infinities", kInf, -kInf, 2.0, false},
+    {"three infinities", -kInf, kInf, kInf, false},
+    {"inf then NaN", kInf, kNaN, 2.0, true},
+    {"NaN then inf", kNaN, -kInf, kInf, true},
+    {"huge and NaN", 1e308, kNaN, 1e308, true},
+};
+
+// The matrix [[d0, 1, corner], [-3, d1, 4], [5, -6, 7]] in either order.
+std::vector<double> special_matrix(const Special &s, bool row_major) {
+  const double m[3][3] = {{s.d0, 1.0, s.corner}, {-3.0, s.d1, 4.0}, {5.0, -6.0, 7.0}};
+  return store(m, row_major, 3);
+}
+
+void expect_special(double got, const Special &s, const std::string &what) {
+  if (s.nan) {
+    EXPECT_TRUE(std::isnan(got)) << what << ": " << s.what << " gave " << got;
+  } else {
+    EXPECT_EQ(got, kInf) << what << ": " << s.what;
+  }
+}
+
+TEST(SpecialValues, WorkerNormOfEveryKindAndShape) {
+  for (const Special &s : kSpecials) {
+    const std::vector<double> a = special_matrix(s, false);
+    // Every norm letter with every matrix letter; the upper-triangle
+    // shapes read the corner, the lower ones the diagonal only.
+    for (const char *norm : {"M", "1", "O", "I", "F", "e"}) {
+      for (const char *matrix : {"G", "U", "L", "S", "H", "Y", "E"}) {
+        expect_special(norm_f(norm, matrix, 3, 3, a.data(), 3), s,
+                       std::string("norm ") + norm + " matrix " + matrix);
+      }
+    }
+  }
+}
+
+TEST(SpecialValues, CheckedNormsAndAdapters) {
+  const struct {
+    NormChoice choice;
+    Qel_NormKind kind;
+    const char *letter;
+  } kinds[] = {{OneNorm, Qel_OneNorm, "1"},
+               {InfinityNorm, Qel_InfNorm, "I"},
+               {FrobeniusNorm, Qel_FrobeniusNorm, "F"},
+               {MaxAbsValue, Qel_MaxNorm, "M"}};
+  for (const Special &s : kSpecials) {
+    for (bool row_major : {false, true}) {
+      const std::vector<double> a = special_matrix(s, row_major);
+      const Qel_StorageOrder order = row_major ? Qel_RowMajor : Qel_ColMajor;
+      for (const auto &k : kinds) {
+        const std::string what = std::string("norm ") + k.letter + (row_major ? " row" : " col");
+        QelErrorRecord rec{};
+        double r = 0.0;
+        qel::qel_dge_norm(order, k.kind, 3, 3, a.data(), 3, &r, &rec);
+        expect_special(r, s, what + " dge");
+        // The upper triangle holds the corner, the lower one only the
+        // diagonal: either names every special value.
+        for (Qel_TrianglePart uplo : {Qel_Upper, Qel_Lower}) {
+          r = 0.0;
+          qel::qel_dsy_norm(order, k.kind, uplo, 3, a.data(), 3, &r, &rec);
+          expect_special(r, s, what + " dsy " + std::to_string(uplo));
+        }
+        EXPECT_EQ(rec.code, 0);
+        if (row_major) {
+          expect_special(f06rac(k.choice, 3, 3, a.data(), 3, nullptr), s, what + " f06rac");
+          for (MatrixShape shape : {General, UpperTriangular, SymmetricLower}) {
+            expect_special(f06qgc(k.choice, shape, 3, 3, a.data(), 3), s,
+                           what + " f06qgc " + std::to_string(shape));
+          }
+        } else {
+          for (const char *uplo : {"U", "L"}) {
+            expect_special(qel::qel_dlansy_char(k.letter, uplo, 3, a.data(), 3, nullptr, 1, 1), s,
+                           what + " dlansy " + uplo);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SpecialValues, FiniteOverflowIsStillClampedInTheWorkerNorm) {
+  // sqrt(4) * 1e308 overflows: the by-reference bound is returned.
+  const double a[4] = {1e308, -1e308, 1e308, 1e308};
+  EXPECT_EQ(norm_f("F", "G", 2, 2, a, 2), 4.49423283715585e307);
+}
+
 TEST(ScaledNorm, ProductOrTheOverflowBound) {
   const double two_1022 = std::ldexp(1.0, 1022);
   EXPECT_EQ(qel::qel_scaled_norm(1e300, 1e300), two_1022);
@@ -476,6 +596,25 @@ TEST(ScaledNorm, ProductOrTheOverflowBound) {
   q = 1.0;
   EXPECT_EQ(qel::qel_scaled_norm_f(&s, &q), s);
   EXPECT_EQ(qel::qel_scaled_norm(s, 1.0), two_1022);
+}
+
+TEST(ScaledNorm, NaNAndInfinityAreNotClamped) {
+  const struct {
+    double scale, ssq;
+    bool nan;  // else +infinity
+  } cases[] = {{kNaN, 1.0, true},  {2.0, kNaN, true},   {0.0, kNaN, true},  {kInf, kNaN, true},
+               {kNaN, kInf, true}, {kInf, 1.0, false},  {kInf, 3.0, false}, {2.0, kInf, false},
+               {kInf, kInf, false}};
+  for (const auto &c : cases) {
+    double s = c.scale, q = c.ssq;
+    for (double r : {qel::qel_scaled_norm(c.scale, c.ssq), qel::qel_scaled_norm_f(&s, &q)}) {
+      if (c.nan) {
+        EXPECT_TRUE(std::isnan(r)) << c.scale << " " << c.ssq;
+      } else {
+        EXPECT_EQ(r, kInf) << c.scale << " " << c.ssq;
+      }
+    }
+  }
 }
 
 }  // namespace
