@@ -103,7 +103,7 @@ void full_triangular(const char *routine, Qel_StorageOrder order, Qel_TrianglePa
   if (!call.ok()) return;
 
   const BlasVector<double> v(n, x, incx);
-  if (!v.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!v.ok()) return call.allocation_failed();
   Blas(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
        checked::letter(diag), &n, t, &pdt, v.data(), v.inc(), 1, 1, 1);
   qel_blas_dscal(n, alpha, v.data(), magnitude(*v.inc()));
@@ -120,7 +120,7 @@ void packed_triangular(const char *routine, Qel_StorageOrder order, Qel_Triangle
   if (!call.ok()) return;
 
   const BlasVector<double> v(n, x, incx);
-  if (!v.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!v.ok()) return call.allocation_failed();
   Blas(checked::triangle_letter(order, uplo), checked::transpose_letter(order, trans),
        checked::letter(diag), &n, tp, v.data(), v.inc(), 1, 1, 1);
   qel_blas_dscal(n, alpha, v.data(), magnitude(*v.inc()));
@@ -144,7 +144,7 @@ void qel_dgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, do
   const bool no_trans = trans == Qel_NoTrans;
   const BlasVector<const double> vx(no_trans ? n : m, x, incx);
   const BlasVector<double> vy(no_trans ? m : n, y, incy);
-  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!vx.ok() || !vy.ok()) return call.allocation_failed();
   if (rm) {
     dgemv_(checked::transpose_letter(order, trans), &n, &m, &alpha, a, &pda, vx.data(), vx.inc(),
            &beta, vy.data(), vy.inc(), 1);
@@ -170,7 +170,7 @@ void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, Qe
   if (!rm || trans != Qel_ConjTrans) {
     const BlasVector<const QelComplex> vx(no_trans ? n : m, x, incx);
     const BlasVector<QelComplex> vy(no_trans ? m : n, y, incy);
-    if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+    if (!vx.ok() || !vy.ok()) return call.allocation_failed();
     if (rm) {
       zgemv_(checked::transpose_letter(order, trans), &n, &m, &alpha, a, &pda, vx.data(),
              vx.inc(), &beta, vy.data(), vy.inc(), 1);
@@ -192,7 +192,7 @@ void qel_zgemv(Qel_StorageOrder order, Qel_TransposeKind trans, int m, int n, Qe
     return;
   }
   const BlasVector<QelComplex> vy(n, y, incy);
-  if (!vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!vy.ok()) return call.allocation_failed();
   std::ptrdiff_t ix = checked::first_index(m, incx);
   for (int i = 0; i < m; ++i, ix += incx) work.get()[i] = conj(x[ix]);
   conjugate(n, vy.data(), *vy.inc());
@@ -242,7 +242,7 @@ void qel_ztrsv(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_TransposeKind 
   if (!call.ok()) return;
 
   const BlasVector<QelComplex> v(n, x, incx);
-  if (!v.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!v.ok()) return call.allocation_failed();
   const char *ul = checked::triangle_letter(order, uplo);
   const char *dg = checked::letter(diag);
   if (row_major(order) && trans == Qel_ConjTrans) {
@@ -279,7 +279,7 @@ void qel_dsymv(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
 
   const BlasVector<const double> vx(n, x, incx);
   const BlasVector<double> vy(n, y, incy);
-  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!vx.ok() || !vy.ok()) return call.allocation_failed();
   dsymv_(checked::triangle_letter(order, uplo), &n, &alpha, a, &pda, vx.data(), vx.inc(), &beta,
          vy.data(), vy.inc(), 1);
   vy.scatter();
@@ -302,7 +302,7 @@ void qel_dspmv(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
 
   const BlasVector<const double> vx(n, x, incx);
   const BlasVector<double> vy(n, y, incy);
-  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!vx.ok() || !vy.ok()) return call.allocation_failed();
   dspmv_(checked::triangle_letter(order, uplo), &n, &alpha, ap, vx.data(), vx.inc(), &beta,
          vy.data(), vy.inc(), 1);
   vy.scatter();
@@ -331,7 +331,7 @@ void qel_dger(Qel_StorageOrder order, Qel_ConjugateKind conj, int m, int n, doub
 
   const BlasVector<const double> vx(m, x, incx);
   const BlasVector<const double> vy(n, y, incy);
-  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!vx.ok() || !vy.ok()) return call.allocation_failed();
   // The beta step: each stored column (column-major) or row (row-major).
   if (beta != 1.0) {
     const int runs = rm ? m : n;
@@ -363,7 +363,7 @@ void qel_dsyr2(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
 
   const BlasVector<const double> vx(n, x, incx);
   const BlasVector<const double> vy(n, y, incy);
-  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!vx.ok() || !vy.ok()) return call.allocation_failed();
   // The beta step touches only the stored triangle, in contiguous runs:
   // from the diagonal to the end of the column (column-major lower) or row
   // (row-major upper), or from the start of the column or row to the
@@ -395,7 +395,7 @@ void qel_dspr(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alpha
   if (n == 0) return;
 
   const BlasVector<const double> vx(n, x, incx);
-  if (!vx.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!vx.ok()) return call.allocation_failed();
   if (beta != 1.0) scale_run(packed_size(n), beta, ap);
   dspr_(checked::triangle_letter(order, uplo), &n, &alpha, vx.data(), vx.inc(), ap, 1);
 }
@@ -417,7 +417,7 @@ void qel_dspr2(Qel_StorageOrder order, Qel_TrianglePart uplo, int n, double alph
 
   const BlasVector<const double> vx(n, x, incx);
   const BlasVector<const double> vy(n, y, incy);
-  if (!vx.ok() || !vy.ok()) return call.fail_with(QE_ALLOC_FAIL);
+  if (!vx.ok() || !vy.ok()) return call.allocation_failed();
   if (beta != 1.0) scale_run(packed_size(n), beta, ap);
   dspr2_(checked::triangle_letter(order, uplo), &n, &alpha, vx.data(), vx.inc(), vy.data(),
          vy.inc(), ap, 1);

@@ -210,7 +210,7 @@ class BlasVector {
   int inc_;
   int blas_inc_;
   T *data_;
-  std::optional<Work<Element>> copy_;
+  std::optional<Workspace<Element>> copy_;
 };
 
 }  // namespace qel::checked
