@@ -11,18 +11,20 @@
 #include "foundation/worker.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/gamma_accuracy.h"
+#include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
+#include "specfun/tests/reference_values_gamma.h"
 #include "testing.h"
 
 namespace {
 
 using qel::QelCodedError;
-using qel::gamma_accuracy::Case;
-using qel::gamma_accuracy::coded_record;
-using qel::gamma_accuracy::kRegions;
-using qel::gamma_accuracy::same_bits;
-using qel::gamma_accuracy::soft_failure_output;
-using qel::gamma_accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::gamma::kRegions;
+using qel::specfun_test::coded_record;
+using qel::specfun_test::same_bits;
+using qel::specfun_test::soft_failure_output;
+using qel::accuracy::sweep;
 
 struct PQ {
   double p, q;
@@ -74,40 +76,38 @@ TEST(IncompleteGammaTables, LeadingCoefficients) {
 
 // mu - ln(1 + mu) over [-0.5, 0.5], both twins (they share the formula).
 TEST(IncompleteGammaHelpers, MuMinusLog1pAgainstMpmath) {
-  sweep("mu_minus_log1p", "qel_mu_minus_log1p", {{"negative", 4}, {"positive", 4}},
-        [](const Case &c) { return qel::qel_mu_minus_log1p(c.arg[0]); });
-  sweep("mu_minus_log1p", "qel_mu_minus_log1p_f", {{"negative", 4}, {"positive", 4}},
-        [](const Case &c) { return qel::qel_mu_minus_log1p_f(&c.arg[0]); });
+  sweep(kRegions, "mu_minus_log1p", "qel_mu_minus_log1p", {{"negative", 4}, {"positive", 4}},
+        [](const ReferenceCase &c) { return qel::qel_mu_minus_log1p(c.arg[0]); });
+  sweep(kRegions, "mu_minus_log1p", "qel_mu_minus_log1p_f", {{"negative", 4}, {"positive", 4}},
+        [](const ReferenceCase &c) { return qel::qel_mu_minus_log1p_f(&c.arg[0]); });
 }
 
-// Relative error of P and of Q, in units of 2^-52, divided by the size of
-// the terms of the exponent a ln x - x - ln Gamma(a + 1) (at least 1): the
-// functions are that ill-conditioned, since a relative change of a or x by
-// one rounding moves the exponent by about that much.  Results below
-// 1e-290 are measured against 1e-290 (the routines flush to zero below
-// exp(ln(safe minimum))).
-double exponent_size(const Case &c) {
-  const double a = c.arg[0], x = c.arg[1];
-  return 1.0 + std::fabs(a * std::log(x)) + x + std::fabs(std::lgamma(a + 1.0));
-}
-
-const std::vector<qel::gamma_accuracy::RegionBound> kBounds = {
-    {"series_p", 16}, {"continued_fraction_q", 16}, {"small_x_gamma", 16},
-    {"small_x_series", 16}, {"uniform", 16}};
-constexpr double kUnderflowFloor = 1e-290;
+// P and Q against their true condition number: the scale of each case is
+// |value| max(1, cond), cond = (|a dR/da| + |x dR/dx|) / |R| for R = P or Q,
+// so that a unit of 2^-52 of the scale is twice the error that rounding a
+// and x alone would cause.  The "_tail" regions hold the cases with a
+// condition number of 32 and more (far tails, where that rounding
+// dominates); "underflow" the values below 2^-1022, which the routines
+// flush to 0 (absolute error in units of 2^-1022).
+const std::vector<qel::accuracy::RegionBound> kBoundsP = {
+    {"series_p", 4},      {"series_p_tail", 20}, {"continued_fraction_q", 5}, {"small_x_gamma", 3},
+    {"small_x_series", 3}, {"uniform", 0.5},      {"uniform_tail", 0.125},     {"underflow", 1}};
+const std::vector<qel::accuracy::RegionBound> kBoundsQ = {
+    {"series_p", 4},      {"continued_fraction_q", 6}, {"continued_fraction_q_tail", 10}, {"small_x_gamma", 6},
+    {"small_x_series", 4}, {"uniform", 0.5},            {"uniform_tail", 0.25},            {"underflow", 1}};
 
 TEST(IncompleteGamma, PublicRoutineAgainstMpmath) {
-  sweep("incgamma_p", "s14bac P", kBounds,
-        [](const Case &c) { return public_pq(c.arg[0], c.arg[1]).p; }, kUnderflowFloor, exponent_size);
-  sweep("incgamma_q", "s14bac Q", kBounds,
-        [](const Case &c) { return public_pq(c.arg[0], c.arg[1]).q; }, kUnderflowFloor, exponent_size);
+  sweep(kRegions, "incgamma_p", "s14bac P", kBoundsP,
+        [](const ReferenceCase &c) { return public_pq(c.arg[0], c.arg[1]).p; });
+  sweep(kRegions, "incgamma_q", "s14bac Q", kBoundsQ,
+        [](const ReferenceCase &c) { return public_pq(c.arg[0], c.arg[1]).q; });
 }
 
 TEST(IncompleteGamma, ByReferenceTwinAgainstMpmath) {
-  sweep("incgamma_p", "S14BAF P", kBounds,
-        [](const Case &c) { return by_ref_pq(c.arg[0], c.arg[1]).p; }, kUnderflowFloor, exponent_size);
-  sweep("incgamma_q", "S14BAF Q", kBounds,
-        [](const Case &c) { return by_ref_pq(c.arg[0], c.arg[1]).q; }, kUnderflowFloor, exponent_size);
+  sweep(kRegions, "incgamma_p", "S14BAF P", kBoundsP,
+        [](const ReferenceCase &c) { return by_ref_pq(c.arg[0], c.arg[1]).p; });
+  sweep(kRegions, "incgamma_q", "S14BAF Q", kBoundsQ,
+        [](const ReferenceCase &c) { return by_ref_pq(c.arg[0], c.arg[1]).q; });
 }
 
 // Where the result is of moderate size and a moderate, plain relative error.
@@ -116,11 +116,12 @@ TEST(IncompleteGamma, RelativeErrorForModerateArguments) {
     for (const auto &region : kRegions) {
       if (std::string(region.function) != fn) continue;
       for (std::size_t k = 0; k < region.count; ++k) {
-        const Case &c = region.cases[k];
+        const ReferenceCase &c = region.cases[k];
         if (c.arg[0] > 50 || c.hi < 1e-6) continue;
         const PQ r = public_pq(c.arg[0], c.arg[1]);
         const double f = std::string(fn) == "incgamma_p" ? r.p : r.q;
-        EXPECT_LE(qel::gamma_accuracy::error_of(f, c), 256) << fn << " " << c.arg[0] << " " << c.arg[1];
+        const double relative = std::fabs((f - c.hi) - c.lo) / c.hi / DBL_EPSILON;
+        EXPECT_LE(relative, 256) << fn << " " << c.arg[0] << " " << c.arg[1];
       }
     }
   }
@@ -131,7 +132,7 @@ TEST(IncompleteGamma, PAndQAddToOne) {
   for (const auto &region : kRegions) {
     if (std::string(region.function) != "incgamma_p") continue;
     for (std::size_t k = 0; k < region.count; ++k) {
-      const Case &c = region.cases[k];
+      const ReferenceCase &c = region.cases[k];
       const PQ r = public_pq(c.arg[0], c.arg[1]);
       EXPECT_NEAR(r.p + r.q, 1.0, 2.3e-16) << c.arg[0] << " " << c.arg[1];
       EXPECT_GE(r.p, 0.0);

@@ -14,17 +14,20 @@
 #include "foundation/worker.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/gamma_accuracy.h"
+#include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
+#include "specfun/tests/reference_values_gamma.h"
 #include "testing.h"
 
 namespace {
 
 using qel::QelCodedError;
-using qel::gamma_accuracy::Case;
-using qel::gamma_accuracy::coded_record;
-using qel::gamma_accuracy::same_bits;
-using qel::gamma_accuracy::soft_failure_output;
-using qel::gamma_accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::gamma::kRegions;
+using qel::specfun_test::coded_record;
+using qel::specfun_test::same_bits;
+using qel::specfun_test::soft_failure_output;
+using qel::accuracy::sweep;
 
 constexpr double kEuler = 0.5772156649015329;
 
@@ -39,21 +42,23 @@ TEST(PsiTables, BernoulliNumbers) {
   EXPECT_EQ(b[21], -1.9296579341940068e16);
 }
 
-double psi_minus_log_public(double x) { return qel::gamma_accuracy::with_record(s14acc, x); }
-double psi_minus_log_by_ref(double x) { return qel::gamma_accuracy::by_reference(qel::S14ACF, x); }
+double psi_minus_log_public(double x) { return qel::specfun_test::with_record(s14acc, x); }
+double psi_minus_log_by_ref(double x) { return qel::specfun_test::by_reference(qel::S14ACF, x); }
 
 TEST(Psi, PsiMinusLogAgainstMpmath) {
-  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
+  const std::vector<qel::accuracy::RegionBound> bounds = {
       {"tiny", 2}, {"shifted", 8}, {"asymptotic", 4}};
-  sweep("psi_minus_log", "s14acc", bounds, [](const Case &c) { return psi_minus_log_public(c.arg[0]); });
-  sweep("psi_minus_log", "S14ACF", bounds, [](const Case &c) { return psi_minus_log_by_ref(c.arg[0]); });
+  sweep(kRegions, "psi_minus_log", "s14acc", bounds,
+        [](const ReferenceCase &c) { return psi_minus_log_public(c.arg[0]); });
+  sweep(kRegions, "psi_minus_log", "S14ACF", bounds,
+        [](const ReferenceCase &c) { return psi_minus_log_by_ref(c.arg[0]); });
 }
 
 // The scaled derivatives: case (x, n, m, j) is element j of a call with n
 // and m.  Order 0 (-psi) is measured absolutely where |psi| < 1.
 enum class Flavour { Public, ByRef, ByValue };
 
-double scaled_derivative(const Case &c, Flavour flavour) {
+double scaled_derivative(const ReferenceCase &c, Flavour flavour) {
   const double x = c.arg[0];
   const int n = static_cast<int>(c.arg[1]);
   const int m = static_cast<int>(c.arg[2]);
@@ -83,45 +88,37 @@ double scaled_derivative(const Case &c, Flavour flavour) {
   return ans[static_cast<std::size_t>(j)];
 }
 
-// The scale factor x^-(k+1) of W(k, x) is formed as exp(-(k+1) ln x): one
-// rounding of the exponent becomes a relative error of (k+1)|ln x| times
-// as much, the conditioning of W(k, x) itself in x.
-double power_size(const Case &c) {
-  const double k = c.arg[1] + c.arg[3];
-  return 1.0 + (k + 1.0) * std::fabs(std::log(c.arg[0]));
-}
-
+// The scale of each case is |W| (1 where order 0 is below 1) times the
+// envelope 1 + (k+1)|ln x|: the scale factor x^-(k+1) of W(k, x) is formed
+// as exp(-(k+1) ln x), and one rounding of the exponent becomes a relative
+// error of (k+1)|ln x| times as much, the conditioning of W(k, x) itself in
+// x.
 TEST(Psi, ScaledDerivativesAgainstMpmath) {
-  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
+  const std::vector<qel::accuracy::RegionBound> bounds = {
       {"tiny", 2}, {"direct_sums", 4}, {"shifted", 8}, {"asymptotic", 4}};
-  sweep("psi_scaled_derivative", "s14adc", bounds,
-        [](const Case &c) { return scaled_derivative(c, Flavour::Public); }, DBL_MIN, power_size);
-  sweep("psi_scaled_derivative", "S14ADF", bounds,
-        [](const Case &c) { return scaled_derivative(c, Flavour::ByRef); }, DBL_MIN, power_size);
-  sweep("psi_scaled_derivative", "S14ADF*", bounds,
-        [](const Case &c) { return scaled_derivative(c, Flavour::ByValue); }, DBL_MIN, power_size);
+  sweep(kRegions, "psi_scaled_derivative", "s14adc", bounds,
+        [](const ReferenceCase &c) { return scaled_derivative(c, Flavour::Public); });
+  sweep(kRegions, "psi_scaled_derivative", "S14ADF", bounds,
+        [](const ReferenceCase &c) { return scaled_derivative(c, Flavour::ByRef); });
+  sweep(kRegions, "psi_scaled_derivative", "S14ADF*", bounds,
+        [](const ReferenceCase &c) { return scaled_derivative(c, Flavour::ByValue); });
 }
 
 // psi^(k)(x) for real x.  At negative x the error is measured against the
 // size of the terms the evaluation combines (the recurrence's sum, or the
-// poles next to x), since psi^(k) has zeros there.
-// As for W(k, x), the powers (x + i)^-(k+1) amplify by (k+1)|ln d|, d the
-// distance of x from the nearest pole.
-double pole_power_size(const Case &c) {
-  const double x = c.arg[0];
-  const double d = x > 0 ? x : std::fabs(x - std::nearbyint(x));
-  return 1.0 + (c.arg[1] + 1.0) * std::fabs(std::log(d));
-}
-
+// poles next to x), since psi^(k) has zeros there.  As for W(k, x), that
+// size is multiplied by 1 + (k+1)|ln d|, d the distance of x from the
+// nearest pole (x itself for positive x): the powers (x + i)^-(k+1) amplify
+// a rounding of their logarithm so.
 TEST(Psi, PolygammaAgainstMpmath) {
-  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
+  const std::vector<qel::accuracy::RegionBound> bounds = {
       {"positive", 4}, {"negative_recurrence", 4}, {"negative_reflection", 4}};
-  sweep("polygamma", "s14aec", bounds, [](const Case &c) {
+  sweep(kRegions, "polygamma", "s14aec", bounds, [](const ReferenceCase &c) {
     QelErrorRecord rec{};
     const double v = s14aec(c.arg[0], static_cast<int>(c.arg[1]), &rec);
     EXPECT_EQ(rec.code, 0) << c.arg[0] << " " << c.arg[1];
     return v;
-  }, DBL_MIN, pole_power_size);
+  });
 }
 
 TEST(Psi, HandWorkedValues) {
