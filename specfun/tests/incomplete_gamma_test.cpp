@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/worker.h"
 #include "specfun/gamma_tables.h"
@@ -74,6 +77,30 @@ TEST(IncompleteGammaTables, LeadingCoefficients) {
   EXPECT_EQ(p2[2], 0.03096169990770674);
 }
 
+// The Stirling corrections that the exponent of the power series and the
+// continued fraction uses are those of the log-gamma routine of each
+// flavour: with them, Stirling's formula reproduces s14abc and S14ABF bit
+// for bit wherever those apply the correction.
+template <std::size_t N>
+double stirling(const std::array<double, N> &correction, double ln_sqrt_2pi, double x) {
+  double result = (x - 0.5) * std::log(x) - x;
+  result += qel::qel_horner_low_first(correction, 450.0 / (x * x) - 1.0) / x;
+  return result + ln_sqrt_2pi;
+}
+
+TEST(IncompleteGammaTables, StirlingCorrectionsAreThoseOfLogGamma) {
+  for (double x : {15.000000000000002, 15.5, 20.0, 37.25, 100.0, 1234.5, 6.5e4, 1e6, 6.8e6, 7.7e7}) {
+    if (x <= 6.8e6) {
+      QelErrorRecord rec{};
+      EXPECT_TRUE(same_bits(s14abc(x, &rec), stirling(qel::tables::kLgammaCorrectionByValue, 0.9189385332046727, x)))
+          << x;
+    }
+    EXPECT_TRUE(same_bits(qel::specfun_test::by_reference(qel::S14ABF, x),
+                          stirling(qel::tables::kLgammaCorrectionByRef, 0.9189385332046728, x)))
+        << x;
+  }
+}
+
 // mu - ln(1 + mu) over [-0.5, 0.5], both twins (they share the formula).
 TEST(IncompleteGammaHelpers, MuMinusLog1pAgainstMpmath) {
   sweep(kRegions, "mu_minus_log1p", "qel_mu_minus_log1p", {{"negative", 4}, {"positive", 4}},
@@ -89,12 +116,19 @@ TEST(IncompleteGammaHelpers, MuMinusLog1pAgainstMpmath) {
 // condition number of 32 and more (far tails, where that rounding
 // dominates); "underflow" the values below 2^-1022, which the routines
 // flush to 0 (absolute error in units of 2^-1022).
+//
+// Outside the transition region the exponent a ln x - x - ln Gamma(a + 1)
+// is formed without cancellation; what remains is the rounding of terms of
+// the size of the condition number itself, about twice the error that
+// rounding a and x causes.  The small-x branch computes Gamma(a) - x^a/a
+// and adds a series to it: terms up to 20 times the result cancel there
+// (near x = 1.5), which limits Q to a few units.
 const std::vector<qel::accuracy::RegionBound> kBoundsP = {
-    {"series_p", 4},      {"series_p_tail", 20}, {"continued_fraction_q", 5}, {"small_x_gamma", 3},
-    {"small_x_series", 3}, {"uniform", 0.5},      {"uniform_tail", 0.125},     {"underflow", 1}};
+    {"series_p", 2},      {"series_p_tail", 1.25}, {"continued_fraction_q", 1.75}, {"small_x_gamma", 3},
+    {"small_x_series", 3}, {"uniform", 0.5},        {"uniform_tail", 0.125},        {"underflow", 1}};
 const std::vector<qel::accuracy::RegionBound> kBoundsQ = {
-    {"series_p", 4},      {"continued_fraction_q", 6}, {"continued_fraction_q_tail", 10}, {"small_x_gamma", 6},
-    {"small_x_series", 4}, {"uniform", 0.5},            {"uniform_tail", 0.25},            {"underflow", 1}};
+    {"series_p", 1.75},   {"continued_fraction_q", 2.5}, {"continued_fraction_q_tail", 0.6}, {"small_x_gamma", 6},
+    {"small_x_series", 4}, {"uniform", 0.35},             {"uniform_tail", 0.2},              {"underflow", 1}};
 
 TEST(IncompleteGamma, PublicRoutineAgainstMpmath) {
   sweep(kRegions, "incgamma_p", "s14bac P", kBoundsP,
