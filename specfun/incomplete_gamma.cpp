@@ -160,10 +160,21 @@ template <class Services>
 int incomplete_gamma(double a, double x, double tol, double &p, double &q, const Services &svc) {
   p = 0.0;
   q = 0.0;
-  if (a <= 0.0) return kBadA;
-  if (x < 0.0) return kBadX;
-  if (x == 0.0) {
+  // Written so that a NaN fails the check of its argument.
+  if (!(a > 0.0)) return kBadA;
+  if (!(x >= 0.0)) return kBadX;
+  // The limits at infinity: every finite shape has all of its mass below
+  // x = +inf (P = 1), and an infinite shape has none below any finite x
+  // (P = 0).  Both infinite leaves P undefined: that is the shape's fault,
+  // since x = +inf is a proper end point for every finite shape, so it
+  // fails the check of a.
+  if (std::isinf(a) && std::isinf(x)) return kBadA;
+  if (x == 0.0 || std::isinf(a)) {
     q = 1.0;
+    return kOk;
+  }
+  if (std::isinf(x)) {
+    p = 1.0;
     return kOk;
   }
   double t = std::fmax(svc.eps(), 1e-18);

@@ -29,6 +29,8 @@ using qel::specfun_test::same_bits;
 using qel::specfun_test::soft_failure_output;
 using qel::accuracy::sweep;
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
 struct PQ {
   double p, q;
 };
@@ -204,6 +206,23 @@ TEST(IncompleteGamma, HandWorkedValues) {
 
 // Beyond the range of ln Gamma(a + 1) the answer is the limit: P = 0 below
 // the transition, P = 1 above it.
+// Infinite arguments give the limits, as successes, in both flavours:
+// P(a, +inf) = 1 for every finite shape, P(+inf, x) = 0 for every finite x.
+TEST(IncompleteGamma, InfiniteArgumentGivesTheLimit) {
+  for (double a : {1e-300, 0.3, 2.0, 25.0, 1e6, 1e306}) {
+    for (const PQ r : {public_pq(a, kInf), by_ref_pq(a, kInf)}) {
+      EXPECT_EQ(r.p, 1.0) << a;
+      EXPECT_EQ(r.q, 0.0) << a;
+    }
+  }
+  for (double x : {0.0, 1e-300, 0.5, 30.0, 1e6, 1e308}) {
+    for (const PQ r : {public_pq(kInf, x), by_ref_pq(kInf, x)}) {
+      EXPECT_EQ(r.p, 0.0) << x;
+      EXPECT_EQ(r.q, 1.0) << x;
+    }
+  }
+}
+
 TEST(IncompleteGamma, HugeShapeGivesTheLimits) {
   const PQ below = public_pq(1e306, 1e300);
   EXPECT_EQ(below.p, 0.0);
@@ -247,8 +266,16 @@ TEST(IncompleteGamma, PublicFailureTable) {
       {0.0, 1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."},
       {-2.5, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -2.5."},
       {1.0, -1.0, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -1."},
-      // A NaN shape never meets the stopping test of the continued fraction.
-      {nan, 2.0, 420, "QE_ALG_NOT_CONV:\n  The algorithm has failed to converge in 600 iterations."},
+      // A NaN fails the check of its argument (it used to run the continued
+      // fraction to its limit and report no convergence).
+      {nan, 2.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
+      {1.0, nan, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = nan."},
+      {nan, nan, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
+      {nan, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
+      // Both infinite: P is undefined, and the shape takes the blame (an
+      // infinite x is a proper end point for any finite shape).
+      {kInf, kInf, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = inf."},
+      {kInf, -kInf, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -inf."},
   };
   for (const auto &c : cases) {
     QelErrorRecord rec{};
@@ -273,7 +300,9 @@ TEST(IncompleteGamma, ByReferenceFailures) {
       {0.0, 1.0, 1, "S14BAF     1 99999     1   0.00000E+00", " ** On entry, A .le. 0.0: A =  0.00000E+00."},
       {-1.25, 1.0, 1, "S14BAF     1 99999     1  -1.25000E+00", " ** On entry, A .le. 0.0: A = -1.25000E+00."},
       {1.0, -3e-300, 2, "S14BAF     2 99998     1  -3.00000-300", " ** On entry, X .lt. 0.0: X = -3.00000-300."},
-      {nan, 2.0, 3, "S14BAF     3 99997     1  600", " ** Algorithm fails to terminate in  600 iterations."},
+      {nan, 2.0, 1, "S14BAF     1 99999     1           NaN", " ** On entry, A .le. 0.0: A =          NaN."},
+      {1.0, nan, 2, "S14BAF     2 99998     1           NaN", " ** On entry, X .lt. 0.0: X =          NaN."},
+      {kInf, kInf, 1, "S14BAF     1 99999     1      Infinity", " ** On entry, A .le. 0.0: A =     Infinity."},
   };
   for (const auto &c : cases) {
     QelCodedError buf;
