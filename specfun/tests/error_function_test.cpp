@@ -125,4 +125,20 @@ TEST(ErrorFunctionValues, NaNAndInfinity) {
   EXPECT_EQ(s15afc(-kInf), 0.0);
 }
 
+// Dawson's integral is odd, also where its value is zero: -0 at -0 and at
+// the far negative end, where the routine returns 0 in place of 0.5/x.
+TEST(ErrorFunctionValues, DawsonZeroKeepsTheSignOfX) {
+  for (double x : {0.0, 2.24e307, 1e308, kInf}) {
+    for (double sign : {1.0, -1.0}) {
+      const double xs = sign * x;
+      int ifail = 5;
+      const double by_reference = qel::qel_dawson_f(&xs, &ifail);
+      for (double v : {s15afc(xs), by_reference}) {
+        EXPECT_EQ(v, 0.0) << xs;
+        EXPECT_EQ(std::signbit(v), sign < 0) << xs;
+      }
+    }
+  }
+}
+
 }  // namespace
