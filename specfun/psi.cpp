@@ -479,8 +479,16 @@ double S14AEF(double x, int k, int *ifail) {
         ierror = inner - 2;
       } else {
         // (-1)^(k+1) k! W(k, xx) = psi^(k)(xx); reflected: (-1)^k psi^(k)(1 - x).
-        const double psi_k = -sign_k * kFactorial[k] * w;
-        result = reflected ? sign_k * psi_k - sum : psi_k - sum;
+        // W itself stays below 1/safe minimum (the core checks that), but
+        // k! W may overflow for k >= 3 at small xx: that is the overflow
+        // failure.
+        const double scaled = kFactorial[k] * w;
+        if (std::isinf(scaled)) {
+          ierror = 3;
+        } else {
+          const double psi_k = -sign_k * scaled;
+          result = reflected ? sign_k * psi_k - sum : psi_k - sum;
+        }
       }
     }
     if (ierror == 2) {

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/worker.h"
@@ -136,10 +137,10 @@ TEST(Psi, HandWorkedValues) {
 }
 
 // Far out on the negative axis the derivatives come from the reflection
-// formula: each call is quick (the sweep above checks the values on both
-// sides of -1000, where the method changes).
-TEST(Psi, LongNegativeArgumentsFinishQuickly) {
-  const auto start = std::chrono::steady_clock::now();
+// formula instead of an upward recurrence of about 1e15 steps (the sweep
+// above checks the values on both sides of -1000, where the method
+// changes); the time limit of the test run guards against a hang.
+TEST(Psi, LongNegativeArgumentsUseTheReflection) {
   QelErrorRecord rec{};
   for (int k = 0; k <= 6; ++k) {
     const double v = s14aec(-1e15 + 0.5, k, &rec);
@@ -148,7 +149,6 @@ TEST(Psi, LongNegativeArgumentsFinishQuickly) {
   }
   // psi(-1e15 + 0.5) = psi(1e15 + 0.5) exactly (cot vanishes at half-integers).
   EXPECT_NEAR(s14aec(-1e15 + 0.5, 0, &rec), 34.538776394910684, 1e-13);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
 struct PublicFailure {
@@ -315,6 +315,61 @@ TEST(Psi, PolygammaFailures) {
   EXPECT_EQ(rec.code, 0);
   EXPECT_EQ(rec.errnum, 0);
   EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.");
+}
+
+// psi^(k)(x) = -k! x^-(k+1) + ... at small positive x: from k = 3 on, k!
+// times the scaled derivative overflows before the scaled derivative does.
+// Just below the point where k! x^-(k+1) reaches the largest double the
+// result is the overflow failure (it used to be an infinity with code 0),
+// just above it a finite value.
+TEST(Psi, PolygammaOverflowOfTheFactorialProduct) {
+  const double factorial[] = {1, 1, 2, 6, 24, 120, 720};
+  for (int k = 3; k <= 6; ++k) {
+    const double edge = std::pow(factorial[k] / DBL_MAX, 1.0 / (k + 1));
+    QelErrorRecord rec{};
+    const double below = s14aec(edge * (1 - 1e-9), k, &rec);
+    EXPECT_EQ(rec.code, 710) << k;
+    EXPECT_EQ(rec.errnum, 3) << k;
+    EXPECT_EQ(below, 0.0) << k;
+    const double above = s14aec(edge * (1 + 1e-9), k, &rec);
+    EXPECT_EQ(rec.code, 0) << k;
+    EXPECT_TRUE(std::isfinite(above)) << k;
+    EXPECT_NEAR(std::fabs(above) / DBL_MAX, 1.0, 1e-6) << k;
+    int ifail = 1;
+    EXPECT_EQ(qel::byval::S14AEF(edge * (1 - 1e-9), k, &ifail), 0.0);
+    EXPECT_EQ(ifail, 3) << k;
+  }
+  // The cases that used to return an infinity with code 0.
+  for (const auto &[x, k] : {std::pair{1.3e-77, 3}, std::pair{3.03e-62, 4}}) {
+    QelErrorRecord rec{};
+    EXPECT_EQ(s14aec(x, k, &rec), 0.0) << x;
+    EXPECT_EQ(rec.code, 710) << x;
+  }
+}
+
+// The scaled derivatives carry no factorial: the core's own test, that
+// (n + m) |ln x| stays below -ln(safe minimum), keeps every element below
+// 1/safe minimum, so up to that point all of them are finite, and beyond it
+// the overflow failure is reported.
+TEST(Psi, ScaledDerivativesAtTheOverflowLimit) {
+  const double elim = -std::log(DBL_MIN);
+  for (const auto &[n, m] : {std::pair{0, 1}, std::pair{3, 1}, std::pair{6, 1}, std::pair{2, 4}, std::pair{10, 3}}) {
+    const double edge = std::exp(-elim / (n + m));
+    std::vector<double> ans(static_cast<std::size_t>(m), -1.0);
+    QelErrorRecord rec{};
+    s14adc(edge * (1 + 1e-9), n, m, ans.data(), &rec);
+    EXPECT_EQ(rec.code, 0) << n << " " << m;
+    for (double v : ans) EXPECT_TRUE(std::isfinite(v)) << n << " " << m;
+    EXPECT_GT(ans.back(), 1e307) << n << " " << m;  // the highest order is close to 1/safe minimum
+    QelCodedError buf = {};
+    int ifail = 1;
+    const double x = edge * (1 + 1e-9);
+    qel::S14ADF(&x, &n, &m, ans.data(), buf, qel::kCodedErrorLength, &ifail);
+    EXPECT_EQ(ifail, 0);
+    for (double v : ans) EXPECT_TRUE(std::isfinite(v)) << n << " " << m;
+    s14adc(edge * (1 - 1e-9), n, m, ans.data(), &rec);
+    EXPECT_EQ(rec.code, 710) << n << " " << m;
+  }
 }
 
 TEST(Psi, NaNArgumentsStayNaN) {
