@@ -28,6 +28,9 @@ the scale:
     t of |t df/dt / f|, so that cond * 2^-53 is the relative error that the
     rounding of the arguments alone causes (the Normal tails and the
     incomplete gamma ratios).
+A scale beyond the largest double (a value near overflow times its
+envelope) is replaced by the largest double, a stricter measure, and the
+case is filed under its region's "_near_overflow".
 
 Output: specfun/tests/reference_values_<family>.h for each family.
 
@@ -47,6 +50,7 @@ from mpmath import mp, mpf
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 DBL_MIN = 2.0 ** -1022
+DBL_MAX = sys.float_info.max
 ABSOLUTE_UNIT = 2.0 ** -970  # a scale whose 2^-52 is DBL_MIN
 
 # ---------------------------------------------------------------------------
@@ -948,10 +952,11 @@ def _polygamma_terms(x, k, value):
 
 
 class Family:
-    def __init__(self, bits, agree_bits, seed, functions):
+    def __init__(self, bits, agree_bits, seed, shared, functions):
         self.bits = bits              # the two precisions, in bits
         self.agree_bits = agree_bits  # they must agree to 2^-agree_bits
         self.seed = seed              # label -> seed of its sample generator
+        self.shared = shared          # one generator for the family, drawn in order
         self.functions = functions
 
 
@@ -961,7 +966,7 @@ def fn(label, samples, classify, evaluate_mp, scale=relative_scale, refine=None)
 
 FAMILIES = {
     # One generator for the whole family, drawn in the order of the list.
-    "elementary": Family((256, 512), 200, lambda label: "qel-elementary", [
+    "elementary": Family((256, 512), 200, lambda label: "qel-elementary", True, [
         fn("s01bac", log1p_samples, log1p_region, lambda x: mp.log1p(x)),
         fn("S01BAF", log1p_samples, log1p_region, lambda x: mp.log1p(x)),
         fn("s07aac", tan_samples(1e10), tan_region(1e10), lambda x: mp.tan(x), tan_scale),
@@ -973,7 +978,7 @@ FAMILIES = {
         fn("s11abc", asinh_samples, asinh_region, lambda x: mp.asinh(x)),
         fn("s11acc", acosh_samples, acosh_region, lambda x: mp.acosh(x)),
     ]),
-    "error_function": Family((256, 512), 200, lambda label: "qel-error_function", [
+    "error_function": Family((256, 512), 200, lambda label: "qel-error_function", True, [
         fn("s15adc", erfc_samples, erfc_region, mp_erfc, flushing({"zero"})),
         fn("s15aec", erf_samples, erf_region, lambda x: mp.erf(x)),
         fn("s15abc", normal_samples, normal_region(-1.0), lambda x: mp.erfc(-x / mp.sqrt(2)) / 2,
@@ -982,8 +987,9 @@ FAMILIES = {
            flushing({"zero"}, normal_tail_scale)),
         fn("s15afc", dawson_samples, dawson_region, mp_dawson, flushing({"underflow"})),
     ]),
-    # One generator per function (per group of functions named alike).
-    "gamma": Family((LOW_BITS, HIGH_BITS), 120, lambda label: "qel-gamma-" + label.split("_")[0], [
+    # A fresh generator for each function, seeded by the first word of its
+    # label: P and Q have the same sample points.
+    "gamma": Family((LOW_BITS, HIGH_BITS), 120, lambda label: "qel-gamma-" + label.split("_")[0], False, [
         fn("gamma", gamma_samples, gamma_region, lambda x: mp.gamma(x)),
         fn("lgamma", lgamma_samples, lgamma_region, lambda x: mp.loggamma(x), lgamma_scale),
         fn("mu_minus_log1p", mu_log1p_samples, mu_log1p_region, mp_mu_minus_log1p),
@@ -1019,7 +1025,7 @@ def generate(name):
     rngs = {}
     for label, samples, classify, fn_mp, scale_of, refine in family.functions:
         seed = family.seed(label)
-        rng = rngs.setdefault(seed, random.Random(seed))
+        rng = rngs.setdefault(seed, random.Random(seed)) if family.shared else random.Random(seed)
         regions = {}
         seen = set()
         for args in samples(rng):
@@ -1036,6 +1042,11 @@ def generate(name):
             scale = float(scale_of(args, value, region))
             if refine is not None:
                 region = refine(region, args, value, scale)
+            if scale > DBL_MAX:
+                # Not representable: measured against the largest double
+                # instead (stricter), in a region of its own.
+                scale = DBL_MAX
+                region += "_near_overflow"
             regions.setdefault(region, []).append((args, hi, lo, scale))
         for region in sorted(regions):
             cases = sorted(regions[region])

@@ -52,7 +52,7 @@ TEST(ErrorFunctionAccuracy, AgreesWithMpmathInEveryRegion) {
   sweep(kRegions, "s15acc", "s15acc", tails, at_x(s15acc));
   // 0 from 2.24e307 on, where 0.5/x is still just above 2^-1022.
   sweep(kRegions, "s15afc", "s15afc",
-        {{"zero_arg", 0}, {"tiny", 0.5}, {"series", 6}, {"asymptotic", 2}, {"reciprocal", 1}, {"underflow", 1.007}},
+        {{"zero_arg", 0}, {"tiny", 0.5}, {"series", 6}, {"asymptotic", 2}, {"reciprocal", 1}, {"underflow", 1.0067}},
         at_x(s15afc));
 }
 

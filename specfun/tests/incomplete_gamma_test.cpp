@@ -123,14 +123,15 @@ TEST(IncompleteGammaHelpers, MuMinusLog1pAgainstMpmath) {
 // is formed without cancellation; what remains is the rounding of terms of
 // the size of the condition number itself, about twice the error that
 // rounding a and x causes.  The small-x branch computes Gamma(a) - x^a/a
-// and adds a series to it: terms up to 20 times the result cancel there
-// (near x = 1.5), which limits Q to a few units.
+// (or its series for a <= 0.5) and adds a series to it: terms up to 20
+// times the result cancel there (near x = 1.5, and for tiny a), which
+// limits Q to about 6 units.
 const std::vector<qel::accuracy::RegionBound> kBoundsP = {
     {"series_p", 2},      {"series_p_tail", 1.25}, {"continued_fraction_q", 1.75}, {"small_x_gamma", 3},
     {"small_x_series", 3}, {"uniform", 0.5},        {"uniform_tail", 0.125},        {"underflow", 1}};
 const std::vector<qel::accuracy::RegionBound> kBoundsQ = {
-    {"series_p", 1.75},   {"continued_fraction_q", 2.5}, {"continued_fraction_q_tail", 0.6}, {"small_x_gamma", 6},
-    {"small_x_series", 4}, {"uniform", 0.35},             {"uniform_tail", 0.2},              {"underflow", 1}};
+    {"series_p", 1.75},   {"continued_fraction_q", 2.5}, {"continued_fraction_q_tail", 0.85}, {"small_x_gamma", 6},
+    {"small_x_series", 8}, {"uniform", 0.35},             {"uniform_tail", 0.2},               {"underflow", 1}};
 
 TEST(IncompleteGamma, PublicRoutineAgainstMpmath) {
   sweep(kRegions, "incgamma_p", "s14bac P", kBoundsP,

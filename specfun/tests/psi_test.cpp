@@ -96,7 +96,11 @@ double scaled_derivative(const ReferenceCase &c, Flavour flavour) {
 // x.
 TEST(Psi, ScaledDerivativesAgainstMpmath) {
   const std::vector<qel::accuracy::RegionBound> bounds = {
-      {"tiny", 2}, {"direct_sums", 4}, {"shifted", 8}, {"asymptotic", 4}};
+      {"tiny", 2}, {"direct_sums", 4}, {"shifted", 8}, {"asymptotic", 4},
+      // A value within the envelope's factor of the largest double, measured
+      // against the largest double instead (relative error 176 units, 0.25 of
+      // its envelope).
+      {"direct_sums_near_overflow", 32}};
   sweep(kRegions, "psi_scaled_derivative", "s14adc", bounds,
         [](const ReferenceCase &c) { return scaled_derivative(c, Flavour::Public); });
   sweep(kRegions, "psi_scaled_derivative", "S14ADF", bounds,
