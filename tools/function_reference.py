@@ -21,8 +21,10 @@ the scale:
   - where the routine returns 0 for a value that underflows (or the value
     is 0): 2^-970, so that one unit is 2^-1022;
   - an envelope where the function oscillates or terms cancel (tan after
-    the argument reduction, ln Gamma near its zeros, psi and its
-    derivatives at negative x);
+    the argument reduction, ln Gamma near its zeros, the derivatives of
+    psi: the size of the terms combined at negative x, times the factor
+    1 + (k+1)|ln d| by which the method's powers d^-(k+1), formed as
+    exponentials, magnify a rounding);
   - the true condition number where the rounding of the arguments
     dominates: |value| * max(1, cond), with cond = sum over the arguments
     t of |t df/dt / f|, so that cond * 2^-53 is the relative error that the
