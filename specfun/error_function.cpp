@@ -98,12 +98,13 @@ double qel_dawson_f(const double *x, int *ifail) {
   *ifail = 0;
   const double xv = *x;
   const double a = std::fabs(xv);
-  if (xv == 0.0) return 0.0;
+  // The function is odd: a zero result keeps the sign of x.
+  if (xv == 0.0) return xv;
   if (a <= 3.1e-9) return xv;
   if (a <= 4.0) return xv * qel_horner_low_first(kDawsonSmall, xv * xv / 8.0 - 1.0);
   if (a < 3.2e8) return qel_horner_low_first(kDawsonLarge, 32.0 / (xv * xv) - 1.0) / xv;
   if (a < 2.24e307) return 0.5 / xv;
-  if (a >= 2.24e307) return 0.0;
+  if (a >= 2.24e307) return std::copysign(0.0, xv);
   return xv;  // NaN
 }
 

@@ -12,6 +12,7 @@
 
 #include "foundation/internal.h"
 #include "foundation/worker_frame.h"
+#include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
 
 namespace qel {
@@ -35,19 +36,12 @@ constexpr std::array<double, 24> kGammaPolyByRef = {
     1.538352152576e-08,      -5.1196133376e-09,      1.8224316416e-09,      -6.1351395328e-10,
     1.2767985664e-10,        -4.014997504e-11,       4.265607168e-11,       -1.463812096e-11};
 
-// Stirling correction C(e), e = 450/x^2 - 1, so that
-// ln Gamma(x) ~ (x - 0.5) ln x - x + C(e)/x + ln sqrt(2 pi).
-constexpr std::array<double, 5> kStirlingByValue = {0.08332716440657865, -6.16502049450609e-06,
-                                                    3.899788998764847e-09, -6.451144077929628e-12,
-                                                    2.002019273379824e-14};
-constexpr std::array<double, 6> kStirlingByRef = {
-    0.08332716440657865,    -6.16502049453717e-06,   3.899788998764847e-09,
-    -6.451019757796537e-12, 2.0020192733798237e-14, -9.945610647281594e-17};
-
 // The constants and bounds in which the two flavours differ.
 struct ByValueFlavour {
   static constexpr const std::array<double, 22> &poly = kGammaPolyByValue;
-  static constexpr const std::array<double, 5> &stirling = kStirlingByValue;
+  // Stirling correction C(e), e = 450/x^2 - 1, so that
+  // ln Gamma(x) ~ (x - 0.5) ln x - x + C(e)/x + ln sqrt(2 pi).
+  static constexpr const std::array<double, 5> &stirling = tables::kLgammaCorrectionByValue;
   static constexpr double gamma_small = 3e-15;     // 1/x at or below this
   static constexpr double lgamma_small = 1e-15;    // -ln x at or below this
   static constexpr double lgamma_corrected = 6.8e6;  // correction used up to here
@@ -56,7 +50,7 @@ struct ByValueFlavour {
 
 struct ByRefFlavour {
   static constexpr const std::array<double, 24> &poly = kGammaPolyByRef;
-  static constexpr const std::array<double, 6> &stirling = kStirlingByRef;
+  static constexpr const std::array<double, 6> &stirling = tables::kLgammaCorrectionByRef;
   static constexpr double gamma_small = 1e-17;
   static constexpr double lgamma_small = 1e-17;
   static constexpr double lgamma_corrected = 7.7e7;

@@ -154,6 +154,27 @@ inline constexpr std::array<double, 22> kPsiBernoulli = {
     -1.9296579341940068e+16,
 };
 
+// Stirling correction C(e), e = 450/x^2 - 1, of the public log-gamma routine
+// (x in (15, 6.8e6]): ln Gamma(x) ~ (x - 0.5) ln x - x + C(e)/x + ln sqrt(2 pi).
+// Power coefficients from the constant term up (copied).
+inline constexpr std::array<double, 5> kLgammaCorrectionByValue = {
+    0.08332716440657865,
+    -6.16502049450609e-06,
+    3.899788998764847e-09,
+    -6.451144077929628e-12,
+    2.002019273379824e-14,
+};
+
+// The same correction of the by-reference log-gamma worker (x in (15, 7.7e7]).
+inline constexpr std::array<double, 6> kLgammaCorrectionByRef = {
+    0.08332716440657865,
+    -6.16502049453717e-06,
+    3.899788998764847e-09,
+    -6.451019757796537e-12,
+    2.0020192733798237e-14,
+    -9.945610647281594e-17,
+};
+
 }  // namespace qel::tables
 
 #endif

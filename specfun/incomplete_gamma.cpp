@@ -12,6 +12,7 @@
 // Both flavours share the method, constants and tables; they differ in the
 // machine constants, the gamma, log-gamma and erfc they call, and in how
 // they report failures.
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -74,10 +75,19 @@ double uniform_expansion(double a, double x, int want_p, double tol, double ln_s
   return r + std::exp(-g) * c * l / (std::sqrt(a) * kSqrt2Pi);
 }
 
-// What the two flavours supply to the shared computation.
+// What the two flavours supply to the shared computation.  Besides the
+// machine constants and the routines each flavour calls, the Stirling
+// correction of its log-gamma routine: ln Gamma(a + 1) = (a + 0.5) ln a - a
+// + ln sqrt(2 pi) + C(450/a^2 - 1)/a for a > 15, C(e)/a left out above the
+// routine's limit, as the routine does.
 struct ByValueServices {
   double eps() const { return x02ajc(); }
   double safe_min() const { return x02akc(); }
+  double ln_sqrt_2pi() const { return 0.9189385332046727; }
+  double stirling_correction(double a) const {
+    if (a > 6.8e6) return 0.0;
+    return qel_horner_low_first(tables::kLgammaCorrectionByValue, 450.0 / (a * a) - 1.0) / a;
+  }
   // ln Gamma(a + 1), quietly; sets too_large when it overflows its range.
   double lgamma(double y, bool &too_large) const {
     QelErrorRecord local{};
@@ -97,6 +107,11 @@ struct ByValueServices {
 struct ByRefServices {
   double eps() const { return qel_machine_precision(); }
   double safe_min() const { return qel_safe_range(); }
+  double ln_sqrt_2pi() const { return 0.9189385332046728; }
+  double stirling_correction(double a) const {
+    if (a > 7.7e7) return 0.0;
+    return qel_horner_low_first(tables::kLgammaCorrectionByRef, 450.0 / (a * a) - 1.0) / a;
+  }
   double lgamma(double y, bool &too_large) const {
     QelCodedError record = {};
     int ifail = 1;
@@ -114,14 +129,52 @@ struct ByRefServices {
   }
 };
 
+// a ln(x/a) + (a - x) = -a (mu - ln(1 + mu)), mu = (x - a)/a, formed without
+// the cancellation of its two terms: for |mu| <= 1/2, x - a is exact and
+// mu - ln(1 + mu) comes from its polynomial; otherwise the terms differ
+// enough, and ln(x/a) is taken with the remainder of the division x/a.
+double scaled_power_exponent(double a, double x) {
+  const double d = x - a;
+  if (std::fabs(d) <= 0.5 * a) return -a * mu_minus_log1p(d / a);
+  const double r = x / a;
+  double ln_r = std::log(r);
+  if (r >= DBL_MIN) ln_r += std::fma(-r, a, x) / a / r;  // x/a = r + (x - r a)/a
+  return a * ln_r + (a - x);
+}
+
+// a ln x - x - ln Gamma(a + 1) for the power series and the continued
+// fraction.  Its terms grow like a ln a while their sum can be far smaller
+// (near x = a, about -ln sqrt(2 pi a)), so for a > 15 it is formed as
+// a ln(x/a) + (a - x) (above)
+// less the small remainder 0.5 ln a + ln sqrt(2 pi) + C/a of Stirling's
+// formula, with the correction C/a of the flavour's own log-gamma routine.
+// lg = ln Gamma(a + 1) as that routine gives it.
+template <class Services>
+double log_power_term(double a, double x, double lx, double lg, const Services &svc) {
+  if (a <= 15.0) return a * lx - x - lg;
+  const double stirling_rest = 0.5 * std::log(a) + svc.ln_sqrt_2pi() + svc.stirling_correction(a);
+  return scaled_power_exponent(a, x) - stirling_rest;
+}
+
 template <class Services>
 int incomplete_gamma(double a, double x, double tol, double &p, double &q, const Services &svc) {
   p = 0.0;
   q = 0.0;
-  if (a <= 0.0) return kBadA;
-  if (x < 0.0) return kBadX;
-  if (x == 0.0) {
+  // Written so that a NaN fails the check of its argument.
+  if (!(a > 0.0)) return kBadA;
+  if (!(x >= 0.0)) return kBadX;
+  // The limits at infinity: every finite shape has all of its mass below
+  // x = +inf (P = 1), and an infinite shape has none below any finite x
+  // (P = 0).  Both infinite leaves P undefined: that is the shape's fault,
+  // since x = +inf is a proper end point for every finite shape, so it
+  // fails the check of a.
+  if (std::isinf(a) && std::isinf(x)) return kBadA;
+  if (x == 0.0 || std::isinf(a)) {
     q = 1.0;
+    return kOk;
+  }
+  if (std::isinf(x)) {
+    p = 1.0;
     return kOk;
   }
   double t = std::fmax(svc.eps(), 1e-18);
@@ -167,7 +220,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
       }
     }
     if (!converged) return kNoConvergence;
-    const double e = a * lx - x + std::log(g) - lg;
+    const double e = log_power_term(a, x, lx, lg, svc) + std::log(g);
     p = e > ln_safe_min ? std::exp(e) : 0.0;
     q = 1.0 - p;
     return kOk;
@@ -203,7 +256,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
       }
     }
     if (!converged) return kNoConvergence;
-    const double e = a * lx - x + std::log(sum * a / c) - lg;
+    const double e = log_power_term(a, x, lx, lg, svc) + std::log(sum * a / c);
     q = e > ln_safe_min ? std::exp(e) : 0.0;
     p = 1.0 - q;
     return kOk;

@@ -501,10 +501,13 @@ double S14AEF(double x, int k, int *ifail) {
         frame.fail<kWorkspace>();
       } else {
         // (-1)^(k+1) k! W(k, xx) = psi^(k)(xx); reflected: (-1)^k psi^(k)(1 - x).
-        // W itself stays finite, but k! W can overflow for small xx.
-        const double psi_k = -sign_k * kFactorial[k] * w;
+        // W itself stays below 1/safe minimum (the core checks that), but
+        // k! W may overflow for k >= 3 at small xx: that is the overflow
+        // failure, as is a sum that overflows.
+        const double scaled = kFactorial[k] * w;
+        const double psi_k = -sign_k * scaled;
         result = reflected ? sign_k * psi_k - sum : psi_k - sum;
-        if (!std::isfinite(result)) frame.fail<kOverflow>();
+        if (std::isinf(scaled) || !std::isfinite(result)) frame.fail<kOverflow>();
       }
     }
     if (frame.failed()) result = 0.0;

@@ -140,9 +140,24 @@ def mu_log1p_p2():
 
 
 # ---------------------------------------------------------------------------
+# Tables given in full, copied.
+
+# C(e), e = 450/x^2 - 1, of ln Gamma(x) ~ (x - 0.5) ln x - x + C(e)/x +
+# ln sqrt(2 pi) for x > 15: the five coefficients of the public log-gamma
+# routine (used up to 6.8e6) and the six of its by-reference twin (up to
+# 7.7e7), constant term first.
+LGAMMA_CORRECTION_BY_VALUE = [0.08332716440657865, -6.16502049450609e-06, 3.899788998764847e-09,
+                              -6.451144077929628e-12, 2.002019273379824e-14]
+LGAMMA_CORRECTION_BY_REF = [0.08332716440657865, -6.16502049453717e-06, 3.899788998764847e-09,
+                            -6.451019757796537e-12, 2.0020192733798237e-14, -9.945610647281594e-17]
+
+
+# ---------------------------------------------------------------------------
 # Output.
 
 def to_double(v):
+    if isinstance(v, float):
+        return v
     if isinstance(v, Fraction):
         return float(v)  # correctly rounded
     return float(mp.mpf(v))  # mpf -> nearest double
@@ -191,6 +206,14 @@ def main():
                    "Bernoulli numbers B0, B1, B2, B4, B6, ..., B40 of the asymptotic expansion\n"
                    "of the psi function and its derivatives.",
                    psi_bernoulli()),
+        emit_array("kLgammaCorrectionByValue",
+                   "Stirling correction C(e), e = 450/x^2 - 1, of the public log-gamma routine\n"
+                   "(x in (15, 6.8e6]): ln Gamma(x) ~ (x - 0.5) ln x - x + C(e)/x + ln sqrt(2 pi).\n"
+                   "Power coefficients from the constant term up (copied).",
+                   LGAMMA_CORRECTION_BY_VALUE),
+        emit_array("kLgammaCorrectionByRef",
+                   "The same correction of the by-reference log-gamma worker (x in (15, 7.7e7]).",
+                   LGAMMA_CORRECTION_BY_REF),
     ]
 
     header = [

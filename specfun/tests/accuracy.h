@@ -1,5 +1,7 @@
-// Accuracy sweeps against the generated reference tables: for each function
-// and region, the worst error under a stated measure and bound.
+// Accuracy sweeps against the generated reference tables: for one function
+// of a table and each of its regions, the worst error in units of 2^-52 of
+// each case's scale (see reference_case.h), compared with a bound stated per
+// region.  Every specfun accuracy test goes through `sweep`.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,98 +11,97 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
+#include <iomanip>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "specfun/tests/reference_case.h"
 
 namespace qel::accuracy {
 
-inline constexpr double kEps = DBL_EPSILON;  // 2^-52
+using reference::ReferenceCase;
+using reference::ReferenceRegion;
 
-enum class Measure {
-  Relative,     // |f - ref| / max(|ref|, DBL_MIN), in units of 2^-52
-  Absolute,     // |f - ref|
-  TanEnvelope,  // |f - ref| / (((1 + ref^2) |x| + |ref|) 2^-52): the error
-                // of the reduced argument grows with |x|, and tan' = 1 + tan^2
-  TailEnvelope, // relative error / (1 + x^2), in units of 2^-52: a Normal
-                // tail magnifies a relative change of x by about x^2
-};
-
-struct Bound {
-  const char *function;
-  const char *region;
-  Measure measure;
-  double bound;
-};
-
-inline double error_of(Measure m, double x, double f, const reference::ReferenceCase &c) {
+// |f - reference| in units of 2^-52 of the case's scale (NaN for a NaN f).
+inline double error_of(double f, const ReferenceCase &c) {
   const double diff = (f - c.hi) - c.lo;
-  switch (m) {
-    case Measure::Relative:
-      return std::fabs(diff) / std::fmax(std::fabs(c.hi), DBL_MIN) / kEps;
-    case Measure::Absolute:
-      return std::fabs(diff);
-    case Measure::TanEnvelope:
-      return std::fabs(diff) / (((1.0 + c.hi * c.hi) * std::fabs(x) + std::fabs(c.hi)) * kEps);
-    case Measure::TailEnvelope:
-      return std::fabs(diff) / std::fmax(std::fabs(c.hi), DBL_MIN) / (1.0 + x * x) / kEps;
-  }
-  return 0.0;
+  return std::fabs(diff) / c.scale / DBL_EPSILON;
 }
 
-inline const char *measure_name(Measure m) {
-  switch (m) {
-    case Measure::Relative: return "rel/eps";
-    case Measure::Absolute: return "abs";
-    case Measure::TanEnvelope: return "tan-env/eps";
-    case Measure::TailEnvelope: return "tail-env/eps";
-  }
-  return "";
+struct RegionBound {
+  const char *region;
+  double bound;  // in units of 2^-52 of the scale
+};
+
+using Evaluate = std::function<double(const ReferenceCase &)>;
+
+// The arguments of a case, each also in hexadecimal.
+inline std::string arguments_text(const ReferenceCase &c, int arity) {
+  std::ostringstream out;
+  out.precision(17);
+  out << "(";
+  for (int i = 0; i < arity; ++i) out << (i ? ", " : "") << c.arg[i];
+  out << ") = (" << std::hexfloat;
+  for (int i = 0; i < arity; ++i) out << (i ? ", " : "") << c.arg[i];
+  out << ")";
+  return out.str();
 }
 
-using Function = std::function<double(double)>;
-
-// Runs every region of `regions` whose function is in `functions`; each such
-// region must have a bound.  Prints one line per region with its worst case.
-template <std::size_t NR, std::size_t NB>
-void sweep(const reference::ReferenceRegion (&regions)[NR], const Bound (&bounds)[NB],
-           const std::map<std::string, Function> &functions) {
+// Evaluates `function` (a label of the table) through `evaluate` at every
+// case of each of its regions.  Each region must have a bound and each bound
+// must name a region.  Prints one line per region with its worst case; a
+// region with a case over its bound fails, naming the worst case.  `routine`
+// names what is evaluated in the messages.
+template <std::size_t N>
+void sweep(const ReferenceRegion (&regions)[N], const char *function, const char *routine,
+           const std::vector<RegionBound> &bounds, const Evaluate &evaluate) {
+  std::vector<bool> bound_used(bounds.size(), false);
+  int regions_seen = 0;
   for (const auto &region : regions) {
-    auto fn = functions.find(region.function);
-    if (fn == functions.end()) continue;
-    const Bound *bound = nullptr;
-    for (const auto &b : bounds) {
-      if (std::strcmp(b.function, region.function) == 0 && std::strcmp(b.region, region.region) == 0) bound = &b;
-    }
-    ASSERT_NE(bound, nullptr) << "no bound stated for " << region.function << " " << region.region;
-    double worst = 0.0;
-    const reference::ReferenceCase *worst_case = region.cases;
-    double worst_value = 0.0;
-    double worst_relative = 0.0;  // plain relative error, for the record
-    bool failed = false;
-    for (std::size_t k = 0; k < region.count; ++k) {
-      const auto &c = region.cases[k];
-      const double f = fn->second(c.arg[0]);
-      const double err = error_of(bound->measure, c.arg[0], f, c);
-      worst_relative = std::fmax(worst_relative, error_of(Measure::Relative, c.arg[0], f, c));
-      if (!(err <= bound->bound)) {
-        failed = true;
-        ADD_FAILURE() << region.function << " " << region.region << ": x = " << std::hexfloat << c.arg[0]
-                      << std::defaultfloat << " (" << c.arg[0] << ") gives " << f << ", reference " << c.hi
-                      << ", error " << err << " " << measure_name(bound->measure) << " > " << bound->bound;
+    if (std::strcmp(region.function, function) != 0) continue;
+    ++regions_seen;
+    const RegionBound *bound = nullptr;
+    for (std::size_t b = 0; b < bounds.size(); ++b) {
+      if (std::strcmp(bounds[b].region, region.region) == 0) {
+        bound = &bounds[b];
+        bound_used[b] = true;
       }
-      if (!(err <= worst)) {
+    }
+    if (bound == nullptr) {
+      ADD_FAILURE() << "no bound stated for " << routine << " " << region.region;
+      continue;
+    }
+    double worst = 0.0;  // a NaN error counts as infinite
+    const ReferenceCase *worst_case = region.cases;
+    double worst_value = 0.0;
+    std::size_t over = 0;
+    for (std::size_t k = 0; k < region.count; ++k) {
+      const ReferenceCase &c = region.cases[k];
+      const double f = evaluate(c);
+      double err = error_of(f, c);
+      if (std::isnan(err)) err = INFINITY;
+      if (!(err <= bound->bound)) ++over;
+      if (k == 0 || err > worst) {
         worst = err;
         worst_case = &c;
         worst_value = f;
       }
     }
-    std::printf("%-7s %-11s n=%4zu worst %-12s %9.3g (bound %g) at x = %.17g (got %.17g, ref %.17g);"
-                " worst rel/eps %.3g%s\n",
-                region.function, region.region, region.count, measure_name(bound->measure), worst,
-                bound->bound, worst_case->arg[0], worst_value, worst_case->hi, worst_relative,
-                failed ? "  FAILED" : "");
+    std::printf("%-10s %-28s n=%4zu worst %9.3g (bound %g) at %s: got %.17g, ref %.17g\n", routine,
+                region.region, region.count, worst, bound->bound,
+                arguments_text(*worst_case, region.arity).c_str(), worst_value, worst_case->hi);
+    if (over != 0) {
+      ADD_FAILURE() << routine << " " << region.region << ": " << over << " of " << region.count
+                    << " cases over the bound " << bound->bound << "; the worst, " << worst
+                    << " units of 2^-52 of the scale, at " << arguments_text(*worst_case, region.arity)
+                    << ": got " << std::setprecision(17) << worst_value << ", reference " << worst_case->hi
+                    << " + " << worst_case->lo << ", scale " << worst_case->scale;
+    }
+  }
+  EXPECT_GT(regions_seen, 0) << "no reference regions for " << function;
+  for (std::size_t b = 0; b < bounds.size(); ++b) {
+    EXPECT_TRUE(bound_used[b]) << routine << ": bound for a region that does not exist: " << bounds[b].region;
   }
 }
 

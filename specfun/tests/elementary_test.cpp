@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/worker.h"
 #include "specfun/internal.h"
@@ -17,9 +18,6 @@
 #include "testing.h"
 
 namespace {
-
-using qel::accuracy::Bound;
-using qel::accuracy::Measure;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -40,59 +38,41 @@ double s07aaf(double x) {
 // ---------------------------------------------------------------------------
 // Accuracy
 
-// Bounds per function and region.  Relative errors are in units of 2^-52.
-// arcosh at its zero x = 1 is measured absolutely; just above 1 it is
-// relative, since the routine forms x - 1 exactly and so keeps full relative
-// accuracy where ln(x + sqrt(x^2 - 1)) written out would not.  tan is measured
-// against its envelope: the reduction x - n pi/2 with a rounded pi/2 makes
-// the error grow with |x| (about 1.6e-16 |x| in the reduced argument).
-constexpr Bound kBounds[] = {
-    {"s01bac", "log_below", Measure::Relative, 1.5},
-    {"s01bac", "series", Measure::Relative, 3},
-    {"s01bac", "log_above", Measure::Relative, 1.5},
-    {"S01BAF", "log_below", Measure::Relative, 1.5},
-    {"S01BAF", "series", Measure::Relative, 3},
-    {"S01BAF", "log_above", Measure::Relative, 1.5},
-    {"s07aac", "unreduced", Measure::Relative, 2},
-    {"s07aac", "moderate", Measure::TanEnvelope, 2},
-    {"s07aac", "large", Measure::TanEnvelope, 2},
-    {"s07aac", "huge", Measure::TanEnvelope, 2},
-    {"S07AAF", "unreduced", Measure::Relative, 2},
-    {"S07AAF", "moderate", Measure::TanEnvelope, 2},
-    {"S07AAF", "large", Measure::TanEnvelope, 2},
-    {"S07AAF", "huge", Measure::TanEnvelope, 2},
-    {"s10aac", "series", Measure::Relative, 2},
-    {"s10aac", "exp", Measure::Relative, 2},
-    {"s10aac", "saturated", Measure::Relative, 1},
-    {"s10abc", "series", Measure::Relative, 2},
-    {"s10abc", "exp", Measure::Relative, 2},
-    {"s10acc", "small", Measure::Relative, 1.5},
-    {"s10acc", "exp", Measure::Relative, 1.5},
-    {"s11aac", "series", Measure::Relative, 3},
-    {"s11aac", "log", Measure::Relative, 1.5},
-    {"s11abc", "series", Measure::Relative, 1.5},
-    {"s11abc", "log", Measure::Relative, 1.5},
-    {"s11abc", "huge", Measure::Relative, 1.5},
-    {"s11acc", "one", Measure::Absolute, 0},
-    {"s11acc", "near_one", Measure::Relative, 2.0},
-    {"s11acc", "log", Measure::Relative, 1.5},
-    {"s11acc", "huge", Measure::Relative, 1.5},
-};
+// Bounds per function and region, in units of 2^-52 of the case's scale
+// (reference_case.h): relative error, except for tan past its first region,
+// which is measured against its envelope (the reduction x - n pi/2 with a
+// rounded pi/2 makes the error grow with |x|, about 1.6e-16 |x| in the
+// reduced argument, and tan' = 1 + tan^2 magnifies it), and arcosh at its
+// zero x = 1, measured absolutely.  Just above 1 arcosh is relative, since
+// the routine forms x - 1 exactly and so keeps full relative accuracy where
+// ln(x + sqrt(x^2 - 1)) written out would not.
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::elementary::kRegions;
+
+template <class F>
+qel::accuracy::Evaluate at_x(F f) {
+  return [f](const ReferenceCase &c) { return f(c.arg[0]); };
+}
 
 TEST(ElementaryAccuracy, AgreesWithMpmathInEveryRegion) {
-  const std::map<std::string, qel::accuracy::Function> functions = {
-      {"s01bac", [](double x) { return s01bac(x, nullptr); }},
-      {"S01BAF", s01baf},
-      {"s07aac", [](double x) { return s07aac(x, nullptr); }},
-      {"S07AAF", s07aaf},
-      {"s10aac", s10aac},
-      {"s10abc", [](double x) { return s10abc(x, nullptr); }},
-      {"s10acc", [](double x) { return s10acc(x, nullptr); }},
-      {"s11aac", [](double x) { return s11aac(x, nullptr); }},
-      {"s11abc", s11abc},
-      {"s11acc", [](double x) { return s11acc(x, nullptr); }},
-  };
-  qel::accuracy::sweep(qel::reference::elementary::kRegions, kBounds, functions);
+  const std::vector<qel::accuracy::RegionBound> log1p = {{"log_below", 1.5}, {"series", 3}, {"log_above", 1.5}};
+  sweep(kRegions, "s01bac", "s01bac", log1p, at_x([](double x) { return s01bac(x, nullptr); }));
+  sweep(kRegions, "S01BAF", "S01BAF", log1p, at_x(s01baf));
+  const std::vector<qel::accuracy::RegionBound> tan = {
+      {"unreduced", 2}, {"moderate", 2}, {"large", 2}, {"huge", 2}};
+  sweep(kRegions, "s07aac", "s07aac", tan, at_x([](double x) { return s07aac(x, nullptr); }));
+  sweep(kRegions, "S07AAF", "S07AAF", tan, at_x(s07aaf));
+  sweep(kRegions, "s10aac", "s10aac", {{"series", 2}, {"exp", 2}, {"saturated", 1}}, at_x(s10aac));
+  sweep(kRegions, "s10abc", "s10abc", {{"series", 2}, {"exp", 2}},
+        at_x([](double x) { return s10abc(x, nullptr); }));
+  sweep(kRegions, "s10acc", "s10acc", {{"small", 1.5}, {"exp", 1.5}},
+        at_x([](double x) { return s10acc(x, nullptr); }));
+  sweep(kRegions, "s11aac", "s11aac", {{"series", 3}, {"log", 1.5}},
+        at_x([](double x) { return s11aac(x, nullptr); }));
+  sweep(kRegions, "s11abc", "s11abc", {{"series", 1.5}, {"log", 1.5}, {"huge", 1.5}}, at_x(s11abc));
+  sweep(kRegions, "s11acc", "s11acc", {{"one", 0}, {"near_one", 2.0}, {"log", 1.5}, {"huge", 1.5}},
+        at_x([](double x) { return s11acc(x, nullptr); }));
 }
 
 // ---------------------------------------------------------------------------
@@ -275,7 +255,7 @@ TEST(ElementaryNonFinite, InfiniteArguments) {
 TEST(ElementaryTwins, AgreeWithThePublicRoutines) {
   // S01BAF has one more polynomial term than s01bac; S07AAF reduces by a
   // division instead of a multiplication.  Both agree to a few units.
-  for (const auto &region : qel::reference::elementary::kRegions) {
+  for (const auto &region : kRegions) {
     const bool log1p = std::strcmp(region.function, "s01bac") == 0;
     const bool tan = std::strcmp(region.function, "s07aac") == 0;
     if (!log1p && !tan) continue;

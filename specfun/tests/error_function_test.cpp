@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "specfun/internal.h"
 #include "specfun/tests/accuracy.h"
@@ -13,44 +15,17 @@
 
 namespace {
 
-using qel::accuracy::Bound;
-using qel::accuracy::Measure;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::error_function::kRegions;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Relative errors in units of 2^-52, floored at DBL_MIN.  Where a result
-// underflows the routines give 0 and the error is absolute (below DBL_MIN).
-// The Normal tails are measured against their envelope: their argument
-// x/sqrt 2 carries a rounding that the tail magnifies by about x^2.  The
-// erfc expansion's own accuracy falls off in the far tail (about 20 units
-// near x = 24), which the positive-argument bound reflects.
-constexpr Bound kBounds[] = {
-    {"s15adc", "two", Measure::Relative, 0.5},
-    {"s15adc", "negative", Measure::Relative, 4},
-    {"s15adc", "positive", Measure::Relative, 25},
-    {"s15adc", "zero", Measure::Absolute, 2e-309},
-    {"s15aec", "series", Measure::Relative, 1.5},
-    {"s15aec", "tail", Measure::Relative, 1},
-    {"s15aec", "one", Measure::Relative, 0.5},
-    {"s15abc", "centre", Measure::TailEnvelope, 4},
-    {"s15abc", "near_one", Measure::TailEnvelope, 0.5},
-    {"s15abc", "far_tail", Measure::TailEnvelope, 1.5},
-    {"s15abc", "zero", Measure::Absolute, 2e-309},
-    {"s15abc", "one", Measure::Relative, 0.5},
-    {"s15acc", "centre", Measure::TailEnvelope, 4},
-    {"s15acc", "near_one", Measure::TailEnvelope, 0.5},
-    {"s15acc", "far_tail", Measure::TailEnvelope, 1.5},
-    {"s15acc", "zero", Measure::Absolute, 2e-309},
-    {"s15acc", "one", Measure::Relative, 0.5},
-    {"s15afc", "zero_arg", Measure::Absolute, 0},
-    {"s15afc", "tiny", Measure::Relative, 0.5},
-    {"s15afc", "series", Measure::Relative, 6},
-    {"s15afc", "asymptotic", Measure::Relative, 2},
-    {"s15afc", "reciprocal", Measure::Relative, 1},
-    // 0 from 2.24e307 on, where 0.5/x is still just above DBL_MIN.
-    {"s15afc", "underflow", Measure::Absolute, 2.24e-308},
-};
+template <class F>
+qel::accuracy::Evaluate at_x(F f) {
+  return [f](const ReferenceCase &c) { return f(c.arg[0]); };
+}
 
 double erfc_by_reference(double x) {
   int ifail = -1;
@@ -59,15 +34,30 @@ double erfc_by_reference(double x) {
   return v;
 }
 
+// Bounds in units of 2^-52 of the case's scale (reference_case.h).  erfc,
+// erf and Dawson's integral: relative error; where a result underflows the
+// routines give 0 and the error is absolute, in units of 2^-1022.  The erfc
+// expansion's own accuracy falls off in the far tail (about 20 units near
+// x = 24), which the positive-argument bound reflects.  The Normal tails
+// are measured against their true condition number |x phi(x) / value|
+// (about 1 + x^2 far out): their argument x/sqrt 2 carries a rounding (the
+// multiplier is one unit below 1/sqrt 2) that the tail magnifies so.
 TEST(ErrorFunctionAccuracy, AgreesWithMpmathInEveryRegion) {
-  const std::map<std::string, qel::accuracy::Function> functions = {
-      {"s15adc", s15adc}, {"s15aec", s15aec}, {"s15abc", s15abc}, {"s15acc", s15acc}, {"s15afc", s15afc},
-  };
-  qel::accuracy::sweep(qel::reference::error_function::kRegions, kBounds, functions);
+  sweep(kRegions, "s15adc", "s15adc", {{"two", 0.5}, {"negative", 4}, {"positive", 25}, {"zero", 0.09}},
+        at_x(s15adc));
+  sweep(kRegions, "s15aec", "s15aec", {{"series", 1.5}, {"tail", 1}, {"one", 0.5}}, at_x(s15aec));
+  const std::vector<qel::accuracy::RegionBound> tails = {
+      {"centre", 4}, {"near_one", 0.5}, {"far_tail", 1.5}, {"zero", 0.09}, {"one", 0.5}};
+  sweep(kRegions, "s15abc", "s15abc", tails, at_x(s15abc));
+  sweep(kRegions, "s15acc", "s15acc", tails, at_x(s15acc));
+  // 0 from 2.24e307 on, where 0.5/x is still just above 2^-1022.
+  sweep(kRegions, "s15afc", "s15afc",
+        {{"zero_arg", 0}, {"tiny", 0.5}, {"series", 6}, {"asymptotic", 2}, {"reciprocal", 1}, {"underflow", 1.0067}},
+        at_x(s15afc));
 }
 
 TEST(ErrorFunctionTwins, ErfcByReferenceIsTheSameFunction) {
-  for (const auto &region : qel::reference::error_function::kRegions) {
+  for (const auto &region : kRegions) {
     if (std::string(region.function) != "s15adc") continue;
     for (std::size_t k = 0; k < region.count; ++k) {
       const double x = region.cases[k].arg[0];
@@ -133,6 +123,22 @@ TEST(ErrorFunctionValues, NaNAndInfinity) {
   EXPECT_EQ(s15acc(-kInf), 1.0);
   EXPECT_EQ(s15afc(kInf), 0.0);
   EXPECT_EQ(s15afc(-kInf), 0.0);
+}
+
+// Dawson's integral is odd, also where its value is zero: -0 at -0 and at
+// the far negative end, where the routine returns 0 in place of 0.5/x.
+TEST(ErrorFunctionValues, DawsonZeroKeepsTheSignOfX) {
+  for (double x : {0.0, 2.24e307, 1e308, kInf}) {
+    for (double sign : {1.0, -1.0}) {
+      const double xs = sign * x;
+      int ifail = 5;
+      const double by_reference = qel::qel_dawson_f(&xs, &ifail);
+      for (double v : {s15afc(xs), by_reference}) {
+        EXPECT_EQ(v, 0.0) << xs;
+        EXPECT_EQ(std::signbit(v), sign < 0) << xs;
+      }
+    }
+  }
 }
 
 }  // namespace

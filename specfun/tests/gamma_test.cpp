@@ -10,18 +10,21 @@
 
 #include "foundation/worker.h"
 #include "specfun/internal.h"
-#include "specfun/tests/gamma_accuracy.h"
+#include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
+#include "specfun/tests/reference_values_gamma.h"
 #include "testing.h"
 
 namespace {
 
-using qel::gamma_accuracy::by_reference;
-using qel::gamma_accuracy::Case;
-using qel::gamma_accuracy::coded_record;
-using qel::gamma_accuracy::same_bits;
-using qel::gamma_accuracy::soft_failure_output;
-using qel::gamma_accuracy::sweep;
-using qel::gamma_accuracy::with_record;
+using qel::specfun_test::by_reference;
+using qel::reference::ReferenceCase;
+using qel::reference::gamma::kRegions;
+using qel::specfun_test::coded_record;
+using qel::specfun_test::same_bits;
+using qel::specfun_test::soft_failure_output;
+using qel::accuracy::sweep;
+using qel::specfun_test::with_record;
 using qel::QelCodedError;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -37,29 +40,29 @@ double lgamma_public(double x) { return with_record(s14abc, x); }
 // The negative sweep includes the zeros of ln|Gamma| between -16 and -2,
 // where |Gamma| = 1 and the bound holds absolutely.
 TEST(Gamma, PublicRoutineAgainstMpmath) {
-  sweep("gamma", "s14aac",
+  sweep(kRegions, "gamma", "s14aac",
         {{"reduction_positive", 12}, {"reduction_negative", 12}, {"reciprocal", 10}},
-        [](const Case &c) { return gamma_public(c.arg[0]); });
+        [](const ReferenceCase &c) { return gamma_public(c.arg[0]); });
 }
 
 TEST(Gamma, ByReferenceTwinAgainstMpmath) {
-  sweep("gamma", "S14AAF",
+  sweep(kRegions, "gamma", "S14AAF",
         {{"reduction_positive", 12}, {"reduction_negative", 12}, {"reciprocal", 10}},
-        [](const Case &c) { return gamma_by_ref(c.arg[0]); });
+        [](const ReferenceCase &c) { return gamma_by_ref(c.arg[0]); });
 }
 
 // ln Gamma: relative error, measured absolutely (scale 1) where |ln Gamma|
 // is below 1, which covers the zeros at 1 and 2.
 TEST(LogGamma, PublicRoutineAgainstMpmath) {
-  sweep("lgamma", "s14abc",
+  sweep(kRegions, "lgamma", "s14abc",
         {{"minus_log", 1}, {"reduction", 3}, {"stirling_corrected", 3}, {"stirling", 3}},
-        [](const Case &c) { return lgamma_public(c.arg[0]); });
+        [](const ReferenceCase &c) { return lgamma_public(c.arg[0]); });
 }
 
 TEST(LogGamma, ByReferenceTwinAgainstMpmath) {
-  sweep("lgamma", "S14ABF",
+  sweep(kRegions, "lgamma", "S14ABF",
         {{"minus_log", 1}, {"reduction", 3}, {"stirling_corrected", 3}, {"stirling", 3}},
-        [](const Case &c) { return lgamma_by_ref(c.arg[0]); });
+        [](const ReferenceCase &c) { return lgamma_by_ref(c.arg[0]); });
 }
 
 TEST(Gamma, ExactValuesAtSmallIntegersAndHalf) {

@@ -4,25 +4,32 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/worker.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/gamma_accuracy.h"
+#include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
+#include "specfun/tests/reference_values_gamma.h"
 #include "testing.h"
 
 namespace {
 
 using qel::QelCodedError;
-using qel::gamma_accuracy::Case;
-using qel::gamma_accuracy::coded_record;
-using qel::gamma_accuracy::kRegions;
-using qel::gamma_accuracy::same_bits;
-using qel::gamma_accuracy::soft_failure_output;
-using qel::gamma_accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::gamma::kRegions;
+using qel::specfun_test::coded_record;
+using qel::specfun_test::same_bits;
+using qel::specfun_test::soft_failure_output;
+using qel::accuracy::sweep;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct PQ {
   double p, q;
@@ -72,42 +79,72 @@ TEST(IncompleteGammaTables, LeadingCoefficients) {
   EXPECT_EQ(p2[2], 0.03096169990770674);
 }
 
+// The Stirling corrections that the exponent of the power series and the
+// continued fraction uses are those of the log-gamma routine of each
+// flavour: with them, Stirling's formula reproduces s14abc and S14ABF bit
+// for bit wherever those apply the correction.
+template <std::size_t N>
+double stirling(const std::array<double, N> &correction, double ln_sqrt_2pi, double x) {
+  double result = (x - 0.5) * std::log(x) - x;
+  result += qel::qel_horner_low_first(correction, 450.0 / (x * x) - 1.0) / x;
+  return result + ln_sqrt_2pi;
+}
+
+TEST(IncompleteGammaTables, StirlingCorrectionsAreThoseOfLogGamma) {
+  for (double x : {15.000000000000002, 15.5, 20.0, 37.25, 100.0, 1234.5, 6.5e4, 1e6, 6.8e6, 7.7e7}) {
+    if (x <= 6.8e6) {
+      QelErrorRecord rec{};
+      EXPECT_TRUE(same_bits(s14abc(x, &rec), stirling(qel::tables::kLgammaCorrectionByValue, 0.9189385332046727, x)))
+          << x;
+    }
+    EXPECT_TRUE(same_bits(qel::specfun_test::by_reference(qel::S14ABF, x),
+                          stirling(qel::tables::kLgammaCorrectionByRef, 0.9189385332046728, x)))
+        << x;
+  }
+}
+
 // mu - ln(1 + mu) over [-0.5, 0.5], both twins (they share the formula).
 TEST(IncompleteGammaHelpers, MuMinusLog1pAgainstMpmath) {
-  sweep("mu_minus_log1p", "qel_mu_minus_log1p", {{"negative", 4}, {"positive", 4}},
-        [](const Case &c) { return qel::qel_mu_minus_log1p(c.arg[0]); });
-  sweep("mu_minus_log1p", "qel_mu_minus_log1p_f", {{"negative", 4}, {"positive", 4}},
-        [](const Case &c) { return qel::qel_mu_minus_log1p_f(&c.arg[0]); });
+  sweep(kRegions, "mu_minus_log1p", "qel_mu_minus_log1p", {{"negative", 4}, {"positive", 4}},
+        [](const ReferenceCase &c) { return qel::qel_mu_minus_log1p(c.arg[0]); });
+  sweep(kRegions, "mu_minus_log1p", "qel_mu_minus_log1p_f", {{"negative", 4}, {"positive", 4}},
+        [](const ReferenceCase &c) { return qel::qel_mu_minus_log1p_f(&c.arg[0]); });
 }
 
-// Relative error of P and of Q, in units of 2^-52, divided by the size of
-// the terms of the exponent a ln x - x - ln Gamma(a + 1) (at least 1): the
-// functions are that ill-conditioned, since a relative change of a or x by
-// one rounding moves the exponent by about that much.  Results below
-// 1e-290 are measured against 1e-290 (the routines flush to zero below
-// exp(ln(safe minimum))).
-double exponent_size(const Case &c) {
-  const double a = c.arg[0], x = c.arg[1];
-  return 1.0 + std::fabs(a * std::log(x)) + x + std::fabs(std::lgamma(a + 1.0));
-}
-
-const std::vector<qel::gamma_accuracy::RegionBound> kBounds = {
-    {"series_p", 16}, {"continued_fraction_q", 16}, {"small_x_gamma", 16},
-    {"small_x_series", 16}, {"uniform", 16}};
-constexpr double kUnderflowFloor = 1e-290;
+// P and Q against their true condition number: the scale of each case is
+// |value| max(1, cond), cond = (|a dR/da| + |x dR/dx|) / |R| for R = P or Q,
+// so that a unit of 2^-52 of the scale is twice the error that rounding a
+// and x alone would cause.  The "_tail" regions hold the cases with a
+// condition number of 32 and more (far tails, where that rounding
+// dominates); "underflow" the values below 2^-1022, which the routines
+// flush to 0 (absolute error in units of 2^-1022).
+//
+// Outside the transition region the exponent a ln x - x - ln Gamma(a + 1)
+// is formed without cancellation; what remains is the rounding of terms of
+// the size of the condition number itself, about twice the error that
+// rounding a and x causes.  The small-x branch computes Gamma(a) - x^a/a
+// (or its series for a <= 0.5) and adds a series to it: terms up to 20
+// times the result cancel there (near x = 1.5, and for tiny a), which
+// limits Q to about 6 units.
+const std::vector<qel::accuracy::RegionBound> kBoundsP = {
+    {"series_p", 2},      {"series_p_tail", 1.25}, {"continued_fraction_q", 1.75}, {"small_x_gamma", 3},
+    {"small_x_series", 3}, {"uniform", 0.5},        {"uniform_tail", 0.125},        {"underflow", 1}};
+const std::vector<qel::accuracy::RegionBound> kBoundsQ = {
+    {"series_p", 1.75},   {"continued_fraction_q", 2.5}, {"continued_fraction_q_tail", 0.85}, {"small_x_gamma", 6},
+    {"small_x_series", 8}, {"uniform", 0.35},             {"uniform_tail", 0.2},               {"underflow", 1}};
 
 TEST(IncompleteGamma, PublicRoutineAgainstMpmath) {
-  sweep("incgamma_p", "s14bac P", kBounds,
-        [](const Case &c) { return public_pq(c.arg[0], c.arg[1]).p; }, kUnderflowFloor, exponent_size);
-  sweep("incgamma_q", "s14bac Q", kBounds,
-        [](const Case &c) { return public_pq(c.arg[0], c.arg[1]).q; }, kUnderflowFloor, exponent_size);
+  sweep(kRegions, "incgamma_p", "s14bac P", kBoundsP,
+        [](const ReferenceCase &c) { return public_pq(c.arg[0], c.arg[1]).p; });
+  sweep(kRegions, "incgamma_q", "s14bac Q", kBoundsQ,
+        [](const ReferenceCase &c) { return public_pq(c.arg[0], c.arg[1]).q; });
 }
 
 TEST(IncompleteGamma, ByReferenceTwinAgainstMpmath) {
-  sweep("incgamma_p", "S14BAF P", kBounds,
-        [](const Case &c) { return by_ref_pq(c.arg[0], c.arg[1]).p; }, kUnderflowFloor, exponent_size);
-  sweep("incgamma_q", "S14BAF Q", kBounds,
-        [](const Case &c) { return by_ref_pq(c.arg[0], c.arg[1]).q; }, kUnderflowFloor, exponent_size);
+  sweep(kRegions, "incgamma_p", "S14BAF P", kBoundsP,
+        [](const ReferenceCase &c) { return by_ref_pq(c.arg[0], c.arg[1]).p; });
+  sweep(kRegions, "incgamma_q", "S14BAF Q", kBoundsQ,
+        [](const ReferenceCase &c) { return by_ref_pq(c.arg[0], c.arg[1]).q; });
 }
 
 // Where the result is of moderate size and a moderate, plain relative error.
@@ -116,11 +153,12 @@ TEST(IncompleteGamma, RelativeErrorForModerateArguments) {
     for (const auto &region : kRegions) {
       if (std::string(region.function) != fn) continue;
       for (std::size_t k = 0; k < region.count; ++k) {
-        const Case &c = region.cases[k];
+        const ReferenceCase &c = region.cases[k];
         if (c.arg[0] > 50 || c.hi < 1e-6) continue;
         const PQ r = public_pq(c.arg[0], c.arg[1]);
         const double f = std::string(fn) == "incgamma_p" ? r.p : r.q;
-        EXPECT_LE(qel::gamma_accuracy::error_of(f, c), 256) << fn << " " << c.arg[0] << " " << c.arg[1];
+        const double relative = std::fabs((f - c.hi) - c.lo) / c.hi / DBL_EPSILON;
+        EXPECT_LE(relative, 256) << fn << " " << c.arg[0] << " " << c.arg[1];
       }
     }
   }
@@ -131,7 +169,7 @@ TEST(IncompleteGamma, PAndQAddToOne) {
   for (const auto &region : kRegions) {
     if (std::string(region.function) != "incgamma_p") continue;
     for (std::size_t k = 0; k < region.count; ++k) {
-      const Case &c = region.cases[k];
+      const ReferenceCase &c = region.cases[k];
       const PQ r = public_pq(c.arg[0], c.arg[1]);
       EXPECT_NEAR(r.p + r.q, 1.0, 2.3e-16) << c.arg[0] << " " << c.arg[1];
       EXPECT_GE(r.p, 0.0);
@@ -169,6 +207,23 @@ TEST(IncompleteGamma, HandWorkedValues) {
 
 // Beyond the range of ln Gamma(a + 1) the answer is the limit: P = 0 below
 // the transition, P = 1 above it.
+// Infinite arguments give the limits, as successes, in both flavours:
+// P(a, +inf) = 1 for every finite shape, P(+inf, x) = 0 for every finite x.
+TEST(IncompleteGamma, InfiniteArgumentGivesTheLimit) {
+  for (double a : {1e-300, 0.3, 2.0, 25.0, 1e6, 1e306}) {
+    for (const PQ r : {public_pq(a, kInf), by_ref_pq(a, kInf)}) {
+      EXPECT_EQ(r.p, 1.0) << a;
+      EXPECT_EQ(r.q, 0.0) << a;
+    }
+  }
+  for (double x : {0.0, 1e-300, 0.5, 30.0, 1e6, 1e308}) {
+    for (const PQ r : {public_pq(kInf, x), by_ref_pq(kInf, x)}) {
+      EXPECT_EQ(r.p, 0.0) << x;
+      EXPECT_EQ(r.q, 1.0) << x;
+    }
+  }
+}
+
 TEST(IncompleteGamma, HugeShapeGivesTheLimits) {
   const PQ below = public_pq(1e306, 1e300);
   EXPECT_EQ(below.p, 0.0);
@@ -212,8 +267,16 @@ TEST(IncompleteGamma, PublicFailureTable) {
       {0.0, 1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."},
       {-2.5, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -2.5."},
       {1.0, -1.0, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -1."},
-      // A NaN shape never meets the stopping test of the continued fraction.
-      {nan, 2.0, 420, "QE_ALG_NOT_CONV:\n  The algorithm has failed to converge in 600 iterations."},
+      // A NaN fails the check of its argument (it used to run the continued
+      // fraction to its limit and report no convergence).
+      {nan, 2.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
+      {1.0, nan, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = nan."},
+      {nan, nan, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
+      {nan, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
+      // Both infinite: P is undefined, and the shape takes the blame (an
+      // infinite x is a proper end point for any finite shape).
+      {kInf, kInf, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = inf."},
+      {kInf, -kInf, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -inf."},
   };
   for (const auto &c : cases) {
     QelErrorRecord rec{};
@@ -238,7 +301,9 @@ TEST(IncompleteGamma, ByReferenceFailures) {
       {0.0, 1.0, 1, "S14BAF     1 99999     1   0.00000E+00", " ** On entry, A .le. 0.0: A =  0.00000E+00."},
       {-1.25, 1.0, 1, "S14BAF     1 99999     1  -1.25000E+00", " ** On entry, A .le. 0.0: A = -1.25000E+00."},
       {1.0, -3e-300, 2, "S14BAF     2 99998     1  -3.00000-300", " ** On entry, X .lt. 0.0: X = -3.00000-300."},
-      {nan, 2.0, 3, "S14BAF     3 99997     1  600", " ** Algorithm fails to terminate in  600 iterations."},
+      {nan, 2.0, 1, "S14BAF     1 99999     1           NaN", " ** On entry, A .le. 0.0: A =          NaN."},
+      {1.0, nan, 2, "S14BAF     2 99998     1           NaN", " ** On entry, X .lt. 0.0: X =          NaN."},
+      {kInf, kInf, 1, "S14BAF     1 99999     1      Infinity", " ** On entry, A .le. 0.0: A =     Infinity."},
   };
   for (const auto &c : cases) {
     QelCodedError buf;

@@ -5,26 +5,30 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/worker.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/gamma_accuracy.h"
+#include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
+#include "specfun/tests/reference_values_gamma.h"
 #include "testing.h"
 
 namespace {
 
 using qel::QelCodedError;
-using qel::gamma_accuracy::Case;
-using qel::gamma_accuracy::coded_record;
-using qel::gamma_accuracy::same_bits;
-using qel::gamma_accuracy::soft_failure_output;
-using qel::gamma_accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::gamma::kRegions;
+using qel::specfun_test::coded_record;
+using qel::specfun_test::same_bits;
+using qel::specfun_test::soft_failure_output;
+using qel::accuracy::sweep;
 
 constexpr double kEuler = 0.5772156649015329;
 
@@ -39,21 +43,23 @@ TEST(PsiTables, BernoulliNumbers) {
   EXPECT_EQ(b[21], -1.9296579341940068e16);
 }
 
-double psi_minus_log_public(double x) { return qel::gamma_accuracy::with_record(s14acc, x); }
-double psi_minus_log_by_ref(double x) { return qel::gamma_accuracy::by_reference(qel::S14ACF, x); }
+double psi_minus_log_public(double x) { return qel::specfun_test::with_record(s14acc, x); }
+double psi_minus_log_by_ref(double x) { return qel::specfun_test::by_reference(qel::S14ACF, x); }
 
 TEST(Psi, PsiMinusLogAgainstMpmath) {
-  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
+  const std::vector<qel::accuracy::RegionBound> bounds = {
       {"tiny", 2}, {"shifted", 8}, {"asymptotic", 4}};
-  sweep("psi_minus_log", "s14acc", bounds, [](const Case &c) { return psi_minus_log_public(c.arg[0]); });
-  sweep("psi_minus_log", "S14ACF", bounds, [](const Case &c) { return psi_minus_log_by_ref(c.arg[0]); });
+  sweep(kRegions, "psi_minus_log", "s14acc", bounds,
+        [](const ReferenceCase &c) { return psi_minus_log_public(c.arg[0]); });
+  sweep(kRegions, "psi_minus_log", "S14ACF", bounds,
+        [](const ReferenceCase &c) { return psi_minus_log_by_ref(c.arg[0]); });
 }
 
 // The scaled derivatives: case (x, n, m, j) is element j of a call with n
 // and m.  Order 0 (-psi) is measured absolutely where |psi| < 1.
 enum class Flavour { Public, ByRef, ByValue };
 
-double scaled_derivative(const Case &c, Flavour flavour) {
+double scaled_derivative(const ReferenceCase &c, Flavour flavour) {
   const double x = c.arg[0];
   const int n = static_cast<int>(c.arg[1]);
   const int m = static_cast<int>(c.arg[2]);
@@ -83,45 +89,41 @@ double scaled_derivative(const Case &c, Flavour flavour) {
   return ans[static_cast<std::size_t>(j)];
 }
 
-// The scale factor x^-(k+1) of W(k, x) is formed as exp(-(k+1) ln x): one
-// rounding of the exponent becomes a relative error of (k+1)|ln x| times
-// as much, the conditioning of W(k, x) itself in x.
-double power_size(const Case &c) {
-  const double k = c.arg[1] + c.arg[3];
-  return 1.0 + (k + 1.0) * std::fabs(std::log(c.arg[0]));
-}
-
+// The scale of each case is |W| (1 where order 0 is below 1) times the
+// envelope 1 + (k+1)|ln x|: the scale factor x^-(k+1) of W(k, x) is formed
+// as exp(-(k+1) ln x), and one rounding of the exponent becomes a relative
+// error of (k+1)|ln x| times as much, the conditioning of W(k, x) itself in
+// x.
 TEST(Psi, ScaledDerivativesAgainstMpmath) {
-  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
-      {"tiny", 2}, {"direct_sums", 4}, {"shifted", 8}, {"asymptotic", 4}};
-  sweep("psi_scaled_derivative", "s14adc", bounds,
-        [](const Case &c) { return scaled_derivative(c, Flavour::Public); }, DBL_MIN, power_size);
-  sweep("psi_scaled_derivative", "S14ADF", bounds,
-        [](const Case &c) { return scaled_derivative(c, Flavour::ByRef); }, DBL_MIN, power_size);
-  sweep("psi_scaled_derivative", "S14ADF*", bounds,
-        [](const Case &c) { return scaled_derivative(c, Flavour::ByValue); }, DBL_MIN, power_size);
+  const std::vector<qel::accuracy::RegionBound> bounds = {
+      {"tiny", 2}, {"direct_sums", 4}, {"shifted", 8}, {"asymptotic", 4},
+      // A value within the envelope's factor of the largest double, measured
+      // against the largest double instead (relative error 176 units, 0.25 of
+      // its envelope).
+      {"direct_sums_near_overflow", 32}};
+  sweep(kRegions, "psi_scaled_derivative", "s14adc", bounds,
+        [](const ReferenceCase &c) { return scaled_derivative(c, Flavour::Public); });
+  sweep(kRegions, "psi_scaled_derivative", "S14ADF", bounds,
+        [](const ReferenceCase &c) { return scaled_derivative(c, Flavour::ByRef); });
+  sweep(kRegions, "psi_scaled_derivative", "S14ADF*", bounds,
+        [](const ReferenceCase &c) { return scaled_derivative(c, Flavour::ByValue); });
 }
 
 // psi^(k)(x) for real x.  At negative x the error is measured against the
 // size of the terms the evaluation combines (the recurrence's sum, or the
-// poles next to x), since psi^(k) has zeros there.
-// As for W(k, x), the powers (x + i)^-(k+1) amplify by (k+1)|ln d|, d the
-// distance of x from the nearest pole.
-double pole_power_size(const Case &c) {
-  const double x = c.arg[0];
-  const double d = x > 0 ? x : std::fabs(x - std::nearbyint(x));
-  return 1.0 + (c.arg[1] + 1.0) * std::fabs(std::log(d));
-}
-
+// poles next to x), since psi^(k) has zeros there.  As for W(k, x), that
+// size is multiplied by 1 + (k+1)|ln d|, d the distance of x from the
+// nearest pole (x itself for positive x): the powers (x + i)^-(k+1) amplify
+// a rounding of their logarithm so.
 TEST(Psi, PolygammaAgainstMpmath) {
-  const std::vector<qel::gamma_accuracy::RegionBound> bounds = {
+  const std::vector<qel::accuracy::RegionBound> bounds = {
       {"positive", 4}, {"negative_recurrence", 4}, {"negative_reflection", 4}};
-  sweep("polygamma", "s14aec", bounds, [](const Case &c) {
+  sweep(kRegions, "polygamma", "s14aec", bounds, [](const ReferenceCase &c) {
     QelErrorRecord rec{};
     const double v = s14aec(c.arg[0], static_cast<int>(c.arg[1]), &rec);
     EXPECT_EQ(rec.code, 0) << c.arg[0] << " " << c.arg[1];
     return v;
-  }, DBL_MIN, pole_power_size);
+  });
 }
 
 TEST(Psi, HandWorkedValues) {
@@ -139,10 +141,10 @@ TEST(Psi, HandWorkedValues) {
 }
 
 // Far out on the negative axis the derivatives come from the reflection
-// formula: each call is quick (the sweep above checks the values on both
-// sides of -1000, where the method changes).
-TEST(Psi, LongNegativeArgumentsFinishQuickly) {
-  const auto start = std::chrono::steady_clock::now();
+// formula instead of an upward recurrence of about 1e15 steps (the sweep
+// above checks the values on both sides of -1000, where the method
+// changes); the time limit of the test run guards against a hang.
+TEST(Psi, LongNegativeArgumentsUseTheReflection) {
   QelErrorRecord rec{};
   for (int k = 0; k <= 6; ++k) {
     const double v = s14aec(-1e15 + 0.5, k, &rec);
@@ -151,7 +153,6 @@ TEST(Psi, LongNegativeArgumentsFinishQuickly) {
   }
   // psi(-1e15 + 0.5) = psi(1e15 + 0.5) exactly (cot vanishes at half-integers).
   EXPECT_NEAR(s14aec(-1e15 + 0.5, 0, &rec), 34.538776394910684, 1e-13);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
 struct PublicFailure {
@@ -320,6 +321,61 @@ TEST(Psi, PolygammaFailures) {
   EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.");
 }
 
+// psi^(k)(x) = -k! x^-(k+1) + ... at small positive x: from k = 3 on, k!
+// times the scaled derivative overflows before the scaled derivative does.
+// Just below the point where k! x^-(k+1) reaches the largest double the
+// result is the overflow failure (it used to be an infinity with code 0),
+// just above it a finite value.
+TEST(Psi, PolygammaOverflowOfTheFactorialProduct) {
+  const double factorial[] = {1, 1, 2, 6, 24, 120, 720};
+  for (int k = 3; k <= 6; ++k) {
+    const double edge = std::pow(factorial[k] / DBL_MAX, 1.0 / (k + 1));
+    QelErrorRecord rec{};
+    const double below = s14aec(edge * (1 - 1e-9), k, &rec);
+    EXPECT_EQ(rec.code, 710) << k;
+    EXPECT_EQ(rec.errnum, 3) << k;
+    EXPECT_EQ(below, 0.0) << k;
+    const double above = s14aec(edge * (1 + 1e-9), k, &rec);
+    EXPECT_EQ(rec.code, 0) << k;
+    EXPECT_TRUE(std::isfinite(above)) << k;
+    EXPECT_NEAR(std::fabs(above) / DBL_MAX, 1.0, 1e-6) << k;
+    int ifail = 1;
+    EXPECT_EQ(qel::byval::S14AEF(edge * (1 - 1e-9), k, &ifail), 0.0);
+    EXPECT_EQ(ifail, 3) << k;
+  }
+  // The cases that used to return an infinity with code 0.
+  for (const auto &[x, k] : {std::pair{1.3e-77, 3}, std::pair{3.03e-62, 4}}) {
+    QelErrorRecord rec{};
+    EXPECT_EQ(s14aec(x, k, &rec), 0.0) << x;
+    EXPECT_EQ(rec.code, 710) << x;
+  }
+}
+
+// The scaled derivatives carry no factorial: the core's own test, that
+// (n + m) |ln x| stays below -ln(safe minimum), keeps every element below
+// 1/safe minimum, so up to that point all of them are finite, and beyond it
+// the overflow failure is reported.
+TEST(Psi, ScaledDerivativesAtTheOverflowLimit) {
+  const double elim = -std::log(DBL_MIN);
+  for (const auto &[n, m] : {std::pair{0, 1}, std::pair{3, 1}, std::pair{6, 1}, std::pair{2, 4}, std::pair{10, 3}}) {
+    const double edge = std::exp(-elim / (n + m));
+    std::vector<double> ans(static_cast<std::size_t>(m), -1.0);
+    QelErrorRecord rec{};
+    s14adc(edge * (1 + 1e-9), n, m, ans.data(), &rec);
+    EXPECT_EQ(rec.code, 0) << n << " " << m;
+    for (double v : ans) EXPECT_TRUE(std::isfinite(v)) << n << " " << m;
+    EXPECT_GT(ans.back(), 1e307) << n << " " << m;  // the highest order is close to 1/safe minimum
+    QelCodedError buf = {};
+    int ifail = 1;
+    const double x = edge * (1 + 1e-9);
+    qel::S14ADF(&x, &n, &m, ans.data(), buf, qel::kCodedErrorLength, &ifail);
+    EXPECT_EQ(ifail, 0);
+    for (double v : ans) EXPECT_TRUE(std::isfinite(v)) << n << " " << m;
+    s14adc(edge * (1 - 1e-9), n, m, ans.data(), &rec);
+    EXPECT_EQ(rec.code, 710) << n << " " << m;
+  }
+}
+
 // A NaN argument fails the check of x, with that check's code and message.
 TEST(Psi, NaNArgumentsFailTheCheckOfX) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -369,24 +425,3 @@ TEST(PsiExports, ThroughTheHost) {
 
 }  // namespace
 
-// psi^(k)(x) ~ (-1)^(k+1) k! / x^(k+1) for small x: where k! W(k, x)
-// overflows although W itself does not, the overflow is reported.
-TEST(PsiOverflow, FactorialTimesWOverflowIsReported) {
-  struct Case {
-    double x;
-    int k;
-  };
-  const Case cases[] = {{1.3e-77, 3}, {3.03e-62, 4}, {1e-52, 5}};
-  for (const Case &c : cases) {
-    QelErrorRecord rec{};
-    const double v = s14aec(c.x, c.k, &rec);
-    EXPECT_EQ(rec.code, QE_OVERFLOW_LIKELY) << c.x << " " << c.k;
-    EXPECT_EQ(rec.errnum, 3);
-    EXPECT_EQ(v, 0.0);
-  }
-  // Just inside the range the value is finite and reported as success.
-  QelErrorRecord rec{};
-  const double v = s14aec(2e-77, 3, &rec);
-  EXPECT_EQ(rec.code, 0);
-  EXPECT_TRUE(std::isfinite(v));
-}
