@@ -38,8 +38,8 @@ std::set<std::string> exported_symbols(const std::string &path) {
 
 namespace {
 
-// The text with comments and preprocessor lines blanked out (line breaks
-// kept); string and character literals stay as they are.
+// The text with comments, preprocessor lines and the contents of string and
+// character literals blanked out; every other character keeps its place.
 std::string code_only(const std::string &text) {
   std::string out = text;
   std::size_t i = 0;
@@ -63,13 +63,16 @@ std::string code_only(const std::string &text) {
       line_start = true;
       ++i;
     } else if (c == '"' || c == '\'') {
-      for (++i; i < n && text[i] != c; ++i)
-        if (text[i] == '\\') ++i;
+      for (++i; i < n && text[i] != c && text[i] != '\n'; ++i) {
+        out[i] = ' ';
+        if (text[i] == '\\' && i + 1 < n) out[++i] = ' ';
+      }
       ++i;
     } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
       for (; i < n && text[i] != '\n'; ++i) out[i] = ' ';
     } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      for (; i < n && !(text[i] == '*' && i + 1 < n && text[i + 1] == '/'); ++i)
+      out[i] = out[i + 1] = ' ';
+      for (i += 2; i < n && !(text[i] == '*' && i + 1 < n && text[i + 1] == '/'); ++i)
         if (text[i] != '\n') out[i] = ' ';
       if (i < n) out[i] = out[i + 1] = ' ';
       i += 2;
@@ -142,8 +145,10 @@ bool read_marked_function(const std::string &code, std::size_t from, std::string
 }
 
 // Where each export marker (QEL_EXPORT, or the default-visibility attribute
-// however it is spaced) starts and ends.
-std::vector<std::pair<std::size_t, std::size_t>> export_markers(const std::string &code) {
+// however it is spaced) starts and ends in `code`, the code_only() form of
+// `text`.
+std::vector<std::pair<std::size_t, std::size_t>> export_markers(const std::string &code,
+                                                                 const std::string &text) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   for (const std::string word : {"QEL_EXPORT", "__attribute__"}) {
     for (std::size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
@@ -156,7 +161,7 @@ std::vector<std::pair<std::size_t, std::size_t>> export_markers(const std::strin
         if (end == std::string::npos) continue;
         std::string compact;
         for (std::size_t i = open; i < end; ++i)
-          if (!std::isspace(static_cast<unsigned char>(code[i]))) compact += code[i];
+          if (!std::isspace(static_cast<unsigned char>(text[i]))) compact += text[i];
         if (compact != "((visibility(\"default\")))") continue;
       }
       out.emplace_back(at, end);
@@ -184,13 +189,14 @@ SourceExports exports_defined_in_sources(const std::string &root) {
     }
     const auto ext = p.extension().string();
     if (ext != ".cpp" && ext != ".cc" && ext != ".c" && ext != ".h" && ext != ".hpp") continue;
-    const std::string code = code_only(read_file(p.string()));
-    for (const auto &[at, from] : export_markers(code)) {
+    const std::string text = read_file(p.string());
+    const std::string code = code_only(text);
+    for (const auto &[at, from] : export_markers(code, text)) {
       std::string name;
       if (!read_marked_function(code, from, name)) {
         const std::size_t line_end = code.find('\n', from);
         out.unreadable.push_back(p.lexically_relative(base).generic_string() + ": " +
-                                 code.substr(at, line_end == std::string::npos ? line_end : line_end - at));
+                                 text.substr(at, line_end == std::string::npos ? line_end : line_end - at));
       } else if (!name.empty()) {
         out.names.insert(name);
       }
