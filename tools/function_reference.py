@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
 """Reference values for the special-function tests, computed with mpmath.
 
 Each family (a group of functions that share a source file) is a table of

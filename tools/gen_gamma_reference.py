@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
 """Reference values for the tests of the gamma family, computed with mpmath.
 
 Functions: Gamma (s14aac), ln Gamma (s14abc), the regularised incomplete
