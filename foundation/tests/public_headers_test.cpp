@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,19 +23,30 @@ bool outside_subsystems(const fs::path &dir, const fs::path &root) {
          outside.count(dir.lexically_relative(root).generic_string());
 }
 
+// The name in a line `#include "name"` ("" for any other line).
+std::string quoted_include(const std::string &line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return "";
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return "";
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || line[i] != '"') return "";
+  const std::size_t end = line.find('"', i + 1);
+  return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
+}
+
 // The repository files that `header` names in its #include "..." lines,
 // looked up beside the header, from the repository root and from include/
 // (headers outside the repository are left out).
 std::vector<fs::path> included_headers(const fs::path &header, const fs::path &root) {
-  static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<fs::path> out;
   std::ifstream in(header);
   std::string line;
-  std::smatch m;
   while (std::getline(in, line)) {
-    if (!std::regex_search(line, m, include_line)) continue;
+    const std::string name = quoted_include(line);
+    if (name.empty()) continue;
     for (const fs::path &base : {header.parent_path(), root, root / "include"}) {
-      const fs::path candidate = base / m[1].str();
+      const fs::path candidate = base / name;
       if (fs::is_regular_file(candidate)) {
         out.push_back(fs::weakly_canonical(candidate));
         break;
