@@ -1,16 +1,57 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those missing.
+# Installs the Debian packages that are missing, nothing else.
+#
+#   scripts/deps.sh               what the build and the tests need
+#   scripts/deps.sh --generators  what the table generators in tools/ need
+#                                 (run with /usr/bin/python3 and Rscript;
+#                                 the build and the tests never need them)
+#
+# As a user other than root it installs through sudo, and it needs sudo only
+# when something is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev liblapack-dev binutils)
+
+build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
+  liblapack-dev binutils)
+generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core)
+
+usage() {
+  echo "usage: $0 [--generators]"
+  echo "  installs the missing packages for the build and the tests, or with"
+  echo "  --generators those for the table generators in tools/"
+}
+
+packages=("${build_packages[@]}")
+case $# in
+  0) ;;
+  1)
+    case $1 in
+      --generators) packages=("${generator_packages[@]}") ;;
+      -h | --help) usage; exit 0 ;;
+      *) usage >&2; exit 2 ;;
+    esac
+    ;;
+  *) usage >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
+  if [ "$status" != "install ok installed" ]; then
+    missing+=("$p")
+  fi
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
 fi
+
+echo "Installing: ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "$0: not root and no sudo; install as root: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+${as_root[@]+"${as_root[@]}"} apt-get update
+${as_root[@]+"${as_root[@]}"} env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,13 +1,64 @@
-// libqel.dl exports exactly the listed wrappers, the argument reader and
-// the LAPACK error hook, and nothing else.
+// libqel.dl exports exactly what its sources mark for export (the wrappers,
+// the argument reader and the LAPACK error hook), and nothing else.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "testing.h"
 
-TEST(Exports, SymbolListMatchesTheListedExports) {
-  auto expected = qel::testing::lines_of_files_named(QEL_SOURCE_DIR, "exports.txt");
-  auto actual = qel::testing::exported_symbols(QEL_LIBRARY_PATH);
-  ASSERT_FALSE(expected.empty());
+namespace {
+
+TEST(Exports, SymbolListMatchesTheMarkedDefinitions) {
+  const auto declared = qel::testing::exports_defined_in_sources(QEL_SOURCE_DIR);
+  for (const auto &text : declared.unreadable) ADD_FAILURE() << "cannot read the marked definition " << text;
+  const auto &expected = declared.names;
+  // The reader must see the wrappers and the two exports that are not
+  // wrappers (defined in foundation/host and linalg/interface).
+  EXPECT_TRUE(expected.count("x02ajc_zudl"));
+  EXPECT_TRUE(expected.count("__builtin_Zu_VaArg"));
+  EXPECT_TRUE(expected.count("xerbla_"));
+
+  const auto actual = qel::testing::exported_symbols(QEL_LIBRARY_PATH);
   for (const auto &name : expected) EXPECT_TRUE(actual.count(name)) << "missing export " << name;
   for (const auto &name : actual) EXPECT_TRUE(expected.count(name)) << "unexpected export " << name;
 }
+
+// The reader on a small tree: markers in comments, strings and directives,
+// declarations, attributes and definitions spread over lines; code outside
+// the library is skipped.
+TEST(Exports, ReaderFindsMarkedDefinitionsOnly) {
+  qel::testing::TempDir root;
+  auto write = [&](const std::string &relative, const std::string &text) {
+    const auto path = std::filesystem::path(root.path()) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  };
+  write("foundation/host/wrappers.cpp",
+        "#define QEL_EXPORT extern \"C\" __attribute__((visibility(\"default\")))\n"
+        "// QEL_EXPORT double in_a_comment_zudl(void *a) {}\n"
+        "/* QEL_EXPORT double in_a_block_comment_zudl(void *a) {} */\n"
+        "const char *text = \"QEL_EXPORT int in_a_string_zudl(void *a) {}\";\n"
+        "QEL_EXPORT double one_zudl(void *a) { return 0; }\n"
+        "QEL_EXPORT QelComplex *two_zudl(QelComplex *r,\n"
+        "                                void *a)\n"
+        "{ return r; }\n"
+        "QEL_EXPORT void declared_only_zudl(void *a);\n"
+        "QEL_EXPORT int unreadable_variable = 1;\n");
+  write("linalg/interface/hook.cpp",
+        "extern \"C\" __attribute__ (( visibility ( \"default\" ) )) void hook_(const char *s,\n"
+        "    int n) noexcept {}\n"
+        "extern \"C\" __attribute__((visibility(\"hidden\"))) void hidden_(void) {}\n");
+  write("foundation/tests/some_test.cpp", "QEL_EXPORT int test_only_zudl(void *a) { return 0; }\n");
+  write("platform/zu/zu.cpp", "extern \"C\" __attribute__((visibility(\"default\"))) void Zu_VaEnd(void *) {}\n");
+  write("examples/demo.cpp", "QEL_EXPORT int demo_zudl(void *a) { return 0; }\n");
+
+  const auto found = qel::testing::exports_defined_in_sources(root.path());
+  EXPECT_EQ(found.names, (std::set<std::string>{"one_zudl", "two_zudl", "hook_"}));
+  ASSERT_EQ(found.unreadable.size(), 1u);
+  EXPECT_EQ(found.unreadable[0], "foundation/host/wrappers.cpp: QEL_EXPORT int unreadable_variable = 1;");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,21 +36,171 @@ std::set<std::string> exported_symbols(const std::string &path) {
   return out;
 }
 
-std::set<std::string> lines_of_files_named(const std::string &root, const std::string &name) {
-  namespace fs = std::filesystem;
-  std::set<std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const auto &p = it->path();
-    if (it->is_directory()) {
-      auto leaf = p.filename().string();
-      if (leaf == "build" || leaf.starts_with(".")) it.disable_recursion_pending();
+namespace {
+
+// The text with comments, preprocessor lines and the contents of string and
+// character literals blanked out; every other character keeps its place.
+std::string code_only(const std::string &text) {
+  std::string out = text;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  bool line_start = true;
+  while (i < n) {
+    const char c = text[i];
+    if (line_start && (c == ' ' || c == '\t')) {
+      ++i;
       continue;
     }
-    if (p.filename() != name) continue;
-    std::ifstream f(p);
-    std::string line;
-    while (std::getline(f, line))
-      if (!line.empty() && line[0] != '#') out.insert(line);
+    if (line_start && c == '#') {  // a directive, with its continuation lines
+      while (i < n && !(text[i] == '\n' && text[i - 1] != '\\')) {
+        out[i] = ' ';
+        ++i;
+      }
+      continue;
+    }
+    line_start = false;
+    if (c == '\n') {
+      line_start = true;
+      ++i;
+    } else if (c == '"' || c == '\'') {
+      for (++i; i < n && text[i] != c && text[i] != '\n'; ++i) {
+        out[i] = ' ';
+        if (text[i] == '\\' && i + 1 < n) out[++i] = ' ';
+      }
+      ++i;
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+      for (; i < n && text[i] != '\n'; ++i) out[i] = ' ';
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      out[i] = out[i + 1] = ' ';
+      for (i += 2; i < n && !(text[i] == '*' && i + 1 < n && text[i + 1] == '/'); ++i)
+        if (text[i] != '\n') out[i] = ' ';
+      if (i < n) out[i] = out[i + 1] = ' ';
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool is_ident(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The index after the parenthesis that closes the one at `open`, or npos.
+std::size_t after_parens(const std::string &code, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < code.size(); ++i) {
+    if (code[i] == '(') ++depth;
+    if (code[i] == ')' && --depth == 0) return i + 1;
+  }
+  return std::string::npos;
+}
+
+std::size_t skip_blanks(const std::string &code, std::size_t i) {
+  while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+  return i;
+}
+
+// Reads the function that follows an export marker ending at `from`.  Returns
+// true with its name when it is a definition, true with an empty name when
+// it is only a declaration, false when the text cannot be read.
+bool read_marked_function(const std::string &code, std::size_t from, std::string &name) {
+  std::size_t i = from;
+  for (;;) {
+    const std::size_t open = code.find_first_of("(;{}", i);
+    if (open == std::string::npos || code[open] != '(') return false;
+    std::size_t end = open;
+    while (end > from && std::isspace(static_cast<unsigned char>(code[end - 1]))) --end;
+    std::size_t begin = end;
+    while (begin > from && is_ident(code[begin - 1])) --begin;
+    const std::string word = code.substr(begin, end - begin);
+    i = after_parens(code, open);
+    if (i == std::string::npos) return false;
+    if (word == "__attribute__" || word == "alignas" || word == "decltype") continue;
+    if (word.empty()) return false;
+    // After the parameter list: qualifiers, then a body or the end of a
+    // declaration.
+    for (;;) {
+      i = skip_blanks(code, i);
+      if (code.compare(i, 8, "noexcept") == 0) {
+        i += 8;
+      } else if (code.compare(i, 13, "__attribute__") == 0) {
+        i = skip_blanks(code, i + 13);
+        if (i >= code.size() || code[i] != '(') return false;
+        i = after_parens(code, i);
+        if (i == std::string::npos) return false;
+      } else {
+        break;
+      }
+    }
+    if (i < code.size() && code[i] == '{') {
+      name = word;
+      return true;
+    }
+    if (i < code.size() && code[i] == ';') {
+      name.clear();
+      return true;
+    }
+    return false;
+  }
+}
+
+// Where each export marker (QEL_EXPORT, or the default-visibility attribute
+// however it is spaced) starts and ends in `code`, the code_only() form of
+// `text`.
+std::vector<std::pair<std::size_t, std::size_t>> export_markers(const std::string &code,
+                                                                 const std::string &text) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (const std::string word : {"QEL_EXPORT", "__attribute__"}) {
+    for (std::size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+      std::size_t end = at + word.size();
+      if ((at > 0 && is_ident(code[at - 1])) || (end < code.size() && is_ident(code[end]))) continue;
+      if (word == "__attribute__") {
+        const std::size_t open = skip_blanks(code, end);
+        if (open >= code.size() || code[open] != '(') continue;
+        end = after_parens(code, open);
+        if (end == std::string::npos) continue;
+        std::string compact;
+        for (std::size_t i = open; i < end; ++i)
+          if (!std::isspace(static_cast<unsigned char>(text[i]))) compact += text[i];
+        if (compact != "((visibility(\"default\")))") continue;
+      }
+      out.emplace_back(at, end);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+SourceExports exports_defined_in_sources(const std::string &root) {
+  namespace fs = std::filesystem;
+  // Directories whose code is not part of libqel.dl.
+  static const std::set<std::string> outside = {"platform/zu", "platform/testing", "examples", "bench", "tools"};
+  SourceExports out;
+  const fs::path base(root);
+  for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
+    const auto &p = it->path();
+    if (it->is_directory()) {
+      const auto leaf = p.filename().string();
+      const auto relative = p.lexically_relative(base).generic_string();
+      if (leaf.starts_with("build") || leaf.starts_with(".") || leaf == "tests" || outside.count(relative))
+        it.disable_recursion_pending();
+      continue;
+    }
+    const auto ext = p.extension().string();
+    if (ext != ".cpp" && ext != ".cc" && ext != ".c" && ext != ".h" && ext != ".hpp") continue;
+    const std::string text = read_file(p.string());
+    const std::string code = code_only(text);
+    for (const auto &[at, from] : export_markers(code, text)) {
+      std::string name;
+      if (!read_marked_function(code, from, name)) {
+        const std::size_t line_end = code.find('\n', from);
+        out.unreadable.push_back(p.lexically_relative(base).generic_string() + ": " +
+                                 text.substr(at, line_end == std::string::npos ? line_end : line_end - at));
+      } else if (!name.empty()) {
+        out.names.insert(name);
+      }
+    }
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "zu.h"
 
@@ -16,8 +17,18 @@ zu::Library &library();
 // The dynamic symbols that a shared object defines.
 std::set<std::string> exported_symbols(const std::string &path);
 
-// Every line of every file named `name` below `root` (build trees skipped).
-std::set<std::string> lines_of_files_named(const std::string &root, const std::string &name);
+// The functions that the library's sources define for export: every
+// function definition marked QEL_EXPORT or
+// __attribute__((visibility("default"))) in the sources below `root` that go
+// into libqel.dl (tests, the stand-in host libzu, these helpers, examples,
+// benchmarks, tools and build trees are skipped).  A marked definition whose
+// name cannot be read lands in `unreadable` as "file: text", so that a
+// definition the reader does not understand is never silently left out.
+struct SourceExports {
+  std::set<std::string> names;
+  std::vector<std::string> unreadable;
+};
+SourceExports exports_defined_in_sources(const std::string &root);
 
 // A fresh directory for the files of one test, removed with everything in
 // it when the object goes.
