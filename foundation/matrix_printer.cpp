@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "foundation/enum_values.h"
 #include "foundation/internal.h"
 #include "foundation/text_output.h"
+#include "foundation/workspace.h"
 
 namespace qel {
 
@@ -355,19 +358,19 @@ extern "C" void x04ccc(int order, int uplo, int diag, int n, const double *a, co
     qel_report<QE_BAD_PARAM>(fail, kRoutine, "a");
     return;
   }
-  char *title_copy = nullptr;
+  // The title is printed from a copy of its own.
+  std::optional<Workspace<char>> title_copy;
   if (title != nullptr) {
-    std::size_t size = std::strlen(title) + 1;
-    if (size <= static_cast<std::size_t>(INT_MAX))
-      title_copy = static_cast<char *>(x04bbc(static_cast<int>(size)));
-    if (title_copy == nullptr) {
+    const std::size_t size = std::strlen(title) + 1;
+    title_copy.emplace(static_cast<std::int64_t>(size));
+    if (!*title_copy) {
       qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
       return;
     }
-    std::memcpy(title_copy, title, size);
+    std::memcpy(title_copy->get(), title, size);
   }
   int status = 0;
-  qel_print_packed_matrix(order, uplo, diag, n, a, nullptr, title_copy, Qel_IntegerLabels, nullptr,
+  qel_print_packed_matrix(order, uplo, diag, n, a, nullptr, title_copy ? title_copy->get() : nullptr, Qel_IntegerLabels, nullptr,
                           Qel_IntegerLabels, nullptr, 80, 0, outfile, &status);
   // Statuses that name an argument; every other failure is internal.
   switch (status) {
@@ -396,5 +399,4 @@ extern "C" void x04ccc(int order, int uplo, int diag, int n, const double *a, co
       break;
   }
   qel_report_success(kRoutine, fail);
-  x04bdc(reinterpret_cast<void **>(&title_copy));
 }

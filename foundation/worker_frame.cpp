@@ -61,9 +61,10 @@ void RefFrameState::finish(int *ifail) {
   *ifail = qel_error_exit_f(ifail, &ierror_, name_, 6, &nrec, records_, kMessageRecordLength);
 }
 
-bool ValueFrameState::take(int ierror, bool has_text) {
+bool ValueFrameState::take(int row, int ierror, bool has_text) {
   if (ierror_ != 0) return false;
   ierror_ = ierror;
+  row_ = row;
   has_text_ = has_text;
   return true;
 }

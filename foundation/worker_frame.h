@@ -401,17 +401,21 @@ class ValueFrameState {
 
   bool failed() const { return ierror_ != 0; }
   int ierror() const { return ierror_; }
+  // The index of the row that failed (-1 while none has): several rows may
+  // share a failure number, and a public routine reports by row.
+  int row() const { return row_; }
   // The by-value exit: 0 at once for success, else what it returns.
   int finish(int ifail);
 
  protected:
   // Takes the failure when it is the first; the text is then filled.
-  bool take(int ierror, bool has_text);
+  bool take(int row, int ierror, bool has_text);
   void fill(const char *format, ...);
 
  private:
   const char *name_;
   int ierror_ = 0;
+  int row_ = -1;
   bool has_text_ = false;
   char text_[kMessageSize];
 };
@@ -468,7 +472,7 @@ class ValueWorkerFrame : public detail::ValueFrameState {
     requires(detail::value_row_accepts<Rows, Index, V...>())
   void fail(const V &...values) {
     constexpr const char *text = Rows[Index].text;
-    if (!take(Rows[Index].ierror, text != nullptr)) return;
+    if (!take(static_cast<int>(Index), Rows[Index].ierror, text != nullptr)) return;
     if constexpr (text != nullptr) {
       constexpr Conversions c = parse_conversions(text);
       [&]<std::size_t... I>(std::index_sequence<I...>) {

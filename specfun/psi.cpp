@@ -454,9 +454,8 @@ constexpr ValueWorkerFailure kS14aefFailures[] = {
 };
 enum S14aefRow : std::size_t { kKBelowZero, kKAboveSix, kNearPole, kUnderflow, kOverflow, kWorkspace };
 
-}  // namespace
-
-double S14AEF(double x, int k, int *ifail) {
+// S14AEF, handing back the row of its failure (-1 for success) for s14aec.
+double s14aef_core(double x, int k, int *ifail, int *row) {
   ValueWorkerFrame<kS14aefFailures> frame("S14AEF");
   double result = 0.0;
   if (k < 0) {
@@ -513,7 +512,15 @@ double S14AEF(double x, int k, int *ifail) {
     if (frame.failed()) result = 0.0;
   }
   *ifail = frame.finish(*ifail);
+  *row = frame.row();
   return result;
+}
+
+}  // namespace
+
+double S14AEF(double x, int k, int *ifail) {
+  int row = -1;
+  return s14aef_core(x, k, ifail, &row);
 }
 
 }  // namespace byval
@@ -553,24 +560,27 @@ extern "C" void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fai
 
 extern "C" double s14aec(double x, int k, QelErrorRecord *fail) {
   using namespace qel;
+  using namespace qel::byval;
   int ifail = 1;
-  const double result = byval::S14AEF(x, k, &ifail);
+  int row = -1;
+  const double result = s14aef_core(x, k, &ifail, &row);
   if (fail != nullptr) fail->errnum = ifail;
-  switch (ifail) {
-    case 0:
-      qel_error_report(nullptr, 0, "s14aec", fail);
+  // The record's code is not cleared at entry: every path reports.
+  switch (row) {
+    case -1:
+      qel_report<QE_NOERROR>(fail, "s14aec");
       break;
-    case 1:
-      if (k < 0 || k > 6) {
-        qel_report<QE_INT>(fail, "s14aec", "k", static_cast<long>(k), "0 <= k <= 6");
-      } else {
-        qel_report<QE_REAL>(fail, "s14aec", "x", x, "x must not be too close to a non-positive integer");
-      }
+    case kKBelowZero:
+    case kKAboveSix:
+      qel_report<QE_INT>(fail, "s14aec", "k", k, "0 <= k <= 6");
       break;
-    case 2:
+    case kNearPole:
+      qel_report<QE_REAL>(fail, "s14aec", "x", x, "x must not be too close to a non-positive integer");
+      break;
+    case kUnderflow:
       qel_report<QE_UNDERFLOW_LIKELY>(fail, "s14aec");
       break;
-    case 3:
+    case kOverflow:
       qel_report<QE_OVERFLOW_LIKELY>(fail, "s14aec");
       break;
     default:

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "foundation/internal.h"
+#include "foundation/workspace.h"
 #include "support/ranking/internal.h"
 
 namespace qel {
@@ -303,19 +305,16 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
 
   // Room for the item that a cycle carries: a local buffer for items of up
   // to 256 bytes, otherwise a block of the item's size for n > 1.
-  struct Spare {
-    std::array<unsigned char, 256> local;
-    void *heap = nullptr;
-    ~Spare() { x04bdc(&heap); }
-  } spare;
-  unsigned char *carry = spare.local.data();
+  std::array<unsigned char, 256> local;
+  std::optional<Workspace<unsigned char>> heap;
+  unsigned char *carry = local.data();
   if (size > 256 && n > 1) {
-    spare.heap = x04bbc(size);
-    if (spare.heap == nullptr) {
+    heap.emplace(size);
+    if (!*heap) {
       qel_report<QE_ALLOC_FAIL>(fail, kName);
       return;
     }
-    carry = static_cast<unsigned char *>(spare.heap);
+    carry = heap->get();
   }
 
   char *base = static_cast<char *>(items);
