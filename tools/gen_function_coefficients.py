@@ -8,10 +8,11 @@ interval.  Later special functions add their tables to TABLES below and
 rerun the script; every table is rounded to the nearest double once, at the
 end.
 
-    /usr/bin/python3 tools/gen_function_coefficients.py [output-header]
+Prints the header on standard output; --write puts it in place:
 
-Needs python3-mpmath (Debian).
+    /usr/bin/python3 tools/gen_function_coefficients.py --write
 """
+import argparse
 import os
 import sys
 from fractions import Fraction
@@ -175,7 +176,13 @@ def emit_array(name, comment, values):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "specfun", "gamma_tables.h")
+    committed = os.path.join(here, "..", "specfun", "gamma_tables.h")
+    parser = argparse.ArgumentParser(
+        description="Coefficient tables of the gamma family (mpmath). "
+        "Prints the header on standard output unless --write is given.")
+    parser.add_argument("--write", nargs="?", const=committed, metavar="PATH",
+                        help="write the header to PATH (default: the committed specfun/gamma_tables.h)")
+    args = parser.parse_args()
 
     p1, err1 = mu_log1p_p1()
     p2, err2 = mu_log1p_p2()
@@ -235,9 +242,14 @@ def main():
         "#endif",
         "",
     ]
-    with open(out_path, "w") as fh:
-        fh.write("\n".join(header))
-    print(f"wrote {out_path} (fit errors P1 {mp.nstr(err1, 3)}, P2 {mp.nstr(err2, 3)})")
+    text = "\n".join(header)
+    if args.write is None:
+        sys.stdout.write(text)
+        return
+    with open(args.write, "w") as fh:
+        fh.write(text)
+    print(f"wrote {os.path.normpath(args.write)} (fit errors P1 {mp.nstr(err1, 3)}, P2 {mp.nstr(err2, 3)})",
+          file=sys.stderr)
 
 
 if __name__ == "__main__":

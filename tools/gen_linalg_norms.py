@@ -10,11 +10,14 @@ or the lower triangle of a square array defines.  A matrix with entries near
 Frobenius norm would, so there the matrix is scaled by its largest entry
 first.
 
-Writes linalg/interface/tests/matrix_norm_values.h.  Run from the repository root:
-    /usr/bin/python3 tools/gen_linalg_norms.py
+Prints linalg/interface/tests/matrix_norm_values.h on standard output;
+--write puts it in place:
+    /usr/bin/python3 tools/gen_linalg_norms.py --write
 """
 
+import argparse
 import os
+import sys
 
 import numpy as np
 
@@ -56,6 +59,13 @@ def c_norms(name, a):
 
 
 def main():
+    parser = argparse.ArgumentParser(
+        description="Reference norms for the matrix-norm tests (numpy). "
+        "Prints the header on standard output unless --write is given.")
+    parser.add_argument("--write", nargs="?", const=OUT, metavar="PATH",
+                        help="write the header to PATH (default: the committed "
+                        "linalg/interface/tests/matrix_norm_values.h)")
+    args = parser.parse_args()
     rng = np.random.default_rng(20240611)
     # A general 3 by 5 matrix with mixed signs, its entries rounded to
     # three decimals.
@@ -90,8 +100,12 @@ def main():
     out.append(c_matrix("kHuge", huge))
     out.append(c_norms("kHugeNorms", huge))
     out.append("\n}  // namespace norm_values\n\n#endif\n")
-    with open(OUT, "w") as f:
-        f.write("".join(out))
+    text = "".join(out)
+    if args.write is None:
+        sys.stdout.write(text)
+    else:
+        with open(args.write, "w") as f:
+            f.write(text)
 
 
 if __name__ == "__main__":
