@@ -324,10 +324,10 @@ constexpr int row_index(const Rows &rows, int message) {
   return -1;
 }
 
+// A text item of a write: a C text, one character, or a text with its length.
 template <class T>
 inline constexpr bool is_fortran_text_v =
-    std::is_same_v<std::decay_t<T>, const char *> || std::is_same_v<std::decay_t<T>, char *> ||
-    std::is_same_v<T, char> || std::is_same_v<T, std::string_view> || std::is_same_v<T, std::string>;
+    is_text_v<T> || std::is_same_v<T, char> || std::is_same_v<T, std::string_view> || std::is_same_v<T, std::string>;
 
 template <class T>
 constexpr bool value_suits(EditKind kind) {

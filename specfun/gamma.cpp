@@ -45,7 +45,7 @@ struct ByValueFlavour {
   static constexpr double gamma_small = 3e-15;     // 1/x at or below this
   static constexpr double lgamma_small = 1e-15;    // -ln x at or below this
   static constexpr double lgamma_corrected = 6.8e6;  // correction used up to here
-  static constexpr double ln_sqrt_2pi = 0.9189385332046727;
+  static constexpr double ln_sqrt_2pi = kLnSqrt2PiByValue;
 };
 
 struct ByRefFlavour {
@@ -54,7 +54,7 @@ struct ByRefFlavour {
   static constexpr double gamma_small = 1e-17;
   static constexpr double lgamma_small = 1e-17;
   static constexpr double lgamma_corrected = 7.7e7;
-  static constexpr double ln_sqrt_2pi = 0.9189385332046728;
+  static constexpr double ln_sqrt_2pi = kLnSqrt2PiByRef;
 };
 
 constexpr double kGammaLimit = 170.0;
@@ -93,6 +93,12 @@ bool gamma_by_reduction(double x, double &value) {
   return true;
 }
 
+// C(450/x^2 - 1)/x of Stirling's formula for 15 < x <= lgamma_corrected.
+template <class Flavour>
+double stirling_correction(double x) {
+  return qel_horner_low_first(Flavour::stirling, 450.0 / (x * x) - 1.0) / x;
+}
+
 // ln Gamma(x) for lgamma_small < x <= kLgammaLimit.
 template <class Flavour>
 double lgamma_positive(double x) {
@@ -102,10 +108,7 @@ double lgamma_positive(double x) {
     return std::log(value);
   }
   double result = (x - 0.5) * std::log(x) - x;
-  if (x <= Flavour::lgamma_corrected) {
-    const double e = 450.0 / (x * x) - 1.0;
-    result += qel_horner_low_first(Flavour::stirling, e) / x;
-  }
+  if (x <= Flavour::lgamma_corrected) result += stirling_correction<Flavour>(x);
   return result + Flavour::ln_sqrt_2pi;
 }
 
@@ -265,6 +268,14 @@ double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   }
   frame.finish(ifail);
   return value;
+}
+
+double qel_lgamma_correction(double x) {
+  return x <= ByValueFlavour::lgamma_corrected ? stirling_correction<ByValueFlavour>(x) : 0.0;
+}
+
+double qel_lgamma_correction_f(double x) {
+  return x <= ByRefFlavour::lgamma_corrected ? stirling_correction<ByRefFlavour>(x) : 0.0;
 }
 
 }  // namespace qel

@@ -83,11 +83,8 @@ double uniform_expansion(double a, double x, int want_p, double tol, double ln_s
 struct ByValueServices {
   double eps() const { return x02ajc(); }
   double safe_min() const { return x02akc(); }
-  double ln_sqrt_2pi() const { return 0.9189385332046727; }
-  double stirling_correction(double a) const {
-    if (a > 6.8e6) return 0.0;
-    return qel_horner_low_first(tables::kLgammaCorrectionByValue, 450.0 / (a * a) - 1.0) / a;
-  }
+  double ln_sqrt_2pi() const { return kLnSqrt2PiByValue; }
+  double stirling_correction(double a) const { return qel_lgamma_correction(a); }
   // ln Gamma(a + 1), quietly; sets too_large when it overflows its range.
   double lgamma(double y, bool &too_large) const {
     QelErrorRecord local{};
@@ -107,11 +104,8 @@ struct ByValueServices {
 struct ByRefServices {
   double eps() const { return qel_machine_precision(); }
   double safe_min() const { return qel_safe_range(); }
-  double ln_sqrt_2pi() const { return 0.9189385332046728; }
-  double stirling_correction(double a) const {
-    if (a > 7.7e7) return 0.0;
-    return qel_horner_low_first(tables::kLgammaCorrectionByRef, 450.0 / (a * a) - 1.0) / a;
-  }
+  double ln_sqrt_2pi() const { return kLnSqrt2PiByRef; }
+  double stirling_correction(double a) const { return qel_lgamma_correction_f(a); }
   double lgamma(double y, bool &too_large) const {
     QelCodedError record = {};
     int ifail = 1;

@@ -33,6 +33,15 @@ void S14ADF(const double *x, const int *n, const int *m, double ans[], char *err
 void S14BAF(const double *a, const double *x, const double *tol, double *p, double *q,
             char *errbuf, int errbuf_len, int *ifail);
 
+// Stirling's formula in the constants of each flavour of log-gamma: for
+// x > 15, ln Gamma(x) = (x - 0.5) ln x - x + C(x) + ln sqrt(2 pi), where
+// qel_lgamma_correction gives the C(x) of s14abc and qel_lgamma_correction_f
+// that of S14ABF (each 0 above the range where its routine uses it).
+inline constexpr double kLnSqrt2PiByValue = 0.9189385332046727;
+inline constexpr double kLnSqrt2PiByRef = 0.9189385332046728;
+double qel_lgamma_correction(double x);
+double qel_lgamma_correction_f(double x);
+
 // Incomplete gamma helpers: the uniform asymptotic expansion near x = a
 // (P when want_p != 0, else Q), its correction sum, and mu - ln(1 + mu)
 // for mu in [-0.5, 0.5].

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "specfun/qel_specfun.h"
+#include "specfun/tests/call_helpers.h"
 #include "testing.h"
 
 namespace {
@@ -32,7 +33,7 @@ const RecordExport kWithRecord[] = {
     {"s10acc_zudl", s10acc}, {"s11aac_zudl", s11aac}, {"s11acc_zudl", s11acc},
 };
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using qel::specfun_test::same_bits;
 
 TEST(SpecfunExports, PlainExportsGiveTheRoutinesValues) {
   for (const auto &e : kPlain) {
