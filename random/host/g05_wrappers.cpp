@@ -1,0 +1,43 @@
+// Exports of the random number generators.  The file keeps, per thread, the
+// interpreter handle and the saved error handler of the call in progress;
+// the exports whose routine takes an error record put the file's trampoline
+// in place of a script's handler while the routine runs.
+#include "foundation/host/zu_frame.h"
+#include "random/qel_random.h"
+
+using qel::host::absent;
+using qel::host::intercepting;
+using qel::host::no_argument;
+using qel::host::plain;
+
+using Slots = qel::host::ThreadSlots<struct RandomFile>;
+
+// The thread's basic generator.
+QEL_EXPORT double g05cac_zudl(void *a) { return no_argument<&g05cac>(a); }
+QEL_EXPORT void g05caz_zudl(void *a) { plain<&g05caz, Slots>(a); }
+QEL_EXPORT void g05cbc_zudl(void *a) { plain<&g05cbc, Slots>(a); }
+QEL_EXPORT void g05ccc_zudl(void *a) { no_argument<&g05ccc>(a); }
+QEL_EXPORT void g05cfc_zudl(void *a) { plain<&g05cfc, Slots>(a); }
+QEL_EXPORT void g05cgc_zudl(void *a) { intercepting<&g05cgc, Slots>(a); }
+QEL_EXPORT void g05fac_zudl(void *a) { plain<&g05fac, Slots>(a); }
+
+// Variates from the thread's generator.
+QEL_EXPORT double g05dac_zudl(void *a) { return plain<&g05dac, Slots>(a); }
+QEL_EXPORT double g05dbc_zudl(void *a) { return plain<&g05dbc, Slots>(a); }
+QEL_EXPORT double g05ddc_zudl(void *a) { return plain<&g05ddc, Slots>(a); }
+QEL_EXPORT int g05dyc_zudl(void *a) { return plain<&g05dyc, Slots>(a); }
+QEL_EXPORT void g05ehc_zudl(void *a) { intercepting<&g05ehc, Slots>(a); }
+QEL_EXPORT void g05ejc_zudl(void *a) { intercepting<&g05ejc, Slots>(a); }
+
+// Seeded generators.
+QEL_EXPORT double g05kac_zudl(void *a) { return plain<&g05kac, Slots>(a); }
+QEL_EXPORT void g05kbc_zudl(void *a) { plain<&g05kbc, Slots>(a); }
+QEL_EXPORT void g05kcc_zudl(void *a) { plain<&g05kcc, Slots>(a); }
+
+// Without a routine in the library: the arguments are read (none; 8 8;
+// 8 8 4; 8 4; 8 8 4 4) and nothing else happens.
+QEL_EXPORT void g05cxc_zudl(void *a) { absent<0>(a); }
+QEL_EXPORT double g05dfc_zudl(void *a) { return absent<2, double>(a); }
+QEL_EXPORT double g05dgc_zudl(void *a) { return absent<3, double>(a); }
+QEL_EXPORT int g05drc_zudl(void *a) { return absent<2, int>(a); }
+QEL_EXPORT void g05fdc_zudl(void *a) { absent<4>(a); }

@@ -1,0 +1,80 @@
+// Internal operations of the random number generators.
+#ifndef QEL_RANDOM_INTERNAL_H
+#define QEL_RANDOM_INTERNAL_H
+
+#include "random/qel_random.h"
+
+namespace qel {
+
+// ---- The thread's basic generator.
+
+// Refills the calling thread's batch: reset != 0 steps slots 1..63 on from
+// slot 0 by the multiplier; reset = 0 moves every slot 63 steps on.
+QelRandomBatch *qel_basic_refill(int reset);
+// The position of the thread's stream as save digits and values (the body
+// of g05cfc, given istate + 1 and xstate + 1).
+void qel_random_state_get(int digits[8], double values[3]);
+// Restores a position (the body of the restore of g05cgc).
+void qel_random_state_set(const int digits[8], const double values[3]);
+
+// ---- Seeded generators kept by the caller (every argument by reference).
+
+double qel_seeded_uniform(int *igen, int iseed[4]);
+void qel_seeded_uniform_vector(const int *n, double x[], int *igen, int iseed[4]);
+double qel_basic_uniform(int iseed[4]);
+void qel_basic_uniform_vector(const int *n, double x[], int iseed[4]);
+double qel_wh_uniform(int *igen, int iseed[4]);
+void qel_wh_uniform_vector(const int *n, double x[], int *igen, int iseed[4]);
+void qel_wh_constants(const int *igen, int consts[8]);
+void qel_wh_step(int iseed[4], const int consts[8], double *u);
+void qel_basic_seed(const int *seed, int iseed[4]);
+void qel_wh_seed_check(int iseed[4], int *igen);
+int qel_clock_seed(const int *k);
+void qel_wh_seed_clock(int *igen, int iseed[4]);
+void qel_seeded_init(int *igen, int iseed[4]);
+void qel_seeded_init_clock(int *igen, int iseed[4]);
+
+// ---- Shared by the basic generator in both its forms.
+
+// Four 15-bit limbs, limb 0 least significant.
+struct Limbs {
+  unsigned int l[4];
+};
+
+// x * m mod 2^60 on the limbs.  The products and sums are formed in 64-bit
+// unsigned arithmetic: for limbs in 0..32767 every value is exact and the
+// same as the 32-bit steps give; other limbs cannot overflow.
+inline Limbs limb_product(const Limbs &m, const Limbs &x) {
+  using U = unsigned long long;
+  const U p0 = U{m.l[0]} * x.l[0];
+  const U p1 = U{m.l[0]} * x.l[1] + U{m.l[1]} * x.l[0] + (p0 >> 15);
+  const U p2 = U{m.l[0]} * x.l[2] + U{m.l[1]} * x.l[1] + U{m.l[2]} * x.l[0] + (p1 >> 15);
+  const U p3 = U{m.l[0]} * x.l[3] + U{m.l[1]} * x.l[2] + U{m.l[2]} * x.l[1] + U{m.l[3]} * x.l[0] + (p2 >> 15);
+  return Limbs{{static_cast<unsigned>(p0 & 0x7FFF), static_cast<unsigned>(p1 & 0x7FFF),
+                static_cast<unsigned>(p2 & 0x7FFF), static_cast<unsigned>(p3 & 0x7FFF)}};
+}
+
+// a = 13^13 and a^63 mod 2^60, limb 0 first.
+inline constexpr Limbs kMultiplier{{17917, 13895, 19930, 8}};
+inline constexpr Limbs kBatchMultiplier{{85, 3703, 6070, 6822}};
+
+// x * 2^-60 rounded to the nearest double, capped at the largest double
+// below 1.
+inline double limbs_to_uniform(const Limbs &x) {
+  constexpr double kCap = 1.0 - 0x1p-53;
+  const double u = static_cast<double>(x.l[0] + x.l[1] * 32768.0) * 0x1p-60 +
+                   static_cast<double>(x.l[2] + x.l[3] * 32768.0) * 0x1p-30;
+  return u > kCap ? kCap : u;
+}
+
+// 4s + 2 as limbs, s = |seed| taken exactly.
+inline Limbs seed_limbs(int seed) {
+  const unsigned long long s = seed < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(seed))
+                                        : static_cast<unsigned long long>(seed);
+  return Limbs{{static_cast<unsigned>(4 * (s % 8192) + 2), static_cast<unsigned>((s / 8192) % 32768),
+                static_cast<unsigned>((s >> 28) % 32768), static_cast<unsigned>((s >> 43) % 32768)}};
+}
+
+}  // namespace qel
+
+#endif

@@ -1,0 +1,57 @@
+/*
+ * Random numbers: the basic generator of each thread (seeding, saving and
+ * restoring its position, uniforms), variates drawn from it, and seeded
+ * generators whose state the caller keeps.
+ */
+#ifndef QEL_RANDOM_H
+#define QEL_RANDOM_H
+
+#include "foundation/qel_foundation.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 63 uniforms prepared from the thread's generator; items[pos] is the next
+   to be handed out, pos = 63 when the batch is used up. */
+typedef struct {
+  double items[63];
+  int pos;
+} QelRandomBatch;
+
+/* The generator state of one thread. */
+typedef struct {
+  int first_use;        /* 1 until the default seed is in */
+  int words[259];       /* 64 slots of four 15-bit limbs: limb k of slot j at words[64k + j] */
+  double pair[2];       /* the Normal generator's carried uniform, and a saved companion */
+  QelRandomBatch batch;
+  double scale;
+} QelRandomState;
+
+/* The calling thread's state, made and seeded at first use. */
+void g05caz(int *status, int **words, double **pair, QelRandomBatch **batch, double **scale);
+double g05cac(void);                          /* next uniform in (0, 1) */
+void g05cbc(int seed);                         /* repeatable seeding */
+void g05ccc(void);                             /* seeding from the calendar clock */
+void g05cfc(int istate[9], double xstate[4]);  /* saves the position */
+void g05cgc(const int istate[9], const double xstate[4], QelErrorRecord *fail); /* restores it */
+void g05fac(double a, double b, int n, double x[]); /* n uniforms between a and b */
+
+/* Variates from the thread's generator. */
+double g05dac(double a, double b);   /* uniform between a and b */
+double g05dbc(double a);             /* exponential with mean |a| */
+double g05ddc(double mean, double sd); /* Normal */
+int g05dyc(int i, int j);            /* uniform integer between i and j */
+void g05ehc(int index[], int n, QelErrorRecord *fail);                 /* random permutation */
+void g05ejc(const int ia[], int n, int iz[], int m, QelErrorRecord *fail); /* random sample */
+
+/* Seeded generators: igen 0 the basic generator, 1..273 Wichmann-Hill. */
+double g05kac(int igen, int iseed[4]); /* one uniform; igen unchanged */
+void g05kbc(int *igen, int iseed[4]);  /* repeatable initialisation */
+void g05kcc(int *igen, int iseed[4]);  /* initialisation from the clock */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
