@@ -10,5 +10,6 @@
 #include "support/ranking/qel_sorting.h"
 #include "linalg/interface/qel_linalg.h"
 #include "linalg/interface/qel_f06.h"
+#include "linalg/qel_f01.h"
 
 #endif
