@@ -7,6 +7,7 @@
 
 #include "foundation/internal.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/worker.h"
 #include "linalg/auxiliary/safe_division.h"
 
 namespace qel {
@@ -113,6 +114,39 @@ void qel_rot_seq_apply_cm(SideChoice side, PivotChoice pivot, SequenceChoice dir
                           int k1, int k2, const double *c, const double *s, double *a, int lda) {
   rotation_detail::apply_sequence(side, pivot, direct, m, n, k1, k2, c, s,
                                   rotation_detail::ColumnMajor{a, lda});
+}
+
+void qel_rot_seq_apply_f(const char *side, int side_len, const char *pivot, int pivot_len,
+                         const char *direct, int direct_len, const int *m, const int *n,
+                         const int *k1, const int *k2, const double *c, const double *s, double *a,
+                         const int *lda) {
+  qel_check_char_length(side_len, 1);
+  qel_check_char_length(pivot_len, 1);
+  qel_check_char_length(direct_len, 1);
+  auto upper = [](char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; };
+  // Letters become the values of the unprefixed family; any other letter
+  // becomes a value the shared loops do nothing for.
+  SideChoice side_value = 0;
+  switch (upper(side[0])) {
+    case 'L': side_value = LeftSide; break;
+    case 'R': side_value = RightSide; break;
+    default: return;
+  }
+  PivotChoice pivot_value = 0;
+  switch (upper(pivot[0])) {
+    case 'V': pivot_value = VariablePivot; break;
+    case 'T': pivot_value = TopPivot; break;
+    case 'B': pivot_value = BottomPivot; break;
+    default: return;
+  }
+  SequenceChoice direct_value = 0;
+  switch (upper(direct[0])) {
+    case 'F': direct_value = ForwardSequence; break;
+    case 'B': direct_value = BackwardSequence; break;
+    default: return;
+  }
+  rotation_detail::apply_sequence(side_value, pivot_value, direct_value, *m, *n, *k1, *k2, c, s,
+                                  rotation_detail::ColumnMajor{a, *lda});
 }
 
 }  // namespace qel

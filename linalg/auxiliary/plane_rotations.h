@@ -55,6 +55,13 @@ void qel_rot_seq_apply(SideChoice side, PivotChoice pivot, SequenceChoice direct
                        int k1, int k2, const double *c, const double *s, double *a, int tda);
 void qel_rot_seq_apply_cm(SideChoice side, PivotChoice pivot, SequenceChoice direct, int m, int n,
                           int k1, int k2, const double *c, const double *s, double *a, int lda);
+// The by-reference member with letters (either case): SIDE 'L' or 'R',
+// PIVOT 'V', 'T' or 'B', DIRECT 'F' or 'B', each followed by its length (a
+// length of 0 is fatal); A column-major.  Another letter: no action.
+void qel_rot_seq_apply_f(const char *side, int side_len, const char *pivot, int pivot_len,
+                         const char *direct, int direct_len, const int *m, const int *n,
+                         const int *k1, const int *k2, const double *c, const double *s, double *a,
+                         const int *lda);
 
 // ---- Updates of an n by n row-major triangular factor (element (i, j) at
 // a[(i-1)*lda + (j-1)]).  Elements below the diagonal are neither read nor
