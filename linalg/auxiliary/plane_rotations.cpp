@@ -8,7 +8,7 @@
 #include "foundation/internal.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/worker.h"
-#include "linalg/auxiliary/safe_division.h"
+#include "linalg/auxiliary/internal_aux.h"
 
 namespace qel {
 
