@@ -100,11 +100,15 @@ void qel_fft_permute_square(double x[], int n, const int perm_factors[]) {
     span[levels] = s;
   }
   if (levels == 0) return;
+  // The fastest digit runs in the inner loop; the others carry.
+  const int g1 = radix[0];
+  const Index s1 = span[0];
   Index r = 0;
-  for (Index j = 0; j < n; ++j) {
-    if (j < r) std::swap(x[j], x[r]);
-    // Next j: carry through the digits that wrap.
-    int k = 0;
+  for (Index j = 0; j < n;) {
+    Index rr = r;
+    for (int d = 0; d < g1; ++d, ++j, rr += s1)
+      if (j < rr) std::swap(x[j], x[rr]);
+    int k = 1;
     while (k < levels) {
       r += span[k];
       if (++digit[k] < radix[k]) break;
