@@ -40,7 +40,7 @@ struct Radix2 {
   static constexpr int kP = 2;
   static constexpr int sigma(int b) { return b; }
   int p() const { return kP; }
-  void dft(const double *ar, const double *ai, double *zr, double *zi) const {
+  [[gnu::always_inline]] void dft(const double *ar, const double *ai, double *zr, double *zi) const {
     zr[0] = ar[0] + ar[1];
     zi[0] = ai[0] + ai[1];
     zr[1] = ar[0] - ar[1];
@@ -53,7 +53,7 @@ struct Radix3 {
   static constexpr int sigma(int b) { return b; }
   double s3 = std::sqrt(0.75);  // sin(2*pi/3)
   int p() const { return kP; }
-  void dft(const double *ar, const double *ai, double *zr, double *zi) const {
+  [[gnu::always_inline]] void dft(const double *ar, const double *ai, double *zr, double *zi) const {
     const double tr = ar[1] + ar[2], ti = ai[1] + ai[2];
     const double dr = s3 * (ar[1] - ar[2]), di = s3 * (ai[1] - ai[2]);
     const double mr = ar[0] - 0.5 * tr, mi = ai[0] - 0.5 * ti;
@@ -70,7 +70,7 @@ struct Radix4 {
   static constexpr int kP = 4;
   static constexpr int sigma(int b) { return b == 1 ? 2 : b == 2 ? 1 : b; }
   int p() const { return kP; }
-  void dft(const double *ar, const double *ai, double *zr, double *zi) const {
+  [[gnu::always_inline]] void dft(const double *ar, const double *ai, double *zr, double *zi) const {
     const double s0r = ar[0] + ar[2], s0i = ai[0] + ai[2];
     const double d0r = ar[0] - ar[2], d0i = ai[0] - ai[2];
     const double s1r = ar[1] + ar[3], s1i = ai[1] + ai[3];
@@ -93,7 +93,7 @@ struct Radix5 {
   double s1 = std::sin(kTwoPi / 5.0);
   double s2 = std::sin(2.0 * kTwoPi / 5.0);
   int p() const { return kP; }
-  void dft(const double *ar, const double *ai, double *zr, double *zi) const {
+  [[gnu::always_inline]] void dft(const double *ar, const double *ai, double *zr, double *zi) const {
     const double t1r = ar[1] + ar[4], t1i = ai[1] + ai[4];
     const double t2r = ar[2] + ar[3], t2i = ai[2] + ai[3];
     const double d1r = ar[1] - ar[4], d1i = ai[1] - ai[4];
@@ -124,7 +124,7 @@ struct Radix8 {
   static constexpr int sigma(int b) { return ((b & 1) << 2) | (b & 2) | ((b >> 2) & 1); }
   double h = std::sqrt(0.5);
   int p() const { return kP; }
-  void dft(const double *ar, const double *ai, double *zr, double *zi) const {
+  [[gnu::always_inline]] void dft(const double *ar, const double *ai, double *zr, double *zi) const {
     // Two transforms of length 4 (even and odd j), then one radix-2 step
     // with the factors exp(-pi*i*q/4).
     double er[4], ei[4], orr[4], oi[4];
@@ -179,7 +179,7 @@ struct RadixOdd {
       }
   }
   int p() const { return odd; }
-  void dft(const double *ar, const double *ai, double *zr, double *zi) const {
+  [[gnu::always_inline]] void dft(const double *ar, const double *ai, double *zr, double *zi) const {
     double sr[(kMaxOdd - 1) / 2 + 1], si[(kMaxOdd - 1) / 2 + 1];
     double dr[(kMaxOdd - 1) / 2 + 1], di[(kMaxOdd - 1) / 2 + 1];
     double totr = ar[0], toti = ai[0];
