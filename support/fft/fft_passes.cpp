@@ -33,9 +33,9 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr int kMaxOdd = 19;
 
 // ---------------------------------------------------------------------------
-// Short transforms z_q = sum_j a_j * exp(-2*pi*i*j*q/p), q = 0 .. p-1.
-
-// -i * (re + i*im) = im - i*re.
+// Short transforms z_q = sum_j a_j * exp(-2*pi*i*j*q/p), q = 0 .. p-1, on
+// separate real and imaginary parts; sigma(b) is the block order.  Where a
+// term is multiplied by -i, the identity -i*(re + i*im) = im - i*re is used.
 struct Radix2 {
   static constexpr int kP = 2;
   static constexpr int sigma(int b) { return b; }
