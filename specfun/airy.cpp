@@ -114,6 +114,7 @@ template <Which W>
 double airy(double x, QelErrorRecord *fail) {
   constexpr const AiryLimits &lim = kLimits[W];
   if (std::fabs(x) <= lim.small) {
+    qel_clear_record(fail);
     qel_report_success(lim.name, fail);
     return lim.at_zero;
   }

@@ -25,6 +25,13 @@ constexpr const char *kLargestText = "  1e+16";
 // -(s + c)/sqrt 2 and the cosine (s - c)/sqrt 2.  Forming the phase
 // a - pi/4 in doubles would lose the rounding of a itself (a radian at
 // a = 1e16).
+// ln(x/2); below 2^-1021 x/2 would round (to 0 for the smallest
+// subnormal), so ln x - ln 2 is taken there.
+double log_half(double x) {
+  constexpr double kLn2 = 0.6931471805599453;
+  return x >= 0x1p-1021 ? std::log(x / 2.0) : std::log(x) - kLn2;
+}
+
 struct Phase {
   double sin_minus;  // (s - c)/sqrt 2
   double sin_plus;   // (s + c)/sqrt 2
@@ -92,7 +99,7 @@ double s17acc(double x, QelErrorRecord *fail) {
   if (x > 8.0) {
     result = y0_large(x);
   } else if (x <= 3.2e-8) {
-    result = kTwoOverPi * (std::log(x / 2.0) + kEulerGamma);
+    result = kTwoOverPi * (log_half(x) + kEulerGamma);
   } else {
     const double t = x * x / 32.0 - 1.0;
     result = kTwoOverPi * std::log(x) * qel_chebyshev_whole_first(tables::kBesselJ0, t) +

@@ -20,6 +20,13 @@ constexpr double kIOverflowValue = 1.7e307;
 constexpr double kK1Tiny = 2.23e-308;
 constexpr double kK1TinyValue = 4.4843049327354256e307;
 
+// ln(x/2); below 2^-1021 x/2 would round (to 0 for the smallest
+// subnormal), so ln x - ln 2 is taken there.
+double log_half(double x) {
+  constexpr double kLn2 = 0.6931471805599453;
+  return x >= 0x1p-1021 ? std::log(x / 2.0) : std::log(x) - kLn2;
+}
+
 // K0 and K1 for x in (1, 4] and above 4, without the factor e^-x.
 double k0_scaled_above_one(double x) {
   if (x > 4.0) return qel_horner_low_first(tables::kK03, 10.0 / (x + 1.0) - 1.0) / std::sqrt(x);
@@ -81,7 +88,7 @@ double s18acc(double x, QelErrorRecord *fail) {
   } else if (x > 3.2e-8) {
     result = k0_value(x, false);
   } else {
-    result = -(std::log(x / 2.0) + kEulerGamma);
+    result = -(log_half(x) + kEulerGamma);
   }
   qel_report_success("s18acc", fail);
   return result;
@@ -101,7 +108,7 @@ double s18ccc(double x, QelErrorRecord *fail) {
   } else if (x > 1e-16) {
     result = k0_small(x) * std::exp(x);
   } else {
-    result = -(std::log(x / 2.0) + kEulerGamma);
+    result = -(log_half(x) + kEulerGamma);
   }
   qel_report_success("s18ccc", fail);
   return result;

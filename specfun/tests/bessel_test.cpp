@@ -200,4 +200,279 @@ TEST(BesselAccuracy, ModifiedBessel) {
   sweep(kRegions, "s18cfc", "s18cfc", {{"tiny", 1}, {"small", 2.5}, {"mid", 1}, {"large", 1.5}}, at_x(s18cfc));
 }
 
+// ---------------------------------------------------------------------------
+// Region boundaries: a boundary value belongs to the region below it; the
+// expansions on its two sides agree to within 1e-14 relative.
+
+struct Boundary {
+  const char *routine;
+  Routine fn;
+  double at;
+};
+
+const Boundary kBoundaries[] = {
+    {"s17acc", s17acc, 8.0},   {"s17adc", s17adc, 8.0},   {"s17aec", s17aec, 8.0},   {"s17afc", s17afc, 8.0},
+    {"s17aec", s17aec, -8.0},  {"s17afc", s17afc, -8.0},  {"s17agc", s17agc, 4.5},   {"s17agc", s17agc, 9.0},
+    {"s17agc", s17agc, -5.0},  {"s17ahc", s17ahc, 4.5},   {"s17ahc", s17ahc, 9.0},   {"s17ahc", s17ahc, -5.0},
+    {"s17ajc", s17ajc, 4.5},   {"s17ajc", s17ajc, 9.0},   {"s17ajc", s17ajc, -5.0},  {"s17akc", s17akc, 4.5},
+    {"s17akc", s17akc, 9.0},   {"s17akc", s17akc, -5.0},  {"s18acc", s18acc, 1.0},   {"s18acc", s18acc, 2.0},
+    {"s18acc", s18acc, 4.0},   {"s18adc", s18adc, 1.0},   {"s18adc", s18adc, 2.0},   {"s18adc", s18adc, 4.0},
+    {"s18ccc", s18ccc, 1.0},   {"s18ccc", s18ccc, 2.0},   {"s18ccc", s18ccc, 4.0},   {"s18cdc", s18cdc, 1.0},
+    {"s18cdc", s18cdc, 2.0},   {"s18cdc", s18cdc, 4.0},   {"s18aec", s18aec, 4.0},   {"s18aec", s18aec, 12.0},
+    {"s18afc", s18afc, 4.0},   {"s18afc", s18afc, -12.0}, {"s18ccc", s18ccc, 1e-16}, {"s18cdc", s18cdc, 1.3e-8},
+    {"s18acc", s18acc, 3.2e-8}, {"s18adc", s18adc, 1.3e-8}, {"s17acc", s17acc, 3.2e-8}, {"s17adc", s17adc, 1.3e-8},
+};
+
+TEST(BesselBoundaries, NeighbouringExpansionsAgree) {
+  for (const auto &b : kBoundaries) {
+    const double outward = std::nextafter(b.at, b.at > 0 ? kInf : -kInf);
+    const double below = b.fn(b.at, nullptr), above = b.fn(outward, nullptr);
+    EXPECT_NEAR(above, below, 1e-14 * std::fabs(below)) << b.routine << " at " << b.at;
+  }
+  // The scaled I0 and I1 have no record.
+  for (double at : {4.0, 12.0, -4.0, -12.0}) {
+    const double outward = std::nextafter(at, at > 0 ? kInf : -kInf);
+    EXPECT_NEAR(s18cec(outward), s18cec(at), 1e-14 * s18cec(at)) << at;
+    EXPECT_NEAR(s18cfc(outward), s18cfc(at), 1e-14 * std::fabs(s18cfc(at))) << at;
+  }
+}
+
+TEST(BesselBoundaries, EdgeValues) {
+  constexpr double kTwoOverPi = 0.6366197723675814;
+  constexpr double kGamma = 0.5772156649015329;
+  EXPECT_EQ(s17aec(3.2e-8, nullptr), 1.0);
+  EXPECT_EQ(s17aec(-3.2e-8, nullptr), 1.0);
+  EXPECT_EQ(s17afc(-3.2e-8, nullptr), -1.6e-8);
+  EXPECT_EQ(s17acc(3.2e-8, nullptr), kTwoOverPi * (std::log(1.6e-8) + kGamma));
+  EXPECT_EQ(s17adc(1.3e-8, nullptr), -kTwoOverPi / 1.3e-8);
+  // Chebyshev series at 8 itself: j0 summed at t = 1.
+  EXPECT_EQ(s17aec(8.0, nullptr), qel::qel_chebyshev_whole_first(kBesselJ0, 1.0));
+  // Airy functions up to their small bounds: the values at zero.
+  for (double x : {0.0, -0.0, 7.1e-15, -7.1e-15, 1e-300}) {
+    EXPECT_EQ(s17agc(x, nullptr), 0.3550280538878172) << x;
+    EXPECT_EQ(s17ahc(x, nullptr), 0.6149266274460006) << x;
+    EXPECT_EQ(s17ajc(x, nullptr), -0.2588194037928067) << x;
+  }
+  EXPECT_EQ(s17akc(1e-16, nullptr), 0.4482883573538261);
+  EXPECT_NE(s17akc(7.1e-15, nullptr), 0.4482883573538261);  // region A already
+  // Ends of the positive Airy range: still normal numbers, and finite.
+  EXPECT_NEAR(s17agc(103.8, nullptr), 5.7e-308, 0.1e-308);
+  EXPECT_GE(s17agc(103.8, nullptr), DBL_MIN);
+  EXPECT_NEAR(s17ahc(104.1, nullptr), 5.8e306, 0.1e306);
+  // K0 and K1 are 0 from 705.1 on; below it they are still computed.
+  EXPECT_EQ(s18acc(705.1, nullptr), 0.0);
+  EXPECT_EQ(s18adc(1000.0, nullptr), 0.0);
+  EXPECT_NEAR(s18acc(705.0, nullptr), 3.1e-308, 0.05e-308);
+  EXPECT_EQ(s18acc(3.2e-8, nullptr), -(std::log(1.6e-8) + kGamma));
+  EXPECT_EQ(s18adc(1.3e-8, nullptr), 1.0 / 1.3e-8);
+  // e^x K0 from 1e17 on: sqrt(pi/(2x)) as 1/(sqrt(x) sqrt(2/pi)).
+  EXPECT_EQ(s18ccc(1e17, nullptr), 1.0 / (std::sqrt(1e17) * 0.7978845608028654));
+  EXPECT_EQ(s18cdc(1e300, nullptr), 1.0 / (std::sqrt(1e300) * 0.7978845608028654));
+  EXPECT_EQ(s18cfc(1e-17), 5e-18);
+  EXPECT_EQ(s18cfc(-1e-17), -5e-18);
+  EXPECT_EQ(s18cec(1e-15), 1.0);
+  EXPECT_NEAR(s18cec(1e6), 0.000398942, 1e-9);
+  EXPECT_EQ(s18aec(3.2e-8, nullptr), 1.0);
+  EXPECT_EQ(s18afc(-3.2e-8, nullptr), -1.6e-8);
+  // I0 and I1 at the largest accepted argument: finite, about 1.6e307.
+  EXPECT_TRUE(std::isfinite(s18aec(-711.6, nullptr)));
+  EXPECT_GT(s18aec(711.6, nullptr), 1.6e307);
+  EXPECT_TRUE(std::isfinite(s18afc(711.6, nullptr)));
+  // Infinite arguments of the routines without checks, and of e^x K.
+  EXPECT_EQ(s18cec(kInf), 0.0);
+  EXPECT_EQ(s18cfc(-kInf), 0.0);
+  EXPECT_TRUE(std::signbit(s18cfc(-kInf)));
+  EXPECT_EQ(s18ccc(kInf, nullptr), 0.0);
+  EXPECT_EQ(s18acc(kInf, nullptr), 0.0);
+}
+
+// e^x K1 below 1.3e-8: e^x/x = 1/x + 1 to within x/2, not 1/x (which
+// would be wrong by the relative amount x, 1.3e-8 at the top).
+TEST(BesselBoundaries, ScaledK1KeepsItsConstantTermAtTinyArguments) {
+  EXPECT_NEAR(s18cdc(1e-9, nullptr), 1e9 + 1.0, 1e9 * 2 * DBL_EPSILON);
+  EXPECT_NEAR(s18cdc(1.3e-8, nullptr), 1.0 / 1.3e-8 + 1.0, 1e-15 / 1.3e-8);
+  EXPECT_EQ(s18cdc(1e-300, nullptr), 1.0 / 1e-300);
+}
+
+// The logarithmic forms at the smallest arguments: ln(x/2) would see x/2
+// rounded to 0 at the smallest subnormal.  K0(5e-324) = 744.556 (mpmath) and
+// Y0 = -(2/pi) 744.556.
+TEST(BesselBoundaries, LogarithmAtSubnormalArguments) {
+  constexpr double kTiny = 4.9406564584124654e-324;
+  const double k0 = -(std::log(kTiny) - 0.6931471805599453 + 0.5772156649015329);
+  EXPECT_NEAR(s18acc(kTiny, nullptr), 744.5560034370397, 1e-12);
+  EXPECT_EQ(s18acc(kTiny, nullptr), k0);
+  EXPECT_EQ(s18ccc(kTiny, nullptr), k0);
+  EXPECT_NEAR(s17acc(kTiny, nullptr), -0.6366197723675814 * 744.5560034370397, 1e-12);
+  EXPECT_EQ(s18acc(1e-300, nullptr), -(std::log(1e-300 / 2.0) + 0.5772156649015329));
+}
+
+TEST(BesselSymmetry, EvenAndOddFunctions) {
+  for (double x : {1e-9, 0.3, 3.2e-8, 5.0, 8.0, 8.5, 11.0, 700.0, 1e5, 1e16}) {
+    EXPECT_EQ(s17aec(-x, nullptr), s17aec(x, nullptr)) << x;
+    EXPECT_EQ(s17afc(-x, nullptr), -s17afc(x, nullptr)) << x;
+    if (x <= 711.6) {
+      EXPECT_EQ(s18aec(-x, nullptr), s18aec(x, nullptr)) << x;
+      EXPECT_EQ(s18afc(-x, nullptr), -s18afc(x, nullptr)) << x;
+    }
+    EXPECT_EQ(s18cec(-x), s18cec(x)) << x;
+    EXPECT_EQ(s18cfc(-x), -s18cfc(x)) << x;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Failures
+
+struct FailureCase {
+  const char *routine;
+  Routine fn;
+  double x;
+  int code;
+  const char *message;
+  double result;  // NaN: the result must be NaN
+};
+
+constexpr double kNoErrorY0 = 5.641895835477563e-09;  // sqrt((2/pi)/2e16) = 1/(1e8 sqrt(pi))
+
+const FailureCase kFailures[] = {
+    {"s17acc", s17acc, 2e16, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = 2e+16.",
+     kNoErrorY0},
+    {"s17acc", s17acc, 0.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0.", 0.0},
+    {"s17acc", s17acc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan.",
+     0.0},
+    {"s17adc", s17adc, kInf, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = inf.", 0.0},
+    {"s17adc", s17adc, 2.23e-308, 707,
+     "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2e-308: x = 2.23e-308.",
+     -2.854797185504849e307},
+    {"s17adc", s17adc, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -1.",
+     0.0},
+    {"s17adc", s17adc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan.",
+     0.0},
+    {"s17aec", s17aec, -2e16, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = -2e+16.",
+     kNoErrorY0},
+    {"s17aec", s17aec, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = nan.", kNaN},
+    {"s17afc", s17afc, -2e16, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = -2e+16.",
+     kNoErrorY0},
+    {"s17afc", s17afc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = nan.", kNaN},
+    {"s17agc", s17agc, 103.9, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 103.9.", 0.0},
+    {"s17agc", s17agc, -5.7e10, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -6e+10: x = -5.7e+10.",
+     0.0},
+    {"s17agc", s17agc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan.", kNaN},
+    {"s17ahc", s17ahc, 104.2, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 104.2.", 0.0},
+    {"s17ahc", s17ahc, -kInf, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -6e+10: x = -inf.", 0.0},
+    {"s17ahc", s17ahc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan.", kNaN},
+    {"s17ajc", s17ajc, -1.9e9, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+09: x = -1.9e+09.",
+     0.0},
+    {"s17ajc", s17ajc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan.", kNaN},
+    {"s17akc", s17akc, 105.0, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 105.", 0.0},
+    {"s17akc", s17akc, -1.9e9, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+09: x = -1.9e+09.",
+     0.0},
+    {"s17akc", s17akc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan.", kNaN},
+    {"s18acc", s18acc, 0.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0.", 0.0},
+    {"s18acc", s18acc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan.",
+     0.0},
+    {"s18adc", s18adc, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -1.",
+     0.0},
+    {"s18adc", s18adc, 2.23e-308, 707,
+     "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than  2e-308: x = 2.23e-308.", 4.4843049327354256e307},
+    {"s18aec", s18aec, 711.7, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = 711.7.",
+     1.7e307},
+    {"s18aec", s18aec, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = nan.", kNaN},
+    {"s18afc", s18afc, -800.0, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = -800.",
+     1.7e307},
+    {"s18afc", s18afc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = nan.", kNaN},
+    {"s18ccc", s18ccc, -0.5, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = -0.5.",
+     0.0},
+    {"s18ccc", s18ccc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan.",
+     0.0},
+    {"s18cdc", s18cdc, 1e-310, 707,
+     "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2.23e-308: x = 1e-310.",
+     4.4843049327354256e307},
+    {"s18cdc", s18cdc, 0.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = 0.", 0.0},
+};
+
+int g_handler_calls;
+std::string g_handler_routine;
+void count_handler(const char *, int, const char *routine) {
+  ++g_handler_calls;
+  g_handler_routine = routine;
+}
+
+TEST(BesselFailures, CodeMessageAndValueOfEachFailure) {
+  for (const auto &c : kFailures) {
+    SCOPED_TRACE(std::string(c.routine) + " at " + std::to_string(c.x));
+    QelErrorRecord rec{};
+    rec.handler = count_handler;
+    g_handler_calls = 0;
+    qel::testing::Capture err(STDERR_FILENO);
+    const double result = c.fn(c.x, &rec);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(rec.code, c.code);
+    EXPECT_STREQ(rec.message, c.message);
+    EXPECT_EQ(g_handler_calls, 1);  // one report, no success report after it
+    EXPECT_EQ(g_handler_routine, c.routine);
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(result));
+    } else {
+      EXPECT_NEAR(result, c.result, std::fabs(c.result) * 4 * DBL_EPSILON);
+    }
+  }
+}
+
+// The scaled I0 and I1 have no checks: NaN gives NaN.
+TEST(BesselFailures, ScaledIGivesNaNForNaN) {
+  EXPECT_TRUE(std::isnan(s18cec(kNaN)));
+  EXPECT_TRUE(std::isnan(s18cfc(kNaN)));
+}
+
+TEST(BesselFailures, LargestAcceptedArgumentsAreComputed) {
+  const double above_tiny = std::nextafter(2.23e-308, 1.0);
+  const std::pair<Routine, double> accepted[] = {
+      {s17acc, 1e16},   {s17adc, 1e16},    {s17aec, -1e16},   {s17afc, 1e16},     {s17adc, above_tiny},
+      {s17agc, 103.8},  {s17agc, -5.6e10}, {s17ahc, 104.1},   {s17ahc, -5.6e10},  {s17ajc, -1.8e9},
+      {s17ajc, 104.1},  {s17akc, -1.8e9},  {s17akc, 104.1},   {s17agc, -1.9e9},   {s18aec, -711.6},
+      {s18afc, 711.6},  {s18adc, above_tiny}, {s18acc, 5e-324}, {s18ccc, 5e-324},
+  };
+  for (const auto &[fn, x] : accepted) {
+    QelErrorRecord rec{};
+    rec.code = 5;
+    const double v = fn(x, &rec);
+    EXPECT_EQ(rec.code, 0) << x;
+    EXPECT_TRUE(std::isfinite(v)) << x;
+  }
+}
+
+TEST(BesselFailures, FailureWithoutRecordEndsTheProcess) {
+  EXPECT_DEATH(s17acc(0.0, nullptr), "s17acc(.|\n)*Program Aborted");
+  EXPECT_DEATH(s17agc(200.0, nullptr), "s17agc(.|\n)*Program Aborted");
+}
+
+// A record left with a failure by an earlier call: a successful call in any
+// region clears it and reports success once.
+TEST(BesselRecords, SuccessReplacesAnEarlierFailureInEveryRegion) {
+  const std::pair<const char *, Routine> routines[] = {
+      {"s17acc", s17acc}, {"s17adc", s17adc}, {"s17aec", s17aec}, {"s17afc", s17afc},
+      {"s17agc", s17agc}, {"s17ahc", s17ahc}, {"s17ajc", s17ajc}, {"s17akc", s17akc},
+      {"s18acc", s18acc}, {"s18adc", s18adc}, {"s18aec", s18aec}, {"s18afc", s18afc},
+      {"s18ccc", s18ccc}, {"s18cdc", s18cdc},
+  };
+  for (const auto &[name, fn] : routines) {
+    for (double x : {1e-20, 1e-9, 0.5, 1.5, 3.0, 4.2, 8.5, 10.0, 20.0, 103.0, 706.0, 2e17, 0.0, -0.5, -3.0, -20.0}) {
+      QelErrorRecord probe{};
+      fn(x, &probe);  // skip arguments this routine rejects
+      if (probe.code != 0) continue;
+      QelErrorRecord rec{};
+      rec.code = 5;
+      std::strcpy(rec.message, "stale");
+      rec.handler = count_handler;
+      g_handler_calls = 0;
+      fn(x, &rec);
+      EXPECT_EQ(rec.code, 0) << name << " at " << x;
+      EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.") << name << " at " << x;
+      EXPECT_EQ(g_handler_calls, 1) << name << " at " << x;
+      EXPECT_EQ(g_handler_routine, name);
+    }
+  }
+}
+
 }  // namespace
