@@ -11,6 +11,12 @@ end.
 Prints the header on standard output; --write puts it in place:
 
     /usr/bin/python3 tools/gen_function_coefficients.py --write
+
+With --family bessel it makes specfun/bessel_tables.h instead: the cut
+Chebyshev expansions of the Bessel, Airy and modified Bessel functions
+(see the Bessel section below):
+
+    /usr/bin/python3 tools/gen_function_coefficients.py --family bessel --write
 """
 import argparse
 import os
@@ -450,7 +456,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     committed = os.path.join(here, "..", "specfun", "gamma_tables.h")
     parser = argparse.ArgumentParser(
-        description="Coefficient tables of the gamma family (mpmath). "
+        description="Coefficient tables of the special functions (mpmath). "
         "Prints the header on standard output unless --write is given.")
     parser.add_argument("--write", nargs="?", const=committed, metavar="PATH",
                         help="write the header to PATH (default: the committed specfun/gamma_tables.h)")
