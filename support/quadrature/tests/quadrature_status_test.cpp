@@ -412,10 +412,18 @@ TEST(QuadratureWorkers, FailuresOfTheLoop) {
        " ** Extremely bad integrand behaviour occurs around one of the subintervals\n"
        "    (  7.0000000E-01 ,   7.0000000E-01 ) or\n"
        "    ( -7.0000000E-01 ,  -7.0000000E-01 ).\n"},
-      {"AMF divergent", true, [](double x, void *) { return 1.0 / (1.0 + x); }, 0.0, 0.0, 1, 0.0, 1e-8, 800, 20, 1,
+      {"AMF limit 20", true, [](double x, void *) { return 1.0 / (1.0 + x); }, 0.0, 0.0, 1, 0.0, 1e-8, 800, 20, 1,
        "D01AMF     1 99996     3               20              800               20",
        " ** The maximum number of subdivisions (LIMIT) has been reached:\n"
        "    LIMIT =               20   LW =              800   LIW =               20.\n"},
+      {"AMF round-off", true, [](double x, void *) { return (1.0 + 1e-6 * std::sin(1e6 * x)) / (1.0 + x * x); },
+       0.0, 0.0, 1, 0.0, 1e-13, 800, 200, 2, "D01AMF     2 99995     2  0.0E+00  1.0E-13",
+       " ** Round-off error prevents the requested tolerance from being achieved:\n"
+       "    EPSABS =  0.0E+00  EPSREL =  1.0E-13.\n"},
+      {"AMF extrapolation", true, [](double x, void *) { return std::sin(x); }, 0.0, 0.0, 1, 0.0, 1e-8, 800, 200, 4,
+       "D01AMF     4 99992     0", " ** Round-off error is detected in the extrapolation table.\n"},
+      {"AMF divergent", true, [](double x, void *) { return 1.0 / std::sqrt(x); }, 1.0, 0.0, 1, 0.0, 1e-8, 800, 200,
+       5, "D01AMF     5 99991     0", " ** The integral is probably divergent or slowly convergent.\n"},
   };
   for (const Case &c : cases) {
     qel::testing::Capture out(STDOUT_FILENO);
