@@ -8,6 +8,7 @@
 #include "foundation/qel_output.h"
 #include "specfun/qel_specfun.h"
 #include "support/ranking/qel_sorting.h"
+#include "support/innerprod/qel_innerprod.h"
 #include "linalg/interface/qel_linalg.h"
 #include "linalg/interface/qel_f06.h"
 
