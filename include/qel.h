@@ -11,5 +11,6 @@
 #include "support/innerprod/qel_innerprod.h"
 #include "linalg/interface/qel_linalg.h"
 #include "linalg/interface/qel_f06.h"
+#include "linalg/lu/qel_lu.h"
 
 #endif

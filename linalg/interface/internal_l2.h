@@ -7,6 +7,7 @@
 #define QEL_LINALG_INTERNAL_L2_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"
@@ -197,6 +198,16 @@ double qel_dlansy_char(const char *norm, const char *uplo, int n, const double *
 // fatal error.
 double qel_matrix_norm_f(const char *norm, int norm_len, const char *matrix, int matrix_len,
                          const int *m, const int *n, const double *a, const int *lda);
+
+// The classic scaled sum-of-squares update: on return scale^2 * ssq equals
+// its value on entry plus the sum of the squares of the n elements of x
+// (stride incx), with scale the largest absolute value seen.
+//
+// Special values: a NaN element makes ssq NaN, and it stays NaN; an
+// infinite element makes scale infinite, and each further infinite element
+// adds 1 to ssq (inf / inf is taken as 1, not NaN), so that the norm of
+// data holding infinities and no NaN comes out infinite.
+void qel_accumulate_squares(std::int64_t n, const double *x, std::int64_t incx, double &scale, double &ssq);
 
 // scale * sqrt(ssq) without overflow: 2^1022 (by value) or its stored
 // by-reference twin when the product would exceed it.
