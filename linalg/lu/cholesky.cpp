@@ -52,7 +52,9 @@ extern "C" void f03abc(double a[], int tda, int n, double *det, double p[], QelE
   using namespace qel;
   static constexpr const char *kName = "f03abc";
   qel_clear_record(fail);
-  if (lu::null_argument(fail, kName, {Argument{det, "det"}})) return;
+  if (lu::null_argument(fail, kName,
+                        {Argument{a, "a", n >= 1}, Argument{det, "det"}, Argument{p, "p", n >= 1}}))
+    return;
   double det1 = 0.0;
   int dete = 0;
   QelErrorRecord inner = lu::local_record();
@@ -165,6 +167,11 @@ extern "C" void f04asc(double a[], int tda, const double b[], int n, double x[],
   using namespace qel;
   static constexpr const char *kName = "f04asc";
   qel_clear_record(fail);
+  const bool any = n >= 1;
+  if (lu::null_argument(fail, kName,
+                        {Argument{a, "a", any}, Argument{b, "b", any}, Argument{x, "x", any},
+                         Argument{p, "p", any}, Argument{bb, "bb", any}}))
+    return;
   // The sizes are those of the factorisation, whose refusal is reported
   // as a matrix that is not positive-definite.
   double det1 = 0.0;

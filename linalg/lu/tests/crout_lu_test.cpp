@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linalg/lu/qel_lu.h"
+#include "platform/fpu_mode.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
 
@@ -381,6 +382,38 @@ TEST(F04aec, TooIllConditioned) {
   EXPECT_EQ(fail.code, 0);
 }
 
+// A NaN or an infinity on the right-hand side, in one column only: the
+// refinement ends (the other column converges, but the NaN ratio fails the
+// halving test) instead of iterating for ever.
+TEST(F04aec, NonFiniteRightHandSideEndsTheRefinement) {
+  for (double bad : {std::nan(""), HUGE_VAL}) {
+    Matrix a = Matrix::from(ref::kGeneralA);
+    Matrix b = Matrix::from(ref::kGeneralB);
+    b(2, 1) = bad;
+    Matrix c(5, 3, 3), aa(5, 5, 5), bb(5, 3, 3);
+    QelErrorRecord fail = quiet_record();
+    f04aec(5, 3, a.data(), a.td, b.data(), b.td, c.data(), c.td, aa.data(), aa.td, bb.data(), bb.td, &fail);
+    EXPECT_EQ(fail.code, QE_ITER_FAIL_CONV);
+  }
+}
+
+// The caller's rounding mode is in force again after the refinement, whose
+// residuals are formed with rounding to nearest.
+TEST(F04aec, CallersRoundingModeIsKept) {
+  using qel::platform::Rounding;
+  for (Rounding mode : {Rounding::kUpward, Rounding::kTowardZero}) {
+    Matrix a = Matrix::from(ref::kHilbert10);
+    Matrix b = ones(10), c(10, 1, 1), aa(10, 10, 10), bb(10, 1, 1);
+    ASSERT_TRUE(qel::platform::set_rounding(mode));
+    QelErrorRecord fail = quiet_record();
+    f04aec(10, 1, a.data(), a.td, b.data(), b.td, c.data(), c.td, aa.data(), aa.td, bb.data(), bb.td, &fail);
+    const Rounding after = qel::platform::current_rounding();
+    qel::platform::set_rounding(Rounding::kNearest);
+    EXPECT_EQ(after, mode);
+    EXPECT_EQ(fail.code, 0);
+  }
+}
+
 TEST(F04aec, SizesCheckedBeforeAnythingIsWritten) {
   Matrix a = identity(2), b = ones(2, 2);
   struct Check {
@@ -475,6 +508,39 @@ TEST(F01aac, Failures) {
   QelErrorRecord fail = quiet_record();
   f01aac(s.data(), 2, 2, x.data(), 2, &fail);
   EXPECT_STREQ(fail.message, kSingular);
+}
+
+}  // namespace
+
+namespace {
+
+// A null array that a call of that size would use is refused by name
+// before anything is done; zero-size calls report their size instead.
+TEST(LuNullArguments, AreRefusedByName) {
+  double m[4] = {4, 0, 0, 4}, v[2] = {1, 1}, w[2] = {}, u[2] = {}, det = 0.0;
+  int dete = 0, iter = 0;
+  struct Call {
+    const char *message;
+    std::function<void(QelErrorRecord *)> run;
+  } calls[] = {
+      {"parameter pivot", [&](QelErrorRecord *f) { f03afc(2, m, 2, nullptr, &det, &dete, f); }},
+      {"parameter c", [&](QelErrorRecord *f) { f04aec(2, 1, m, 2, v, 1, nullptr, 1, w, 2, u, 1, f); }},
+      {"parameter x", [&](QelErrorRecord *f) { f01aac(m, 2, 2, nullptr, 2, f); }},
+      {"parameter det", [&](QelErrorRecord *f) { f03abc(m, 2, 2, nullptr, w, f); }},
+      {"parameter bb", [&](QelErrorRecord *f) { f04asc(m, 2, v, 2, w, u, nullptr, f); }},
+      {"parameter z", [&](QelErrorRecord *f) { f01acc(1, m, 1, w, 1, nullptr, &iter, f); }},
+      {"parameter iter", [&](QelErrorRecord *f) { f04afc(2, 1, m, 2, v, v, 1, w, 1, u, 1, nullptr, f); }},
+  };
+  for (const auto &c : calls) {
+    QelErrorRecord fail = quiet_record();
+    c.run(&fail);
+    EXPECT_EQ(fail.code, QE_BAD_PARAM);
+    EXPECT_EQ(std::string(fail.message), std::string("QE_BAD_PARAM:\n  On entry, ") + c.message + " had an illegal value.");
+  }
+  EXPECT_EQ(m[0], 4.0);
+  QelErrorRecord fail = quiet_record();
+  f01adc(0, nullptr, 0, &fail);
+  EXPECT_EQ(fail.code, QE_INT_ARG_LT);
 }
 
 }  // namespace
