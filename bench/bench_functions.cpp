@@ -1,8 +1,10 @@
-// Nanoseconds per call of the elementary and error functions beside the C
-// library's counterparts, on the same arguments.  Each benchmark cycles
+// Nanoseconds per call of the elementary, error and Bessel functions beside
+// the C library's counterparts, on the same arguments.  Each benchmark cycles
 // through a fixed table of arguments spread over the function's usual
 // ranges, so every region of the routine is visited.
 #include <benchmark/benchmark.h>
+
+#include <math.h>  // j0, j1, y0, y1
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +138,37 @@ void BM_incgamma_qel(benchmark::State &s) {
 BENCHMARK(BM_incgamma_qel);
 void BM_psi_qel(benchmark::State &s) { run(s, arguments(0.01, 50.0), [](double x) { return s14aec(x, 0, nullptr); }); }
 BENCHMARK(BM_psi_qel);
+
+// Bessel functions J0, J1, Y0, Y1 beside the C library's j0, j1, y0, y1:
+// below 8 (the Chebyshev series), from 8 to 1000 and from 1000 to 1e15 (the
+// modulus polynomials with the exactly reduced sine and cosine).
+QEL_BENCH_PAIR(j0_small, -8.0, 8.0, [](double x) { return s17aec(x, nullptr); }, [](double x) { return ::j0(x); });
+QEL_BENCH_PAIR(j0_large, 8.0, 1e3, [](double x) { return s17aec(x, nullptr); }, [](double x) { return ::j0(x); });
+QEL_BENCH_PAIR(j0_huge, 1e3, 1e15, [](double x) { return s17aec(x, nullptr); }, [](double x) { return ::j0(x); });
+QEL_BENCH_PAIR(j1_small, -8.0, 8.0, [](double x) { return s17afc(x, nullptr); }, [](double x) { return ::j1(x); });
+QEL_BENCH_PAIR(j1_large, 8.0, 1e3, [](double x) { return s17afc(x, nullptr); }, [](double x) { return ::j1(x); });
+QEL_BENCH_PAIR(y0_small, 0.01, 8.0, [](double x) { return s17acc(x, nullptr); }, [](double x) { return ::y0(x); });
+QEL_BENCH_PAIR(y0_large, 8.0, 1e3, [](double x) { return s17acc(x, nullptr); }, [](double x) { return ::y0(x); });
+QEL_BENCH_PAIR(y1_small, 0.01, 8.0, [](double x) { return s17adc(x, nullptr); }, [](double x) { return ::y1(x); });
+QEL_BENCH_PAIR(y1_large, 8.0, 1e3, [](double x) { return s17adc(x, nullptr); }, [](double x) { return ::y1(x); });
+void BM_j0_qel_record(benchmark::State &s) {
+  run(s, arguments(-8.0, 8.0), [](double x) { return s17aec(x, &g_record); });
+}
+BENCHMARK(BM_j0_qel_record);
+
+// Airy and modified Bessel functions (no C library counterpart).
+void BM_airy_ai_qel(benchmark::State &s) {
+  run(s, arguments(-20.0, 20.0), [](double x) { return s17agc(x, nullptr); });
+}
+BENCHMARK(BM_airy_ai_qel);
+void BM_airy_ai_far_qel(benchmark::State &s) {
+  run(s, arguments(-1e9, -5.0), [](double x) { return s17agc(x, nullptr); });
+}
+BENCHMARK(BM_airy_ai_far_qel);
+void BM_k0_qel(benchmark::State &s) { run(s, arguments(0.01, 50.0), [](double x) { return s18acc(x, nullptr); }); }
+BENCHMARK(BM_k0_qel);
+void BM_i0_qel(benchmark::State &s) { run(s, arguments(-50.0, 50.0), [](double x) { return s18aec(x, nullptr); }); }
+BENCHMARK(BM_i0_qel);
 
 }  // namespace
 

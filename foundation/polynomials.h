@@ -40,6 +40,23 @@ constexpr double qel_chebyshev_half_first(const std::array<double, N> &a, double
   return (b0 - b2) / 2.0;
 }
 
+// Chebyshev sum a0 + a1 T1(t) + ... + a(N-1) T(N-1)(t) with the first
+// coefficient taken whole, by Clenshaw's recurrence: b(N) = b(N+1) = 0,
+// b(k) = 2t b(k+1) - b(k+2) + a(k) for k = N-1 down to 1, and the sum is
+// t b(1) - b(2) + a0.
+template <std::size_t N>
+constexpr double qel_chebyshev_whole_first(const std::array<double, N> &a, double t) {
+  static_assert(N >= 2);
+  const double two_t = 2.0 * t;
+  double b1 = 0.0, b2 = 0.0;
+  for (std::size_t k = N - 1; k >= 1; --k) {
+    const double b = two_t * b1 - b2 + a[k];
+    b2 = b1;
+    b1 = b;
+  }
+  return t * b1 - b2 + a[0];
+}
+
 }  // namespace qel
 
 #endif

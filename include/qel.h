@@ -9,7 +9,12 @@
 #include "specfun/qel_specfun.h"
 #include "support/ranking/qel_sorting.h"
 #include "random/qel_random.h"
+#include "support/fft/qel_fft.h"
+#include "support/quadrature/qel_quadrature.h"
 #include "linalg/interface/qel_linalg.h"
 #include "linalg/interface/qel_f06.h"
+#include "linalg/qel_f01.h"
+#include "support/innerprod/qel_innerprod.h"
+#include "linalg/lu/qel_lu.h"
 
 #endif

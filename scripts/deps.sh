@@ -10,8 +10,10 @@
 # when something is missing.
 set -euo pipefail
 
+# libfftw3-dev serves only the transform benchmark (bench_fft), which is
+# left out when FFTW is missing.
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
-  liblapack-dev binutils)
+  liblapack-dev binutils libfftw3-dev)
 generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core)
 
 usage() {

@@ -43,6 +43,28 @@ double s14acc(double x, QelErrorRecord *fail); /* psi(x) - ln x, x > 0 */
 void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fail);
 double s14aec(double x, int k, QelErrorRecord *fail); /* psi^(k)(x), k = 0 .. 6 */
 
+/* Bessel functions of the first and second kind, orders 0 and 1. */
+double s17acc(double x, QelErrorRecord *fail); /* Y0(x), 0 < x <= 1e16 */
+double s17adc(double x, QelErrorRecord *fail); /* Y1(x), 2.23e-308 < x <= 1e16 */
+double s17aec(double x, QelErrorRecord *fail); /* J0(x), |x| <= 1e16 */
+double s17afc(double x, QelErrorRecord *fail); /* J1(x), |x| <= 1e16 */
+
+/* Airy functions and their derivatives. */
+double s17agc(double x, QelErrorRecord *fail); /* Ai(x), -5.6e10 <= x <= 103.8 */
+double s17ahc(double x, QelErrorRecord *fail); /* Bi(x), -5.6e10 <= x <= 104.1 */
+double s17ajc(double x, QelErrorRecord *fail); /* Ai'(x), -1.8e9 <= x <= 104.1 */
+double s17akc(double x, QelErrorRecord *fail); /* Bi'(x), -1.8e9 <= x <= 104.1 */
+
+/* Modified Bessel functions, orders 0 and 1, unscaled and scaled. */
+double s18acc(double x, QelErrorRecord *fail); /* K0(x), x > 0 */
+double s18adc(double x, QelErrorRecord *fail); /* K1(x), x > 2.23e-308 */
+double s18aec(double x, QelErrorRecord *fail); /* I0(x), |x| <= 711.6 */
+double s18afc(double x, QelErrorRecord *fail); /* I1(x), |x| <= 711.6 */
+double s18ccc(double x, QelErrorRecord *fail); /* e^x K0(x), x > 0 */
+double s18cdc(double x, QelErrorRecord *fail); /* e^x K1(x), x > 2.23e-308 */
+double s18cec(double x);                        /* e^-|x| I0(x) */
+double s18cfc(double x);                        /* e^-|x| I1(x) */
+
 #ifdef __cplusplus
 }
 #endif

@@ -20,6 +20,10 @@
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"
 
+// The vector and matrix auxiliaries (safe division, rank count, fills,
+// interchanges, packed triangles) and the elementary reflections.
+#include "linalg/auxiliary/internal_aux.h"
+
 namespace qel {
 
 // The value of no option type: what a conversion gives for a value or a

@@ -7,6 +7,7 @@
 #define QEL_LINALG_INTERNAL_L2_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"

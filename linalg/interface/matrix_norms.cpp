@@ -9,6 +9,7 @@
 
 #include "foundation/internal.h"
 #include "foundation/worker.h"
+#include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/checked_frame.h"
 #include "linalg/interface/internal.h"
@@ -21,32 +22,6 @@ namespace {
 
 constexpr const char *kGeName = "qel_dge_norm (f16rac)";
 constexpr const char *kSyName = "qel_dsy_norm (f16rcc)";
-
-// The classic scaled sum-of-squares update: on return scale^2 * ssq equals
-// its value on entry plus the sum of the squares of the n elements of x
-// (stride incx), with scale the largest absolute value seen.
-//
-// Special values: a NaN element makes ssq NaN, and it stays NaN; an
-// infinite element makes scale infinite, and each further infinite element
-// adds 1 to ssq (inf / inf is taken as 1, not NaN), so that the norm of
-// data holding infinities and no NaN comes out infinite.
-void accumulate_squares(std::int64_t n, const double *x, std::int64_t incx, double &scale,
-                        double &ssq) {
-  for (std::int64_t k = 0; k < n; ++k) {
-    double v = x[k * incx];
-    if (v != 0.0) {
-      double absv = std::fabs(v);
-      if (scale < absv) {
-        double r = scale / absv;
-        ssq = 1.0 + ssq * r * r;
-        scale = absv;
-      } else {
-        double r = absv == scale ? 1.0 : absv / scale;
-        ssq += r * r;
-      }
-    }
-  }
-}
 
 // scale * sqrt(ssq), or `big` where that product would exceed it.  NaN and
 // infinity are results, not overflow: a NaN in scale or ssq gives NaN, an
@@ -66,6 +41,26 @@ bool letter_in(char c, const char *letters) {
 }
 
 }  // namespace
+
+void qel_sum_squares_update(std::int64_t n, const double *x, std::int64_t incx, double &scale,
+                            double &ssq) {
+  for (std::int64_t k = 0; k < n; ++k) {
+    double v = x[k * incx];
+    if (v != 0.0) {
+      double absv = std::fabs(v);
+      if (scale < absv) {
+        double r = scale / absv;
+        ssq = 1.0 + ssq * r * r;
+        scale = absv;
+      } else {
+        // inf / inf is taken as 1, so that further infinities keep the norm
+        // infinite instead of turning it into NaN.
+        double r = absv == scale ? 1.0 : absv / scale;
+        ssq += r * r;
+      }
+    }
+  }
+}
 
 void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const double *a,
                   int pda, double *r, QelErrorRecord *fail) {
@@ -226,22 +221,22 @@ double qel_matrix_norm_f(const char *norm, int norm_len, const char *matrix, int
     double scale = 0.0, ssq = 1.0;
     auto column = [a, ld](std::int64_t i, std::int64_t j) { return a + (j - 1) * ld + (i - 1); };
     if (general) {
-      for (std::int64_t j = 1; j <= cols; ++j) accumulate_squares(rows, column(1, j), 1, scale, ssq);
+      for (std::int64_t j = 1; j <= cols; ++j) qel_sum_squares_update(rows, column(1, j), 1, scale, ssq);
     } else if (upper) {
       for (std::int64_t j = 1; j <= cols; ++j)
-        accumulate_squares(std::min(j, rows), column(1, j), 1, scale, ssq);
+        qel_sum_squares_update(std::min(j, rows), column(1, j), 1, scale, ssq);
     } else if (lower) {
       for (std::int64_t j = 1; j <= std::min(rows, cols); ++j)
-        accumulate_squares(rows - j + 1, column(j, j), 1, scale, ssq);
+        qel_sum_squares_update(rows - j + 1, column(j, j), 1, scale, ssq);
     } else if (sym_upper) {
-      for (std::int64_t j = 2; j <= cols; ++j) accumulate_squares(j - 1, column(1, j), 1, scale, ssq);
+      for (std::int64_t j = 2; j <= cols; ++j) qel_sum_squares_update(j - 1, column(1, j), 1, scale, ssq);
       ssq *= 2.0;
-      accumulate_squares(cols, a, ld + 1, scale, ssq);
+      qel_sum_squares_update(cols, a, ld + 1, scale, ssq);
     } else if (sym_lower) {
       for (std::int64_t j = 1; j <= cols - 1; ++j)
-        accumulate_squares(cols - j, column(j + 1, j), 1, scale, ssq);
+        qel_sum_squares_update(cols - j, column(j + 1, j), 1, scale, ssq);
       ssq *= 2.0;
-      accumulate_squares(cols, a, ld + 1, scale, ssq);
+      qel_sum_squares_update(cols, a, ld + 1, scale, ssq);
     } else {
       return 0.0;
     }

@@ -41,5 +41,23 @@ QEL_EXPORT double s14acc_zudl(void *a) { return plain<&s14acc, Slots>(a); }
 QEL_EXPORT void s14adc_zudl(void *a) { plain<&s14adc, Slots>(a); }
 QEL_EXPORT double s14aec_zudl(void *a) { return plain<&s14aec, Slots>(a); }
 
+// Bessel functions J0, J1, Y0, Y1; Airy functions; modified Bessel functions.
+QEL_EXPORT double s17acc_zudl(void *a) { return plain<&s17acc, Slots>(a); }
+QEL_EXPORT double s17adc_zudl(void *a) { return plain<&s17adc, Slots>(a); }
+QEL_EXPORT double s17aec_zudl(void *a) { return plain<&s17aec, Slots>(a); }
+QEL_EXPORT double s17afc_zudl(void *a) { return plain<&s17afc, Slots>(a); }
+QEL_EXPORT double s17agc_zudl(void *a) { return plain<&s17agc, Slots>(a); }
+QEL_EXPORT double s17ahc_zudl(void *a) { return plain<&s17ahc, Slots>(a); }
+QEL_EXPORT double s17ajc_zudl(void *a) { return plain<&s17ajc, Slots>(a); }
+QEL_EXPORT double s17akc_zudl(void *a) { return plain<&s17akc, Slots>(a); }
+QEL_EXPORT double s18acc_zudl(void *a) { return plain<&s18acc, Slots>(a); }
+QEL_EXPORT double s18adc_zudl(void *a) { return plain<&s18adc, Slots>(a); }
+QEL_EXPORT double s18aec_zudl(void *a) { return plain<&s18aec, Slots>(a); }
+QEL_EXPORT double s18afc_zudl(void *a) { return plain<&s18afc, Slots>(a); }
+QEL_EXPORT double s18ccc_zudl(void *a) { return plain<&s18ccc, Slots>(a); }
+QEL_EXPORT double s18cdc_zudl(void *a) { return plain<&s18cdc, Slots>(a); }
+QEL_EXPORT double s18cec_zudl(void *a) { return plain<&s18cec, Slots>(a); }
+QEL_EXPORT double s18cfc_zudl(void *a) { return plain<&s18cfc, Slots>(a); }
+
 // Without a routine in the library.
 QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, Slots>(a); }

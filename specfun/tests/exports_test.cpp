@@ -27,10 +27,18 @@ struct RecordExport {
 const PlainExport kPlain[] = {
     {"s10aac_zudl", s10aac}, {"s11abc_zudl", s11abc}, {"s15abc_zudl", s15abc}, {"s15acc_zudl", s15acc},
     {"s15adc_zudl", s15adc}, {"s15aec_zudl", s15aec}, {"s15afc_zudl", s15afc},
+    // Scaled modified Bessel functions I0 and I1.
+    {"s18cec_zudl", s18cec}, {"s18cfc_zudl", s18cfc},
 };
 const RecordExport kWithRecord[] = {
     {"s01bac_zudl", s01bac}, {"s07aac_zudl", s07aac}, {"s10abc_zudl", s10abc},
     {"s10acc_zudl", s10acc}, {"s11aac_zudl", s11aac}, {"s11acc_zudl", s11acc},
+    // Bessel, Airy and modified Bessel functions.
+    {"s17acc_zudl", s17acc}, {"s17adc_zudl", s17adc}, {"s17aec_zudl", s17aec},
+    {"s17afc_zudl", s17afc}, {"s17agc_zudl", s17agc}, {"s17ahc_zudl", s17ahc},
+    {"s17ajc_zudl", s17ajc}, {"s17akc_zudl", s17akc}, {"s18acc_zudl", s18acc},
+    {"s18adc_zudl", s18adc}, {"s18aec_zudl", s18aec}, {"s18afc_zudl", s18afc},
+    {"s18ccc_zudl", s18ccc}, {"s18cdc_zudl", s18cdc},
 };
 
 using qel::specfun_test::same_bits;

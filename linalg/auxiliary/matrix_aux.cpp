@@ -1,0 +1,195 @@
+// Whole-matrix auxiliaries: copying and initialising a matrix or one of its
+// triangles, and applying row or column interchanges.
+#include <algorithm>
+#include <cstddef>
+
+#include "foundation/worker.h"
+#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/interface/internal_l2.h"
+
+namespace qel {
+
+namespace {
+
+// The part of a matrix a shape letter or value selects.
+enum class Part { kNone, kGeneral, kUpper, kLower };
+
+Part part_of_shape(MatrixShape shape) {
+  switch (shape) {
+    case General:
+      return Part::kGeneral;
+    case UpperTriangular:
+      return Part::kUpper;
+    case LowerTriangular:
+      return Part::kLower;
+    default:
+      return Part::kNone;
+  }
+}
+
+Part part_of_letter(char c) {
+  switch (c) {
+    case 'G':
+    case 'g':
+      return Part::kGeneral;
+    case 'U':
+    case 'u':
+      return Part::kUpper;
+    case 'L':
+    case 'l':
+      return Part::kLower;
+    default:
+      return Part::kNone;
+  }
+}
+
+// Row-major offset of (i, j), 0-based.
+std::ptrdiff_t rm(int i, int j, int td) { return static_cast<std::ptrdiff_t>(i) * td + j; }
+// Column-major offset of (i, j), 0-based.
+std::ptrdiff_t cm(int i, int j, int ld) { return i + static_cast<std::ptrdiff_t>(j) * ld; }
+
+// Sets the part of a column-major m by n matrix (m, n >= 1).
+void load_cm(Part part, int m, int n, double offdiag, double diag, double *a, int lda) {
+  switch (part) {
+    case Part::kGeneral:
+      for (int j = 0; j < n; ++j) std::fill_n(a + cm(0, j, lda), m, offdiag);
+      break;
+    case Part::kUpper:
+      for (int j = 0; j < n; ++j) std::fill_n(a + cm(0, j, lda), std::min(m, j + 1), offdiag);
+      break;
+    case Part::kLower:
+      for (int j = 0; j < std::min(m, n); ++j) std::fill_n(a + cm(j, j, lda), m - j, offdiag);
+      break;
+    case Part::kNone:
+      return;
+  }
+  if (diag != offdiag) {
+    for (int i = 0; i < std::min(m, n); ++i) a[cm(i, i, lda)] = diag;
+  }
+}
+
+// The row or column number that an interchange entry names, or 0 when it
+// names none (below 1, NaN, or beyond the int range).
+int interchange_target(double p) {
+  if (!(p >= 1.0 && p < 2147483648.0)) return 0;
+  return static_cast<int>(p);
+}
+
+// Exchanges lines j and p (1-based) of n elements each: line q starts at
+// (q-1)*line_stride, its elements elem_stride apart.  Forward order runs
+// j = 1..k, backward j = k..1.
+void exchange_lines(bool forward, int k, const double *perm, int n, double *a,
+                    std::ptrdiff_t line_stride, std::ptrdiff_t elem_stride) {
+  for (int step = 0; step < k; ++step) {
+    const int j = forward ? step + 1 : k - step;
+    const int p = interchange_target(perm[j - 1]);
+    if (p == 0 || p == j) continue;
+    double *x = a + (j - 1) * line_stride;
+    double *y = a + (p - 1) * line_stride;
+    for (int c = 0; c < n; ++c) std::swap(x[c * elem_stride], y[c * elem_stride]);
+  }
+}
+
+// Whether the side and trans values name a choice, and in which order the
+// interchanges run.
+bool interchange_order(SideChoice side, TransposeChoice trans, bool *forward) {
+  if ((side != LeftSide && side != RightSide) || (trans != NoTranspose && trans != Transpose))
+    return false;
+  *forward = (side == LeftSide) == (trans == Transpose);
+  return true;
+}
+
+}  // namespace
+
+void qel_matrix_copy(MatrixShape shape, int m, int n, const double *a, int tda, double *b,
+                     int tdb) {
+  if (m <= 0 || n <= 0) return;
+  switch (part_of_shape(shape)) {
+    case Part::kGeneral:
+      for (int i = 0; i < m; ++i) std::copy_n(a + rm(i, 0, tda), n, b + rm(i, 0, tdb));
+      break;
+    case Part::kUpper:
+      for (int i = 0; i < std::min(m, n); ++i)
+        std::copy_n(a + rm(i, i, tda), n - i, b + rm(i, i, tdb));
+      break;
+    case Part::kLower:
+      for (int i = 0; i < m; ++i)
+        std::copy_n(a + rm(i, 0, tda), std::min(i + 1, n), b + rm(i, 0, tdb));
+      break;
+    case Part::kNone:
+      break;
+  }
+}
+
+void qel_matrix_copy_f(const char *matrix, int matrix_len, const int *m, const int *n,
+                       const double *a, const int *lda, double *b, const int *ldb) {
+  qel_check_char_length(matrix_len, 1);
+  const int rows = *m, cols = *n, la = *lda, lb = *ldb;
+  if (rows <= 0 || cols <= 0) return;
+  switch (part_of_letter(matrix[0])) {
+    case Part::kGeneral:
+      for (int j = 0; j < cols; ++j) std::copy_n(a + cm(0, j, la), rows, b + cm(0, j, lb));
+      break;
+    case Part::kUpper:
+      for (int j = 0; j < cols; ++j)
+        std::copy_n(a + cm(0, j, la), std::min(rows, j + 1), b + cm(0, j, lb));
+      break;
+    case Part::kLower:
+      for (int j = 0; j < std::min(rows, cols); ++j)
+        std::copy_n(a + cm(j, j, la), rows - j, b + cm(j, j, lb));
+      break;
+    case Part::kNone:
+      break;
+  }
+}
+
+void qel_matrix_load(MatrixShape shape, int m, int n, double offdiag, double diag, double *a,
+                     int tda) {
+  if (m < 1 || n < 1) return;
+  switch (part_of_shape(shape)) {
+    case Part::kGeneral:
+      for (int i = 0; i < m; ++i) std::fill_n(a + rm(i, 0, tda), n, offdiag);
+      break;
+    case Part::kUpper:
+      for (int i = 0; i < std::min(m, n); ++i) std::fill_n(a + rm(i, i, tda), n - i, offdiag);
+      break;
+    case Part::kLower:
+      for (int i = 0; i < m; ++i) std::fill_n(a + rm(i, 0, tda), std::min(i + 1, n), offdiag);
+      break;
+    case Part::kNone:
+      return;
+  }
+  if (diag != offdiag) {
+    for (int i = 0; i < std::min(m, n); ++i) a[rm(i, i, tda)] = diag;
+  }
+}
+
+void qel_matrix_load_char(const char *matrix, int m, int n, double offdiag, double diag,
+                          double *a, int lda, int /*matrix_len*/) {
+  if (m < 1 || n < 1) return;
+  load_cm(part_of_letter(qel_first_letter(matrix)), m, n, offdiag, diag, a, lda);
+}
+
+void qel_interchange_apply(SideChoice side, TransposeChoice trans, int k, const double *perm,
+                           int n, double *a, int tda) {
+  bool forward = false;
+  if (k <= 0 || n <= 0 || !interchange_order(side, trans, &forward)) return;
+  if (side == LeftSide) {
+    exchange_lines(forward, k, perm, n, a, tda, 1);
+  } else {
+    exchange_lines(forward, k, perm, n, a, 1, tda);
+  }
+}
+
+void qel_interchange_apply_cm(SideChoice side, TransposeChoice trans, int k, const double *perm,
+                              int n, double *a, int lda) {
+  bool forward = false;
+  if (k <= 0 || n <= 0 || !interchange_order(side, trans, &forward)) return;
+  if (side == LeftSide) {
+    exchange_lines(forward, k, perm, n, a, 1, lda);
+  } else {
+    exchange_lines(forward, k, perm, n, a, lda, 1);
+  }
+}
+
+}  // namespace qel

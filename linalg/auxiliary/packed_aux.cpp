@@ -1,0 +1,147 @@
+// Triangles in packed storage (by columns): re-packing by rows, the
+// product of a triangular factor's transpose with itself, and the inverse,
+// both in place.
+#include <cstddef>
+
+#include "foundation/worker.h"
+#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/interface/blas_helpers.h"
+#include "linalg/interface/blas_lapack.h"
+
+namespace qel {
+
+namespace {
+
+// 0-based position of the upper element (i, j), 1-based i <= j.
+std::ptrdiff_t upper_at(std::ptrdiff_t i, std::ptrdiff_t j) { return i - 1 + j * (j - 1) / 2; }
+// 0-based position of the lower element (i, j), 1-based i >= j, order n.
+std::ptrdiff_t lower_at(std::ptrdiff_t i, std::ptrdiff_t j, std::ptrdiff_t n) {
+  return i - 1 + (j - 1) * (2 * n - j) / 2;
+}
+
+// 'U' -> 1, 'L' -> 2, anything else 0.
+int triangle_of(char c) {
+  if (c == 'U' || c == 'u') return 1;
+  if (c == 'L' || c == 'l') return 2;
+  return 0;
+}
+
+// 'N' -> 1 (non-unit), 'U' -> 2 (unit), anything else 0.
+int diagonal_of(char c) {
+  if (c == 'N' || c == 'n') return 1;
+  if (c == 'U' || c == 'u') return 2;
+  return 0;
+}
+
+double dot_self(int n, const double *x) {
+  const int one = 1;
+  return n > 0 ? ddot_(&n, x, &one, x, &one) : 0.0;
+}
+
+// x := op(T) x (solve false) or op(T)^-1 x (solve true) with a packed
+// triangle of order n.
+void packed_blas(bool solve, const char *uplo, const char *trans, const char *diag, int n,
+                 const double *ap, double *x) {
+  if (n <= 0) return;
+  const int one = 1;
+  if (solve) {
+    dtpsv_(uplo, trans, diag, &n, ap, x, &one, 1, 1, 1);
+  } else {
+    dtpmv_(uplo, trans, diag, &n, ap, x, &one, 1, 1, 1);
+  }
+}
+
+}  // namespace
+
+void qel_packed_col_to_row(const char *uplo, int uplo_len, const int *n, const double *ap,
+                           double *bp) {
+  qel_check_char_length(uplo_len, 1);
+  const std::ptrdiff_t order = *n;
+  if (order <= 0) return;
+  const int kind = triangle_of(uplo[0]);
+  std::ptrdiff_t k = 0;
+  if (kind == 1) {
+    for (std::ptrdiff_t i = 1; i <= order; ++i)
+      for (std::ptrdiff_t j = i; j <= order; ++j) bp[k++] = ap[upper_at(i, j)];
+  } else if (kind == 2) {
+    for (std::ptrdiff_t i = 1; i <= order; ++i)
+      for (std::ptrdiff_t j = 1; j <= i; ++j) bp[k++] = ap[lower_at(i, j, order)];
+  }
+}
+
+void qel_packed_tri_product_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
+                              const int *n, double *ap) {
+  qel_check_char_length(uplo_len, 1);
+  qel_check_char_length(diag_len, 1);
+  const int order = *n;
+  const int kind = triangle_of(uplo[0]);
+  const int unit = diagonal_of(diag[0]);
+  if (order <= 0 || kind == 0 || unit == 0) return;
+  const char *diag_letter = unit == 2 ? "U" : "N";
+  auto square = [unit](double d) { return unit == 2 ? 1.0 : d * d; };
+  if (kind == 1) {
+    // Column j of U^T U above the diagonal is U1^T u, with U1 the leading
+    // triangle, which later steps have not changed yet.
+    for (int j = order; j >= 2; --j) {
+      double *u = ap + upper_at(1, j);
+      const std::ptrdiff_t jj = upper_at(j, j);
+      ap[jj] = dot_self(j - 1, u) + square(ap[jj]);
+      packed_blas(false, "U", "T", diag_letter, j - 1, ap, u);
+    }
+    ap[0] = square(ap[0]);
+  } else {
+    // Column j of L^T L below the diagonal is L2^T l, with L2 the trailing
+    // triangle from row and column j + 1.
+    for (int j = 1; j <= order - 1; ++j) {
+      const std::ptrdiff_t jj = lower_at(j, j, order);
+      double *l = ap + jj + 1;
+      ap[jj] = dot_self(order - j, l) + square(ap[jj]);
+      packed_blas(false, "L", "T", diag_letter, order - j, ap + lower_at(j + 1, j + 1, order), l);
+    }
+    const std::ptrdiff_t last = lower_at(order, order, order);
+    ap[last] = square(ap[last]);
+  }
+}
+
+void qel_packed_tri_inverse_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
+                              const int *n, double *ap) {
+  qel_check_char_length(uplo_len, 1);
+  qel_check_char_length(diag_len, 1);
+  const int order = *n;
+  const int kind = triangle_of(uplo[0]);
+  const int unit = diagonal_of(diag[0]);
+  if (order <= 0 || kind == 0 || unit == 0) return;
+  const char *diag_letter = unit == 2 ? "U" : "N";
+  // Inverts the diagonal element at position jj and returns the factor for
+  // the off-diagonal part of its column: -1/delta, or -1 for a unit
+  // diagonal.
+  auto invert_diagonal = [unit, ap](std::ptrdiff_t jj) {
+    if (unit == 2) {
+      ap[jj] = 1.0;
+      return -1.0;
+    }
+    const double r = 1.0 / ap[jj];
+    ap[jj] = r;
+    return -r;
+  };
+  if (kind == 1) {
+    for (int j = order; j >= 2; --j) {
+      double *u = ap + upper_at(1, j);
+      const double factor = invert_diagonal(upper_at(j, j));
+      qel_blas_dscal(j - 1, factor, u, 1);
+      packed_blas(true, "U", "N", diag_letter, j - 1, ap, u);
+    }
+    invert_diagonal(0);
+  } else {
+    for (int j = 1; j <= order - 1; ++j) {
+      const std::ptrdiff_t jj = lower_at(j, j, order);
+      double *l = ap + jj + 1;
+      const double factor = invert_diagonal(jj);
+      qel_blas_dscal(order - j, factor, l, 1);
+      packed_blas(true, "L", "N", diag_letter, order - j, ap + lower_at(j + 1, j + 1, order), l);
+    }
+    invert_diagonal(lower_at(order, order, order));
+  }
+}
+
+}  // namespace qel

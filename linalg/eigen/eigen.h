@@ -1,0 +1,66 @@
+// Eigenvalue workers: the symmetric eigenproblem by Householder reduction
+// and QL iteration, and the eigenvalues of a real general matrix by
+// balancing, stabilised elimination to Hessenberg form and the double-shift
+// QR algorithm.  Matrices are column-major; failures leave through the
+// workers' error exits without message records.
+#ifndef QEL_LINALG_EIGEN_EIGEN_H
+#define QEL_LINALG_EIGEN_EIGEN_H
+
+namespace qel {
+
+// ---- Symmetric eigenproblem (by reference).
+
+// All eigenvalues R (ascending) and orthonormal eigenvectors V (column i
+// for R(i)) of the symmetric matrix whose lower triangle A holds; E is
+// workspace of N.  Failure 1: the QL iteration did not converge.
+void F02ABZ(const double *a, const int *ia, const int *n, double *r, double *v, const int *iv,
+            double *e, int *ifail);
+// Householder reduction of the lower triangle of A to tridiagonal form:
+// diagonal D, off-diagonal E (E(i) couples rows i-1 and i, E(1) = 0) and the
+// orthogonal V with V^T A V tridiagonal.  `spare` is neither read nor written.
+void qel_sym_tridiag_reduce(const int *n, void *spare, const double *a, const int *ia, double *d,
+                            double *e, double *v, const int *iv);
+// QL iteration with implicit shifts on (D, E) as the reduction leaves them,
+// multiplying V by the rotations; eigenvalues sorted ascending with the
+// columns of V.  Failure 1: no convergence within 30N iterations.
+void F02AMZ(const int *n, const double *acheps, double *d, double *e, double *v, const int *iv,
+            int *ifail);
+
+// ---- Eigenvalues of a real general matrix.
+
+// By reference (failures through qel_error_exit_f); the by-value F02AFF is
+// in qel::byval.  RR, RI: the eigenvalues where the QR algorithm found
+// them; INTGER: the iteration counts (minus the count at the lower position
+// of a pair).  Failure 1: the QR algorithm did not converge within 30N
+// iterations.
+void F02AFZ(double *a, const int *ia, const int *n, double *rr, double *ri, int *intger, int *ifail);
+
+// Balancing with radix ib: isolates eigenvalues by permutations and scales
+// rows and columns K..L by powers of the radix.  D records exchanges
+// (outside K..L) and scale factors (inside).
+void qel_balance(int n, int ib, double *a, int ia, int *k, int *l, double *d);
+void qel_balance_f(const int *n, const int *ib, double *a, const int *ia, int *k, int *l, double *d);
+// One exchange of row and column j with row and column m (l and k as the
+// balancing holds them), recorded in D(m).
+void qel_balance_exchange(int m, double *a, int ia, double *d, int l, int k, int n, int j);
+void qel_balance_exchange_f(const int *m, double *a, const int *ia, double *d, const int *l,
+                            const int *k, const int *n, const int *j);
+// Reduction of rows and columns K..L to upper Hessenberg form by stabilised
+// elementary similarity transformations; INTGER(r) the pivot row of step r.
+void qel_hessenberg_elim(int n, int k, int l, double *a, int ia, int *intger);
+void qel_hessenberg_elim_f(const int *n, const int *k, const int *l, double *a, const int *ia,
+                           int *intger);
+// Double-shift QR on the upper Hessenberg matrix A of order N.
+void F02APZ(const int *n, const double *acheps, double *a, const int *ia, double *rr, double *ri,
+            int *intger, int *ifail);
+
+namespace byval {
+// F02AFZ by value: IA and N by value, failures through qel_error_exit.
+void F02AFF(double *a, int ia, int n, double *rr, double *ri, int *intger, int *ifail);
+// F02APZ with ACHEPS, N and IA by value and the by-value constants.
+void F02APZ(int n, double acheps, double *a, int ia, double *rr, double *ri, int *intger, int *ifail);
+}  // namespace byval
+
+}  // namespace qel
+
+#endif

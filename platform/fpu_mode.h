@@ -1,0 +1,39 @@
+// The floating-point control setting of the calling thread.
+//
+// The extended-precision inner products split and add doubles in an order
+// that is exact only with 53-bit precision and rounding to nearest.  These
+// entries put that setting into force for the duration of an accumulation
+// and put the caller's setting back afterwards.  On this platform doubles
+// are SSE2 doubles, always 53-bit, so the setting is the rounding mode
+// alone (fegetround / fesetround); a platform with an x87 control word
+// would keep its precision field here too.  Nothing outside platform/
+// touches the C library's rounding interface.
+#ifndef QEL_PLATFORM_FPU_MODE_H
+#define QEL_PLATFORM_FPU_MODE_H
+
+namespace qel {
+
+// Sets 53-bit precision and round-to-nearest for the calling thread and
+// returns the setting that was in force.
+int qel_fpu_double_mode();
+// Puts a setting returned by qel_fpu_double_mode back into force.
+void qel_fpu_restore_mode(int setting);
+
+// The same, the setting passed by reference (for the by-reference kernels).
+void qel_fpu_double_mode_f(int *setting);
+void qel_fpu_restore_mode_f(const int *setting);
+
+}  // namespace qel
+
+namespace qel::platform {
+
+// Test seams: the rounding modes by name, so that tests can set a mode
+// other than the default and read back the one in force.
+enum class Rounding { kNearest, kUpward, kDownward, kTowardZero, kOther };
+// False when the platform does not provide the mode.
+bool set_rounding(Rounding mode);
+Rounding current_rounding();
+
+}  // namespace qel::platform
+
+#endif

@@ -1,0 +1,55 @@
+/*
+ * One-dimensional adaptive quadrature with a record of the subintervals:
+ * d01sjc over a finite interval, d01smc over an infinite or semi-infinite
+ * range.
+ */
+#ifndef QEL_SUPPORT_QUADRATURE_H
+#define QEL_SUPPORT_QUADRATURE_H
+
+#include "foundation/enum_values.h"
+#include "foundation/qel_foundation.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The integrand: its value at x; comm is the caller's pointer, passed
+ * through unchanged. */
+typedef double (*QelIntegrand)(double x, void *comm);
+
+/* The range kind of d01smc, Qel_InfiniteRange, and its values
+ * Qel_UpperSemiInfinite [bound, +inf), Qel_LowerSemiInfinite (-inf, bound]
+ * and Qel_Infinite (the whole line) come from foundation/enum_values.h. */
+
+/* The subintervals that d01sjc and d01smc produced.  The four arrays hold
+ * max_num_subint elements each; they are allocated by the routine and
+ * released by the caller with x04bdc.  Elements 0 .. interval_count-1
+ * describe the subintervals in ascending order of left end, the others
+ * are 0.0.  For d01smc the ends are values of t in (0, 1], where
+ * x = bound + (1 - t)/t above the bound, bound - (1 - t)/t below it, and
+ * +-(1 - t)/t on the whole line. */
+typedef struct QelQuadIntervals {
+  int interval_count;
+  int evaluation_count;
+  double *left_ends;
+  double *right_ends;
+  double *interval_results;
+  double *interval_errors;
+} QelQuadIntervals;
+
+/* Integral of f over [a, b] (b < a gives the negative of the integral over
+ * [b, a]) to the accuracy max(|epsabs|, |epsrel| |result|), with at most
+ * max_num_subint subintervals. */
+void d01sjc(QelIntegrand f, double a, double b, double epsabs, double epsrel, int max_num_subint, double *result,
+            double *abserr, QelQuadIntervals *qp, void *comm, QelErrorRecord *fail);
+
+/* Integral of f over [bound, +inf), (-inf, bound] or the whole line. */
+void d01smc(QelIntegrand f, Qel_InfiniteRange boundinf, double bound, double epsabs, double epsrel,
+            int max_num_subint, double *result, double *abserr, QelQuadIntervals *qp, void *comm,
+            QelErrorRecord *fail);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QEL_SUPPORT_QUADRATURE_H */

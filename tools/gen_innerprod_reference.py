@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+# Standard library only; run with /usr/bin/python3.
+"""Reference sums for the tests of the inner products (x03aac, X03AAF).
+
+Each case is a pair of strided vectors a, b and a starting pair (c1, c2).
+The exact value c1 + c2 + sum a[i*stepa]*b[i*stepb] is formed in rational
+arithmetic (fractions.Fraction) and written as the double nearest to it
+(hi) and the double nearest to the remainder (lo).  `mag` is
+|c1| + |c2| + sum |a*b|, the scale of the doubled-precision error bound.
+`plain` is the plain-mode result: c1 plus the products added from the left
+in IEEE double arithmetic (Python floats, one rounding per product and per
+sum, no fused multiply-add).
+
+The cases: random vectors of several lengths and magnitudes; vectors whose
+products cancel almost completely (the exact sum is many orders of
+magnitude below the terms); starting pairs whose low part lies below the
+last bit of the high part; and strided vectors whose gaps hold values that
+would spoil the sum if read.  A split point for each case lets the tests
+chain two calls, the pair of the first passed as (c1, c2) to the second.
+
+Prints support/innerprod/tests/innerprod_reference.h on standard output;
+--write puts it in place:
+    /usr/bin/python3 tools/gen_innerprod_reference.py --write
+"""
+
+import argparse
+import os
+import random
+import sys
+from fractions import Fraction
+
+OUT = os.path.join(os.path.dirname(__file__), "..", "support", "innerprod", "tests", "innerprod_reference.h")
+GAP = 1.0e300  # fills the elements between strided ones
+
+
+def exact_sum(a, b, c1, c2):
+    s = Fraction(c1) + Fraction(c2)
+    for x, y in zip(a, b):
+        s += Fraction(x) * Fraction(y)
+    return s
+
+
+def as_pair(s):
+    hi = float(s)  # int/int division: correctly rounded
+    lo = float(s - Fraction(hi))
+    return hi, lo
+
+
+def plain_sum(a, b, c1):
+    d = c1
+    for x, y in zip(a, b):
+        d = d + x * y
+    return d
+
+
+def random_vector(rng, n, lo_exp, hi_exp):
+    return [rng.choice((-1.0, 1.0)) * rng.random() * 10.0 ** rng.uniform(lo_exp, hi_exp) for _ in range(n)]
+
+
+def cancelling(rng, n, scale, perturb=True):
+    """Products that cancel: pairs (x, y) and (-x, y') with y' = y for every
+    other pair (every pair unless `perturb`) and y' within 2^-40 of y for
+    the rest, plus two small
+    terms, shuffled."""
+    half = n // 2 - 1
+    a, b = [], []
+    for k in range(half):
+        x = rng.uniform(-1.0, 1.0) * scale
+        y = rng.uniform(-1.0, 1.0) * scale
+        a += [x, -x]
+        b += [y, y if k % 2 == 0 or not perturb else y * (1.0 + rng.uniform(-1.0, 1.0) * 2.0 ** -40)]
+    a += [rng.uniform(-1.0, 1.0), rng.uniform(-1.0, 1.0) * 1e-20]
+    b += [rng.uniform(-1.0, 1.0), rng.uniform(-1.0, 1.0)]
+    order = list(range(len(a)))
+    rng.shuffle(order)
+    return [a[i] for i in order], [b[i] for i in order]
+
+
+def spread(v, step):
+    """v stored with stride `step`, the gaps holding GAP."""
+    out = []
+    for i, x in enumerate(v):
+        if i:
+            out += [GAP] * (step - 1)
+        out.append(x)
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser(
+        description="Exact reference sums for the inner-product tests (fractions). "
+        "Prints the header on standard output unless --write is given.")
+    parser.add_argument("--write", nargs="?", const=OUT, metavar="PATH",
+                        help="write the header to PATH (default: the committed "
+                        "support/innerprod/tests/innerprod_reference.h)")
+    args = parser.parse_args()
+    rng = random.Random(20261214)
+
+    cases = []  # (name, a, b, stepa, stepb, c1, c2)
+    cases.append(("hand_1e16", [1e16, 1.0], [1.0, 1.0], 1, 1, 1.0, 0.0))
+    cases.append(("empty", [], [], 1, 1, 0.75, 2.0 ** -60))
+    cases.append(("single", [3.0], [1.0 / 3.0], 1, 1, -1.0, 0.0))
+    for n, lo_e, hi_e in ((5, -1, 1), (17, -3, 3), (64, -8, 8), (200, 0, 0)):
+        cases.append((f"random_{n}", random_vector(rng, n, lo_e, hi_e), random_vector(rng, n, lo_e, hi_e),
+                      1, 1, rng.uniform(-1, 1), 0.0))
+    for n, scale in ((8, 1.0), (30, 1e10), (100, 1e100), (60, 1e-100), (40, 1e20)):
+        a, b = cancelling(rng, n, scale)
+        cases.append((f"cancel_{n}_{scale:g}", a, b, 1, 1, 0.0, 0.0))
+    # Pairs that cancel exactly: the sum is the two small terms, some 1e16
+    # below the products.
+    a, b = cancelling(rng, 40, 1e8, perturb=False)
+    cases.append(("exact_cancel", a, b, 1, 1, 0.0, 0.0))
+    # A low starting part below the last bit of the high part.
+    a, b = cancelling(rng, 12, 1e5)
+    cases.append(("low_start", a, b, 1, 1, 1.0, 1e-20))
+    cases.append(("low_start_only", [2.0 ** 52, -(2.0 ** 52)], [1.0, 1.0], 1, 1, 1.0, 2.0 ** -70))
+    # Strided vectors.
+    a, b = cancelling(rng, 20, 1e8)
+    cases.append(("strided", a, b, 3, 2, -0.5, 0.0))
+    a = random_vector(rng, 9, -2, 2)
+    b = random_vector(rng, 9, -2, 2)
+    cases.append(("strided_b", a, b, 1, 4, 0.0, 0.0))
+
+    out = []
+    out.append("// Generated by tools/gen_innerprod_reference.py (Python fractions, exact).\n")
+    out.append("// exact = c1 + c2 + sum a[i*stepa]*b[i*stepb]; hi = the double nearest\n")
+    out.append("// exact, lo = the double nearest exact - hi; mag = |c1| + |c2| + sum |a*b|;\n")
+    out.append("// plain = c1 + the products added from the left in double arithmetic.\n")
+    out.append("// `split`: the number of products of the first of two chained calls.\n")
+    out.append("#ifndef QEL_SUPPORT_INNERPROD_TESTS_REFERENCE_H\n#define QEL_SUPPORT_INNERPROD_TESTS_REFERENCE_H\n\n")
+    out.append("namespace innerprod_reference {\n\n")
+    out.append("struct Case {\n  const char *name;\n  int n, stepa, stepb, size_a, size_b, split;\n"
+               "  const double *a;\n  const double *b;\n  double c1, c2, hi, lo, mag, plain;\n};\n\n")
+    rows = []
+    for k, (name, a, b, sa, sb, c1, c2) in enumerate(cases):
+        n = len(a)
+        exact = exact_sum(a, b, c1, c2)
+        hi, lo = as_pair(exact)
+        mag = float(abs(Fraction(c1)) + abs(Fraction(c2)) + sum(abs(Fraction(x) * Fraction(y)) for x, y in zip(a, b)))
+        plain = plain_sum(a, b, c1)
+        sa_v = spread(a, sa) or [0.0]
+        sb_v = spread(b, sb) or [0.0]
+        out.append(f"inline constexpr double kA{k}[] = {{{', '.join(repr(x) for x in sa_v)}}};\n")
+        out.append(f"inline constexpr double kB{k}[] = {{{', '.join(repr(x) for x in sb_v)}}};\n")
+        split = n // 3
+        rows.append(f"    {{\"{name}\", {n}, {sa}, {sb}, {len(spread(a, sa))}, {len(spread(b, sb))}, {split}, "
+                    f"kA{k}, kB{k}, {c1!r}, {c2!r}, {hi!r}, {lo!r}, {mag!r}, {plain!r}}},\n")
+    out.append("\ninline constexpr Case kCases[] = {\n")
+    out += rows
+    out.append("};\n\n}  // namespace innerprod_reference\n\n#endif\n")
+    text = "".join(out)
+    if args.write:
+        with open(args.write, "w") as f:
+            f.write(text)
+    else:
+        sys.stdout.write(text)
+
+
+if __name__ == "__main__":
+    main()
