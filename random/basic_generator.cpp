@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "foundation/report.h"
 #include "platform/threads.h"
@@ -20,6 +22,22 @@ constexpr Limbs kDefaultSeed{{6698, 7535, 26792, 30140}};
 // once per process under the process-wide lock.
 std::atomic<bool> g_slot_made{false};
 int g_slot = -1;
+
+// Every block ever made.  The blocks of ended threads stay alive (scripts
+// may still hold pointers into them) until the library is unloaded or the
+// process ends, when the registry releases them all.  Appended to under the
+// process-wide lock.
+struct BlockRegistry {
+  std::vector<QelRandomState *> blocks;
+  ~BlockRegistry() {
+    for (QelRandomState *b : blocks) std::free(b);
+  }
+};
+
+BlockRegistry &block_registry() {
+  static BlockRegistry registry;
+  return registry;
+}
 
 // The last clock seed of g05ccc, shared by all threads.
 std::atomic<int> g_last_clock_seed{0};
@@ -54,7 +72,16 @@ QelRandomState &thread_state() {
   auto *st = static_cast<QelRandomState *>(platform::tls_get(slot));
   if (st == nullptr) {
     st = static_cast<QelRandomState *>(std::calloc(1, sizeof(QelRandomState)));
-    if (st == nullptr || !platform::tls_set(slot, st)) {
+    bool kept = st != nullptr && platform::tls_set(slot, st);
+    if (kept) {
+      platform::ProcessLockGuard lock;
+      try {
+        block_registry().blocks.push_back(st);
+      } catch (const std::bad_alloc &) {
+        kept = false;
+      }
+    }
+    if (!kept) {
       // No routine of the basic generator has an error record to report to.
       std::fputs("QEL: the random number generator's state could not be allocated\n", stderr);
       std::abort();

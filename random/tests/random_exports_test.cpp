@@ -1,0 +1,170 @@
+// The chapter's exports, called through the stand-in host as the
+// interpreter calls them.  libqel.dl keeps its own generator state, so the
+// values are compared with the reference streams.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "random/qel_random.h"
+#include "random/tests/random_reference.h"
+#include "testing.h"
+
+namespace {
+
+using qel::random_reference::kSeededStreams;
+
+zu::Library &lib() { return qel::testing::library(); }
+
+double next_uniform() {
+  zu::ArgList none;
+  return lib().call<double>("g05cac_zudl", none);
+}
+
+void seed(int s) {
+  zu::ArgList args;
+  args.i32(s);
+  lib().call<void>("g05cbc_zudl", args);
+}
+
+TEST(RandomExports, SeedDrawAndVariates) {
+  seed(1);
+  const double *u = kSeededStreams[0].values;
+  EXPECT_EQ(next_uniform(), u[0]);
+  EXPECT_EQ(next_uniform(), u[1]);
+  double x[3];
+  zu::ArgList fac;
+  fac.f64(0.0).f64(1.0).i32(3).ptr(x);
+  lib().call<void>("g05fac_zudl", fac);
+  EXPECT_EQ(fac.read(), 4);
+  EXPECT_EQ(x[0], u[2]);
+  EXPECT_EQ(x[2], u[4]);
+  zu::ArgList dac;
+  dac.f64(2.0).f64(5.0);
+  EXPECT_EQ(lib().call<double>("g05dac_zudl", dac), (1 - u[5]) * 2 + u[5] * 5);
+  zu::ArgList dyc;
+  dyc.i32(1).i32(6);
+  EXPECT_EQ(lib().call<int>("g05dyc_zudl", dyc), 1 + static_cast<int>(u[6] * 6));
+  seed(1);
+  zu::ArgList ddc;
+  ddc.f64(0.0).f64(1.0);
+  EXPECT_NEAR(lib().call<double>("g05ddc_zudl", ddc), -0.2599295144, 1e-10);
+  zu::ArgList dbc;
+  dbc.f64(1.0);
+  EXPECT_GT(lib().call<double>("g05dbc_zudl", dbc), 0.0);
+}
+
+TEST(RandomExports, ThreadStatePointersAndSaveRestore) {
+  int status = 7, *words = nullptr;
+  double *pair = nullptr, *scale = nullptr;
+  QelRandomBatch *batch = nullptr;
+  zu::ArgList caz;
+  caz.ptr(&status).ptr(&words).ptr(&pair).ptr(&batch).ptr(&scale);
+  lib().call<void>("g05caz_zudl", caz);
+  EXPECT_EQ(status, 0);
+  ASSERT_NE(words, nullptr);
+  seed(5);
+  EXPECT_EQ(*scale, 256.0);
+  EXPECT_EQ(batch->pos, 1);
+  int istate[9];
+  double xstate[4];
+  zu::ArgList cfc;
+  cfc.ptr(istate).ptr(xstate);
+  lib().call<void>("g05cfc_zudl", cfc);
+  const double a = next_uniform(), b = next_uniform();
+  // Restore with a script handler: swapped during the call, called with the
+  // success report, written back afterwards.
+  std::vector<std::pair<int, std::string>> calls;
+  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
+    calls.push_back({v[1].i, v[2].s});
+  });
+  QelErrorRecord rec{};
+  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
+  zu::ArgList cgc;
+  cgc.ptr(istate).ptr(xstate).ptr(&rec);
+  lib().call<void>("g05cgc_zudl", cgc);
+  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::make_pair(0, std::string("g05cgc")));
+  EXPECT_EQ(next_uniform(), a);
+  EXPECT_EQ(next_uniform(), b);
+  // A corrupt state reaches the handler with QE_STATE_CORRUPT.
+  istate[0] += 1;
+  calls.clear();
+  zu::ArgList bad;
+  bad.ptr(istate).ptr(xstate).ptr(&rec);
+  lib().call<void>("g05cgc_zudl", bad);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, QE_STATE_CORRUPT);
+  EXPECT_EQ(rec.code, QE_STATE_CORRUPT);
+  // Permutation and sample with the same handler.
+  calls.clear();
+  int idx[3] = {1, 2, 3};
+  zu::ArgList ehc;
+  ehc.ptr(idx).i32(0).ptr(&rec);
+  lib().call<void>("g05ehc_zudl", ehc);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::make_pair(static_cast<int>(QE_INT_ARG_LT), std::string("G05EHC")));
+  calls.clear();
+  const int ia[3] = {4, 5, 6};
+  int iz[2];
+  zu::ArgList ejc;
+  ejc.ptr(ia).i32(3).ptr(iz).i32(2).ptr(&rec);
+  lib().call<void>("g05ejc_zudl", ejc);
+  EXPECT_EQ(ejc.read(), 5);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::make_pair(0, std::string("g05ejc")));
+  zu::unregister_function(handler);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
+TEST(RandomExports, SeededGenerators) {
+  int igen = 0, iseed[4] = {1, 0, 0, 0};
+  zu::ArgList kbc;
+  kbc.ptr(&igen).ptr(iseed);
+  lib().call<void>("g05kbc_zudl", kbc);
+  zu::ArgList kac;
+  kac.i32(igen).ptr(iseed);
+  EXPECT_EQ(lib().call<double>("g05kac_zudl", kac), 0.38537207475475027);
+  igen = 280;
+  zu::ArgList kcc;
+  kcc.ptr(&igen).ptr(iseed);
+  lib().call<void>("g05kcc_zudl", kcc);
+  EXPECT_EQ(igen, 7);
+  zu::ArgList ccc;
+  lib().call<void>("g05ccc_zudl", ccc);
+  EXPECT_EQ(ccc.started(), 0);  // no arguments: the list is not opened
+}
+
+TEST(RandomExports, ExportsWithoutARoutineReadTheirArguments) {
+  struct Absent {
+    const char *name;
+    int words;
+  };
+  zu::ArgList cxc;
+  lib().call<void>("g05cxc_zudl", cxc);
+  EXPECT_EQ(cxc.read(), 0);
+  zu::ArgList dfc;
+  dfc.f64(1).f64(2);
+  EXPECT_EQ(lib().call<double>("g05dfc_zudl", dfc), 0.0);
+  EXPECT_EQ(dfc.read(), 2);
+  QelErrorRecord rec{};
+  rec.code = 9;
+  zu::ArgList dgc;
+  dgc.f64(1).f64(2).ptr(&rec);
+  EXPECT_EQ(lib().call<double>("g05dgc_zudl", dgc), 0.0);
+  EXPECT_EQ(dgc.read(), 3);
+  EXPECT_EQ(rec.code, 9);
+  zu::ArgList drc;
+  drc.f64(1).i32(2);
+  EXPECT_EQ(lib().call<int>("g05drc_zudl", drc), 0);
+  EXPECT_EQ(drc.read(), 2);
+  double x[2] = {5, 5};
+  zu::ArgList fdc;
+  fdc.f64(1).f64(2).i32(2).ptr(x);
+  lib().call<void>("g05fdc_zudl", fdc);
+  EXPECT_EQ(fdc.read(), 4);
+  EXPECT_EQ(x[0], 5);
+}
+
+}  // namespace
