@@ -41,5 +41,15 @@ QEL_EXPORT double s14acc_zudl(void *a) { return plain<&s14acc, Slots>(a); }
 QEL_EXPORT void s14adc_zudl(void *a) { plain<&s14adc, Slots>(a); }
 QEL_EXPORT double s14aec_zudl(void *a) { return plain<&s14aec, Slots>(a); }
 
+// Zeros of Bessel functions, Carlson's elliptic integrals, Jacobian elliptic
+// functions, Legendre functions.
+QEL_EXPORT void s17alc_zudl(void *a) { plain<&s17alc, Slots>(a); }
+QEL_EXPORT double s21bac_zudl(void *a) { return plain<&s21bac, Slots>(a); }
+QEL_EXPORT double s21bbc_zudl(void *a) { return plain<&s21bbc, Slots>(a); }
+QEL_EXPORT double s21bcc_zudl(void *a) { return plain<&s21bcc, Slots>(a); }
+QEL_EXPORT double s21bdc_zudl(void *a) { return plain<&s21bdc, Slots>(a); }
+QEL_EXPORT void s21cac_zudl(void *a) { plain<&s21cac, Slots>(a); }
+QEL_EXPORT void s22aac_zudl(void *a) { plain<&s22aac, Slots>(a); }
+
 // Without a routine in the library.
 QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, Slots>(a); }
