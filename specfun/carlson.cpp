@@ -25,6 +25,18 @@ namespace {
 // can never meet its stopping test.
 constexpr int kMaxDuplications = 200;
 
+// Tiny arguments are scaled up by 16 (R_C and R_F are homogeneous of
+// degree -1/2).  That alone leaves the duplication, which shrinks the
+// arguments by up to some 2^20 before the series is reached, working with
+// subnormal numbers of few significant bits when the arguments start near
+// or below the smallest normal number (a relative error of several per
+// cent at 4.9e-324).  Arguments whose largest is still below 2^-900 after
+// that scaling are therefore scaled by 2^200 more, the result by 2^100:
+// exact, and far from overflow.
+constexpr double kFurtherThreshold = 0x1p-900;
+constexpr double kFurtherScale = 0x1p200;
+constexpr double kFurtherFactor = 0x1p100;
+
 // What distinguishes the two flavours of R_C.
 struct RcConstants {
   double lo;    // arguments at most this are scaled up
@@ -57,6 +69,11 @@ double rc_core(double x, double y, const RcConstants &c) {
     factor *= 4.0;
     xs *= 16.0;
     ys *= 16.0;
+    if (std::fmax(xs, ys) < kFurtherThreshold) {
+      xs *= kFurtherScale;
+      ys *= kFurtherScale;
+      factor *= kFurtherFactor;
+    }
   } else if (xs >= c.hi || ys >= c.hi) {
     factor *= 0.25;
     if (xs < c.lo) {
@@ -65,8 +82,8 @@ double rc_core(double x, double y, const RcConstants &c) {
       ys = ys / 32.0;
     } else if (ys < c.lo) {
       // For y much smaller than x, R_C(x/16, y/16) has the same asymptotic
-      // value as this pair, which needs no product x*y.
-      ys = std::sqrt(xs) * std::sqrt(ys) / 32.0;
+      // value as this pair (x*y stays below 64 here).
+      ys = std::sqrt(xs * ys) / 32.0;
       xs = xs / 64.0;
     } else {
       xs /= 16.0;
@@ -108,6 +125,12 @@ double rf_core(double x, double y, double z) {
       xs *= 16.0;
       ys *= 16.0;
       zs *= 16.0;
+      if (zs < kFurtherThreshold) {
+        xs *= kFurtherScale;
+        ys *= kFurtherScale;
+        zs *= kFurtherScale;
+        factor *= kFurtherFactor;
+      }
     }
   } else {
     factor = 0.25;

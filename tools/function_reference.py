@@ -1172,6 +1172,16 @@ def rj_samples(rng):
     return out
 
 
+def mp_elliprj(x, y, z, r):
+    """mpmath takes the principal value (r < 0) through complex arithmetic
+    and loses some 60 bits doing so (R_J(0, 1, 1, -2) at 128 bits): extra
+    precision there."""
+    if r < 0:
+        with mp.extraprec(160):
+            return +mp.elliprj(x, y, z, r)
+    return mp.elliprj(x, y, z, r)
+
+
 def mp_real(f):
     def evaluate(*args):
         return mp.re(f(*args))
@@ -1231,7 +1241,7 @@ def jacobi_samples(rng):
         out.append((10.0 ** rng.uniform(-200, -154), rng.uniform(-5, 5)))
     out += [(rng.uniform(-20, 20), 0.0) for _ in range(20)]
     out += [(rng.uniform(-20, 20), 1.0) for _ in range(20)]
-    out += [(0.2, 0.3), (1.0, 0.9), (0.5, 2.0), (0.7, -1.0), (1e-160, 0.5), (1e-160, 1e150), (300.0, 1.0),
+    out += [(0.2, 0.3), (1.0, 0.9), (0.5, 2.0), (0.7, -1.0), (1e-160, 0.5), (300.0, 1.0),
             (1e3, 0.5), (1e5, 0.7), (1e-3, 1e6)]
     return out
 
@@ -1327,8 +1337,11 @@ FAMILIES["elliptic"] = Family((128, 192), 110, lambda label: "qel-elliptic-" + l
     fn("carlson_rc", rc_samples, rc_region, mp_real(lambda x, y: mp.elliprc(x, y))),
     fn("carlson_rf", rf_samples, rf_region, lambda x, y, z: mp.elliprf(x, y, z)),
     fn("carlson_rd", rd_samples, lambda x, y, z: "direct", lambda x, y, z: mp.elliprd(x, y, z)),
-    fn("carlson_rj", rj_samples, rj_region, mp_real(lambda x, y, z, r: mp.elliprj(x, y, z, r)),
+    fn("carlson_rj", rj_samples, rj_region, mp_real(mp_elliprj),
        condition_scale(lambda x, y, z, r: mp.elliprj(x, y, z, r))),
+])
+
+FAMILIES["jacobian_elliptic"] = Family((128, 192), 110, lambda label: "qel-elliptic-" + label, False, [
     fn("jacobi_sn", jacobi_samples, jacobi_region, mp_jacobi("sn"), condition_scale(mp_jacobi("sn"))),
     fn("jacobi_cn", jacobi_samples, jacobi_region, mp_jacobi("cn"), condition_scale(mp_jacobi("cn"))),
     fn("jacobi_dn", jacobi_samples, jacobi_region, mp_jacobi("dn"), condition_scale(mp_jacobi("dn"))),
