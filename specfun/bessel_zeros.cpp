@@ -203,7 +203,9 @@ int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail) {
     const double mu = a - kd;
     x[0] = 0.0;
     const int s0 = (a == 0.0 && mode == 3) ? 2 : 1;
-    for (int s = s0; s <= n; ++s) {
+    // The index in 64 bits, so that n = INT_MAX ends the loop.
+    for (std::int64_t s64 = s0; s64 <= n; ++s64) {
+      const int s = static_cast<int>(s64);
       double z = static_cast<double>(s) >= 3.0 * a - 8.0 ? mcmahon(a, s, c) : uniform(a, s, c);
       for (int step = 0; step < kMaxCorrections; ++step) {
         const double delta = correction(z, a, k, mu, rel, c);
