@@ -237,8 +237,9 @@ TEST(Carlson, TwinFailureRecords) {
   EXPECT_EQ(std::string(buf), coded_record("NONE"));
 }
 
-// Between the two stopping tests the twins differ in the last places, and
-// the twin is the more accurate; both stay within the sweep's bound.
+// The twins keep their own stopping tests and series constants, so their
+// values differ in the last places for some arguments (both stay within
+// the sweep's bound).
 TEST(Carlson, TwinsKeepTheirOwnConstants) {
   int differ = 0;
   for (double y = 0.01; y < 100.0; y *= 1.37) {
