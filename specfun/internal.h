@@ -67,6 +67,26 @@ int S14ADF(double x, int n, int m, double ans[], int *ifail);
 double S14AEF(double x, int k, int *ifail);
 }  // namespace byval
 
+// ---- Zeros of Bessel functions, Carlson's elliptic integrals, Jacobian
+// elliptic functions, Legendre functions ----
+
+// R_C(x, y) for the by-reference workers (coded record of 200 characters
+// with its length, then IFAIL): IERROR 1 for x < 0 (or NaN), 2 for y = 0
+// (or NaN); an infinite argument gives 0.
+double S21BAF(const double *x, const double *y, char *errbuf, int errbuf_len, int *ifail);
+
+// sn, cn, dn of u and m: IERROR 1 for |u| too large, 2 for |m| too large
+// at a tiny |u|; the outputs are 0 after a failure.
+void S21CAF(const double *u, const double *m, double *sn, double *cn, double *dn, char *errbuf, int errbuf_len,
+            int *ifail);
+
+namespace byval {
+// The zeros of s17alc; failure number 1 for any argument error.
+int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail);
+// The Legendre functions of s22aac; failure number 1 for any argument error.
+int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail);
+}  // namespace byval
+
 }  // namespace qel
 
 #endif

@@ -65,6 +65,27 @@ double s18cdc(double x, QelErrorRecord *fail); /* e^x K1(x), x > 2.23e-308 */
 double s18cec(double x);                        /* e^-|x| I0(x) */
 double s18cfc(double x);                        /* e^-|x| I1(x) */
 
+/* ---- Zeros of Bessel functions, Carlson's elliptic integrals, Jacobian
+ * elliptic functions, Legendre functions. ---- */
+
+/* The first n positive zeros of J_a (mode 1), Y_a (2), J'_a (3) or Y'_a (4),
+ * 0 <= a <= 100000, to relative accuracy rel; x[s-1] is the s-th. */
+void s17alc(double a, int n, int mode, double rel, double x[], QelErrorRecord *fail);
+
+/* Carlson's symmetric integrals R_C(x, y), R_F(x, y, z), R_D(x, y, z) and
+ * R_J(x, y, z, r); principal values for y < 0 (R_C) and r < 0 (R_J). */
+double s21bac(double x, double y, QelErrorRecord *fail);
+double s21bbc(double x, double y, double z, QelErrorRecord *fail);
+double s21bcc(double x, double y, double z, QelErrorRecord *fail);
+double s21bdc(double x, double y, double z, double r, QelErrorRecord *fail);
+
+/* Jacobian elliptic functions sn(u|m), cn(u|m), dn(u|m) for real u and m. */
+void s21cac(double u, double m, double *sn, double *cn, double *dn, QelErrorRecord *fail);
+
+/* Associated Legendre functions P_n^m(x) (mode 1) or their normalised form
+ * (mode 2), n = 0 .. nl, into p[0 .. nl]; no factor (-1)^m. */
+void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -59,5 +59,15 @@ QEL_EXPORT double s18cdc_zudl(void *a) { return plain<&s18cdc, Slots>(a); }
 QEL_EXPORT double s18cec_zudl(void *a) { return plain<&s18cec, Slots>(a); }
 QEL_EXPORT double s18cfc_zudl(void *a) { return plain<&s18cfc, Slots>(a); }
 
+// Zeros of Bessel functions, Carlson's elliptic integrals, Jacobian elliptic
+// functions, Legendre functions.
+QEL_EXPORT void s17alc_zudl(void *a) { plain<&s17alc, Slots>(a); }
+QEL_EXPORT double s21bac_zudl(void *a) { return plain<&s21bac, Slots>(a); }
+QEL_EXPORT double s21bbc_zudl(void *a) { return plain<&s21bbc, Slots>(a); }
+QEL_EXPORT double s21bcc_zudl(void *a) { return plain<&s21bcc, Slots>(a); }
+QEL_EXPORT double s21bdc_zudl(void *a) { return plain<&s21bdc, Slots>(a); }
+QEL_EXPORT void s21cac_zudl(void *a) { plain<&s21cac, Slots>(a); }
+QEL_EXPORT void s22aac_zudl(void *a) { plain<&s22aac, Slots>(a); }
+
 // Without a routine in the library.
 QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, Slots>(a); }

@@ -1,0 +1,252 @@
+// Zeros of the Bessel functions J_a, Y_a and of their derivatives J'_a,
+// Y'_a for a real order 0 <= a <= 100000: s17alc and its by-value worker
+// S17ALF.
+//
+// A first approximation comes from McMahon's expansion (large zero index)
+// or from the uniform expansion through the zeros of the Airy functions
+// (large order), and is refined by at most five corrections.  Each
+// correction evaluates J and Y of orders a and a + 1 together: a
+// continued fraction gives the Hankel function H(1) of the fractional
+// orders mu and mu + 1 (mu the fractional part of a), an upward recurrence
+// takes it to the orders a and a + 1, and a high-order (Halley-type) step
+// moves the zero.
+#include <cmath>
+#include <complex>
+#include <cstdint>
+
+#include "foundation/internal.h"
+#include "foundation/worker_frame.h"
+#include "specfun/internal.h"
+
+namespace qel {
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kMaxCorrections = 5;
+
+struct ModeConstants {
+  int w;           // phase index
+  double airy;     // first zero of the Airy function of the mode
+  double d1, d2;   // asymptotic expansion of the Airy zeros
+  double e;        // constant of the uniform expansion
+  bool derivative; // zeros of J' or Y'
+  bool second;     // Y (else J)
+};
+
+ModeConstants mode_constants(int mode) {
+  switch (mode) {
+    case 1:
+      return {1, -2.33811, 5.0 / 48.0, -5.0 / 36.0, 6.0 / 5.0, false, false};
+    case 2:
+      return {3, -1.17371, 5.0 / 48.0, -5.0 / 36.0, 6.0 / 5.0, false, true};
+    case 3:
+      return {3, -1.01879, -7.0 / 48.0, 35.0 / 288.0, 18.0 / 7.0, true, false};
+    default:
+      return {1, -2.29444, -7.0 / 48.0, 35.0 / 288.0, 18.0 / 7.0, true, true};
+  }
+}
+
+// McMahon's expansion of the s-th zero.
+double mcmahon(double a, int s, const ModeConstants &c) {
+  const double m = 4.0 * a * a;
+  const double beta = (s + a / 2.0 - c.w / 4.0) * kPi;
+  const double w = 1.0 / (64.0 * beta * beta);
+  double c0;
+  double c1;
+  double c2;
+  if (!c.derivative) {
+    c0 = m - 1.0;
+    const double t = 7.0 * m - 31.0;
+    c1 = (m - 1.0) * ((1012.0 * m - 14888.0) * m + 71476.0) / (15.0 * t);
+    c2 = ((664.0 * m - 7856.0) * m + 30232.0) / (5.0 * t);
+  } else {
+    c0 = m + 3.0;
+    const double t = (7.0 * m + 82.0) * m - 9.0;
+    if (t + 1.0 == t) {
+      c1 = 0.0;
+      c2 = 0.0;
+    } else {
+      c1 = ((((1012.0 * m + 32816.0) * m - 55496.0) * m - 104400.0) * m + 253044.0) / (15.0 * t);
+      c2 = (((664.0 * m + 16600.0) * m - 24312.0) * m + 28296.0) / (5.0 * t);
+    }
+  }
+  return beta - (c0 - w * c1) / (8.0 * beta * (1.0 - w * c2));
+}
+
+// The uniform expansion of the s-th zero through the Airy zeros (a > 3).
+double uniform(double a, int s, const ModeConstants &c) {
+  double zeta0 = c.airy;
+  if (s >= 2) {
+    const double tau = (4.0 * s - c.w) * 3.0 * kPi / 8.0;
+    const double t2 = 1.0 / (tau * tau);
+    zeta0 = -std::pow(tau, 2.0 / 3.0) * (1.0 + c.d1 * t2 + c.d2 * t2 * t2);
+  }
+  const double zeta = zeta0 * std::pow(a, -2.0 / 3.0);
+  const double eta = 2.0 / 3.0 * std::pow(std::fabs(zeta), 1.5);
+  // tan(theta) - theta = eta
+  double theta0;
+  if (eta < 1.0) {
+    const double b = std::cbrt(3.0 * eta);
+    const double b2 = b * b;
+    theta0 = b * (1.0 - b2 * (210.0 - 27.0 * b2 + 2.0 * b2 * b2) / 1575.0);
+  } else {
+    const double d = 1.0 / (eta + kPi / 2.0);
+    const double d2 = d * d;
+    theta0 = kPi / 2.0 -
+             d * (1.0 + d2 * (2310.0 + d2 * (3003.0 + d2 * (4818.0 + d2 * (8591.0 + 16328.0 * d2))))) / 3465.0;
+  }
+  const double y = theta0 + eta;
+  const double cc = (theta0 - std::atan(y)) / (y * y);
+  const double theta = theta0 - cc * (1.0 + cc / y) * (1.0 + y * y);
+  const double z = 1.0 / std::cos(theta);
+  const double f = 1.0 / (1.0 - z * z);
+  const double h = std::sqrt(f * zeta);
+  return z * (a - h * (1.0 / zeta - h * (2.0 * f - c.e)) * c.d1 / (a * zeta));
+}
+
+// One correction of the zero estimate x.
+double correction(double x, double a, std::int64_t k, double mu, double rel, const ModeConstants &c) {
+  const double quarter = 0.25 - mu * mu;
+  // Forward pass: the starting value of the continued fraction.
+  const double threshold = std::pow(x * std::cos(kPi * mu) / (kPi * rel), 2);
+  double g = 1.0;
+  double l = -x;
+  double e = x * x + 1.0;
+  double acc = x * x + 1.0;
+  for (int f = 2; f <= 500; ++f) {
+    const double ff = f;
+    if (ff * ff * acc < threshold) {
+      const double kk = (quarter / ff + ff - 1.0) / e;
+      g = (2.0 * ff - kk * g) / (ff + 1.0);
+      l = (kk * l - 2.0 * x) / (ff + 1.0);
+      e = l * l + g * g;
+      acc *= e;
+    }
+  }
+  // Backward pass.
+  Complex w = 1.0 / Complex(g, l);
+  Complex sum = w;
+  const Complex two_ix(0.0, 2.0 * x);
+  for (int m = 502; m >= 2; --m) {
+    const double md = m;
+    w = (quarter / (md - 1.0) + md - 2.0) / (2.0 * (md - 1.0) - md * w - two_ix);
+    sum = (1.0 + sum) * w;
+  }
+  Complex h0 = 1.0 / (1.0 + sum);
+  Complex h1 = h0 * (Complex(x, mu + 0.5) - Complex(0.0, 1.0) * w) / x;
+  // Upward to the orders a and a + 1.
+  for (std::int64_t j = 1; j <= k; ++j) {
+    const Complex next = h0 + Complex(0.0, 2.0 * (mu + static_cast<double>(j)) / x) * h1;
+    h0 = h1;
+    h1 = next;
+  }
+  // e^(i chi), chi = x - (a + 1/2) pi/2, with the multiple of pi/4 in
+  // (2k + 1) pi/4 taken exactly, so that the phase keeps the accuracy of x.
+  const int eighth = static_cast<int>((2 * k + 1) % 8);
+  const double phi = mu * kPi / 2.0 + eighth * (kPi / 4.0);
+  const Complex rotation = Complex(std::cos(x), std::sin(x)) * Complex(std::cos(phi), -std::sin(phi));
+  const Complex g0 = h0 * rotation;
+  const Complex g1 = Complex(0.0, -1.0) * h1 * rotation;
+  const double ca = c.second ? g0.imag() : g0.real();
+  const double ca1 = c.second ? g1.imag() : g1.real();
+  if (!c.derivative) {
+    const double r = ca / ca1;
+    const double d = r / (x * (12.0 * a + 6.0));
+    return r * (1.0 + (1.0 - 4.0 * (a * a - x * x)) * d) / (1.0 + (4.0 * (x * x - 4.0 * a * a) - 12.0 * a - 2.0) * d);
+  }
+  const double tq = a / x - ca1 / ca;
+  const double h = a * a - x * x;
+  const double r = 2.0 * h * x * tq / (3.0 * (x * x + a * a));
+  const double v = 1.0 / (64.0 * h * h * h);
+  const double a2 = a * a;
+  const double a4 = a2 * a2;
+  const double x2 = x * x;
+  const double x4 = x2 * x2;
+  return -tq * x2 * (1.0 + r * (1.0 - v * (16.0 * a4 - 160.0 * a2 * x2 - 48.0 * x4))) /
+         (h * (1.0 + r * (1.0 + v * (32.0 * a4 + 256.0 * a2 * x2 + 96.0 * x4))));
+}
+
+}  // namespace
+
+namespace byval {
+
+namespace {
+
+constexpr ValueWorkerFailure kS17alfFailures[] = {
+    {1, " ** On entry, A .lt. 0.0: A = %13.5e"},    {1, " ** On entry, A .gt. 100000.0: A = %13.5e"},
+    {1, " ** On entry, N .le. 0: N = %ld"},         {1, " ** On entry, MODE .lt. 1: MODE = %ld"},
+    {1, " ** On entry, MODE .gt. 4: MODE = %ld"},   {1, " ** On entry, REL .le. 0.0: REL = %13.5e"},
+};
+
+}  // namespace
+
+int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail) {
+  ValueWorkerFrame<kS17alfFailures> frame("S17ALF");
+  if (!(a >= 0.0)) {
+    frame.fail<0>(a);
+  } else if (a > 100000.0) {
+    frame.fail<1>(a);
+  } else if (n <= 0) {
+    frame.fail<2>(n);
+  } else if (mode < 1) {
+    frame.fail<3>(mode);
+  } else if (mode > 4) {
+    frame.fail<4>(mode);
+  } else if (!(rel > 0.0)) {
+    frame.fail<5>(rel);
+  } else {
+    const ModeConstants c = mode_constants(mode);
+    const double kd = std::floor(a);
+    const std::int64_t k = static_cast<std::int64_t>(kd);
+    const double mu = a - kd;
+    x[0] = 0.0;
+    const int s0 = (a == 0.0 && mode == 3) ? 2 : 1;
+    // The index in 64 bits, so that n = INT_MAX ends the loop.
+    for (std::int64_t s64 = s0; s64 <= n; ++s64) {
+      const int s = static_cast<int>(s64);
+      double z = static_cast<double>(s) >= 3.0 * a - 8.0 ? mcmahon(a, s, c) : uniform(a, s, c);
+      for (int step = 0; step < kMaxCorrections; ++step) {
+        const double delta = correction(z, a, k, mu, rel, c);
+        z += delta;
+        if (std::fabs(delta) <= rel * z) break;
+      }
+      x[s - 1] = z;
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return *ifail;
+}
+
+}  // namespace byval
+}  // namespace qel
+
+extern "C" void s17alc(double a, int n, int mode, double rel, double x[], QelErrorRecord *fail) {
+  using namespace qel;
+  if (x == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, "s17alc", "x");
+    return;
+  }
+  int ifail = 1;
+  byval::S17ALF(a, n, mode, rel, x, &ifail);
+  if (fail != nullptr) fail->errnum = ifail;
+  if (ifail == 0) {
+    if (fail != nullptr) qel_report<QE_NOERROR>(fail, "s17alc");
+    return;
+  }
+  // The worker's order of checks.
+  if (!(a >= 0.0)) {
+    qel_report<QE_REAL>(fail, "s17alc", "a", a, "a >= 0.0");
+  } else if (a > 100000.0) {
+    qel_report<QE_REAL>(fail, "s17alc", "a", a, "a <= 100000.0");
+  } else if (n < 1) {
+    qel_report<QE_INT>(fail, "s17alc", "n", n, "n >= 1");
+  } else if (mode < 1 || mode > 4) {
+    qel_report<QE_INT>(fail, "s17alc", "mode", mode, "1 <= mode <= 4");
+  } else if (!(rel > 0.0)) {
+    qel_report<QE_REAL>(fail, "s17alc", "rel", rel, "rel > 0");
+  } else {
+    qel_report<QE_INTERNAL_ERROR>(fail, "s17alc");
+  }
+}
