@@ -43,6 +43,11 @@ double s14acc(double x, QelErrorRecord *fail); /* psi(x) - ln x, x > 0 */
 void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fail);
 double s14aec(double x, int k, QelErrorRecord *fail); /* psi^(k)(x), k = 0 .. 6 */
 
+/* Functions of a complex argument. */
+QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail); /* psi^(k)(z), k = 0 .. 4 */
+QelComplex s14agc(QelComplex z, QelErrorRecord *fail);        /* ln Gamma(z) */
+QelComplex s15ddc(QelComplex z, QelErrorRecord *fail);        /* exp(-z^2) erfc(-iz) */
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 #include "foundation/host/zu_frame.h"
 #include "specfun/qel_specfun.h"
 
+using qel::host::complex_result;
 using qel::host::plain;
 
 using Slots = qel::host::ThreadSlots<struct SpecfunFile>;
@@ -40,6 +41,12 @@ QEL_EXPORT void s14bac_zudl(void *a) { plain<&s14bac, Slots>(a); }
 QEL_EXPORT double s14acc_zudl(void *a) { return plain<&s14acc, Slots>(a); }
 QEL_EXPORT void s14adc_zudl(void *a) { plain<&s14adc, Slots>(a); }
 QEL_EXPORT double s14aec_zudl(void *a) { return plain<&s14aec, Slots>(a); }
+
+// Functions of a complex argument: the result is written through the
+// host's result pointer.
+QEL_EXPORT QelComplex *s14afc_zudl(QelComplex *r, void *a) { return complex_result<&s14afc, Slots>(r, a); }
+QEL_EXPORT QelComplex *s14agc_zudl(QelComplex *r, void *a) { return complex_result<&s14agc, Slots>(r, a); }
+QEL_EXPORT QelComplex *s15ddc_zudl(QelComplex *r, void *a) { return complex_result<&s15ddc, Slots>(r, a); }
 
 // Without a routine in the library.
 QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, Slots>(a); }
