@@ -38,10 +38,19 @@ QelComplex smith_div(QelComplex a, QelComplex b) {
   return QelComplex{(a.im * r + a.re) * d, (a.im - a.re * r) * d};
 }
 
+// Below this magnitude of both parts, |z| + |z.re| would lose bits in the
+// subnormal range: the square root and the logarithm scale such an
+// argument up by an exact power of two first.
+constexpr double kTiny = 0x1p-1000;
+
 // The principal square root with s = sqrt((|z| + |z.re|) / 2): above 1 the
 // parts are halved before the modulus so that the sum cannot overflow.
 QelComplex principal_sqrt(QelComplex z) {
   constexpr double kSqrtHalf = 0.70710678118654752440;  // sqrt(0.5), correctly rounded
+  if (std::fabs(z.re) < kTiny && std::fabs(z.im) < kTiny && (z.re != 0.0 || z.im != 0.0)) {
+    const QelComplex r = principal_sqrt(QelComplex{z.re * 0x1p600, z.im * 0x1p600});
+    return QelComplex{r.re * 0x1p-300, r.im * 0x1p-300};
+  }
   const double x = std::fabs(z.re);
   double s;
   if (x > 1.0) {
@@ -50,9 +59,20 @@ QelComplex principal_sqrt(QelComplex z) {
     s = std::sqrt(modulus(x, std::fabs(z.im)) + x) * kSqrtHalf;
   }
   const double t = z.im != 0.0 ? z.im / (2.0 * s) : z.im;
+  // t has the sign of z.im, also where the quotient underflows to zero.
   if (z.re >= 0.0) return QelComplex{s, t};
-  if (t < 0.0) return QelComplex{-t, -s};
+  if (z.im < 0.0) return QelComplex{-t, -s};
   return QelComplex{t, s};
+}
+
+// ln |(u, v)|, u, v >= 0: a modulus in the subnormal range is formed from
+// the parts scaled up by 2^600 (exact), its logarithm less 600 ln 2.
+double log_modulus(double u, double v) {
+  if (u < kTiny && v < kTiny && (u != 0.0 || v != 0.0)) {
+    constexpr double kLn2Times600 = 415.88830833596717;  // 600 ln 2
+    return std::log(modulus(u * 0x1p600, v * 0x1p600)) - kLn2Times600;
+  }
+  return std::log(modulus(u, v));
 }
 
 }  // namespace
@@ -67,7 +87,7 @@ double qel_imag_part(QelComplex z) { return z.im; }
 double qel_hypot(double x, double y) { return modulus(std::fabs(x), std::fabs(y)); }
 
 QelComplex qel_complex_log(QelComplex z) {
-  return QelComplex{std::log(qel_hypot(z.re, z.im)), std::atan2(z.im, z.re)};
+  return QelComplex{log_modulus(std::fabs(z.re), std::fabs(z.im)), std::atan2(z.im, z.re)};
 }
 
 QelComplex qel_complex_div(QelComplex a, QelComplex b) { return smith_div(a, b); }
@@ -86,7 +106,7 @@ double qel_hypot_f(const QelComplex *z) { return modulus(std::fabs(z->re), std::
 double qel_hypot_pair_f(const double *x, const double *y) { return modulus(std::fabs(*x), std::fabs(*y)); }
 
 QelComplex qel_complex_log_f(const QelComplex *z) {
-  return QelComplex{std::log(qel_hypot_f(z)), std::atan2(z->im, z->re)};
+  return QelComplex{log_modulus(std::fabs(z->re), std::fabs(z->im)), std::atan2(z->im, z->re)};
 }
 
 QelComplex qel_complex_div_f(QelComplex a, QelComplex b) { return smith_div(a, b); }

@@ -38,14 +38,15 @@ QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
   }
   const double c = std::cos(y);
   const double s = std::sin(y);
-  if (x <= l.lnmax) {
-    const double e = std::exp(x);
-    return QelComplex{e * c, e * s};
-  }
   bool overflow[2] = {false, false};
   double part[2];
   const double factor[2] = {c, s};
-  for (int i = 0; i < 2; ++i) {
+  if (x <= l.lnmax) {
+    const double e = std::exp(x);
+    part[0] = e * c;
+    part[1] = e * s;
+  } else {
+    for (int i = 0; i < 2; ++i) {
     if (factor[i] == 0.0) {
       part[i] = 0.0;
       continue;
@@ -56,6 +57,7 @@ QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
       overflow[i] = true;
     } else {
       part[i] = std::copysign(std::exp(t), factor[i]);
+    }
     }
   }
   if (overflow[0] && overflow[1]) {

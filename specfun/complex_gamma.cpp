@@ -94,36 +94,36 @@ constexpr double kFactorial[6] = {0.0, 1.0, 1.0, 2.0, 6.0, 24.0};
 constexpr double kCotFactor[5] = {3.141592653589793, 9.869604401089358, 62.01255336059964,
                                   194.8181820680049, 2448.1574782822518};
 
-// The k-th derivative of pi cot(pi z) at z = x + iy, x < 0.
+// The k-th derivative of pi cot(pi z) at z = x + iy, x < 0.  With
+// c = cot(pi z) and q = 1 + c^2 = 1/sin^2(pi z): D_0 = pi c,
+// D_1 = -pi^2 q, D_2 = 2 pi^3 c q, D_3 = -2 pi^4 q (3q - 2) (that is
+// 3c^4 + 4c^2 + 1 = q (3c^2 + 1)), D_4 = 8 pi^5 c q (3q - 1) (that is
+// 3c^4 + 5c^2 + 2 = q (3c^2 + 2)).  q is formed directly, not as 1 + c^2,
+// which cancels to nothing where |Im z| is large and c is near -+i.
 QelComplex pi_cot_derivative(double x, double y, int k) {
   // cot(pi (-z)) = (cos a - i sin a tanh b)/(sin a + i cos a tanh b) with
   // a = pi Re(-z) taken modulo pi (the cotangent's period) and b = pi Im(-z).
   const double mx = -x;
   double sa, ca;
   sin_cos_pi(mx - std::trunc(mx), &sa, &ca);
-  const double th = std::tanh(kPi * -y);
-  const QelComplex cot_minus =
-      qel_complex_div(QelComplex{ca, -sa * th}, QelComplex{sa, ca * th});
+  const double b = kPi * -y;
+  const double th = std::tanh(b);
+  const QelComplex den{sa, ca * th};  // sin(a + ib) / cosh b
+  const QelComplex cot_minus = qel_complex_div(QelComplex{ca, -sa * th}, den);
   const QelComplex c{-cot_minus.re, -cot_minus.im};  // cot(pi z)
-  const QelComplex c2 = qel_complex_mul(c, c);
-  const QelComplex one_c2 = add(QelComplex{1.0, 0.0}, c2);
+  if (k == 0) return scale(kCotFactor[0], c);
+  // q = 1/sin^2(a + ib) = sech^2 b / den^2.
+  const double sech = 1.0 / std::cosh(b);
+  const QelComplex q = qel_complex_div(QelComplex{sech * sech, 0.0}, qel_complex_mul(den, den));
   switch (k) {
-    case 0:
-      return scale(kCotFactor[0], c);
     case 1:
-      return scale(-kCotFactor[1], one_c2);
+      return scale(-kCotFactor[1], q);
     case 2:
-      return scale(kCotFactor[2], qel_complex_mul(c, one_c2));
-    case 3: {
-      const QelComplex c4 = qel_complex_mul(c2, c2);
-      const QelComplex p = add(add(scale(3.0, c4), scale(4.0, c2)), QelComplex{1.0, 0.0});
-      return scale(-kCotFactor[3], p);
-    }
-    default: {
-      const QelComplex c4 = qel_complex_mul(c2, c2);
-      const QelComplex p = add(add(scale(3.0, c4), scale(5.0, c2)), QelComplex{2.0, 0.0});
-      return scale(kCotFactor[4], qel_complex_mul(c, p));
-    }
+      return scale(kCotFactor[2], qel_complex_mul(c, q));
+    case 3:
+      return scale(-kCotFactor[3], qel_complex_mul(q, QelComplex{3.0 * q.re - 2.0, 3.0 * q.im}));
+    default:
+      return scale(kCotFactor[4], qel_complex_mul(qel_complex_mul(c, q), QelComplex{3.0 * q.re - 1.0, 3.0 * q.im}));
   }
 }
 
@@ -302,10 +302,14 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
       sin_cos_pi(x - std::trunc(x), &sf, &cf);
       const double sa = -sf;  // sin a
       const double ca = -cf;  // cos a
+      // ln |sin(pi z')| = b + ln(M s^2 + N^2)/2, M = exp(-2b), N = (1 - M)/2:
+      // N without cancellation, and the square root of the sum as a
+      // modulus, so that neither square underflows next to a pole.
       const double b = kPi * yp;
-      const double m = std::exp(-2.0 * b);
-      const double n = -std::expm1(-2.0 * b) / 2.0;  // (1 - M)/2 without cancellation
-      const double ln_sin = b + std::log(m * sa * sa + n * n) / 2.0;
+      const double root_m = std::exp(-b);
+      const double n = -std::expm1(-2.0 * b) / 2.0;
+      const double scaled_sin = root_m * sa;
+      const double ln_sin = b + std::log(qel_hypot_pair_f(&scaled_sin, &n));
       lg = QelComplex{kLnPi - ln_sin - lg.re, f * kPi - std::atan2(ca * std::tanh(b), sa) - lg.im};
     }
     if (y < 0.0) lg.im = -lg.im;
