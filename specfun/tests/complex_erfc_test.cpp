@@ -119,6 +119,12 @@ TEST(Faddeeva, FailuresResultsAndMessages) {
        "QE_RESULT_IMAGINARY_OVERFLOW:\n    Imaginary part of result overflows when entered with\n"
        "    argument z = (2.94709E-02,-2.66500E+01).",
        " ** Imaginary part of result overflows when entered with\n"},
+      // Beyond the half-precision bound of the exponential as well: the
+      // overflow is what is reported.
+      {c(7002.474644769725, -7002.525355230275), 2, 722, "S15DDF     2 99998     1   7.00247E+03  -7.00253E+03",
+       "QE_RESULT_IMAGINARY_OVERFLOW:\n    Imaginary part of result overflows when entered with\n"
+       "    argument z = (7.00247E+03,-7.00253E+03).",
+       " ** Imaginary part of result overflows when entered with\n"},
       {c(1, -30), 3, 723, "S15DDF     3 99997     1   1.00000E+00  -3.00000E+01",
        "QE_RESULT_OVERFLOW:\n    Both real and imaginary parts of result overflow when entered with\n"
        "    argument z = (1.00000E+00,-3.00000E+01).",
