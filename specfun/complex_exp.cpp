@@ -46,18 +46,19 @@ QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
     part[0] = e * c;
     part[1] = e * s;
   } else {
+    // Each part on its own: exp(x + ln|factor|), 0 for an exact zero factor.
     for (int i = 0; i < 2; ++i) {
-    if (factor[i] == 0.0) {
-      part[i] = 0.0;
-      continue;
-    }
-    const double t = x + std::log(std::fabs(factor[i]));
-    if (t > l.lnmax) {
-      part[i] = std::copysign(l.bigr, factor[i]);
-      overflow[i] = true;
-    } else {
-      part[i] = std::copysign(std::exp(t), factor[i]);
-    }
+      if (factor[i] == 0.0) {
+        part[i] = 0.0;
+        continue;
+      }
+      const double t = x + std::log(std::fabs(factor[i]));
+      if (t > l.lnmax) {
+        part[i] = std::copysign(l.bigr, factor[i]);
+        overflow[i] = true;
+      } else {
+        part[i] = std::copysign(std::exp(t), factor[i]);
+      }
     }
   }
   if (overflow[0] && overflow[1]) {

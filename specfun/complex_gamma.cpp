@@ -178,8 +178,10 @@ QelComplex s14aff_core(QelComplex z, int k, int *ifail, int *row) {
         psi = sub(sub(qel_complex_log(w), scale(0.5, u)), s);
       } else {
         const QelComplex uk = qel_complex_powi(u, k);
-        const QelComplex terms = add(add(scale(kFactorial[k], uk), scale(kFactorial[k + 1] / 2.0, qel_complex_mul(uk, u))),
-                                     qel_complex_mul(s, uk));
+        // (k-1)!/w^k + k!/(2 w^(k+1)) + S_k/w^k
+        const QelComplex leading = scale(kFactorial[k], uk);
+        const QelComplex second = scale(kFactorial[k + 1] / 2.0, qel_complex_mul(uk, u));
+        const QelComplex terms = add(add(leading, second), qel_complex_mul(s, uk));
         psi = scale(sign, terms);
       }
       // Back down the recurrence: psi^(k)(w0) = psi^(k)(w) + (-1)^(k+1) k! T.
