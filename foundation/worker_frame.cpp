@@ -47,7 +47,7 @@ void RefFrameState::fail_with(const WorkerFailure &row, std::initializer_list<Fo
   ierror_ = row.ierror;
   nrec_ = qel_fortran_write(records_, kMessageRecordLength, kMaxRecords, row.lines, values);
   std::vector<FortranItem> items{FortranItem(name_), FortranItem(row.ierror), FortranItem(row.message),
-                                 FortranItem(static_cast<int>(values.size()))};
+                                 FortranItem(row.count >= 0 ? row.count : static_cast<int>(values.size()))};
   items.insert(items.end(), values.begin(), values.end());
   // One record: whatever the edits give is cut at the record's end.
   std::string text;

@@ -29,7 +29,8 @@
 // the code; code 0: no public routine decodes this failure).  The coded
 // record is "(A,3(1X,I5)" followed by "1X," and the edit of each value, as
 // the message line edits it, unless the row gives the record's edits
-// itself (`record`).  Every row is checked when the worker compiles: the
+// itself (`record`); its count is the number of values unless the row
+// states it (`count`: a complex value written as two parts counts once).  Every row is checked when the worker compiles: the
 // formats must parse, the values given to fail<>() must suit the edits in
 // number and kind, and the public template must not ask for more values
 // than the record carries.  The first failure wins: later fail<>() calls
@@ -267,6 +268,7 @@ struct WorkerFailure {
   int code = 0;                  // public routine's code; 0: none decodes it
   const char *text = nullptr;    // public template ("%s" per value word); null: table text
   const char *record = nullptr;  // edits of the record's values; null: those of `lines`
+  int count = -1;                // count written in the record; -1: the number of values
 };
 
 // One failure of a by-value worker: its failure number and its message, a

@@ -6,6 +6,7 @@
 
 #include "foundation/polynomials.h"
 #include "specfun/qel_specfun.h"
+#include "specfun/complex_arith.h"
 
 namespace qel {
 
@@ -85,6 +86,24 @@ namespace byval {
 int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail);
 // The Legendre functions of s22aac; failure number 1 for any argument error.
 int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail);
+}  // namespace byval
+
+// ---------------------------------------------------------------------------
+// Functions of a complex argument (complex arithmetic and the complex
+// exponential: specfun/complex_arith.h)
+
+// ln Gamma(z), the imaginary part the continuous sum of arguments; fails
+// with IERROR 1 at z = 0 or a negative integer.
+QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail);
+// The scaled complementary error function w(z) = exp(-z^2) erfc(-iz);
+// IERROR 1 to 3 an overflowing part (set to +-1/safe minimum), 4 less than
+// half precision, 5 no precision (result (0, 0)).
+QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail);
+
+namespace byval {
+// psi^(k)(z) for k = 0 .. 4; IFAIL 1 for k or a pole, 2 overflow; (0, 0)
+// after a failure.
+QelComplex S14AFF(QelComplex z, int k, int *ifail);
 }  // namespace byval
 
 }  // namespace qel

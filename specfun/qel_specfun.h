@@ -86,6 +86,11 @@ void s21cac(double u, double m, double *sn, double *cn, double *dn, QelErrorReco
  * (mode 2), n = 0 .. nl, into p[0 .. nl]; no factor (-1)^m. */
 void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail);
 
+/* Functions of a complex argument. */
+QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail); /* psi^(k)(z), k = 0 .. 4 */
+QelComplex s14agc(QelComplex z, QelErrorRecord *fail);        /* ln Gamma(z) */
+QelComplex s15ddc(QelComplex z, QelErrorRecord *fail);        /* exp(-z^2) erfc(-iz) */
+
 #ifdef __cplusplus
 }
 #endif

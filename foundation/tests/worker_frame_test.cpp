@@ -111,6 +111,8 @@ constexpr WorkerFailure kZeroFinderFailures[] = {
      .code = QE_REAL,
      .text = "QE_REAL:\n    n = %s, name %s, x = %s."},
     {.ierror = 7, .message = 99993, .lines = "(' ** N =',I16,'.')", .record = "1X,I4"},
+    // A complex value written as its two parts counts once.
+    {.ierror = 8, .message = 99992, .lines = "(' ** Z = (',1PE13.5,',',1PE13.5,').')", .count = 1},
 };
 
 // A failure with values that do not suit its row does not compile.
@@ -131,6 +133,7 @@ void zero_finder(int which, bool twice, char *errbuf, int *ifail) {
   if (which == 5) frame.fail<99995>(1e-6);
   if (which == 6) frame.fail<99994>(42, "ab", -0.5);
   if (which == 7) frame.fail<99993>(12);
+  if (which == 8) frame.fail<99992>(1.5, -2.0);
   if (twice) frame.fail<99994>(1, "zz", 1.0);
   frame.finish(ifail);
 }
@@ -161,6 +164,7 @@ TEST(WorkerFrame, CodedRecordCarriesEachValueUnderItsEdit) {
       {1, "C05XYZ     1 99996     0"},
       {6, "C05XYZ     6 99994     3               42 ab  -5.00000E-01"},
       {7, "C05XYZ     7 99993     1   12"},  // the row's own record edit
+      {8, "C05XYZ     8 99992     1   1.50000E+00  -2.00000E+00"},  // the row's own count
   };
   for (const Case &c : cases) {
     char errbuf[200];

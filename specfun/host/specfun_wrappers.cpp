@@ -4,6 +4,7 @@
 #include "foundation/host/zu_frame.h"
 #include "specfun/qel_specfun.h"
 
+using qel::host::complex_result;
 using qel::host::plain;
 
 using Slots = qel::host::ThreadSlots<struct SpecfunFile>;
@@ -68,6 +69,12 @@ QEL_EXPORT double s21bcc_zudl(void *a) { return plain<&s21bcc, Slots>(a); }
 QEL_EXPORT double s21bdc_zudl(void *a) { return plain<&s21bdc, Slots>(a); }
 QEL_EXPORT void s21cac_zudl(void *a) { plain<&s21cac, Slots>(a); }
 QEL_EXPORT void s22aac_zudl(void *a) { plain<&s22aac, Slots>(a); }
+
+// Functions of a complex argument: the result is written through the
+// host's result pointer.
+QEL_EXPORT QelComplex *s14afc_zudl(QelComplex *r, void *a) { return complex_result<&s14afc, Slots>(r, a); }
+QEL_EXPORT QelComplex *s14agc_zudl(QelComplex *r, void *a) { return complex_result<&s14agc, Slots>(r, a); }
+QEL_EXPORT QelComplex *s15ddc_zudl(QelComplex *r, void *a) { return complex_result<&s15ddc, Slots>(r, a); }
 
 // Without a routine in the library.
 QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, Slots>(a); }

@@ -1,0 +1,182 @@
+// The complex exponential with range checks, S01EAF, in its by-reference
+// and by-value flavours.  exp(z) = e^x (cos y + i sin y); where e^x alone
+// overflows, each part is formed as exp(x + ln|factor|) so that a part
+// whose factor is small still comes out finite.
+#include <cmath>
+
+#include "foundation/internal.h"
+#include "foundation/worker_frame.h"
+#include "specfun/complex_arith.h"
+
+namespace qel {
+namespace {
+
+struct ExpLimits {
+  double lnmax;  // largest exponent with a finite exponential
+  double bigr;   // value put into an overflowed part
+  double zmax;   // beyond this |y|, sin and cos carry no precision
+  double zhalf;  // beyond this |y|, less than half precision
+};
+
+ExpLimits limits(double eps, double safe, double max_trig) {
+  ExpLimits l;
+  l.bigr = 1.0 / safe;
+  l.lnmax = std::log(l.bigr);
+  l.zmax = std::fmin(max_trig, 1.0 / eps);
+  l.zhalf = std::pow(1.0 / eps, 0.75) > l.zmax ? l.zmax : std::sqrt(l.zmax);
+  return l;
+}
+
+// exp(z) and the failure number (0 to 5).
+QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
+  const double x = z.re;
+  const double y = z.im;
+  *failure = 0;
+  if (std::fabs(y) > l.zmax) {
+    *failure = 5;
+    return QelComplex{0.0, 0.0};
+  }
+  const double c = std::cos(y);
+  const double s = std::sin(y);
+  bool overflow[2] = {false, false};
+  double part[2];
+  const double factor[2] = {c, s};
+  if (x <= l.lnmax) {
+    const double e = std::exp(x);
+    part[0] = e * c;
+    part[1] = e * s;
+  } else {
+    // Each part on its own: exp(x + ln|factor|), 0 for an exact zero factor.
+    for (int i = 0; i < 2; ++i) {
+      if (factor[i] == 0.0) {
+        part[i] = 0.0;
+        continue;
+      }
+      const double t = x + std::log(std::fabs(factor[i]));
+      if (t > l.lnmax) {
+        part[i] = std::copysign(l.bigr, factor[i]);
+        overflow[i] = true;
+      } else {
+        part[i] = std::copysign(std::exp(t), factor[i]);
+      }
+    }
+  }
+  if (overflow[0] && overflow[1]) {
+    *failure = 3;
+  } else if (std::fabs(y) > l.zhalf) {
+    *failure = 4;
+  } else if (overflow[0]) {
+    *failure = 1;
+  } else if (overflow[1]) {
+    *failure = 2;
+  }
+  return QelComplex{part[0], part[1]};
+}
+
+// Failures of the by-reference S01EAF; no public routine reads them.
+constexpr WorkerFailure kS01eafFailures[] = {
+    {.ierror = 1,
+     .message = 99999,
+     .lines = "(' ** Argument Z causes overflow in real part of result:'/'    Z = (',1PE13.5,',',1PE13.5,').')",
+     .count = 1},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** Argument Z causes overflow in imaginary part of result:'/"
+              "'    Z = (',1PE13.5,',',1PE13.5,').')",
+     .count = 1},
+    {.ierror = 3,
+     .message = 99997,
+     .lines = "(' ** Argument Z causes overflow in both real and imaginary parts of result:'/"
+              "'    Z = (',1PE13.5,',',1PE13.5,').')",
+     .count = 1},
+    {.ierror = 4,
+     .message = 99996,
+     .lines = "(' ** The imaginary part of argument Z is so large that the result is'/"
+              "'    accurate to less than half precision: Z = (',1PE13.5,',',1PE13.5,').')",
+     .count = 1},
+    {.ierror = 5,
+     .message = 99995,
+     .lines = "(' ** The imaginary part of argument Z is so large that the result has no'/"
+              "'    precision: Z = (',1PE13.5,',',1PE13.5,').')",
+     .count = 1},
+};
+
+// Failures of the by-value copy, by failure number 1 to 5.
+constexpr ValueWorkerFailure kS01eafValueFailures[] = {
+    {1, " ** Argument Z causes overflow in real part of result:\n    Z = (%13.5e,%13.5e)"},
+    {2, " ** Argument Z causes overflow in imaginary part of result:\n    Z = (%13.5e,%13.5e)"},
+    {3, " ** Argument Z causes overflow in both real and imaginary parts of result:\n    Z = (%13.5e,%13.5e)"},
+    {4,
+     " ** The imaginary part of argument Z is so large that the result is\n"
+     "    accurate to less than half precision: Z = (%13.5e,%13.5e)"},
+    {5,
+     " ** The imaginary part of argument Z is so large that the result has no\n"
+     "    precision: Z = (%13.5e,%13.5e)"},
+};
+
+}  // namespace
+
+QelComplex S01EAF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kS01eafFailures> frame("S01EAF", errbuf, errbuf_len);
+  const int ignored = 0;
+  const ExpLimits l = limits(qel_machine_precision(), qel_safe_range(), qel_max_trig_arg(&ignored));
+  const QelComplex zv = *z;
+  int failure = 0;
+  const QelComplex result = checked_exp(zv, l, &failure);
+  switch (failure) {
+    case 1:
+      frame.fail<99999>(zv.re, zv.im);
+      break;
+    case 2:
+      frame.fail<99998>(zv.re, zv.im);
+      break;
+    case 3:
+      frame.fail<99997>(zv.re, zv.im);
+      break;
+    case 4:
+      frame.fail<99996>(zv.re, zv.im);
+      break;
+    case 5:
+      frame.fail<99995>(zv.re, zv.im);
+      break;
+    default:
+      break;
+  }
+  frame.finish(ifail);
+  return result;
+}
+
+namespace byval {
+
+int S01EAF(QelComplex *result, QelComplex z, int *ifail) {
+  ValueWorkerFrame<kS01eafValueFailures> frame("S01EAF");
+  constexpr double kMaxTrigArg = 18446744073709551616.0;  // 2^64
+  const ExpLimits l = limits(x02ajc(), x02akc(), kMaxTrigArg);
+  int failure = 0;
+  const QelComplex value = checked_exp(z, l, &failure);
+  switch (failure) {
+    case 1:
+      frame.fail<0>(z.re, z.im);
+      break;
+    case 2:
+      frame.fail<1>(z.re, z.im);
+      break;
+    case 3:
+      frame.fail<2>(z.re, z.im);
+      break;
+    case 4:
+      frame.fail<3>(z.re, z.im);
+      break;
+    case 5:
+      frame.fail<4>(z.re, z.im);
+      break;
+    default:
+      break;
+  }
+  *ifail = frame.finish(*ifail);
+  *result = value;
+  return *ifail;
+}
+
+}  // namespace byval
+}  // namespace qel
