@@ -27,10 +27,15 @@ struct RecordExport {
 const PlainExport kPlain[] = {
     {"s10aac_zudl", s10aac}, {"s11abc_zudl", s11abc}, {"s15abc_zudl", s15abc}, {"s15acc_zudl", s15acc},
     {"s15adc_zudl", s15adc}, {"s15aec_zudl", s15aec}, {"s15afc_zudl", s15afc},
+    // Si and the Fresnel integrals.
+    {"s13adc_zudl", s13adc}, {"s20acc_zudl", s20acc}, {"s20adc_zudl", s20adc},
 };
 const RecordExport kWithRecord[] = {
     {"s01bac_zudl", s01bac}, {"s07aac_zudl", s07aac}, {"s10abc_zudl", s10abc},
     {"s10acc_zudl", s10acc}, {"s11aac_zudl", s11aac}, {"s11acc_zudl", s11acc},
+    // E1, Ci and the Kelvin functions.
+    {"s13aac_zudl", s13aac}, {"s13acc_zudl", s13acc}, {"s19aac_zudl", s19aac},
+    {"s19abc_zudl", s19abc}, {"s19acc_zudl", s19acc}, {"s19adc_zudl", s19adc},
 };
 
 using qel::specfun_test::same_bits;
