@@ -11,6 +11,11 @@ end.
 Prints the header on standard output; --write puts it in place:
 
     /usr/bin/python3 tools/gen_function_coefficients.py --write
+    /usr/bin/python3 tools/gen_function_coefficients.py --family kelvin --write
+
+--family exp_integrals, kelvin and fresnel write specfun/exp_integral_tables.h,
+specfun/kelvin_tables.h and specfun/fresnel_tables.h (default: gamma,
+specfun/gamma_tables.h).
 """
 import argparse
 import os
@@ -636,7 +641,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     committed = os.path.join(here, "..", "specfun", "gamma_tables.h")
     parser = argparse.ArgumentParser(
-        description="Coefficient tables of the gamma family (mpmath). "
+        description="Coefficient tables of the special functions (mpmath), one header per --family. "
         "Prints the header on standard output unless --write is given.")
     parser.add_argument("--write", nargs="?", const=committed, metavar="PATH",
                         help="write the header to PATH (default: the committed header of the family)")

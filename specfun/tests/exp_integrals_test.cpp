@@ -123,15 +123,15 @@ TEST(ExpIntegralTables, PolynomialsMatchTheQuotedCoefficients) {
       quoted("E1 (2, 4]", t::kE1TwoFour, 0.013048381094197039, -0.016595689455954653, 0.011063792970636125,
              -8.372050320500434e-12, 0.25),
       quoted("E1 (4, 708.3)", t::kE1Large, 0.9237553078077841, -0.08506991549845731, -0.01063748751165807,
-             -1.18168391446334e-11, 0.05),
+             -1.18168391446334e-11, 0.01),
       quoted("Ci (0, 16]", t::kCiSmall, -2.511101580106584, -0.343602529243928, 1.515050552404695,
              -7.145762153657962e-10, 0.01),
       quoted("Si [0, 16]", t::kSiSmall, 0.1370604728763501, -0.1105067766813852, 0.1324735852608597,
              2.408885682450884e-10, 0.05),
       quoted("F", t::kSiCiF, 0.9961804419078865, -0.003737291268690489, 7.822150415183696e-05,
-             -6.487820803229041e-13, 0.1),
+             -6.487820803229041e-13, 0.01),
       quoted("G", t::kSiCiG, 0.9887058593705057, -0.01089898778945207, 0.0003688343912995559,
-             -2.134526069276983e-12, 0.1),
+             -2.134526069276983e-12, 0.01),
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,9 +168,16 @@ TEST(ExpIntegralTables, RationalTablesMatchTheQuotedEntries) {
   near(t::kE1NegPSix[1], -2.378372882815725, 0.001);
   near(t::kE1NegRSix[0], 0.00015985179577047794, 0.1);
   near(t::kE1NegRSix[1], 4.644185932583287, 0.01);
-  // -24 < x <= -12 and x <= -24: only the outer entries.
+  // -24 < x <= -12.
   near(t::kE1NegPTwelve[9], 0.9999933106160569, 1e-5);
-  near(t::kE1NegRTwelve[8], 1.0015338520453427, 0.01);
+  near(t::kE1NegRTwelve[8], 1.0015338520453427, 0.001);
+  near(t::kE1NegPTwelve[0], -1.647721172463463, 0.1);
+  near(t::kE1NegPTwelve[1], -18.600921217264375, 0.01);
+  near(t::kE1NegRTwelve[0], 97.9240359921729, 0.05);
+  near(t::kE1NegRTwelve[1], 64.03800405352416, 0.05);
+  // x <= -24: the fraction is close to that of the asymptotic series
+  // (P9 = 1, R8 = 2) and its inner entries are all but free; only the outer
+  // ones are determined.
   near(t::kE1NegPTail[9], 1.0000000000000049, 1e-14);
   near(t::kE1NegRTail[8], 1.999999999990481, 1e-11);
 }
