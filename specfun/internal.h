@@ -106,6 +106,17 @@ namespace byval {
 QelComplex S14AFF(QelComplex z, int k, int *ifail);
 }  // namespace byval
 
+// Exponential, sine and cosine integrals: by-reference workers (coded
+// record of 200 characters followed by its length, then IFAIL).  S13AAF
+// gives E1(x) for every x other than 0 (for x < 0 the real value -Ei(-x),
+// from qel_exp_integral_neg_f); IERROR 1 for x = 0 or NaN, 2 for
+// x < ln(safe minimum).  S13ACF gives Ci(x), IERROR 1 for x <= 0 or NaN.
+// qel_sine_integral_f gives Si(x) and sets *ifail to 0.
+double S13AAF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+double S13ACF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+double qel_exp_integral_neg_f(const double *x);
+double qel_sine_integral_f(const double *x, int *ifail);
+
 }  // namespace qel
 
 #endif

@@ -2,7 +2,8 @@
  * Special functions of a real argument: ln(1+x), tan, the hyperbolic
  * functions and their inverses, the error function, the Normal tail
  * probabilities and Dawson's integral, gamma and log-gamma, the incomplete
- * gamma ratios, psi and its derivatives.
+ * gamma ratios, psi and its derivatives, the exponential, sine and cosine
+ * integrals, the Kelvin functions and the Fresnel integrals.
  */
 #ifndef QEL_SPECFUN_H
 #define QEL_SPECFUN_H
@@ -90,6 +91,21 @@ void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail)
 QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail); /* psi^(k)(z), k = 0 .. 4 */
 QelComplex s14agc(QelComplex z, QelErrorRecord *fail);        /* ln Gamma(z) */
 QelComplex s15ddc(QelComplex z, QelErrorRecord *fail);        /* exp(-z^2) erfc(-iz) */
+
+/* Exponential, cosine and sine integrals. */
+double s13aac(double x, QelErrorRecord *fail); /* E1(x), x > 0 */
+double s13acc(double x, QelErrorRecord *fail); /* Ci(x), x > 0 */
+double s13adc(double x);                        /* Si(x) */
+
+/* Kelvin functions of order 0. */
+double s19aac(double x, QelErrorRecord *fail); /* ber(x), |x| < 44.625 */
+double s19abc(double x, QelErrorRecord *fail); /* bei(x), |x| < 44.625 */
+double s19acc(double x, QelErrorRecord *fail); /* ker(x), 0 < x <= 997.26 */
+double s19adc(double x, QelErrorRecord *fail); /* kei(x), 0 < x <= 997.26 */
+
+/* Fresnel integrals (kernel sin and cos of pi t^2/2). */
+double s20acc(double x); /* S(x) */
+double s20adc(double x); /* C(x) */
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,12 @@ Chebyshev expansions of the Bessel, Airy and modified Bessel functions
 (see the Bessel section below):
 
     /usr/bin/python3 tools/gen_function_coefficients.py --family bessel --write
+
+--family exp_integrals, kelvin and fresnel write specfun/exp_integral_tables.h,
+specfun/kelvin_tables.h and specfun/fresnel_tables.h (default: gamma,
+specfun/gamma_tables.h).
+
+    /usr/bin/python3 tools/gen_function_coefficients.py --family kelvin --write
 """
 import argparse
 import os
@@ -452,20 +458,482 @@ def emit_array(name, comment, values):
     return "\n".join(lines)
 
 
+# ===========================================================================
+# Exponential, sine and cosine integrals; Kelvin functions; Fresnel
+# integrals.  Three headers of their own (specfun/exp_integral_tables.h,
+# specfun/kelvin_tables.h, specfun/fresnel_tables.h), written with
+# --family exp_integrals | kelvin | fresnel.
+
+def cheb_T(n, s):
+    """T0(s) .. Tn(s)."""
+    T = [mp.mpf(1), s]
+    for _ in range(2, n + 1):
+        T.append(2 * s * T[-1] - T[-2])
+    return T[: n + 1]
+
+
+def cheb_interp(f, n):
+    """Chebyshev coefficients a0..a(n-1) (a0 whole) of the interpolant of f
+    at the n Chebyshev-Gauss points of [-1, 1]."""
+    angles = [mp.pi * (k + mp.mpf(1) / 2) / n for k in range(n)]
+    vals = [f(mp.cos(a)) for a in angles]
+    out = []
+    for j in range(n):
+        s = mp.fsum(v * mp.cos(j * a) for a, v in zip(angles, vals))
+        out.append(s * (1 if j == 0 else 2) / n)
+    return out
+
+
+def cheb_to_power(a):
+    """The series a0 + a1 T1 + ... rewritten exactly in powers, constant first."""
+    m = len(a)
+    T = [[mp.mpf(1)], [mp.mpf(0), mp.mpf(1)]]
+    for k in range(2, m):
+        nxt = [mp.mpf(0)] + [2 * c for c in T[k - 1]]
+        for i, c in enumerate(T[k - 2]):
+            nxt[i] -= c
+        T.append(nxt)
+    p = [mp.mpf(0)] * m
+    for k in range(m):
+        for i, c in enumerate(T[k]):
+            p[i] += a[k] * c
+    return p
+
+
+def cheb_expansion(f, terms, nodes):
+    """The Chebyshev expansion of f cut after `terms` terms: taken from the
+    interpolants at `nodes` and 2 `nodes` points, which must agree on the
+    kept coefficients far below double precision (the interpolant's
+    aliasing error)."""
+    a = cheb_interp(f, nodes)[:terms]
+    b = cheb_interp(f, 2 * nodes)[:terms]
+    scale = max(abs(v) for v in b)
+    diff = max(abs(x - y) for x, y in zip(a, b))
+    if diff > scale * mp.mpf("1e-24"):
+        sys.exit(f"Chebyshev expansion not converged: {mp.nstr(diff, 5)}")
+    return b
+
+
+def chebyshev_fit_power(f, degree, relative=False):
+    """Polynomial of degree `degree` close to the best uniform approximation
+    of f on [-1, 1], in power form, and its largest error on a fine grid
+    (relative to |f| when `relative`): the interpolant at the Chebyshev
+    points, or for relative error the least-squares fit weighted by 1/|f|
+    at eight times as many Chebyshev points."""
+    if not relative:
+        p = cheb_to_power(cheb_interp(f, degree + 1))
+    else:
+        points = 8 * (degree + 1)
+        nodes = [mp.cos(mp.pi * (k + mp.mpf(1) / 2) / points) for k in range(points)]
+        A = mp.matrix(points, degree + 1)
+        b = mp.matrix(points, 1)
+        for i, t in enumerate(nodes):
+            v = f(t)
+            for j, Tj in enumerate(cheb_T(degree, t)):
+                A[i, j] = Tj / v
+            b[i] = 1
+        sol, _ = mp.qr_solve(A, b)
+        p = cheb_to_power([sol[j] for j in range(degree + 1)])
+    grid = [mp.cos(mp.pi * (i + mp.mpf(1) / 2) / 997) for i in range(997)]
+    worst = max(abs(mp.polyval(p[::-1], t) - f(t)) / (abs(f(t)) if relative else 1) for t in grid)
+    return p, worst
+
+
+# Kelvin functions.  K0(w) = sqrt(pi/(2w)) e^(-w) S(w); with w = x e^(i pi/4)
+# S = 1 + r C - i r D (r = sqrt(2/pi)/x), and with w = x e^(-3i pi/4)
+# S = 1 + s F - i s G (s = sqrt(2 pi)/x), since ker + i kei = K0(x e^(i pi/4))
+# and (ber + kei/pi) + i (bei - ker/pi) = -(i/pi) K0(x e^(-3i pi/4)).
+
+def kelvin_s(x, eighth_turns):
+    w = x * mp.expjpi(mp.mpf(eighth_turns) / 4)
+    if x >= 80:
+        # Asymptotic series: its smallest term, about e^(-2x) (k near 2x), is
+        # below the working precision of 60 digits.
+        total, term, k = mp.mpc(1), mp.mpc(1), 1
+        while abs(term) > mp.mpf(10) ** (-mp.mp.dps - 5):
+            if k > 2 * x:
+                raise ValueError("asymptotic series of K0 does not reach the precision")
+            term = term * (-(2 * k - 1) ** 2) / (k * 8 * w)
+            total += term
+            k += 1
+        return total
+    return mp.besselk(0, w) * mp.sqrt(2 * w / mp.pi) * mp.exp(w)
+
+
+def kelvin_f(x):
+    return (mp.re(kelvin_s(x, -3)) - 1) * x / mp.sqrt(2 * mp.pi)
+
+
+def kelvin_g(x):
+    return -mp.im(kelvin_s(x, -3)) * x / mp.sqrt(2 * mp.pi)
+
+
+def kelvin_c(x):
+    return (mp.re(kelvin_s(x, 1)) - 1) * x / mp.sqrt(2 / mp.pi)
+
+
+def kelvin_d(x):
+    return -mp.im(kelvin_s(x, 1)) * x / mp.sqrt(2 / mp.pi)
+
+
+def x_of_fourth(scale):
+    """x = scale ((t + 1)/2)^(1/4) for t = 2 (x/scale)^4 - 1."""
+    return lambda t: scale * mp.root((t + 1) / 2, 4)
+
+
+def kelvin_tables():
+    small5, small1 = x_of_fourth(5), x_of_fourth(1)
+    ber = lambda x: mp.ber(0, x)
+    bei = lambda x: mp.bei(0, x)
+    ker = lambda x: mp.ker(0, x)
+    kei = lambda x: mp.kei(0, x)
+    quarter_pi = mp.pi / 4
+    # name, function of t, terms, Chebyshev (True) or power form, comment
+    rows = [
+        ("kBerSmall", lambda t: ber(small5(t)), 8, True, "ber(x), |x| <= 5, t = 2 (x/5)^4 - 1"),
+        ("kBeiSmall", lambda t: (lambda x: bei(x) / (x * x / 4))(small5(t)), 7, True,
+         "bei(x)/(x^2/4), |x| <= 5, t = 2 (x/5)^4 - 1"),
+        ("kKelvinF5", lambda t: kelvin_f(10 / (t + 1)), 24, False, "F(x), x > 5, t = 10/x - 1"),
+        ("kKelvinG5", lambda t: kelvin_g(10 / (t + 1)), 24, False, "G(x), x > 5, t = 10/x - 1"),
+        ("kKelvinC5", lambda t: kelvin_c(10 / (t + 1)), 18, False, "C(x), x > 5, t = 10/x - 1"),
+        ("kKelvinD5", lambda t: kelvin_d(10 / (t + 1)), 17, False, "D(x), x > 5, t = 10/x - 1"),
+        ("kBerUnit", lambda t: ber(small1(t)), 4, True, "ber(x), 0 < x <= 1, t = 2 x^4 - 1"),
+        ("kBeiUnit", lambda t: (lambda x: bei(x) / (x * x / 4))(small1(t)), 4, True,
+         "bei(x)/(x^2/4), 0 < x <= 1, t = 2 x^4 - 1"),
+        ("kKerSmall", lambda t: (lambda x: ker(x) + mp.log(x) * ber(x) - quarter_pi * bei(x))(small1(t)), 5, True,
+         "ker(x) + ln(x) ber(x) - (pi/4) bei(x), 0 < x <= 1, t = 2 x^4 - 1"),
+        ("kKeiSmall",
+         lambda t: (lambda x: (kei(x) + mp.log(x) * bei(x) + quarter_pi * ber(x)) / (x * x / 4))(small1(t)), 4, True,
+         "(kei(x) + ln(x) bei(x) + (pi/4) ber(x))/(x^2/4), 0 < x <= 1, t = 2 x^4 - 1"),
+        ("kKerMiddle", lambda t: (lambda x: mp.exp(11 * x / 16) * ker(x))(t + 2), 27, False,
+         "e^(11x/16) ker(x), 1 < x <= 3, t = x - 2"),
+        ("kKeiMiddle", lambda t: (lambda x: mp.exp(9 * x / 8) * kei(x))(t + 2), 22, False,
+         "e^(9x/8) kei(x), 1 < x <= 3, t = x - 2"),
+        ("kKelvinC3", lambda t: kelvin_c(6 / (t + 1)), 22, False, "C(x), x > 3, t = 6/x - 1"),
+        ("kKelvinD3", lambda t: kelvin_d(6 / (t + 1)), 22, False, "D(x), x > 3, t = 6/x - 1"),
+    ]
+    out = []
+    for name, f, terms, chebyshev, what in rows:
+        a = cheb_expansion(f, terms, 64)
+        if chebyshev:
+            out.append(emit_array(name, f"{what}: Chebyshev coefficients a0 .. a{terms - 1}, a0 taken whole.", a))
+        else:
+            out.append(emit_array(name, f"{what}: the Chebyshev expansion cut after {terms} terms, rewritten\n"
+                                        "in powers of t (constant first).", cheb_to_power(a)))
+    return out
+
+
+# Fresnel integrals: S and C by mpmath (pi t^2/2 convention), and the
+# auxiliary functions f and g.
+
+def fresnel_fg(x):
+    s, c = mp.fresnels(x), mp.fresnelc(x)
+    theta = mp.pi * x * x / 2
+    half = mp.mpf(1) / 2
+    f = (half - s) * mp.cos(theta) - (half - c) * mp.sin(theta)
+    g = (half - c) * mp.cos(theta) + (half - s) * mp.sin(theta)
+    return f, g
+
+
+def fresnel_tables():
+    small = x_of_fourth(3)
+    large = lambda u: 3 / mp.root((u + 1) / 2, 4)  # u = 2 (3/x)^4 - 1
+    rows = [
+        ("kFresnelSSmall", lambda t: (lambda x: mp.fresnels(x) / x ** 3)(small(t)), 20,
+         "S(x)/x^3, |x| <= 3, t = 2 (x/3)^4 - 1"),
+        ("kFresnelCSmall", lambda t: (lambda x: mp.fresnelc(x) / x)(small(t)), 21,
+         "C(x)/x, |x| <= 3, t = 2 (x/3)^4 - 1"),
+        ("kFresnelFLarge", lambda u: (lambda x: x * fresnel_fg(x)[0])(large(u)), 14,
+         "x f(x), |x| > 3, u = 2 (3/x)^4 - 1"),
+        ("kFresnelGLarge", lambda u: (lambda x: x ** 3 * fresnel_fg(x)[1])(large(u)), 17,
+         "x^3 g(x), |x| > 3, u = 2 (3/x)^4 - 1"),
+    ]
+    return [emit_array(name, f"{what}: the Chebyshev expansion cut after {terms} terms, rewritten\n"
+                             "in powers of the variable (constant first).",
+                       cheb_to_power(cheb_expansion(f, terms, 64)))
+            for name, f, terms, what in rows]
+
+
+# Exponential, sine and cosine integrals: polynomials of fixed degree fitted
+# to double precision (Chebyshev interpolants, near the best uniform
+# approximation), and [9/9] rational approximations of E1 at negative
+# arguments in the forms its evaluation uses.
+
+def e1_negative(x):
+    return -mp.ei(-x)
+
+
+def aux_fg(x):
+    """Auxiliary functions of Si and Ci: f = Ci sin x - (Si - pi/2) cos x,
+    g = -Ci cos x - (Si - pi/2) sin x."""
+    ci, si = mp.ci(x), mp.si(x) - mp.pi / 2
+    return ci * mp.sin(x) - si * mp.cos(x), -ci * mp.cos(x) - si * mp.sin(x)
+
+
+def rational_fit(h, degree, points=120, passes=6):
+    """[degree/degree] rational approximation of h on [-1, 1], numerator and
+    denominator as Chebyshev coefficients (denominator's last 1): the
+    Sanathanan-Koerner iteration of the linearised least-squares fit at
+    `points` Chebyshev points, weighted for relative error."""
+    nodes = [mp.cos(mp.pi * (k + mp.mpf(1) / 2) / points) for k in range(points)]
+    hv = [h(s) for s in nodes]
+    Ts = [cheb_T(degree, s) for s in nodes]
+    weight = [abs(v) for v in hv]
+    for _ in range(passes):
+        A = mp.matrix(points, 2 * degree + 1)
+        b = mp.matrix(points, 1)
+        for i in range(points):
+            for j in range(degree + 1):
+                A[i, j] = Ts[i][j] / weight[i]
+            for j in range(degree):
+                A[i, degree + 1 + j] = -hv[i] * Ts[i][j] / weight[i]
+            b[i] = hv[i] * Ts[i][degree] / weight[i]
+        sol, _ = mp.qr_solve(A, b)
+        num = [sol[j] for j in range(degree + 1)]
+        den = [sol[degree + 1 + j] for j in range(degree)] + [mp.mpf(1)]
+        weight = [abs(mp.fsum(c * t for c, t in zip(den, Ts[i])) * hv[i]) for i in range(points)]
+    return num, den
+
+
+def poly_times_linear(p, a, b):
+    """p(x) (a x + b), power lists constant first."""
+    out = [mp.mpf(0)] * (len(p) + 1)
+    for i, c in enumerate(p):
+        out[i] += b * c
+        out[i + 1] += a * c
+    return out
+
+
+def poly_substitute(p, a, b):
+    """p(a x + b)."""
+    out = [mp.mpf(0)]
+    for c in reversed(p):
+        out = poly_times_linear(out, a, b)
+        out[0] += c
+    return out[: len(p)]
+
+
+def to_continued_fraction(num, den):
+    """num/den (power lists in x of equal degree n) as
+    P_n + R_(n-1)/((P_(n-1) - x) + R_(n-2)/(... + R_0/(P_0 - x)))."""
+    n = len(den) - 1
+    P, R = [None] * (n + 1), [None] * n
+    P[n] = num[n] / den[n]
+    rest = [num[i] - P[n] * den[i] for i in range(n)]
+    upper = den[:]
+    for k in range(n - 1, -1, -1):
+        R[k] = -rest[-1] / upper[-1]
+        top = [R[k] * c for c in upper]  # R_k upper / rest = (P_k - x) + next / rest
+        top = [top[i] + (rest[i - 1] if i >= 1 else 0) for i in range(len(top))]  # + x rest
+        top.pop()
+        P[k] = top[-1] / rest[-1]
+        nxt = [top[i] - P[k] * rest[i] for i in range(len(top))]
+        nxt.pop()
+        upper, rest = rest, nxt
+    return P, R
+
+
+def continued_fraction_value(P, R, x):
+    e = P[0] - x
+    for k in range(4):
+        e = R[2 * k + 1] / ((P[2 * k + 1] - x) + R[2 * k] / e) + (P[2 * k + 2] - x)
+    return R[8] / e + P[9]
+
+
+def e1_fraction_middle(lo, hi):
+    """x e^x E1(x) on [lo, hi] as P9 + R8/(...)."""
+    half = (mp.mpf(hi) - lo) / 2
+    mid = mp.mpf(lo) + half
+    h = lambda s: (lambda x: x * mp.exp(x) * e1_negative(x))(half * s + mid)
+    num, den = rational_fit(h, 9)
+    num = poly_substitute(cheb_to_power(num), 1 / half, -mid / half)
+    den = poly_substitute(cheb_to_power(den), 1 / half, -mid / half)
+    P, R = to_continued_fraction(num, den)
+    xs = [lo + (hi - lo) * (mp.mpf(i) + 0.5) / 500 for i in range(500)]
+    worst = max(abs(continued_fraction_value(P, R, x) / (x * mp.exp(x) * e1_negative(x)) - 1) for x in xs)
+    return P, R, worst
+
+
+def e1_fraction_tail():
+    """x (1 - x e^x E1(x)) for x <= -24, fitted in s = -48/x - 1."""
+    phi = lambda x: x * (1 - x * mp.exp(x) * e1_negative(x))
+    num, den = rational_fit(lambda s: phi(-48 / (s + 1)), 9)
+
+    def in_x(c):
+        # p(s) x^9 with s = (-48 - x)/x.
+        p = cheb_to_power(c)
+        out = [mp.mpf(0)] * 10
+        for k, pk in enumerate(p):
+            q = [mp.mpf(1)]
+            for _ in range(k):
+                q = poly_times_linear(q, -1, -48)
+            for i, qi in enumerate(q):
+                out[i + 9 - k] += pk * qi
+        return out
+
+    P, R = to_continued_fraction(in_x(num), in_x(den))
+    xs = [-24 / ((mp.mpf(i) + 0.5) / 500) ** 2 for i in range(500)]
+    worst = max(abs((1 - continued_fraction_value(P, R, x) / x) / (x * mp.exp(x) * e1_negative(x)) - 1)
+                for x in xs)
+    return P, R, worst
+
+
+# The zero of Ei, as the evaluation stores it (high and low part).
+EI_ZERO_HI, EI_ZERO_LO = 0.3725074107813667, 1.3140183414386026e-17
+
+
+def e1_series_near_zero():
+    """(E1(x) + ln(-x/x0))/(x + x0) for -6 < x < 0, x0 the zero of Ei, as the
+    ratio of two Chebyshev series in u = -x/3 - 1, stored as the tables A and
+    B of the evaluation (A_k = coefficient of T_(9-k) halved, A_9 whole; B
+    scaled so that B_0 = 3^9/256, the x^9 coefficient of the denominator
+    -2)."""
+    x0 = mp.findroot(mp.ei, mp.mpf("0.3725"))
+    g = lambda u: (lambda x: (e1_negative(x) + mp.log(-x / x0)) / (x + x0))(-3 * (u + 1))
+    num, den = rational_fit(g, 9)
+    scale = (mp.mpf(19683) / 128) / den[9]
+    num, den = [c * scale for c in num], [c * scale for c in den]
+    A = [num[9 - k] / 2 for k in range(9)] + [num[0]]
+    B = [den[9 - k] / 2 for k in range(9)] + [den[0]]
+
+    def series(a, t):
+        prev, cur = mp.mpf(0), a[0]
+        values = [cur]
+        for k in range(1, 10):
+            prev, cur = cur, a[k] + t * cur - prev
+            values.append(cur)
+        return values[9] - values[7]
+
+    worst = 0
+    for i in range(500):
+        x = -6 * (mp.mpf(i) + 0.5) / 500
+        t = -2 * x / 3 - 2
+        v = (x + x0) * series(A, t) / series(B, t) - mp.log(-x / x0)
+        worst = max(worst, abs(v - e1_negative(x)) / max(abs(e1_negative(x)), mp.exp(-x)))
+    return A, B, worst
+
+
+def exp_integral_tables():
+    out, errors = [], []
+
+    def poly(name, f, degree, what, relative=True):
+        p, err = chebyshev_fit_power(f, degree, relative)
+        errors.append((name, err))
+        how = ("least squares weighted for relative error, max relative error" if relative
+               else "Chebyshev interpolant, max error")
+        out.append(emit_array(name, f"{what}: degree {degree}, power coefficients constant first\n"
+                                    f"({how} {mp.nstr(err, 3)} before rounding).", p))
+
+    poly("kE1Unit", lambda d: (lambda x: mp.e1(x) + mp.log(x))((d + 1) / 2), 12, "E1(x) + ln x, 0 < x <= 1, d = 2x - 1")
+    poly("kE1OneTwo", lambda e: mp.e1((e + 3) / 2), 21, "E1(x), 1 < x <= 2, e = 2x - 3")
+    poly("kE1TwoFour", lambda e: mp.e1(e + 3), 21, "E1(x), 2 < x <= 4, e = x - 3")
+    poly("kE1Large", lambda t: (lambda x: x * mp.exp(x) * mp.e1(x))(mp.mpf(14.5) / (t + 1) - mp.mpf(3.25)), 17,
+         "x e^x E1(x), x > 4, t = 14.5/(x + 3.25) - 1")
+    poly("kCiSmall", lambda t: (lambda x: mp.ci(x) - mp.log(x))(mp.sqrt(128 * (t + 1))), 21,
+         "Ci(x) - ln x, 0 < x <= 16, t = x^2/128 - 1", relative=False)
+    poly("kSiSmall", lambda t: (lambda x: mp.si(x) / x)(mp.sqrt(128 * (t + 1))), 20,
+         "Si(x)/x, |x| <= 16, t = x^2/128 - 1")
+    poly("kSiCiF", lambda t: (lambda x: x * aux_fg(x)[0])(mp.sqrt(512 / (t + 1))), 13,
+         "x f(x) of Si and Ci, x > 16, t = 512/x^2 - 1")
+    poly("kSiCiG", lambda t: (lambda x: x * x * aux_fg(x)[1])(mp.sqrt(512 / (t + 1))), 15,
+         "x^2 g(x) of Si and Ci, x > 16, t = 512/x^2 - 1")
+    for name, err in errors:
+        print(f"{name}: fit error {mp.nstr(err, 3)}", file=sys.stderr)
+        if err > mp.mpf("2e-16"):
+            sys.exit(f"fit {name} not accurate enough: {mp.nstr(err, 5)}")
+
+    A, B, err = e1_series_near_zero()
+    errors.append(("A/B", err))
+    out.append(emit_array("kE1NegA", "E1 for -6 < x < 0: numerator series A_0 .. A_9 of the [9/9] rational\n"
+                                     "(E1(x) + ln(-x/x0))/(x + x0) in u = -x/3 - 1 (linearised least squares,\n"
+                                     f"relative weights; error {mp.nstr(err, 3)} of max(|E1|, e^-x)).", A))
+    out.append(emit_array("kE1NegB", "Denominator series B_0 .. B_9 (B_0 = 3^9/256).", B))
+    for lo, hi, tag in ((-12, -6, "Six"), (-24, -12, "Twelve")):
+        P, R, err = e1_fraction_middle(lo, hi)
+        errors.append((tag, err))
+        out.append(emit_array(f"kE1NegP{tag}", f"E1 for {lo} < x <= {hi}: x e^x E1(x) = P9 + R8/((P8 - x) + R7/(... + R0/(P0 - x))),\n"
+                                               f"a [9/9] rational fit (relative error {mp.nstr(err, 3)}); P0 .. P9.", P))
+        out.append(emit_array(f"kE1NegR{tag}", "R0 .. R8.", R))
+    P, R, err = e1_fraction_tail()
+    errors.append(("Tail", err))
+    out.append(emit_array("kE1NegPTail", "E1 for x <= -24: x (1 - x e^x E1(x)) = P9 + R8/(...), a [9/9] rational\n"
+                                         f"fit in 1/x (relative error of E1 {mp.nstr(err, 3)}); P0 .. P9.", P))
+    out.append(emit_array("kE1NegRTail", "R0 .. R8.", R))
+    for name, err in errors[-4:]:
+        print(f"{name}: fit error {mp.nstr(err, 3)}", file=sys.stderr)
+        if err > mp.mpf("1e-17"):
+            sys.exit(f"fit {name} not accurate enough: {mp.nstr(err, 5)}")
+    return out
+
+
+SPECIAL_INTEGRAL_HEADERS = {
+    "exp_integrals": ("exp_integral_tables.h", "QEL_SPECFUN_EXP_INTEGRAL_TABLES_H",
+                      "Polynomial and rational coefficients of the exponential, sine and cosine\n"
+                      "// integrals, fitted at high precision and rounded once to the nearest double.",
+                      exp_integral_tables),
+    "kelvin": ("kelvin_tables.h", "QEL_SPECFUN_KELVIN_TABLES_H",
+               "Chebyshev and power coefficients of the Kelvin functions of order 0, each\n"
+               "// the Chebyshev expansion of its function cut after its terms, rounded once.",
+               kelvin_tables),
+    "fresnel": ("fresnel_tables.h", "QEL_SPECFUN_FRESNEL_TABLES_H",
+                "Power coefficients of the Fresnel integrals, each the Chebyshev expansion\n"
+                "// of its function cut after its terms, rewritten in powers and rounded once.",
+                fresnel_tables),
+}
+
+
+def special_integral_header(family):
+    file_name, guard, what, build = SPECIAL_INTEGRAL_HEADERS[family]
+    lines = [
+        "// Generated by tools/gen_function_coefficients.py (mpmath); do not edit.",
+        "// " + what,
+        f"#ifndef {guard}",
+        f"#define {guard}",
+        "",
+        "#include <array>",
+        "",
+        "namespace qel::tables {",
+        "",
+        "\n\n".join(build()),
+        "",
+        "}  // namespace qel::tables",
+        "",
+        "#endif",
+        "",
+    ]
+    return file_name, "\n".join(lines)
+
+
+def special_integral_main(family, write):
+    file_name, text = special_integral_header(family)
+    if write is None:
+        sys.stdout.write(text)
+        return
+    here = os.path.dirname(os.path.abspath(__file__))
+    target = os.path.join(here, "..", "specfun", file_name) if write == "default" else write
+    with open(target, "w") as fh:
+        fh.write(text)
+    print(f"wrote {os.path.normpath(target)}", file=sys.stderr)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     committed = os.path.join(here, "..", "specfun", "gamma_tables.h")
     parser = argparse.ArgumentParser(
-        description="Coefficient tables of the special functions (mpmath). "
+        description="Coefficient tables of the special functions (mpmath), one header per --family. "
         "Prints the header on standard output unless --write is given.")
     parser.add_argument("--write", nargs="?", const=committed, metavar="PATH",
-                        help="write the header to PATH (default: the committed specfun/gamma_tables.h)")
-    parser.add_argument("--family", choices=("gamma", "bessel"), default="gamma",
-                        help="which header: gamma (specfun/gamma_tables.h, the default) or bessel "
-                        "(specfun/bessel_tables.h)")
+                        help="write the header to PATH (default: the committed header of the family)")
+    parser.add_argument("--family", default="gamma",
+                        choices=["gamma", "bessel"] + sorted(SPECIAL_INTEGRAL_HEADERS),
+                        help="which header (default gamma)")
     args = parser.parse_args()
     if args.family == "bessel":
         write_bessel(args.write, committed)
+        return
+    if args.family in SPECIAL_INTEGRAL_HEADERS:
+        special_integral_main(args.family, None if args.write is None else
+                              ("default" if args.write == committed else args.write))
         return
 
     p1, err1 = mu_log1p_p1()

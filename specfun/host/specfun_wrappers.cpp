@@ -76,5 +76,16 @@ QEL_EXPORT QelComplex *s14afc_zudl(QelComplex *r, void *a) { return complex_resu
 QEL_EXPORT QelComplex *s14agc_zudl(QelComplex *r, void *a) { return complex_result<&s14agc, Slots>(r, a); }
 QEL_EXPORT QelComplex *s15ddc_zudl(QelComplex *r, void *a) { return complex_result<&s15ddc, Slots>(r, a); }
 
+// Exponential, cosine and sine integrals; Kelvin functions; Fresnel integrals.
+QEL_EXPORT double s13aac_zudl(void *a) { return plain<&s13aac, Slots>(a); }
+QEL_EXPORT double s13acc_zudl(void *a) { return plain<&s13acc, Slots>(a); }
+QEL_EXPORT double s13adc_zudl(void *a) { return plain<&s13adc, Slots>(a); }
+QEL_EXPORT double s19aac_zudl(void *a) { return plain<&s19aac, Slots>(a); }
+QEL_EXPORT double s19abc_zudl(void *a) { return plain<&s19abc, Slots>(a); }
+QEL_EXPORT double s19acc_zudl(void *a) { return plain<&s19acc, Slots>(a); }
+QEL_EXPORT double s19adc_zudl(void *a) { return plain<&s19adc, Slots>(a); }
+QEL_EXPORT double s20acc_zudl(void *a) { return plain<&s20acc, Slots>(a); }
+QEL_EXPORT double s20adc_zudl(void *a) { return plain<&s20adc, Slots>(a); }
+
 // Without a routine in the library.
 QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, Slots>(a); }

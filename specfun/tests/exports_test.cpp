@@ -29,6 +29,8 @@ const PlainExport kPlain[] = {
     {"s15adc_zudl", s15adc}, {"s15aec_zudl", s15aec}, {"s15afc_zudl", s15afc},
     // Scaled modified Bessel functions I0 and I1.
     {"s18cec_zudl", s18cec}, {"s18cfc_zudl", s18cfc},
+    // Si and the Fresnel integrals.
+    {"s13adc_zudl", s13adc}, {"s20acc_zudl", s20acc}, {"s20adc_zudl", s20adc},
 };
 const RecordExport kWithRecord[] = {
     {"s01bac_zudl", s01bac}, {"s07aac_zudl", s07aac}, {"s10abc_zudl", s10abc},
@@ -39,6 +41,9 @@ const RecordExport kWithRecord[] = {
     {"s17ajc_zudl", s17ajc}, {"s17akc_zudl", s17akc}, {"s18acc_zudl", s18acc},
     {"s18adc_zudl", s18adc}, {"s18aec_zudl", s18aec}, {"s18afc_zudl", s18afc},
     {"s18ccc_zudl", s18ccc}, {"s18cdc_zudl", s18cdc},
+    // E1, Ci and the Kelvin functions.
+    {"s13aac_zudl", s13aac}, {"s13acc_zudl", s13acc}, {"s19aac_zudl", s19aac},
+    {"s19abc_zudl", s19abc}, {"s19acc_zudl", s19acc}, {"s19adc_zudl", s19adc},
 };
 
 using qel::specfun_test::same_bits;
