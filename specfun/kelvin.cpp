@@ -27,21 +27,6 @@ namespace {
 using phase::DoubleDouble;
 namespace tables = qel::tables;
 
-// Chebyshev sum a0 + a1 T1(t) + ... with the first coefficient taken whole:
-// b(k) = 2t b(k+1) - b(k+2) + a(k) from the last coefficient down to k = 1,
-// sum = t b(1) - b(2) + a(0).
-template <std::size_t N>
-double chebyshev_whole(const std::array<double, N> &a, double t) {
-  const double two_t = 2.0 * t;
-  double b1 = 0.0, b2 = 0.0;
-  for (std::size_t k = N - 1; k >= 1; --k) {
-    const double b0 = two_t * b1 - b2 + a[k];
-    b2 = b1;
-    b1 = b0;
-  }
-  return t * b1 - b2 + a[0];
-}
-
 constexpr double kPi = 3.141592653589793;
 constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kSqrt2Pi = 2.5066282746310002;       // sqrt(2 pi)
@@ -144,7 +129,7 @@ double s19aac(double x, QelErrorRecord *fail) {
     result = ber_bei_large(a, false);
   } else if (a > 0.00082) {
     const double q = a / 5.0;
-    result = chebyshev_whole(tables::kBerSmall, 2.0 * (q * q) * (q * q) - 1.0);
+    result = qel_chebyshev_whole_first(tables::kBerSmall, 2.0 * (q * q) * (q * q) - 1.0);
   } else {
     result = 1.0;
   }
@@ -166,7 +151,7 @@ double s19abc(double x, QelErrorRecord *fail) {
     result = ber_bei_large(a, true);
   } else if (a > 0.00142) {
     const double q = a / 5.0;
-    result = (x * x / 4.0) * chebyshev_whole(tables::kBeiSmall, 2.0 * (q * q) * (q * q) - 1.0);
+    result = (x * x / 4.0) * qel_chebyshev_whole_first(tables::kBeiSmall, 2.0 * (q * q) * (q * q) - 1.0);
   } else if (a > 2.99e-154) {
     result = x * x / 4.0;
   } else {
@@ -187,8 +172,8 @@ double s19acc(double x, QelErrorRecord *fail) {
   } else if (x > 0.00082) {
     const double t = 2.0 * (x * x) * (x * x) - 1.0;
     const double y = x * x / 4.0;
-    result = chebyshev_whole(tables::kKerSmall, t) - std::log(x) * chebyshev_whole(tables::kBerUnit, t) +
-             kQuarterPi * y * chebyshev_whole(tables::kBeiUnit, t);
+    result = qel_chebyshev_whole_first(tables::kKerSmall, t) - std::log(x) * qel_chebyshev_whole_first(tables::kBerUnit, t) +
+             kQuarterPi * y * qel_chebyshev_whole_first(tables::kBeiUnit, t);
   } else {
     const double v = 0.11593151565841242 - std::log(x);
     if (x > 2.99e-154) {
@@ -213,8 +198,8 @@ double s19adc(double x, QelErrorRecord *fail) {
   } else if (x > 0.00082) {
     const double t = 2.0 * (x * x) * (x * x) - 1.0;
     const double y = x * x / 4.0;
-    result = y * (chebyshev_whole(tables::kKeiSmall, t) - std::log(x) * chebyshev_whole(tables::kBeiUnit, t)) -
-             kQuarterPi * chebyshev_whole(tables::kBerUnit, t);
+    result = y * (qel_chebyshev_whole_first(tables::kKeiSmall, t) - std::log(x) * qel_chebyshev_whole_first(tables::kBeiUnit, t)) -
+             kQuarterPi * qel_chebyshev_whole_first(tables::kBerUnit, t);
   } else if (x > 2.99e-154) {
     result = (1.1159315156584126 - std::log(x)) * (x * x / 4.0) - kQuarterPi;
   } else {

@@ -1,6 +1,7 @@
-// Double-double helpers for phases that must not lose their low bits: exact
-// sums and products of doubles (Knuth's two-sum, Dekker's split product; the
-// build keeps -ffp-contract=off, on which both rely), a double-double
+// Double-double helpers for phases that must not lose their low bits, on
+// the double-double type and exact product of specfun/double_double.h: the
+// exact sum of doubles (Knuth's two-sum; the build keeps -ffp-contract=off,
+// on which it and the product rely), a double-double
 // product with a constant, the reduction of a double-double phase by
 // multiples of pi/2 with pi/2 held in three parts, and the sine and cosine
 // of a reduced double-double phase.
@@ -9,13 +10,12 @@
 
 #include <cmath>
 
+#include "specfun/double_double.h"
+
 namespace qel::phase {
 
 // An unevaluated sum hi + lo with |lo| <= ulp(hi)/2.
-struct DoubleDouble {
-  double hi;
-  double lo;
-};
+using DoubleDouble = qel::DoubleDouble;
 
 // a + b exactly, for any a and b.
 inline DoubleDouble two_sum(double a, double b) {
@@ -26,18 +26,7 @@ inline DoubleDouble two_sum(double a, double b) {
 }
 
 // a * b exactly (Dekker), for products far from overflow and underflow.
-inline DoubleDouble two_product(double a, double b) {
-  constexpr double kSplit = 134217729.0;  // 2^27 + 1
-  const double ca = kSplit * a;
-  const double a_hi = ca - (ca - a);
-  const double a_lo = a - a_hi;
-  const double cb = kSplit * b;
-  const double b_hi = cb - (cb - b);
-  const double b_lo = b - b_hi;
-  const double p = a * b;
-  const double err = ((a_hi * b_hi - p) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo;
-  return {p, err};
-}
+inline DoubleDouble two_product(double a, double b) { return qel_two_product(a, b); }
 
 // x * (c.hi + c.lo), renormalised; relative error about 2^-104.
 inline DoubleDouble times(double x, DoubleDouble c) {
