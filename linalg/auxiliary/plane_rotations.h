@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "foundation/enum_values.h"
+#include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {
 
@@ -103,21 +104,8 @@ void qel_tri_col_rot_update(const char *mode, int n, int k1, int k2, double *c, 
 // the form of its selectors.
 namespace rotation_detail {
 
-struct RowMajor {
-  double *a;
-  std::ptrdiff_t ld;
-  double &operator()(int i, int j) const {
-    return a[static_cast<std::ptrdiff_t>(i - 1) * ld + (j - 1)];
-  }
-};
-
-struct ColumnMajor {
-  double *a;
-  std::ptrdiff_t ld;
-  double &operator()(int i, int j) const {
-    return a[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ld];
-  }
-};
+using RowMajor = RowMajorView;
+using ColumnMajor = ColumnMajorView;
 
 // The pair (p, q) on which rotation k of the sequence k1..k2-1 acts.
 template <int Pivot>

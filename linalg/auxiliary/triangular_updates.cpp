@@ -10,18 +10,13 @@
 #include <cstddef>
 
 #include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {
 
 namespace {
 
-struct Tri {
-  double *a;
-  std::ptrdiff_t lda;
-  double &operator()(int i, int j) const {
-    return a[static_cast<std::ptrdiff_t>(i - 1) * lda + (j - 1)];
-  }
-};
+using Tri = RowMajorView;
 
 inline void rotate(double c, double s, double &xp, double &xq) {
   const double tp = xp;
@@ -36,11 +31,13 @@ inline bool out_of_range(int n, int k1, int k2) {
   return n < 1 || k1 < 1 || k1 >= k2 || n < k2;
 }
 
-// The rotation that annihilates b against a, without touching the inputs:
-// r goes to *r, the rotation to *c, *s.
-inline void make_rotation(double a, double b, double *r, double *c, double *s) {
-  qel_rot_gen(&a, &b, c, s);
-  *r = a;
+// Makes the rotation that removes `fill` against `pivot`: pivot receives
+// r and c(t), s(t) the rotation, its sine negated for a rotation applied
+// from the right, so that the stored pair performs the annihilation.
+inline void store_rotation(double &pivot, double fill, double *c, double *s, int t, bool from_right) {
+  double b = fill;
+  qel_rot_gen(&pivot, &b, &c[t - 1], &s[t - 1]);
+  if (from_right) s[t - 1] = -s[t - 1];
 }
 
 // First letter of a mode word in upper case, or 0.
@@ -97,11 +94,8 @@ void qel_hess_to_tri(SideChoice side, int n, int k1, int k2, double *c, double *
   const Tri A{a, lda};
   if (side == LeftSide) {
     for (int t = k1; t <= k2 - 1; ++t) {
-      double r, ct, st;
-      make_rotation(A(t, t), s[t - 1], &r, &ct, &st);
-      A(t, t) = r;
-      c[t - 1] = ct;
-      s[t - 1] = st;
+      store_rotation(A(t, t), s[t - 1], c, s, t, false);
+      const double ct = c[t - 1], st = s[t - 1];
       if (is_identity(ct, st)) continue;
       for (int j = t + 1; j <= n; ++j) rotate(ct, st, A(t, j), A(t + 1, j));
     }
@@ -109,11 +103,7 @@ void qel_hess_to_tri(SideChoice side, int n, int k1, int k2, double *c, double *
     for (int j = k2; j >= k1 + 1; --j) {
       // The rotations already made, columns (j', j'+1) for j' = k2-1 down to j.
       for (int jp = k2 - 1; jp >= j; --jp) rotate(c[jp - 1], s[jp - 1], A(j, jp), A(j, jp + 1));
-      double r, ct, st;
-      make_rotation(A(j, j), s[j - 2], &r, &ct, &st);
-      A(j, j) = r;
-      c[j - 2] = ct;
-      s[j - 2] = -st;
+      store_rotation(A(j, j), s[j - 2], c, s, j - 1, true);
     }
     for (int i = 1; i <= k1; ++i) {
       for (int t = k2 - 1; t >= k1; --t) rotate(c[t - 1], s[t - 1], A(i, t), A(i, t + 1));
@@ -159,11 +149,8 @@ void qel_spike_to_tri(SideChoice side, int n, int k1, int k2, double *c, double 
   const Tri A{a, lda};
   if (side == LeftSide) {
     for (int t = k1; t <= k2 - 1; ++t) {
-      double r, ct, st;
-      make_rotation(A(t, t), s[t - 1], &r, &ct, &st);
-      A(t, t) = r;
-      c[t - 1] = ct;
-      s[t - 1] = st;
+      store_rotation(A(t, t), s[t - 1], c, s, t, false);
+      const double ct = c[t - 1], st = s[t - 1];
       if (is_identity(ct, st)) continue;
       for (int j = t + 1; j <= k2 - 1; ++j) rotate(ct, st, A(t, j), s[j - 1]);
       for (int j = k2; j <= n; ++j) rotate(ct, st, A(t, j), A(k2, j));
@@ -172,11 +159,7 @@ void qel_spike_to_tri(SideChoice side, int n, int k1, int k2, double *c, double 
     for (int j = k2; j >= k1 + 1; --j) {
       double u = s[j - 2];
       for (int jp = k2; jp >= j + 1; --jp) rotate(c[jp - 2], s[jp - 2], u, A(j, jp));
-      double r, ct, st;
-      make_rotation(A(j, j), u, &r, &ct, &st);
-      A(j, j) = r;
-      c[j - 2] = ct;
-      s[j - 2] = -st;
+      store_rotation(A(j, j), u, c, s, j - 1, true);
     }
     for (int i = 1; i <= k1; ++i) {
       for (int j = k2; j >= k1 + 1; --j) rotate(c[j - 2], s[j - 2], A(i, k1), A(i, j));
@@ -198,11 +181,7 @@ void qel_tri_rot_update(SideChoice side, int n, int k1, int k2, double *c, doubl
       const double d = A(t, t);
       const double f = -st * d;
       A(t, t) = ct * d;
-      double r, cn, sn;
-      make_rotation(A(t + 1, t + 1), f, &r, &cn, &sn);
-      A(t + 1, t + 1) = r;
-      c[t - 1] = cn;
-      s[t - 1] = -sn;
+      store_rotation(A(t + 1, t + 1), f, c, s, t, true);
     }
     // The column rotations on the rows above the fill.
     for (int i = 1; i <= k1; ++i) {
@@ -221,11 +200,8 @@ void qel_tri_rot_update(SideChoice side, int n, int k1, int k2, double *c, doubl
       const double d = A(t + 1, t + 1);
       const double f = s[t - 1] * d;
       A(t + 1, t + 1) = c[t - 1] * d;
-      double r, cn, sn;
-      make_rotation(A(t, t), f, &r, &cn, &sn);
-      A(t, t) = r;
-      c[t - 1] = cn;
-      s[t - 1] = sn;
+      store_rotation(A(t, t), f, c, s, t, false);
+      const double cn = c[t - 1], sn = s[t - 1];
       if (is_identity(cn, sn)) continue;
       for (int j = t + 1; j <= n; ++j) rotate(cn, sn, A(t, j), A(t + 1, j));
     }
@@ -286,11 +262,7 @@ void qel_tri_col_rot_update(const char *mode, int n, int k1, int k2, double *c, 
     for (int t = k2 - 1; t >= k1; --t) {
       const int i = n - t;
       for (int tp = k2 - 1; tp >= t + 1; --tp) rotate(c[tp - 1], s[tp - 1], A(i, tp), A(i, tp + 1));
-      double r, cn, sn;
-      make_rotation(A(i, t + 1), s[t - 1], &r, &cn, &sn);
-      A(i, t + 1) = r;
-      c[t - 1] = cn;
-      s[t - 1] = -sn;
+      store_rotation(A(i, t + 1), s[t - 1], c, s, t, true);
     }
     for (int i = n - k1 + 1; i <= n; ++i) {
       for (int t = k2 - 1; t >= k1; --t) rotate(c[t - 1], s[t - 1], A(i, t), A(i, t + 1));

@@ -13,19 +13,13 @@
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
+#include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {
 
 namespace {
 
-struct Col {
-  double *a;
-  std::ptrdiff_t ld;
-  double &operator()(int i, int j) const {
-    return a[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ld];
-  }
-  double *at(int i, int j) const { return &(*this)(i, j); }
-};
+using Col = ColumnMajorView;
 
 // The by-value worker: x02 constants, the character adapters of the BLAS,
 // the by-value error exit.

@@ -12,20 +12,13 @@
 #include "linalg/eigen/eigen.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"
+#include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {
 
 namespace {
 
-// Column-major element (i, j), 1-based.
-struct Col {
-  double *a;
-  std::ptrdiff_t ld;
-  double &operator()(int i, int j) const {
-    return a[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ld];
-  }
-  double *at(int i, int j) const { return &(*this)(i, j); }
-};
+using Col = ColumnMajorView;
 
 // Rotations of one QL sweep held before they are applied to V.
 constexpr int kRotationBatch = 128;
