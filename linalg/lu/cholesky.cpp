@@ -151,15 +151,7 @@ extern "C" void f04afc(int n, int nrhs, double a[], int tda, double p[], const d
         x03aac(a + at(i, i, tda), 0, x + at(i, j, tdx), 0, n - i, 1, tdx, h, low, &h, &low, 1, nullptr);
         return h;
       });
-  if (outcome == lu::RefineOutcome::kRefused) {
-    lu::pass_on(inner, kName, fail);
-    return;
-  }
-  if (outcome == lu::RefineOutcome::kNotConverging) {
-    qel_report<QE_ITER_FAIL_CONV>(fail, kName);
-    return;
-  }
-  qel_report_success(kName, fail);
+  lu::report_refinement(outcome, inner, kName, fail);
 }
 
 extern "C" void f04asc(double a[], int tda, const double b[], int n, double x[], double p[], double bb[],

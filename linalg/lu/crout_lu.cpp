@@ -184,15 +184,7 @@ extern "C" void f04ahc(int n, int nrhs, const double a[], int tda, const double 
         x03aac(a + at(i, 0, tda), 0, x + j, 0, n, 1, tdx, -b[at(i, j, tdb)], 0.0, &h, &low, 1, nullptr);
         return h;
       });
-  if (outcome == lu::RefineOutcome::kRefused) {
-    lu::pass_on(inner, kName, fail);
-    return;
-  }
-  if (outcome == lu::RefineOutcome::kNotConverging) {
-    qel_report<QE_ITER_FAIL_CONV>(fail, kName);
-    return;
-  }
-  qel_report_success(kName, fail);
+  lu::report_refinement(outcome, inner, kName, fail);
 }
 
 extern "C" void f04aec(int n, int nrhs, const double a[], int tda, const double b[], int tdb, double c[], int tdc,

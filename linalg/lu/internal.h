@@ -133,6 +133,19 @@ RefineOutcome refine(int n, int nrhs, const double *b, int tdb, double *x, int t
   }
 }
 
+// Reports how a refinement ended under the routine's name: an inner
+// refusal passed on, QE_ITER_FAIL_CONV, or success.
+inline void report_refinement(RefineOutcome outcome, const QelErrorRecord &inner, const char *routine,
+                              QelErrorRecord *fail) {
+  if (outcome == RefineOutcome::kRefused) {
+    pass_on(inner, routine, fail);
+  } else if (outcome == RefineOutcome::kNotConverging) {
+    qel_report<QE_ITER_FAIL_CONV>(fail, routine);
+  } else {
+    qel_report_success(routine, fail);
+  }
+}
+
 }  // namespace qel::lu
 
 #endif
