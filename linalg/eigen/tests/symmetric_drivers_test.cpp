@@ -576,6 +576,24 @@ TEST(TridiagonalEigen, ExhaustedBudgetLeavesUnsortedValuesAndCountsOffDiagonals)
   }
 }
 
+// The selection sort takes, for each place, the first of the smallest
+// remaining values (a strict comparison) and exchanges it with the value
+// there; the eigenvector columns move with their values.  On (2, 1, 2, 1)
+// the first exchange is 1 <-> 2, the second 2 <-> 4.
+TEST(TridiagonalEigen, EqualValuesKeepTheirOrder) {
+  double d[4] = {2, 1, 2, 1}, e[3] = {0, 0, 0}, z[16], work[6];
+  int info = -1;
+  qel_tridiag_eigen("I", 4, d, e, z, 4, work, &info);
+  ASSERT_EQ(info, 0);
+  const double values[4] = {1, 1, 2, 2};
+  // Column j of z is the unit vector of the original position origin[j].
+  const int origin[4] = {1, 3, 2, 0};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(d[j], values[j]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(z[i * 4 + j], i == origin[j] ? 1.0 : 0.0) << i << j;
+  }
+}
+
 // ---- The rotation convention of the iteration.
 
 TEST(TridiagonalEigen, RotationGivesRTheSignOfTheLargerComponent) {
