@@ -32,7 +32,8 @@ void qel_sym_eigen(const char *jobz, const char *uplo, int n, double *a, int lda
 // computed.  On return d holds the eigenvalues ascending.  *info: 0; minus
 // the position of an invalid argument (reported under "F08JEF/DSTEQR"); or,
 // when 30n iterations did not suffice, the number of off-diagonal elements
-// still non-zero, with d unsorted.
+// still non-zero, with d unsorted.  A block that needs iterating and holds
+// a NaN or an infinity fails the same way at once, without iterating.
 void qel_tridiag_eigen(const char *compz, int n, double *d, double *e, double *z, int ldz,
                        double *work, int *info);
 

@@ -64,6 +64,15 @@ double signed_root(double g) {
   return g > 0.0 ? r : -r;
 }
 
+// d(l..lend) and e(l..lend-1) hold no NaN and no infinity.
+bool block_is_finite(const double *d, const double *e, int l, int lend) {
+  for (int i = l; i <= lend; ++i) {
+    if (!std::isfinite(d[i - 1])) return false;
+    if (i < lend && !std::isfinite(e[i - 1])) return false;
+  }
+  return true;
+}
+
 void swap_columns(const RowMajor &z, int n, int i, int k) {
   double *x = z.at(1, i);
   double *y = z.at(1, k);
@@ -152,6 +161,13 @@ void qel_tridiag_eigen(const char *compz, int n, double *d_ptr, double *e_ptr, d
     int lend = m;
     l1 = m + 1;
     if (lend == l) continue;
+    // A block of three or more needs iterations, which a NaN or an infinity
+    // would only spread over the block until the budget ran out: such a
+    // block is reported as not converged at once.
+    if (lend - l >= 2 && !block_is_finite(d_ptr, e_ptr, l, lend)) {
+      failed = true;
+      break;
+    }
     // Iterate from the end with the larger diagonal element.
     if (std::fabs(d(lend)) < std::fabs(d(l))) {
       const int t = l;

@@ -576,6 +576,35 @@ TEST(TridiagonalEigen, ExhaustedBudgetLeavesUnsortedValuesAndCountsOffDiagonals)
   }
 }
 
+// A block that needs iterations and holds a NaN (or an infinite
+// off-diagonal element) is not iterated at all: the blocks before it are
+// solved, it is left as given, and info counts the off-diagonal elements
+// left non-zero.  An infinite diagonal element makes its neighbours
+// negligible and is an eigenvalue of its own.
+TEST(TridiagonalEigen, NonFiniteBlockFailsWithoutIterating) {
+  for (const char *compz : {"N", "I"}) {
+    double z[25], work[8];
+    int info = -1;
+    double d[5] = {1, 1, 5, kNaN, 3}, e[4] = {1, 0, 1, 1};
+    qel_tridiag_eigen(compz, 5, d, e, z, 5, work, &info);
+    EXPECT_EQ(info, 2) << compz;
+    const double solved_then_left[5] = {2, 0, 5, kNaN, 3};
+    for (int i : {0, 1, 2, 4}) EXPECT_EQ(d[i], solved_then_left[i]) << compz << i;
+    for (const double bad : {kNaN, kInf}) {
+      double d2[5] = {1, 1, 5, 4, 3}, e2[4] = {1, 0, 1, bad};
+      qel_tridiag_eigen(compz, 5, d2, e2, z, 5, work, &info);
+      EXPECT_EQ(info, 2) << compz << bad;
+      const double expected[5] = {2, 0, 5, 4, 3};
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(d2[i], expected[i]) << compz << bad << i;
+    }
+    double d3[5] = {1, 1, 5, kInf, 3}, e3[4] = {1, 0, 1, 1};
+    qel_tridiag_eigen(compz, 5, d3, e3, z, 5, work, &info);
+    EXPECT_EQ(info, 0) << compz;
+    const double sorted[5] = {0, 2, 3, 5, kInf};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(d3[i], sorted[i]) << compz << i;
+  }
+}
+
 // The selection sort takes, for each place, the first of the smallest
 // remaining values (a strict comparison) and exchanges it with the value
 // there; the eigenvector columns move with their values.  On (2, 1, 2, 1)
