@@ -1,7 +1,7 @@
 /*
  * Linear algebra: linear least squares with numerical rank, by the
  * Householder QR factorisation and, where the triangular factor is
- * ill-conditioned, the singular value decomposition; and the pieces
+ * ill-conditioned, the singular value decomposition; and the building blocks
  * behind it: the SVD of a bidiagonal matrix by the Golub-Reinsch
  * iteration, the reduction of a triangular matrix to bidiagonal form, and
  * the QR factorisation with optional SVD of R.

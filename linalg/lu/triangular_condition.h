@@ -1,5 +1,5 @@
 // Condition number kappa(R) = ||R||_F ||R^-1||_F of an n by n upper
-// triangular matrix, computed without overflow, and the pieces it is built
+// triangular matrix, computed without overflow, and the building blocks it is made
 // from: scaled sums of squares, a guarded back substitution and its
 // division guard.  Only the upper triangle with the diagonal is read.
 //

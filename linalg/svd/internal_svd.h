@@ -1,4 +1,4 @@
-// Internal pieces of the least-squares family: the Golub-Reinsch SVD of a
+// Internal building blocks of the least-squares family: the Golub-Reinsch SVD of a
 // bidiagonal matrix, the reduction of a triangular matrix to bidiagonal
 // form with stored rotations, the Householder QR with separate scalars
 // that the QR-with-SVD routines use, and the solution step.

@@ -1,6 +1,6 @@
 // Condition numbers of triangular matrices against ||R||_F ||R^-1||_F
 // computed at high precision (tools/gen_lsq_reference.py), the cap and
-// the refused division, and the guarded pieces.
+// the refused division, and the guarded building blocks.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -253,6 +253,16 @@ TEST(BidiagSvd, SweepLimitReportsTheStoppingIndex) {
   EXPECT_EQ(rec0.errnum, n);
 }
 
+TEST(BidiagSvd, NaNIsReportedWithoutIterating) {
+  // A NaN is never negligible: the iteration would only run to its limit.
+  const Vec d = {1.0, std::nan(""), 2.0}, e = {0.0, 0.5, 0.5};
+  Vec sv(3), work(3);
+  QelErrorRecord rec{};
+  f02szc(3, d.data(), e.data(), sv.data(), 0, nullptr, 0, nullptr, 1, 1, 0, nullptr, 1, 1, work.data(), &rec);
+  EXPECT_EQ(rec.code, QE_QR_FAIL_CONV);
+  EXPECT_EQ(rec.errnum, 3);
+}
+
 // Q^T R P = B for the reduction of a random triangle, with b := Q^T b;
 // Q and P^T formed from the tangents.  pt is formed over c itself.
 TEST(BidiagReduction, BothFormsReduceAndFormTheFactors) {
