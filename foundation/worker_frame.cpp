@@ -42,11 +42,11 @@ std::string record_format(const WorkerFailure &row) {
 
 }  // namespace
 
-void RefFrameState::fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values) {
+void RefFrameState::fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values, int ierror) {
   if (ierror_ != 0) return;
-  ierror_ = row.ierror;
+  ierror_ = ierror != 0 ? ierror : row.ierror;
   nrec_ = qel_fortran_write(records_, kMessageRecordLength, kMaxRecords, row.lines, values);
-  std::vector<FortranItem> items{FortranItem(name_), FortranItem(row.ierror), FortranItem(row.message),
+  std::vector<FortranItem> items{FortranItem(name_), FortranItem(ierror_), FortranItem(row.message),
                                  FortranItem(row.count >= 0 ? row.count : static_cast<int>(values.size()))};
   items.insert(items.end(), values.begin(), values.end());
   // One record: whatever the edits give is cut at the record's end.

@@ -384,7 +384,9 @@ class RefFrameState {
   void finish(int *ifail);
 
  protected:
-  void fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values);
+  // ierror != 0 replaces the row's failure number (a worker whose IFAIL
+  // carries a computed index, e.g. where an iteration stopped).
+  void fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values, int ierror = 0);
 
  private:
   const char *name_;
@@ -447,6 +449,15 @@ class RefWorkerFrame : public detail::RefFrameState {
     requires(detail::ref_row_accepts<Rows, Message, V...>())
   void fail(const V &...values) {
     fail_with(Rows[static_cast<std::size_t>(detail::row_index(Rows, Message))], {FortranItem(values)...});
+  }
+
+  // The same failure with a computed failure number `ierror` (non-zero) in
+  // place of the row's: IFAIL on exit and the coded record both hold it.
+  template <int Message, class... V>
+    requires(detail::ref_row_accepts<Rows, Message, V...>())
+  void fail_numbered(int ierror, const V &...values) {
+    fail_with(Rows[static_cast<std::size_t>(detail::row_index(Rows, Message))], {FortranItem(values)...},
+              ierror);
   }
 };
 

@@ -1,0 +1,37 @@
+// Limits of the least-squares family that tests may lower, per thread, to
+// reach paths that ordinary data never take: the sweep limit of the
+// bidiagonal SVD iteration (50 sweeps per unit of the order, for all
+// singular values together) and a count of workspace blocks after which
+// every further block is refused.
+#ifndef QEL_LINALG_SVD_TEST_SEAMS_H
+#define QEL_LINALG_SVD_TEST_SEAMS_H
+
+#include <cstdint>
+
+namespace qel {
+
+inline thread_local int bidiag_sweeps_per_order = 50;
+
+// The sweep limit for a bidiagonal matrix of order n.
+inline long bidiag_sweep_limit(int n) { return static_cast<long>(bidiag_sweeps_per_order) * n; }
+
+// -1: every block is granted; k >= 0: k more blocks are granted, then none.
+inline thread_local long lsq_blocks_before_refusal = -1;
+
+// The element count a routine of the family asks its Workspace for:
+// `count`, or -1 (which Workspace refuses) once the test budget is spent.
+inline std::int64_t lsq_block_count(std::int64_t count) {
+  if (lsq_blocks_before_refusal < 0) return count;
+  if (lsq_blocks_before_refusal == 0) return -1;
+  --lsq_blocks_before_refusal;
+  return count;
+}
+
+namespace testing {
+inline void set_bidiag_sweep_limit(int per_order) { bidiag_sweeps_per_order = per_order; }
+inline void refuse_lsq_blocks_after(long granted) { lsq_blocks_before_refusal = granted; }
+}  // namespace testing
+
+}  // namespace qel
+
+#endif
