@@ -266,14 +266,9 @@ void F03AFF(const int *n, const double * /*eps*/, double *a, const int *ia, doub
       for (int i = 1; i <= *n; ++i) {
         if (pivot_row(p[i - 1]) != i) det = -det;
         det = det * a[cm(i, i, *ia)];
-        while (std::fabs(det) >= 1.0) {
-          det = det / 16.0;
-          e += 4;
-        }
-        while (std::fabs(det) < 0.0625) {
-          det = det * 16.0;
-          e -= 4;
-        }
+        // A product that overflows or underflows stays as it is rather than
+        // scaling for ever.
+        lu::normalise_determinant(det, e);
       }
       *d1 = det;
       *id = e;
