@@ -21,17 +21,13 @@ namespace {
 inline std::ptrdiff_t cm(std::ptrdiff_t i, std::ptrdiff_t j, int ld) { return (i - 1) + (j - 1) * ld; }
 
 // (h, low) := (h, low) + sum_k a[k*stepa] b[k*stepb], k < len, in doubled
-// precision through X03AAF (extended switch on, IFAIL 0).
+// precision: the extended-precision kernel of X03AAF, whose argument checks
+// (positive steps, arrays long enough) every call here passes; calling the
+// kernel keeps the array spans out of 32-bit size arguments.
 void dot_extended(const double *a, int stepa, const double *b, int stepb, int len, double &h, double &low) {
-  const int isizea = std::max(1, (len - 1) * stepa + 1);
-  const int isizeb = std::max(1, (len - 1) * stepb + 1);
-  const int sw = 1;
-  int ifail = 0;
-  QelCodedError buffer = {};
   const double c1 = h;
   const double c2 = low;
-  X03AAF(a, &isizea, b, &isizeb, &len, &stepa, &stepb, &c1, &c2, &h, &low, &sw, buffer, kCodedErrorLength,
-         &ifail);
+  qel_dot_extended_f(a, b, &len, &stepa, &stepb, &c1, &c2, &h, &low);
 }
 
 // A's upper triangle one row down: A(i+1, k) = A(k, i), 1 <= k <= i <= n.
