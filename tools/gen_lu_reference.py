@@ -17,7 +17,11 @@ matrix with rows scaled by 1e200, 1e-200 and others, whose sums of squares
 overflow or underflow; Hilbert matrices scaled by the least common multiple
 of 1..2n-1, so that every entry is an integer and the inverse is scipy's
 exact invhilbert divided by that multiple; Pascal matrices, whose inverse is
-scipy's exact invpascal (integers).
+scipy's exact invpascal (integers).  For the column-major workers: the
+solution of A^T X = B of the general matrix; a 9 by 9 general matrix (the
+blocked factorisation); complex general matrices, solved and their
+determinants scaled by powers of 16 in exact complex rational arithmetic and
+checked against numpy.
 
 Prints linalg/lu/tests/lu_reference.h on standard output; --write puts it in
 place:
@@ -59,6 +63,93 @@ def gauss_jordan(a, b):
                 f = m[i][k]
                 m[i] = [x - f * y for x, y in zip(m[i], m[k])]
     return [row[n:] for row in m], det
+
+
+class CFrac:
+    """A complex number with Fraction parts (exact arithmetic)."""
+
+    def __init__(self, re, im=Fraction(0)):
+        self.re = Fraction(re)
+        self.im = Fraction(im)
+
+    def __add__(self, o):
+        return CFrac(self.re + o.re, self.im + o.im)
+
+    def __sub__(self, o):
+        return CFrac(self.re - o.re, self.im - o.im)
+
+    def __neg__(self):
+        return CFrac(-self.re, -self.im)
+
+    def __mul__(self, o):
+        if not isinstance(o, CFrac):
+            o = CFrac(o)
+        return CFrac(self.re * o.re - self.im * o.im, self.re * o.im + self.im * o.re)
+
+    __rmul__ = __mul__
+
+    def __truediv__(self, o):
+        d = o.re * o.re + o.im * o.im
+        return CFrac((self.re * o.re + self.im * o.im) / d, (self.im * o.re - self.re * o.im) / d)
+
+    def __eq__(self, o):
+        if not isinstance(o, CFrac):
+            o = CFrac(o)
+        return self.re == o.re and self.im == o.im
+
+    def __ne__(self, o):
+        return not self == o
+
+
+def scaled_complex_det(det):
+    """(det, dete): det = d * 2^dete with max(|d.re|, |d.im|) in [1/16, 1)."""
+    e = 0
+    v = det.im if abs(det.im) >= abs(det.re) else det.re
+    v = abs(v)
+    while v >= 1:
+        v /= 16
+        e += 4
+    while v < Fraction(1, 16):
+        v *= 16
+        e -= 4
+    s = Fraction(2) ** e
+    return (float(det.re / s), float(det.im / s)), e
+
+
+def c_complex_array(name, m):
+    rows = ",\n    ".join(
+        "{" + ", ".join(f"{{{float(z.re)!r}, {float(z.im)!r}}}" for z in row) + "}" for row in m)
+    return f"inline constexpr QelComplex {name}[{len(m)}][{len(m[0])}] = {{\n    {rows}}};\n"
+
+
+def complex_case(name, a, b, row_scales=None):
+    """a, b: lists of lists of Python complex numbers held exactly in doubles.
+    With row scales, numpy is checked on the unscaled rows (LAPACK does not
+    equilibrate: its multipliers between rows 1e370 apart underflow)."""
+    af = [[CFrac(Fraction(z.real), Fraction(z.imag)) for z in row] for row in a]
+    bf = [[CFrac(Fraction(z.real), Fraction(z.imag)) for z in row] for row in b]
+    n = len(a)
+    ident = [[CFrac(int(i == j)) for j in range(n)] for i in range(n)]
+    x, det = gauss_jordan(af, bf)
+    inv, _ = gauss_jordan(af, ident)
+    an = np.array(a, dtype=complex)
+    bn = np.array(b, dtype=complex)
+    xn = np.array([[complex(float(z.re), float(z.im)) for z in row] for row in x])
+    dd = det
+    if row_scales is not None:
+        sc = np.array(row_scales)
+        an = an / sc[:, None]
+        bn = bn / sc[:, None]
+        dd = det / CFrac(math.prod(Fraction(v) for v in row_scales))
+    assert np.allclose(np.linalg.solve(an, bn), xn, rtol=1e-9, atol=1e-12)
+    dn = np.linalg.det(an)
+    assert abs(dn - complex(float(dd.re), float(dd.im))) <= 1e-9 * abs(dn)
+    (dr, di), dete = scaled_complex_det(det)
+    out = [c_complex_array(f"k{name}A", af), c_complex_array(f"k{name}B", bf), c_complex_array(f"k{name}X", x),
+           c_complex_array(f"k{name}Inv", inv)]
+    out.append(f"inline constexpr QelComplex k{name}Det = {{{dr!r}, {di!r}}};\n"
+               f"inline constexpr int k{name}Dete = {dete};\n\n")
+    return "".join(out)
 
 
 def identity(n):
@@ -133,6 +224,7 @@ def main():
                f"// against numpy {np.__version__}; Hilbert and Pascal inverses from scipy {scipy.__version__}).\n")
     out.append("// Matrices by rows.  X solves A X = B; Inv is A^-1; det = Det1 * 2^Dete.\n")
     out.append("#ifndef QEL_LINALG_LU_TESTS_REFERENCE_H\n#define QEL_LINALG_LU_TESTS_REFERENCE_H\n\n")
+    out.append("#include \"foundation/qel_foundation.h\"\n\n")
     out.append("namespace lu_reference {\n\n")
 
     # A general 5 by 5 matrix, three right-hand sides.
@@ -184,6 +276,29 @@ def main():
         out.append(c_array(f"kPascal{n}", [[int(v) for v in row] for row in p]))
         out.append(c_array(f"kPascal{n}Inv", [[int(v) for v in row] for row in pinv]))
         out.append(f"inline constexpr double kPascal{n}Det = {float(det)!r};\n\n")
+
+
+    # For the column-major workers (a generator of their own, so that the
+    # values above stay as they are).
+    rng2 = np.random.default_rng(20261215)
+    gt = [list(r) for r in zip(*g.tolist())]
+    xt, _ = gauss_jordan(to_frac(gt), to_frac(gb.tolist()))
+    out.append("// The general matrix's transposed system: A^T Xt = B.\n")
+    out.append(c_array("kGeneralXt", xt) + "\n")
+    big = np.round(rng2.uniform(-9.0, 9.0, size=(9, 9)), 3)
+    bigb = np.round(rng2.uniform(-5.0, 5.0, size=(9, 2)), 3)
+    out.append(general_case("Block", big.tolist(), bigb.tolist()))
+    ca = np.round(rng2.uniform(-5.0, 5.0, size=(5, 5)), 3) + 1j * np.round(rng2.uniform(-5.0, 5.0, size=(5, 5)), 3)
+    cb = np.round(rng2.uniform(-5.0, 5.0, size=(5, 2)), 3) + 1j * np.round(rng2.uniform(-5.0, 5.0, size=(5, 2)), 3)
+    out.append(complex_case("Complex", ca.tolist(), cb.tolist()))
+    # Complex rows scaled by 1e200, 1, 1e-170: the plain sums of squared
+    # moduli overflow and underflow.
+    sa = np.round(rng2.uniform(-5.0, 5.0, size=(3, 3)), 3) + 1j * np.round(rng2.uniform(-5.0, 5.0, size=(3, 3)), 3)
+    sb = np.round(rng2.uniform(-5.0, 5.0, size=(3, 1)), 3) + 1j * np.round(rng2.uniform(-5.0, 5.0, size=(3, 1)), 3)
+    cscales = [1e200, 1.0, 1e-170]
+    sa = [[complex(z) * s for z in row] for row, s in zip(sa.tolist(), cscales)]
+    sb = [[complex(z) * s for z in row] for row, s in zip(sb.tolist(), cscales)]
+    out.append(complex_case("ComplexScaled", sa, sb, cscales))
 
     out.append("}  // namespace lu_reference\n\n#endif\n")
     text = "".join(out)

@@ -20,21 +20,28 @@ using qel::lu::at;
 
 namespace {
 
-// The reciprocal of the Euclidean length of a row of n elements, in
-// `scale`; false for a row whose sum of squares is not greater than 0 (a
-// zero row, or a NaN in it).  The plain sum of squares is used where it
-// neither overflows nor underflows; otherwise (elements beyond about 1e154,
-// or a non-zero row whose squares underflow) the length comes from the
-// scaled sum of squares, so that a well-scaled but large or small row keeps
-// a usable scale.  An infinite element gives the scale 0 either way.
-bool row_scale(const double *row, int n, double &scale) {
+void swap_rows(double *a, int tda, std::ptrdiff_t r1, std::ptrdiff_t r2, int ncols) {
+  double *x = a + r1 * tda;
+  double *y = a + r2 * tda;
+  for (int j = 0; j < ncols; ++j) {
+    const double t = x[j];
+    x[j] = y[j];
+    y[j] = t;
+  }
+}
+
+}  // namespace
+
+namespace qel::lu {
+
+bool row_scale(const double *row, int n, std::ptrdiff_t inc, double &scale) {
   double sum = 0.0;
-  for (int j = 0; j < n; ++j) sum += row[j] * row[j];
+  for (int j = 0; j < n; ++j) sum += row[j * inc] * row[j * inc];
   if (std::isnan(sum)) return false;
   if (std::isinf(sum) || sum < DBL_MIN) {
     double big = 0.0;
     double ssq = 1.0;
-    qel::qel_sum_squares_update(n, row, 1, big, ssq);
+    qel::qel_sum_squares_update(n, row, inc, big, ssq);
     if (!(big > 0.0)) return false;
     // 1 / (big * sqrt(ssq)) without overflowing the product; for rows
     // below 1/DBL_MAX the reciprocal is held at DBL_MAX.
@@ -48,17 +55,7 @@ bool row_scale(const double *row, int n, double &scale) {
   return true;
 }
 
-void swap_rows(double *a, int tda, std::ptrdiff_t r1, std::ptrdiff_t r2, int ncols) {
-  double *x = a + r1 * tda;
-  double *y = a + r2 * tda;
-  for (int j = 0; j < ncols; ++j) {
-    const double t = x[j];
-    x[j] = y[j];
-    y[j] = t;
-  }
-}
-
-}  // namespace
+}  // namespace qel::lu
 
 extern "C" void f03afc(int n, double a[], int tda, int pivot[], double *det1, int *dete, QelErrorRecord *fail) {
   using namespace qel;
@@ -78,7 +75,7 @@ extern "C" void f03afc(int n, double a[], int tda, int pivot[], double *det1, in
   for (int i = 0; i < n; ++i) pivot[i] = 0;
 
   for (int i = 0; i < n; ++i) {
-    if (!row_scale(a + at(i, 0, tda), n, s[i])) {
+    if (!lu::row_scale(a + at(i, 0, tda), n, 1, s[i])) {
       qel_report<QE_SINGULAR>(fail, kName);
       return;
     }

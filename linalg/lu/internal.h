@@ -95,14 +95,24 @@ inline double sticky_max(double m, double v) {
 // iterating for ever.
 enum class RefineOutcome { kConverged, kNotConverging, kRefused };
 
+// Element (i, j), 0-based, of an array in either storage order: row-major
+// with row stride td, or column-major with leading dimension td.
+enum class Storage { kRowMajor, kColumnMajor };
+inline std::ptrdiff_t elem(Storage s, std::ptrdiff_t i, std::ptrdiff_t j, int td) {
+  return s == Storage::kRowMajor ? i * td + j : i + j * static_cast<std::ptrdiff_t>(td);
+}
+
+// The refinement with the convergence tolerance eps and the arrays in
+// `storage` order.
 template <class Solve, class Residual>
-RefineOutcome refine(int n, int nrhs, const double *b, int tdb, double *x, int tdx, double *bb, int tdbb,
-                     int *iter, QelErrorRecord &inner, Solve solve, Residual residual) {
-  const double eps = x02ajc();
+RefineOutcome refine_in(Storage storage, double eps, int n, int nrhs, const double *b, int tdb, double *x,
+                        int tdx, double *bb, int tdbb, int *iter, QelErrorRecord &inner, Solve solve,
+                        Residual residual) {
+  const auto e = [storage](int i, int j, int td) { return elem(storage, i, j, td); };
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < nrhs; ++j) {
-      x[at(i, j, tdx)] = 0.0;
-      bb[at(i, j, tdbb)] = b[at(i, j, tdb)];
+      x[e(i, j, tdx)] = 0.0;
+      bb[e(i, j, tdbb)] = b[e(i, j, tdb)];
     }
   }
   *iter = 0;
@@ -113,16 +123,16 @@ RefineOutcome refine(int n, int nrhs, const double *b, int tdb, double *x, int t
     if (inner.code != 0) return RefineOutcome::kRefused;
     ++*iter;
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < nrhs; ++j) x[at(i, j, tdx)] += bb[at(i, j, tdbb)];
+      for (int j = 0; j < nrhs; ++j) x[e(i, j, tdx)] += bb[e(i, j, tdbb)];
     double eta = 0.0;
     bool converged = true;
     for (int j = 0; j < nrhs; ++j) {
       double xmax = 0.0;
       double dmax = 0.0;
       for (int i = 0; i < n; ++i) {
-        xmax = sticky_max(xmax, std::fabs(x[at(i, j, tdx)]));
-        dmax = sticky_max(dmax, std::fabs(bb[at(i, j, tdbb)]));
-        bb[at(i, j, tdbb)] = -residual(i, j);
+        xmax = sticky_max(xmax, std::fabs(x[e(i, j, tdx)]));
+        dmax = sticky_max(dmax, std::fabs(bb[e(i, j, tdbb)]));
+        bb[e(i, j, tdbb)] = -residual(i, j);
       }
       if (!std::isnan(eta) && !(xmax * eta >= dmax)) eta = dmax / xmax;
       if (!(xmax * eps * 2.0 >= dmax)) converged = false;
@@ -146,6 +156,128 @@ inline void report_refinement(RefineOutcome outcome, const QelErrorRecord &inner
   }
 }
 
+// The row-major refinement of the library's own solvers (eps = x02ajc()).
+template <class Solve, class Residual>
+RefineOutcome refine(int n, int nrhs, const double *b, int tdb, double *x, int tdx, double *bb, int tdbb,
+                     int *iter, QelErrorRecord &inner, Solve solve, Residual residual) {
+  return refine_in(Storage::kRowMajor, x02ajc(), n, nrhs, b, tdb, x, tdx, bb, tdbb, iter, inner, solve,
+                   residual);
+}
+
+// ---- Row scales of the LU factorisations.
+
+// The reciprocal of the Euclidean length of a row of n elements
+// row[j * inc], in `scale`; false for a row whose sum of squares is not
+// greater than 0 (a zero row, or a NaN in it).  The plain sum of squares is
+// used where it neither overflows nor underflows; otherwise (elements
+// beyond about 1e154, or a non-zero row whose squares underflow) the length
+// comes from the scaled sum of squares, so that a well-scaled but large or
+// small row keeps a usable scale.  An infinite element gives the scale 0
+// either way.
+bool row_scale(const double *row, int n, std::ptrdiff_t inc, double &scale);
+
 }  // namespace qel::lu
+
+// ---- Column-major workers: LU with implicit row scaling and pivots held as
+// reals, Cholesky-based workers with coded records, modified LDL^T.
+//
+// Every argument by pointer; a character argument is followed by its
+// length; errbuf is the 200-character coded record (QelCodedError) with its
+// length.  Arrays are column-major with leading dimension LDA (or IA, IB,
+// ...), rows and columns numbered from 1 in the comments.
+namespace qel {
+
+// P A = L U of the M by N matrix A by Crout's method with partial pivoting
+// on row-scaled magnitudes: L on and below the diagonal, U (unit diagonal
+// not stored) above it.  PIV (M doubles) receives the 1-based row
+// exchanged with row i as an integral value; elements beyond min(M, N)
+// keep the row scale factors.  INFO: -k for an illegal k-th argument
+// (reported silently to the LAPACK parameter-error handler), i > 0 for a
+// zero row i or a scaled pivot below 8 eps at step i, 0 on success.  The
+// block size is the tuning value 1 of "F07ADG" (by-reference table).
+void F07ADG(const int *m, const int *n, double *a, const int *lda, double *piv, int *info);
+// The unblocked kernel; PIV holds the row scale factors on entry.
+void F07ADH(const int *m, const int *n, double *a, const int *lda, double *piv, int *info);
+// Exchanges, in the N columns of A, row i with row PIV(i) (the nearest
+// integer) for i = K1..K2, in reverse order when INCX < 0; nothing for
+// INCX = 0.
+void qel_row_interchange(const int *n, double *a, const int *lda, const int *k1, const int *k2,
+                         const double *piv, const int *incx);
+// B (N by NRHS) := A^-1 B (TRANS 'N') or A^-T B ('T', 'C') from the
+// factors of F07ADG.  INFO -k for an illegal k-th argument, else 0.
+void F07AEG(const char *trans, int trans_len, const int *n, const int *nrhs, const double *a, const int *lda,
+            const double *piv, double *b, const int *ldb, int *info);
+// F07ADG on the N by N matrix A and det(A) = D1 * 2^ID (1/16 <= |D1| < 1).
+// EPS is not used.  Failures: 1 approximately singular, 2 N or IA.
+void F03AFF(const int *n, const double *eps, double *a, const int *ia, double *d1, int *id, double *p,
+            char *errbuf, int errbuf_len, int *ifail);
+// C := A^-1 B for one right-hand side; A receives the factors, WKSPCE the
+// pivots.  Failures: 1 approximately singular, 2 N or IA.
+void F04ARF(double *a, const int *ia, const double *b, const int *n, double *c, double *wkspce, char *errbuf,
+            int errbuf_len, int *ifail);
+// X (N by N, leading dimension IX) := A^-1; A receives the factors, P the
+// pivots.  Failures (no message records): 1 approximately singular, 2 N or
+// IA, 3 IX < max(1, N).
+void F01AAZ(double *a, const int *ia, const int *n, double *x, const int *ix, double *p, int *ifail);
+
+// Inverse of the symmetric positive-definite A in an array of N+1 rows (IA
+// >= N+1): rows 1..N hold A's upper triangle, which stays; the lower
+// triangle of A^-1 ends at A(i+1, j), i >= j.  Failures: 1 not
+// positive-definite, 2 N < 0 or IA < N+1.
+void F01ADF(const int *n, double *a, const int *ia, char *errbuf, int errbuf_len, int *ifail);
+// The same inverse, refined iteratively until a correction is within 2 EPS
+// of the inverse; B (N by N) and Z (N) are workspace, L the number of
+// corrections.  Failures (no message records): 1 not positive-definite, 2
+// ill-conditioned (a correction that does not halve), 3 N < 0, IA < N+1 or
+// IB < max(1, N).
+void F01ACZ(const int *n, const double *eps, double *a, const int *ia, double *b, const int *ib, double *z,
+            int *l, int *ifail);
+// F01ACZ with the machine precision; the lower triangle of A^-1 into B's
+// lower triangle.  Failures: 1 not positive-definite, 2 ill-conditioned, 3
+// N < 0, IA < N+1 or IB < max(1, N).
+void F01ABF(double *a, const int *ia, const int *n, double *b, const int *ib, double *z, char *errbuf,
+            int errbuf_len, int *ifail);
+// det(A) of the symmetric positive-definite A (upper triangle) as a
+// double; A in the factor form (L strictly below the diagonal), WK(i) =
+// 1/L(i, i).  Failures: 1 not positive-definite (DET 0), 2 determinant too
+// large (DET the reciprocal safe minimum), 3 too small (DET 0), 4 N or IA.
+void F03ABF(double *a, const int *ia, const int *n, double *det, double *wk, char *errbuf, int errbuf_len,
+            int *ifail);
+// C (N by M) := the refined solution of A C = B, BB the last residuals, A
+// and WKSPCE the factor form.  Failures: 1 not positive-definite, 2
+// refinement fails, 3 N, M or a leading dimension.
+void F04ABF(double *a, const int *ia, const double *b, const int *ib, const int *n, const int *m, double *c,
+            const int *ic, double *wkspce, double *bb, const int *ibb, char *errbuf, int errbuf_len,
+            int *ifail);
+// The refinement of F04ABF from the factor form (A, P): X the solution, BB
+// the residuals, K the iterations.  Failures: 1 a correction that does not
+// halve, 2 N < 1, M < 1, or a leading dimension below N.
+void F04AFF(const int *n, const int *m, double *a, const int *ia, double *p, const double *b, const int *ib,
+            const double *eps, double *x, const int *ix, double *bb, const int *ibb, int *k, char *errbuf,
+            int errbuf_len, int *ifail);
+// X (N by IR) := A^-1 B from the factor form; MODE 1: the right-hand sides
+// are already in X (B and IB not used).  Failure 1: N, IR or a leading
+// dimension.
+void F04AGF(const int *mode, const int *n, const int *ir, double *a, const int *ia, double *p, const double *b,
+            const int *ib, double *x, const int *ix, char *errbuf, int errbuf_len, int *ifail);
+
+namespace byval {
+
+// The by-value F01ADF: the same inverse and checks; the message goes
+// through the by-value error exit (no coded record).  *ifail receives the
+// failure number.
+void F01ADF(int n, double *a, int ia, int *ifail);
+
+// L D L^T = A + E of the symmetric matrix A (strict lower triangle packed
+// by rows in rl, diagonal in d), with E diagonal and non-negative: pivots
+// that are too small or negative are raised.  eps: on entry the relative
+// tolerance, on exit the bound used.  Returns the new ifail: 0, or the
+// 1-based row whose pivot was raised most (a later row winning a tie),
+// through the by-value error exit without message.  rl_len is not used.
+int F01BQZ(int n, double *eps, double *rl, int rl_len, double *d, int *ifail);
+
+}  // namespace byval
+
+}  // namespace qel
 
 #endif

@@ -60,6 +60,20 @@ void f01adc(int n, double a[], int tda, QelErrorRecord *fail);
 /* The same inverse, refined; b (n by n) and z (n) are workspace. */
 void f01acc(int n, double a[], int tda, double b[], int tdb, double z[], int *iter, QelErrorRecord *fail);
 
+/* ---- Complex general matrices (Crout: P A = L U, U with a unit diagonal) ----
+   Row strides count complex elements.  det(A) = det * 2^dete with the larger
+   of |det.re| and |det.im| in [1/16, 1). */
+
+/* Factorises the n by n complex matrix a in place; pivot[k] is the 1-based
+   row exchanged with row k+1. */
+void f03ahc(int n, QelComplex a[], int tda, int pivot[], QelComplex *det, int *dete, QelErrorRecord *fail);
+/* Solves A X = B from the factors of f03ahc; b (n by nrhs) becomes X. */
+void f04akc(int n, int nrhs, const QelComplex a[], int tda, const int pivot[], QelComplex b[], int tdb,
+            QelErrorRecord *fail);
+/* x receives the solution of A X = B, a the factors; b is not changed. */
+void f04adc(int n, int nrhs, QelComplex a[], int tda, const QelComplex b[], int tdb, QelComplex x[], int tdx,
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif
