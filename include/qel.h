@@ -10,6 +10,7 @@
 #include "support/ranking/qel_sorting.h"
 #include "support/fft/qel_fft.h"
 #include "support/quadrature/qel_quadrature.h"
+#include "support/zeros/qel_zeros.h"
 #include "linalg/interface/qel_linalg.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"
