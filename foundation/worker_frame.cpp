@@ -42,11 +42,11 @@ std::string record_format(const WorkerFailure &row) {
 
 }  // namespace
 
-void RefFrameState::fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values) {
-  if (ierror_ != 0) return;
-  ierror_ = row.ierror;
+void RefFrameState::fail_with(const WorkerFailure &row, int ierror, std::initializer_list<FortranItem> values) {
+  if (ierror_ != 0 || ierror == 0) return;
+  ierror_ = ierror;
   nrec_ = qel_fortran_write(records_, kMessageRecordLength, kMaxRecords, row.lines, values);
-  std::vector<FortranItem> items{FortranItem(name_), FortranItem(row.ierror), FortranItem(row.message),
+  std::vector<FortranItem> items{FortranItem(name_), FortranItem(ierror), FortranItem(row.message),
                                  FortranItem(static_cast<int>(values.size()))};
   items.insert(items.end(), values.begin(), values.end());
   // One record: whatever the edits give is cut at the record's end.

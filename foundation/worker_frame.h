@@ -382,7 +382,11 @@ class RefFrameState {
   void finish(int *ifail);
 
  protected:
-  void fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values);
+  void fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values) {
+    fail_with(row, row.ierror, values);
+  }
+  // The same with a failure number computed at run time in place of the row's.
+  void fail_with(const WorkerFailure &row, int ierror, std::initializer_list<FortranItem> values);
 
  private:
   const char *name_;
@@ -446,6 +450,15 @@ class RefWorkerFrame : public detail::RefFrameState {
   void fail(const V &...values) {
     fail_with(Rows[static_cast<std::size_t>(detail::row_index(Rows, Message))], {FortranItem(values)...});
   }
+
+  // The same for a worker whose failure number is a count (a number of
+  // failed sub-problems): `ierror` (non-zero) replaces the row's number in
+  // IFAIL and in the coded record.
+  template <int Message, class... V>
+    requires(detail::ref_row_accepts<Rows, Message, V...>())
+  void fail_numbered(int ierror, const V &...values) {
+    fail_with(Rows[static_cast<std::size_t>(detail::row_index(Rows, Message))], ierror, {FortranItem(values)...});
+  }
 };
 
 // The report of a public routine whose by-reference worker (failures
@@ -479,6 +492,14 @@ class ValueWorkerFrame : public detail::ValueFrameState {
         fill(text, detail::pass<c.kind[I]>(values)...);
       }(std::index_sequence_for<V...>{});
     }
+  }
+
+  // The failure of row `Index`, which has no message text, with a failure
+  // number computed at run time (non-zero) in place of the row's.
+  template <std::size_t Index>
+    requires(detail::value_row_accepts<Rows, Index>() && Rows[Index].text == nullptr)
+  void fail_numbered(int ierror) {
+    if (ierror != 0) take(static_cast<int>(Index), ierror, false);
   }
 };
 

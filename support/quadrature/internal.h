@@ -130,6 +130,40 @@ void D01AMF(QuadUserFunction F, QuadEvaluator ev, const double *bound, const int
             const double *epsrel, double *result, double *abserr, double *w, const int *lw, int *iw,
             const int *liw, void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail);
 
+// ---------------------------------------------------------------------------
+// Two-dimensional quadrature over ya <= y <= yb, phi1(y) <= x <= phi2(y),
+// to an absolute accuracy, by Patterson's nested rules of 3 to 255 points
+// in both directions.  ans: the estimate; npts: the evaluations of f.
+// Failure number: 10 for every inner integral that did not converge with
+// 255 points, plus 1 when the outer integral did not.
+
+// By value: the limits phi(y, comm) and the integrand f(x, y, comm).
+using QuadLimit = double (*)(double y, void *comm);
+using QuadIntegrand2 = double (*)(double x, double y, void *comm);
+
+// Evaluator of the by-reference integrand: the value of F at (*x, *y).
+using QuadEvaluator2 = double (*)(QuadUserFunction fn, const double *x, const double *y, void *u1, void *u2);
+
+// By reference: the limits through their two-word evaluators (such as
+// qel_call_integrand), the integrand through evf.
+void D01DAF(const double *ya, const double *yb, QuadUserFunction phi1, QuadEvaluator ev1, QuadUserFunction phi2,
+            QuadEvaluator ev2, QuadUserFunction f, QuadEvaluator2 evf, const double *absacc, double *ans, int *npts,
+            void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail);
+
+namespace byval {
+void D01DAF(double ya, double yb, QuadLimit phi1, QuadLimit phi2, QuadIntegrand2 f, double absacc, double *ans,
+            int *npts, void *comm, int *ifail);
+}  // namespace byval
+
+// ---------------------------------------------------------------------------
+// Non-adaptive quadrature of a smooth function over [a, b] by the nested
+// rules of 21, 43 and 87 points, stopping at the first whose error
+// estimate abserr meets max(epsabs, epsrel |result|).  No failure is
+// reported: after 87 points the routine returns what it has.
+void qel_quad_nonadaptive(QuadUserFunction F, QuadEvaluator4 ev, const double *a, const double *b,
+                          const double *epsabs, const double *epsrel, double *result, double *abserr, void *u1,
+                          void *u2, void *u3, void *u4);
+
 }  // namespace qel
 
 #endif
