@@ -16,6 +16,8 @@
 #ifndef QEL_SUPPORT_QUADRATURE_INTERNAL_H
 #define QEL_SUPPORT_QUADRATURE_INTERNAL_H
 
+#include <cstdint>
+
 #include "support/quadrature/qel_quadrature.h"
 
 namespace qel {
@@ -163,6 +165,27 @@ void D01DAF(double ya, double yb, QuadLimit phi1, QuadLimit phi2, QuadIntegrand2
 void qel_quad_nonadaptive(QuadUserFunction F, QuadEvaluator4 ev, const double *a, const double *b,
                           const double *epsabs, const double *epsrel, double *result, double *abserr, void *u1,
                           void *u2, void *u3, void *u4);
+
+// ---------------------------------------------------------------------------
+// Multidimensional adaptive quadrature over a box (the loop of d01wcc) on
+// the caller's workspace of lenwrk doubles: a heap of lenwrk/(2 ndim + 4)
+// region numbers followed by the region records.  The arguments must have
+// passed d01wcc's checks.  result and acc are written at every check of
+// the accuracy; minpts receives the evaluations used.
+enum class MultidimStatus {
+  kSuccess,        // accuracy eps reached with at least minpts evaluations
+  kMaxptsReached,  // the next evaluation would exceed maxpts
+  kNoRefinement,   // the worst region cannot be refined further
+};
+MultidimStatus qel_multidim_adaptive(int ndim, QelMultiIntegrand f, const double *a, const double *b, int *minpts,
+                                     int maxpts, double eps, double *work, std::int64_t lenwrk, double *result,
+                                     double *acc, void *comm);
+
+// True when funcls + npts evaluations exceed maxpts (the sum is formed in
+// 64 bits: funcls may lie near INT_MAX).
+inline bool qel_multidim_exceeds(int funcls, std::int64_t npts, int maxpts) {
+  return static_cast<std::int64_t>(funcls) + npts > maxpts;
+}
 
 }  // namespace qel
 
