@@ -493,6 +493,14 @@ class ValueWorkerFrame : public detail::ValueFrameState {
       }(std::index_sequence_for<V...>{});
     }
   }
+
+  // The failure of row `Index`, which has no message text, with a failure
+  // number computed at run time (non-zero) in place of the row's.
+  template <std::size_t Index>
+    requires(detail::value_row_accepts<Rows, Index>() && Rows[Index].text == nullptr)
+  void fail_numbered(int ierror) {
+    if (ierror != 0) take(static_cast<int>(Index), ierror, false);
+  }
 };
 
 }  // namespace qel

@@ -11,6 +11,7 @@
 #include "random/qel_random.h"
 #include "support/fft/qel_fft.h"
 #include "support/quadrature/qel_quadrature.h"
+#include "support/zeros/qel_zeros.h"
 #include "linalg/interface/qel_linalg.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"

@@ -267,6 +267,26 @@ constexpr ValueWorkerFailure kValueFailures[] = {
     {4, nullptr},
 };
 
+TEST(WorkerFrame, FailureNumberComputedAtRunTime) {
+  // A count in place of the row's failure number, in IFAIL and the record;
+  // a count of 0 is no failure.
+  for (const int count : {131, 0}) {
+    char errbuf[200];
+    int ifail = 1;
+    RefWorkerFrame<kZeroFinderFailures> frame("C05XYZ", errbuf, 200);
+    frame.fail_numbered<99994>(count, 42, "ab", -0.5);
+    frame.finish(&ifail);
+    EXPECT_EQ(ifail, count);
+    EXPECT_EQ(std::string(errbuf),
+              padded(count == 0 ? "NONE" : "C05XYZ   131 99994     3               42 ab  -5.00000E-01"));
+  }
+  for (const int count : {131, 0}) {
+    ValueWorkerFrame<kValueFailures> frame("C05XYZ");
+    frame.fail_numbered<2>(count);
+    EXPECT_EQ(frame.finish(1), count);
+  }
+}
+
 int value_worker(int which, bool twice, int ifail) {
   ValueWorkerFrame<kValueFailures> frame("C05XYZ");
   if (which == 0) frame.fail<0>(-3);

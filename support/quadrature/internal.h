@@ -16,6 +16,8 @@
 #ifndef QEL_SUPPORT_QUADRATURE_INTERNAL_H
 #define QEL_SUPPORT_QUADRATURE_INTERNAL_H
 
+#include <cstdint>
+
 #include "support/quadrature/qel_quadrature.h"
 
 namespace qel {
@@ -129,6 +131,61 @@ void D01AJF(QuadUserFunction F, QuadEvaluator ev, const double *a, const double 
 void D01AMF(QuadUserFunction F, QuadEvaluator ev, const double *bound, const int *inf, const double *epsabs,
             const double *epsrel, double *result, double *abserr, double *w, const int *lw, int *iw,
             const int *liw, void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail);
+
+// ---------------------------------------------------------------------------
+// Two-dimensional quadrature over ya <= y <= yb, phi1(y) <= x <= phi2(y),
+// to an absolute accuracy, by Patterson's nested rules of 3 to 255 points
+// in both directions.  ans: the estimate; npts: the evaluations of f.
+// Failure number: 10 for every inner integral that did not converge with
+// 255 points, plus 1 when the outer integral did not.
+
+// By value: the limits phi(y, comm) and the integrand f(x, y, comm).
+using QuadLimit = double (*)(double y, void *comm);
+using QuadIntegrand2 = double (*)(double x, double y, void *comm);
+
+// Evaluator of the by-reference integrand: the value of F at (*x, *y).
+using QuadEvaluator2 = double (*)(QuadUserFunction fn, const double *x, const double *y, void *u1, void *u2);
+
+// By reference: the limits through their two-word evaluators (such as
+// qel_call_integrand), the integrand through evf.
+void D01DAF(const double *ya, const double *yb, QuadUserFunction phi1, QuadEvaluator ev1, QuadUserFunction phi2,
+            QuadEvaluator ev2, QuadUserFunction f, QuadEvaluator2 evf, const double *absacc, double *ans, int *npts,
+            void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail);
+
+namespace byval {
+void D01DAF(double ya, double yb, QuadLimit phi1, QuadLimit phi2, QuadIntegrand2 f, double absacc, double *ans,
+            int *npts, void *comm, int *ifail);
+}  // namespace byval
+
+// ---------------------------------------------------------------------------
+// Non-adaptive quadrature of a smooth function over [a, b] by the nested
+// rules of 21, 43 and 87 points, stopping at the first whose error
+// estimate abserr meets max(epsabs, epsrel |result|).  No failure is
+// reported: after 87 points the routine returns what it has.
+void qel_quad_nonadaptive(QuadUserFunction F, QuadEvaluator4 ev, const double *a, const double *b,
+                          const double *epsabs, const double *epsrel, double *result, double *abserr, void *u1,
+                          void *u2, void *u3, void *u4);
+
+// ---------------------------------------------------------------------------
+// Multidimensional adaptive quadrature over a box (the loop of d01wcc) on
+// the caller's workspace of lenwrk doubles: a heap of lenwrk/(2 ndim + 4)
+// region numbers followed by the region records.  The arguments must have
+// passed d01wcc's checks.  result and acc are written at every check of
+// the accuracy; minpts receives the evaluations used.
+enum class MultidimStatus {
+  kSuccess,        // accuracy eps reached with at least minpts evaluations
+  kMaxptsReached,  // the next evaluation would exceed maxpts
+  kNoRefinement,   // the worst region cannot be refined further
+};
+MultidimStatus qel_multidim_adaptive(int ndim, QelMultiIntegrand f, const double *a, const double *b, int *minpts,
+                                     int maxpts, double eps, double *work, std::int64_t lenwrk, double *result,
+                                     double *acc, void *comm);
+
+// True when funcls + npts evaluations exceed maxpts (the sum is formed in
+// 64 bits: funcls may lie near INT_MAX).
+inline bool qel_multidim_exceeds(int funcls, std::int64_t npts, int maxpts) {
+  return static_cast<std::int64_t>(funcls) + npts > maxpts;
+}
 
 }  // namespace qel
 

@@ -1,7 +1,7 @@
 /*
  * One-dimensional adaptive quadrature with a record of the subintervals:
  * d01sjc over a finite interval, d01smc over an infinite or semi-infinite
- * range.
+ * range; multidimensional adaptive quadrature over a box: d01wcc.
  */
 #ifndef QEL_SUPPORT_QUADRATURE_H
 #define QEL_SUPPORT_QUADRATURE_H
@@ -47,6 +47,18 @@ void d01sjc(QelIntegrand f, double a, double b, double epsabs, double epsrel, in
 void d01smc(QelIntegrand f, Qel_InfiniteRange boundinf, double bound, double epsabs, double epsrel,
             int max_num_subint, double *result, double *abserr, QelQuadIntervals *qp, void *comm,
             QelErrorRecord *fail);
+
+/* The integrand of d01wcc: its value at the ndim coordinates z (storage
+ * of d01wcc's own); comm is the caller's pointer, passed through. */
+typedef double (*QelMultiIntegrand)(int ndim, const double z[], void *comm);
+
+/* Integral of f over the box a[i] <= x[i] <= b[i], i < ndim (2 <= ndim
+ * <= 15), to the relative accuracy eps, with at least *minpts and at most
+ * maxpts evaluations (maxpts >= 2^ndim + 2 ndim^2 + 2 ndim + 1).  On return
+ * *minpts holds the evaluations used, *acc the estimated relative error.
+ * The record's code is not cleared at entry. */
+void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const double b[], int *minpts, int maxpts, double eps,
+            double *result, double *acc, void *comm, QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }
