@@ -451,11 +451,13 @@ class RefWorkerFrame : public detail::RefFrameState {
     fail_with(Rows[static_cast<std::size_t>(detail::row_index(Rows, Message))], {FortranItem(values)...});
   }
 
-  // The same failure with a computed failure number `ierror` (non-zero) in
-  // place of the row's: IFAIL on exit and the coded record both hold it.
+  // The same failure with a failure number computed at run time (an index
+  // or a count) in place of the row's: IFAIL on exit and the coded record
+  // both hold it; a number of 0 is no failure.
   template <int Message, class... V>
     requires(detail::ref_row_accepts<Rows, Message, V...>())
   void fail_numbered(int ierror, const V &...values) {
+    if (ierror == 0) return;
     fail_with(Rows[static_cast<std::size_t>(detail::row_index(Rows, Message))], {FortranItem(values)...},
               ierror);
   }
