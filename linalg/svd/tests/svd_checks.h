@@ -6,10 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "foundation/qel_foundation.h"
+#include "linalg/svd/tests/svd_reference.h"
+
+namespace svd_reference {
+// Test parameters print as their names.
+inline void PrintTo(const SvdCase &c, std::ostream *os) { *os << c.name; }
+}  // namespace svd_reference
 
 namespace svd_checks {
 
