@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/internal.h"
 #include "foundation/workspace.h"
@@ -350,6 +351,18 @@ void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int n
 
   const bool wantb = ncolb > 0, wanty = nrowy > 0, wantz = ncolz > 0;
   const bool want_left = wantb || wanty;
+
+  // A NaN keeps every element it reaches from ever counting as negligible,
+  // so the iteration could only run to its limit: such data give NaN
+  // singular values at once, and nothing else is changed.
+  bool nan = false;
+  for (int j = 0; j < n; ++j) nan = nan || std::isnan(d[j]);
+  for (int j = 0; j < n - 1; ++j) nan = nan || std::isnan(e[j]);
+  if (nan) {
+    std::fill_n(d, n, std::numeric_limits<double>::quiet_NaN());
+    *iter = 1;
+    return qel_report_success(kName, fail);
+  }
 
   // Scale so that the largest element is 1.  Where 1/alpha would overflow
   // (alpha subnormal) the elements are divided by alpha instead.

@@ -376,6 +376,21 @@ TEST(TriangularSvd, SubnormalMatrix) {
   EXPECT_EQ(d[1], 0.0);
 }
 
+// A NaN gives NaN singular values at once instead of a run to the sweep
+// limit; an infinity gives NaN through the scaling.
+TEST(TriangularSvd, NanAndInfinityGiveNanValues) {
+  for (double bad : {std::nan(""), HUGE_VAL}) {
+    double a[9] = {1.0, 2.0, 3.0, 0.0, bad, 4.0, 0.0, 0.0, 5.0}, q[9], sv[3], e[2];
+    int iter = -5, failinfo = -5;
+    QelErrorRecord rec = quiet_record();
+    f02wuc(3, a, 3, 0, nullptr, 0, 1, q, 3, sv, 1, &iter, e, &failinfo, &rec);
+    EXPECT_EQ(rec.code, QE_NOERROR);
+    EXPECT_EQ(iter, 1);
+    EXPECT_EQ(failinfo, -5);
+    for (double s : sv) EXPECT_TRUE(std::isnan(s)) << bad;
+  }
+}
+
 struct ErrorRow {
   const char *routine;
   std::function<void(QelErrorRecord *)> call;
