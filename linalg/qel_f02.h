@@ -43,9 +43,12 @@ void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int n
             int tdy, int ncolz, double z[], int tdz, int *iter, int *failinfo,
             QelErrorRecord *fail);
 
-/* SVD A = Q S P^T of the m by n matrix a, min(m, n) singular values in sv;
-   see the documentation for where Q, P^T and Q^T b are returned for each
-   combination of wantq and wantp. */
+/* SVD A = Q S P^T of the m by n matrix a: the k = min(m, n) singular values
+   in sv, b (m by ncolb) replaced by Q^T b.  For m >= n, Q (its first n
+   columns) goes to a when wantq, and P^T to pt when wantq and wantp, to the
+   first n rows of a when only wantp.  For m < n, Q (m by m) goes to q when
+   wantq and P^T (m by n) to a when wantp.  e (k-1), iter and failinfo are
+   those of f02wuc. */
 void f02wec(int m, int n, double a[], int tda, int ncolb, double b[], int tdb, int wantq,
             double q[], int tdq, double sv[], int wantp, double pt[], int tdpt, int *iter,
             double e[], int *failinfo, QelErrorRecord *fail);
