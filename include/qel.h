@@ -15,6 +15,7 @@
 #include "linalg/interface/qel_linalg.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"
+#include "linalg/qel_f02.h"
 #include "support/innerprod/qel_innerprod.h"
 #include "linalg/lu/qel_lu.h"
 #include "linalg/qel_lsq.h"

@@ -1,6 +1,6 @@
 /*
- * Linear algebra: QR factorisation of a real matrix and its orthogonal
- * factor, and in-place transposition.
+ * Linear algebra: QR and RQ factorisations of a real matrix and their
+ * orthogonal factors, and in-place transposition.
  *
  * Matrices are row-major with row stride tda (or tdb) unless said
  * otherwise.  The factorisation A = Q (R; 0) of an m by n matrix (m >= n)
@@ -32,6 +32,18 @@ void f01qdc(TransposeChoice trans, Qel_ElementPlacement wheret, int m, int n, co
 /* Overwrites the first ncolq columns of a (m by ncolq, ncolq <= m) with the
    first ncolq columns of Q. */
 void f01qec(Qel_ElementPlacement wheret, int m, int n, int ncolq, double a[], int tda,
+            const double zeta[], QelErrorRecord *fail);
+
+/* RQ factorisation A = (R 0) P^T of the m by n matrix a (m <= n) in place:
+   R in the upper triangle of the leading m by m block; reflection k,
+   P_k = I - u_k u_k^T, has zeta_k in zeta[k-1] and its other non-zero
+   elements in row k, left of the diagonal and in columns m+1..n.
+   P^T = P_1 P_2 ... P_m. */
+void f01qjc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fail);
+
+/* Overwrites the first nrowp rows of a (nrowp <= n) with the first nrowp
+   rows of P^T, a holding the factorisation of f01qjc on entry. */
+void f01qkc(Qel_ElementPlacement wheret, int m, int n, int nrowp, double a[], int tda,
             const double zeta[], QelErrorRecord *fail);
 
 /* Turns the m by n matrix held column by column in a (m*n elements) into

@@ -1,0 +1,175 @@
+// RQ factorisation A = (R 0) P^T of an m by n matrix (m <= n) by elementary
+// reflections applied from the right, and the forming of the first rows of
+// P^T.  Reflection k acts on the positions 1..k and m+1..n of a row: row k
+// holds its vector z_k left of the diagonal and in columns m+1..n, and
+// zeta_k in zeta(k).  Each reflection is applied to all the rows above it
+// at once, by matrix-vector products w = A u and a rank-one update
+// A := A - w u^T on the two column ranges.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/internal.h"
+#include "foundation/workspace.h"
+#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/interface/blas_helpers.h"
+#include "linalg/interface/qel_f06.h"
+#include "linalg/qel_f01.h"
+#include "linalg/svd/svd_limits.h"
+
+namespace {
+
+// Row-major pointer to element (i, j), 1-based.
+template <typename T>
+T *rm(T *a, int tda, int i, int j) {
+  return a + static_cast<std::ptrdiff_t>(i - 1) * tda + (j - 1);
+}
+
+// w := A(r1..r2, cols 1..left and m+1..n) times row k's elements in the
+// same columns; then those rows lose w times row k's elements in columns
+// 1..left_update and m+1..n.
+void apply_from_right(int r1, int r2, int left, int left_update, int m, int n, double *a, int tda,
+                      int k, double *w) {
+  const int rows = r2 - r1 + 1;
+  const int right = n - m;
+  if (rows <= 0) return;
+  const double *uk = rm(a, tda, k, 1);
+  if (left > 0) {
+    f06pac(NoTranspose, rows, left, 1.0, rm(a, tda, r1, 1), tda, uk, 1, 0.0, w, 1);
+  } else {
+    std::fill_n(w, rows, 0.0);
+  }
+  if (right > 0)
+    f06pac(NoTranspose, rows, right, 1.0, rm(a, tda, r1, m + 1), tda, uk + m, 1, 1.0, w, 1);
+  if (left_update > 0) f06pmc(rows, left_update, -1.0, w, 1, uk, 1, rm(a, tda, r1, 1), tda);
+  if (right > 0) f06pmc(rows, right, -1.0, w, 1, uk + m, 1, rm(a, tda, r1, m + 1), tda);
+}
+
+}  // namespace
+
+extern "C" {
+
+void f01qjc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fail) {
+  using namespace qel;
+  static constexpr const char *kName = "f01qjc";
+  qel_clear_record(fail);
+  if (m > 0 && a == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "a");
+    return;
+  }
+  if (m > 0 && zeta == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
+    return;
+  }
+  if (m < 0) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
+    return;
+  }
+  if (n < m) {
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "n", static_cast<long>(n), "m", static_cast<long>(m),
+                                "n", "m");
+    return;
+  }
+  if (tda < n) {
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
+                                static_cast<long>(n), "tda", "n");
+    return;
+  }
+
+  for (int k = m; k >= 1; --k) {
+    double *akk = rm(a, tda, k, k);
+    // The elements left of the diagonal and those in columns m+1..n.
+    qel_reflection_gen_split(k - 1, n - m, akk, rm(a, tda, k, 1), 1, rm(a, tda, k, m + 1), 1, 0.0,
+                             &zeta[k - 1]);
+    if (zeta[k - 1] > 0.0 && k > 1) {
+      // Row k becomes u_k; w lands in zeta(1..k-1), not yet used.
+      const double beta = *akk;
+      *akk = zeta[k - 1];
+      apply_from_right(1, k - 1, k, k, m, n, a, tda, k, zeta);
+      *akk = beta;
+    }
+  }
+  qel_report_success(kName, fail);
+}
+
+void f01qkc(Qel_ElementPlacement wheret, int m, int n, int nrowp, double a[], int tda,
+            const double zeta[], QelErrorRecord *fail) {
+  using namespace qel;
+  static constexpr const char *kName = "f01qkc";
+  qel_clear_record(fail);
+  if (nrowp > 0 && a == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "a");
+    return;
+  }
+  if (nrowp > 0 && m > 0 && wheret == Qel_ElementsSeparate && zeta == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
+    return;
+  }
+  if (wheret != Qel_ElementsIn && wheret != Qel_ElementsSeparate) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "wheret");
+    return;
+  }
+  if (m < 0) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
+    return;
+  }
+  if (n < m) {
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "n", static_cast<long>(n), "m", static_cast<long>(m),
+                                "n", "m");
+    return;
+  }
+  if (nrowp < 0) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "nrowp", "0", "nrowp", static_cast<long>(nrowp));
+    return;
+  }
+  if (nrowp > n) {
+    qel_report<QE_2_INT_ARG_GT>(fail, kName, "nrowp", static_cast<long>(nrowp), "n",
+                                static_cast<long>(n), "nrowp", "n");
+    return;
+  }
+  if (tda < n) {
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
+                                static_cast<long>(n), "tda", "n");
+    return;
+  }
+  if (nrowp == 0) {
+    qel_report_success(kName, fail);
+    return;
+  }
+  const Workspace<double> work(svd_workspace_request(std::max({nrowp - m, m - 1, 1})));
+  if (!work) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  double *w = work.get();
+
+  // Above the diagonal of the leading m by m block: zero.
+  if (m > 1) qel_matrix_load(UpperTriangular, m - 1, m - 1, 0.0, 0.0, rm(a, tda, 1, 2), tda);
+  // Rows m+1..nrowp start as rows of the identity.
+  if (m < nrowp) {
+    if (m > 0) qel_matrix_load(General, nrowp - m, m, 0.0, 0.0, rm(a, tda, m + 1, 1), tda);
+    qel_matrix_load(General, nrowp - m, n - m, 0.0, 1.0, rm(a, tda, m + 1, m + 1), tda);
+  }
+  // Forward accumulation: row i (i < k) and rows m+1..nrowp are multiplied
+  // by P_k; row k starts as e_k^T.  Column k of those rows is still zero.
+  for (int k = 1; k <= m; ++k) {
+    double *akk = rm(a, tda, k, k);
+    const double zk = wheret == Qel_ElementsSeparate ? zeta[k - 1] : *akk;
+    double *rowk = rm(a, tda, k, 1);
+    if (zk > 0.0) {
+      *akk = zk;
+      apply_from_right(1, k - 1, k - 1, k, m, n, a, tda, k, w);
+      apply_from_right(m + 1, nrowp, k - 1, k, m, n, a, tda, k, w);
+      qel_blas_dscal(k, -zk, rowk, 1);
+      if (n > m) qel_blas_dscal(n - m, -zk, rowk + m, 1);
+      *akk = *akk + 1.0;
+    } else {
+      *akk = 1.0;
+      qel_vec_fill(k - 1, 0.0, rowk, 1);
+      qel_vec_fill(n - m, 0.0, rowk + m, 1);
+    }
+  }
+  qel_report_success(kName, fail);
+}
+
+}  // extern "C"
