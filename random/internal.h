@@ -54,8 +54,11 @@ void qel_logistic_f(const double *a, const double *b, const int *n, double x[], 
 void qel_von_mises_f(const double *vk, const int *n, double x[], int *igen, int iseed[4]);
 
 // Above this concentration the von Mises generator draws from its Normal
-// limit (mean 0, variance 1/vk).
-inline constexpr double kVonMisesNormalLimit = 1e12;
+// limit (mean 0, variance 1/vk): there the rejection method's r - f loses
+// about 2e-16 vk of its relative accuracy (2e-8 at 1e8, 3e-4 at 1e12, and
+// every attempt is rejected from about 1e17 on), while the Normal limit is
+// off by about 1/vk.
+inline constexpr double kVonMisesNormalLimit = 1e8;
 // The gamma method for shape below 1 delivers 0 for a pair whose u1 lies at
 // or below its cut q once 1 - q is below this bound.
 inline constexpr double kGammaSmallShapeBound = 1e-4;

@@ -174,9 +174,8 @@ void qel_von_mises_f(const double *vk, const int *n, double x[], int *igen, int 
   if (count <= 0) return;
   const double kappa = *vk;
   if (kappa > kVonMisesNormalLimit) {
-    // r - f cancels for such a concentration (and every attempt would be
-    // rejected from about 1e17 on); the distribution is Normal with
-    // variance 1/vk to far below the double precision.
+    // r - f cancels for such a concentration; the distribution is Normal
+    // with variance 1/vk to within about 1/vk.
     const double zero = 0.0, var = 1.0 / kappa;
     qel_normal_variates_f(&zero, &var, n, x, igen, iseed);
     return;

@@ -37,7 +37,7 @@ PI = math.pi
 CHENG_LOG4 = 1.3862943649291992
 CHENG_1PLOG5 = 2.609437942504883
 GAMMA_ZERO_BOUND = 1e-4
-VON_MISES_NORMAL_LIMIT = 1e12
+VON_MISES_NORMAL_LIMIT = 1e8
 
 
 class Basic:
@@ -421,7 +421,7 @@ EXACT = [
     ("g05ljc", [2.5], [], 140),
     ("g05llc", [1.0, 2.0], [], 140), ("g05llc", [3.0, 0.0], [], 5),
     ("g05lmc", [1.7, 2.0], [], 20), ("g05lnc", [-1.0, 0.5], [], 20),
-    ("g05lpc", [0.5], [], 60), ("g05lpc", [20.0], [], 60), ("g05lpc", [1e-9], [], 10), ("g05lpc", [3e7], [], 20),
+    ("g05lpc", [0.5], [], 60), ("g05lpc", [20.0], [], 60), ("g05lpc", [1e-9], [], 10), ("g05lpc", [3e7], [], 20), ("g05lpc", [1e8], [], 20), ("g05lpc", [2e8], [], 5),
     ("g05lpc", [1e13], [], 7), ("g05lpc", [math.inf], [], 3),
 ]
 
@@ -457,6 +457,10 @@ FIT = [
     ("g05lpc", [0.5], [], 0, stats.vonmises(0.5)),
     ("g05lpc", [20.0], [], 1, stats.vonmises(20.0)),
     ("g05lpc", [1e-9], [], 0, stats.vonmises(1e-9)),
+    # On either side of the Normal limit (at such concentrations the von
+    # Mises and Normal distributions agree to about 1/vk).
+    ("g05lpc", [5e7], [], 1, stats.norm(0.0, 5e7 ** -0.5)),
+    ("g05lpc", [1e9], [], 0, stats.norm(0.0, 1e9 ** -0.5)),
 ]
 FIT_N = 5000
 FIT_BINS = 20
