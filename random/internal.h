@@ -34,6 +34,68 @@ void qel_wh_seed_clock(int *igen, int iseed[4]);
 void qel_seeded_init(int *igen, int iseed[4]);
 void qel_seeded_init_clock(int *igen, int iseed[4]);
 
+// ---- Variates on the seeded generators (every argument by reference; the
+// generators do not check their arguments, N <= 0 draws nothing).
+
+void qel_normal_variates_f(const double *xmu, const double *var, const int *n, double x[], int *igen,
+                           int iseed[4]);
+void qel_gamma_variates_f(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4]);
+void qel_chisq_variates_f(const int *df, const int *n, double x[], int *igen, int iseed[4]);
+void qel_student_t_variates_f(const int *df, const int *n, double x[], int *igen, int iseed[4]);
+void qel_f_variates_f(const int *df1, const int *df2, const int *n, double x[], int *igen, int iseed[4]);
+void qel_beta_variates_f(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4]);
+void qel_uniform_real_f(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4]);
+void qel_triangular_f(const double *xmin, const double *xmax, const double *xmed, const int *n, double x[],
+                      int *igen, int iseed[4]);
+void qel_exponential_f(const double *a, const int *n, double x[], int *igen, int iseed[4]);
+void qel_cauchy_f(const double *xmed, const double *semiqr, const int *n, double x[], int *igen, int iseed[4]);
+void qel_weibull_f(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4]);
+void qel_logistic_f(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4]);
+void qel_von_mises_f(const double *vk, const int *n, double x[], int *igen, int iseed[4]);
+
+// Above this concentration the von Mises generator draws from its Normal
+// limit (mean 0, variance 1/vk): there the rejection method's r - f loses
+// about 2e-16 vk of its relative accuracy (2e-8 at 1e8, 3e-4 at 1e12, and
+// every attempt is rejected from about 1e17 on), while the Normal limit is
+// off by about 1/vk.
+inline constexpr double kVonMisesNormalLimit = 1e8;
+// The gamma method for shape below 1 delivers 0 for a pair whose u1 lies at
+// or below its cut q once 1 - q is below this bound.
+inline constexpr double kGammaSmallShapeBound = 1e-4;
+
+// ---- Workers of the seeded variate routines: the routine's arguments by
+// reference, then IGEN, ISEED, the coded record with its length and IFAIL.
+
+int G05KEF(const double *p, int *igen, int iseed[4], char *errbuf, int errbuf_len, int *ifail);
+void G05LAF(const double *xmu, const double *var, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+void G05LKF(const double *xmu, const double *var, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+void G05LFF(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+void G05LCF(const int *df, const int *n, double x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
+            int *ifail);
+void G05LBF(const int *df, const int *n, double x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
+            int *ifail);
+void G05LDF(const int *df1, const int *df2, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+void G05LEF(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+void G05LGF(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+void G05LHF(const double *xmin, const double *xmax, const double *xmed, const int *n, double x[], int *igen,
+            int iseed[4], char *errbuf, int errbuf_len, int *ifail);
+void G05LJF(const double *a, const int *n, double x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
+            int *ifail);
+void G05LLF(const double *xmed, const double *semiqr, const int *n, double x[], int *igen, int iseed[4],
+            char *errbuf, int errbuf_len, int *ifail);
+void G05LMF(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+void G05LNF(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+void G05LPF(const double *vk, const int *n, double x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
+            int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

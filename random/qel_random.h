@@ -50,6 +50,24 @@ double g05kac(int igen, int iseed[4]); /* one uniform; igen unchanged */
 void g05kbc(int *igen, int iseed[4]);  /* repeatable initialisation */
 void g05kcc(int *igen, int iseed[4]);  /* initialisation from the clock */
 
+/* Variates on the seeded generators: n values into x, advancing iseed. */
+int g05kec(double p, int igen, int iseed[4], QelErrorRecord *fail);  /* Bernoulli: 1 with probability p */
+void g05lac(double xmu, double var, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail);
+void g05lkc(double xmu, double var, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail);
+void g05lbc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail);  /* Student's t */
+void g05lcc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail);  /* chi-square */
+void g05ldc(int df1, int df2, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* F */
+void g05lec(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* Beta */
+void g05lfc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* Gamma */
+void g05lgc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* uniform */
+void g05lhc(double xmin, double xmax, double xmed, int n, double x[], int igen, int iseed[4],
+            QelErrorRecord *fail);                                                           /* triangular */
+void g05ljc(double a, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail);  /* exponential */
+void g05llc(double xmed, double semiqr, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* Cauchy */
+void g05lmc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* Weibull */
+void g05lnc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* logistic */
+void g05lpc(double vk, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* von Mises */
+
 #ifdef __cplusplus
 }
 #endif

@@ -41,3 +41,20 @@ QEL_EXPORT double g05dfc_zudl(void *a) { return absent<2, double>(a); }
 QEL_EXPORT double g05dgc_zudl(void *a) { return absent<3, double>(a); }
 QEL_EXPORT int g05drc_zudl(void *a) { return absent<2, int>(a); }
 QEL_EXPORT void g05fdc_zudl(void *a) { absent<4>(a); }
+
+// Variates on the seeded generators.
+QEL_EXPORT int g05kec_zudl(void *a) { return intercepting<&g05kec, Slots>(a); }
+QEL_EXPORT void g05lac_zudl(void *a) { intercepting<&g05lac, Slots>(a); }
+QEL_EXPORT void g05lbc_zudl(void *a) { intercepting<&g05lbc, Slots>(a); }
+QEL_EXPORT void g05lcc_zudl(void *a) { intercepting<&g05lcc, Slots>(a); }
+QEL_EXPORT void g05ldc_zudl(void *a) { intercepting<&g05ldc, Slots>(a); }
+QEL_EXPORT void g05lec_zudl(void *a) { intercepting<&g05lec, Slots>(a); }
+QEL_EXPORT void g05lfc_zudl(void *a) { intercepting<&g05lfc, Slots>(a); }
+QEL_EXPORT void g05lgc_zudl(void *a) { intercepting<&g05lgc, Slots>(a); }
+QEL_EXPORT void g05lhc_zudl(void *a) { intercepting<&g05lhc, Slots>(a); }
+QEL_EXPORT void g05ljc_zudl(void *a) { intercepting<&g05ljc, Slots>(a); }
+QEL_EXPORT void g05lkc_zudl(void *a) { intercepting<&g05lkc, Slots>(a); }
+QEL_EXPORT void g05llc_zudl(void *a) { intercepting<&g05llc, Slots>(a); }
+QEL_EXPORT void g05lmc_zudl(void *a) { intercepting<&g05lmc, Slots>(a); }
+QEL_EXPORT void g05lnc_zudl(void *a) { intercepting<&g05lnc, Slots>(a); }
+QEL_EXPORT void g05lpc_zudl(void *a) { intercepting<&g05lpc, Slots>(a); }

@@ -167,4 +167,80 @@ TEST(RandomExports, ExportsWithoutARoutineReadTheirArguments) {
   EXPECT_EQ(x[0], 5);
 }
 
+// The seeded variate exports: each copies its arguments at the routine's
+// sizes and gives the values of a direct call from the same state.
+TEST(RandomExports, SeededVariates) {
+  struct Call {
+    const char *name;
+    std::vector<double> reals;  // leading double arguments
+    std::vector<int> ints;      // then the int arguments before x
+  };
+  const Call calls[] = {
+      {"g05lac", {1.0, 2.0}, {5}},      {"g05lkc", {0.0, 1.0}, {5}},    {"g05lbc", {}, {3, 5}},
+      {"g05lcc", {}, {3, 5}},           {"g05ldc", {}, {2, 3, 5}},      {"g05lec", {0.5, 3.0}, {5}},
+      {"g05lfc", {2.0, 1.5}, {5}},      {"g05lgc", {-1.0, 1.0}, {5}},   {"g05lhc", {0.0, 2.0, 0.5}, {5}},
+      {"g05ljc", {2.0}, {5}},           {"g05llc", {0.0, 1.0}, {5}},    {"g05lmc", {1.5, 2.0}, {5}},
+      {"g05lnc", {0.0, 1.0}, {5}},      {"g05lpc", {2.0}, {5}},
+  };
+  for (const Call &c : calls) {
+    SCOPED_TRACE(c.name);
+    int igen = 1, iseed[4] = {11, 12, 13, 14};
+    g05kbc(&igen, iseed);
+    int direct_seed[4] = {iseed[0], iseed[1], iseed[2], iseed[3]};
+    double x[5] = {}, y[5] = {};
+    QelErrorRecord rec{};
+    zu::ArgList args;
+    for (double r : c.reals) args.f64(r);
+    for (int i : c.ints) args.i32(i);
+    args.ptr(x).i32(igen).ptr(iseed).ptr(&rec);
+    lib().call<void>((std::string(c.name) + "_zudl").c_str(), args);
+    EXPECT_EQ(args.read(), static_cast<int>(c.reals.size() + c.ints.size()) + 4);
+    EXPECT_EQ(rec.code, 0);
+    const std::string n = c.name;
+    const double *r = c.reals.data();
+    const int *k = c.ints.data();
+    if (n == "g05lac") g05lac(r[0], r[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lkc") g05lkc(r[0], r[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lbc") g05lbc(k[0], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lcc") g05lcc(k[0], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05ldc") g05ldc(k[0], k[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lec") g05lec(r[0], r[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lfc") g05lfc(r[0], r[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lgc") g05lgc(r[0], r[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lhc") g05lhc(r[0], r[1], r[2], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05ljc") g05ljc(r[0], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05llc") g05llc(r[0], r[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lmc") g05lmc(r[0], r[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lnc") g05lnc(r[0], r[1], 5, y, igen, direct_seed, nullptr);
+    if (n == "g05lpc") g05lpc(r[0], 5, y, igen, direct_seed, nullptr);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(x[i], y[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(iseed[i], direct_seed[i]);
+  }
+  // Bernoulli: an int result; p = 1 gives 1.
+  int iseed[4] = {1, 0, 0, 0};
+  QelErrorRecord rec{};
+  zu::ArgList kec;
+  kec.f64(1.0).i32(0).ptr(iseed).ptr(&rec);
+  EXPECT_EQ(lib().call<int>("g05kec_zudl", kec), 1);
+  EXPECT_EQ(kec.read(), 4);
+  // A failure reaches a script handler through the trampoline; the record
+  // holds the script's handler again afterwards.
+  std::vector<std::pair<int, std::string>> seen;
+  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
+    seen.push_back({v[1].i, v[2].s});
+  });
+  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
+  double x[2];
+  zu::ArgList lpc;
+  lpc.f64(-1.0).i32(2).ptr(x).i32(0).ptr(iseed).ptr(&rec);
+  lib().call<void>("g05lpc_zudl", lpc);
+  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], std::make_pair(static_cast<int>(QE_REAL), std::string("g05lpc")));
+  EXPECT_EQ(rec.errnum, 1);
+  EXPECT_STREQ(rec.message, "QE_REAL:\n    On entry, vk = -0.10000E+01.\nConstraint: vk > 0.0.");
+  zu::unregister_function(handler);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
 }  // namespace
