@@ -16,5 +16,6 @@
 #include "linalg/qel_f01.h"
 #include "support/innerprod/qel_innerprod.h"
 #include "linalg/lu/qel_lu.h"
+#include "basicstats/qel_basicstats.h"
 
 #endif
