@@ -275,3 +275,34 @@ TEST(ChiSquareAndGamma, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BetaTails, WorkerMessagesPrintedWhenAsked) {
+  double x = 0.5, a = 3.0, b = 2e6, tol = 0.0, p, q, pdf;
+  qel::QelCodedError errbuf;
+  int ifail = -1;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  qel::G01EEF(&x, &a, &b, &tol, &p, &q, &pdf, errbuf, qel::kCodedErrorLength, &ifail);
+  const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ifail, 2);
+  EXPECT_NE(out.find(" ** On entry A or B is too large:"), std::string::npos) << out;
+  EXPECT_NE(out.find("    A =   0.30000E+01, B =   0.20000E+07."), std::string::npos) << out;
+  ifail = -1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(qel::byval::G01EEF(0.5, 0.0, 1.0, 0.0, &p, &q, &pdf, &ifail), 2);
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_NE(text.find(" ** On entry A.le.0.0 or B.le.0.0: A =   0.00000e+00 B =   1.00000e+00"), std::string::npos)
+      << text;
+}
+
+TEST(ChiSquareTailsDeathTest, EmptyTailEndsTheProcess) {
+  double x = 1.0, df = 1.0;
+  qel::QelCodedError errbuf;
+  int ifail = 1;
+  EXPECT_EXIT(qel::G01ECF("L", 0, &x, &df, errbuf, qel::kCodedErrorLength, &ifail), testing::ExitedWithCode(1),
+              "shorter than dummy arg");
+}
+
+}  // namespace
