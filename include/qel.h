@@ -19,5 +19,6 @@
 #include "support/innerprod/qel_innerprod.h"
 #include "linalg/lu/qel_lu.h"
 #include "linalg/qel_lsq.h"
+#include "basicstats/qel_basicstats.h"
 
 #endif

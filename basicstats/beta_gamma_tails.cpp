@@ -1,0 +1,363 @@
+// Beta, chi-square and gamma tail probabilities: the beta tails by the
+// series of algorithm AS 63 with Soper's reduction, the chi-square and
+// gamma tails from the incomplete gamma ratios.
+#include <cmath>
+
+#include "basicstats/internal.h"
+#include "foundation/internal.h"
+#include "foundation/report.h"
+#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
+#include "specfun/internal.h"
+#include "specfun/qel_specfun.h"
+
+namespace qel {
+namespace {
+
+enum class BetaStatus { kOk, kNotAccurate, kUnderflow };
+
+// p, q and the density of Beta(a, b) at x, for 0 <= x <= 1 and
+// 0 < a, b <= 1e6.  `log_density(xx, pp, qq)` gives
+// ln[xx^(pp-1) cx^(qq-1) / B(pp, qq)], `lngamma` ln Gamma, each of the
+// caller's flavour.
+template <class LogDensity, class LnGamma>
+BetaStatus beta_tails(double x, double a, double b, double tol, double *p, double *q, double *pdf,
+                      LogDensity log_density, LnGamma lngamma) {
+  const double eps = x02ajc();
+  if (!(tol >= 10.0 * eps && tol < 1.0)) tol = 10.0 * eps;
+  const double lntiny = std::log(x02akc());
+  if (x == 0.0 || x == 1.0) {
+    *p = x;
+    *q = 1.0 - x;
+    *pdf = 0.0;
+    return BetaStatus::kOk;
+  }
+  BetaStatus status = BetaStatus::kOk;
+  const double s = a + b;
+  const bool swapped = a < s * x;
+  const double xx = swapped ? 1.0 - x : x;
+  const double cx = swapped ? x : 1.0 - x;
+  const double pp = swapped ? b : a;
+  const double qq = swapped ? a : b;
+
+  // The series; its stopping rules end it (the terms fall geometrically
+  // once ai passes qq).
+  long ns = static_cast<long>(qq + cx * s);
+  double rx = xx / cx;
+  double term = 1.0, ai = 1.0, sum = 1.0, ps = s;
+  double temp = qq - ai;
+  if (ns == 0) rx = xx;
+  for (;;) {
+    const double r = temp * rx / (pp + ai);
+    term *= r;
+    sum += term;
+    if (term > 0.0) {
+      if (term <= tol * (1.0 - r) * sum) break;
+      if (tol * (1.0 - r) < eps && term <= eps * sum) {
+        status = BetaStatus::kNotAccurate;
+        break;
+      }
+    } else if (term == 0.0) {
+      break;
+    } else {
+      if (std::fabs(r) >= 1.0) break;
+      const double bound = tol * sum * (1.0 - r + term);
+      if (bound >= std::fabs(term)) break;
+      if (std::fabs(bound) < eps && std::fabs(term) <= eps * sum) {
+        status = BetaStatus::kNotAccurate;
+        break;
+      }
+    }
+    ai += 1.0;
+    --ns;
+    if (ns >= 0) {
+      temp = qq - ai;
+      if (ns == 0) rx = xx;
+    } else {
+      temp = ps;
+      ps += 1.0;
+    }
+  }
+
+  double g;
+  if (pp > 10.0 && qq > 10.0) {
+    g = std::log(xx) + log_density(xx, pp, qq);
+  } else {
+    g = pp * std::log(xx) + (qq - 1.0) * std::log(cx) - lngamma(pp) - lngamma(qq) + lngamma(s);
+  }
+  if (g < lntiny) {
+    *p = swapped ? 1.0 : 0.0;
+    *q = 1.0 - *p;
+    *pdf = 0.0;
+    return BetaStatus::kUnderflow;
+  }
+  const double e = std::exp(g);
+  const double tail = std::fmin(std::fmax(e * sum / pp, 0.0), 1.0);
+  *pdf = e / xx;
+  if (swapped) {
+    *q = tail;
+    *p = 1.0 - tail;
+  } else {
+    *p = tail;
+    *q = 1.0 - tail;
+  }
+  return status;
+}
+
+double log_density_byval(double xx, double pp, double qq) {
+  double out = 0.0;
+  qel_log_beta_density_plain(xx, pp, qq, &out);
+  return out;
+}
+
+double lngamma_public(double v) {
+  QelErrorRecord local{};
+  return s14abc(v, &local);
+}
+
+double log_density_byref(double xx, double pp, double qq) {
+  double out = 0.0;
+  qel_log_beta_density_f(&xx, &pp, &qq, &out);
+  return out;
+}
+
+constexpr WorkerFailure kG01eefFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry X .lt. 0.0 or X .gt. 1.0: X = ',E13.5,'.')"},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry A .le. 0.0 or B .le. 0.0:',/,4X,'A = ',E13.5,', B = ',E13.5,'.')"},
+    {.ierror = 2,
+     .message = 99997,
+     .lines = "(' ** On entry A or B is too large:',/,4X,'A = ',E13.5,', ','B = ',E13.5,'.')"},
+    {.ierror = 3, .message = 99996, .lines = "(' ** Required accuracy not achieved.')"},
+    {.ierror = 4, .message = 99995, .lines = "(' ** Probability too close to 0.0 or 1.0.')"},
+};
+
+constexpr WorkerFailure kG01ecfFailures[] = {
+    {.ierror = 2, .message = 99999, .lines = "(' ** On entry, X .lt. 0.0: X = ',1P,E13.5,'.')"},
+    {.ierror = 3, .message = 99998, .lines = "(' ** On entry, DF .le. 0.0: DF = ',1P,E13.5,'.')"},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, TAIL is not valid: TAIL = ',A1,'.')"},
+    {.ierror = 4, .message = 99996, .lines = "(' ** Full accuracy has not been achieved.')"},
+};
+
+bool is_lower(char c) { return c == 'L' || c == 'l'; }
+bool is_tail_letter(char c) { return is_lower(c) || c == 'U' || c == 'u'; }
+
+}  // namespace
+
+void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
+            double *pdf, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG01eefFailures> frame("G01EEF", errbuf, errbuf_len);
+  const double xv = *x, av = *a, bv = *b;
+  if (!(xv >= 0.0 && xv <= 1.0)) {
+    frame.fail<99999>(xv);
+  } else if (!(av > 0.0 && bv > 0.0)) {
+    frame.fail<99998>(av, bv);
+  } else if (av > 1.0e6 || bv > 1.0e6) {
+    frame.fail<99997>(av, bv);
+  } else {
+    const BetaStatus status = beta_tails(xv, av, bv, *tol, p, q, pdf, log_density_byref, [](double v) {
+      QelCodedError local = {};
+      int inner = 0;
+      return S14ABF(&v, local, kCodedErrorLength, &inner);
+    });
+    if (status == BetaStatus::kUnderflow) frame.fail<99995>();
+    if (status == BetaStatus::kNotAccurate) frame.fail<99996>();
+  }
+  frame.finish(ifail);
+}
+
+double G01ECF(const char *tail, int tail_len, const double *x, const double *df, char *errbuf, int errbuf_len,
+              int *ifail) {
+  qel_check_char_length(tail_len, 1);
+  RefWorkerFrame<kG01ecfFailures> frame("G01ECF", errbuf, errbuf_len);
+  double result = 0.0;
+  if (!(*x >= 0.0)) {
+    frame.fail<99999>(*x);
+  } else if (!(*df > 0.0)) {
+    frame.fail<99998>(*df);
+  } else if (!is_tail_letter(tail[0])) {
+    frame.fail<99997>(tail[0]);
+  } else {
+    const double a = *df / 2.0, xx = *x / 2.0, tol = 5e-6;
+    double pv = 0.0, qv = 0.0;
+    int inner = 1;
+    S14BAF(&a, &xx, &tol, &pv, &qv, errbuf, errbuf_len, &inner);
+    result = is_lower(tail[0]) ? pv : qv;
+    if (inner == 3) frame.fail<99996>();
+  }
+  frame.finish(ifail);
+  return result;
+}
+
+namespace byval {
+
+namespace {
+
+constexpr ValueWorkerFailure kG01eefFailures[] = {
+    {1, " ** On entry X.lt.0.0 or X.gt.1.0: X = %13.5e"},
+    {2, " ** On entry A.le.0.0 or B.le.0.0: A = %13.5e B = %13.5e"},
+    {2, " ** On entry A or B is too large: A = %13.5e B = %13.5e"},
+    {3, " ** Required accuracy not achieved"},
+    {4, " ** Probability too close to 0.0 or 1.0."},
+};
+
+constexpr ValueWorkerFailure kG01ecfFailures[] = {
+    {1, " ** On entry, TAIL is not valid: TAIL = %1.1s"},
+    {2, " ** On entry, X.lt.0.0: X = %13.5e"},
+    {3, " ** On entry, DF.le.0.0: DF = %13.5e"},
+};
+
+}  // namespace
+
+int G01EEF(double x, double a, double b, double tol, double *p, double *q, double *pdf, int *ifail) {
+  ValueWorkerFrame<kG01eefFailures> frame("G01EEF");
+  if (!(x >= 0.0 && x <= 1.0)) {
+    frame.fail<0>(x);
+  } else if (!(a > 0.0 && b > 0.0)) {
+    frame.fail<1>(a, b);
+  } else if (a > 1.0e6 || b > 1.0e6) {
+    frame.fail<2>(a, b);
+  } else {
+    const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf, log_density_byval, lngamma_public);
+    if (status == BetaStatus::kUnderflow) frame.fail<4>();
+    if (status == BetaStatus::kNotAccurate) frame.fail<3>();
+  }
+  *ifail = frame.finish(*ifail);
+  return *ifail;
+}
+
+double G01ECF(const char *tail, double x, double df, int *ifail, int /*tail_len*/) {
+  ValueWorkerFrame<kG01ecfFailures> frame("G01ECF");
+  double result = 0.0;
+  if (!(x >= 0.0)) {
+    frame.fail<1>(x);
+  } else if (!(df > 0.0)) {
+    frame.fail<2>(df);
+  } else if (!is_tail_letter(tail[0])) {
+    const char letter[2] = {tail[0], '\0'};
+    frame.fail<0>(static_cast<const char *>(letter));
+  } else {
+    double pv = 0.0, qv = 0.0;
+    QelErrorRecord local{};
+    s14bac(df / 2.0, x / 2.0, 5e-6, &pv, &qv, &local);
+    result = is_lower(tail[0]) ? pv : qv;
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+}  // namespace byval
+
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" void g01eec(double x, double a, double b, double tol, double *p, double *q, double *pdf,
+                       QelErrorRecord *fail) {
+  constexpr const char *kName = "g01eec";
+  qel_clear_record(fail);
+  if (p == nullptr || q == nullptr || pdf == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, p == nullptr ? "p" : q == nullptr ? "q" : "pdf");
+    return;
+  }
+  if (!(x >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
+    return;
+  }
+  if (x > 1.0) {
+    qel_report<QE_REAL_ARG_GT>(fail, kName, "x", "1.0", "x", x);
+    return;
+  }
+  if (!(a > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
+    return;
+  }
+  if (!(b > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
+    return;
+  }
+  if (a > 1.0e6) {
+    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
+    return;
+  }
+  if (b > 1.0e6) {
+    qel_report<QE_REAL_ARG_GT>(fail, kName, "b", "1.0e6", "b", b);
+    return;
+  }
+  const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf,
+                                       [](double xx, double pp, double qq) {
+                                         double out = 0.0;
+                                         int inner = 0;
+                                         qel_log_beta_density(xx, pp, qq, &out, &inner);
+                                         return out;
+                                       },
+                                       lngamma_public);
+  if (status == BetaStatus::kUnderflow) {
+    qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
+    return;
+  }
+  if (status == BetaStatus::kNotAccurate) {
+    qel_report<QE_RES_NOT_ACC>(fail, kName);
+    return;
+  }
+  qel_report_success(kName, fail);
+}
+
+extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01ecc";
+  if (!(x >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
+    return 0.0;
+  }
+  if (!(df > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "df", "0.0", "df", df);
+    return 0.0;
+  }
+  if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
+    return 0.0;
+  }
+  qel_clear_record(fail);
+  double pv = 0.0, qv = 0.0;
+  QelErrorRecord local{};
+  s14bac(df / 2.0, x / 2.0, 5e-6, &pv, &qv, &local);
+  const double result = tail == Qel_LowerTail ? pv : qv;
+  if (local.code == QE_ALG_NOT_CONV) {
+    qel_report<QE_ALG_NOT_CONV>(fail, kName, 600L);
+    return result;
+  }
+  qel_report_success(kName, fail);
+  return result;
+}
+
+extern "C" double g01efc(Qel_TailKind tail, double g, double a, double b, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01efc";
+  if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
+    return 0.0;
+  }
+  if (!(g >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "g", "0.0", "g", g);
+    return 0.0;
+  }
+  if (!(a > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
+    return 0.0;
+  }
+  if (!(b > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
+    return 0.0;
+  }
+  qel_clear_record(fail);
+  double pv = 0.0, qv = 0.0;
+  QelErrorRecord local{};
+  s14bac(a, g / b, 0.0, &pv, &qv, &local);
+  const double result = tail == Qel_LowerTail ? pv : qv;
+  if (local.code == QE_ALG_NOT_CONV) {
+    qel_report<QE_ALG_NOT_CONV>(fail, kName, 600L);
+    return result;
+  }
+  qel_report_success(kName, fail);
+  return result;
+}

@@ -1,0 +1,31 @@
+// Exports of the simple statistics and probability distributions.  The file
+// keeps, per thread, the interpreter handle and the saved error handler of
+// the call in progress; the exports whose routine takes an error record put
+// the file's trampoline in place of a script's handler while it runs.
+#include "basicstats/qel_basicstats.h"
+#include "foundation/host/zu_frame.h"
+
+using qel::host::absent;
+using qel::host::intercepting;
+
+using Slots = qel::host::ThreadSlots<struct G01File>;
+
+// Summaries of a sample.
+QEL_EXPORT void g01aac_zudl(void *a) { intercepting<&g01aac, Slots>(a); }
+QEL_EXPORT void g01alc_zudl(void *a) { intercepting<&g01alc, Slots>(a); }
+
+// The Normal distribution.
+QEL_EXPORT double g01cec_zudl(void *a) { return intercepting<&g01cec, Slots>(a); }
+QEL_EXPORT double g01eac_zudl(void *a) { return intercepting<&g01eac, Slots>(a); }
+QEL_EXPORT double g01fac_zudl(void *a) { return intercepting<&g01fac, Slots>(a); }
+
+// Beta, chi-square and gamma tails.
+QEL_EXPORT double g01ecc_zudl(void *a) { return intercepting<&g01ecc, Slots>(a); }
+QEL_EXPORT void g01eec_zudl(void *a) { intercepting<&g01eec, Slots>(a); }
+QEL_EXPORT double g01efc_zudl(void *a) { return intercepting<&g01efc, Slots>(a); }
+
+// Without a routine in the library: the arguments are read (8 4 4;
+// 4 4 8 4 4; 4 8 8 4 4), nothing else happens, and a double result is 0.
+QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }
+QEL_EXPORT void g01dac_0_zudl(void *a) { absent<5>(a); }
+QEL_EXPORT double g01ebf_f_zudl(void *a) { return absent<5, double>(a); }

@@ -1,0 +1,82 @@
+// Internal interface of the distributions: the workers that other chapters
+// call, in their by-value (namespace qel::byval) and by-reference (qel)
+// flavours, and the small functions beneath them.
+#ifndef QEL_BASICSTATS_INTERNAL_H
+#define QEL_BASICSTATS_INTERNAL_H
+
+#include "basicstats/qel_basicstats.h"
+
+namespace qel {
+
+// ---- The Normal distribution ----
+
+// Inverse of the standard Normal lower tail for 0 < p < 1; IERROR 1 (no
+// message) and 0 for any other p.
+double G01FAZ(const double *p, int *ifail);
+
+// Tail probability selected by the first letter of TAIL (L, U, S, C in
+// either case); IERROR 1 for another letter.  Coded record of 200
+// characters with its length.
+double G01EAF(const char *tail, int tail_len, const double *x, char *errbuf, int errbuf_len, int *ifail);
+
+// Deviate for the tail selected by TAIL; IERROR 1 for a bad letter, 2 for
+// p outside (0, 1).
+double G01FAF(const char *tail, int tail_len, const double *p, char *errbuf, int errbuf_len, int *ifail);
+
+// P(X <= x) = 0.5 erfc(-x / sqrt 2); sets *ifail to 0.
+double qel_normal_lower_tail_f(const double *x, int *ifail);
+
+// The standard Normal density, 0 where exp(-x^2/2) would underflow (below
+// the smallest normalised number, by-value; the safe range, by-reference).
+double qel_normal_density(double x);
+double qel_normal_density_f(const double *x);
+
+// erf(x); sets *ifail to 0.
+double qel_erf_f(const double *x, int *ifail);
+
+// ---- Log beta density and Stirling terms ----
+
+// S(x) = ln Gamma(x + 1) - x ln x + x.  The form with *ifail sets it to 0,
+// or 74 when ln Gamma reports a failure.
+double qel_stirling_remainder(double x, int *ifail);
+double qel_stirling_remainder_plain(double x);
+double qel_stirling_remainder_f(const double *x);
+
+// ln(1 + x), to full relative accuracy for small |x|.
+double qel_log1p_rc(double x, int *ifail);
+double qel_log1p_rc_plain(double x);
+double qel_log1p_rc_f(const double *x);
+
+// *out = ln[x^(a-1) (1 - x)^(b-1) / B(a, b)] for 0 < x < 1, a, b > 0.  The
+// form with *ifail leaves *out unwritten when a service fails (74).
+void qel_log_beta_density(double x, double a, double b, double *out, int *ifail);
+void qel_log_beta_density_plain(double x, double a, double b, double *out);
+void qel_log_beta_density_f(const double *x, const double *a, const double *b, double *out);
+
+// ---- Beta, chi-square and gamma tails ----
+
+// Beta(a, b) at x: p, q and the density.  IERROR 1 x outside [0, 1], 2 a or
+// b not positive or above 1e6, 3 accuracy not reached, 4 probability too
+// close to 0 or 1.
+void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
+            double *pdf, char *errbuf, int errbuf_len, int *ifail);
+
+// Chi-square tail; IERROR 1 bad TAIL, 2 x < 0, 3 df <= 0, 4 the incomplete
+// gamma series did not end.
+double G01ECF(const char *tail, int tail_len, const double *x, const double *df, char *errbuf, int errbuf_len,
+              int *ifail);
+
+namespace byval {
+
+// The by-value copies: the same values; messages built in the call.
+double G01FAZ(double p, int *ifail);
+double G01EAF(const char *tail, double x, int *ifail, int tail_len = 1);
+// Returns the failure number it stores in *ifail.
+int G01EEF(double x, double a, double b, double tol, double *p, double *q, double *pdf, int *ifail);
+double G01ECF(const char *tail, double x, double df, int *ifail, int tail_len = 1);
+
+}  // namespace byval
+
+}  // namespace qel
+
+#endif

@@ -1,0 +1,43 @@
+/*
+ * Simple statistics and probability distributions: summaries of a sample,
+ * the Normal distribution, and the beta, chi-square and gamma tail
+ * probabilities.
+ */
+#ifndef QEL_BASICSTATS_H
+#define QEL_BASICSTATS_H
+
+#include "foundation/enum_values.h"
+#include "foundation/qel_foundation.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Weighted mean, standard deviation, skewness, excess kurtosis, extremes
+   and sum of the weights of x[0..n-1]; wt may be null (all weights 1). */
+void g01aac(int n, const double x[], const double wt[], int *valid_count, double *xmean, double *xsd,
+            double *xskew, double *xkurt, double *smallest, double *largest, double *weight_total,
+            QelErrorRecord *fail);
+
+/* Five-number summary: minimum, lower hinge, median, upper hinge, maximum. */
+void g01alc(int n, const double x[], double summary[5], QelErrorRecord *fail);
+
+/* Standard Normal: tail probability, deviate for a tail, lower-tail deviate. */
+double g01eac(Qel_TailKind tail, double x, QelErrorRecord *fail);
+double g01fac(Qel_TailKind tail, double p, QelErrorRecord *fail);
+double g01cec(double p, QelErrorRecord *fail);
+
+/* Beta(a, b): p = P(X <= x), q = P(X > x) and the density at x. */
+void g01eec(double x, double a, double b, double tol, double *p, double *q, double *pdf, QelErrorRecord *fail);
+
+/* Chi-square with df degrees of freedom: lower or upper tail at x. */
+double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord *fail);
+
+/* Gamma with shape a and scale b: lower or upper tail at g. */
+double g01efc(Qel_TailKind tail, double g, double a, double b, QelErrorRecord *fail);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,168 @@
+// Descriptive statistics of a sample: moments in one updating pass, and the
+// five-number summary from the order statistics.
+#include <cmath>
+#include <cstdio>
+
+#include "basicstats/internal.h"
+#include "foundation/internal.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "support/ranking/internal.h"
+#include "support/ranking/qel_sorting.h"
+
+using namespace qel;
+
+extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_count, double *xmean, double *xsd,
+                       double *xskew, double *xkurt, double *smallest, double *largest, double *weight_total,
+                       QelErrorRecord *fail) {
+  constexpr const char *kName = "g01aac";
+  qel_clear_record(fail);
+  const struct {
+    const void *ptr;
+    const char *name;
+  } outputs[] = {{valid_count, "valid_count"}, {xmean, "xmean"},     {xsd, "xsd"},
+                 {xskew, "xskew"},             {xkurt, "xkurt"},     {smallest, "smallest"},
+                 {largest, "largest"},         {weight_total, "weight_total"}};
+  for (const auto &o : outputs) {
+    if (o.ptr == nullptr) {
+      qel_report<QE_BAD_PARAM>(fail, kName, o.name);
+      return;
+    }
+  }
+  if (n < 1) {
+    *valid_count = 0;
+    qel_report<QE_INT_ARG_LE>(fail, kName, "n", "0", "n", static_cast<long>(n));
+    return;
+  }
+  if (x == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "x");
+    return;
+  }
+
+  int first = 0;
+  double w0 = 1.0;
+  if (wt != nullptr) {
+    int count = 0;
+    *valid_count = 0;
+    for (int i = 0; i < n; ++i) {
+      const double w = wt[i];
+      if (!(w >= 0.0)) {
+        *valid_count = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "wt[%3ld]", static_cast<long>(i));
+        qel_report<QE_REAL_ARG_LT>(fail, kName, name, "0", name, w);
+        return;
+      }
+      if (w > 0.0) {
+        if (count == 0) {
+          first = i;
+          w0 = w;
+        }
+        ++count;
+      }
+    }
+    *valid_count = count;
+    if (count == 0) {
+      qel_report<QE_CASES_ZERO>(fail, kName);
+      return;
+    }
+  } else {
+    *valid_count = n;
+  }
+
+  *xsd = *xskew = *xkurt = 0.0;
+  *xmean = *smallest = *largest = x[first];
+  *weight_total = w0;
+  if (*valid_count == 1) {
+    qel_report<QE_CASES_ONE>(fail, kName);
+    return;
+  }
+
+  // Running central sums S2, S3, S4, mean M and weight W; A collects
+  // W^2 minus the sum of the squared weights.  Deviations whose weighted
+  // size is at most the fourth root of the smallest normalised number are
+  // dropped so that their powers cannot underflow.
+  const double tau = std::sqrt(std::sqrt(x02akc()));
+  double s2 = 0.0, s3 = 0.0, s4 = 0.0, m = x[first], wsum = w0, a = 0.0;
+  double lo = *smallest, hi = *largest;
+  for (int i = first + 1; i < n; ++i) {
+    const double w = wt != nullptr ? wt[i] : 1.0;
+    if (w == 0.0) continue;
+    const double xi = x[i];
+    if (xi < lo) lo = xi;
+    if (xi > hi) hi = xi;
+    a += 2.0 * w * wsum;
+    wsum += w;
+    const double d = xi - m;
+    double t = w * d;
+    if (std::fabs(t) <= tau) t = 0.0;
+    const double r = t / wsum;
+    const double q = t * (d - r);
+    s4 += q * (d * d - 3.0 * q / wsum) + r * (6.0 * r * s2 - 4.0 * s3);
+    s3 += q * (d - 2.0 * r) - 3.0 * r * s2;
+    s2 += q;
+    m += r;
+  }
+  *smallest = lo;
+  *largest = hi;
+  *xmean = m;
+  *weight_total = wsum;
+  if (s2 > 0.0) {
+    const double c = wsum / a;
+    const double v = c * s2;
+    *xsd = std::sqrt(v);
+    *xskew = c * s3 / (v * std::sqrt(v));
+    *xkurt = c * s4 / (v * v) - 3.0;
+  } else {
+    *xsd = *xskew = *xkurt = 0.0;
+  }
+  qel_report_success(kName, fail);
+}
+
+extern "C" void g01alc(int n, const double x[], double summary[5], QelErrorRecord *fail) {
+  constexpr const char *kName = "g01alc";
+  qel_clear_record(fail);
+  if (n < 5) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "5", "n", static_cast<long>(n));
+    return;
+  }
+  if (x == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "x");
+    return;
+  }
+  if (summary == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "summary");
+    return;
+  }
+  Workspace<int> index(n);
+  if (!index) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  QelErrorRecord local{};
+  m01dsc(x, n, static_cast<int>(sizeof(double)), qel_compare_double, Qel_Ascending, index.get(), &local);
+  if (local.code == 0) m01zac(index.get(), n, &local);
+  if (local.code != 0) {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+    return;
+  }
+  // k-th smallest value, k = 1 .. n.
+  auto order = [&](int k) { return x[index[k - 1]]; };
+  const int h = (n + 1) / 2;
+  const double median = n % 2 == 1 ? order(h) : (order(h) + order(h + 1)) * 0.5;
+  const int q = (h + 1) / 2;
+  double lower, upper;
+  if (h % 2 == 0) {
+    lower = (order(q) + order(q + 1)) * 0.5;
+    upper = (order(n - q) + order(n - q + 1)) * 0.5;
+  } else {
+    lower = order(q);
+    upper = order(n - q + 1);
+  }
+  summary[0] = order(1);
+  summary[1] = lower;
+  summary[2] = median;
+  summary[3] = upper;
+  summary[4] = order(n);
+  qel_report_success(kName, fail);
+}

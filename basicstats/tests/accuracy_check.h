@@ -1,0 +1,62 @@
+// Relative error against a reference value, and the worst case of a table,
+// printed so that a regression shows where it happened.
+#ifndef QEL_BASICSTATS_TESTS_ACCURACY_CHECK_H
+#define QEL_BASICSTATS_TESTS_ACCURACY_CHECK_H
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace qel::testing {
+
+// |got - want| / |want|; |got - want| when want is 0.
+inline double relative_error(double got, double want) {
+  if (want == 0.0) return std::fabs(got);
+  return std::fabs(got - want) / std::fabs(want);
+}
+
+// Keeps the worst relative error over a table and states it at the end.
+class Worst {
+ public:
+  explicit Worst(std::string what) : what_(std::move(what)) {}
+  void add(double got, double want, const std::string &where) {
+    const double e = std::isnan(got) ? INFINITY : relative_error(got, want);
+    if (e > error_ || where_.empty()) {
+      error_ = e;
+      where_ = where + ": got " + std::to_string(got) + " want " + std::to_string(want);
+      char buf[64];
+      std::snprintf(buf, sizeof buf, " (%.17g vs %.17g)", got, want);
+      where_ += buf;
+    }
+  }
+  // States the worst case without a bound (a figure beside a bounded one).
+  void report() const {
+    std::printf("[ accuracy ] %s: worst relative error %.3g at %s\n", what_.c_str(), error_, where_.c_str());
+  }
+  void expect_within(double bound) const {
+    std::printf("[ accuracy ] %s: worst relative error %.3g at %s\n", what_.c_str(), error_, where_.c_str());
+    EXPECT_LE(error_, bound) << what_ << ": worst case " << where_;
+  }
+
+ private:
+  std::string what_;
+  double error_ = 0.0;
+  std::string where_;
+};
+
+inline std::string args_text(double a, double b = NAN, double c = NAN) {
+  char buf[96];
+  if (std::isnan(b))
+    std::snprintf(buf, sizeof buf, "(%.17g)", a);
+  else if (std::isnan(c))
+    std::snprintf(buf, sizeof buf, "(%.17g, %.17g)", a, b);
+  else
+    std::snprintf(buf, sizeof buf, "(%.17g, %.17g, %.17g)", a, b, c);
+  return buf;
+}
+
+}  // namespace qel::testing
+
+#endif

@@ -1,0 +1,157 @@
+// Moments and five-number summaries against mpmath and R's fivenum.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "basicstats/qel_basicstats.h"
+#include "basicstats/tests/accuracy_check.h"
+#include "basicstats/tests/distribution_reference.h"
+
+namespace {
+
+using qel::distribution_reference::kFiveNumber;
+using qel::distribution_reference::kSamples;
+
+struct Moments {
+  int valid = -1;
+  double mean = -7, sd = -7, skew = -7, kurt = -7, lo = -7, hi = -7, wsum = -7;
+};
+
+Moments run_g01aac(int n, const double *x, const double *wt, QelErrorRecord *rec) {
+  Moments m;
+  g01aac(n, x, wt, &m.valid, &m.mean, &m.sd, &m.skew, &m.kurt, &m.lo, &m.hi, &m.wsum, rec);
+  return m;
+}
+
+TEST(G01aac, MomentsAgainstMpmath) {
+  qel::testing::Worst worst("g01aac moments");
+  for (const auto &s : kSamples) {
+    QelErrorRecord rec{};
+    const Moments m = run_g01aac(s.n, s.x, s.weighted ? s.wt : nullptr, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    const std::string where = "sample of " + std::to_string(s.n);
+    worst.add(m.mean, s.expected[0], where + " mean");
+    worst.add(m.sd, s.expected[1], where + " sd");
+    worst.add(m.skew, s.expected[2], where + " skewness");
+    worst.add(m.kurt, s.expected[3], where + " kurtosis");
+    EXPECT_EQ(m.wsum, s.expected[4]);
+    double lo = 1e300, hi = -1e300;
+    int valid = 0;
+    for (int i = 0; i < s.n; ++i) {
+      if (s.weighted && s.wt[i] == 0.0) continue;
+      ++valid;
+      lo = std::min(lo, s.x[i]);
+      hi = std::max(hi, s.x[i]);
+    }
+    EXPECT_EQ(m.valid, valid);
+    EXPECT_EQ(m.lo, lo);
+    EXPECT_EQ(m.hi, hi);
+  }
+  // One pass of updates: a few units of rounding, also for the sample that
+  // sits near 1e6 (the running mean removes its offset).
+  worst.expect_within(1e-14);
+}
+
+TEST(G01aac, SmallSamplesAndEqualWeights) {
+  const double x[4] = {1, 2, 3, 4};
+  QelErrorRecord rec{};
+  Moments m = run_g01aac(4, x, nullptr, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_DOUBLE_EQ(m.mean, 2.5);
+  EXPECT_DOUBLE_EQ(m.sd * m.sd, 5.0 / 3.0);
+  EXPECT_NEAR(m.skew, 0.0, 1e-15);
+  EXPECT_DOUBLE_EQ(m.kurt, (10.25 / 3.0) / (25.0 / 9.0) - 3.0);
+  const double five[4] = {5, 5, 5, 5};
+  Moments w = run_g01aac(4, x, five, &rec);
+  EXPECT_DOUBLE_EQ(w.mean, m.mean);
+  EXPECT_DOUBLE_EQ(w.sd, m.sd);
+  EXPECT_NEAR(w.skew, m.skew, 1e-15);
+  EXPECT_DOUBLE_EQ(w.kurt, m.kurt);
+  EXPECT_EQ(w.wsum, 20.0);
+  const double constant[3] = {4.5, 4.5, 4.5};
+  Moments c = run_g01aac(3, constant, nullptr, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(c.sd, 0.0);
+  EXPECT_EQ(c.skew, 0.0);
+  EXPECT_EQ(c.kurt, 0.0);
+}
+
+TEST(G01aac, Failures) {
+  const double x[3] = {7, 8, 9};
+  QelErrorRecord rec{};
+  Moments m = run_g01aac(0, x, nullptr, &rec);
+  EXPECT_EQ(rec.code, QE_INT_ARG_LE);
+  EXPECT_STREQ(rec.message, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 0: n = 0.");
+  EXPECT_EQ(m.valid, 0);
+  EXPECT_EQ(m.mean, -7);
+
+  const double w1[3] = {1, 0, 0};
+  m = run_g01aac(3, x, w1, &rec);
+  EXPECT_EQ(rec.code, QE_CASES_ONE);
+  EXPECT_STREQ(rec.message, "QE_CASES_ONE:\n  Number of valid cases is 1.");
+  EXPECT_EQ(m.mean, 7);
+  EXPECT_EQ(m.lo, 7);
+  EXPECT_EQ(m.hi, 7);
+  EXPECT_EQ(m.wsum, 1);
+  EXPECT_EQ(m.sd, 0);
+  EXPECT_EQ(m.skew, 0);
+  EXPECT_EQ(m.kurt, 0);
+
+  const double wneg[3] = {2, -1, 3};
+  m = run_g01aac(3, x, wneg, &rec);
+  EXPECT_EQ(rec.code, QE_REAL_ARG_LT);
+  EXPECT_STREQ(rec.message, "QE_REAL_ARG_LT:\n  On entry, wt[  1] must not be less than 0: wt[  1] = -1.");
+  EXPECT_EQ(m.valid, 0);
+  EXPECT_EQ(m.mean, -7);
+
+  const double wnan[3] = {2, 1, NAN};
+  m = run_g01aac(3, x, wnan, &rec);
+  EXPECT_EQ(rec.code, QE_REAL_ARG_LT);
+  EXPECT_NE(std::strstr(rec.message, "wt[  2]"), nullptr);
+
+  const double wzero[3] = {0, 0, 0};
+  m = run_g01aac(3, x, wzero, &rec);
+  EXPECT_EQ(rec.code, QE_CASES_ZERO);
+  EXPECT_EQ(m.valid, 0);
+
+  // A zero-weight observation never becomes an extreme.
+  const double wmid[3] = {0, 1, 1};
+  const double xs[3] = {100, 8, 9};
+  m = run_g01aac(3, xs, wmid, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(m.lo, 8);
+  EXPECT_EQ(m.hi, 9);
+  EXPECT_EQ(m.mean, 8.5);
+
+  int valid = 0;
+  double d[7];
+  g01aac(3, x, nullptr, &valid, &d[0], &d[1], &d[2], nullptr, &d[4], &d[5], &d[6], &rec);
+  EXPECT_EQ(rec.code, QE_BAD_PARAM);
+  EXPECT_NE(std::strstr(rec.message, "parameter xkurt"), nullptr);
+}
+
+TEST(G01alc, FiveNumberSummaryAgainstR) {
+  for (const auto &c : kFiveNumber) {
+    double s[5] = {};
+    QelErrorRecord rec{};
+    g01alc(c.n, c.x, s, &rec);
+    ASSERT_EQ(rec.code, 0);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(s[k], c.summary[k]) << "n = " << c.n << ", entry " << k;
+  }
+}
+
+TEST(G01alc, TooFewObservations) {
+  const double x[4] = {1, 2, 3, 4};
+  double s[5] = {9, 9, 9, 9, 9};
+  for (int n : {4, -3}) {
+    QelErrorRecord rec{};
+    g01alc(n, x, s, &rec);
+    EXPECT_EQ(rec.code, QE_INT_ARG_LT);
+    EXPECT_EQ(std::string(rec.message),
+              "QE_INT_ARG_LT:\n  On entry, n must not be less than 5: n = " + std::to_string(n) + ".");
+    EXPECT_EQ(s[0], 9);
+  }
+}
+
+}  // namespace
