@@ -23,6 +23,8 @@ double qel_safe_range_2();
 double qel_safe_range_3();
 double qel_largest_real();
 double qel_max_trig_arg(const int *ignored);
+// Largest trigonometric argument of the by-value workers: 2^64 exactly.
+double qel_largest_trig_arg();
 double qel_pi_f(const int *ignored);
 int qel_float_base();
 int qel_max_exponent();

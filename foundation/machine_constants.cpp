@@ -54,6 +54,7 @@ double qel_safe_range_2() { return kSafeMinByRef; }
 double qel_safe_range_3() { return kSafeMinByRef; }
 double qel_largest_real() { return kLargestByRef; }
 double qel_max_trig_arg(const int *) { return kMaxTrigArg; }
+double qel_largest_trig_arg() { return 18446744073709551616.0; }
 double qel_pi_f(const int *) { return kPi; }
 int qel_float_base() { return 2; }
 int qel_max_exponent() { return 1024; }

@@ -41,6 +41,7 @@ Usage:  /usr/bin/python3 tools/function_reference.py [family ...]
         (no family: regenerate all).  Output is deterministic.
 """
 
+import cmath
 import fractions
 import functools
 import math
@@ -2352,6 +2353,209 @@ SPECIAL_INTEGRAL_FAMILIES = {
     ]),
 }
 FAMILIES.update(SPECIAL_INTEGRAL_FAMILIES)
+
+# ===========================================================================
+# Complex Bessel family: sequences K(fnu+m, z) and I(fnu+m, z), m = 0..3,
+# for z in the right half plane, unscaled (kode 1) or scaled (kode 2: K
+# times exp(z), I times exp(-|Re z|)), and Ai(z), Ai'(z) for complex z,
+# unscaled or times exp((2/3) z^(3/2)).  The arguments of a sequence case
+# are (Re z, Im z, fnu, kode + 10 m): the test computes the sequence of four
+# members from fnu and checks member m.  Each part is measured against
+# |f| max(1, |z f'(z)/f(z)|), the normwise error a rounding of z alone
+# causes.
+
+CB_SEQUENCE = 4
+CB_RL = 1.2 * min(math.log10(2.0) * 52, 18.0) + 3.0  # |z| of the large-|z| expansion
+CB_R2 = 2.0 / 3.0 * min(max(52 * math.log10(2.0) * 3.321928094, 12.0), 60.0) - 6.0
+
+
+def _cb_member(sel):
+    sel = int(sel)
+    return sel // 10, sel % 10  # member m, kode
+
+
+def _cb_points(rng, lo, hi, count, right=True):
+    lim = math.pi / 2 if right else math.pi
+    return _random_angle_points(rng, lo, hi, count, -lim, lim)
+
+
+def _cb_cases(points, orders):
+    out = []
+    for (x, y), fnu in zip(points, orders):
+        for kode in (1, 2):
+            for m in range(CB_SEQUENCE):
+                out.append((x, y, fnu, kode + 10 * m))
+    return out
+
+
+def _mp_cb_k(x, y, fnu, sel):
+    m, kode = _cb_member(sel)
+    z = mpmath.mpc(x, y)
+    v = mp.besselk(fnu + m, z)
+    return v * mp.exp(z) if kode == 2 else v
+
+
+def _mp_cb_i(x, y, fnu, sel):
+    m, kode = _cb_member(sel)
+    z = mpmath.mpc(x, y)
+    v = mp.besseli(fnu + m, z)
+    return v * mp.exp(-abs(z.real)) if kode == 2 else v
+
+
+_c_cb_k = _complex_cached(_mp_cb_k)
+_c_cb_i = _complex_cached(_mp_cb_i)
+
+
+def _cb_scale(kind):
+    def scale(args, part, region):
+        x, y, fnu, sel = args
+        m, kode = _cb_member(sel)
+        with mp.workprec(LOW_BITS):
+            z = mpmath.mpc(x, y)
+            nu = mpf(fnu) + m
+            if kind == "k":
+                f = mp.besselk(nu, z)
+                d = -(mp.besselk(nu - 1, z) + mp.besselk(nu + 1, z)) / 2
+                w = abs(mp.exp(z)) if kode == 2 else 1
+            else:
+                f = mp.besseli(nu, z)
+                d = (mp.besseli(nu - 1, z) + mp.besseli(nu + 1, z)) / 2
+                w = mp.exp(-abs(z.real)) if kode == 2 else 1
+            cond = abs(z * d / f) if f != 0 else 1
+            size = float(abs(f) * w * max(1, cond))
+        return max(size, DBL_MIN)
+    return scale
+
+
+def _cb_k_region(x, y, fnu, sel):
+    a = math.hypot(x, y)
+    d = fnu - int(fnu + 0.5)
+    if abs(d) == 0.5:
+        return "half_odd"
+    if a <= 2.0:
+        return "series"
+    return "miller_near" if a < CB_R2 else "miller_far"
+
+
+def _cb_k_samples(rng):
+    pts = _cb_points(rng, 0.05, 2.0, 14) + _cb_points(rng, 2.0, CB_R2, 14) + _cb_points(rng, CB_R2, 90.0, 10)
+    pts += [(2.0, 0.0), (0.0, 2.0), (math.nextafter(2.0, 3.0), 0.0), (0.0, 5.0), (CB_R2, 0.0), (0.0, 40.0)]
+    orders = [rng.choice((0.0, rng.uniform(0.0, 0.1), rng.uniform(0.1, 3.0), rng.uniform(3.0, 12.0)))
+              for _ in pts]
+    out = _cb_cases(pts, orders)
+    half = [(1.3, 0.7), (0.4, -1.1), (7.0, 3.0), (0.0, 9.5), (35.0, -20.0)]
+    out += _cb_cases(half, [0.5, 1.5, 2.5, 0.5, 4.5])
+    return out
+
+
+def _cb_i_region(method):
+    def classify(x, y, fnu, sel):
+        if x < 0:
+            return None
+        a = math.hypot(x, y)
+        top = fnu + CB_SEQUENCE - 1
+        if method == "series":
+            return "series" if a <= 2.0 or a * a / 4 <= top + 1 else None
+        if method == "asymptotic":
+            return "asymptotic" if a >= CB_RL else None
+        if method == "miller":
+            return "miller" if 2.0 < a < CB_RL else None
+        return "wronskian"
+    return classify
+
+
+def _cb_i_samples(method):
+    def samples(rng):
+        if method == "series":
+            # (Arguments below about 1e-150, where each member is its leading
+            # term, are tested on their own: their higher members underflow.)
+            pts = _cb_points(rng, 1e-3, 2.0, 16) + _cb_points(rng, 2.0, 9.0, 10)
+            orders = [rng.uniform(0.0, 3.0) for _ in pts[:16]] + [rng.uniform(20.0, 40.0) for _ in pts[16:]]
+        elif method == "asymptotic":
+            pts = _cb_points(rng, CB_RL, 300.0, 20) + [(CB_RL, 0.0), (30.0, 0.0), (0.0, 40.0)]
+            orders = [rng.uniform(0.0, 2.0) for _ in pts]
+        elif method == "miller":
+            pts = _cb_points(rng, 2.0, CB_RL, 20) + [(math.nextafter(2.0, 3.0), 0.0), (0.0, 10.0)]
+            orders = [rng.uniform(0.0, 3.0) for _ in pts]
+        else:
+            pts = _cb_points(rng, 2.0, 40.0, 24) + [(0.0, 15.0), (5.0, 0.0)]
+            orders = [rng.choice((rng.uniform(0.0, 3.0), rng.uniform(3.0, 30.0))) for _ in pts]
+        return _cb_cases(pts, orders)
+    return samples
+
+
+def _cb_zeta(x, y):
+    z = complex(x, y)
+    zta = 2.0 / 3.0 * z * cmath.sqrt(z)
+    r = zta.real
+    if x < 0:
+        r = -abs(r)
+    if y == 0 and x <= 0:
+        r = 0.0
+    return r
+
+
+def _cb_airy_region(x, y, kode, unused):
+    a = math.hypot(x, y)
+    if a <= 1.0:
+        return "series"
+    if kode == 1 and a > 60.0:
+        return None
+    r = _cb_zeta(x, y)
+    return "right" if r >= 0 and x > 0 else "left"
+
+
+def _cb_airy_samples(rng):
+    pts = _random_angle_points(rng, 1e-3, 1.0, 24) + _random_angle_points(rng, 1.0, 5.0, 24)
+    pts += _random_angle_points(rng, 5.0, 200.0, 30)
+    for t in (0.0, 0.4, 1.0, 2.0, 2.5, 3.0, -0.7, -2.2, math.pi):
+        for r in (1.0, math.nextafter(1.0, 2.0), math.nextafter(1.0, 0.0)):
+            pts.append((r * math.cos(t), r * math.sin(t)))
+    pts += [(0.0, 0.0), (1e-17, 1e-17), (1e-200, 0.0), (-3.0, 0.0), (0.0, 3.0), (-20.0, 1e-3), (4.0, 0.0)]
+    return [(x, y, float(kode), 0.0) for (x, y) in pts for kode in (1, 2)]
+
+
+def _mp_cb_airy(deriv):
+    def f(x, y, kode, unused):
+        z = mpmath.mpc(x, y)
+        v = mp.airyai(z, derivative=deriv)
+        if kode == 2:
+            v = v * mp.exp(2 * z * mp.sqrt(z) / 3)
+        return v
+    return f
+
+
+def _cb_airy_scale(deriv):
+    def scale(args, part, region):
+        x, y, kode, unused = args
+        with mp.workprec(LOW_BITS):
+            z = mpmath.mpc(x, y)
+            f = mp.airyai(z, derivative=deriv)
+            d = mp.airyai(z, derivative=1) if deriv == 0 else z * mp.airyai(z)
+            w = abs(mp.exp(2 * z * mp.sqrt(z) / 3)) if kode == 2 else 1
+            cond = abs(z * d / f) if f != 0 else 1
+            size = float(abs(f) * w * max(1, cond))
+        return max(size, DBL_MIN)
+    return scale
+
+
+_c_cb_ai = _complex_cached(_mp_cb_airy(0))
+_c_cb_dai = _complex_cached(_mp_cb_airy(1))
+
+COMPLEX_BESSEL_FAMILIES = {
+    "complex_bessel": Family(
+        (LOW_BITS, HIGH_BITS), 100, lambda label: "qel-complex-bessel-" + label.rsplit("_", 1)[0], False,
+        _parts("besselk", _cb_k_samples, _cb_k_region, _c_cb_k, _cb_scale("k"))
+        + _parts("besseli_series", _cb_i_samples("series"), _cb_i_region("series"), _c_cb_i, _cb_scale("i"))
+        + _parts("besseli_asymptotic", _cb_i_samples("asymptotic"), _cb_i_region("asymptotic"), _c_cb_i,
+                 _cb_scale("i"))
+        + _parts("besseli_miller", _cb_i_samples("miller"), _cb_i_region("miller"), _c_cb_i, _cb_scale("i"))
+        + _parts("besseli_wronskian", _cb_i_samples("wronskian"), _cb_i_region("wronskian"), _c_cb_i,
+                 _cb_scale("i"))
+        + _parts("airyai", _cb_airy_samples, _cb_airy_region, _c_cb_ai, _cb_airy_scale(0))
+        + _parts("airyai_d", _cb_airy_samples, _cb_airy_region, _c_cb_dai, _cb_airy_scale(1))),
+}
+FAMILIES.update(COMPLEX_BESSEL_FAMILIES)
 
 
 def c_double(v):

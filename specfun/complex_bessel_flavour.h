@@ -1,0 +1,171 @@
+// The two flavours of the complex Bessel family as policies, and the
+// routines of the family as templates over them.
+//
+// A flavour supplies what differs between the two copies of the family:
+// the machine constants, complex division, logarithm, square root and
+// modulus, the complex exponential with range checks (its failure number
+// returned), ln Gamma, and the sign of the continuation formulas.  Every
+// routine is one template, explicitly instantiated for both flavours in
+// its own file; the named functions of specfun/complex_bessel.h call the
+// instantiations.  A routine added later to the family follows the same
+// pattern: a template `name<F>` declared here, defined and instantiated in
+// its file, and two thin named functions.
+#ifndef QEL_SPECFUN_COMPLEX_BESSEL_FLAVOUR_H
+#define QEL_SPECFUN_COMPLEX_BESSEL_FLAVOUR_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/internal.h"
+#include "foundation/worker.h"
+#include "specfun/complex_arith.h"
+#include "specfun/complex_bessel.h"
+#include "specfun/internal.h"
+
+namespace qel::complex_bessel {
+
+// Plain complex arithmetic (no scaling): sums, differences, products and
+// products with a real.
+inline QelComplex operator+(QelComplex a, QelComplex b) { return {a.re + b.re, a.im + b.im}; }
+inline QelComplex operator-(QelComplex a, QelComplex b) { return {a.re - b.re, a.im - b.im}; }
+inline QelComplex operator-(QelComplex a) { return {-a.re, -a.im}; }
+inline QelComplex operator*(QelComplex a, QelComplex b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+inline QelComplex operator*(double s, QelComplex a) { return {s * a.re, s * a.im}; }
+inline QelComplex operator*(QelComplex a, double s) { return {a.re * s, a.im * s}; }
+inline QelComplex conj(QelComplex a) { return {a.re, -a.im}; }
+inline bool is_zero(QelComplex a) { return a.re == 0.0 && a.im == 0.0; }
+inline constexpr QelComplex kZero = {0.0, 0.0};
+inline constexpr QelComplex kOne = {1.0, 0.0};
+inline constexpr double kPi = 3.141592653589793;
+
+// The by-reference flavour: the by-reference machine constants, the _f
+// complex helpers, S01EAF by reference and S14ABF with IFAIL 0.
+struct RefFlavour {
+  static double precision() { return qel_machine_precision(); }
+  static double safe() { return qel_safe_range(); }
+  // The separate copy of the safe minimum that the Miller routine reads.
+  static double safe_miller() { return qel_safe_range_2(); }
+  static double largest() { return qel_largest_real(); }
+  static double max_trig() {
+    const int ignored = 0;
+    return qel_max_trig_arg(&ignored);
+  }
+  static double half_max_integer() {
+    const int ignored = 0;
+    return 0.5 * qel_max_integer(&ignored);
+  }
+  static int exponent_range() { return std::min(std::abs(qel_min_exponent()), std::abs(qel_max_exponent())); }
+  static int digits_less_one() { return qel_mantissa_digits() - 1; }
+  static double log10_base() { return std::log10(static_cast<double>(qel_float_base())); }
+  // The bits of precision in decimal digits times log2(10), for the start
+  // index of the K recurrence.
+  static double precision_bits() { return digits_less_one() * log10_base() * 3.321928094; }
+
+  static QelComplex div(QelComplex a, QelComplex b) { return qel_complex_div_f(a, b); }
+  static QelComplex log(QelComplex z) { return qel_complex_log_f(&z); }
+  static QelComplex sqrt(QelComplex z) { return qel_complex_sqrt_f(&z); }
+  static double abs(QelComplex z) { return qel_hypot_f(&z); }
+  // exp(z) into *r; the failure number of S01EAF called with IFAIL 1.
+  static int exp(QelComplex z, QelComplex *r) {
+    QelCodedError record = {};
+    int ifail = 1;
+    *r = S01EAF(&z, record, kCodedErrorLength, &ifail);
+    return ifail;
+  }
+  // ln Gamma(x), x > 0: S14ABF with IFAIL 0 (a failure ends the process).
+  static double lgamma(double x) {
+    QelCodedError record = {};
+    int ifail = 0;
+    return S14ABF(&x, record, kCodedErrorLength, &ifail);
+  }
+  // -pi with the sign of mr.
+  static double continuation_sign(int mr) { return -qel_sign(kPi, static_cast<double>(mr)); }
+};
+
+// The by-value flavour: x02ajc, x02akc, x02alc, 2^64 and integer constants
+// fixed at the values of the by-reference set, the by-value complex
+// helpers, S01EAF by value and s14abc with a silent local record.
+struct ValueFlavour {
+  static double precision() { return x02ajc(); }
+  static double safe() { return x02akc(); }
+  static double safe_miller() { return x02akc(); }
+  static double largest() { return x02alc(); }
+  static double max_trig() { return qel_largest_trig_arg(); }
+  static double half_max_integer() { return 1073741823.5; }
+  static int exponent_range() { return 1021; }
+  static int digits_less_one() { return 52; }
+  static double log10_base() { return std::log10(2.0); }
+  static double precision_bits() { return std::log10(2.0) * 172.740260888; }
+
+  static QelComplex div(QelComplex a, QelComplex b) { return qel_complex_div(a, b); }
+  static QelComplex log(QelComplex z) { return qel_complex_log(z); }
+  static QelComplex sqrt(QelComplex z) { return qel_complex_sqrt(z); }
+  static double abs(QelComplex z) { return qel_hypot(z.re, z.im); }
+  static int exp(QelComplex z, QelComplex *r) {
+    int ifail = 1;
+    return byval::S01EAF(r, z, &ifail);
+  }
+  static double lgamma(double x) {
+    QelErrorRecord record{};
+    record.code = 0;
+    record.print = 0;
+    record.handler = nullptr;
+    return s14abc(x, &record);
+  }
+  // -pi when mr > 0, else +pi.
+  static double continuation_sign(int mr) { return mr > 0 ? -kPi : kPi; }
+};
+
+// Failure numbers of the complex exponential that end a routine (code 4,
+// less than half precision, is accepted).
+inline bool exp_failed(int code) { return code != 0 && code != 4; }
+
+template <class F>
+ComplexBesselLimits limits();
+
+template <class F>
+void underflow_check(QelComplex y, int *nz, double ascle, double tol);
+template <class F>
+void continuation_sum(QelComplex zr, QelComplex *s1, QelComplex *s2, int *nz, double ascle, double alim, int *iuf);
+
+template <class F>
+void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, double tol, double elim,
+                  double alim);
+template <class F>
+void k_rescale(QelComplex zr, double fnu, int n, QelComplex y[], int *nz, QelComplex rz, double ascle, double tol,
+               double elim);
+void sinh_cosh(QelComplex z, QelComplex *shz, QelComplex *chz);
+
+template <class F>
+void i_series(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, double tol, double elim,
+              double alim);
+template <class F>
+void i_asymptotic(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, double rl, double tol,
+                  double elim, double alim);
+template <class F>
+void i_miller(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, double tol);
+template <class F>
+void i_wronskian(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, QelComplex cw[], double tol,
+                 double elim, double alim);
+template <class F>
+int i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol);
+
+template <class F>
+void airy_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComplex cy[], int *nz, double rl,
+                       double tol, double elim, double alim);
+
+// The outcome of the Airy computation shared by both flavours' workers.
+struct AiryOutcome {
+  int ifail = 0;      // 0, 2, 3, 4 or 5
+  double value = 0;   // az for the messages of failures 3 and 4
+  double bound = 0;   // the bound it exceeded
+};
+template <class F>
+AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz);
+
+}  // namespace qel::complex_bessel
+
+#endif
