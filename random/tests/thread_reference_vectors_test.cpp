@@ -110,6 +110,9 @@ TEST(ThreadReferenceVectors, SetUpFailures) {
         "QE_2_REAL_ARG_GT:\n  On entry, eps = 0.06 while 0.1/n = 0.05.\n  These parameters must satisfy eps <= 0.1/n.",
         false},
        [&](double **r, QelErrorRecord *f) { eac(ident, 2, 2, 0.06, r, f); }},
+      // (n + 1)(n + 2)/2 + 1 doubles do not fit the allocator's int size.
+      {{"eac huge", QE_ALLOC_FAIL, "QE_ALLOC_FAIL:\n  Memory allocation failed.", false},
+       [&](double **r, QelErrorRecord *f) { eac(ident, 70000, 70000, 0.0, r, f); }},
       {{"eac zero diagonal", QE_NOT_POS_SEM_DEF, "QE_NOT_POS_SEM_DEF:\n  Matrix C is not positive semi-definite.",
         true},
        [&](double **r, QelErrorRecord *f) { eac(zero_diag, 2, 2, 0.01, r, f); }},
@@ -227,6 +230,16 @@ TEST(ThreadReferenceVectors, GuideLayout) {
   for (int j = 0; j < ng; ++j) EXPECT_EQ(r.v[2 + j], 12.5);
   for (int i = 12; i <= nr; ++i) EXPECT_EQ(r.v[i - 1], 1.0);
   for (int k = 0; k < 20; ++k) EXPECT_EQ(g05eyc(r.v), 0);
+  // The largest Poisson mean and the largest number of trials: the values
+  // and the table stay within int.
+  Owned big;
+  g05ecc(2.0e9, &big.v, &fail);
+  ASSERT_EQ(fail.code, 0);
+  for (int k = 0; k < 20; ++k) EXPECT_NEAR(g05eyc(big.v), 2.0e9, 10 * std::sqrt(2.0e9));
+  Owned bin;
+  g05edc(INT_MAX, 0.5, &bin.v, &fail);
+  ASSERT_EQ(fail.code, 0);
+  for (int k = 0; k < 20; ++k) EXPECT_NEAR(g05eyc(bin.v), INT_MAX / 2.0, 10 * std::sqrt(INT_MAX / 4.0));
   // Binomial edges.
   for (const auto &c : {std::pair<int, double>{0, 0.3}, {9, 1.0}, {9, 0.0}}) {
     Owned b;
