@@ -2,6 +2,8 @@
 #ifndef QEL_RANDOM_INTERNAL_H
 #define QEL_RANDOM_INTERNAL_H
 
+#include <cstdint>
+
 #include "random/qel_random.h"
 
 namespace qel {
@@ -16,6 +18,13 @@ QelRandomBatch *qel_basic_refill(int reset);
 void qel_random_state_get(int digits[8], double values[3]);
 // Restores a position (the body of the restore of g05cgc).
 void qel_random_state_set(const int digits[8], const double values[3]);
+
+// ---- Reference vectors on the thread's generator.
+
+// Finishing step of the discrete reference vectors: the guide count and the
+// offset a in positions 1 and 2, the table at positions b..nr (1-based)
+// divided by its last value, and the guide in positions 3..b-1.
+void qel_ref_vec_guide(std::int64_t a, int b, double r[], int nr);
 
 // ---- Seeded generators kept by the caller (every argument by reference).
 

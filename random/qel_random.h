@@ -6,6 +6,7 @@
 #ifndef QEL_RANDOM_H
 #define QEL_RANDOM_H
 
+#include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
@@ -44,6 +45,33 @@ double g05ddc(double mean, double sd); /* Normal */
 int g05dyc(int i, int j);            /* uniform integer between i and j */
 void g05ehc(int index[], int n, QelErrorRecord *fail);                 /* random permutation */
 void g05ejc(const int ia[], int n, int iz[], int m, QelErrorRecord *fail); /* random sample */
+
+/* Reference vectors allocated by the library with x04bbc and handed to the
+   caller, who releases them with x04bdc; variates drawn from them. */
+typedef int Qel_DistFunction; /* Qel_PDF, Qel_CDF */
+void g05eac(const double a[], int n, const double c[], int tdc, double eps, double **r,
+            QelErrorRecord *fail);        /* multivariate Normal set-up */
+void g05ezc(double z[], const double r[]); /* one multivariate Normal vector */
+void g05ecc(double t, double **r, QelErrorRecord *fail);        /* Poisson set-up */
+void g05edc(int n, double p, double **r, QelErrorRecord *fail); /* binomial set-up */
+void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r,
+            QelErrorRecord *fail);        /* caller-given distribution set-up */
+int g05eyc(const double r[]);             /* one integer from a discrete vector */
+
+/* Beta and Gamma variates from the thread's generator. */
+void g05fec(double a, double b, int n, double x[], QelErrorRecord *fail);
+void g05ffc(double a, double b, int n, double x[], QelErrorRecord *fail);
+
+/* ARMA and GARCH-type realisations from the thread's generator. */
+typedef int Qel_GarchFcall; /* Qel_Garch_Fcall_True, Qel_Garch_Fcall_False */
+void g05hac(int start, int p, int q, const double phi[], const double theta[], double mean, double vara,
+            int n, double w[], double ref[], QelErrorRecord *fail);
+void g05hkc(int num, int p, int q, const double theta[], double gamma, double ht[], double et[],
+            Qel_GarchFcall fcall, double rvec[], QelErrorRecord *fail);
+void g05hlc(int num, int p, int q, const double theta[], double gamma, double ht[], double et[],
+            Qel_GarchFcall fcall, double rvec[], QelErrorRecord *fail);
+void g05hmc(int num, int p, int q, const double theta[], double gamma, double ht[], double et[],
+            Qel_GarchFcall fcall, double rvec[], QelErrorRecord *fail);
 
 /* Seeded generators: igen 0 the basic generator, 1..273 Wichmann-Hill. */
 double g05kac(int igen, int iseed[4]); /* one uniform; igen unchanged */

@@ -29,6 +29,24 @@ QEL_EXPORT int g05dyc_zudl(void *a) { return plain<&g05dyc, Slots>(a); }
 QEL_EXPORT void g05ehc_zudl(void *a) { intercepting<&g05ehc, Slots>(a); }
 QEL_EXPORT void g05ejc_zudl(void *a) { intercepting<&g05ejc, Slots>(a); }
 
+// Reference vectors allocated for the caller, and draws from them.
+QEL_EXPORT void g05eac_zudl(void *a) { intercepting<&g05eac, Slots>(a); }
+QEL_EXPORT void g05ecc_zudl(void *a) { intercepting<&g05ecc, Slots>(a); }
+QEL_EXPORT void g05edc_zudl(void *a) { intercepting<&g05edc, Slots>(a); }
+QEL_EXPORT void g05exc_zudl(void *a) { intercepting<&g05exc, Slots>(a); }
+QEL_EXPORT int g05eyc_zudl(void *a) { return plain<&g05eyc, Slots>(a); }
+QEL_EXPORT void g05ezc_zudl(void *a) { plain<&g05ezc, Slots>(a); }
+
+// Beta and Gamma variates from the thread's generator.
+QEL_EXPORT void g05fec_zudl(void *a) { intercepting<&g05fec, Slots>(a); }
+QEL_EXPORT void g05ffc_zudl(void *a) { intercepting<&g05ffc, Slots>(a); }
+
+// ARMA and GARCH-type series from the thread's generator.
+QEL_EXPORT void g05hac_zudl(void *a) { intercepting<&g05hac, Slots>(a); }
+QEL_EXPORT void g05hkc_zudl(void *a) { intercepting<&g05hkc, Slots>(a); }
+QEL_EXPORT void g05hlc_zudl(void *a) { intercepting<&g05hlc, Slots>(a); }
+QEL_EXPORT void g05hmc_zudl(void *a) { intercepting<&g05hmc, Slots>(a); }
+
 // Seeded generators.
 QEL_EXPORT double g05kac_zudl(void *a) { return plain<&g05kac, Slots>(a); }
 QEL_EXPORT void g05kbc_zudl(void *a) { plain<&g05kbc, Slots>(a); }

@@ -1,0 +1,228 @@
+// Beta and Gamma variates from the thread's generator, by rejection, one
+// uniform at a time from g05cac: Jöhnk's method, Cheng's methods BB and BC
+// and a switching method for Beta; for Gamma a switching method below shape
+// 1, the exponential at 1 and Best's method above.  Which uniforms are drawn
+// and which candidates accepted is fixed, so a seeding reproduces the
+// variates.
+#include <cmath>
+
+#include "foundation/report.h"
+#include "random/internal.h"
+
+namespace qel {
+
+namespace {
+
+// ln 4 and 1 + ln 5 as held in single precision.
+constexpr double kL4 = 1.386294364929199;
+constexpr double kL5 = 2.609437942504883;
+
+// Common argument checks; true when the call may go on.
+bool check_shape_scale(const char *routine, double a, double b, int n, const double x[], QelErrorRecord *fail) {
+  if (n >= 1 && x == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, routine, "x");
+    return false;
+  }
+  // A NaN fails these comparisons.
+  if (!(a > 0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, routine, "a", "0.0", "a", a);
+    return false;
+  }
+  if (!(b > 0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, routine, "b", "0.0", "b", b);
+    return false;
+  }
+  if (n < 1) {
+    qel_report<QE_INT_ARG_LE>(fail, routine, "n", "0", "n", n);
+    return false;
+  }
+  return true;
+}
+
+// Jöhnk's method (both parameters below one half).  When both powers
+// underflow the pair lies inside the unit triangle all the same, and the
+// ratio is formed from their logarithms.
+double beta_johnk(double a, double b) {
+  const double tiny = x02akc();
+  for (;;) {
+    const double u1 = g05cac();
+    const double v = std::pow(u1, 1.0 / a);
+    const double u2 = g05cac();
+    const double w = v + std::pow(u2, 1.0 / b);
+    if (w < tiny) {
+      // v / w = 1 / (1 + exp(lw - lv)), lv = ln(u1)/a, lw = ln(u2)/b.
+      const double lv = std::log(u1) / a, lw = std::log(u2) / b;
+      if (std::isfinite(lv) && std::isfinite(lw)) return 1.0 / (1.0 + std::exp(lw - lv));
+      // Both logarithms beyond range: the sign of a b (lw - lv) decides.
+      const double t = a * std::log(u2) - b * std::log(u1);
+      return t > 0 ? 0.0 : (t < 0 ? 1.0 : 0.5);
+    }
+    if (w <= 1) return v / w;
+  }
+}
+
+// Cheng's method BB (both parameters above one).
+double beta_bb(double lo, double hi, bool swapped) {
+  const double alpha = lo + hi;
+  const double beta = std::sqrt((alpha - 2) / (2 * lo * hi - alpha));
+  const double gamma = lo + 1 / beta;
+  for (;;) {
+    const double u1 = g05cac();
+    const double v = beta * std::log(u1 / (1 - u1));
+    const double w = lo * std::exp(v);
+    const double u2 = g05cac();
+    const double z = u2 * u1 * u1;
+    const double r = gamma * v - kL4;
+    const double s = lo + r - w;
+    bool accept = 5 * z <= s + kL5;
+    if (!accept) accept = s >= std::log(z);
+    if (!accept) accept = !(r + alpha * std::log(alpha / (hi + w)) < std::log(z));
+    if (accept) return swapped ? hi / (hi + w) : w / (hi + w);
+  }
+}
+
+// Switching method (lo < 1 < hi).
+double beta_switch(double lo, double hi, bool swapped) {
+  const double t = (1 - lo) / (hi + 1 - lo);
+  const double p = hi * t / (hi * t + lo * std::pow(1 - t, hi));
+  for (;;) {
+    const double u1 = g05cac();
+    const double u2 = g05cac();
+    double y;
+    bool accept;
+    if (u1 <= p) {
+      y = t * std::pow(u1 / p, 1 / lo);
+      accept = (hi - 1) * std::log(1 - y) >= std::log(u2);
+    } else {
+      y = 1 - (1 - t) * std::pow((1 - u1) / (1 - p), 1 / hi);
+      accept = (lo - 1) * std::log(y / t) >= std::log(u2);
+    }
+    if (accept) return swapped ? 1 - y : y;
+  }
+}
+
+// Cheng's method BC (hi <= 1, or lo = 1).  Above theta, e^V would overflow:
+// the candidate is then the formula's limit.
+double beta_bc(double lo, double hi, bool swapped) {
+  const double tiny = x02akc(), huge = x02alc();
+  const double alpha = lo + hi;
+  const double beta = 1 / lo;
+  const double delta = 1 + hi - lo;
+  const double k1 = delta * (0.0138889 + 0.0416667 * lo) / (hi * beta - 0.777778);
+  const double k2 = 0.25 + (0.5 + 0.25 / delta) * lo;
+  const double theta = 1 / (1 + std::pow(hi / (lo * huge), lo));
+  const double limit = swapped ? 1.0 : 0.0;
+  for (;;) {
+    const double u1 = g05cac();
+    const double u2 = g05cac();
+    const double y = u1 * u2;
+    const double z = u1 * y;
+    if (u1 < 0.5) {
+      if (u1 < tiny || z <= 0) continue;
+      if (0.25 * u2 + z - y >= k1) continue;
+    } else {
+      if (z >= k2) continue;
+    }
+    if (u1 >= theta) {
+      const bool early = u1 >= 0.5 && z <= 0.25;
+      if (early || std::pow(1 + lo / hi, alpha) >= 4 * z) return limit;
+      continue;
+    }
+    const double v = beta * std::log(u1 / (1 - u1));
+    const double w = hi * std::exp(v);
+    const double candidate = swapped ? w / (lo + w) : lo / (lo + w);
+    if (u1 >= 0.5 && z <= 0.25) return candidate;
+    const double r = alpha * (std::log(alpha / (lo + w)) + v) - kL4;
+    if (z - 1 <= r) return candidate;
+    if (z - 1 > r * z) continue;
+    if (std::log(z) <= r) return candidate;
+  }
+}
+
+// Gamma with shape a below one and scale 1.
+double gamma_small(double a, double t, double p, double theta) {
+  for (;;) {
+    const double u = g05cac();
+    double y, w;
+    if (u <= theta) {
+      y = 0;
+      w = 0;
+    } else if (u <= p) {
+      y = t * std::pow(u / p, 1 / a);
+      w = y;
+    } else {
+      y = t + std::log((1 - p) / (1 - u));
+      w = t * std::log(y / t);
+    }
+    const double v = g05cac();
+    if (1 - v > w) return y;
+    if (1 / v - 1 <= w) continue;
+    if (-std::log(v) > w) return y;
+  }
+}
+
+// Best's method, shape a above one, scale 1.
+double gamma_best(double c1, double c2) {
+  for (;;) {
+    const double u = g05cac();
+    const double w = u - u * u;
+    const double s = std::sqrt(c2 / w) * (u - 0.5);
+    const double y = c1 + s;
+    if (y <= 0) continue;
+    const double v = g05cac();
+    const double z = 64 * w * w * w * v * v;
+    if (z < 1 - 2 * s * s / y) return y;
+    if (std::log(z) < 2 * (c1 * std::log(y / c1) - s)) return y;
+  }
+}
+
+}  // namespace
+
+}  // namespace qel
+
+extern "C" {
+
+void g05fec(double a, double b, int n, double x[], QelErrorRecord *fail) {
+  qel::qel_clear_record(fail);
+  if (!qel::check_shape_scale("g05fec", a, b, n, x, fail)) return;
+  const double lo = a < b ? a : b, hi = a < b ? b : a;
+  const bool swapped = a > b;
+  if (std::isinf(hi)) {
+    // An infinite parameter leaves no room: the distribution sits at its
+    // limit, and no method could accept a candidate.
+    const double limit = std::isinf(lo) ? 0.5 : (swapped ? 1.0 : 0.0);
+    for (int i = 0; i < n; ++i) x[i] = limit;
+  } else if (a < 0.5 && b < 0.5) {
+    for (int i = 0; i < n; ++i) x[i] = qel::beta_johnk(a, b);
+  } else if (lo > 1) {
+    for (int i = 0; i < n; ++i) x[i] = qel::beta_bb(lo, hi, swapped);
+  } else if (lo < 1 && hi > 1) {
+    for (int i = 0; i < n; ++i) x[i] = qel::beta_switch(lo, hi, swapped);
+  } else {
+    for (int i = 0; i < n; ++i) x[i] = qel::beta_bc(lo, hi, swapped);
+  }
+  qel::qel_report_success("g05fec", fail);
+}
+
+void g05ffc(double a, double b, int n, double x[], QelErrorRecord *fail) {
+  qel::qel_clear_record(fail);
+  if (!qel::check_shape_scale("g05ffc", a, b, n, x, fail)) return;
+  if (std::isinf(a)) {
+    // No method accepts a candidate of infinite shape; the variates are
+    // infinite.
+    for (int i = 0; i < n; ++i) x[i] = a;
+  } else if (a < 1) {
+    const double t = 1 - a;
+    const double p = t / (t + a * std::exp(-t));
+    const double theta = p * std::pow(x02akc() / t, a);
+    for (int i = 0; i < n; ++i) x[i] = qel::gamma_small(a, t, p, theta) * b;
+  } else if (a == 1) {
+    for (int i = 0; i < n; ++i) x[i] = -std::log(g05cac()) * b;
+  } else {
+    const double c1 = a - 1, c2 = 3 * a - 0.75;
+    for (int i = 0; i < n; ++i) x[i] = qel::gamma_best(c1, c2) * b;
+  }
+  qel::qel_report_success("g05ffc", fail);
+}
+
+}  // extern "C"
