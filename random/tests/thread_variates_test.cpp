@@ -1,5 +1,5 @@
 // Variates from the thread's generator: exact values from the seeded
-// stream, the Part's examples, goodness of fit against the exact
+// stream, the published examples, goodness of fit against the exact
 // distributions, and the failure reports of g05ehc and g05ejc.
 #include <gtest/gtest.h>
 
