@@ -8,6 +8,7 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/report.h"
+#include "linalg/interface/argument_checks.h"
 #include "linalg/lu/qel_lu.h"
 
 namespace qel::lu {
@@ -40,40 +41,11 @@ inline void pass_on(const QelErrorRecord &inner, const char *routine, QelErrorRe
   qel_error_report(inner.message, inner.code, routine, fail);
 }
 
-// An array or output argument and its name; `needed` is false when the
-// call's sizes do not need it (a zero-size argument may be null).
-struct Argument {
-  const void *pointer;
-  const char *name;
-  bool needed = true;
-};
-
-// Reports QE_BAD_PARAM for the first needed argument that is null.
-inline bool null_argument(QelErrorRecord *fail, const char *routine, std::initializer_list<Argument> args) {
-  for (const Argument &a : args) {
-    if (a.needed && a.pointer == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, routine, a.name);
-      return true;
-    }
-  }
-  return false;
-}
-
-// The standard size checks: n < bound (QE_INT_ARG_LT) and a stride below
-// the row length it must hold (QE_2_INT_ARG_LT).
-inline bool below(QelErrorRecord *fail, const char *routine, const char *name, int value, const char *bound_text,
-                  int bound) {
-  if (value >= bound) return false;
-  qel_report<QE_INT_ARG_LT>(fail, routine, name, bound_text, name, static_cast<long>(value));
-  return true;
-}
-inline bool stride_below(QelErrorRecord *fail, const char *routine, const char *stride_name, int stride,
-                         const char *length_name, int length) {
-  if (stride >= length) return false;
-  qel_report<QE_2_INT_ARG_LT>(fail, routine, stride_name, static_cast<long>(stride), length_name,
-                              static_cast<long>(length), stride_name, length_name);
-  return true;
-}
+// The argument checks, shared with the rest of linear algebra.
+using arg_checks::Argument;
+using arg_checks::below;
+using arg_checks::null_argument;
+using arg_checks::stride_below;
 
 // max(m, v) where a NaN, once met, stays: a NaN solution must not look
 // converged.

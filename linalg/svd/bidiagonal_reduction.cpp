@@ -14,6 +14,7 @@
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
+#include "linalg/interface/argument_checks.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/test_seams.h"
@@ -208,21 +209,12 @@ extern "C" void f01lzc(int n, const double a[], int tda, double c[], int tdc, in
   static constexpr const char *kName = "f01lzc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  const struct {
-    const void *p;
-    const char *name;
-    bool needed;
-  } args[] = {{a, "a", sized}, {c, "c", sized}, {d, "d", sized}, {e, "e", sized}, {b, "b", sized && wantb != 0}};
-  for (const auto &arg : args) {
-    if (arg.needed && arg.p == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, kName, arg.name);
-      return;
-    }
-  }
+  if (arg_checks::null_argument(
+          fail, kName,
+          {{a, "a", sized}, {c, "c", sized}, {d, "d", sized}, {e, "e", sized}, {b, "b", sized && wantb != 0}}))
+    return;
   auto stride_below = [&](const char *s, int sv, const char *l, int lv) {
-    if (sv >= lv) return false;
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, s, static_cast<long>(sv), l, static_cast<long>(lv), s, l);
-    return true;
+    return arg_checks::stride_below(fail, kName, s, sv, l, lv);
   };
   if (n < 1) {
     qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));

@@ -12,6 +12,7 @@
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
+#include "linalg/interface/argument_checks.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/test_seams.h"
@@ -272,19 +273,15 @@ extern "C" void f02szc(int n, const double d[], const double e[], double sv[], i
   static constexpr const char *kName = "f02szc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  const struct {
-    const void *p;
-    const char *name;
-    bool needed;
-  } args[] = {{d, "d", sized},           {e, "e", n > 1},       {sv, "sv", sized},      {work, "work", sized},
-              {b, "b", sized && wantb != 0}, {y, "y", sized && wanty != 0 && ly > 0},
-              {z, "z", sized && wantz != 0 && ncz > 0}};
-  for (const auto &a : args) {
-    if (a.needed && a.p == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, kName, a.name);
-      return;
-    }
-  }
+  if (arg_checks::null_argument(fail, kName,
+                                {{d, "d", sized},
+                                 {e, "e", n > 1},
+                                 {sv, "sv", sized},
+                                 {work, "work", sized},
+                                 {b, "b", sized && wantb != 0},
+                                 {y, "y", sized && wanty != 0 && ly > 0},
+                                 {z, "z", sized && wantz != 0 && ncz > 0}}))
+    return;
   if (n < 1) {
     qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
     return;
