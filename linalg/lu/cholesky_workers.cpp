@@ -223,7 +223,9 @@ bool factor_form(int n, double *a, int ia, double *wk) {
   return true;
 }
 
-// The second half of factor_form after a successful DPOTRF.
+// The second half of factor_form after a successful DPOTRF: A's diagonal
+// back from wk, which receives the reciprocals of L's diagonal.  Also ends
+// the solves, which hold L's diagonal in A and A's in wk meanwhile.
 void restore_diagonal(int n, double *a, int ia, double *wk) {
   for (int i = 1; i <= n; ++i) {
     const double l = a[cm(i, i, ia)];
@@ -318,11 +320,7 @@ void F04AGF(const int *mode, const int *n, const int *ir, double *a, const int *
       dtrsv_("L", "N", "N", n, a, ia, xj, &one, 1, 1, 1);
       dtrsv_("L", "T", "N", n, a, ia, xj, &one, 1, 1, 1);
     }
-    for (int i = 1; i <= nn; ++i) {
-      const double t = p[i - 1];
-      p[i - 1] = 1.0 / a[cm(i, i, lda)];
-      a[cm(i, i, lda)] = t;
-    }
+    restore_diagonal(nn, a, lda, p);
   }
   frame.finish(ifail);
 }
