@@ -93,21 +93,13 @@ namespace {
 // x (n by nrhs) := A^-1 b from the factor; the diagonal of a holds L's
 // diagonal during the solves, p A's.  Sizes already checked.
 void cholesky_solve(int n, int nrhs, double *a, int tda, double *p, const double *b, int tdb, double *x, int tdx) {
-  for (int i = 0; i < n; ++i) {
-    const double t = p[i];
-    p[i] = a[at(i, i, tda)];
-    a[at(i, i, tda)] = 1.0 / t;
-  }
+  qel::lu::diagonal_for_solve(n, a, tda, p);
   for (int j = 0; j < nrhs; ++j) {
     for (int i = 0; i < n; ++i) x[at(i, j, tdx)] = b[at(i, j, tdb)];
     f06pjc(LowerTriangle, NoTranspose, NotUnitTriangular, n, a, tda, x + j, tdx);
     f06pjc(LowerTriangle, Transpose, NotUnitTriangular, n, a, tda, x + j, tdx);
   }
-  for (int i = 0; i < n; ++i) {
-    const double t = p[i];
-    p[i] = 1.0 / a[at(i, i, tda)];
-    a[at(i, i, tda)] = t;
-  }
+  qel::lu::restore_diagonal(n, a, tda, p);
 }
 
 }  // namespace

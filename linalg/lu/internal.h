@@ -41,6 +41,26 @@ inline void pass_on(const QelErrorRecord &inner, const char *routine, QelErrorRe
   qel_error_report(inner.message, inner.code, routine, fail);
 }
 
+// The solves from a Cholesky factor hold L's diagonal in A's diagonal
+// place and A's diagonal in p, which between solves holds the reciprocals
+// of L's diagonal.  The diagonal element i (0-based) stands at i*td + i
+// in row-major and column-major storage alike.
+inline void diagonal_for_solve(int n, double *a, int td, double *p) {
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const double t = p[i];
+    p[i] = a[i * td + i];
+    a[i * td + i] = 1.0 / t;
+  }
+}
+// The way back: A's diagonal from p, p the reciprocals of L's diagonal.
+inline void restore_diagonal(int n, double *a, int td, double *p) {
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const double l = a[i * td + i];
+    a[i * td + i] = p[i];
+    p[i] = 1.0 / l;
+  }
+}
+
 // The argument checks, shared with the rest of linear algebra.
 using arg_checks::Argument;
 using arg_checks::below;
