@@ -51,6 +51,25 @@ void packed_blas(bool solve, const char *uplo, const char *trans, const char *di
   }
 }
 
+// The arguments of the triangle product and inverse: the letters (checked
+// for length) as the triangle (1 upper, 2 lower) and diagonal (1 non-unit,
+// 2 unit) they name, and the order; nothing to do unless valid().
+struct PackedTriangle {
+  int order;
+  int kind;
+  int unit;
+  const char *diag_letter;
+  PackedTriangle(const char *uplo, int uplo_len, const char *diag, int diag_len, int n) {
+    qel_check_char_length(uplo_len, 1);
+    qel_check_char_length(diag_len, 1);
+    order = n;
+    kind = triangle_of(uplo[0]);
+    unit = diagonal_of(diag[0]);
+    diag_letter = unit == 2 ? "U" : "N";
+  }
+  bool valid() const { return order > 0 && kind != 0 && unit != 0; }
+};
+
 }  // namespace
 
 void qel_packed_col_to_row(const char *uplo, int uplo_len, const int *n, const double *ap,
@@ -71,13 +90,10 @@ void qel_packed_col_to_row(const char *uplo, int uplo_len, const int *n, const d
 
 void qel_packed_tri_product_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
                               const int *n, double *ap) {
-  qel_check_char_length(uplo_len, 1);
-  qel_check_char_length(diag_len, 1);
-  const int order = *n;
-  const int kind = triangle_of(uplo[0]);
-  const int unit = diagonal_of(diag[0]);
-  if (order <= 0 || kind == 0 || unit == 0) return;
-  const char *diag_letter = unit == 2 ? "U" : "N";
+  const PackedTriangle t(uplo, uplo_len, diag, diag_len, *n);
+  if (!t.valid()) return;
+  const int order = t.order, kind = t.kind, unit = t.unit;
+  const char *diag_letter = t.diag_letter;
   auto square = [unit](double d) { return unit == 2 ? 1.0 : d * d; };
   if (kind == 1) {
     // Column j of U^T U above the diagonal is U1^T u, with U1 the leading
@@ -105,13 +121,10 @@ void qel_packed_tri_product_f(const char *uplo, int uplo_len, const char *diag, 
 
 void qel_packed_tri_inverse_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
                               const int *n, double *ap) {
-  qel_check_char_length(uplo_len, 1);
-  qel_check_char_length(diag_len, 1);
-  const int order = *n;
-  const int kind = triangle_of(uplo[0]);
-  const int unit = diagonal_of(diag[0]);
-  if (order <= 0 || kind == 0 || unit == 0) return;
-  const char *diag_letter = unit == 2 ? "U" : "N";
+  const PackedTriangle t(uplo, uplo_len, diag, diag_len, *n);
+  if (!t.valid()) return;
+  const int order = t.order, kind = t.kind, unit = t.unit;
+  const char *diag_letter = t.diag_letter;
   // Inverts the diagonal element at position jj and returns the factor for
   // the off-diagonal part of its column: -1/delta, or -1 for a unit
   // diagonal.

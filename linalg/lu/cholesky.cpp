@@ -48,6 +48,22 @@ extern "C" void f03aec(int n, double a[], int tda, double p[], double *det1, int
   if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
 }
 
+namespace {
+
+// The factorisation for the routines built on it: a refusal of f03aec
+// (sizes or a matrix that is not positive-definite) is reported as the
+// caller's own QE_NOT_POS_DEF.
+bool factorise(int n, double a[], int tda, double p[], double *det1, int *dete, const char *name,
+               QelErrorRecord *fail) {
+  QelErrorRecord inner = qel::lu::local_record();
+  f03aec(n, a, tda, p, det1, dete, &inner);
+  if (inner.code == 0) return true;
+  qel::qel_report<QE_NOT_POS_DEF>(fail, name);
+  return false;
+}
+
+}  // namespace
+
 extern "C" void f03abc(double a[], int tda, int n, double *det, double p[], QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f03abc";
@@ -57,12 +73,7 @@ extern "C" void f03abc(double a[], int tda, int n, double *det, double p[], QelE
     return;
   double det1 = 0.0;
   int dete = 0;
-  QelErrorRecord inner = lu::local_record();
-  f03aec(n, a, tda, p, &det1, &dete, &inner);
-  if (inner.code != 0) {
-    qel_report<QE_NOT_POS_DEF>(fail, kName);
-    return;
-  }
+  if (!factorise(n, a, tda, p, &det1, &dete, kName, fail)) return;
   // log2 of the safe minimum, -1022.
   const double kappa = std::log(x02akc()) / std::log(2.0);
   if (dete > -kappa) {
@@ -82,21 +93,13 @@ namespace {
 // x (n by nrhs) := A^-1 b from the factor; the diagonal of a holds L's
 // diagonal during the solves, p A's.  Sizes already checked.
 void cholesky_solve(int n, int nrhs, double *a, int tda, double *p, const double *b, int tdb, double *x, int tdx) {
-  for (int i = 0; i < n; ++i) {
-    const double t = p[i];
-    p[i] = a[at(i, i, tda)];
-    a[at(i, i, tda)] = 1.0 / t;
-  }
+  qel::lu::diagonal_for_solve(n, a, tda, p);
   for (int j = 0; j < nrhs; ++j) {
     for (int i = 0; i < n; ++i) x[at(i, j, tdx)] = b[at(i, j, tdb)];
     f06pjc(LowerTriangle, NoTranspose, NotUnitTriangular, n, a, tda, x + j, tdx);
     f06pjc(LowerTriangle, Transpose, NotUnitTriangular, n, a, tda, x + j, tdx);
   }
-  for (int i = 0; i < n; ++i) {
-    const double t = p[i];
-    p[i] = 1.0 / a[at(i, i, tda)];
-    a[at(i, i, tda)] = t;
-  }
+  qel::lu::restore_diagonal(n, a, tda, p);
 }
 
 }  // namespace
@@ -168,14 +171,9 @@ extern "C" void f04asc(double a[], int tda, const double b[], int n, double x[],
   // as a matrix that is not positive-definite.
   double det1 = 0.0;
   int dete = 0;
-  QelErrorRecord inner = lu::local_record();
-  f03aec(n, a, tda, p, &det1, &dete, &inner);
-  if (inner.code != 0) {
-    qel_report<QE_NOT_POS_DEF>(fail, kName);
-    return;
-  }
+  if (!factorise(n, a, tda, p, &det1, &dete, kName, fail)) return;
   int iter = 0;
-  inner = lu::local_record();
+  QelErrorRecord inner = lu::local_record();
   f04afc(n, 1, a, tda, p, b, 1, x, 1, bb, 1, &iter, &inner);
   if (inner.code != 0) {
     qel_report<QE_ITER_FAIL_CONV>(fail, kName);

@@ -223,15 +223,6 @@ bool factor_form(int n, double *a, int ia, double *wk) {
   return true;
 }
 
-// The second half of factor_form after a successful DPOTRF.
-void restore_diagonal(int n, double *a, int ia, double *wk) {
-  for (int i = 1; i <= n; ++i) {
-    const double l = a[cm(i, i, ia)];
-    a[cm(i, i, ia)] = wk[i - 1];
-    wk[i - 1] = 1.0 / l;
-  }
-}
-
 constexpr WorkerFailure kF03abfFailures[] = {
     {.ierror = 4, .message = 99999, .lines = "(' ** On entry, N .lt. 0: N =',I16,'.')"},
     {.ierror = 4, .message = 99998, .lines = "(' ** On entry, IA .lt. max(1,N): IA =',I16,', N =',I16,'.')"},
@@ -271,7 +262,7 @@ void F03ABF(double *a, const int *ia, const int *n, double *det, double *wk, cha
       }
       c = c * d * d;
     }
-    restore_diagonal(*n, a, *ia, wk);
+    lu::restore_diagonal(*n, a, *ia, wk);
     *det = c;
   }
   frame.finish(ifail);
@@ -306,11 +297,7 @@ void F04AGF(const int *mode, const int *n, const int *ir, double *a, const int *
     const int nn = *n;
     const int lda = *ia;
     // The diagonal of A holds L's diagonal during the solves, P A's.
-    for (int i = 1; i <= nn; ++i) {
-      const double t = p[i - 1];
-      p[i - 1] = a[cm(i, i, lda)];
-      a[cm(i, i, lda)] = 1.0 / t;
-    }
+    lu::diagonal_for_solve(nn, a, lda, p);
     const int one = 1;
     for (int j = 1; j <= *ir; ++j) {
       double *xj = x + cm(1, j, *ix);
@@ -318,11 +305,7 @@ void F04AGF(const int *mode, const int *n, const int *ir, double *a, const int *
       dtrsv_("L", "N", "N", n, a, ia, xj, &one, 1, 1, 1);
       dtrsv_("L", "T", "N", n, a, ia, xj, &one, 1, 1, 1);
     }
-    for (int i = 1; i <= nn; ++i) {
-      const double t = p[i - 1];
-      p[i - 1] = 1.0 / a[cm(i, i, lda)];
-      a[cm(i, i, lda)] = t;
-    }
+    lu::restore_diagonal(nn, a, lda, p);
   }
   frame.finish(ifail);
 }
@@ -428,7 +411,7 @@ void F04ABF(double *a, const int *ia, const double *b, const int *ib, const int 
     if (!factor_form(*n, a, *ia, wkspce)) {
       frame.fail<99992>();
     } else {
-      restore_diagonal(*n, a, *ia, wkspce);
+      lu::restore_diagonal(*n, a, *ia, wkspce);
       if (*m > 0) {
         QelCodedError buffer = {};
         const double eps = qel_machine_precision();

@@ -117,6 +117,23 @@ extern "C" void f03afc(int n, double a[], int tda, int pivot[], double *det1, in
   if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
 }
 
+namespace {
+
+// The factorisation for the routines built on it: a refusal of f03afc
+// (sizes or a singular matrix) is reported as the caller's own
+// QE_SINGULAR.
+bool factorise(int n, double a[], int tda, int pivot[], const char *name, QelErrorRecord *fail) {
+  double det1 = 0.0;
+  int dete = 0;
+  QelErrorRecord inner = qel::lu::local_record();
+  f03afc(n, a, tda, pivot, &det1, &dete, &inner);
+  if (inner.code == 0) return true;
+  qel::qel_report<QE_SINGULAR>(fail, name);
+  return false;
+}
+
+}  // namespace
+
 extern "C" void f04ajc(int n, int nrhs, const double a[], int tda, const int pivot[], double b[], int tdb,
                        QelErrorRecord *fail) {
   using namespace qel;
@@ -217,16 +234,9 @@ extern "C" void f04aec(int n, int nrhs, const double a[], int tda, const double 
   }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) aa[at(i, j, tdaa)] = a[at(i, j, tda)];
-  double det1 = 0.0;
-  int dete = 0;
-  QelErrorRecord inner = lu::local_record();
-  f03afc(n, aa, tdaa, pivot.get(), &det1, &dete, &inner);
-  if (inner.code != 0) {
-    qel_report<QE_SINGULAR>(fail, kName);
-    return;
-  }
+  if (!factorise(n, aa, tdaa, pivot.get(), kName, fail)) return;
   int iter = 0;
-  inner = lu::local_record();
+  QelErrorRecord inner = lu::local_record();
   f04ahc(n, nrhs, a, tda, aa, tdaa, pivot.get(), b, tdb, c, tdc, bb, tdbb, &iter, &inner);
   if (inner.code != 0) {
     qel_report<QE_ITER_FAIL_CONV>(fail, kName);
@@ -249,14 +259,7 @@ extern "C" void f01aac(double a[], int tda, int n, double x[], int tdx, QelError
     qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
-  double det1 = 0.0;
-  int dete = 0;
-  QelErrorRecord inner = lu::local_record();
-  f03afc(n, a, tda, pivot.get(), &det1, &dete, &inner);
-  if (inner.code != 0) {
-    qel_report<QE_SINGULAR>(fail, kName);
-    return;
-  }
+  if (!factorise(n, a, tda, pivot.get(), kName, fail)) return;
   // x = U, unit diagonal.
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) x[at(i, j, tdx)] = i < j ? a[at(i, j, tda)] : (i == j ? 1.0 : 0.0);

@@ -8,6 +8,7 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/report.h"
+#include "linalg/interface/argument_checks.h"
 #include "linalg/lu/qel_lu.h"
 
 namespace qel::lu {
@@ -40,40 +41,31 @@ inline void pass_on(const QelErrorRecord &inner, const char *routine, QelErrorRe
   qel_error_report(inner.message, inner.code, routine, fail);
 }
 
-// An array or output argument and its name; `needed` is false when the
-// call's sizes do not need it (a zero-size argument may be null).
-struct Argument {
-  const void *pointer;
-  const char *name;
-  bool needed = true;
-};
-
-// Reports QE_BAD_PARAM for the first needed argument that is null.
-inline bool null_argument(QelErrorRecord *fail, const char *routine, std::initializer_list<Argument> args) {
-  for (const Argument &a : args) {
-    if (a.needed && a.pointer == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, routine, a.name);
-      return true;
-    }
+// The solves from a Cholesky factor hold L's diagonal in A's diagonal
+// place and A's diagonal in p, which between solves holds the reciprocals
+// of L's diagonal.  The diagonal element i (0-based) stands at i*td + i
+// in row-major and column-major storage alike.
+inline void diagonal_for_solve(int n, double *a, int td, double *p) {
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const double t = p[i];
+    p[i] = a[i * td + i];
+    a[i * td + i] = 1.0 / t;
   }
-  return false;
+}
+// The way back: A's diagonal from p, p the reciprocals of L's diagonal.
+inline void restore_diagonal(int n, double *a, int td, double *p) {
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const double l = a[i * td + i];
+    a[i * td + i] = p[i];
+    p[i] = 1.0 / l;
+  }
 }
 
-// The standard size checks: n < bound (QE_INT_ARG_LT) and a stride below
-// the row length it must hold (QE_2_INT_ARG_LT).
-inline bool below(QelErrorRecord *fail, const char *routine, const char *name, int value, const char *bound_text,
-                  int bound) {
-  if (value >= bound) return false;
-  qel_report<QE_INT_ARG_LT>(fail, routine, name, bound_text, name, static_cast<long>(value));
-  return true;
-}
-inline bool stride_below(QelErrorRecord *fail, const char *routine, const char *stride_name, int stride,
-                         const char *length_name, int length) {
-  if (stride >= length) return false;
-  qel_report<QE_2_INT_ARG_LT>(fail, routine, stride_name, static_cast<long>(stride), length_name,
-                              static_cast<long>(length), stride_name, length_name);
-  return true;
-}
+// The argument checks, shared with the rest of linear algebra.
+using arg_checks::Argument;
+using arg_checks::below;
+using arg_checks::null_argument;
+using arg_checks::stride_below;
 
 // max(m, v) where a NaN, once met, stays: a NaN solution must not look
 // converged.

@@ -14,6 +14,7 @@
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
+#include "linalg/interface/argument_checks.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/lu/triangular_condition.h"
 #include "linalg/qel_lsq.h"
@@ -273,19 +274,19 @@ void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol
   static constexpr const char *kName = "f02wdc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  const struct {
-    const void *p;
-    const char *name;
-    bool needed;
-  } args[] = {{a, "a", sized},           {b, "b", sized && wantb != 0}, {svd, "svd", true},
-              {irank, "irank", true},    {z, "z", sized},               {sv, "sv", sized},
-              {r, "r", sized && wantr != 0}, {pt, "pt", sized},          {work, "work", sized}};
-  for (const auto &arg : args)
-    if (arg.needed && arg.p == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, arg.name);
+  if (arg_checks::null_argument(fail, kName,
+                                {{a, "a", sized},
+                                 {b, "b", sized && wantb != 0},
+                                 {svd, "svd"},
+                                 {irank, "irank"},
+                                 {z, "z", sized},
+                                 {sv, "sv", sized},
+                                 {r, "r", sized && wantr != 0},
+                                 {pt, "pt", sized},
+                                 {work, "work", sized}}))
+    return;
   auto stride_below = [&](const char *s, int v, const char *l, int lv) {
-    if (v >= lv) return false;
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, s, static_cast<long>(v), l, static_cast<long>(lv), s, l);
-    return true;
+    return arg_checks::stride_below(fail, kName, s, v, l, lv);
   };
   if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
   if (stride_below("m", m, "n", n) || stride_below("tda", tda, "n", n) || stride_below("tdpt", tdpt, "n", n))

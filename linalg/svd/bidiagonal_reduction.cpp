@@ -14,6 +14,7 @@
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
+#include "linalg/interface/argument_checks.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/test_seams.h"
@@ -21,26 +22,6 @@
 namespace qel {
 
 namespace bidiag {
-
-namespace {
-void apply_pair_strided(int n, double c, double s, double *x, double *w, std::ptrdiff_t inc) {
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    const double xi = x[i * inc];
-    const double wi = w[i * inc];
-    x[i * inc] = c * xi + s * wi;
-    w[i * inc] = c * wi - s * xi;
-  }
-}
-
-void seq_bwd_strided(int n, const double *c, const double *s, double *x, std::ptrdiff_t inc) {
-  for (std::ptrdiff_t i = n; i >= 2; --i) {
-    const double lo = x[(i - 2) * inc];
-    const double hi = x[(i - 1) * inc];
-    x[(i - 2) * inc] = c[i - 1] * lo + s[i - 1] * hi;
-    x[(i - 1) * inc] = c[i - 1] * hi - s[i - 1] * lo;
-  }
-}
-}  // namespace
 
 void reduce(const Constants &K, int n, Mat c, bool wantb, double *b, bool wantq, double *d, double *e) {
   for (int k = 1; k <= n - 2; ++k) {
@@ -53,7 +34,7 @@ void reduce(const Constants &K, int n, Mat c, bool wantb, double *b, bool wantq,
       double g = 0.0;
       if (t != 0.0) {
         c(k, j - 1) = cs * c(k, j - 1) + sn * x;
-        apply_pair_strided(j - 1 - k, cs, sn, c.at(k + 1, j - 1), c.at(k + 1, j), c.rs);
+        qel_rot_apply_pair_strided(j - 1 - k, cs, sn, c.at(k + 1, j - 1), c.rs, c.at(k + 1, j), c.rs);
         g = sn * c(j, j);
         c(j, j) = cs * c(j, j);
       }
@@ -63,8 +44,8 @@ void reduce(const Constants &K, int n, Mat c, bool wantb, double *b, bool wantq,
       c(j - 1, j - 1) = d[j - 1] * c(j - 1, j - 1) + e[j - 1] * g;
     }
     // Positions k+2..n of d and e hold the step's left rotations.
-    for (int m = k + 2; m <= n; ++m) seq_bwd_strided(m - k, d + k, e + k, c.at(k + 1, m), c.rs);
-    if (wantb) seq_bwd_strided(n - k, d + k, e + k, b + k, 1);
+    for (int m = k + 2; m <= n; ++m) qel_rot_seq_bwd_strided(m - k, d + k, e + k, c.at(k + 1, m), c.rs);
+    if (wantb) qel_rot_seq_bwd_strided(n - k, d + k, e + k, b + k, 1);
     d[k - 1] = c(k, k);
     e[k] = c(k, k + 1);
   }
@@ -228,21 +209,12 @@ extern "C" void f01lzc(int n, const double a[], int tda, double c[], int tdc, in
   static constexpr const char *kName = "f01lzc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  const struct {
-    const void *p;
-    const char *name;
-    bool needed;
-  } args[] = {{a, "a", sized}, {c, "c", sized}, {d, "d", sized}, {e, "e", sized}, {b, "b", sized && wantb != 0}};
-  for (const auto &arg : args) {
-    if (arg.needed && arg.p == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, kName, arg.name);
-      return;
-    }
-  }
+  if (arg_checks::null_argument(
+          fail, kName,
+          {{a, "a", sized}, {c, "c", sized}, {d, "d", sized}, {e, "e", sized}, {b, "b", sized && wantb != 0}}))
+    return;
   auto stride_below = [&](const char *s, int sv, const char *l, int lv) {
-    if (sv >= lv) return false;
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, s, static_cast<long>(sv), l, static_cast<long>(lv), s, l);
-    return true;
+    return arg_checks::stride_below(fail, kName, s, sv, l, lv);
   };
   if (n < 1) {
     qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));

@@ -12,6 +12,7 @@
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
+#include "linalg/interface/argument_checks.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/test_seams.h"
@@ -60,47 +61,24 @@ void qel_tangent_rotation_f(const double *t, double *c, double *s, const double 
   qel_tangent_rotation(*t, c, s, *rteps, *rrteps, *rsfmin);
 }
 
-namespace {
-
-void apply_pair(int n, double c, double s, double *x, std::ptrdiff_t incx, double *w, std::ptrdiff_t incw) {
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    const double xi = x[i * incx];
-    const double wi = w[i * incw];
-    x[i * incx] = c * xi + s * wi;
-    w[i * incw] = c * wi - s * xi;
-  }
+void qel_rot_apply_pair(int n, double c, double s, double *x, double *w) {
+  qel_rot_apply_pair_strided(n, c, s, x, 1, w, 1);
 }
-
-void seq_fwd(int n, const double *c, const double *s, double *x, std::ptrdiff_t incx) {
-  for (std::ptrdiff_t i = 2; i <= n; ++i) {
-    double &lo = x[(i - 2) * incx];
-    double &hi = x[(i - 1) * incx];
-    const double t = lo;
-    lo = c[i - 1] * t + s[i - 1] * hi;
-    hi = c[i - 1] * hi - s[i - 1] * t;
-  }
-}
-
-void seq_bwd(int n, const double *c, const double *s, double *x, std::ptrdiff_t incx) {
-  for (std::ptrdiff_t i = n; i >= 2; --i) {
-    double &lo = x[(i - 2) * incx];
-    double &hi = x[(i - 1) * incx];
-    const double t = lo;
-    lo = c[i - 1] * t + s[i - 1] * hi;
-    hi = c[i - 1] * hi - s[i - 1] * t;
-  }
-}
-
-}  // namespace
-
-void qel_rot_apply_pair(int n, double c, double s, double *x, double *w) { apply_pair(n, c, s, x, 1, w, 1); }
 void qel_rot_apply_pair_f(const int *n, const double *c, const double *s, double *x, double *w) {
-  apply_pair(*n, *c, *s, x, 1, w, 1);
+  qel_rot_apply_pair_strided(*n, *c, *s, x, 1, w, 1);
 }
-void qel_rot_seq_vec_fwd(int n, const double *c, const double *s, double *x) { seq_fwd(n, c, s, x, 1); }
-void qel_rot_seq_vec_fwd_f(const int *n, const double *c, const double *s, double *x) { seq_fwd(*n, c, s, x, 1); }
-void qel_rot_seq_vec_bwd(int n, const double *c, const double *s, double *x) { seq_bwd(n, c, s, x, 1); }
-void qel_rot_seq_vec_bwd_f(const int *n, const double *c, const double *s, double *x) { seq_bwd(*n, c, s, x, 1); }
+void qel_rot_seq_vec_fwd(int n, const double *c, const double *s, double *x) {
+  qel_rot_seq_fwd_strided(n, c, s, x, 1);
+}
+void qel_rot_seq_vec_fwd_f(const int *n, const double *c, const double *s, double *x) {
+  qel_rot_seq_fwd_strided(*n, c, s, x, 1);
+}
+void qel_rot_seq_vec_bwd(int n, const double *c, const double *s, double *x) {
+  qel_rot_seq_bwd_strided(n, c, s, x, 1);
+}
+void qel_rot_seq_vec_bwd_f(const int *n, const double *c, const double *s, double *x) {
+  qel_rot_seq_bwd_strided(*n, c, s, x, 1);
+}
 
 namespace bidiag {
 
@@ -131,7 +109,7 @@ int svd(const Constants &K, int n, double *d, double *f, bool wantb, double *b, 
   auto B = [b](int i) -> double & { return b[i - 1]; };
   // Columns i and j of y: (col i, col j) := (c col i + s col j, c col j - s col i).
   auto rotate_y = [&](int i, int j, double c, double s) {
-    apply_pair(ly, c, s, y.at(1, i), y.rs, y.at(1, j), y.rs);
+    qel_rot_apply_pair_strided(ly, c, s, y.at(1, i), y.rs, y.at(1, j), y.rs);
   };
 
   double anorm = 0.0;
@@ -170,7 +148,7 @@ int svd(const Constants &K, int n, double *d, double *f, bool wantb, double *b, 
           double c, s;
           rotation_from(K, D(i), g, &c, &s);
           if (wanty) rotate_y(i, l - 1, c, s);
-          if (wantb) apply_pair(1, c, s, &B(i), 1, &B(l - 1), 1);
+          if (wantb) qel_rot_apply_pair_strided(1, c, s, &B(i), 1, &B(l - 1), 1);
           D(i) = c * D(i) + s * g;
           if (i < k) {
             g = -s * F(i + 1);
@@ -211,7 +189,7 @@ int svd(const Constants &K, int n, double *d, double *f, bool wantb, double *b, 
       }
       rotation_from(K, p, h, &c, &s);
       if (wanty) rotate_y(i - 1, i, c, s);
-      if (wantb) apply_pair(1, c, s, &B(i - 1), 1, &B(i), 1);
+      if (wantb) qel_rot_apply_pair_strided(1, c, s, &B(i - 1), 1, &B(i), 1);
       D(i - 1) = c * p + s * h;
       p = c * F(i) + s * v;
       D(i) = c * v - s * F(i);
@@ -222,7 +200,7 @@ int svd(const Constants &K, int n, double *d, double *f, bool wantb, double *b, 
     }
     F(k) = p;
     if (wantz)
-      for (int j = 1; j <= ncz; ++j) seq_fwd(k - l + 1, cw + (l - 1), sw + (l - 1), z.at(l, j), z.rs);
+      for (int j = 1; j <= ncz; ++j) qel_rot_seq_fwd_strided(k - l + 1, cw + (l - 1), sw + (l - 1), z.at(l, j), z.rs);
   }
   const int failed = k >= 2 ? k : 0;
   *sweeps = count;
@@ -295,19 +273,15 @@ extern "C" void f02szc(int n, const double d[], const double e[], double sv[], i
   static constexpr const char *kName = "f02szc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  const struct {
-    const void *p;
-    const char *name;
-    bool needed;
-  } args[] = {{d, "d", sized},           {e, "e", n > 1},       {sv, "sv", sized},      {work, "work", sized},
-              {b, "b", sized && wantb != 0}, {y, "y", sized && wanty != 0 && ly > 0},
-              {z, "z", sized && wantz != 0 && ncz > 0}};
-  for (const auto &a : args) {
-    if (a.needed && a.p == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, kName, a.name);
-      return;
-    }
-  }
+  if (arg_checks::null_argument(fail, kName,
+                                {{d, "d", sized},
+                                 {e, "e", n > 1},
+                                 {sv, "sv", sized},
+                                 {work, "work", sized},
+                                 {b, "b", sized && wantb != 0},
+                                 {y, "y", sized && wanty != 0 && ly > 0},
+                                 {z, "z", sized && wantz != 0 && ncz > 0}}))
+    return;
   if (n < 1) {
     qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
     return;

@@ -41,6 +41,37 @@ void qel_rot_seq_vec_fwd_f(const int *n, const double *c, const double *s, doubl
 void qel_rot_seq_vec_bwd(int n, const double *c, const double *s, double *x);
 void qel_rot_seq_vec_bwd_f(const int *n, const double *c, const double *s, double *x);
 
+// The strided forms behind the above, for rows and columns of a matrix:
+// (x, w) := (c x + s w, c w - s x) over n elements with strides incx and
+// incw, and the sequence at positions 2..n applied to x with stride incx.
+inline void qel_rot_apply_pair_strided(int n, double c, double s, double *x, std::ptrdiff_t incx, double *w,
+                                       std::ptrdiff_t incw) {
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const double xi = x[i * incx];
+    const double wi = w[i * incw];
+    x[i * incx] = c * xi + s * wi;
+    w[i * incw] = c * wi - s * xi;
+  }
+}
+inline void qel_rot_seq_fwd_strided(int n, const double *c, const double *s, double *x, std::ptrdiff_t incx) {
+  for (std::ptrdiff_t i = 2; i <= n; ++i) {
+    double &lo = x[(i - 2) * incx];
+    double &hi = x[(i - 1) * incx];
+    const double t = lo;
+    lo = c[i - 1] * t + s[i - 1] * hi;
+    hi = c[i - 1] * hi - s[i - 1] * t;
+  }
+}
+inline void qel_rot_seq_bwd_strided(int n, const double *c, const double *s, double *x, std::ptrdiff_t incx) {
+  for (std::ptrdiff_t i = n; i >= 2; --i) {
+    double &lo = x[(i - 2) * incx];
+    double &hi = x[(i - 1) * incx];
+    const double t = lo;
+    lo = c[i - 1] * t + s[i - 1] * hi;
+    hi = c[i - 1] * hi - s[i - 1] * t;
+  }
+}
+
 // ---- By-reference workers (column-major; logical arguments are ints).
 
 // SVD B = U S V^T of the bidiagonal with diagonal D (DIN copied into D

@@ -303,6 +303,13 @@ void format_table_text(char *message, const A &...args) {
   std::snprintf(message, kMessageSize, kMessageTable[Code], static_cast<double>(args)...);
 }
 
+// The by-reference error ordering in the by-value shape that adaptive_loop
+// calls.
+void order_errors_by_reference(int lim, int last, int *maxerr, double *errmax, const double *el, int *io,
+                               int *nrmax) {
+  qel_quad_order_errors_f(&lim, &last, maxerr, errmax, el, io, nrmax);
+}
+
 }  // namespace
 
 void qel_quad_adaptive(QelIntegrand f, double a, double b, double epsabs, double epsrel, double *alist,
@@ -351,12 +358,9 @@ void qel_quad_adaptive_f(QuadUserFunction F, QuadEvaluator ev, const double *a, 
   auto rule = [&](double u, double v, double *R, double *E, double *A, double *D) {
     qel_quad_kronrod21_f(F, ev, &u, &v, R, E, A, D, u1, u2);
   };
-  auto order = [](int lim, int last, int *maxerr, double *errmax, const double *el, int *io, int *nrmax) {
-    qel_quad_order_errors_f(&lim, &last, maxerr, errmax, el, io, nrmax);
-  };
-  const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order, *a, *b, *epsabs, *epsrel,
-                                        arrays(alist, blist, elist, rlist, iord, *limit), result, abserr,
-                                        by_reference_constants(), false);
+  const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, *a, *b,
+                                        *epsabs, *epsrel, arrays(alist, blist, elist, rlist, iord, *limit), result,
+                                        abserr, by_reference_constants(), false);
   *neval = 42 * out.last - 21;
   *ier = out.ier;
   if (out.ier == 3) {
@@ -375,12 +379,9 @@ void qel_quad_adaptive_infinite_f(QuadUserFunction F, QuadEvaluator ev, const do
   auto rule = [&](double u, double v, double *R, double *E, double *A, double *D) {
     qel_quad_kronrod15_infinite_f2(F, ev, &boun, &range, &u, &v, R, E, A, D, u1, u2);
   };
-  auto order = [](int lim, int last, int *maxerr, double *errmax, const double *el, int *io, int *nrmax) {
-    qel_quad_order_errors_f(&lim, &last, maxerr, errmax, el, io, nrmax);
-  };
-  const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order, 0.0, 1.0, *epsabs, *epsrel,
-                                        arrays(alist, blist, elist, rlist, iord, *limit), result, abserr,
-                                        by_reference_constants(), false);
+  const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, 0.0, 1.0,
+                                        *epsabs, *epsrel, arrays(alist, blist, elist, rlist, iord, *limit), result,
+                                        abserr, by_reference_constants(), false);
   *neval = 30 * out.last - 15;
   if (range == 2) *neval *= 2;
   *ier = out.ier;
