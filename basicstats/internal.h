@@ -77,6 +77,17 @@ double G01ECF(const char *tail, double x, double df, int *ifail, int tail_len = 
 
 }  // namespace byval
 
+// ---- Student's t and F tails ----
+
+namespace byval {
+
+// F tail selected by the first letter of TAIL (L or U in either case);
+// IERROR 1 bad TAIL, 2 f < 0, 3 df1 or df2 not positive, 4 the beta tail
+// too close to 0 or 1.  TAIL's length is not read.
+double G01EDF(const char *tail, double f, double df1, double df2, int *ifail, int tail_len);
+
+}  // namespace byval
+
 }  // namespace qel
 
 #endif

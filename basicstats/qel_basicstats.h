@@ -36,6 +36,12 @@ double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord *fail);
 /* Gamma with shape a and scale b: lower or upper tail at g. */
 double g01efc(Qel_TailKind tail, double g, double a, double b, QelErrorRecord *fail);
 
+/* Student's t with df degrees of freedom: the chosen tail at t. */
+double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord *fail);
+
+/* F with df1 and df2 degrees of freedom: lower or upper tail at f. */
+double g01edc(Qel_TailKind tail, double f, double df1, double df2, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

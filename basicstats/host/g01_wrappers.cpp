@@ -3,10 +3,12 @@
 // the call in progress; the exports whose routine takes an error record put
 // the file's trampoline in place of a script's handler while it runs.
 #include "basicstats/qel_basicstats.h"
+#include "basicstats/internal.h"
 #include "foundation/host/zu_frame.h"
 
 using qel::host::absent;
 using qel::host::intercepting;
+using qel::host::worker_style;
 
 using Slots = qel::host::ThreadSlots<struct G01File>;
 
@@ -23,6 +25,11 @@ QEL_EXPORT double g01fac_zudl(void *a) { return intercepting<&g01fac, Slots>(a);
 QEL_EXPORT double g01ecc_zudl(void *a) { return intercepting<&g01ecc, Slots>(a); }
 QEL_EXPORT void g01eec_zudl(void *a) { intercepting<&g01eec, Slots>(a); }
 QEL_EXPORT double g01efc_zudl(void *a) { return intercepting<&g01efc, Slots>(a); }
+
+// Student's t and F tails; the F worker gets the script's failure value.
+QEL_EXPORT double g01ebc_zudl(void *a) { return intercepting<&g01ebc, Slots>(a); }
+QEL_EXPORT double g01edc_zudl(void *a) { return intercepting<&g01edc, Slots>(a); }
+QEL_EXPORT double g01edf_f_zudl(void *a) { return worker_style<&qel::byval::G01EDF, Slots>(a); }
 
 // Without a routine in the library: the arguments are read (8 4 4;
 // 4 4 8 4 4; 4 8 8 4 4), nothing else happens, and a double result is 0.

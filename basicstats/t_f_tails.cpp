@@ -1,0 +1,172 @@
+// Student's t and F tail probabilities.  Few degrees of freedom go through
+// the beta tails; many through Hill's Normal expansion for t, the
+// chi-square tails when one F degree of freedom is large, and the
+// cube-root Normal approximation when both are.
+#include <cmath>
+#include <limits>
+
+#include "basicstats/internal.h"
+#include "foundation/report.h"
+#include "foundation/worker_frame.h"
+#include "specfun/qel_specfun.h"
+
+namespace qel {
+namespace {
+
+constexpr double kLargeDf = 1.0e5;
+
+// Hill's expansion of the t tail for df >= 20: the probability beyond |t|
+// in one tail.
+double t_tail_expansion(double t, double df) {
+  const double a = df - 0.5;
+  const double b = 48.0 * a * a;
+  QelErrorRecord local{};
+  const double z = a * s01bac(t * t / df, &local);
+  if (!std::isfinite(z)) return 0.0;  // |t| so large that the tail is 0
+  const double u =
+      std::sqrt(z) * (1.0 + (z + 3.0 + (((-0.4 * z - 3.3) * z - 24.0) * z - 85.5) / (0.8 * z * z + 100.0 + b)) / b);
+  return s15abc(-u);
+}
+
+// The F lower or upper tail for both degrees of freedom above the large
+// limit: Paulson's cube-root Normal approximation.
+double f_tail_cube_root(bool lower, double f, double df1, double df2) {
+  const double c1 = 2.0 / (9.0 * df1), c2 = 2.0 / (9.0 * df2);
+  const double w = std::cbrt(f);
+  double z = ((1.0 - c2) * w - 1.0 + c1) / std::sqrt(c2 * w * w + c1);
+  if (!lower) z = -z;
+  return s15abc(z);
+}
+
+bool is_lower(char c) { return c == 'L' || c == 'l'; }
+bool is_upper(char c) { return c == 'U' || c == 'u'; }
+
+constexpr ValueWorkerFailure kG01edfFailures[] = {
+    {3, " ** On entry, DF1.le.0.0 or DF2.le.0.0: DF1 = %13.5e DF2 = %13.5e"},
+    {2, " ** On entry, F.lt.0.0: F = %13.5e"},
+    {1, " ** On entry TAIL is not valid: TAIL = %1.1s"},
+    {4, " ** F is too far out into the tails for accurate calculation"},
+};
+
+}  // namespace
+
+namespace byval {
+
+double G01EDF(const char *tail, double f, double df1, double df2, int *ifail, int /*tail_len*/) {
+  ValueWorkerFrame<kG01edfFailures> frame("G01EDF");
+  double result = 0.0;
+  if (!(df1 > 0.0 && df2 > 0.0)) {
+    frame.fail<0>(df1, df2);
+  } else if (!(f >= 0.0)) {
+    frame.fail<1>(f);
+  } else if (!is_lower(tail[0]) && !is_upper(tail[0])) {
+    const char letter[2] = {tail[0], '\0'};
+    frame.fail<2>(static_cast<const char *>(letter));
+  } else {
+    const bool lower = is_lower(tail[0]);
+    if (df1 <= kLargeDf && df2 <= kLargeDf) {
+      const double x = df1 * f / (df1 * f + df2);
+      double p = 0.0, q = 0.0, pdf = 0.0;
+      int inner = 1;
+      G01EEF(x, df1 / 2.0, df2 / 2.0, 5e-6, &p, &q, &pdf, &inner);
+      result = lower ? p : q;
+      if (inner == 4) frame.fail<3>();
+    } else if (df1 <= kLargeDf) {
+      int inner = 1;
+      result = G01ECF(tail, df1 * f, df1, &inner);
+    } else if (df2 <= kLargeDf) {
+      int inner = 1;
+      result = G01ECF(lower ? "U" : "L", df2 / f, df2, &inner);
+    } else {
+      result = f_tail_cube_root(lower, f, df1, df2);
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+}  // namespace byval
+
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01ebc";
+  if (tail != Qel_LowerTail && tail != Qel_UpperTail && tail != Qel_TwoTailSignif && tail != Qel_TwoTailConfid) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
+    return 0.0;
+  }
+  qel_clear_record(fail);
+  if (!(df >= 1.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "1.0", "df", df);
+    return 0.0;
+  }
+  double result;
+  if (std::isnan(t)) {
+    // The beta tails refuse a NaN argument: no probability to read.
+    result = std::numeric_limits<double>::quiet_NaN();
+  } else if (df < 20.0) {
+    double p = 0.0, q = 0.0, pdf = 0.0;
+    QelErrorRecord local{};
+    g01eec(df / (df + t * t), df / 2.0, 0.5, 1e-5, &p, &q, &pdf, &local);
+    const bool negative = t < 0.0;
+    switch (tail) {
+      case Qel_LowerTail: result = negative ? p / 2.0 : (q + 1.0) / 2.0; break;
+      case Qel_UpperTail: result = negative ? (q + 1.0) / 2.0 : p / 2.0; break;
+      case Qel_TwoTailSignif: result = p; break;
+      default: result = q; break;
+    }
+  } else {
+    const double f = t_tail_expansion(t, df);
+    switch (tail) {
+      case Qel_LowerTail: result = t > 0.0 ? 1.0 - f : f; break;
+      case Qel_UpperTail: result = t < 0.0 ? 1.0 - f : f; break;
+      case Qel_TwoTailSignif: result = 2.0 * f; break;
+      default: result = 1.0 - 2.0 * f; break;
+    }
+  }
+  qel_report_success(kName, fail);
+  return result;
+}
+
+extern "C" double g01edc(Qel_TailKind tail, double f, double df1, double df2, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01edc";
+  qel_clear_record(fail);
+  if (!(df1 > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "df1", "0.0", "df1", df1);
+    return 0.0;
+  }
+  if (!(df2 > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "df2", "0.0", "df2", df2);
+    return 0.0;
+  }
+  if (!(f >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "f", "0.0", "f", f);
+    return 0.0;
+  }
+  if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
+    return 0.0;
+  }
+  const bool lower = tail == Qel_LowerTail;
+  double result;
+  QelErrorRecord local{};
+  if (df1 <= kLargeDf && df2 <= kLargeDf) {
+    double p = 0.0, q = 0.0, pdf = 0.0;
+    g01eec(df1 * f / (df1 * f + df2), df1 / 2.0, df2 / 2.0, 5e-6, &p, &q, &pdf, &local);
+    result = lower ? p : q;
+    if (local.code == QE_PROBAB_CLOSE_TO_TAIL) {
+      qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
+      return result;
+    }
+  } else if (df1 <= kLargeDf) {
+    result = g01ecc(tail, df1 * f, df1, &local);
+  } else if (df2 <= kLargeDf) {
+    result = g01ecc(lower ? Qel_UpperTail : Qel_LowerTail, df2 / f, df2, &local);
+  } else {
+    result = f_tail_cube_root(lower, f, df1, df2);
+  }
+  qel_report_success(kName, fail);
+  return result;
+}

@@ -1,0 +1,222 @@
+// Student's t and F tail probabilities against R's pt and pf, by route
+// (beta tails, Hill's expansion, chi-square tails, cube-root
+// approximation); the route boundaries; the failure tables; the F worker.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "basicstats/internal.h"
+#include "basicstats/tests/accuracy_check.h"
+#include "basicstats/tests/t_f_reference.h"
+#include "testing.h"
+
+namespace {
+
+using qel::t_f_reference::kFTails;
+using qel::t_f_reference::kStudentTails;
+using qel::testing::args_text;
+using qel::testing::Worst;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(StudentTails, AgainstRByRoute) {
+  Worst beta("g01ebc, df < 20 (beta tails, tol 1e-5)");
+  Worst hill("g01ebc, df >= 20, |t| <= 10 (Hill's expansion)");
+  // Far out (t = 300) the expansion keeps only a few per cent: its limit.
+  Worst hill_far("g01ebc, df >= 20, |t| = 300 (Hill's expansion)");
+  for (const auto &c : kStudentTails) {
+    const double t = c.arg[0], df = c.arg[1];
+    const double lower = c.value[0], upper = c.value[1];
+    const double signif = 2.0 * std::fmin(lower, upper);
+    const double want[4] = {lower, upper, signif, 1.0 - signif};
+    const Qel_TailKind tails[4] = {Qel_LowerTail, Qel_UpperTail, Qel_TwoTailSignif, Qel_TwoTailConfid};
+    for (int k = 0; k < 4; ++k) {
+      QelErrorRecord rec{};
+      const double got = g01ebc(tails[k], t, df, &rec);
+      EXPECT_EQ(rec.code, 0);
+      // A probability that rounds to 1 - tiny is judged by its complement.
+      const double w = want[k] > 0.5 ? 1.0 - want[k] : want[k];
+      const double g = want[k] > 0.5 ? 1.0 - got : got;
+      (df < 20.0 ? beta : std::fabs(t) > 10.0 ? hill_far : hill).add(g, w, args_text(t, df, tails[k]));
+    }
+  }
+  beta.expect_within(2e-5);
+  hill.expect_within(2e-5);
+  hill_far.expect_within(0.05);
+}
+
+TEST(StudentTails, EdgesAndFailures) {
+  QelErrorRecord rec{};
+  EXPECT_EQ(g01ebc(Qel_LowerTail, 0.0, 5.0, &rec), 0.5);
+  EXPECT_EQ(g01ebc(Qel_UpperTail, 0.0, 5.0, &rec), 0.5);
+  EXPECT_EQ(g01ebc(Qel_TwoTailSignif, 0.0, 5.0, &rec), 1.0);
+  EXPECT_EQ(g01ebc(Qel_TwoTailConfid, 0.0, 5.0, &rec), 0.0);
+  // An infinite t lies beyond every tail in either route.
+  EXPECT_EQ(g01ebc(Qel_UpperTail, INFINITY, 5.0, &rec), 0.0);
+  EXPECT_EQ(g01ebc(Qel_UpperTail, INFINITY, 50.0, &rec), 0.0);
+  EXPECT_EQ(g01ebc(Qel_LowerTail, -INFINITY, 50.0, &rec), 0.0);
+  // A NaN t passes the checks and gives NaN, in both routes.
+  EXPECT_TRUE(std::isnan(g01ebc(Qel_LowerTail, kNaN, 5.0, &rec)));
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_TRUE(std::isnan(g01ebc(Qel_LowerTail, kNaN, 50.0, &rec)));
+  EXPECT_EQ(rec.code, 0);
+
+  struct Bad {
+    Qel_TailKind tail;
+    double df;
+    int code;
+    const char *message;
+  };
+  const Bad bad[] = {
+      {Qel_LowerTail - 1, 0.5, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
+      {Qel_LowerTail, 0.999, QE_REAL_ARG_LT,
+       "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = 0.999."},
+      {Qel_UpperTail, kNaN, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = nan."},
+  };
+  for (const Bad &b : bad) {
+    QelErrorRecord r{};
+    r.print = 0;
+    EXPECT_EQ(g01ebc(b.tail, 1.0, b.df, &r), 0.0);
+    EXPECT_EQ(r.code, b.code);
+    EXPECT_STREQ(r.message, b.message);
+  }
+}
+
+TEST(FTails, AgainstRByRoute) {
+  Worst beta("g01edc, both df <= 1e5 (beta tails, tol 5e-6)");
+  // The chi-square route takes the large df as infinite: an approximation
+  // of relative error about 1e-3 in the far tail at df = 2e5.
+  Worst chi("g01edc, one df > 1e5 (chi-square tails)");
+  Worst cube("g01edc, both df > 1e5 (cube-root approximation)");
+  Worst worker("G01EDF against g01edc");
+  for (const auto &c : kFTails) {
+    const double f = c.arg[0], df1 = c.arg[1], df2 = c.arg[2];
+    for (int k = 0; k < 2; ++k) {
+      QelErrorRecord rec{};
+      const double got = g01edc(k == 0 ? Qel_LowerTail : Qel_UpperTail, f, df1, df2, &rec);
+      EXPECT_EQ(rec.code, 0) << args_text(f, df1, df2);
+      const double want = c.value[k];
+      const bool large1 = df1 > 1e5, large2 = df2 > 1e5;
+      Worst &w = large1 && large2 ? cube : (large1 || large2) ? chi : beta;
+      w.add(want > 0.5 ? 1.0 - got : got, want > 0.5 ? 1.0 - want : want, args_text(f, df1, df2));
+      int ifail = 1;
+      worker.add(qel::byval::G01EDF(k == 0 ? "l" : "U", f, df1, df2, &ifail, 1), got, args_text(f, df1, df2));
+      EXPECT_EQ(ifail, 0);
+    }
+  }
+  beta.expect_within(1e-5);
+  chi.expect_within(1.5e-3);
+  cube.expect_within(5e-5);
+  worker.expect_within(0.0);
+}
+
+TEST(FTails, RouteBoundaries) {
+  QelErrorRecord rec{};
+  double p, q, pdf;
+  // df1 = 1e5 exactly: the beta tails; one ulp above: the chi-square tail of df2/f.
+  const double f = 1.3, df2 = 10.0, up = std::nextafter(1e5, 2e5);
+  g01eec(1e5 * f / (1e5 * f + df2), 5e4, 5.0, 5e-6, &p, &q, &pdf, &rec);
+  EXPECT_EQ(g01edc(Qel_LowerTail, f, 1e5, df2, &rec), p);
+  EXPECT_EQ(g01edc(Qel_LowerTail, f, up, df2, &rec), g01ecc(Qel_UpperTail, df2 / f, df2, &rec));
+  EXPECT_EQ(g01edc(Qel_UpperTail, f, df2, up, &rec), g01ecc(Qel_UpperTail, df2 * f, df2, &rec));
+  int ifail = 1;
+  EXPECT_EQ(qel::byval::G01EDF("u", f, up, df2, &ifail, 1), g01ecc(Qel_LowerTail, df2 / f, df2, &rec));
+  // f = 0 in the beta route.
+  EXPECT_EQ(g01edc(Qel_LowerTail, 0.0, 3.0, 4.0, &rec), 0.0);
+  EXPECT_EQ(g01edc(Qel_UpperTail, 0.0, 3.0, 4.0, &rec), 1.0);
+}
+
+TEST(FTails, FailureTable) {
+  struct Bad {
+    Qel_TailKind tail;
+    double f, df1, df2;
+    int code;
+    const char *message;
+  };
+  const Bad bad[] = {
+      {99, -1.0, 0.0, 1.0, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, df1 must not be less than or equal to 0.0: df1 = 0."},
+      {99, -1.0, 1.0, kNaN, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, df2 must not be less than or equal to 0.0: df2 = nan."},
+      {99, -1.0, 1.0, 2.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, f must not be less than 0.0: f = -1."},
+      {99, kNaN, 1.0, 2.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, f must not be less than 0.0: f = nan."},
+      {Qel_TwoTailSignif, 1.0, 1.0, 2.0, QE_BAD_PARAM,
+       "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
+  };
+  for (const Bad &b : bad) {
+    QelErrorRecord r{};
+    r.print = 0;
+    EXPECT_EQ(g01edc(b.tail, b.f, b.df1, b.df2, &r), 0.0);
+    EXPECT_EQ(r.code, b.code);
+    EXPECT_STREQ(r.message, b.message);
+  }
+  // A beta tail below the safe range: the clamped probability, reported.
+  QelErrorRecord r{};
+  r.print = 0;
+  EXPECT_EQ(g01edc(Qel_UpperTail, 1e6, 2000.0, 2000.0, &r), 0.0);
+  EXPECT_EQ(r.code, QE_PROBAB_CLOSE_TO_TAIL);
+}
+
+TEST(FTails, WorkerFailureTable) {
+  struct Bad {
+    const char *tail;
+    double f, df1, df2;
+    int ifail;
+    double result;
+    const char *line;
+  };
+  const Bad bad[] = {
+      {"X", -1.0, 0.0, 1.0, 3, 0.0, " ** On entry, DF1.le.0.0 or DF2.le.0.0: DF1 =   0.00000e+00 DF2 =   1.00000e+00"},
+      {"X", -1.0, 1.0, 2.0, 2, 0.0, " ** On entry, F.lt.0.0: F =  -1.00000e+00"},
+      {"x", 1.0, 1.0, 2.0, 1, 0.0, " ** On entry TAIL is not valid: TAIL = x"},
+      {"U", 1e6, 2000.0, 2000.0, 4, 0.0, " ** F is too far out into the tails for accurate calculation"},
+      {"L", 1e6, 2000.0, 2000.0, 4, 1.0, " ** F is too far out into the tails for accurate calculation"},
+  };
+  for (const Bad &b : bad) {
+    int ifail = -1;
+    testing::internal::CaptureStdout();
+    const double got = qel::byval::G01EDF(b.tail, b.f, b.df1, b.df2, &ifail, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, b.ifail);
+    EXPECT_EQ(got, b.result);
+    EXPECT_NE(out.find(b.line), std::string::npos) << out;
+  }
+}
+
+TEST(FTails, ExportsThroughTheHost) {
+  zu::Library &lib = qel::testing::library();
+  QelErrorRecord rec{};
+  zu::ArgList ebc;
+  ebc.i32(Qel_TwoTailSignif).f64(2.0).f64(3.0).ptr(&rec);
+  EXPECT_NEAR(lib.call<double>("g01ebc_zudl", ebc), 0.13932596855884313, 2e-6);
+  EXPECT_EQ(ebc.read(), 4);
+  zu::ArgList edc;
+  edc.i32(Qel_UpperTail).f64(2.7).f64(5.0).f64(12.0).ptr(&rec);
+  EXPECT_NEAR(lib.call<double>("g01edc_zudl", edc), 0.073647556140746959, 1e-6);
+  EXPECT_EQ(edc.read(), 5);
+  EXPECT_EQ(rec.code, 0);
+
+  // The script's failure value 0 reaches the worker: the message record and
+  // the exit lines are printed, and the call still returns to the script.
+  int ifail = 0;
+  zu::ArgList edf;
+  edf.str("Q").f64(1.0).f64(2.0).f64(3.0).ptr(&ifail).i32(1);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const double got = lib.call<double>("g01edf_f_zudl", edf);
+  const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(got, 0.0);
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(edf.read(), 6);
+  EXPECT_NE(out.find(" ** On entry TAIL is not valid: TAIL = Q"), std::string::npos) << out;
+  EXPECT_NE(out.find("G01EDF"), std::string::npos) << out;
+  ifail = 1;
+  zu::ArgList ok;
+  ok.str("U").f64(2.7).f64(5.0).f64(12.0).ptr(&ifail).i32(1);
+  EXPECT_NEAR(lib.call<double>("g01edf_f_zudl", ok), 0.073647556140746959, 1e-6);
+  EXPECT_EQ(ifail, 0);
+}
+
+}  // namespace
