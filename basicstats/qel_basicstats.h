@@ -36,6 +36,13 @@ double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord *fail);
 /* Gamma with shape a and scale b: lower or upper tail at g. */
 double g01efc(Qel_TailKind tail, double g, double a, double b, QelErrorRecord *fail);
 
+/* Binomial (n, p), Poisson (rlamda) and hypergeometric (sample m from n
+   items, l of them successes) distributions at k: P(X <= k), P(X > k) and
+   P(X = k). */
+void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail);
+void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail);
+void g01blc(int n, int l, int m, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

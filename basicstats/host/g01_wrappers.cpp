@@ -24,6 +24,11 @@ QEL_EXPORT double g01ecc_zudl(void *a) { return intercepting<&g01ecc, Slots>(a);
 QEL_EXPORT void g01eec_zudl(void *a) { intercepting<&g01eec, Slots>(a); }
 QEL_EXPORT double g01efc_zudl(void *a) { return intercepting<&g01efc, Slots>(a); }
 
+// Binomial, Poisson and hypergeometric probabilities.
+QEL_EXPORT void g01bjc_zudl(void *a) { intercepting<&g01bjc, Slots>(a); }
+QEL_EXPORT void g01bkc_zudl(void *a) { intercepting<&g01bkc, Slots>(a); }
+QEL_EXPORT void g01blc_zudl(void *a) { intercepting<&g01blc, Slots>(a); }
+
 // Without a routine in the library: the arguments are read (8 4 4;
 // 4 4 8 4 4; 4 8 8 4 4), nothing else happens, and a double result is 0.
 QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }
