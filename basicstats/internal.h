@@ -118,6 +118,22 @@ void G01BKF(double rlamda, int k, double *prob_le, double *prob_gt, double *prob
 
 }  // namespace byval
 
+// ---- Non-central t, chi-square, F and beta probabilities ----
+
+// Gamma(x + 1/2) / Gamma(x); 0 for x < 0.5.
+double qel_gamma_half_ratio(double x);
+
+namespace byval {
+
+// Lower-tail probabilities of the non-central t, chi-square, F and beta
+// distributions; IFAIL as the public routines' failure tables.
+double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifail);
+double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *ifail);
+double G01GDF(double f, double df1, double df2, double rlamda, double tol, int maxit, int *ifail);
+double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit, int *ifail);
+
+}  // namespace byval
+
 }  // namespace qel
 
 #endif

@@ -43,6 +43,13 @@ void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *pr
 void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail);
 void g01blc(int n, int l, int m, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail);
 
+/* Non-central Student t (delta), chi-square, F and beta (lambda): the
+   lower-tail probability P(X <= x). */
+double g01gbc(double t, double df, double delta, double tol, int max_iter, QelErrorRecord *fail);
+double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelErrorRecord *fail);
+double g01gdc(double f, double df1, double df2, double lambda, double tol, int max_iter, QelErrorRecord *fail);
+double g01gec(double x, double a, double b, double lambda, double tol, int max_iter, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

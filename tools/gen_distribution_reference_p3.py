@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reference values for the discrete and non-central distribution tests.
 
-Values come from R (pbinom, dbinom, ppois, dpois, phyper, dhyper), run
+Values come from R (pbinom, dbinom, ppois, dpois, phyper, dhyper, and
+pt, pchisq, pf, pbeta with ncp), run
 through Rscript and printed to 17 digits.
 
 Prints the header; --write [PATH] writes it (default
@@ -25,6 +26,31 @@ POISSON = [(1.0, 0), (1.0, 3), (0.1, 0), (0.1, 2), (5.5, 5), (5.5, 2), (5.5, 12)
 HYPER = [(10, 5, 5, 2), (10, 5, 5, 0), (10, 3, 4, 3), (50, 20, 10, 4), (50, 20, 10, 9), (100, 60, 30, 12),
          (1000, 400, 300, 100), (1000, 400, 300, 150), (1000, 400, 300, 60), (10000, 5000, 5000, 2400),
          (10000, 9990, 500, 495), (200000, 100000, 100000, 50300), (20, 19, 10, 9), (2000, 1000, 1000, 0)]
+
+# (t, df, delta)
+NC_T = [(1.0, 10, 1.0), (-1.0, 10, 1.0), (2.5, 4, 1.5), (0.5, 30, -0.7), (3.0, 1, 2.0), (-2.0, 20, -1.0),
+        (8.0, 15, 6.0), (1.0, 100.5, 0.25)]
+# (x, df, lambda)
+NC_CHISQ = [(3.0, 4, 2.0), (10.0, 4, 2.0), (0.5, 1, 0.3), (50.0, 10, 40.0), (200.0, 3, 180.0), (1.0, 0, 1.5),
+            (5.0, 2.5, 0.0), (1500.0, 20, 1400.0)]
+# (f, df1, df2, lambda)
+NC_F = [(1.5, 3, 10, 2.0), (0.5, 5, 7, 1.0), (4.0, 2, 30, 10.0), (1.0, 10, 2000, 5.0), (2.0, 4, 12, 0.0)]
+# (x, a, b, lambda)
+NC_BETA = [(0.3, 2, 3, 1.0), (0.7, 5, 1.5, 4.0), (0.1, 0.5, 0.5, 2.0), (0.5, 20, 30, 30.0), (0.9, 3, 3, 100.0)]
+
+
+def singles(fmt, cases):
+    lines = ['cat(sprintf("%.17g", ' + fmt.format(*c) + '), sep="\\n")' for c in cases]
+    return [float(x) for x in r_eval(lines)]
+
+
+def table1(name, comment, cases, values):
+    out = ["// " + comment, "inline constexpr NoncentralCase %s[] = {" % name]
+    for c, v in zip(cases, values):
+        args = list(c) + [0] * (4 - len(c))
+        out.append("    {{%s}, %s}," % (", ".join(repr(float(a)) for a in args), repr(v)))
+    out.append("};")
+    return "\n".join(out)
 
 
 def r_eval(lines):
@@ -75,6 +101,19 @@ def main():
         table("kBinomial", "n, p, k; pbinom, upper pbinom, dbinom", BINOMIAL, b), "",
         table("kPoisson", "rlamda, k; ppois, upper ppois, dpois", POISSON, p), "",
         table("kHypergeometric", "n, l, m, k; phyper, upper phyper, dhyper", HYPER, h), "",
+        "// Arguments in order (unused ones 0); the lower-tail probability.",
+        "struct NoncentralCase {",
+        "  double arg[4];",
+        "  double value;",
+        "};",
+        "",
+        table1("kNoncentralT", "t, df, delta; pt with ncp", NC_T, singles("pt({0}, {1}, ncp={2})", NC_T)), "",
+        table1("kNoncentralChisq", "x, df, lambda; pchisq with ncp", NC_CHISQ,
+               singles("pchisq({0}, {1}, ncp={2})", NC_CHISQ)), "",
+        table1("kNoncentralF", "f, df1, df2, lambda; pf with ncp", NC_F,
+               singles("pf({0}, {1}, {2}, ncp={3})", NC_F)), "",
+        table1("kNoncentralBeta", "x, a, b, lambda; pbeta with ncp", NC_BETA,
+               singles("pbeta({0}, {1}, {2}, ncp={3})", NC_BETA)), "",
         "}  // namespace qel::discrete_reference",
         "",
         "#endif",

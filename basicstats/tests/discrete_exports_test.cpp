@@ -48,4 +48,18 @@ TEST(DiscreteExports, ThreeDistributions) {
   EXPECT_EQ(bad.code, QE_REAL_ARG_LE);
 }
 
+TEST(DiscreteExports, NoncentralChiSquare) {
+  QelErrorRecord rec{};
+  zu::ArgList gcc;
+  gcc.f64(3.0).f64(4.0).f64(2.0).f64(0.0).i32(500).ptr(&rec);
+  // R: pchisq(3, 4, ncp = 2)
+  EXPECT_NEAR(lib().call<double>("g01gcc_zudl", gcc), 0.24627270146198138, 1e-9);
+  EXPECT_EQ(gcc.read(), 6);
+  EXPECT_EQ(rec.code, 0);
+  zu::ArgList gec;
+  gec.f64(0.3).f64(2.0).f64(3.0).f64(1.0).f64(0.0).i32(500).ptr(&rec);
+  EXPECT_GT(lib().call<double>("g01gec_zudl", gec), 0.0);
+  EXPECT_EQ(gec.read(), 7);
+}
+
 }  // namespace
