@@ -88,6 +88,63 @@ double G01EDF(const char *tail, double f, double df1, double df2, int *ifail, in
 
 }  // namespace byval
 
+// ---- Binomial, Poisson and hypergeometric probabilities ----
+
+// Tail sums, as ratios to a point quantity: terms formed by the ratio of
+// successive probabilities, counted up to the first one not above the limit
+// (5e-7; 1e-9 hypergeometric) and added from the last.  The beta sums times
+// the beta density term give I_x(a, b) (lower) and 1 - I_x(a, b) (upper);
+// the Poisson sums (b = k + 1) and the hypergeometric sums are the tails
+// divided by P(X = k).
+void qel_beta_upper_sum(double x, double a, double b, double *out);
+void qel_beta_lower_sum(double x, double a, double b, double *out);
+void qel_poisson_lower_sum(double lambda, double b, double *out);
+void qel_poisson_upper_sum(double lambda, double b, double *out);
+void qel_hypergeom_lower_sum(int k, int n, int l, int m, double *out);
+void qel_hypergeom_upper_sum(int k, int n, int l, int m, double *out);
+
+// *out = ln P(X = b - 1) for the Poisson mean lambda; ln P(X = k) of the
+// hypergeometric distribution.  *ifail 0, or 74 (out unwritten) when a
+// service fails.
+void qel_poisson_log_pmf(double lambda, double b, double *out, int *ifail);
+void qel_poisson_log_pmf_plain(double lambda, double b, double *out);
+void qel_hypergeom_log_pmf(int k, int n, int l, int m, double *out, int *ifail);
+
+// I_x(a, b), 1 - I_x(a, b) and the beta density term; the Poisson tails at
+// k = b - 1; the hypergeometric tails at k.  *ifail 0, or 74 with the
+// outputs unwritten.
+void qel_binomial_tails(double x, double a, double b, double *lower, double *upper, double *density, int *ifail);
+void qel_binomial_tails_plain(double x, double a, double b, double *lower, double *upper, double *density);
+void qel_poisson_tails(double lambda, double b, double *upper, double *lower, double *pmf, int *ifail);
+void qel_poisson_tails_plain(double lambda, double b, double *upper, double *lower, double *pmf);
+void qel_hypergeom_tails(int k, int n, int l, int m, double *lower, double *upper, double *pmf, int *ifail);
+
+namespace byval {
+
+// Binomial and Poisson P(X <= k), P(X > k), P(X = k), with the argument
+// checks of g01bjc and g01bkc; IFAIL 1..5 (binomial), 1..3 (Poisson), the
+// outputs unwritten on failure.
+void G01BJF(int n, double p, int k, double *prob_le, double *prob_gt, double *prob_eq, int *ifail);
+void G01BKF(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, int *ifail);
+
+}  // namespace byval
+
+// ---- Non-central t, chi-square, F and beta probabilities ----
+
+// Gamma(x + 1/2) / Gamma(x); 0 for x < 0.5.
+double qel_gamma_half_ratio(double x);
+
+namespace byval {
+
+// Lower-tail probabilities of the non-central t, chi-square, F and beta
+// distributions; IFAIL as the public routines' failure tables.
+double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifail);
+double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *ifail);
+double G01GDF(double f, double df1, double df2, double rlamda, double tol, int maxit, int *ifail);
+double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit, int *ifail);
+
+}  // namespace byval
+
 }  // namespace qel
 
 #endif

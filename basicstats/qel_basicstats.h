@@ -42,6 +42,20 @@ double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord *fail);
 /* F with df1 and df2 degrees of freedom: lower or upper tail at f. */
 double g01edc(Qel_TailKind tail, double f, double df1, double df2, QelErrorRecord *fail);
 
+/* Binomial (n, p), Poisson (rlamda) and hypergeometric (sample m from n
+   items, l of them successes) distributions at k: P(X <= k), P(X > k) and
+   P(X = k). */
+void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail);
+void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail);
+void g01blc(int n, int l, int m, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail);
+
+/* Non-central Student t (delta), chi-square, F and beta (lambda): the
+   lower-tail probability P(X <= x). */
+double g01gbc(double t, double df, double delta, double tol, int max_iter, QelErrorRecord *fail);
+double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelErrorRecord *fail);
+double g01gdc(double f, double df1, double df2, double lambda, double tol, int max_iter, QelErrorRecord *fail);
+double g01gec(double x, double a, double b, double lambda, double tol, int max_iter, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

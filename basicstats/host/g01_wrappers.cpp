@@ -31,6 +31,17 @@ QEL_EXPORT double g01ebc_zudl(void *a) { return intercepting<&g01ebc, Slots>(a);
 QEL_EXPORT double g01edc_zudl(void *a) { return intercepting<&g01edc, Slots>(a); }
 QEL_EXPORT double g01edf_f_zudl(void *a) { return worker_style<&qel::byval::G01EDF, Slots>(a); }
 
+// Binomial, Poisson and hypergeometric probabilities.
+QEL_EXPORT void g01bjc_zudl(void *a) { intercepting<&g01bjc, Slots>(a); }
+QEL_EXPORT void g01bkc_zudl(void *a) { intercepting<&g01bkc, Slots>(a); }
+QEL_EXPORT void g01blc_zudl(void *a) { intercepting<&g01blc, Slots>(a); }
+
+// Non-central t, chi-square, F and beta probabilities.
+QEL_EXPORT double g01gbc_zudl(void *a) { return intercepting<&g01gbc, Slots>(a); }
+QEL_EXPORT double g01gcc_zudl(void *a) { return intercepting<&g01gcc, Slots>(a); }
+QEL_EXPORT double g01gdc_zudl(void *a) { return intercepting<&g01gdc, Slots>(a); }
+QEL_EXPORT double g01gec_zudl(void *a) { return intercepting<&g01gec, Slots>(a); }
+
 // Without a routine in the library: the arguments are read (8 4 4;
 // 4 4 8 4 4; 4 8 8 4 4), nothing else happens, and a double result is 0.
 QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }

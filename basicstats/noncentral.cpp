@@ -1,0 +1,604 @@
+// Non-central Student t, chi-square, F and beta lower-tail probabilities:
+// the t by two series (Hermite-type recurrences), the chi-square and beta
+// by Poisson mixtures of their central distributions, summed outwards from
+// the mode of the Poisson weights; F through the beta mixture, or the
+// chi-square limit for very large denominator degrees of freedom.
+#include <cmath>
+#include <cstdint>
+
+#include "basicstats/internal.h"
+#include "foundation/internal.h"
+#include "foundation/report.h"
+#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
+#include "specfun/qel_specfun.h"
+
+namespace qel {
+namespace {
+
+double effective_tol(double tol) {
+  const double t10 = 10.0 * x02ajc();
+  return (tol > t10 && tol < 1.0) ? tol : t10;
+}
+
+double ln_safe() { return std::log(x02akc()); }
+
+double lngamma(double x) {
+  QelErrorRecord r{};
+  return s14abc(x, &r);
+}
+
+// P(a, y); false when the incomplete gamma ratio fails.
+bool gamma_p(double a, double y, double tau, double *p) {
+  QelErrorRecord r{};
+  double q = 0.0;
+  s14bac(a, y, tau, p, &q, &r);
+  return r.code == 0;
+}
+
+}  // namespace
+
+double qel_gamma_half_ratio(double x) {
+  if (x < 0.5) return 0.0;
+  if (x <= 25.0) {
+    QelErrorRecord r1{}, r2{};
+    return s14aac(x + 0.5, &r1) / s14aac(x, &r2);
+  }
+  if (x < 1.0e6) return std::exp(std::log(x) / 2.0 + (1.0 / (24.0 * x * x) - 1.0) / (8.0 * x));
+  return std::exp(std::log(x) / 2.0 - 1.0 / (8.0 * x));
+}
+
+namespace byval {
+
+namespace {
+
+constexpr ValueWorkerFailure kG01gbfFailures[] = {
+    {1, " ** On entry, DF.lt.1.0: DF = %12.5e"},
+    {2, " ** On entry, MAXIT.lt.1 : MAXIT = %16ld"},
+    {3, " ** Series failed to converge in %16ld iterations."},
+    {4, " ** Probability too small to calculate."},
+};
+
+constexpr ValueWorkerFailure kG01gcfFailures[] = {
+    {1, " ** On entry, DF.lt.0.0 : DF = %13.5e"},
+    {1, " ** On entry, RLAMDA.lt.0.0 : RLAMDA = %13.5e"},
+    {1, " ** On entry, X.lt.0.0 : X = %13.5e"},
+    {1, " ** On entry, DF.eq.0.0 and RLAMDA.eq.0.0"},
+    {1, " ** On entry, MAXIT.lt.1 : MAXIT = %16ld"},
+    {2, " ** Poisson weight too small to calculate."},
+    {3, " ** Convergence has not been achieved in MAXIT steps: MAXIT = %16ld"},
+    {5, " ** Central Chi squared function fails to converge."},
+};
+
+constexpr ValueWorkerFailure kG01gdfFailures[] = {
+    {1, " ** On entry, DF1.le.0.0 or DF2.le.0.0: DF1 = %13.5e DF2 = %13.5e"},
+    {1, " ** On entry, DF1 is too large: DF1 = %13.5e"},
+    {1, " ** On entry, F.le.0.0: F = %13.5e"},
+    {1, " ** On entry, RLAMDA.lt.0.0: RLAMDA = %13.5e"},
+    {1, " ** On entry, MAXIT.lt.1 : MAXIT = %16ld"},
+    {1, " ** On entry, RLAMDA is too large : RLAMDA =%13.5e"},
+    {2, " ** Solution has failed to converge in %16ld iterations"},
+    {3, " ** Accurate calculation of probability not possible"},
+    {4, " ** Required accuracy not achieved in calculating central  probabilities"},
+};
+
+constexpr ValueWorkerFailure kG01gefFailures[] = {
+    {1, " ** On entry A.le.0.0 or B.le.0.0: A = %13.5e B = %13.5e"},
+    {1, " ** On entry A or B too big: A = %13.5e B = %13.5e"},
+    {1, " ** On entry, RLAMDA.lt.0.0 or RLAMDA too large: RLAMDA = %13.5e"},
+    {1, " ** On entry, X.lt.0.0 OR .X.gt.1.0: X = %13.5e"},
+    {1, " ** On entry, MAXIT.lt.1: MAXIT = %13ld"},
+    {2, " ** The solution has failed to converge in %16ld iterations."},
+    {3, " ** Probability too close to 0.0 or 1.0."},
+    {4, " ** Required accuracy not achieved in calculating central beta probabilities"},
+};
+
+}  // namespace
+
+double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifail) {
+  ValueWorkerFrame<kG01gbfFailures> frame("G01GBF");
+  double result = 0.0;
+  if (!(df >= 1.0)) {
+    frame.fail<0>(df);
+  } else if (maxit < 1) {
+    frame.fail<1>(static_cast<long>(maxit));
+  } else if (t == 0.0) {
+    result = s15acc(delta);
+  } else {
+    const double tau = effective_tol(tol);
+    const double nu = df;
+    const double tp = delta < 0.0 ? -t : t;
+    const double d = std::fabs(delta);
+    const double x = tp * tp / nu, y = 1.0 + x, z = x / y, h = d * d / (2.0 * y);
+    const double safe = x02akc();
+    bool ok = true;
+    if (-h < std::log(safe)) {
+      frame.fail<3>();
+      ok = false;
+    }
+    double a0 = 0.0, k = 0.0;
+    if (ok) {
+      const double e = std::exp(-h);
+      a0 = e / std::sqrt(3.14159265358979323846);
+      const double c = qel_gamma_half_ratio(nu / 2.0) * std::sqrt(z);
+      if (safe / c >= a0) {
+        frame.fail<3>();
+        ok = false;
+      }
+      k = a0 * c;
+    }
+    double s1 = 0.0;
+    if (ok) {
+      double a = (2.0 - nu) * z / 6.0, bprev = 1.0, b = 1.0 - 2.0 * h;
+      s1 = 1.0 + a * b;
+      double m = std::fmax(1.0, std::fabs(b));
+      const double bound = tau / (y * k);
+      bool converged = false;
+      if (maxit >= 2) {
+        for (int i = 2; i <= maxit; ++i) {
+          const double di = i;
+          a = a * (2.0 * di - 1.0) * (2.0 * di - nu) * z / (4.0 * di * (di + 0.5));
+          const double bnew = (b * (2.0 * di - h - 1.5) - (di - 1.0) * bprev) / (di - 0.5);
+          const double u = a * bnew;
+          if (u == 0.0) {
+            converged = true;
+            break;
+          }
+          if (std::fabs(bnew) > m) {
+            m = std::fabs(bnew);
+          } else if (std::fabs(a) * m < bound) {
+            converged = true;
+            break;
+          }
+          s1 += u;
+          bprev = b;
+          b = bnew;
+        }
+      }
+      if (!converged) {
+        frame.fail<2>(static_cast<long>(maxit));
+        ok = false;
+      }
+    }
+    double s2 = 0.0;
+    if (ok && h != 0.0) {
+      const double c = (1.0 - nu) * z / 2.0;
+      double g = (3.0 - nu) * c * z / 4.0, vprev = 1.0, v = 1.0 - 2.0 * h / 3.0;
+      s2 = c + g * v;
+      double m2 = std::fmax(1.0, std::fabs(v));
+      const double bound = tau / (y * a0 * std::sqrt(h));
+      bool converged = false;
+      for (int j = 2; j <= maxit; ++j) {
+        const double dj = j;
+        g = g * (2.0 * dj - nu + 1.0) * z / (2.0 * (dj + 1.0));
+        const double vnew = ((2.0 * dj - h - 0.5) * v - (dj - 1.0) * vprev) / (dj + 0.5);
+        const double w = vnew * g;
+        if (w == 0.0) {
+          converged = true;
+          break;
+        }
+        if (std::fabs(vnew) > m2) {
+          m2 = std::fabs(vnew);
+        } else if (std::fabs(g) * m2 < bound) {
+          converged = true;
+          break;
+        }
+        s2 += w;
+        vprev = v;
+        v = vnew;
+      }
+      if (!converged) {
+        frame.fail<2>(static_cast<long>(maxit));
+        ok = false;
+      }
+    }
+    if (ok) {
+      const double s = tp >= 0.0 ? 1.0 : -1.0;
+      double p = s15acc(d / std::sqrt(y)) + s * k * s1 - a0 * std::sqrt(h) * s2;
+      p = std::fmin(1.0, std::fmax(0.0, p));
+      result = delta < 0.0 ? 1.0 - p : p;
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *ifail) {
+  ValueWorkerFrame<kG01gcfFailures> frame("G01GCF");
+  double result = 0.0;
+  if (!(df >= 0.0)) {
+    frame.fail<0>(df);
+  } else if (!(rlamda >= 0.0)) {
+    frame.fail<1>(rlamda);
+  } else if (!(x >= 0.0)) {
+    frame.fail<2>(x);
+  } else if (df == 0.0 && rlamda == 0.0) {
+    frame.fail<3>();
+  } else if (maxit < 1) {
+    frame.fail<4>(static_cast<long>(maxit));
+  } else {
+    const double tau = effective_tol(tol);
+    const double a = df / 2.0, y = x / 2.0;
+    const double lsafe = ln_safe();
+    double pa = 0.0;
+    if (rlamda == 0.0) {
+      if (gamma_p(a, y, tau, &pa)) {
+        result = pa;
+      } else {
+        frame.fail<7>();
+      }
+    } else if (x == 0.0) {
+      result = 0.0;
+    } else {
+      const double h = rlamda / 2.0;
+      // The start index as a double: h may exceed the range of an int.
+      double k0 = std::floor(h);
+      bool ok = true;
+      if (a == 0.0) {
+        pa = 1.0;
+        if (k0 == 0.0) k0 = 1.0;
+      } else if (!gamma_p(a, y, tau, &pa)) {
+        frame.fail<7>();
+        ok = false;
+      }
+      double lw0 = 0.0, pc = 0.0;
+      if (ok) {
+        lw0 = k0 * std::log(h) - lngamma(k0 + 1.0) - h;
+        if (lw0 < lsafe) {
+          frame.fail<5>();
+          ok = false;
+        }
+      }
+      double c = a + k0;
+      if (ok && !gamma_p(c, y, tau, &pc)) {
+        frame.fail<7>();
+        ok = false;
+      }
+      if (ok) {
+        const double w0 = std::exp(lw0);
+        double g = lngamma(c + 1.0);
+        double s = w0 * pc;
+        // Backward sum.
+        double w = w0, p = pc;
+        std::int64_t m = 0;
+        for (double i = k0; i >= 1.0; i -= 1.0) {
+          g -= std::log(c);
+          w = w * i / h;
+          c -= 1.0;
+          const double dd = c * std::log(y) - y - g;
+          if (dd > lsafe) p += std::exp(dd);
+          if (tau * s >= w * pa) break;
+          s += w * p;
+          ++m;
+        }
+        // Rt = P(N > k0) for N Poisson with mean h; beyond the Poisson
+        // routine's range of means, as the incomplete gamma ratio
+        // P(k0 + 1, h).
+        double rt = pa;
+        double le = 0.0, gt = 0.0, eq = 0.0;
+        int pf = 1;
+        if (h <= 1.0e6 && k0 <= 2147483647.0) {
+          G01BKF(h, static_cast<int>(k0), &le, &gt, &eq, &pf);
+          rt = gt;
+        } else {
+          double pr = 0.0;
+          if (gamma_p(k0 + 1.0, h, tau, &pr)) rt = pr;
+        }
+        // Forward sum.
+        w = w0;
+        p = pc;
+        c = a + k0;
+        g = lngamma(a + k0 + 1.0);
+        const double limit = static_cast<double>(maxit) + static_cast<double>(m) + 1.0;
+        bool done = false;
+        for (double j = k0 + 1.0; j <= limit; j += 1.0) {
+          w = w * h / j;
+          rt -= w;
+          if (tau * s >= p * rt) {
+            done = true;
+            break;
+          }
+          const double dd = c * std::log(y) - y - g;
+          if (dd > lsafe) p -= std::exp(dd);
+          c += 1.0;
+          g += std::log(c);
+          s += w * p;
+        }
+        result = s;
+        if (!done) frame.fail<6>(static_cast<long>(maxit));
+      }
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit, int *ifail) {
+  ValueWorkerFrame<kG01gefFailures> frame("G01GEF");
+  double result = 0.0;
+  const double lsafe = ln_safe();
+  if (!(a > 0.0 && b > 0.0)) {
+    frame.fail<0>(a, b);
+  } else if (a > 1.0e6 || b > 1.0e6) {
+    frame.fail<1>(a, b);
+  } else if (!(rlamda >= 0.0 && rlamda <= -2.0 * lsafe)) {
+    frame.fail<2>(rlamda);
+  } else if (!(x >= 0.0 && x <= 1.0)) {
+    frame.fail<3>(x);
+  } else if (maxit < 1) {
+    frame.fail<4>(static_cast<long>(maxit));
+  } else {
+    const double tau = effective_tol(tol);
+    result = x;
+    if (rlamda == 0.0) {
+      double p = 0.0, q = 0.0, pdf = 0.0;
+      int f = 1;
+      G01EEF(x, a, b, tau, &p, &q, &pdf, &f);
+      result = p;
+      if (f == 4) frame.fail<6>();
+      if (f == 3) frame.fail<7>();
+    } else if (x == 0.0 || x == 1.0) {
+      result = x;
+    } else {
+      const double h = rlamda / 2.0;
+      const double lx = std::log(x), l1x = std::log1p(-x);
+      auto log_density = [](double xx, double aa, double bb) {
+        double out = 0.0;
+        qel_log_beta_density_plain(xx, aa, bb, &out);
+        return out;
+      };
+      double l = (a >= 10.0 || b >= 10.0) ? lx + l1x + log_density(x, a, b)
+                                          : lngamma(a + b) - lngamma(a) - lngamma(b) + a * lx + b * l1x;
+      const double l0 = l - std::log(a);
+      double p = 0.0, q = 0.0, pdf = 0.0;
+      int f = 1;
+      G01EEF(x, a, b, tau, &p, &q, &pdf, &f);
+      const bool warning = f == 3;
+      bool recurrence = true, ok = true;
+      double t = 0.0;
+      if (l0 >= lsafe) {
+        t = std::exp(l0);
+      } else if (p == 0.0) {
+        frame.fail<6>();
+        result = 0.0;
+        ok = false;
+      } else if (p == 1.0) {
+        double pm = 1.0, qm = 0.0, pdfm = 0.0;
+        int fm = 1;
+        G01EEF(x, a + maxit, b, tau, &pm, &qm, &pdfm, &fm);
+        if (fm != 0 || pm == 1.0) {
+          frame.fail<6>();
+          result = 1.0;
+          ok = false;
+        } else {
+          recurrence = false;
+        }
+      } else {
+        recurrence = false;
+      }
+      if (ok) {
+        double w = std::exp(-h), r = 1.0 - w, s = p * w, e = 0.0;
+        for (int k = 1;; ++k) {
+          p -= t;
+          if (!recurrence) {
+            const double ak = a + k;
+            l = b > 1.0 ? lx + l1x + log_density(x, ak, b) - std::log(ak)
+                        : std::log(b / ((ak + b) * ak)) + lx + l1x + log_density(x, ak, b + 1.0);
+            if (l >= lsafe) {
+              t = std::exp(l);
+              recurrence = true;
+            } else {
+              t = 0.0;
+            }
+          } else {
+            t = t * (a + b + k - 1.0) * x / (a + k);
+          }
+          w = w * h / k;
+          r -= w;
+          s += p * w;
+          e = (p - t) * r;
+          if (k >= maxit || std::fabs(e) <= tau) break;
+        }
+        if (e > tau) {
+          frame.fail<5>(static_cast<long>(maxit));
+        } else if (warning) {
+          frame.fail<7>();
+        }
+        result = s >= 1.0 ? 1.0 : (s < 0.0 ? 0.0 : s);
+      }
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+double G01GDF(double f, double df1, double df2, double rlamda, double tol, int maxit, int *ifail) {
+  ValueWorkerFrame<kG01gdfFailures> frame("G01GDF");
+  double result = 0.0;
+  if (!(df1 > 0.0 && df2 > 0.0)) {
+    frame.fail<0>(df1, df2);
+  } else if (df1 > 1.0e6) {
+    frame.fail<1>(df1);
+  } else if (!(f > 0.0)) {
+    frame.fail<2>(f);
+  } else if (!(rlamda >= 0.0)) {
+    frame.fail<3>(rlamda);
+  } else if (maxit < 1) {
+    frame.fail<4>(static_cast<long>(maxit));
+  } else if (df2 > 1.0e6) {
+    int inner = 1;
+    result = G01GCF(df1 * f, df1, rlamda, tol, maxit, &inner);
+    if (inner == 2) frame.fail<7>();
+    if (inner == 3) frame.fail<6>(static_cast<long>(maxit));
+    if (inner == 5) frame.fail<8>();
+  } else {
+    int inner = 1;
+    const double v = df1 * f;
+    result = G01GEF(v / (df2 + v), df1 / 2.0, df2 / 2.0, rlamda, tol, maxit, &inner);
+    if (inner == 1) {
+      frame.fail<5>(rlamda);
+    } else if (inner == 2) {
+      frame.fail<6>(static_cast<long>(maxit));
+    } else if (inner == 3) {
+      frame.fail<7>();
+      result = 0.0;
+    } else if (inner == 4) {
+      frame.fail<8>();
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+}  // namespace byval
+}  // namespace qel
+
+using namespace qel;
+
+namespace {
+
+const char kMaxIterTol[] = "max_iter or tol";
+
+}  // namespace
+
+extern "C" {
+
+double g01gbc(double t, double df, double delta, double tol, int max_iter, QelErrorRecord *fail) {
+  static const char kName[] = "g01gbc";
+  if (!(df >= 1.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "1.0", "df", df);
+    return 0.0;
+  }
+  if (max_iter < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
+    return 0.0;
+  }
+  int ifail = 1;
+  const double r = byval::G01GBF(t, df, delta, tol, max_iter, &ifail);
+  if (ifail == 0) {
+    qel_report_success(kName, fail);
+  } else if (ifail == 3) {
+    qel_report<QE_SERIES>(fail, kName, df, static_cast<long>(max_iter));
+  } else if (ifail == 4) {
+    qel_report<QE_PROBABILITY>(fail, kName);
+  } else {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  }
+  return r;
+}
+
+double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
+  static const char kName[] = "g01gcc";
+  if (!(df >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "0.0", "df", df);
+    return 0.0;
+  }
+  if (!(lambda >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "lambda", "0.0", "lambda", lambda);
+    return 0.0;
+  }
+  if (!(x >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
+    return 0.0;
+  }
+  if (lambda == 0.0 && df == 0.0) {
+    qel_report<QE_2_REAL_ARG_CONS>(fail, kName, "df", df, "lambda", lambda, "lambda > 0.0 if df = 0.0");
+    return 0.0;
+  }
+  if (max_iter < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
+    return 0.0;
+  }
+  int ifail = 1;
+  const double r = byval::G01GCF(x, df, lambda, tol, max_iter, &ifail);
+  if (ifail == 0) {
+    qel_report_success(kName, fail);
+  } else if (ifail == 2) {
+    qel_report<QE_POISSON_WEIGHT>(fail, kName);
+  } else if (ifail == 3) {
+    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+  } else if (ifail == 5) {
+    qel_report<QE_CHI_PROB>(fail, kName);
+  } else {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  }
+  return r;
+}
+
+double g01gdc(double f, double df1, double df2, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
+  static const char kName[] = "g01gdc";
+  if (!(df1 > 0.0 && df1 <= 1.0e6)) {
+    qel_report<QE_REAL_ARG_CONS>(fail, kName, "df1", df1, "0.0 < df1 <= 1.0e6");
+    return 0.0;
+  }
+  if (!(df2 > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "df2", "0.0", "df2", df2);
+    return 0.0;
+  }
+  if (!(f > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "f", "0.0", "f", f);
+    return 0.0;
+  }
+  if (!(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()))) {
+    qel_report<QE_REAL_ARG_CONS>(fail, kName, "lambda", lambda, "0.0 <= lambda <= -2.0*log(X02AMC)");
+    return 0.0;
+  }
+  if (max_iter < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
+    return 0.0;
+  }
+  int ifail = 1;
+  const double r = byval::G01GDF(f, df1, df2, lambda, tol, max_iter, &ifail);
+  if (ifail == 0) {
+    qel_report_success(kName, fail);
+  } else if (ifail == 2) {
+    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+  } else if (ifail == 3) {
+    qel_report<QE_PROB_F>(fail, kName);
+  } else if (ifail == 4) {
+    qel_report<QE_PROB_F_INIT>(fail, kName);
+  } else {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  }
+  return r;
+}
+
+double g01gec(double x, double a, double b, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
+  static const char kName[] = "g01gec";
+  if (!(a > 0.0 && a <= 1.0e6)) {
+    qel_report<QE_REAL_ARG_CONS>(fail, kName, "a", a, "0.0 < a <= 1.0e6");
+    return 0.0;
+  }
+  if (!(b > 0.0 && b <= 1.0e6)) {
+    qel_report<QE_REAL_ARG_CONS>(fail, kName, "b", b, "0.0 < b <= 1.0e6");
+    return 0.0;
+  }
+  if (!(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()))) {
+    qel_report<QE_REAL_ARG_CONS>(fail, kName, "lambda", lambda, "0.0 <= lambda <= -2.0*log(X02AMC)");
+    return 0.0;
+  }
+  if (!(x >= 0.0 && x <= 1.0)) {
+    qel_report<QE_REAL_ARG_CONS>(fail, kName, "x", x, "0.0 <= x <= 1.0");
+    return 0.0;
+  }
+  if (max_iter < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
+    return 0.0;
+  }
+  int ifail = 1;
+  const double r = byval::G01GEF(x, a, b, lambda, tol, max_iter, &ifail);
+  if (ifail == 0) {
+    qel_report_success(kName, fail);
+  } else if (ifail == 2) {
+    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+  } else if (ifail == 3) {
+    qel_report<QE_PROB_LIMIT>(fail, kName);
+  } else if (ifail == 4) {
+    qel_report<QE_PROB_B_INIT>(fail, kName);
+  } else {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  }
+  return r;
+}
+
+}  // extern "C"

@@ -1,0 +1,254 @@
+// Binomial, Poisson and hypergeometric probabilities against R, the
+// shortcuts, the limits and the failure tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "basicstats/internal.h"
+#include "basicstats/qel_basicstats.h"
+#include "basicstats/tests/accuracy_check.h"
+#include "basicstats/tests/discrete_reference.h"
+#include "foundation/error_codes.h"
+
+namespace {
+
+using qel::discrete_reference::DiscreteCase;
+using qel::testing::Worst;
+
+QelErrorRecord quiet() {
+  QelErrorRecord r{};
+  r.print = 0;
+  return r;
+}
+
+// Accuracy of one table: the point probability, and each tail (the summed
+// side carries the truncation of the term limit, the complement its
+// rounding in 1 - t).
+template <class Call>
+void check_table(const char *what, const DiscreteCase *cases, int count, Call call, double point_bound,
+                 double tail_bound) {
+  Worst point(std::string(what) + " P(X = k)");
+  Worst tails(std::string(what) + " tails");
+  for (int i = 0; i < count; ++i) {
+    const DiscreteCase &c = cases[i];
+    double le = -1, gt = -1, eq = -1;
+    QelErrorRecord fail = quiet();
+    call(c.arg, &le, &gt, &eq, &fail);
+    ASSERT_EQ(fail.code, 0) << what << " case " << i;
+    const std::string where = std::string("case ") + std::to_string(i);
+    point.add(eq, c.value[2], where);
+    tails.add(le, c.value[0], where + " le");
+    tails.add(gt, c.value[1], where + " gt");
+  }
+  point.expect_within(point_bound);
+  tails.expect_within(tail_bound);
+}
+
+TEST(DiscreteProbabilities, BinomialAgainstR) {
+  check_table(
+      "g01bjc", qel::discrete_reference::kBinomial, std::size(qel::discrete_reference::kBinomial),
+      [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
+        g01bjc(static_cast<int>(a[0]), a[1], static_cast<int>(a[2]), le, gt, eq, f);
+      },
+      2e-13, 1e-6);
+}
+
+TEST(DiscreteProbabilities, PoissonAgainstR) {
+  check_table(
+      "g01bkc", qel::discrete_reference::kPoisson, std::size(qel::discrete_reference::kPoisson),
+      [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
+        g01bkc(a[0], static_cast<int>(a[1]), le, gt, eq, f);
+      },
+      5e-13, 1e-6);
+}
+
+TEST(DiscreteProbabilities, HypergeometricAgainstR) {
+  check_table(
+      "g01blc", qel::discrete_reference::kHypergeometric, std::size(qel::discrete_reference::kHypergeometric),
+      [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
+        g01blc(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3]),
+               le, gt, eq, f);
+      },
+      1e-13, 2e-9);
+}
+
+struct Triple {
+  double le, gt, eq;
+};
+
+Triple binomial(int n, double p, int k) {
+  Triple t{-1, -1, -1};
+  QelErrorRecord f = quiet();
+  g01bjc(n, p, k, &t.le, &t.gt, &t.eq, &f);
+  EXPECT_EQ(f.code, 0) << f.message;
+  return t;
+}
+
+Triple poisson(double lambda, int k) {
+  Triple t{-1, -1, -1};
+  QelErrorRecord f = quiet();
+  g01bkc(lambda, k, &t.le, &t.gt, &t.eq, &f);
+  EXPECT_EQ(f.code, 0) << f.message;
+  return t;
+}
+
+TEST(DiscreteProbabilities, ShortcutsAndPointMasses) {
+  // k = n: p^n, and n = 0 is a point mass at 0.
+  Triple t = binomial(7, 0.3, 7);
+  EXPECT_EQ(t.le, 1.0);
+  EXPECT_EQ(t.gt, 0.0);
+  EXPECT_NEAR(t.eq, std::pow(0.3, 7), 1e-15 * std::pow(0.3, 7));
+  t = binomial(0, 0.3, 0);
+  EXPECT_EQ(t.le, 1.0);
+  EXPECT_EQ(t.gt, 0.0);
+  EXPECT_EQ(t.eq, 1.0);
+  // p^n underflowing at k = n.
+  t = binomial(2000, 0.4, 2000);
+  EXPECT_EQ(t.eq, 0.0);
+  // A mean below 2^-511: a point mass at 0 with a first-order correction.
+  t = binomial(5, 1e-200, 1);
+  EXPECT_EQ(t.le, 1.0);
+  EXPECT_EQ(t.eq, 5e-200);
+  EXPECT_EQ(t.gt, 0.0);
+  t = binomial(5, 1e-200, 0);
+  EXPECT_EQ(t.eq, 1.0);
+  EXPECT_EQ(t.gt, 5e-200);
+  t = poisson(1e-160, 0);
+  EXPECT_EQ(t.le, 1.0);
+  EXPECT_EQ(t.eq, 1.0);
+  EXPECT_EQ(t.gt, 1e-160);
+  t = poisson(1e-160, 2);
+  EXPECT_EQ(t.eq, 0.0);
+  EXPECT_EQ(t.gt, 0.0);
+  // k above 1100000 is settled at once; 1100000 itself is summed.
+  t = poisson(1.0e6, 1100001);
+  EXPECT_EQ(t.le, 1.0);
+  EXPECT_EQ(t.gt, 0.0);
+  EXPECT_EQ(t.eq, 0.0);
+  t = poisson(1.0e6, 1100000);
+  EXPECT_EQ(t.le, 1.0);
+  EXPECT_EQ(t.eq, 0.0);
+  // Tails that underflow: the small side is 0, the other 1.
+  t = poisson(1000.0, 0);
+  EXPECT_EQ(t.le, 0.0);
+  EXPECT_EQ(t.eq, 0.0);
+  EXPECT_EQ(t.gt, 1.0);
+  t = binomial(4000000, 0.5, 0);
+  EXPECT_EQ(t.le, 0.0);
+  EXPECT_EQ(t.gt, 1.0);
+  t = binomial(4000000, 0.5, 4000000 - 1);
+  EXPECT_EQ(t.gt, 0.0);
+  EXPECT_EQ(t.le, 1.0);
+  // The mirror: p > 0.5 against 1 - p with n - k - 1.
+  const Triple a = binomial(30, 0.8, 20), b = binomial(30, 0.2, 9);
+  EXPECT_NEAR(a.le, b.gt, 1e-15);
+  EXPECT_NEAR(a.gt, b.le, 1e-15);
+  // Hypergeometric point masses.
+  QelErrorRecord f = quiet();
+  Triple h{-1, -1, -1};
+  g01blc(10, 0, 5, 0, &h.le, &h.gt, &h.eq, &f);
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(h.le, 1.0);
+  EXPECT_EQ(h.gt, 0.0);
+  EXPECT_EQ(h.eq, 1.0);
+  g01blc(10, 4, 10, 4, &h.le, &h.gt, &h.eq, &f);
+  EXPECT_EQ(h.eq, 1.0);
+}
+
+TEST(DiscreteProbabilities, LimitsOfTheVariance) {
+  // n p (1 - p) = 1.0e6 exactly is accepted, 1000001 refused.
+  Triple t = binomial(4000000, 0.5, 2000000);
+  EXPECT_GT(t.eq, 0.0);
+  t = poisson(1.0e6, 1000000);
+  EXPECT_GT(t.eq, 0.0);
+}
+
+struct FailureRow {
+  const char *what;
+  void (*call)(QelErrorRecord *);
+  int code;
+  const char *message;
+};
+
+TEST(DiscreteProbabilities, FailureTable) {
+  double le = -1, gt = -1, eq = -1;
+  static double *L = &le, *G = &gt, *E = &eq;
+  const FailureRow rows[] = {
+      {"n<0", [](QelErrorRecord *f) { g01bjc(-1, 0.5, 0, L, G, E, f); }, QE_INT_ARG_LT,
+       "QE_INT_ARG_LT:\n  On entry, n must not be less than 0: n = -1."},
+      {"p=0", [](QelErrorRecord *f) { g01bjc(3, 0.0, 0, L, G, E, f); }, QE_REAL_ARG_LE, nullptr},
+      {"p NaN", [](QelErrorRecord *f) { g01bjc(3, NAN, 0, L, G, E, f); }, QE_REAL_ARG_LE, nullptr},
+      {"p=1", [](QelErrorRecord *f) { g01bjc(3, 1.0, 0, L, G, E, f); }, QE_REAL_ARG_GE, nullptr},
+      {"k<0", [](QelErrorRecord *f) { g01bjc(3, 0.5, -2, L, G, E, f); }, QE_INT_ARG_LT, nullptr},
+      {"k>n", [](QelErrorRecord *f) { g01bjc(3, 0.5, 4, L, G, E, f); }, QE_2_INT_ARG_GT,
+       "QE_2_INT_ARG_GT:\n  On entry, k =  4 while n =  3.\n  These parameters must satisfy k <= n."},
+      {"variance", [](QelErrorRecord *f) { g01bjc(4000004, 0.5, 0, L, G, E, f); }, QE_VARIANCE_TOO_LARGE,
+       "QE_VARIANCE_TOO_LARGE:\n  On entry, the variance n*p*(1.0-p) exceeds 1.0e+06."},
+      {"rlamda=0", [](QelErrorRecord *f) { g01bkc(0.0, 0, L, G, E, f); }, QE_REAL_ARG_LE, nullptr},
+      {"rlamda NaN", [](QelErrorRecord *f) { g01bkc(NAN, 0, L, G, E, f); }, QE_REAL_ARG_LE, nullptr},
+      {"poisson k<0", [](QelErrorRecord *f) { g01bkc(1.0, -1, L, G, E, f); }, QE_INT_ARG_LT, nullptr},
+      {"rlamda big", [](QelErrorRecord *f) { g01bkc(1.0e6 + 1, 0, L, G, E, f); }, QE_REAL_ARG_GT,
+       "QE_REAL_ARG_GT:\n  On entry, rlamda must not be greater than 1.0e6: rlamda = 1e+06."},
+      {"hyper n<0", [](QelErrorRecord *f) { g01blc(-1, 0, 0, 0, L, G, E, f); }, QE_INT_ARG_LT, nullptr},
+      {"l>n", [](QelErrorRecord *f) { g01blc(5, 6, 1, 0, L, G, E, f); }, QE_2_INT_ARG_GT, nullptr},
+      {"m<0", [](QelErrorRecord *f) { g01blc(5, 2, -1, 0, L, G, E, f); }, QE_INT_ARG_LT, nullptr},
+      {"k>l", [](QelErrorRecord *f) { g01blc(10, 2, 5, 3, L, G, E, f); }, QE_2_INT_ARG_GT, nullptr},
+      {"k>m", [](QelErrorRecord *f) { g01blc(10, 5, 2, 3, L, G, E, f); }, QE_2_INT_ARG_GT, nullptr},
+      {"k<l+m-n", [](QelErrorRecord *f) { g01blc(10, 7, 6, 2, L, G, E, f); }, QE_4_INT_ARG_CONS,
+       "QE_4_INT_ARG_CONS:\n  On entry, k = 2, l = 7, m = 6 and n = 10.\n  These parameters must satisfy k >= l + m - "
+       "n."},
+      {"hyper variance", [](QelErrorRecord *f) { g01blc(20000000, 10000000, 10000000, 5000000, L, G, E, f); },
+       QE_VARIANCE_TOO_LARGE, "QE_VARIANCE_TOO_LARGE:\n  On entry, the variance (l*m)(n-l)*(n-m)/n*n*(n-1) exceeds 1.0e+06."},
+  };
+  for (const FailureRow &r : rows) {
+    le = gt = eq = -1;
+    QelErrorRecord f = quiet();
+    r.call(&f);
+    EXPECT_EQ(f.code, r.code) << r.what;
+    if (r.message != nullptr) {
+      EXPECT_STREQ(f.message, r.message) << r.what;
+    }
+    EXPECT_EQ(le, -1.0) << r.what;
+    EXPECT_EQ(eq, -1.0) << r.what;
+  }
+}
+
+TEST(DiscreteProbabilities, ByValueCopies) {
+  double le = -1, gt = -1, eq = -1;
+  int ifail = 1;
+  qel::byval::G01BKF(0.0, 0, &le, &gt, &eq, &ifail);
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(le, -1.0);
+  EXPECT_EQ(eq, -1.0);
+  ifail = 1;
+  qel::byval::G01BKF(2.0e6, 0, &le, &gt, &eq, &ifail);
+  EXPECT_EQ(ifail, 3);
+  ifail = 1;
+  qel::byval::G01BJF(-1, 0.5, 0, &le, &gt, &eq, &ifail);
+  EXPECT_EQ(ifail, 1);
+  ifail = 1;
+  qel::byval::G01BJF(4, 0.5, 5, &le, &gt, &eq, &ifail);
+  EXPECT_EQ(ifail, 3);
+  ifail = 1;
+  qel::byval::G01BJF(4000004, 0.5, 0, &le, &gt, &eq, &ifail);
+  EXPECT_EQ(ifail, 5);
+  EXPECT_EQ(le, -1.0);
+  // On success they agree with the public routines.
+  ifail = 1;
+  qel::byval::G01BJF(20, 0.3, 6, &le, &gt, &eq, &ifail);
+  EXPECT_EQ(ifail, 0);
+  const Triple b = binomial(20, 0.3, 6);
+  EXPECT_EQ(le, b.le);
+  EXPECT_EQ(gt, b.gt);
+  EXPECT_EQ(eq, b.eq);
+  ifail = 1;
+  qel::byval::G01BKF(5.5, 12, &le, &gt, &eq, &ifail);
+  EXPECT_EQ(ifail, 0);
+  const Triple p = poisson(5.5, 12);
+  EXPECT_EQ(le, p.le);
+  EXPECT_EQ(gt, p.gt);
+  EXPECT_EQ(eq, p.eq);
+}
+
+}  // namespace
