@@ -122,6 +122,25 @@ void G05LNF(const double *a, const double *b, const int *n, double x[], int *ige
 void G05LPF(const double *vk, const int *n, double x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
             int *ifail);
 
+// ---- Discrete variates on the seeded generators (every argument by
+// reference).  A geometric or logarithmic variate beyond the int range is
+// delivered as 2147483647.
+
+void qel_uniform_int_f(const int *a, const int *b, const int *n, int x[], int *igen, int iseed[4]);
+void qel_geometric_direct_f(const double *p, const int *n, int x[], int *igen, int iseed[4]);
+void qel_geometric_setup_f(const double *p, double r[], const int *nr);
+void qel_logarithmic_direct_f(const double *a, const int *n, int x[], int *igen, int iseed[4]);
+void qel_logarithmic_setup_f(const double *a, double r[], const int *nr);
+
+void G05MAF(const int *a, const int *b, const int *n, int x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+// IFAIL 7 (beyond the documented failures): a mode-1 call found a vector
+// whose stored counts or guide would lead the draw outside it.
+void G05MBF(const int *mode, const double *p, const int *n, int x[], int *igen, int iseed[4], double r[],
+            const int *nr, char *errbuf, int errbuf_len, int *ifail);
+void G05MDF(const int *mode, const double *a, const int *n, int x[], int *igen, int iseed[4], double r[],
+            const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.
