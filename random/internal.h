@@ -141,6 +141,11 @@ void G05MBF(const int *mode, const double *p, const int *n, int x[], int *igen, 
 void G05MDF(const int *mode, const double *a, const int *n, int x[], int *igen, int iseed[4], double r[],
             const int *nr, char *errbuf, int errbuf_len, int *ifail);
 
+// One Poisson variate with mean *lambda (0 .. 1073741823).
+int qel_poisson_variate_f(const double *lambda, int *igen, int iseed[4]);
+void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
+            int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

@@ -102,6 +102,8 @@ void g05lpc(double vk, int n, double x[], int igen, int iseed[4], QelErrorRecord
 void g05mac(int a, int b, int n, int x[], int igen, int iseed[4], QelErrorRecord *fail); /* uniform on [a, b] */
 void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
 void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+/* Poisson variates, x[i] with mean vlamda[i]. */
+void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }
