@@ -43,6 +43,23 @@ void qel_wh_seed_clock(int *igen, int iseed[4]);
 void qel_seeded_init(int *igen, int iseed[4]);
 void qel_seeded_init_clock(int *igen, int iseed[4]);
 
+// ---- Reference vectors of the discrete seeded generators (every argument
+// by reference).
+
+// Writes the guide count (position 5), divides the table by its last entry
+// and writes the guide, given positions 1 to 4 and the unnormalised
+// cumulative values at positions 6 .. NT + 5.
+void qel_ref_vector_finish_f(double r[], const int *nr);
+// The number k of leading entries of the ascending table t (t[0] is entry
+// 1) that are not above u, at most *u_bound; *l = 0 settles u < t[0] first.
+int qel_ref_vector_search_f(const int *l, const int *u_bound, const double t[], const double *u);
+// Whether a finished vector of length nr can be drawn from without reading
+// outside it: table size, offset, guide count and guide entries.
+bool qel_ref_vector_sound(const double r[], int nr);
+// Draws *n variates from a finished vector, one uniform each; returns 1
+// without drawing (x and iseed untouched) when the vector is not sound.
+int qel_ref_vector_draw_f(int x[], const int *n, const double r[], const int *nr, int *igen, int iseed[4]);
+
 // ---- Variates on the seeded generators (every argument by reference; the
 // generators do not check their arguments, N <= 0 draws nothing).
 
@@ -103,6 +120,30 @@ void G05LMF(const double *a, const double *b, const int *n, double x[], int *ige
 void G05LNF(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4], char *errbuf,
             int errbuf_len, int *ifail);
 void G05LPF(const double *vk, const int *n, double x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
+            int *ifail);
+
+// ---- Discrete variates on the seeded generators (every argument by
+// reference).  A geometric or logarithmic variate beyond the int range is
+// delivered as 2147483647.
+
+void qel_uniform_int_f(const int *a, const int *b, const int *n, int x[], int *igen, int iseed[4]);
+void qel_geometric_direct_f(const double *p, const int *n, int x[], int *igen, int iseed[4]);
+void qel_geometric_setup_f(const double *p, double r[], const int *nr);
+void qel_logarithmic_direct_f(const double *a, const int *n, int x[], int *igen, int iseed[4]);
+void qel_logarithmic_setup_f(const double *a, double r[], const int *nr);
+
+void G05MAF(const int *a, const int *b, const int *n, int x[], int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+// IFAIL 7 (beyond the documented failures): a mode-1 call found a vector
+// whose stored counts or guide would lead the draw outside it.
+void G05MBF(const int *mode, const double *p, const int *n, int x[], int *igen, int iseed[4], double r[],
+            const int *nr, char *errbuf, int errbuf_len, int *ifail);
+void G05MDF(const int *mode, const double *a, const int *n, int x[], int *igen, int iseed[4], double r[],
+            const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
+// One Poisson variate with mean *lambda (0 .. 1073741823).
+int qel_poisson_variate_f(const double *lambda, int *igen, int iseed[4]);
+void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
             int *ifail);
 
 // ---- Shared by the basic generator in both its forms.

@@ -96,6 +96,15 @@ void g05lmc(double a, double b, int n, double x[], int igen, int iseed[4], QelEr
 void g05lnc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* logistic */
 void g05lpc(double vk, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail); /* von Mises */
 
+/* Discrete variates on the seeded generators: n values into x.  mode 0 sets
+   up the reference vector r only, 1 draws from it, 2 does both, 3 draws
+   directly without r. */
+void g05mac(int a, int b, int n, int x[], int igen, int iseed[4], QelErrorRecord *fail); /* uniform on [a, b] */
+void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+/* Poisson variates, x[i] with mean vlamda[i]. */
+void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -52,6 +52,12 @@ QEL_EXPORT double g05kac_zudl(void *a) { return plain<&g05kac, Slots>(a); }
 QEL_EXPORT void g05kbc_zudl(void *a) { plain<&g05kbc, Slots>(a); }
 QEL_EXPORT void g05kcc_zudl(void *a) { plain<&g05kcc, Slots>(a); }
 
+// Discrete variates on the seeded generators.
+QEL_EXPORT void g05mac_zudl(void *a) { intercepting<&g05mac, Slots>(a); }
+QEL_EXPORT void g05mbc_zudl(void *a) { intercepting<&g05mbc, Slots>(a); }
+QEL_EXPORT void g05mdc_zudl(void *a) { intercepting<&g05mdc, Slots>(a); }
+QEL_EXPORT void g05mec_zudl(void *a) { intercepting<&g05mec, Slots>(a); }
+
 // Without a routine in the library: the arguments are read (none; 8 8;
 // 8 8 4; 8 4; 8 8 4 4) and nothing else happens.
 QEL_EXPORT void g05cxc_zudl(void *a) { absent<0>(a); }
