@@ -145,6 +145,25 @@ double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit
 
 }  // namespace byval
 
+// ---- Gamma and chi-square deviates ----
+
+// The gamma deviate for p (0 <= p < 1), shape a (0 < a <= 1e6), scale b and
+// relative tolerance tol; IERROR 1 p, 2 a or b, 3 p too close to 0 or 1, 4
+// no convergence (the last iterate returned), 5 the incomplete gamma ratio
+// failed.
+double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
+              int *ifail);
+// The chi-square deviate; IERROR 1 p, 2 df, then 3, 4, 5 of the gamma
+// deviate.
+double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail);
+
+namespace byval {
+
+double G01FFF(double p, double a, double b, double tol, int *ifail);
+double G01FCF(double p, double df, int *ifail);
+
+}  // namespace byval
+
 }  // namespace qel
 
 #endif

@@ -56,6 +56,11 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
 double g01gdc(double f, double df1, double df2, double lambda, double tol, int max_iter, QelErrorRecord *fail);
 double g01gec(double x, double a, double b, double lambda, double tol, int max_iter, QelErrorRecord *fail);
 
+/* Gamma (shape a, scale b) and chi-square deviates for the lower-tail
+   probability p; tol is the relative accuracy of the gamma deviate. */
+double g01ffc(double p, double a, double b, double tol, QelErrorRecord *fail);
+double g01fcc(double p, double df, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

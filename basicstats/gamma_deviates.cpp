@@ -1,0 +1,392 @@
+// Gamma and chi-square deviates: algorithm AS 91 of Best and Roberts.  The
+// deviate of chi-square with 2a degrees of freedom starts from one of three
+// approximations and is refined by seventh-order Taylor steps on the
+// incomplete gamma ratio; the gamma deviate is that value times b/2.  Above
+// 1e5 degrees of freedom the chi-square deviate is Wilson and Hilferty's
+// cube without iteration.
+#include <cmath>
+
+#include "basicstats/internal.h"
+#include "foundation/internal.h"
+#include "foundation/report.h"
+#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
+#include "specfun/internal.h"
+#include "specfun/qel_specfun.h"
+
+namespace qel {
+namespace {
+
+constexpr int kMaxSteps = 100;
+constexpr double kLargeDf = 1.0e5;
+
+enum class GammaStatus { kOk, kCloseToTail, kNotConverged, kGammaFailed };
+
+struct GammaDeviate {
+  double value;
+  GammaStatus status;
+};
+
+// The deviate for 0 < p < 1, 0 < a <= 1e6, b > 0.  `S` supplies the
+// flavour's machine precision, safe range, ln Gamma, Normal deviate and
+// incomplete gamma ratio P (false when it fails).
+template <class S>
+GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
+  const double eps = std::fmax(S::precision(), 1e-18);
+  const double tau = (tol > 50.0 * eps && tol < 1.0) ? tol : 50.0 * eps;
+  const double lntiny = std::log(S::safe());
+  const double ln2 = 0.6931471805599453;
+  const double g = S::lngamma(a);
+  const double c = a - 1.0;
+
+  double w;
+  if (a < -0.62 * std::log(p)) {
+    const double f = (std::log(a) + a * ln2 + std::log(p) + g) / a;
+    if (f < lntiny) return {0.0, GammaStatus::kCloseToTail};
+    w = std::exp(f);
+    if (w < tau) return {w * b / 2.0, GammaStatus::kOk};
+  } else if (a > 0.16) {
+    const double z = S::normal_deviate(p);
+    const double h = 0.111111 / a;
+    const double r = z * std::sqrt(h) + 1.0 - h;
+    w = 2.0 * a * r * r * r;
+    if (w > 4.4 * a + 6.0) w = -2.0 * (std::log(1.0 - p) - c * std::log(w / 2.0) + g);
+  } else {
+    // Newton steps on a rational approximation; they settle within a few
+    // steps, and the bound stops a run on a value that is no number.
+    w = 0.4;
+    const double lnq = std::log(1.0 - p);
+    bool settled = false;
+    for (int k = 0; k < kMaxSteps && !settled; ++k) {
+      const double prev = w;
+      const double p1 = 1.0 + w * (4.67 + w);
+      const double p2 = w * (6.73 + w * (6.66 + w));
+      const double t = -0.5 + (4.67 + 2.0 * w) / p1 - (6.73 + w * (13.32 + 3.0 * w)) / p2;
+      w -= (1.0 - std::exp(lnq + g + 0.5 * w + c * ln2) * p2 / p1) / t;
+      settled = std::fabs(prev / w - 1.0) <= 0.01;
+      if (!std::isfinite(w)) break;
+    }
+    if (!settled) return {w * b / 2.0, GammaStatus::kNotConverged};
+  }
+
+  const double s6 = (120.0 + c * (346.0 + 127.0 * c)) / 5040.0;
+  double pw = 0.0;
+  if (!S::incomplete_gamma(a, w / 2.0, tau, &pw)) return {0.0, GammaStatus::kGammaFailed};
+  for (int k = 1;; ++k) {
+    const double p2 = p - pw;
+    const double t = p2 * std::exp(a * ln2 + g + w / 2.0 - c * std::log(w));
+    const double bb = t / w;
+    const double aa = 0.5 * t - bb * c;
+    const double s1 = (210.0 + aa * (140.0 + aa * (105.0 + aa * (84.0 + aa * (70.0 + 60.0 * aa))))) / 420.0;
+    const double s2 = (420.0 + aa * (735.0 + aa * (966.0 + aa * (1141.0 + 1278.0 * aa)))) / 2520.0;
+    const double s3 = (210.0 + aa * (462.0 + aa * (707.0 + 932.0 * aa))) / 2520.0;
+    const double s4 = (252.0 + aa * (672.0 + 1182.0 * aa) + c * (294.0 + aa * (889.0 + 1740.0 * aa))) / 5040.0;
+    const double s5 = (84.0 + 264.0 * aa + c * (175.0 + 606.0 * aa)) / 2520.0;
+    const double wnew =
+        w + t * (1.0 + 0.5 * t * s1 - bb * c * (s1 - bb * (s2 - bb * (s3 - bb * (s4 - bb * (s5 - bb * s6))))));
+    if (std::fabs(w / wnew - 1.0) <= tau) return {wnew * b / 2.0, GammaStatus::kOk};
+    if (k >= kMaxSteps) return {wnew * b / 2.0, GammaStatus::kNotConverged};
+    w = wnew;
+    if (!S::incomplete_gamma(a, w / 2.0, tau, &pw)) return {0.0, GammaStatus::kGammaFailed};
+  }
+}
+
+// The public routine's services.
+struct PublicServices {
+  static double precision() { return x02ajc(); }
+  static double safe() { return x02akc(); }
+  static double lngamma(double v) {
+    QelErrorRecord local{};
+    return s14abc(v, &local);
+  }
+  static double normal_deviate(double p) {
+    QelErrorRecord local{};
+    return g01cec(p, &local);
+  }
+  static bool incomplete_gamma(double a, double x, double tol, double *p) {
+    QelErrorRecord local{};
+    double q = 0.0;
+    s14bac(a, x, tol, p, &q, &local);
+    return local.code == 0;
+  }
+};
+
+// The by-value worker's services: the public special functions and the
+// by-value Normal deviate.
+struct ByValueServices : PublicServices {
+  static double normal_deviate(double p) {
+    int inner = 1;
+    return byval::G01FAZ(p, &inner);
+  }
+};
+
+// The by-reference worker's services.
+struct ByRefServices {
+  static double precision() { return qel_machine_precision(); }
+  static double safe() { return qel_safe_range(); }
+  static double lngamma(double v) {
+    QelCodedError local = {};
+    int inner = 1;
+    return S14ABF(&v, local, kCodedErrorLength, &inner);
+  }
+  static double normal_deviate(double p) {
+    int inner = 1;
+    return G01FAZ(&p, &inner);
+  }
+  static bool incomplete_gamma(double a, double x, double tol, double *p) {
+    QelCodedError local = {};
+    int inner = 1;
+    double q = 0.0;
+    S14BAF(&a, &x, &tol, p, &q, local, kCodedErrorLength, &inner);
+    return inner == 0;
+  }
+};
+
+// Wilson and Hilferty's chi-square deviate for many degrees of freedom.
+double chi_square_cube(double z, double df) {
+  const double h = 2.0 / (9.0 * df);
+  const double r = z * std::sqrt(h) + 1.0 - h;
+  return df * r * r * r;
+}
+
+constexpr WorkerFailure kG01fffFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, P .lt. 0.0 or P .ge. 1.0: P = ',E13.5,'.')"},
+    {.ierror = 2, .message = 99998, .lines = "(' ** On entry, A .le. 0.0: A = ',E13.5,'.')"},
+    {.ierror = 2, .message = 99993, .lines = "(' ** On entry, A is too large: A = ',E13.5,'.')"},
+    {.ierror = 2, .message = 99994, .lines = "(' ** On entry, B .le. 0.0: B = ',E13.5,'.')"},
+    {.ierror = 3, .message = 99996, .lines = "(' ** P is too close to 0.0 or 1.0.')"},
+    {.ierror = 4, .message = 99997, .lines = "(' ** Solution fails to converge.')"},
+    {.ierror = 5, .message = 99995, .lines = "(' ** Convergence failure in calculating gamma integral.')"},
+};
+
+constexpr WorkerFailure kG01fcfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, P .lt. 0 or P .gt. 1: P = ',1P,E13.5,'.')"},
+    {.ierror = 2, .message = 99998, .lines = "(' ** On entry, DF .le. 0.0: DF = ',1P,E13.5,'.')"},
+    {.ierror = 3, .message = 99996, .lines = "(' ** P is too close to 0.0 or 1.0.')"},
+    {.ierror = 4, .message = 99995, .lines = "(' ** Solution has failed to converge.')"},
+    {.ierror = 5, .message = 99997, .lines = "(' ** Convergence fails in incomplete gamma function.')"},
+};
+
+}  // namespace
+
+double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
+              int *ifail) {
+  RefWorkerFrame<kG01fffFailures> frame("G01FFF", errbuf, errbuf_len);
+  const double pv = *p, av = *a, bv = *b;
+  double result = 0.0;
+  if (!(pv >= 0.0 && pv < 1.0)) {
+    frame.fail<99999>(pv);
+  } else if (!(av > 0.0)) {
+    frame.fail<99998>(av);
+  } else if (av > 1.0e6) {
+    frame.fail<99993>(av);
+  } else if (!(bv > 0.0)) {
+    frame.fail<99994>(bv);
+  } else if (pv > 0.0) {
+    const GammaDeviate d = gamma_deviate<ByRefServices>(pv, av, bv, *tol);
+    switch (d.status) {
+      case GammaStatus::kCloseToTail: frame.fail<99996>(); break;
+      case GammaStatus::kNotConverged: frame.fail<99997>(); result = d.value; break;
+      case GammaStatus::kGammaFailed: frame.fail<99995>(); break;
+      default: result = d.value; break;
+    }
+  }
+  frame.finish(ifail);
+  return result;
+}
+
+double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG01fcfFailures> frame("G01FCF", errbuf, errbuf_len);
+  const double pv = *p, dfv = *df;
+  double result = 0.0;
+  if (!(pv >= 0.0 && pv < 1.0)) {
+    frame.fail<99999>(pv);
+  } else if (!(dfv > 0.0)) {
+    frame.fail<99998>(dfv);
+  } else if (pv > 0.0) {
+    if (dfv <= kLargeDf) {
+      const double a = dfv / 2.0, scale = 2.0, tol = 5e-6;
+      QelCodedError local = {};
+      int inner = 1;
+      const double x = G01FFF(&pv, &a, &scale, &tol, local, kCodedErrorLength, &inner);
+      switch (inner) {
+        case 3: frame.fail<99996>(); break;
+        case 4: frame.fail<99995>(); result = x; break;
+        case 5: frame.fail<99997>(); break;
+        default: result = x; break;
+      }
+    } else {
+      int inner = 1;
+      result = chi_square_cube(G01FAZ(&pv, &inner), dfv);
+    }
+  }
+  frame.finish(ifail);
+  return result;
+}
+
+namespace byval {
+
+namespace {
+
+constexpr ValueWorkerFailure kG01fffFailures[] = {
+    {1, " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P = %13.5e"},
+    {2, " ** On entry, A.le.0.0 : A = %13.5e"},
+    {2, " ** On entry, A is too large: A = %13.5e"},
+    {2, " ** On entry, B .le. 0.0 : B = %13.5e"},
+    {3, " ** P is too close to 0.0 or 1.0"},
+    {4, " ** Solution fails to converge."},
+    {5, " ** Convergence failure in calculating gamma integral."},
+};
+
+constexpr ValueWorkerFailure kG01fcfFailures[] = {
+    {1, " ** On entry, P.lt.0 .OR. P.gt.1: P = %13.5e"},
+    {2, " ** On entry, DF.le.0.0 : DF = %13.5e"},
+    {3, " ** P is too close to 0.0 or 1.0 "},
+    {4, " ** Solution has failed to converge"},
+    {5, " ** Convergence fails in incomplete gamma function."},
+};
+
+}  // namespace
+
+double G01FFF(double p, double a, double b, double tol, int *ifail) {
+  ValueWorkerFrame<kG01fffFailures> frame("G01FFF");
+  double result = 0.0;
+  if (!(p >= 0.0 && p < 1.0)) {
+    frame.fail<0>(p);
+  } else if (!(a > 0.0)) {
+    frame.fail<1>(a);
+  } else if (a > 1.0e6) {
+    frame.fail<2>(a);
+  } else if (!(b > 0.0)) {
+    frame.fail<3>(b);
+  } else if (p > 0.0) {
+    const GammaDeviate d = gamma_deviate<ByValueServices>(p, a, b, tol);
+    switch (d.status) {
+      case GammaStatus::kCloseToTail: frame.fail<4>(); break;
+      case GammaStatus::kNotConverged: frame.fail<5>(); result = d.value; break;
+      case GammaStatus::kGammaFailed: frame.fail<6>(); break;
+      default: result = d.value; break;
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+double G01FCF(double p, double df, int *ifail) {
+  ValueWorkerFrame<kG01fcfFailures> frame("G01FCF");
+  double result = 0.0;
+  if (!(p >= 0.0 && p < 1.0)) {
+    frame.fail<0>(p);
+  } else if (!(df > 0.0)) {
+    frame.fail<1>(df);
+  } else if (p > 0.0) {
+    if (df <= kLargeDf) {
+      int inner = 1;
+      const double x = G01FFF(p, df / 2.0, 2.0, 5e-6, &inner);
+      switch (inner) {
+        case 3: frame.fail<2>(); break;
+        case 4: frame.fail<3>(); result = x; break;
+        case 5: frame.fail<4>(); break;
+        default: result = x; break;
+      }
+    } else {
+      int inner = 1;
+      result = chi_square_cube(G01FAZ(p, &inner), df);
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+}  // namespace byval
+
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01ffc";
+  qel_clear_record(fail);
+  if (!(p >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
+    return 0.0;
+  }
+  if (p >= 1.0) {
+    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
+    return 0.0;
+  }
+  if (!(a > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
+    return 0.0;
+  }
+  if (a > 1.0e6) {
+    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
+    return 0.0;
+  }
+  if (!(b > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
+    return 0.0;
+  }
+  double result = 0.0;
+  if (p > 0.0) {
+    const GammaDeviate d = gamma_deviate<PublicServices>(p, a, b, tol);
+    switch (d.status) {
+      case GammaStatus::kCloseToTail:
+        qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
+        return 0.0;
+      case GammaStatus::kGammaFailed:
+        qel_report<QE_GAM_NOT_CONV>(fail, kName);
+        return 0.0;
+      case GammaStatus::kNotConverged:
+        qel_report<QE_ALG_NOT_CONV>(fail, kName, static_cast<long>(kMaxSteps));
+        return d.value;
+      default:
+        result = d.value;
+        break;
+    }
+  }
+  qel_report_success(kName, fail);
+  return result;
+}
+
+extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01fcc";
+  qel_clear_record(fail);
+  if (!(p >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
+    return 0.0;
+  }
+  if (p >= 1.0) {
+    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
+    return 0.0;
+  }
+  if (!(df > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "df", "0.0", "df", df);
+    return 0.0;
+  }
+  double result = 0.0;
+  if (p > 0.0) {
+    QelErrorRecord local{};
+    if (df <= kLargeDf) {
+      const double x = g01ffc(p, df / 2.0, 2.0, 5e-6, &local);
+      switch (local.code) {
+        case QE_PROBAB_CLOSE_TO_TAIL:
+          qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
+          return 0.0;
+        case QE_GAM_NOT_CONV:
+          qel_report<QE_GAM_NOT_CONV>(fail, kName);
+          return 0.0;
+        case QE_ALG_NOT_CONV:
+          qel_report<QE_ALG_NOT_CONV>(fail, kName, static_cast<long>(kMaxSteps));
+          return x;
+        default:
+          result = x;
+          break;
+      }
+    } else {
+      result = chi_square_cube(g01cec(p, &local), df);
+    }
+  }
+  qel_report_success(kName, fail);
+  return result;
+}

@@ -1,0 +1,343 @@
+// Gamma and chi-square deviates against R's qgamma and qchisq (polished in
+// mpmath), their round trips through the tail probabilities, the branch
+// boundaries, the failure tables of the routines and of both flavours of
+// the workers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "basicstats/internal.h"
+#include "basicstats/tests/accuracy_check.h"
+#include "basicstats/tests/deviate_reference.h"
+#include "foundation/worker.h"
+#include "testing.h"
+
+namespace {
+
+using qel::deviate_reference::kChiSquare;
+using qel::deviate_reference::kGamma;
+using qel::testing::args_text;
+using qel::testing::Worst;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double by_ref_gamma(double p, double a, double b, double tol, int *ifail) {
+  qel::QelCodedError errbuf;
+  return qel::G01FFF(&p, &a, &b, &tol, errbuf, qel::kCodedErrorLength, ifail);
+}
+
+double by_ref_chi(double p, double df, int *ifail) {
+  qel::QelCodedError errbuf;
+  return qel::G01FCF(&p, &df, errbuf, qel::kCodedErrorLength, ifail);
+}
+
+// With tol = 0 the deviate stops on a step relative to itself: near full
+// precision, in all three flavours, while p is not near 1; there the step
+// p - P(w) is a difference of two numbers near 1 and keeps only their
+// absolute accuracy.  The tail of the result gives p back.  Two scales show
+// that b only multiplies.
+TEST(GammaDeviate, AgainstReferenceWithFullTolerance) {
+  Worst pub("g01ffc, tol 0, p <= 0.99");
+  Worst val("G01FFF by value, tol 0, p <= 0.99");
+  Worst ref("G01FFF by reference, tol 0, p <= 0.99");
+  Worst near_one("all three, tol 0, p = 1 - 1e-6");
+  Worst trip("g01efc(g01ffc(p)) against p, p <= 0.99");
+  Worst trip_near_one("g01efc(g01ffc(p)) against 1 - p, p = 1 - 1e-6");
+  for (const auto &c : kGamma) {
+    const double p = c.p, a = c.arg[0];
+    const bool far = p > 0.99;
+    for (double b : {1.0, 2.5}) {
+      QelErrorRecord rec{};
+      const double got = g01ffc(p, a, b, 0.0, &rec);
+      ASSERT_EQ(rec.code, 0) << args_text(p, a, b);
+      (far ? near_one : pub).add(got / b, c.value, args_text(p, a, b));
+      int ifail = 1;
+      (far ? near_one : val).add(qel::byval::G01FFF(p, a, b, 0.0, &ifail) / b, c.value, args_text(p, a, b));
+      EXPECT_EQ(ifail, 0);
+      ifail = 1;
+      (far ? near_one : ref).add(by_ref_gamma(p, a, b, 0.0, &ifail) / b, c.value, args_text(p, a, b));
+      EXPECT_EQ(ifail, 0);
+      // The lower tail where it is small, the upper one where p is near 1.
+      const bool upper = p > 0.5;
+      const double back = g01efc(upper ? Qel_UpperTail : Qel_LowerTail, got, a, b, &rec);
+      (far ? trip_near_one : trip).add(back, upper ? 1.0 - p : p, args_text(p, a, b));
+    }
+  }
+  pub.expect_within(1e-13);
+  val.expect_within(1e-13);
+  ref.expect_within(1e-13);
+  near_one.expect_within(1e-11);
+  trip.expect_within(1e-11);
+  trip_near_one.expect_within(1e-10);
+}
+
+// The tolerance bounds the relative size of the last step; the result is
+// then much closer than tol, the Taylor steps being of seventh order.
+TEST(GammaDeviate, ToleranceAndItsDefault) {
+  Worst loose("g01ffc, tol 1e-5");
+  for (const auto &c : kGamma) {
+    QelErrorRecord rec{};
+    loose.add(g01ffc(c.p, c.arg[0], 1.0, 1e-5, &rec), c.value, args_text(c.p, c.arg[0]));
+  }
+  loose.expect_within(1e-5);
+  // tol outside (50 eps, 1) means 50 eps: 0, 1, a negative and a NaN tol give
+  // the same deviate.
+  QelErrorRecord rec{};
+  const double want = g01ffc(0.3, 2.5, 1.0, 0.0, &rec);
+  for (double tol : {1.0, 7.0, -1e-3, 1e-16, kNaN}) EXPECT_EQ(g01ffc(0.3, 2.5, 1.0, tol, &rec), want) << tol;
+}
+
+// The branches of the starting value: the small-value formula where
+// a < -0.62 ln p (with its shortcut when the start is already below the
+// tolerance), the rational Newton start for a <= 0.16, Wilson and
+// Hilferty's cube above it, and its replacement far in the upper tail.
+TEST(GammaDeviate, StartingBranches) {
+  struct Case {
+    double p, a, want;  // want from the closed forms of a = 1 and a = 0.5
+  };
+  // a = 1: the deviate is -ln(1 - p); a = 0.5: (erfc^-1(1 - p))^2 = z^2 / 2
+  // with z the Normal deviate of (1 + p) / 2.  The bound allows for the
+  // rounding of the logarithms in the start that is returned unrefined.
+  const Case cases[] = {
+      {1e-300, 1.0, 1e-300},                            // start below tol: no step
+      {1e-20, 1.0, 1e-20},                              // small-value start
+      {0.5, 1.0, 0.69314718055994531},                  // cube start
+      {1.0 - 1.0 / 1024, 1.0, 6.9314718055994531},     // cube above 4.4a + 6: replaced
+      {0.6826894921370859, 0.5, 0.5},                   // erf(1/sqrt 2): z = 1
+      {0.99999999999999989, 1.0, 36.736800569677101},  // 1 - 2^-53: ln 2^53
+  };
+  for (const Case &c : cases) {
+    QelErrorRecord rec{};
+    EXPECT_NEAR(g01ffc(c.p, c.a, 1.0, 0.0, &rec), c.want, 1e-13 * c.want) << args_text(c.p, c.a);
+    EXPECT_EQ(rec.code, 0);
+  }
+  // The rational start serves up to a = 0.16 and the cube from just above;
+  // both reach the same deviate across the boundary.
+  QelErrorRecord rec{};
+  const double below = g01ffc(0.9, 0.16, 1.0, 0.0, &rec);
+  const double above = g01ffc(0.9, std::nextafter(0.16, 1.0), 1.0, 0.0, &rec);
+  EXPECT_NEAR(below, above, 1e-13 * below);
+  EXPECT_GT(above, below);
+}
+
+TEST(ChiSquareDeviate, AgainstReference) {
+  Worst iter("g01fcc, df <= 1e5 (gamma deviate, tol 5e-6)");
+  Worst cube("g01fcc, df > 1e5 (Wilson and Hilferty)");
+  Worst val("G01FCF by value"), ref("G01FCF by reference");
+  for (const auto &c : kChiSquare) {
+    const double p = c.p, df = c.arg[0];
+    QelErrorRecord rec{};
+    const double got = g01fcc(p, df, &rec);
+    EXPECT_EQ(rec.code, 0) << args_text(p, df);
+    (df <= 1e5 ? iter : cube).add(got, c.value, args_text(p, df));
+    int ifail = 1;
+    val.add(qel::byval::G01FCF(p, df, &ifail), c.value, args_text(p, df));
+    EXPECT_EQ(ifail, 0);
+    ifail = 1;
+    ref.add(by_ref_chi(p, df, &ifail), c.value, args_text(p, df));
+    EXPECT_EQ(ifail, 0);
+    // Up to 1e5 degrees of freedom, the gamma deviate of shape df/2 and
+    // scale 2 with tol 5e-6.
+    if (df <= 1e5) {
+      EXPECT_EQ(got, g01ffc(p, df / 2.0, 2.0, 5e-6, &rec)) << args_text(p, df);
+    }
+  }
+  iter.expect_within(5e-6);
+  cube.expect_within(1e-6);
+  val.expect_within(5e-6);
+  ref.expect_within(5e-6);
+}
+
+// df = 1e5 still iterates; one ulp above it the cube is used, in every
+// flavour.
+TEST(ChiSquareDeviate, LargeDegreesOfFreedomBoundary) {
+  const double p = 0.025, up = std::nextafter(1e5, 2e5);
+  QelErrorRecord rec{};
+  EXPECT_EQ(g01fcc(p, 1e5, &rec), g01ffc(p, 5e4, 2.0, 5e-6, &rec));
+  const double h = 2.0 / (9.0 * up), z = g01cec(p, &rec);
+  const double r = z * std::sqrt(h) + 1.0 - h;
+  EXPECT_EQ(g01fcc(p, up, &rec), up * r * r * r);
+  int ifail = 1;
+  const double zw = qel::byval::G01FAZ(p, &ifail);
+  const double rw = zw * std::sqrt(h) + 1.0 - h;
+  EXPECT_EQ(qel::byval::G01FCF(p, up, &ifail), up * rw * rw * rw);
+  EXPECT_EQ(qel::byval::G01FCF(p, 1e5, &ifail), qel::byval::G01FFF(p, 5e4, 2.0, 5e-6, &ifail));
+}
+
+// p = 0 gives 0 without a failure everywhere.
+TEST(GammaDeviate, ZeroProbability) {
+  QelErrorRecord rec{};
+  rec.code = 99;
+  EXPECT_EQ(g01ffc(0.0, 3.0, 2.0, 0.0, &rec), 0.0);
+  EXPECT_EQ(rec.code, 0);
+  rec.code = 99;
+  EXPECT_EQ(g01fcc(0.0, 2e5, &rec), 0.0);
+  EXPECT_EQ(rec.code, 0);
+  int ifail = 1;
+  EXPECT_EQ(qel::byval::G01FFF(0.0, 3.0, 2.0, 0.0, &ifail), 0.0);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(qel::byval::G01FCF(0.0, 3.0, &ifail), 0.0);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(by_ref_gamma(0.0, 3.0, 2.0, 0.0, &ifail), 0.0);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(by_ref_chi(0.0, 3.0, &ifail), 0.0);
+  EXPECT_EQ(ifail, 0);
+}
+
+// The checks in order (a NaN fails the first test of its argument), the
+// start that underflows, and the Taylor step that overshoots below 0 for a
+// tiny p with a shape near 14 to 20, so that the incomplete gamma ratio
+// refuses it: a failure of the method, reported.
+TEST(GammaDeviate, FailureTable) {
+  struct Bad {
+    double p, a, b;
+    int code;
+    const char *message;
+    int ifail;  // of both workers
+    const char *line;
+  };
+  const Bad bad[] = {
+      {-0.1, -1.0, -1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -0.1.", 1,
+       " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P =  -1.00000e-01"},
+      {kNaN, 1.0, 1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan.", 1,
+       " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P ="},
+      {1.0, -1.0, 1.0, QE_REAL_ARG_GE,
+       "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.", 1,
+       " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P =   1.00000e+00"},
+      {0.5, 0.0, -1.0, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0.",
+       2, " ** On entry, A.le.0.0 : A =   0.00000e+00"},
+      {0.5, kNaN, 1.0, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan.", 2, " ** On entry, A.le.0.0 : A ="},
+      {0.5, 2e6, -1.0, QE_REAL_ARG_GT,
+       "QE_REAL_ARG_GT:\n  On entry, a must not be greater than 1.0e6: a = 2e+06.", 2,
+       " ** On entry, A is too large: A =   2.00000e+06"},
+      {0.5, 1.0, -2.0, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -2.", 2,
+       " ** On entry, B .le. 0.0 : B =  -2.00000e+00"},
+      {0.5, 1.0, kNaN, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan.", 2,
+       " ** On entry, B .le. 0.0 : B ="},
+      {1e-300, 0.1, 1.0, QE_PROBAB_CLOSE_TO_TAIL, nullptr, 3, " ** P is too close to 0.0 or 1.0"},
+      {1e-9, 14.0, 1.0, QE_GAM_NOT_CONV,
+       "QE_GAM_NOT_CONV:\n  The series used to calculate the gamma probabilities has failed to converge.", 5,
+       " ** Convergence failure in calculating gamma integral."},
+  };
+  for (const Bad &b : bad) {
+    QelErrorRecord r{};
+    r.print = 0;
+    EXPECT_EQ(g01ffc(b.p, b.a, b.b, 0.0, &r), 0.0) << args_text(b.p, b.a, b.b);
+    EXPECT_EQ(r.code, b.code);
+    if (b.message != nullptr) {
+      EXPECT_STREQ(r.message, b.message);
+    }
+    int ifail = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qel::byval::G01FFF(b.p, b.a, b.b, 0.0, &ifail), 0.0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, b.ifail);
+    EXPECT_NE(out.find(b.line), std::string::npos) << out;
+    ifail = 1;
+    EXPECT_EQ(by_ref_gamma(b.p, b.a, b.b, 0.0, &ifail), 0.0);
+    EXPECT_EQ(ifail, b.ifail);
+  }
+  // The table text of the underflowing start.
+  QelErrorRecord r{};
+  r.print = 0;
+  g01ffc(1e-300, 0.1, 1.0, 0.0, &r);
+  EXPECT_EQ(std::string(r.message).rfind("QE_PROBAB_CLOSE_TO_TAIL:\n", 0), 0u) << r.message;
+}
+
+// The by-reference workers' coded records and message lines.
+TEST(GammaDeviate, ByReferenceRecords) {
+  struct Bad {
+    double p, a, b;
+    int ifail;
+    const char *record;
+    const char *line;
+  };
+  const Bad bad[] = {
+      {2.0, 1.0, 1.0, 1, "G01FFF     1 99999     1   0.20000E+01",
+       " ** On entry, P .lt. 0.0 or P .ge. 1.0: P =   0.20000E+01."},
+      {0.5, -3.0, 1.0, 2, "G01FFF     2 99998     1  -0.30000E+01", " ** On entry, A .le. 0.0: A =  -0.30000E+01."},
+      {0.5, 3e6, 1.0, 2, "G01FFF     2 99993     1   0.30000E+07", " ** On entry, A is too large: A =   0.30000E+07."},
+      {0.5, 3.0, 0.0, 2, "G01FFF     2 99994     1   0.00000E+00", " ** On entry, B .le. 0.0: B =   0.00000E+00."},
+      {1e-300, 0.1, 1.0, 3, "G01FFF     3 99996     0", " ** P is too close to 0.0 or 1.0."},
+      {1e-9, 14.0, 1.0, 5, "G01FFF     5 99995     0", " ** Convergence failure in calculating gamma integral."},
+  };
+  for (const Bad &b : bad) {
+    qel::QelCodedError errbuf;
+    int ifail = -1;
+    double p = b.p, a = b.a, bb = b.b, tol = 0.0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qel::G01FFF(&p, &a, &bb, &tol, errbuf, qel::kCodedErrorLength, &ifail), 0.0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, b.ifail);
+    EXPECT_EQ(std::string(errbuf, std::string(b.record).size()), b.record);
+    EXPECT_NE(out.find(b.line), std::string::npos) << out;
+  }
+}
+
+TEST(ChiSquareDeviate, FailureTable) {
+  struct Bad {
+    double p, df;
+    int code;
+    const char *message;
+    int ifail;
+    const char *line;
+    const char *record;
+  };
+  const Bad bad[] = {
+      {-1.0, -1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -1.", 1,
+       " ** On entry, P.lt.0 .OR. P.gt.1: P =  -1.00000e+00", "G01FCF     1 99999     1  -1.00000E+00"},
+      {1.0, 3.0, QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.", 1,
+       " ** On entry, P.lt.0 .OR. P.gt.1: P =   1.00000e+00", "G01FCF     1 99999     1   1.00000E+00"},
+      {0.5, 0.0, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = 0.", 2,
+       " ** On entry, DF.le.0.0 : DF =   0.00000e+00", "G01FCF     2 99998     1   0.00000E+00"},
+      {0.5, kNaN, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = nan.",
+       2, " ** On entry, DF.le.0.0 : DF =", "G01FCF     2 99998     1"},
+      {1e-300, 0.2, QE_PROBAB_CLOSE_TO_TAIL, nullptr, 3, " ** P is too close to 0.0 or 1.0", "G01FCF     3 99996     0"},
+      {1e-9, 28.0, QE_GAM_NOT_CONV,
+       "QE_GAM_NOT_CONV:\n  The series used to calculate the gamma probabilities has failed to converge.", 5,
+       " ** Convergence fails in incomplete gamma function.", "G01FCF     5 99997     0"},
+  };
+  for (const Bad &b : bad) {
+    QelErrorRecord r{};
+    r.print = 0;
+    EXPECT_EQ(g01fcc(b.p, b.df, &r), 0.0) << args_text(b.p, b.df);
+    EXPECT_EQ(r.code, b.code);
+    if (b.message != nullptr) {
+      EXPECT_STREQ(r.message, b.message);
+    }
+    int ifail = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(qel::byval::G01FCF(b.p, b.df, &ifail), 0.0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, b.ifail);
+    EXPECT_NE(out.find(b.line), std::string::npos) << out;
+    qel::QelCodedError errbuf;
+    double p = b.p, df = b.df;
+    ifail = 1;
+    EXPECT_EQ(qel::G01FCF(&p, &df, errbuf, qel::kCodedErrorLength, &ifail), 0.0);
+    EXPECT_EQ(ifail, b.ifail);
+    EXPECT_EQ(std::string(errbuf, std::string(b.record).size()), b.record);
+  }
+}
+
+TEST(GammaDeviates, ExportsThroughTheHost) {
+  zu::Library &lib = qel::testing::library();
+  QelErrorRecord rec{};
+  zu::ArgList ffc;
+  ffc.f64(0.5).f64(1.0).f64(3.0).f64(0.0).ptr(&rec);
+  EXPECT_NEAR(lib.call<double>("g01ffc_zudl", ffc), 3.0 * 0.69314718055994531, 1e-14);
+  EXPECT_EQ(ffc.read(), 5);
+  EXPECT_EQ(rec.code, 0);
+  zu::ArgList fcc;
+  fcc.f64(0.95).f64(1.0).ptr(&rec);
+  EXPECT_NEAR(lib.call<double>("g01fcc_zudl", fcc), 3.8414588206941236, 2e-5);  // tol 5e-6
+  EXPECT_EQ(fcc.read(), 3);
+  EXPECT_EQ(rec.code, 0);
+}
+
+}  // namespace
