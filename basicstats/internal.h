@@ -164,6 +164,30 @@ double G01FCF(double p, double df, int *ifail);
 
 }  // namespace byval
 
+// ---- Beta, Student's t and F deviates ----
+
+// The beta deviate for p (0 <= p <= 1, p itself at the ends); IERROR 1 p,
+// 2 a or b, 3 no convergence in 100 steps (the last iterate returned), 4
+// converged with a beta tail that reported a failure.
+double G01FEF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
+              int *ifail);
+// The t deviate for the tail selected by the first letter of TAIL (C, L,
+// S, U in either case); IERROR 1 TAIL, 2 p, 3 df < 1, 4 the tangent failed
+// (df = 1), 5 the beta deviate failed (the computed t returned).
+double G01FBF(const char *tail, int tail_len, const double *p, const double *df, char *errbuf, int errbuf_len,
+              int *ifail);
+
+namespace byval {
+
+double G01FEF(double p, double a, double b, double tol, int *ifail);
+double G01FBF(const char *tail, double p, double df, int *ifail, int tail_len = 1);
+// The F deviate; IERROR 1 p, 2 df1 or df2, 3 a deviate beneath did not
+// converge (the computed value returned; 0 when the chi-square deviate
+// failed in its incomplete gamma step), 4 p too close to 0 or 1.
+double G01FDF(double p, double df1, double df2, int *ifail);
+
+}  // namespace byval
+
 }  // namespace qel
 
 #endif

@@ -61,6 +61,13 @@ double g01gec(double x, double a, double b, double lambda, double tol, int max_i
 double g01ffc(double p, double a, double b, double tol, QelErrorRecord *fail);
 double g01fcc(double p, double df, QelErrorRecord *fail);
 
+/* Beta(a, b) deviate for P(X <= x) = p with relative tolerance tol;
+   Student's t deviate for the tail probability p; F deviate for the
+   lower-tail probability p. */
+double g01fec(double p, double a, double b, double tol, QelErrorRecord *fail);
+double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord *fail);
+double g01fdc(double p, double df1, double df2, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

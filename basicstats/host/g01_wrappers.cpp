@@ -46,6 +46,11 @@ QEL_EXPORT double g01gec_zudl(void *a) { return intercepting<&g01gec, Slots>(a);
 QEL_EXPORT double g01ffc_zudl(void *a) { return intercepting<&g01ffc, Slots>(a); }
 QEL_EXPORT double g01fcc_zudl(void *a) { return intercepting<&g01fcc, Slots>(a); }
 
+// Beta, Student's t and F deviates.
+QEL_EXPORT double g01fec_zudl(void *a) { return intercepting<&g01fec, Slots>(a); }
+QEL_EXPORT double g01fbc_zudl(void *a) { return intercepting<&g01fbc, Slots>(a); }
+QEL_EXPORT double g01fdc_zudl(void *a) { return intercepting<&g01fdc, Slots>(a); }
+
 // Without a routine in the library: the arguments are read (8 4 4;
 // 4 4 8 4 4; 4 8 8 4 4), nothing else happens, and a double result is 0.
 QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }

@@ -1,0 +1,569 @@
+// Beta, Student t and F deviates.  The beta deviate starts from the
+// approximation of algorithm AS 109 and takes damped Newton steps on the
+// beta tail probability.  The t deviate has closed forms for 1 and 2
+// degrees of freedom, Hill's inverse expansion from 3 on, and the beta
+// deviate in between.  The F deviate takes the beta deviate, the
+// chi-square deviate when one degree of freedom is large, or a Normal
+// approximation when both are.
+#include <cmath>
+
+#include "basicstats/internal.h"
+#include "foundation/internal.h"
+#include "foundation/report.h"
+#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
+#include "specfun/internal.h"
+#include "specfun/qel_specfun.h"
+
+namespace qel {
+namespace {
+
+constexpr int kMaxNewtonSteps = 100;
+// Divisions of a Newton step by 3 before the step is given up: 3^-700 is
+// below the smallest double, so a finite step has reached 0 long before.
+constexpr int kMaxDampings = 700;
+constexpr double kLargeDf = 1.0e5;
+
+enum class BetaStatus { kOk, kNotAccurate, kNotConverged };
+
+struct BetaDeviate {
+  double value;
+  BetaStatus status;
+};
+
+// The beta deviate for 0 < p < 1 and 0 < a, b <= 1e6.  `S` supplies the
+// flavour's machine precision, safe range, ln Gamma, the beta lower tail
+// (false when the beta worker reported a failure) and the sign test of the
+// Newton step.
+template <class S>
+BetaDeviate beta_deviate(double p, double a, double b, double tol) {
+  const double eps = S::precision();
+  const double se = std::sqrt(eps);
+  const double tau = (tol > 10.0 * eps && tol < 1.0) ? tol : 10.0 * eps;
+  const double lntiny = std::log(S::safe());
+  const double lnbeta = S::lngamma(a) + S::lngamma(b) - S::lngamma(a + b);
+
+  const double r = std::sqrt(-std::log(p * p));
+  double y = r - (2.30753 + 0.27061 * r) / (1.0 + (0.99229 + 0.04481 * r) * r);
+  double x;
+  if (a > 1.0 && b > 1.0) {
+    const double rr = (y * y - 3.0) / 6.0;
+    const double s = 1.0 / (2.0 * a - 1.0);
+    const double t = 1.0 / (2.0 * b - 1.0);
+    const double h = 2.0 / (s + t);
+    const double w = y * std::sqrt(h + rr) / h - (t - s) * (rr + 5.0 / 6.0 - 2.0 / (3.0 * h));
+    x = a / (a + b * std::exp(2.0 * w));
+  } else {
+    const double t = 1.0 / (9.0 * b);
+    const double c = 1.0 - t + y * std::sqrt(t);
+    const double tt = 2.0 * b * c * c * c;
+    if (tt > 0.0) {
+      const double t2 = (4.0 * a + 2.0 * b - 2.0) / tt;
+      if (t2 > 1.0) {
+        x = 1.0 - 2.0 / (t2 + 1.0);
+      } else {
+        const double e = (std::log(p * a) + lnbeta) / a;
+        x = e >= lntiny ? std::exp(e) : se;
+      }
+    } else {
+      const double e = (lnbeta + std::log(b * (1.0 - p))) / b;
+      if (e > 0.0)
+        x = se;
+      else
+        x = e >= lntiny ? 1.0 - std::exp(e) : 1.0 - se;
+    }
+  }
+  x = std::fmin(std::fmax(x, se), 1.0 - se);
+
+  double yprev = 0.0, prev = 1.0, sq = 1.0;
+  bool warn = false;
+  for (int k = 1; k <= kMaxNewtonSteps; ++k) {
+    double pv = 0.0;
+    if (!S::beta_lower(x, a, b, tau, &pv)) warn = true;
+    y = (pv - p) * std::exp(lnbeta - (a - 1.0) * std::log(x) - (b - 1.0) * std::log(1.0 - x));
+    if (S::sides_differ(y, yprev)) prev = sq;
+    double g = 1.0;
+    bool stepped = false;
+    // A step that is no number (the density term overflowing) never
+    // shrinks below prev: the bound ends its damping.
+    for (int d = 0; d < kMaxDampings && !stepped; ++d, g /= 3.0) {
+      const double adj = g * y;
+      sq = std::fabs(adj);
+      if (!(sq < prev)) continue;
+      const double tx = x - adj;
+      if (!(tx >= 0.0 && tx <= 1.0)) continue;
+      if (prev <= tau * x || std::fabs(y) <= tau * x || tx == x)
+        return {x, warn ? BetaStatus::kNotAccurate : BetaStatus::kOk};
+      if (tx != 0.0 && tx != 1.0) {
+        x = tx;
+        yprev = y;
+        stepped = true;
+      }
+    }
+    if (!stepped) break;
+  }
+  return {x, BetaStatus::kNotConverged};
+}
+
+// y and yprev on different sides of zero, a zero counting as negative.
+bool sides_differ_by_value(double y, double yprev) { return (y > 0.0) != (yprev > 0.0); }
+
+struct PublicBetaServices {
+  static double precision() { return x02ajc(); }
+  static double safe() { return x02akc(); }
+  static double lngamma(double v) {
+    QelErrorRecord local{};
+    return s14abc(v, &local);
+  }
+  static bool beta_lower(double x, double a, double b, double tol, double *p) {
+    QelErrorRecord local{};
+    double q = 0.0, pdf = 0.0;
+    g01eec(x, a, b, tol, p, &q, &pdf, &local);
+    return local.code == 0;
+  }
+  static bool sides_differ(double y, double yprev) { return sides_differ_by_value(y, yprev); }
+};
+
+struct ByValueBetaServices : PublicBetaServices {
+  static bool beta_lower(double x, double a, double b, double tol, double *p) {
+    int inner = 1;
+    double q = 0.0, pdf = 0.0;
+    return byval::G01EEF(x, a, b, tol, p, &q, &pdf, &inner) == 0;
+  }
+};
+
+// The by-reference worker decides the side by the sign bits.
+struct ByRefBetaServices {
+  static double precision() { return qel_machine_precision(); }
+  static double safe() { return qel_safe_range(); }
+  static double lngamma(double v) {
+    QelCodedError local = {};
+    int inner = 1;
+    return S14ABF(&v, local, kCodedErrorLength, &inner);
+  }
+  static bool beta_lower(double x, double a, double b, double tol, double *p) {
+    QelCodedError local = {};
+    int inner = 1;
+    double q = 0.0, pdf = 0.0;
+    G01EEF(&x, &a, &b, &tol, p, &q, &pdf, local, kCodedErrorLength, &inner);
+    return inner == 0;
+  }
+  static bool sides_differ(double y, double yprev) { return std::signbit(y) != std::signbit(yprev); }
+};
+
+// Hill's inverse of the t tail for df >= 3: the positive t whose upper tail
+// is p1 (<= 0.5).  `c82` is the constant of the small-y formula, which the
+// flavours hold to different digits; `normal_deviate` the flavour's.
+template <class NormalDeviate>
+double t_expansion(double p1, double df, double pi, double c82, NormalDeviate normal_deviate) {
+  const double a = 1.0 / (df - 0.5);
+  const double b = 48.0 / (a * a);
+  double c = ((20700.0 * a / b - 98.0) * a - 16.0) * a + 96.36;
+  const double d = ((94.5 / (b + c) - 3.0) / b + 1.0) * std::sqrt(a * pi / 2.0) * df;
+  double y = std::pow(2.0 * d * p1, 2.0 / df);
+  if (y > a + 0.05) {
+    const double x = normal_deviate(p1);
+    const double x2 = x * x;
+    if (df < 5.0) c += 0.3 * (df - 4.5) * (x + 0.6);
+    c = (((0.5 * d * x - 5.0) * x - 7.0) * x - 2.0) * x + b + c;
+    const double yy = (((((0.4 * x2 + 6.3) * x2 + 36.0) * x2 + 94.5) / c - x2 - 3.0) / b + 1.0) * x;
+    y = a * yy * yy;
+    y = y > 0.0002 ? std::exp(y) - 1.0 : y + 0.5 * y * y;
+  } else {
+    y = ((1.0 / (((df + 6.0) / (df * y) - 0.089 * d - c82) * (df + 2.0) * 3.0) + 0.5 / (df + 4.0)) * y - 1.0) *
+            (df + 1.0) / (df + 2.0) +
+        1.0 / y;
+  }
+  return std::sqrt(df * y);
+}
+
+// The t deviate from the beta deviate of 2 p1 with shapes df/2 and 1/2.
+double t_from_beta(double x, double df) { return std::sqrt(df * (1.0 - x) / x); }
+
+// The F deviate for both degrees of freedom large.
+double f_normal(double z, double df1, double df2) {
+  return (z * std::sqrt(2.0 * (df1 + df2 - 2.0) / (df1 * (df2 - 4.0))) + 1.0) * df2 / (df2 - 2.0);
+}
+
+constexpr WorkerFailure kG01fefFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry P .lt. 0.0 or P .gt. 1.0: P = ',E13.5,'.')"},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry either A or B .le. 0.0:',/,4X,'A = ',E13.5,', B = ',E13.5,'.')"},
+    {.ierror = 2,
+     .message = 99996,
+     .lines = "(' ** On entry A and/or B is too large: A = ',E13.5,' B',' = ',E13.5,'.')"},
+    {.ierror = 3, .message = 99997, .lines = "(' ** The solution failed to converge.')"},
+    {.ierror = 4, .message = 99995, .lines = "(' ** Requested accuracy not achieved.')"},
+};
+
+constexpr WorkerFailure kG01fbfFailures[] = {
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry TAIL is not valid: TAIL = ',A1,'.')"},
+    {.ierror = 2, .message = 99999, .lines = "(' ** On entry, P .le. 0.0 or P .ge. 1.0: P = ',E13.5,'.')"},
+    {.ierror = 3, .message = 99998, .lines = "(' ** On entry, DF .lt. 1.0: DF = ',E13.5,'.')"},
+    {.ierror = 4,
+     .message = 99997,
+     .lines = "(' ** The solution is too close to 0 to be determined a','ccurately.')"},
+    {.ierror = 5, .message = 99996, .lines = "(' ** Solution has failed to converge.')"},
+};
+
+// The lower-tail probability p1 <= 0.5 and the sign of the t deviate for
+// the workers' TAIL letter and p; false for another letter.
+bool worker_tail(char letter, double p, double *p1, bool *negative) {
+  switch (letter) {
+    case 'C': case 'c': *p1 = 0.5 - p / 2.0; *negative = false; return true;
+    case 'S': case 's': *p1 = p / 2.0; *negative = false; return true;
+    case 'L': case 'l': *p1 = std::fmin(p, 1.0 - p); *negative = p < 0.5; return true;
+    case 'U': case 'u': *p1 = std::fmin(p, 1.0 - p); *negative = p > 0.5; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+double G01FEF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
+              int *ifail) {
+  RefWorkerFrame<kG01fefFailures> frame("G01FEF", errbuf, errbuf_len);
+  const double pv = *p, av = *a, bv = *b;
+  double result = 0.0;
+  if (!(pv >= 0.0 && pv <= 1.0)) {
+    frame.fail<99999>(pv);
+  } else if (!(av > 0.0 && bv > 0.0)) {
+    frame.fail<99998>(av, bv);
+  } else if (av > 1.0e6 || bv > 1.0e6) {
+    frame.fail<99996>(av, bv);
+  } else if (pv == 0.0 || pv == 1.0) {
+    result = pv;
+  } else {
+    const BetaDeviate d = beta_deviate<ByRefBetaServices>(pv, av, bv, *tol);
+    result = d.value;
+    if (d.status == BetaStatus::kNotConverged) frame.fail<99997>();
+    if (d.status == BetaStatus::kNotAccurate) frame.fail<99995>();
+  }
+  frame.finish(ifail);
+  return result;
+}
+
+double G01FBF(const char *tail, int tail_len, const double *p, const double *df, char *errbuf, int errbuf_len,
+              int *ifail) {
+  qel_check_char_length(tail_len, 1);
+  RefWorkerFrame<kG01fbfFailures> frame("G01FBF", errbuf, errbuf_len);
+  const double pv = *p, dfv = *df;
+  double p1 = 0.0;
+  bool negative = false;
+  double t = 0.0;
+  if (!(pv > 0.0 && pv < 1.0)) {
+    frame.fail<99999>(pv);
+  } else if (!(dfv >= 1.0)) {
+    frame.fail<99998>(dfv);
+  } else if (!worker_tail(tail[0], pv, &p1, &negative)) {
+    frame.fail<99995>(tail[0]);
+  } else if (p1 != 0.5) {
+    const double pi = qel_pi_f(nullptr);
+    if (dfv == 2.0) {
+      t = std::sqrt(1.0 / (2.0 * p1 * (1.0 - p1)) - 2.0);
+    } else if (dfv == 1.0) {
+      QelCodedError local = {};
+      int inner = 1;
+      const double arg = pi * p1;
+      const double tn = S07AAF(&arg, local, kCodedErrorLength, &inner);
+      if (inner != 0)
+        frame.fail<99997>();
+      else
+        t = 1.0 / tn;
+    } else if (dfv >= 3.0) {
+      t = t_expansion(p1, dfv, pi, 0.822, [](double v) {
+        int inner = 1;
+        return G01FAZ(&v, &inner);
+      });
+    } else {
+      QelCodedError local = {};
+      int inner = 1;
+      const double pp = 2.0 * p1, aa = dfv / 2.0, bb = 0.5, tol = 5e-6;
+      const double x = G01FEF(&pp, &aa, &bb, &tol, local, kCodedErrorLength, &inner);
+      t = t_from_beta(x, dfv);
+      if (inner != 0) frame.fail<99996>();
+    }
+  }
+  frame.finish(ifail);
+  return negative ? -t : t;
+}
+
+namespace byval {
+
+namespace {
+
+constexpr ValueWorkerFailure kG01fefFailures[] = {
+    {1, " ** On entry P.lt.0.0 .or. P.gt.1.0: P = %13.5e"},
+    {2, " ** On entry either A or B .le. 0.0: A = %13.5e B = %13.5e"},
+    {2, " ** On entry A and/or B is too large: A = %13.5e B = %13.5e"},
+    {3, " ** The solution failed to converge."},
+    {4, " ** Requested accuracy not achieved"},
+};
+
+constexpr ValueWorkerFailure kG01fbfFailures[] = {
+    {1, " ** On entry TAIL is not valid: TAIL = %1.1s"},
+    {2, " ** On entry, P.le.0.0 .or. P.ge.1.0: P = %13.5e"},
+    {3, " ** On entry, DF.lt.1.0: DF = %13.5e"},
+    {4, " ** The solution is too close to 0 to be determined accurately"},
+    {5, " ** Solution has failed to converge"},
+};
+
+constexpr ValueWorkerFailure kG01fdfFailures[] = {
+    {1, " ** On entry, either P.lt.0.0 .or. P.ge.1.0: P = %13.5e"},
+    {2, " ** On entry, DF1.le.0.0 .or. DF2.le.0.0:\n   DF1 = %13.5e DF2 = %13.5e"},
+    {3, " ** The solution has failed to converge."},
+    {4, " ** On entry P is too close to 0 or 1"},
+};
+
+}  // namespace
+
+double G01FEF(double p, double a, double b, double tol, int *ifail) {
+  ValueWorkerFrame<kG01fefFailures> frame("G01FEF");
+  double result = 0.0;
+  if (!(p >= 0.0 && p <= 1.0)) {
+    frame.fail<0>(p);
+  } else if (!(a > 0.0 && b > 0.0)) {
+    frame.fail<1>(a, b);
+  } else if (a > 1.0e6 || b > 1.0e6) {
+    frame.fail<2>(a, b);
+  } else if (p == 0.0 || p == 1.0) {
+    result = p;
+  } else {
+    const BetaDeviate d = beta_deviate<ByValueBetaServices>(p, a, b, tol);
+    result = d.value;
+    if (d.status == BetaStatus::kNotConverged) frame.fail<3>();
+    if (d.status == BetaStatus::kNotAccurate) frame.fail<4>();
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+double G01FBF(const char *tail, double p, double df, int *ifail, int /*tail_len*/) {
+  ValueWorkerFrame<kG01fbfFailures> frame("G01FBF");
+  double p1 = 0.0;
+  bool negative = false;
+  double t = 0.0;
+  if (!(p > 0.0 && p < 1.0)) {
+    frame.fail<1>(p);
+  } else if (!(df >= 1.0)) {
+    frame.fail<2>(df);
+  } else if (!worker_tail(tail[0], p, &p1, &negative)) {
+    const char letter[2] = {tail[0], '\0'};
+    frame.fail<0>(static_cast<const char *>(letter));
+  } else if (p1 != 0.5) {
+    const double pi = qel_pi(0.0, 0.0);
+    if (df == 2.0) {
+      t = std::sqrt(1.0 / (2.0 * p1 * (1.0 - p1)) - 2.0);
+    } else if (df == 1.0) {
+      QelErrorRecord local{};
+      const double tn = s07aac(pi * p1, &local);
+      if (local.code != 0)
+        frame.fail<3>();
+      else
+        t = 1.0 / tn;
+    } else if (df >= 3.0) {
+      t = t_expansion(p1, df, pi, 0.822, [](double v) {
+        int inner = 1;
+        return G01FAZ(v, &inner);
+      });
+    } else {
+      int inner = 1;
+      const double x = G01FEF(2.0 * p1, df / 2.0, 0.5, 5e-6, &inner);
+      t = t_from_beta(x, df);
+      if (inner != 0) frame.fail<4>();
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return negative ? -t : t;
+}
+
+double G01FDF(double p, double df1, double df2, int *ifail) {
+  ValueWorkerFrame<kG01fdfFailures> frame("G01FDF");
+  double result = 0.0;
+  if (!(p >= 0.0 && p < 1.0)) {
+    frame.fail<0>(p);
+  } else if (!(df1 > 0.0 && df2 > 0.0)) {
+    frame.fail<1>(df1, df2);
+  } else if (p > 0.0) {
+    const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;
+    int inner = 1;
+    if (large1 && large2) {
+      result = f_normal(G01FAZ(p, &inner), df1, df2);
+    } else if (large1 || large2) {
+      // The chi-square deviate of the small degrees of freedom; one that
+      // failed in its incomplete gamma step is 0 and gives no quotient.
+      const double c = large2 ? G01FCF(p, df1, &inner) : G01FCF(1.0 - p, df2, &inner);
+      if (inner == 3) {
+        frame.fail<3>();
+      } else if (inner == 5) {
+        frame.fail<2>();
+      } else {
+        result = large2 ? c / df1 : df2 / c;
+        if (inner == 4) frame.fail<2>();
+      }
+    } else {
+      const double x = G01FEF(p, df1 / 2.0, df2 / 2.0, 5e-6, &inner);
+      result = df2 * x / (df1 * (1.0 - x));
+      if (inner != 0) frame.fail<2>();
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return result;
+}
+
+}  // namespace byval
+
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01fec";
+  qel_clear_record(fail);
+  if (!(p >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
+    return 0.0;
+  }
+  if (p > 1.0) {
+    qel_report<QE_REAL_ARG_GT>(fail, kName, "p", "1.0", "p", p);
+    return 0.0;
+  }
+  if (!(a > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
+    return 0.0;
+  }
+  if (!(b > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
+    return 0.0;
+  }
+  if (a > 1.0e6) {
+    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
+    return 0.0;
+  }
+  if (b > 1.0e6) {
+    qel_report<QE_REAL_ARG_GT>(fail, kName, "b", "1.0e6", "b", b);
+    return 0.0;
+  }
+  if (p == 0.0 || p == 1.0) {
+    qel_report_success(kName, fail);
+    return p;
+  }
+  const BetaDeviate d = beta_deviate<PublicBetaServices>(p, a, b, tol);
+  if (d.status == BetaStatus::kNotConverged) {
+    qel_report<QE_SOL_NOT_CONV>(fail, kName);
+    return d.value;
+  }
+  if (d.status == BetaStatus::kNotAccurate) {
+    qel_report<QE_RES_NOT_ACC>(fail, kName);
+    return d.value;
+  }
+  qel_report_success(kName, fail);
+  return d.value;
+}
+
+extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01fbc";
+  qel_clear_record(fail);
+  if (!(p > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "p", "0.0", "p", p);
+    return 0.0;
+  }
+  if (p >= 1.0) {
+    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
+    return 0.0;
+  }
+  if (!(df >= 1.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "1.0", "df", df);
+    return 0.0;
+  }
+  double q;
+  switch (tail) {
+    case Qel_TwoTailConfid: q = (p + 1.0) / 2.0; break;
+    case Qel_LowerTail: q = p; break;
+    case Qel_TwoTailSignif: q = 1.0 - p / 2.0; break;
+    case Qel_UpperTail: q = 1.0 - p; break;
+    default:
+      qel_report<QE_BAD_PARAM>(fail, kName, "tail");
+      return 0.0;
+  }
+  const double p1 = std::fmin(q, 1.0 - q);
+  double t = 0.0;
+  if (q != 0.5) {
+    const double pi = qel_pi(0.0, 0.0);
+    if (df == 2.0) {
+      t = std::sqrt(1.0 / (2.0 * p1 * (1.0 - p1)) - 2.0);
+    } else if (df == 1.0) {
+      QelErrorRecord local{};
+      const double tn = s07aac(pi * p1, &local);
+      if (local.code != 0) {
+        qel_report<QE_SOL_CLOSE_TO_ZERO>(fail, kName);
+        return 0.0;
+      }
+      t = 1.0 / tn;
+    } else if (df >= 3.0) {
+      t = t_expansion(p1, df, pi, 0.82, [](double v) {
+        QelErrorRecord local{};
+        return g01cec(v, &local);
+      });
+    } else {
+      QelErrorRecord local{};
+      const double x = g01fec(2.0 * p1, df / 2.0, 0.5, 5e-6, &local);
+      if (local.code != 0) qel_report<QE_SOL_NOT_CONV>(fail, kName);
+      t = t_from_beta(x, df);
+    }
+  }
+  qel_report_success(kName, fail);
+  return q < 0.5 ? -t : t;
+}
+
+extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01fdc";
+  qel_clear_record(fail);
+  if (!(p >= 0.0)) {
+    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
+    return 0.0;
+  }
+  if (p >= 1.0) {
+    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
+    return 0.0;
+  }
+  if (!(df1 > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "df1", "0.0", "df1", df1);
+    return 0.0;
+  }
+  if (!(df2 > 0.0)) {
+    qel_report<QE_REAL_ARG_LE>(fail, kName, "df2", "0.0", "df2", df2);
+    return 0.0;
+  }
+  double result = 0.0;
+  if (p > 0.0) {
+    const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;
+    QelErrorRecord local{};
+    if (large1 && large2) {
+      result = f_normal(g01cec(p, &local), df1, df2);
+    } else if (large1 || large2) {
+      const double c = large2 ? g01fcc(p, df1, &local) : g01fcc(1.0 - p, df2, &local);
+      if (local.code == QE_PROBAB_CLOSE_TO_TAIL) {
+        qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
+        return 0.0;
+      }
+      // A chi-square deviate that failed in its incomplete gamma step is 0
+      // and gives no quotient.
+      if (local.code == QE_GAM_NOT_CONV) {
+        qel_report<QE_GAM_NOT_CONV>(fail, kName);
+        return 0.0;
+      }
+      result = large2 ? c / df1 : df2 / c;
+    } else {
+      const double x = g01fec(p, df1 / 2.0, df2 / 2.0, 5e-6, &local);
+      result = df2 * x / (df1 * (1.0 - x));
+      if (local.code != 0) {
+        qel_report<QE_SOL_NOT_CONV>(fail, kName);
+        return result;
+      }
+    }
+  }
+  qel_report_success(kName, fail);
+  return result;
+}

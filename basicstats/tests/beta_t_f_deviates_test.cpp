@@ -1,0 +1,516 @@
+// Beta, Student t and F deviates against R's qbeta, qt and qf (polished in
+// mpmath), by route; round trips through the tail probabilities; the route
+// boundaries; the failure tables of the routines and both flavours of the
+// workers, with the bounded Newton damping and the F deviate's handling of
+// a failed chi-square deviate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "basicstats/internal.h"
+#include "basicstats/tests/accuracy_check.h"
+#include "basicstats/tests/deviate_reference.h"
+#include "foundation/worker.h"
+#include "testing.h"
+
+namespace {
+
+using qel::deviate_reference::kBeta;
+using qel::deviate_reference::kF;
+using qel::deviate_reference::kStudent;
+using qel::testing::args_text;
+using qel::testing::Worst;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double by_ref_beta(double p, double a, double b, double tol, int *ifail, char *errbuf) {
+  return qel::G01FEF(&p, &a, &b, &tol, errbuf, qel::kCodedErrorLength, ifail);
+}
+
+double by_ref_t(const char *tail, double p, double df, int *ifail, char *errbuf) {
+  return qel::G01FBF(tail, 1, &p, &df, errbuf, qel::kCodedErrorLength, ifail);
+}
+
+// With tol = 0 the Newton steps stop on a step relative to x: near full
+// precision in every flavour (the beta tail may report that it could not
+// reach 10 eps itself: code 419, IFAIL 4, the deviate still returned).
+// With tol = 5e-6 the error stays within it.  The lower tail of the result
+// gives p back.
+TEST(BetaDeviate, AgainstReference) {
+  Worst pub("g01fec, tol 0"), val("G01FEF by value, tol 0"), ref("G01FEF by reference, tol 0");
+  Worst loose("g01fec, tol 5e-6");
+  Worst trip("g01eec(g01fec(p)) against p (the smaller tail)");
+  for (const auto &c : kBeta) {
+    const double p = c.p, a = c.arg[0], b = c.arg[1];
+    const std::string where = args_text(p, a, b);
+    QelErrorRecord rec{};
+    rec.print = 0;
+    const double x = g01fec(p, a, b, 0.0, &rec);
+    EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC) << where << " " << rec.code;
+    pub.add(x, c.value, where);
+    int ifail = 1;
+    val.add(qel::byval::G01FEF(p, a, b, 0.0, &ifail), c.value, where);
+    EXPECT_TRUE(ifail == 0 || ifail == 4) << where;
+    qel::QelCodedError errbuf;
+    ifail = 1;
+    ref.add(by_ref_beta(p, a, b, 0.0, &ifail, errbuf), c.value, where);
+    EXPECT_TRUE(ifail == 0 || ifail == 4) << where;
+    loose.add(g01fec(p, a, b, 5e-6, &rec), c.value, where);
+    double lo, hi, pdf;
+    g01eec(x, a, b, 0.0, &lo, &hi, &pdf, &rec);
+    trip.add(p > 0.5 ? hi : lo, p > 0.5 ? 1.0 - p : p, where);
+  }
+  pub.expect_within(1e-13);
+  val.expect_within(1e-13);
+  ref.expect_within(1e-13);
+  loose.expect_within(5e-6);
+  trip.expect_within(1e-11);
+}
+
+// p = 0 and p = 1 are returned as they are, without a step.
+TEST(BetaDeviate, EndsOfTheRange) {
+  for (double p : {0.0, 1.0}) {
+    QelErrorRecord rec{};
+    rec.code = 99;
+    EXPECT_EQ(g01fec(p, 2.0, 3.0, 0.0, &rec), p);
+    EXPECT_EQ(rec.code, 0);
+    int ifail = 1;
+    EXPECT_EQ(qel::byval::G01FEF(p, 2.0, 3.0, 0.0, &ifail), p);
+    EXPECT_EQ(ifail, 0);
+    qel::QelCodedError errbuf;
+    EXPECT_EQ(by_ref_beta(p, 2.0, 3.0, 0.0, &ifail, errbuf), p);
+    EXPECT_EQ(ifail, 0);
+  }
+}
+
+// The checks in order, a NaN failing the first test of its argument; the
+// tail that the beta probability cannot reach to 10 eps; and a p so small
+// that the density term of the Newton step overflows at the start: the step
+// is no number, its damping is bounded, and the start comes back with the
+// non-convergence failure (before the bound, this looped for ever).
+TEST(BetaDeviate, FailureTable) {
+  struct Bad {
+    double p, a, b;
+    int code;
+    const char *message;
+    int ifail;  // of both workers
+    const char *line;
+    bool has_result;
+  };
+  const Bad bad[] = {
+      {-0.5, 0.0, 0.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -0.5.", 1,
+       " ** On entry P.lt.0.0 .or. P.gt.1.0: P =  -5.00000e-01", false},
+      {kNaN, 1.0, 1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan.", 1,
+       " ** On entry P.lt.0.0 .or. P.gt.1.0: P =", false},
+      {1.5, 0.0, 0.0, QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, p must not be greater than 1.0: p = 1.5.", 1,
+       " ** On entry P.lt.0.0 .or. P.gt.1.0: P =   1.50000e+00", false},
+      {0.5, -1.0, 2e6, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -1.",
+       2, " ** On entry either A or B .le. 0.0: A =  -1.00000e+00 B =   2.00000e+06", false},
+      {0.5, 2e6, kNaN, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan.", 2,
+       " ** On entry either A or B .le. 0.0: A =   2.00000e+06 B =", false},
+      {0.5, 2e6, 1.0, QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, a must not be greater than 1.0e6: a = 2e+06.", 2,
+       " ** On entry A and/or B is too large: A =   2.00000e+06 B =   1.00000e+00", false},
+      {0.5, 1.0, 3e6, QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, b must not be greater than 1.0e6: b = 3e+06.", 2,
+       " ** On entry A and/or B is too large: A =   1.00000e+00 B =   3.00000e+06", false},
+      {0.95, 0.1, 10.0, QE_RES_NOT_ACC,
+       "QE_RES_NOT_ACC:\n  The requested accuracy has not been achieved. Use a larger value of tol.", 4,
+       " ** Requested accuracy not achieved", true},
+      {1e-300, 100.0, 100.0, QE_SOL_NOT_CONV,
+       "QE_SOL_NOT_CONV:\n  The solution has failed to converge.\n  However, the result should be a reasonable "
+       "approximation.",
+       3, " ** The solution failed to converge.", true},
+  };
+  for (const Bad &b : bad) {
+    const std::string where = args_text(b.p, b.a, b.b);
+    QelErrorRecord r{};
+    r.print = 0;
+    const double got = g01fec(b.p, b.a, b.b, 0.0, &r);
+    EXPECT_EQ(r.code, b.code) << where;
+    EXPECT_STREQ(r.message, b.message) << where;
+    if (b.has_result) {
+      EXPECT_GT(got, 0.0) << where;
+    } else {
+      EXPECT_EQ(got, 0.0) << where;
+    }
+    int ifail = -1;
+    testing::internal::CaptureStdout();
+    const double val = qel::byval::G01FEF(b.p, b.a, b.b, 0.0, &ifail);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, b.ifail) << where;
+    EXPECT_NE(out.find(b.line), std::string::npos) << out;
+    qel::QelCodedError errbuf;
+    ifail = 1;
+    const double ref = by_ref_beta(b.p, b.a, b.b, 0.0, &ifail, errbuf);
+    EXPECT_EQ(ifail, b.ifail) << where;
+    if (!b.has_result) {
+      EXPECT_EQ(val, 0.0);
+      EXPECT_EQ(ref, 0.0);
+    }
+  }
+}
+
+TEST(BetaDeviate, ByReferenceRecords) {
+  struct Bad {
+    double p, a, b;
+    const char *record;
+    const char *line;
+  };
+  const Bad bad[] = {
+      {-1.0, 1.0, 1.0, "G01FEF     1 99999     1  -0.10000E+01",
+       " ** On entry P .lt. 0.0 or P .gt. 1.0: P =  -0.10000E+01."},
+      {0.5, 0.0, 3.0, "G01FEF     2 99998     2   0.00000E+00   0.30000E+01", "    A =   0.00000E+00, B =   0.30000E+01."},
+      {0.5, 2.0, 3e6, "G01FEF     2 99996     2   0.20000E+01   0.30000E+07",
+       " ** On entry A and/or B is too large: A =   0.20000E+01 B =   0.30000E+07."},
+      {1e-300, 100.0, 100.0, "G01FEF     3 99997     0", " ** The solution failed to converge."},
+      {0.95, 0.1, 10.0, "G01FEF     4 99995     0", " ** Requested accuracy not achieved."},
+  };
+  for (const Bad &b : bad) {
+    qel::QelCodedError errbuf;
+    int ifail = -1;
+    testing::internal::CaptureStdout();
+    by_ref_beta(b.p, b.a, b.b, 0.0, &ifail, errbuf);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(errbuf, std::string(b.record).size()), b.record);
+    EXPECT_NE(out.find(b.line), std::string::npos) << out;
+  }
+}
+
+// |got - want| relative to max(|want|, 1): near the centre the t deviate is
+// small and its error is that of the probability's scale.
+double t_error(double got, double want) { return std::fabs(got - want) / std::fmax(std::fabs(want), 1.0); }
+
+// By route: the closed forms of 1 and 2 degrees of freedom, the beta
+// deviate (tol 5e-6) between them and 3, and Hill's expansion from 3 on.
+// The workers use 0.822 where the public routine uses 0.82, so they differ
+// only on the expansion's small-y side.
+TEST(StudentDeviate, AgainstReferenceByRoute) {
+  Worst closed("g01fbc, df 1 and 2 (closed forms), error scaled by max(|t|, 1)");
+  Worst beta("g01fbc, 1 < df < 3 (beta deviate, tol 5e-6), error scaled by max(|t|, 1)");
+  Worst hill("g01fbc, df >= 3 (Hill's expansion), error scaled by max(|t|, 1)");
+  Worst worker_hill("G01FBF both flavours, df >= 3, error scaled by max(|t|, 1)");
+  for (const auto &c : kStudent) {
+    const double p = c.p, df = c.arg[0];
+    const std::string where = args_text(p, df);
+    QelErrorRecord rec{};
+    const double got = g01fbc(Qel_LowerTail, p, df, &rec);
+    EXPECT_EQ(rec.code, 0) << where;
+    const double e = t_error(got, c.value);
+    if (df == 1.0 || df == 2.0) {
+      closed.add(e, 0.0, where);
+    } else {
+      (df < 3.0 ? beta : hill).add(e, 0.0, where);
+    }
+    int ifail = 1;
+    const double val = qel::byval::G01FBF("L", p, df, &ifail);
+    EXPECT_EQ(ifail, 0);
+    qel::QelCodedError errbuf;
+    const double ref = by_ref_t("l", p, df, &ifail, errbuf);
+    EXPECT_EQ(ifail, 0);
+    // The flavours' own constants and services: the same deviate to within
+    // the tolerance of the beta route.
+    EXPECT_NEAR(val, ref, 1e-6 * std::fmax(std::fabs(val), 1.0)) << where;
+    if (df >= 3.0) {
+      worker_hill.add(t_error(val, c.value), 0.0, where);
+    } else {
+      EXPECT_EQ(val, got) << where;
+    }
+  }
+  closed.expect_within(1e-14);
+  beta.expect_within(5e-6);
+  hill.expect_within(3e-5);
+  worker_hill.expect_within(3e-5);
+  // The small-y side (p = 0.025, df = 3) sees the two constants; the large-y
+  // side (p = 0.3) does not.
+  QelErrorRecord rec{};
+  int ifail = 1;
+  EXPECT_NE(g01fbc(Qel_LowerTail, 0.025, 3.0, &rec), qel::byval::G01FBF("L", 0.025, 3.0, &ifail));
+  EXPECT_EQ(g01fbc(Qel_LowerTail, 0.3, 3.0, &rec), qel::byval::G01FBF("L", 0.3, 3.0, &ifail));
+}
+
+// The tails give the same magnitude with their signs (p = 0.25, 0.5 and 0.75
+// give the same lower-tail probability 0.25 exactly); the workers' letters
+// in either case.
+TEST(StudentDeviate, Tails) {
+  QelErrorRecord rec{};
+  for (double df : {1.0, 2.0, 2.5, 7.3}) {
+    const double t = g01fbc(Qel_UpperTail, 0.25, df, &rec);
+    ASSERT_GT(t, 0.0);
+    EXPECT_EQ(g01fbc(Qel_LowerTail, 0.75, df, &rec), t);
+    EXPECT_EQ(g01fbc(Qel_LowerTail, 0.25, df, &rec), -t);
+    EXPECT_EQ(g01fbc(Qel_UpperTail, 0.75, df, &rec), -t);
+    EXPECT_EQ(g01fbc(Qel_TwoTailSignif, 0.5, df, &rec), t);
+    EXPECT_EQ(g01fbc(Qel_TwoTailConfid, 0.5, df, &rec), t);
+    struct Letter {
+      const char *tail;
+      double p, sign;
+    };
+    const Letter letters[] = {{"U", 0.25, 1.0}, {"u", 0.75, -1.0}, {"L", 0.75, 1.0}, {"l", 0.25, -1.0},
+                              {"S", 0.5, 1.0},  {"s", 0.5, 1.0},   {"C", 0.5, 1.0},  {"c", 0.5, 1.0}};
+    const double w = [&] {
+      int ifail = 1;
+      return qel::byval::G01FBF("U", 0.25, df, &ifail);
+    }();
+    // The workers' constant differs on the expansion's small-y side only.
+    EXPECT_NEAR(w, t, 3e-5 * t);
+    for (const Letter &l : letters) {
+      int ifail = 1;
+      EXPECT_EQ(qel::byval::G01FBF(l.tail, l.p, df, &ifail), l.sign * w) << l.tail << " " << df;
+      EXPECT_EQ(ifail, 0);
+      qel::QelCodedError errbuf;
+      EXPECT_NEAR(by_ref_t(l.tail, l.p, df, &ifail, errbuf), l.sign * w, 1e-6 * w) << l.tail << " " << df;
+      EXPECT_EQ(ifail, 0);
+    }
+  }
+  // The centre is 0 exactly.
+  EXPECT_EQ(g01fbc(Qel_LowerTail, 0.5, 7.0, &rec), 0.0);
+  int ifail = 1;
+  EXPECT_EQ(qel::byval::G01FBF("U", 0.5, 1.0, &ifail), 0.0);
+  EXPECT_EQ(qel::byval::G01FBF("c", 1e-300, 2.5, &ifail), 0.0);
+}
+
+// The closed forms and the boundaries between routes.
+TEST(StudentDeviate, RouteBoundaries) {
+  QelErrorRecord rec{};
+  // df = 2, two-tail significance 0.05.
+  EXPECT_DOUBLE_EQ(g01fbc(Qel_TwoTailSignif, 0.05, 2.0, &rec), std::sqrt(2.0 / (0.05 * 1.95) - 2.0));
+  // df = 1, upper tail: 1 / tan(pi p), to the rounding of q = 1 - p and of
+  // its complement, which is relative to 1 and not to p.
+  for (double p : {1e-10, 0.01, 0.3, 0.49}) {
+    const double want = 1.0 / std::tan(M_PI * p);
+    EXPECT_NEAR(g01fbc(Qel_UpperTail, p, 1.0, &rec), want, (1e-14 + 2.3e-16 / p) * want) << p;
+  }
+  // Just below 3 the beta deviate, at 3 the expansion: both near the true
+  // deviate, from different methods.
+  const double below = g01fbc(Qel_UpperTail, 0.025, std::nextafter(3.0, 0.0), &rec);
+  const double at = g01fbc(Qel_UpperTail, 0.025, 3.0, &rec);
+  EXPECT_NE(below, at);
+  EXPECT_NEAR(below, at, 5e-6 * at);
+  // Just above 1 and around 2, the beta deviate joins the closed forms.
+  EXPECT_NEAR(g01fbc(Qel_UpperTail, 0.1, std::nextafter(1.0, 2.0), &rec), 1.0 / std::tan(M_PI * 0.1), 1e-5);
+  EXPECT_NEAR(g01fbc(Qel_UpperTail, 0.1, std::nextafter(2.0, 0.0), &rec),
+              g01fbc(Qel_UpperTail, 0.1, 2.0, &rec), 1e-5);
+  EXPECT_EQ(rec.code, 0);
+}
+
+TEST(StudentDeviate, FailureTable) {
+  const double just_past_half = std::nextafter(0.5, 1.0);
+  struct Bad {
+    Qel_TailKind tail;
+    double p, df;
+    int code;
+    const char *message;
+  };
+  const Bad bad[] = {
+      {static_cast<Qel_TailKind>(99), 0.0, 0.0, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = 0."},
+      {Qel_LowerTail, kNaN, 3.0, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = nan."},
+      {Qel_LowerTail, 1.0, 3.0, QE_REAL_ARG_GE,
+       "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1."},
+      {static_cast<Qel_TailKind>(99), 0.5, 0.5, QE_REAL_ARG_LT,
+       "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = 0.5."},
+      {Qel_LowerTail, 0.5, kNaN, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = nan."},
+      {static_cast<Qel_TailKind>(99), 0.5, 3.0, QE_BAD_PARAM,
+       "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
+      {Qel_LowerTail, just_past_half, 1.0, QE_SOL_CLOSE_TO_ZERO,
+       "QE_SOL_CLOSE_TO_ZERO:\n  The solution is too close to zero to be determined accurately."},
+  };
+  for (const Bad &b : bad) {
+    QelErrorRecord r{};
+    r.print = 0;
+    EXPECT_EQ(g01fbc(b.tail, b.p, b.df, &r), 0.0) << args_text(b.p, b.df);
+    EXPECT_EQ(r.code, b.code);
+    EXPECT_STREQ(r.message, b.message);
+  }
+  // The beta deviate of a tiny p for 1 < df < 3 does not converge: reported,
+  // and the t from its last iterate returned.
+  QelErrorRecord r{};
+  r.print = 0;
+  EXPECT_NE(g01fbc(Qel_LowerTail, 1e-300, 1.5, &r), 0.0);
+  EXPECT_EQ(r.code, QE_SOL_NOT_CONV);
+}
+
+TEST(StudentDeviate, WorkerFailureTable) {
+  const double just_past_half = std::nextafter(0.5, 1.0);
+  struct Bad {
+    const char *tail;
+    double p, df;
+    int ifail;
+    const char *line;
+    const char *record;
+  };
+  const Bad bad[] = {
+      {"X", 0.0, 0.0, 2, " ** On entry, P.le.0.0 .or. P.ge.1.0: P =   0.00000e+00",
+       "G01FBF     2 99999     1   0.00000E+00"},
+      {"X", kNaN, 0.0, 2, " ** On entry, P.le.0.0 .or. P.ge.1.0: P =", "G01FBF     2 99999     1"},
+      {"X", 0.3, 0.5, 3, " ** On entry, DF.lt.1.0: DF =   5.00000e-01", "G01FBF     3 99998     1   0.50000E+00"},
+      {"X", 0.3, kNaN, 3, " ** On entry, DF.lt.1.0: DF =", "G01FBF     3 99998     1"},
+      {"x", 0.3, 3.0, 1, " ** On entry TAIL is not valid: TAIL = x", "G01FBF     1 99995     1 x"},
+      {"L", just_past_half, 1.0, 4, " ** The solution is too close to 0 to be determined accurately",
+       "G01FBF     4 99997     0"},
+      {"L", 1e-300, 1.5, 5, " ** Solution has failed to converge", "G01FBF     5 99996     0"},
+  };
+  for (const Bad &b : bad) {
+    int ifail = -1;
+    testing::internal::CaptureStdout();
+    const double got = qel::byval::G01FBF(b.tail, b.p, b.df, &ifail);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, b.ifail) << b.line;
+    EXPECT_NE(out.find(b.line), std::string::npos) << out;
+    qel::QelCodedError errbuf;
+    ifail = 1;
+    EXPECT_NEAR(by_ref_t(b.tail, b.p, b.df, &ifail, errbuf), got, 1e-6 * std::fabs(got));
+    EXPECT_EQ(ifail, b.ifail);
+    EXPECT_EQ(std::string(errbuf, std::string(b.record).size()), b.record);
+    if (b.ifail < 5) {
+      EXPECT_EQ(got, 0.0);
+    } else {
+      EXPECT_LT(got, 0.0);
+    }
+  }
+}
+
+// By route: the beta deviate (tol 5e-6 on x, so that the error of 1 - x, and
+// of F, grows as x nears 1: bounded by 1e-5 / (1 - x)), the chi-square
+// deviates (tol 5e-6) when one degree of freedom is above 1e5, and the Normal
+// approximation when both are.
+TEST(FDeviate, AgainstReferenceByRoute) {
+  Worst beta("g01fdc, beta route, error times (1 - x)");
+  Worst chi("g01fdc, one df > 1e5 (chi-square deviate)");
+  Worst normal("g01fdc, both df > 1e5 (Normal approximation)");
+  Worst worker("G01FDF against g01fdc");
+  for (const auto &c : kF) {
+    const double p = c.p, df1 = c.arg[0], df2 = c.arg[1];
+    const std::string where = args_text(p, df1, df2);
+    QelErrorRecord rec{};
+    const double got = g01fdc(p, df1, df2, &rec);
+    EXPECT_EQ(rec.code, 0) << where;
+    const bool large1 = df1 > 1e5, large2 = df2 > 1e5;
+    if (large1 && large2) {
+      normal.add(got, c.value, where);
+    } else if (large1 || large2) {
+      chi.add(got, c.value, where);
+    } else {
+      const double x = df1 * c.value / (df1 * c.value + df2);
+      beta.add(qel::testing::relative_error(got, c.value) * (1.0 - x), 0.0, where);
+    }
+    int ifail = 1;
+    worker.add(qel::byval::G01FDF(p, df1, df2, &ifail), got, where);
+    EXPECT_EQ(ifail, 0);
+  }
+  beta.expect_within(1e-5);
+  chi.expect_within(5e-5);
+  normal.expect_within(5e-5);
+  worker.expect_within(5e-6);
+}
+
+// The rows of the degrees of freedom, at and just past 1e5, and the F
+// deviate inverting the F tail.
+TEST(FDeviate, RouteBoundaries) {
+  QelErrorRecord rec{};
+  const double up = std::nextafter(1e5, 2e5);
+  double x = g01fec(0.9, 5e4, 5.0, 5e-6, &rec);
+  EXPECT_EQ(g01fdc(0.9, 1e5, 10.0, &rec), 10.0 * x / (1e5 * (1.0 - x)));
+  EXPECT_EQ(g01fdc(0.9, up, 10.0, &rec), 10.0 / g01fcc(1.0 - 0.9, 10.0, &rec));
+  EXPECT_EQ(g01fdc(0.9, 10.0, up, &rec), g01fcc(0.9, 10.0, &rec) / 10.0);
+  EXPECT_EQ(g01fdc(0.9, 2e5, 10.0, &rec), 10.0 / g01fcc(1.0 - 0.9, 10.0, &rec));
+  int ifail = 1;
+  EXPECT_EQ(qel::byval::G01FDF(0.9, up, 10.0, &ifail), 10.0 / qel::byval::G01FCF(1.0 - 0.9, 10.0, &ifail));
+  // Large df1: above 1 near p = 1, and g01edc gives p back.
+  for (double p : {0.5, 0.9, 0.999}) {
+    const double f = g01fdc(p, 2e5, 10.0, &rec);
+    if (p > 0.6) {
+      EXPECT_GT(f, 1.0);
+    }
+    EXPECT_NEAR(g01edc(Qel_LowerTail, f, 2e5, 10.0, &rec), p, 2e-5) << p;
+    const double g = g01fdc(p, 10.0, 2e5, &rec);
+    EXPECT_NEAR(g01edc(Qel_LowerTail, g, 10.0, 2e5, &rec), p, 2e-5) << p;
+  }
+  EXPECT_EQ(g01fdc(0.0, 3.0, 4.0, &rec), 0.0);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(qel::byval::G01FDF(0.0, 3.0, 4.0, &ifail), 0.0);
+  EXPECT_EQ(ifail, 0);
+}
+
+// The checks; the start of the chi-square deviate underflowing (424, IFAIL
+// 4, result 0); the chi-square deviate failing in its incomplete gamma step
+// in both chi-square rows (418, IFAIL 3, result 0 where the quotient would
+// have been df2 / 0); the beta deviate not converging (422, IFAIL 3, the
+// value kept).
+TEST(FDeviate, FailureTable) {
+  struct Bad {
+    double p, df1, df2;
+    int code;
+    const char *message;
+    int ifail;
+    const char *line;
+    bool zero;
+  };
+  const Bad bad[] = {
+      {-1.0, 0.0, 0.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -1.", 1,
+       " ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =  -1.00000e+00", true},
+      {kNaN, 1.0, 1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan.", 1,
+       " ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =", true},
+      {1.0, 0.0, 0.0, QE_REAL_ARG_GE,
+       "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.", 1,
+       " ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =   1.00000e+00", true},
+      {0.5, 0.0, 1.0, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, df1 must not be less than or equal to 0.0: df1 = 0.", 2,
+       " ** On entry, DF1.le.0.0 .or. DF2.le.0.0:\n   DF1 =   0.00000e+00 DF2 =   1.00000e+00", true},
+      {0.5, 1.0, kNaN, QE_REAL_ARG_LE,
+       "QE_REAL_ARG_LE:\n  On entry, df2 must not be less than or equal to 0.0: df2 = nan.", 2,
+       " ** On entry, DF1.le.0.0 .or. DF2.le.0.0:", true},
+      {1e-300, 0.2, 2e5, QE_PROBAB_CLOSE_TO_TAIL, nullptr, 4, " ** On entry P is too close to 0 or 1", true},
+      {1e-9, 28.0, 2e5, QE_GAM_NOT_CONV, nullptr, 3, " ** The solution has failed to converge.", true},
+      {1.0 - 1e-9, 2e5, 28.0, QE_GAM_NOT_CONV, nullptr, 3, " ** The solution has failed to converge.", true},
+      {1e-300, 200.0, 200.0, QE_SOL_NOT_CONV, nullptr, 3, " ** The solution has failed to converge.", false},
+  };
+  for (const Bad &b : bad) {
+    const std::string where = args_text(b.p, b.df1, b.df2);
+    QelErrorRecord r{};
+    r.print = 0;
+    const double got = g01fdc(b.p, b.df1, b.df2, &r);
+    EXPECT_EQ(r.code, b.code) << where;
+    if (b.message != nullptr) {
+      EXPECT_STREQ(r.message, b.message);
+    }
+    EXPECT_TRUE(std::isfinite(got)) << where;
+    if (b.zero) {
+      EXPECT_EQ(got, 0.0) << where;
+    } else {
+      EXPECT_GT(got, 0.0) << where;
+    }
+    int ifail = -1;
+    testing::internal::CaptureStdout();
+    const double val = qel::byval::G01FDF(b.p, b.df1, b.df2, &ifail);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, b.ifail) << where;
+    EXPECT_NE(out.find(b.line), std::string::npos) << out;
+    EXPECT_EQ(val == 0.0, b.zero) << where;
+  }
+}
+
+TEST(Deviates, ExportsThroughTheHost) {
+  zu::Library &lib = qel::testing::library();
+  QelErrorRecord rec{};
+  zu::ArgList fec;
+  fec.f64(0.3).f64(2.0).f64(3.0).f64(0.0).ptr(&rec);
+  EXPECT_NEAR(lib.call<double>("g01fec_zudl", fec), 0.27238394207510536, 1e-15);
+  EXPECT_EQ(fec.read(), 5);
+  EXPECT_EQ(rec.code, 0);
+  zu::ArgList fbc;
+  fbc.i32(Qel_TwoTailSignif).f64(0.05).f64(2.0).ptr(&rec);
+  EXPECT_NEAR(lib.call<double>("g01fbc_zudl", fbc), 4.3026527297494637, 1e-14);
+  EXPECT_EQ(fbc.read(), 4);
+  EXPECT_EQ(rec.code, 0);
+  zu::ArgList fdc;
+  fdc.f64(0.5).f64(3.0).f64(4.0).ptr(&rec);
+  EXPECT_NEAR(lib.call<double>("g01fdc_zudl", fdc), 0.94053407636775488, 1e-8);
+  EXPECT_EQ(fdc.read(), 4);
+  EXPECT_EQ(rec.code, 0);
+}
+
+}  // namespace
