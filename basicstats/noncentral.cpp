@@ -119,7 +119,7 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
     double a0 = 0.0, k = 0.0;
     if (ok) {
       const double e = std::exp(-h);
-      a0 = e / std::sqrt(3.14159265358979323846);
+      a0 = e / std::sqrt(qel_pi(0.0, 0.0));
       const double c = qel_gamma_half_ratio(nu / 2.0) * std::sqrt(z);
       if (safe / c >= a0) {
         frame.fail<3>();
@@ -271,41 +271,39 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
           s += w * p;
           ++m;
         }
-        // Rt = P(N > k0) for N Poisson with mean h; beyond the Poisson
-        // routine's range of means, as the incomplete gamma ratio
-        // P(k0 + 1, h).
-        double rt = pa;
-        double le = 0.0, gt = 0.0, eq = 0.0;
-        int pf = 1;
-        if (h <= 1.0e6 && k0 <= 2147483647.0) {
-          G01BKF(h, static_cast<int>(k0), &le, &gt, &eq, &pf);
-          rt = gt;
+        // Rt = P(N > k0) for N Poisson with mean h, the regularised
+        // incomplete gamma ratio P(k0 + 1, h) to the working tolerance: the
+        // forward sum subtracts the Poisson weights from it until it falls
+        // to tau S / P, so its error must be below that bound.  (The
+        // Poisson routine's tail sums stop at a term limit near 5e-7, and
+        // an absolute error of 1e-8 in Rt ended the sum early.)
+        double rt = 0.0;
+        if (!gamma_p(k0 + 1.0, h, tau, &rt)) {
+          frame.fail<7>();
         } else {
-          double pr = 0.0;
-          if (gamma_p(k0 + 1.0, h, tau, &pr)) rt = pr;
-        }
-        // Forward sum.
-        w = w0;
-        p = pc;
-        c = a + k0;
-        g = lngamma(a + k0 + 1.0);
-        const double limit = static_cast<double>(maxit) + static_cast<double>(m) + 1.0;
-        bool done = false;
-        for (double j = k0 + 1.0; j <= limit; j += 1.0) {
-          w = w * h / j;
-          rt -= w;
-          if (tau * s >= p * rt) {
-            done = true;
-            break;
+          // Forward sum.
+          w = w0;
+          p = pc;
+          c = a + k0;
+          g = lngamma(a + k0 + 1.0);
+          const double limit = static_cast<double>(maxit) + static_cast<double>(m) + 1.0;
+          bool done = false;
+          for (double j = k0 + 1.0; j <= limit; j += 1.0) {
+            w = w * h / j;
+            rt -= w;
+            if (tau * s >= p * rt) {
+              done = true;
+              break;
+            }
+            const double dd = c * std::log(y) - y - g;
+            if (dd > lsafe) p -= std::exp(dd);
+            c += 1.0;
+            g += std::log(c);
+            s += w * p;
           }
-          const double dd = c * std::log(y) - y - g;
-          if (dd > lsafe) p -= std::exp(dd);
-          c += 1.0;
-          g += std::log(c);
-          s += w * p;
+          result = s;
+          if (!done) frame.fail<6>(static_cast<long>(maxit));
         }
-        result = s;
-        if (!done) frame.fail<6>(static_cast<long>(maxit));
       }
     }
   }
