@@ -145,6 +145,42 @@ double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit
 
 }  // namespace byval
 
+// ---- Normal scores, ranks and frequency tables ----
+
+// Limits of one integration pass of the Normal scores: the safe minimum,
+// its logarithm, the negligibility threshold of a log density, and pi.
+struct ScorePassLimits {
+  double lambda = 0.0;
+  double log_lambda = 0.0;
+  double tau = 0.0;
+  double pi = 0.0;
+};
+
+// One pass of Simpson's rule of step h over the densities of the order
+// statistics first..last (1-based, of n) with log constants c[0..]: s gets
+// the scores, mass the integrated masses; returns the last abscissa reached.
+double normal_scores_pass(int n, int first, int last, const double *c, double h, const ScorePassLimits &lim,
+                          double *s, double *mass);
+
+// Position of the packed element (i, j), 1-based, either order:
+// min + max (max - 1) / 2.
+int qel_packed_index(const int *i, const int *j);
+
+// Approximate variance of the extreme order statistic of n Normal variables.
+double qel_extreme_score_variance(const int *n);
+
+// Normal scores by integration (QUERY 1: WORK(1) := the workspace length
+// 3 (N/2)); IFAIL 1 N < 1, 2 ETOL <= 0, 3 accuracy not met, 4 IW too small.
+void G01DAF(const int *query, const int *n, double *pp, const double *etol, double *errest, double *work,
+            const int *iw, char *errbuf, int errbuf_len, int *ifail);
+
+// Normal scores by approximation; IFAIL 1 N < 1.
+void G01DBF(const int *n, double *pp, char *errbuf, int errbuf_len, int *ifail);
+
+// Covariance matrix of the Normal order statistics, packed; IFAIL 1 N < 1.
+void G01DCF(const int *n, const double *exp1, const double *exp2, const double *sumsq, double *vec, char *errbuf,
+            int errbuf_len, int *ifail);
+
 }  // namespace qel
 
 #endif

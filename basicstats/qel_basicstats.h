@@ -56,6 +56,15 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
 double g01gdc(double f, double df1, double df2, double lambda, double tol, int max_iter, QelErrorRecord *fail);
 double g01gec(double x, double a, double b, double lambda, double tol, int max_iter, QelErrorRecord *fail);
 
+/* Normal scores (expected Normal order statistics, ascending) of a sample
+   of n: by integration to the accuracy etol, or by a fast approximation;
+   the covariance matrix of the order statistics in packed storage (element
+   (i, j), i <= j, at i + j(j-1)/2, 1-based) from the expected largest and
+   second largest statistics and the sum of the squared scores. */
+void g01dac(int n, double pp[], double etol, double *errest, QelErrorRecord *fail);
+void g01dbc(int n, double pp[], QelErrorRecord *fail);
+void g01dcc(int n, double exp1, double exp2, double sumsq, double vec[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -47,3 +47,8 @@ QEL_EXPORT double g01gec_zudl(void *a) { return intercepting<&g01gec, Slots>(a);
 QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }
 QEL_EXPORT void g01dac_0_zudl(void *a) { absent<5>(a); }
 QEL_EXPORT double g01ebf_f_zudl(void *a) { return absent<5, double>(a); }
+
+// Normal scores and the covariances of Normal order statistics, Shapiro
+// and Wilk's test, ranks and scores, frequency tables.
+QEL_EXPORT void g01dac_zudl(void *a) { intercepting<&g01dac, Slots>(a); }
+QEL_EXPORT void g01dcc_zudl(void *a) { intercepting<&g01dcc, Slots>(a); }
