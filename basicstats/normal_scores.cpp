@@ -499,6 +499,10 @@ extern "C" void g01dac(int n, double pp[], double etol, double *errest, QelError
 
 extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
   constexpr const char *kName = "g01dbc";
+  if (n >= 1 && pp == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "pp");
+    return;
+  }
   if (n < 1) {
     qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
     return;

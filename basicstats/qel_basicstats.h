@@ -65,6 +65,12 @@ void g01dac(int n, double pp[], double etol, double *errest, QelErrorRecord *fai
 void g01dbc(int n, double pp[], QelErrorRecord *fail);
 void g01dcc(int n, double exp1, double exp2, double sumsq, double vec[], QelErrorRecord *fail);
 
+/* Shapiro and Wilk's W for the sorted sample x[0..n-1] (3 <= n <= 2000,
+   either direction) and its significance level pw; the coefficients of W
+   go to a[0..n/2-1] when calc_wts is non-zero (a[] of n elements serves as
+   workspace), and are read from a when it is 0. */
+void g01ddc(int n, const double x[], int calc_wts, double a[], double *w, double *pw, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif
