@@ -71,6 +71,17 @@ void g01dcc(int n, double exp1, double exp2, double sumsq, double vec[], QelErro
    workspace), and are read from a when it is 0. */
 void g01ddc(int n, const double x[], int calc_wts, double a[], double *w, double *pw, QelErrorRecord *fail);
 
+/* Score kinds and tie rules of g01dhc (values in foundation/enum_values.h). */
+typedef int Qel_ScoreKind;
+typedef int Qel_TieKind;
+
+/* r[i] := the score of the rank of x[i] among x[0..n-1]: the rank, the
+   expected Normal order statistic, Blom's, Tukey's or van der Waerden's
+   approximation to it, or the Savage score; tied values get the average,
+   lowest or highest of their scores, the scores in random order (from the
+   thread's generator) or in the order of the observations. */
+void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const double x[], double r[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -53,3 +53,4 @@ QEL_EXPORT double g01ebf_f_zudl(void *a) { return absent<5, double>(a); }
 QEL_EXPORT void g01dac_zudl(void *a) { intercepting<&g01dac, Slots>(a); }
 QEL_EXPORT void g01dcc_zudl(void *a) { intercepting<&g01dcc, Slots>(a); }
 QEL_EXPORT void g01ddc_zudl(void *a) { intercepting<&g01ddc, Slots>(a); }
+QEL_EXPORT void g01dhc_zudl(void *a) { intercepting<&g01dhc, Slots>(a); }
