@@ -181,6 +181,32 @@ void G01DBF(const int *n, double *pp, char *errbuf, int errbuf_len, int *ifail);
 void G01DCF(const int *n, const double *exp1, const double *exp2, const double *sumsq, double *vec, char *errbuf,
             int errbuf_len, int *ifail);
 
+// Mean, standard deviation, skewness and kurtosis of grouped data: K class
+// boundaries X, K-1 frequencies; IFAIL 1 K <= 1, 2 X decreasing, 3 a
+// negative or no positive frequency, 4 total frequency below 2.
+void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, double *xsd, double *xskew,
+            double *xkurt, int *n, char *errbuf, int errbuf_len, int *ifail);
+
+namespace byval {
+
+// Frequency table of x[0..n-1] in num_class classes with the boundaries
+// cint (TYPE 1: given; 0: computed into cint); IFAIL 1 num_class < 2, 2
+// n < 1, 3 the given boundaries not increasing.
+void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *ifreq, double *smallest,
+            double *largest, int *ifail);
+
+// Two-way contingency table (R+1 by C+1 counts with room for the totals,
+// column-major, leading dimension ldc): totals, merging of empty (and, when
+// *nprob is 1 on entry, sparse) rows and columns, then the exact
+// probabilities of a 2 by 2 table of total at most 40 (*nprob of them, the
+// observed one at *npos) or the expected counts (leading dimension lde) and
+// the chi-square statistic; IFAIL 1 a table of one row or column, 2 a
+// negative count or a zero total, 4 a leading dimension too small.
+void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double *expected, double *chi,
+            double *prob, int *npos, int *ndf, int *rows_used, int *cols_used, int *ifail);
+
+}  // namespace byval
+
 }  // namespace qel
 
 #endif

@@ -82,6 +82,20 @@ typedef int Qel_TieKind;
    thread's generator) or in the order of the observations. */
 void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const double x[], double r[], QelErrorRecord *fail);
 
+/* Boundaries of a frequency table: given or computed. */
+typedef int Qel_ClassBoundary;
+
+/* Mean, standard deviation, skewness and kurtosis of grouped data: k class
+   boundaries x (non-decreasing), the k-1 class frequencies, the total n. */
+void g01adc(int k, const double x[], const int ifreq[], double *xmean, double *xsd, double *xskew, double *xkurt,
+            int *n, QelErrorRecord *fail);
+
+/* Frequency table of x[0..n-1] in num_class classes (closed below, open
+   above; the first and last open-ended) with the num_class-1 boundaries
+   cint, given or computed as equal widths spanning the data. */
+void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary class_ind, double cint[], int ifreq[],
+            double *smallest, double *largest, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

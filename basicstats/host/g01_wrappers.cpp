@@ -54,3 +54,5 @@ QEL_EXPORT void g01dac_zudl(void *a) { intercepting<&g01dac, Slots>(a); }
 QEL_EXPORT void g01dcc_zudl(void *a) { intercepting<&g01dcc, Slots>(a); }
 QEL_EXPORT void g01ddc_zudl(void *a) { intercepting<&g01ddc, Slots>(a); }
 QEL_EXPORT void g01dhc_zudl(void *a) { intercepting<&g01dhc, Slots>(a); }
+QEL_EXPORT void g01adc_zudl(void *a) { intercepting<&g01adc, Slots>(a); }
+QEL_EXPORT void g01aec_zudl(void *a) { intercepting<&g01aec, Slots>(a); }
