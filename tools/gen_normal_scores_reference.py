@@ -9,7 +9,7 @@ import sys
 import mpmath as mp
 
 mp.mp.dps = 30
-SIZES = [2, 3, 5, 10, 11, 20, 50, 100, 400]
+SIZES = [2, 3, 4, 5, 10, 11, 20, 40, 41, 50, 100, 400]
 
 
 def score(i, n):
