@@ -185,6 +185,67 @@ double G01FBF(const char *tail, double p, double df, int *ifail, int tail_len = 
 // converge (the computed value returned; 0 when the chi-square deviate
 // failed in its incomplete gamma step), 4 p too close to 0 or 1.
 double G01FDF(double p, double df1, double df2, int *ifail);
+}  // namespace byval
+
+// ---- Normal scores, ranks and frequency tables ----
+
+// Limits of one integration pass of the Normal scores: the safe minimum,
+// its logarithm, the negligibility threshold of a log density, and pi.
+struct ScorePassLimits {
+  double lambda = 0.0;
+  double log_lambda = 0.0;
+  double tau = 0.0;
+  double pi = 0.0;
+};
+
+// One pass of Simpson's rule of step h over the densities of the order
+// statistics first..last (1-based, of n) with log constants c[0..]: s gets
+// the scores, mass the integrated masses; returns the last abscissa reached.
+double normal_scores_pass(int n, int first, int last, const double *c, double h, const ScorePassLimits &lim,
+                          double *s, double *mass);
+
+// Position of the packed element (i, j), 1-based, either order:
+// min + max (max - 1) / 2.
+int qel_packed_index(const int *i, const int *j);
+
+// Approximate variance of the extreme order statistic of n Normal variables.
+double qel_extreme_score_variance(const int *n);
+
+// Normal scores by integration (QUERY 1: WORK(1) := the workspace length
+// 3 (N/2)); IFAIL 1 N < 1, 2 ETOL <= 0, 3 accuracy not met, 4 IW too small.
+void G01DAF(const int *query, const int *n, double *pp, const double *etol, double *errest, double *work,
+            const int *iw, char *errbuf, int errbuf_len, int *ifail);
+
+// Normal scores by approximation; IFAIL 1 N < 1.
+void G01DBF(const int *n, double *pp, char *errbuf, int errbuf_len, int *ifail);
+
+// Covariance matrix of the Normal order statistics, packed; IFAIL 1 N < 1.
+void G01DCF(const int *n, const double *exp1, const double *exp2, const double *sumsq, double *vec, char *errbuf,
+            int errbuf_len, int *ifail);
+
+// Mean, standard deviation, skewness and kurtosis of grouped data: K class
+// boundaries X, K-1 frequencies; IFAIL 1 K <= 1, 2 X decreasing, 3 a
+// negative or no positive frequency, 4 total frequency below 2.
+void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, double *xsd, double *xskew,
+            double *xkurt, int *n, char *errbuf, int errbuf_len, int *ifail);
+
+namespace byval {
+
+// Frequency table of x[0..n-1] in num_class classes with the boundaries
+// cint (TYPE 1: given; 0: computed into cint); IFAIL 1 num_class < 2, 2
+// n < 1, 3 the given boundaries not increasing.
+void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *ifreq, double *smallest,
+            double *largest, int *ifail);
+
+// Two-way contingency table (R+1 by C+1 counts with room for the totals,
+// column-major, leading dimension ldc): totals, merging of empty (and, when
+// *nprob is 1 on entry, sparse) rows and columns, then the exact
+// probabilities of a 2 by 2 table of total at most 40 (*nprob of them, the
+// observed one at *npos) or the expected counts (leading dimension lde) and
+// the chi-square statistic; IFAIL 1 a table of one row or column, 2 a
+// negative count or a zero total, 4 a leading dimension too small.
+void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double *expected, double *chi,
+            double *prob, int *npos, int *ndf, int *rows_used, int *cols_used, int *ifail);
 
 }  // namespace byval
 

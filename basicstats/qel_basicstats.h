@@ -68,6 +68,46 @@ double g01fec(double p, double a, double b, double tol, QelErrorRecord *fail);
 double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord *fail);
 double g01fdc(double p, double df1, double df2, QelErrorRecord *fail);
 
+/* Normal scores (expected Normal order statistics, ascending) of a sample
+   of n: by integration to the accuracy etol, or by a fast approximation;
+   the covariance matrix of the order statistics in packed storage (element
+   (i, j), i <= j, at i + j(j-1)/2, 1-based) from the expected largest and
+   second largest statistics and the sum of the squared scores. */
+void g01dac(int n, double pp[], double etol, double *errest, QelErrorRecord *fail);
+void g01dbc(int n, double pp[], QelErrorRecord *fail);
+void g01dcc(int n, double exp1, double exp2, double sumsq, double vec[], QelErrorRecord *fail);
+
+/* Shapiro and Wilk's W for the sorted sample x[0..n-1] (3 <= n <= 2000,
+   either direction) and its significance level pw; the coefficients of W
+   go to a[0..n/2-1] when calc_wts is non-zero (a[] of n elements serves as
+   workspace), and are read from a when it is 0. */
+void g01ddc(int n, const double x[], int calc_wts, double a[], double *w, double *pw, QelErrorRecord *fail);
+
+/* Score kinds and tie rules of g01dhc (values in foundation/enum_values.h). */
+typedef int Qel_ScoreKind;
+typedef int Qel_TieKind;
+
+/* r[i] := the score of the rank of x[i] among x[0..n-1]: the rank, the
+   expected Normal order statistic, Blom's, Tukey's or van der Waerden's
+   approximation to it, or the Savage score; tied values get the average,
+   lowest or highest of their scores, the scores in random order (from the
+   thread's generator) or in the order of the observations. */
+void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const double x[], double r[], QelErrorRecord *fail);
+
+/* Boundaries of a frequency table: given or computed. */
+typedef int Qel_ClassBoundary;
+
+/* Mean, standard deviation, skewness and kurtosis of grouped data: k class
+   boundaries x (non-decreasing), the k-1 class frequencies, the total n. */
+void g01adc(int k, const double x[], const int ifreq[], double *xmean, double *xsd, double *xskew, double *xkurt,
+            int *n, QelErrorRecord *fail);
+
+/* Frequency table of x[0..n-1] in num_class classes (closed below, open
+   above; the first and last open-ended) with the num_class-1 boundaries
+   cint, given or computed as equal widths spanning the data. */
+void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary class_ind, double cint[], int ifreq[],
+            double *smallest, double *largest, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -56,3 +56,12 @@ QEL_EXPORT double g01fdc_zudl(void *a) { return intercepting<&g01fdc, Slots>(a);
 QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }
 QEL_EXPORT void g01dac_0_zudl(void *a) { absent<5>(a); }
 QEL_EXPORT double g01ebf_f_zudl(void *a) { return absent<5, double>(a); }
+
+// Normal scores and the covariances of Normal order statistics, Shapiro
+// and Wilk's test, ranks and scores, frequency tables.
+QEL_EXPORT void g01dac_zudl(void *a) { intercepting<&g01dac, Slots>(a); }
+QEL_EXPORT void g01dcc_zudl(void *a) { intercepting<&g01dcc, Slots>(a); }
+QEL_EXPORT void g01ddc_zudl(void *a) { intercepting<&g01ddc, Slots>(a); }
+QEL_EXPORT void g01dhc_zudl(void *a) { intercepting<&g01dhc, Slots>(a); }
+QEL_EXPORT void g01adc_zudl(void *a) { intercepting<&g01adc, Slots>(a); }
+QEL_EXPORT void g01aec_zudl(void *a) { intercepting<&g01aec, Slots>(a); }

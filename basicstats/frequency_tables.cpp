@@ -1,0 +1,418 @@
+// Counted data: the moments of grouped data, frequency tables of a sample,
+// and the analysis of a two-way contingency table (chi-square statistic or
+// the exact probabilities of a small 2 by 2 table).
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "basicstats/internal.h"
+#include "foundation/report.h"
+#include "foundation/worker.h"
+#include "foundation/worker_frame.h"
+
+namespace qel {
+namespace {
+
+constexpr WorkerFailure kG01adfFailures[] = {
+    {.ierror = 1,
+     .message = 99999,
+     .lines = "(' ** On entry, K .le. 1: K =',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k > 1."},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry, X(I-1) .gt. X(I):',/,4X,'I =',I16,', X(I','-1) =',E12.4,', X(I) =',E12.4,'.')",
+     .code = QE_NOT_INCREASING,
+     .text = "QE_NOT_INCREASING:\n    On entry, x[i-2] > x[i-1]:\n    i =%s, x[i-2] =%s, x[i-1] =%s."},
+    {.ierror = 3,
+     .message = 99996,
+     .lines = "(' ** Either IFREQ(i) < 0 for some i, or the sum of fr','equencies is zero.')",
+     .code = 2001,
+     .text = "QE_FREQ_CONS:\n    Either ifreq[i] < 0 for some i, or the sum of frequencies is zero."},
+    {.ierror = 4,
+     .message = 99997,
+     .lines = "(' ** The total frequency is less than 2.')",
+     .code = 2002,
+     .text = "QE_FREQ_SUM:\n    The total frequency is less than 2."},
+};
+
+constexpr ValueWorkerFailure kG01aefFailures[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}};
+constexpr ValueWorkerFailure kG01affFailures[] = {{1, nullptr}, {2, nullptr}, {4, nullptr}};
+
+// A two-way table of counts with its totals row R+1 and totals column C+1
+// (1-based, column-major, leading dimension ld); rows and columns in use
+// are kept at the front.
+struct CountTable {
+  int *c;
+  std::ptrdiff_t ld;
+  int rt;  // row of the column totals (R+1)
+  int ct;  // column of the row totals (C+1)
+  int rows;
+  int cols;
+  int &at(int i, int j) const { return c[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ld]; }
+  int row_total(int i) const { return at(i, ct); }
+  int col_total(int j) const { return at(rt, j); }
+
+  // Merges column j into its neighbour with the smaller total; false when
+  // one column is left.
+  bool merge_column(int j) {
+    int left;
+    if (j == 1)
+      left = 1;
+    else if (j == cols || col_total(j - 1) <= col_total(j + 1))
+      left = j - 1;
+    else
+      left = j;
+    for (int i = 1; i <= rows; ++i) at(i, left) += at(i, left + 1);
+    at(rt, left) += at(rt, left + 1);
+    for (int k = left + 1; k < cols; ++k) {
+      for (int i = 1; i <= rows; ++i) at(i, k) = at(i, k + 1);
+      at(rt, k) = at(rt, k + 1);
+    }
+    --cols;
+    return cols > 1;
+  }
+
+  bool merge_row(int i) {
+    int top;
+    if (i == 1)
+      top = 1;
+    else if (i == rows || row_total(i - 1) <= row_total(i + 1))
+      top = i - 1;
+    else
+      top = i;
+    for (int j = 1; j <= cols; ++j) at(top, j) += at(top + 1, j);
+    at(top, ct) += at(top + 1, ct);
+    for (int k = top + 1; k < rows; ++k) {
+      for (int j = 1; j <= cols; ++j) at(k, j) = at(k + 1, j);
+      at(k, ct) = at(k + 1, ct);
+    }
+    --rows;
+    return rows > 1;
+  }
+};
+
+}  // namespace
+
+void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, double *xsd, double *xskew,
+            double *xkurt, int *n, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG01adfFailures> frame("G01ADF", errbuf, errbuf_len);
+  double mean_out = *xmean, sd_out = *xsd, skew_out = *xskew, kurt_out = *xkurt;
+  int n_out = *n;
+  const int kk = *k;
+  [&] {
+    if (kk <= 1) {
+      frame.fail<99999>(kk);
+      return;
+    }
+    for (int i = 2; i <= kk; ++i) {
+      if (x[i - 2] > x[i - 1]) {
+        frame.fail<99998>(i, x[i - 2], x[i - 1]);
+        return;
+      }
+    }
+    int first = 0, positive = 0;
+    for (int i = 1; i <= kk - 1; ++i) {
+      if (ifreq[i - 1] < 0) {
+        positive = 0;
+        break;
+      }
+      if (ifreq[i - 1] > 0) {
+        if (positive == 0) first = i;
+        ++positive;
+      }
+    }
+    if (positive == 0) {
+      frame.fail<99996>();
+      return;
+    }
+    double m = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, w = 0.0;
+    for (int i = first; i <= kk - 1; ++i) {
+      const int f = ifreq[i - 1];
+      if (f <= 0) continue;
+      w += f;
+      const double d = (x[i - 1] + x[i]) * 0.5 - m;
+      const double t = f * d;
+      const double r = t / w;
+      const double q = t * (d - r);
+      s4 += q * (d * d - 3.0 * q / w) + r * (6.0 * r * s2 - 4.0 * s3);
+      s3 += q * (d - 2.0 * r) - 3.0 * r * s2;
+      s2 += q;
+      m += r;
+    }
+    n_out = static_cast<int>(w + 0.5);
+    if (w < 1.2) {
+      mean_out = m;
+      sd_out = s2;
+      skew_out = s3;
+      kurt_out = s4;
+      frame.fail<99997>();
+      return;
+    }
+    if (positive == 1) {
+      sd_out = skew_out = kurt_out = 0.0;
+      mean_out = (x[first - 1] + x[first]) * 0.5;
+      return;
+    }
+    const double v = s2 / (w - 1.0);
+    sd_out = std::sqrt(v);
+    skew_out = s3 / (w - 1.0) / (v * sd_out);
+    kurt_out = s4 / (w - 1.0) / (v * v) - 3.0;
+    mean_out = m;
+  }();
+  *xmean = mean_out;
+  *xsd = sd_out;
+  *xskew = skew_out;
+  *xkurt = kurt_out;
+  *n = n_out;
+  frame.finish(ifail);
+}
+
+namespace byval {
+
+void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *ifreq, double *smallest,
+            double *largest, int *ifail) {
+  ValueWorkerFrame<kG01aefFailures> frame("G01AEF");
+  [&] {
+    if (num_class < 2) return frame.fail<0>();
+    if (n < 1) return frame.fail<1>();
+    for (int j = 0; j < num_class; ++j) ifreq[j] = 0;
+    double lo = x[0], hi = x[0];
+    for (int i = 1; i < n; ++i) {
+      if (x[i] < lo) lo = x[i];
+      if (x[i] > hi) hi = x[i];
+    }
+    *smallest = lo;
+    *largest = hi;
+    if (type == 1) {
+      for (int i = 1; i <= num_class - 2; ++i)
+        if (cint[i] <= cint[i - 1]) return frame.fail<2>();
+    } else if (num_class == 2) {
+      cint[0] = (lo + hi) * 0.5;
+    } else {
+      double w = hi - lo;
+      if (!(w > 0.0)) w = lo == 0.0 ? 0.001 : 0.001 * std::fabs(lo);
+      cint[0] = lo - 0.0005 * w;
+      for (int j = 1; j <= num_class - 2; ++j) cint[j] = cint[j - 1] + 1.001 * w / (num_class - 2);
+    }
+    if (num_class == 2) {
+      int below = 0;
+      for (int i = 0; i < n; ++i)
+        if (x[i] < cint[0]) ++below;
+      ifreq[0] = below;
+      ifreq[1] = n - below;
+      return;
+    }
+    const int t = num_class / 2;
+    const double mid = cint[t - 1];
+    for (int i = 0; i < n; ++i) {
+      const double v = x[i];
+      if (v >= mid) {
+        int cls = num_class - 1;
+        for (int j = t + 1; j <= num_class - 1; ++j)
+          if (v < cint[j - 1]) {
+            cls = j - 1;
+            break;
+          }
+        ++ifreq[cls];
+      } else {
+        int cls = 0;
+        for (int j = t - 1; j >= 1; --j)
+          if (v >= cint[j - 1]) {
+            cls = j;
+            break;
+          }
+        ++ifreq[cls];
+      }
+    }
+  }();
+  *ifail = frame.finish(*ifail);
+}
+
+void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double *expected, double *chi,
+            double *prob, int *npos, int *ndf, int *rows_used, int *cols_used, int *ifail) {
+  ValueWorkerFrame<kG01affFailures> frame("G01AFF");
+  [&] {
+    if (ldc < rp1 || lde < rp1 - 1) return frame.fail<2>();
+    if (rp1 <= 2 || cp1 <= 2) return frame.fail<0>();
+    const bool merge_small = *nprob == 1;
+    *nprob = 0;
+    CountTable tab{counts, ldc, rp1, cp1, rp1 - 1, cp1 - 1};
+    *rows_used = tab.rows;
+    *cols_used = tab.cols;
+    // Totals.
+    for (int j = 1; j <= cp1; ++j) tab.at(rp1, j) = 0;
+    long total = 0;
+    for (int i = 1; i <= tab.rows; ++i) {
+      long row = 0;
+      for (int j = 1; j <= tab.cols; ++j) {
+        const int v = tab.at(i, j);
+        if (v < 0) return frame.fail<1>();
+        tab.at(rp1, j) += v;
+        row += v;
+      }
+      tab.at(i, cp1) = static_cast<int>(row);
+      total += row;
+    }
+    tab.at(rp1, cp1) = static_cast<int>(total);
+    if (total <= 0) return frame.fail<1>();
+    auto publish = [&] {
+      *rows_used = tab.rows;
+      *cols_used = tab.cols;
+    };
+    // Empty columns, then empty rows.
+    for (int j = 1; j <= tab.cols;) {
+      if (tab.col_total(j) <= 0) {
+        if (!tab.merge_column(j)) {
+          publish();
+          return frame.fail<0>();
+        }
+      } else {
+        ++j;
+      }
+    }
+    for (int i = 1; i <= tab.rows;) {
+      if (tab.row_total(i) <= 0) {
+        if (!tab.merge_row(i)) {
+          publish();
+          return frame.fail<0>();
+        }
+      } else {
+        ++i;
+      }
+    }
+    const double t = static_cast<double>(total);
+    for (;;) {
+      publish();
+      if (tab.rows == 2 && tab.cols == 2 && total <= 40) {
+        const int r1 = tab.row_total(1), r2 = tab.row_total(2);
+        const int c1 = tab.col_total(1), c2 = tab.col_total(2);
+        const int rmin = r1 < r2 ? r1 : r2, cmin = c1 < c2 ? c1 : c2;
+        int m, big_k, cell_row, cell_col;
+        if (rmin >= cmin) {
+          m = cmin;
+          cell_col = c2 <= c1 ? 2 : 1;
+          big_k = rmin;
+          cell_row = r1 <= r2 ? 1 : 2;
+        } else {
+          m = rmin;
+          cell_row = r2 <= r1 ? 2 : 1;
+          big_k = cmin;
+          cell_col = c1 <= c2 ? 1 : 2;
+        }
+        *npos = 1 + tab.at(cell_row, cell_col);
+        double p0 = 1.0;
+        for (int j = 1; j <= m; ++j) p0 *= (t - big_k - m + j) / (t - m + j);
+        prob[0] = p0;
+        for (int k = 1; k <= m; ++k)
+          prob[k] = prob[k - 1] * (static_cast<double>(m - k + 1) * (big_k - k + 1)) / (k * (t - big_k - m + k));
+        *nprob = m + 1;
+        *chi = 0.0;
+        break;
+      }
+      const double corr = tab.rows == 2 && tab.cols == 2 ? 0.5 : 0.0;
+      double sum = 0.0;
+      bool restart = false;
+      for (int i = 1; i <= tab.rows && !restart; ++i) {
+        for (int j = 1; j <= tab.cols; ++j) {
+          const double e = (tab.col_total(j) / t) * tab.row_total(i);
+          if (e < 1.0 && merge_small) {
+            const bool ok = static_cast<double>(tab.row_total(i)) * tab.rows <=
+                                    static_cast<double>(tab.col_total(j)) * tab.cols
+                                ? tab.merge_row(i)
+                                : tab.merge_column(j);
+            if (!ok) {
+              publish();
+              return frame.fail<0>();
+            }
+            restart = true;
+            break;
+          }
+          const double d = std::fabs(tab.at(i, j) - e) - corr;
+          sum += d * d / e;
+          expected[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * lde] = e;
+        }
+      }
+      if (restart) continue;
+      *chi = sum;
+      break;
+    }
+    *ndf = (tab.rows - 1) * (tab.cols - 1);
+  }();
+  *ifail = frame.finish(*ifail);
+}
+
+}  // namespace byval
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" void g01adc(int k, const double x[], const int ifreq[], double *xmean, double *xsd, double *xskew,
+                       double *xkurt, int *n, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01adc";
+  qel_clear_record(fail);
+  const char *null_name = x == nullptr        ? "x"
+                          : ifreq == nullptr  ? "ifreq"
+                          : xmean == nullptr  ? "xmean"
+                          : xsd == nullptr    ? "xsd"
+                          : xskew == nullptr  ? "xskew"
+                          : xkurt == nullptr  ? "xkurt"
+                          : n == nullptr      ? "n"
+                                              : nullptr;
+  if (null_name != nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, null_name);
+    return;
+  }
+  char errbuf[kCodedErrorLength] = {};
+  int ifail = 1;
+  int kk = k;
+  G01ADF(&kk, x, ifreq, xmean, xsd, xskew, xkurt, n, errbuf, kCodedErrorLength, &ifail);
+  if (ifail != 0) {
+    qel_report_worker_failure<kG01adfFailures>(fail, kName, ifail, errbuf);
+    return;
+  }
+  qel_report_success(kName, fail);
+}
+
+extern "C" void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary class_ind, double cint[],
+                       int ifreq[], double *smallest, double *largest, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01aec";
+  const char *null_name = x == nullptr          ? "x"
+                          : cint == nullptr     ? "cint"
+                          : ifreq == nullptr    ? "ifreq"
+                          : smallest == nullptr ? "smallest"
+                          : largest == nullptr  ? "largest"
+                                                : nullptr;
+  if (null_name != nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, null_name);
+    return;
+  }
+  if (num_class < 2) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "num_class", "2", "num_class", static_cast<long>(num_class));
+    return;
+  }
+  if (n < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    return;
+  }
+  if (class_ind == Qel_ClassBoundaryUser) {
+    for (int i = 1; i <= num_class - 2; ++i) {
+      if (!(cint[i] > cint[i - 1])) {
+        qel_report<QE_NOT_STRICTLY_INCREASING>(fail, kName, "cint", "cint", static_cast<long>(i), cint[i], "cint",
+                                               static_cast<long>(i - 1), cint[i - 1]);
+        return;
+      }
+    }
+  } else if (class_ind != Qel_ClassBoundaryComp) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "class_ind");
+    return;
+  }
+  int ifail = 1;
+  byval::G01AEF(n, num_class, x, class_ind == Qel_ClassBoundaryUser ? 1 : 0, cint, ifreq, smallest, largest,
+                &ifail);
+  if (ifail != 0) {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+    return;
+  }
+  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+}

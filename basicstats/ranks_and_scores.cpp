@@ -1,0 +1,178 @@
+// Ranks of a sample and the scores that depend on them (expected Normal
+// order statistics, Blom's, Tukey's and van der Waerden's approximations to
+// them, Savage's exponential scores), with five rules for tied values.
+#include <algorithm>
+#include <cmath>
+
+#include "basicstats/internal.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "random/qel_random.h"
+#include "support/ranking/internal.h"
+
+namespace qel {
+namespace {
+
+// The expected k-th smallest of n standard Normal variables by one pass of
+// the integration of step h, without error control.
+double normal_score_of_position(int k, int n, const ScorePassLimits &lim) {
+  if (k > n / 2) {
+    if (n % 2 == 1 && k == (n + 1) / 2) return 0.0;
+    return -normal_score_of_position(n + 1 - k, n, lim);
+  }
+  double c = std::log(static_cast<double>(n)) - 0.5 * std::log(2.0 * lim.pi);
+  for (int j = 1; j <= k - 1; ++j) c += std::log(static_cast<double>(n - j)) - std::log(static_cast<double>(j));
+  const double h = n < 300 ? 0.02 : (n < 1100 ? 0.01 : 0.005);
+  double s = 0.0, mass = 0.0;
+  normal_scores_pass(n, k, k, &c, h, lim, &s, &mass);
+  return s;
+}
+
+bool is_valid_tie(Qel_TieKind t) {
+  return t == Qel_AverageTies || t == Qel_LowestTies || t == Qel_HighestTies || t == Qel_RandomTies ||
+         t == Qel_IgnoreTies;
+}
+
+bool is_valid_score(Qel_ScoreKind s) {
+  return s == Qel_RankScores || s == Qel_NormalScores || s == Qel_BlomScores || s == Qel_TukeyScores ||
+         s == Qel_WaerdenScores || s == Qel_SavageScores;
+}
+
+// The scores of positions 1..n of the sorted sample into r[0..n-1]; false
+// when the inverse Normal fails.
+bool scores_by_position(Qel_ScoreKind kind, int n, double *r) {
+  const double dn = n;
+  switch (kind) {
+    case Qel_RankScores:
+      for (int k = 1; k <= n; ++k) r[k - 1] = k;
+      return true;
+    case Qel_SavageScores: {
+      double sum = 0.0;
+      for (int k = 1; k <= n; ++k) {
+        sum += 1.0 / (n + 1 - k);
+        r[k - 1] = sum;
+      }
+      return true;
+    }
+    case Qel_NormalScores: {
+      ScorePassLimits lim;
+      lim.lambda = x02akc();
+      lim.log_lambda = std::log(lim.lambda);
+      lim.tau = std::max(1.5 * std::log(x02ajc()), lim.log_lambda);
+      lim.pi = M_PI;
+      for (int k = 1; k <= n; ++k) r[k - 1] = normal_score_of_position(k, n, lim);
+      return true;
+    }
+    default:
+      break;
+  }
+  for (int k = 1; k <= n; ++k) {
+    double p;
+    if (kind == Qel_BlomScores)
+      p = (k - 0.375) / (dn + 0.25);
+    else if (kind == Qel_TukeyScores)
+      p = (k - 0.3333333333333333) / (dn + 0.3333333333333333);
+    else
+      p = k / (dn + 1.0);
+    QelErrorRecord local{};
+    local.print = 0;
+    r[k - 1] = g01cec(p, &local);
+    if (local.code != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const double x[], double r[],
+                       QelErrorRecord *fail) {
+  constexpr const char *kName = "g01dhc";
+  if (n < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    return;
+  }
+  if (!is_valid_tie(ties)) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "ties");
+    return;
+  }
+  if (!is_valid_score(scores)) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "scores");
+    return;
+  }
+  if (x == nullptr || r == nullptr) {
+    qel_report<QE_BAD_PARAM>(fail, kName, x == nullptr ? "x" : "r");
+    return;
+  }
+  Workspace<int> rank(n);
+  Workspace<int> index(n);
+  if (!rank || !index) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  QelErrorRecord local{};
+  local.print = 0;
+  auto internal_error = [&] { qel_report<QE_INTERNAL_ERROR>(fail, kName); };
+
+  m01dsc(x, n, static_cast<int>(sizeof(double)), qel_compare_double, Qel_Ascending, rank.get(), &local);
+  if (local.code != 0) return internal_error();
+  m01zac(rank.get(), n, &local);  // rank now holds the index vector
+  if (local.code != 0) return internal_error();
+  for (int k = 0; k < n; ++k) index[k] = rank[k] + 1;
+
+  // Tied runs: maximal stretches of sorted positions with equal values.
+  auto run_end = [&](int f) {
+    int l = f;
+    while (l + 1 < n && qel_compare_double(&x[index[l] - 1], &x[index[l + 1] - 1]) == 0) ++l;
+    return l;
+  };
+
+  if (ties == Qel_AverageTies && scores == Qel_RankScores) {
+    for (int f = 0; f < n;) {
+      const int l = run_end(f);
+      const double v = ((f + 1) + (l + 1)) / 2.0;
+      for (int k = f; k <= l; ++k) r[k] = v;
+      f = l + 1;
+    }
+  } else {
+    if (!scores_by_position(scores, n, r)) return internal_error();
+    if (ties == Qel_AverageTies) {
+      for (int f = 0; f < n;) {
+        const int l = run_end(f);
+        if (l > f) {
+          double sum = 0.0;
+          for (int k = f; k <= l; ++k) sum += r[k];
+          const double v = sum / (l - f + 1);
+          for (int k = f; k <= l; ++k) r[k] = v;
+        }
+        f = l + 1;
+      }
+    } else if (ties == Qel_LowestTies || ties == Qel_HighestTies) {
+      for (int f = 0; f < n;) {
+        const int l = run_end(f);
+        const double v = ties == Qel_LowestTies ? r[f] : r[l];
+        for (int k = f; k <= l; ++k) r[k] = v;
+        f = l + 1;
+      }
+    } else if (ties == Qel_RandomTies) {
+      for (int f = 0; f < n;) {
+        const int l = run_end(f);
+        if (l > f) {
+          g05ehc(&index[f], l - f + 1, &local);
+          if (local.code != 0) return internal_error();
+        }
+        f = l + 1;
+      }
+    }
+  }
+
+  // Back to ranks, and each observation gets the score of its rank.
+  for (int k = 0; k < n; ++k) rank[k] = index[k] - 1;
+  m01zac(rank.get(), n, &local);
+  if (local.code != 0) return internal_error();
+  m01esc(r, n, static_cast<int>(sizeof(double)), static_cast<int>(sizeof(double)), rank.get(), &local);
+  if (local.code != 0) return internal_error();
+  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+}
