@@ -105,6 +105,14 @@ void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r
 /* Poisson variates, x[i] with mean vlamda[i]. */
 void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail);
 
+/* Multivariate ARMA series on the seeded generators: k series, orders p
+   and q; var and x in the storage order `order`.  mode 0 sets up r and
+   draws the initial state, 1 continues from the state in r, 2 sets up and
+   generates, 3 draws a new initial state from r and generates. */
+void g05pcc(Qel_StorageOrder order, int mode, int k, const double xmean[], int p, const double phi[], int q,
+            const double theta[], const double var[], int pdv, int n, double x[], int pdx, int igen, int iseed[4],
+            double r[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -82,3 +82,6 @@ QEL_EXPORT void g05llc_zudl(void *a) { intercepting<&g05llc, Slots>(a); }
 QEL_EXPORT void g05lmc_zudl(void *a) { intercepting<&g05lmc, Slots>(a); }
 QEL_EXPORT void g05lnc_zudl(void *a) { intercepting<&g05lnc, Slots>(a); }
 QEL_EXPORT void g05lpc_zudl(void *a) { intercepting<&g05lpc, Slots>(a); }
+
+// Multivariate ARMA series on the seeded generators.
+QEL_EXPORT void g05pcc_zudl(void *a) { intercepting<&g05pcc, Slots>(a); }
