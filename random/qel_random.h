@@ -105,6 +105,15 @@ void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r
 /* Poisson variates, x[i] with mean vlamda[i]. */
 void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail);
 
+/* Exponential mixture: n variates with density sum_k wgt[k] exp(-x/a[k]) / a[k]. */
+void g05lqc(int nmix, const double a[], const double wgt[], int n, double x[], int igen, int iseed[4],
+            QelErrorRecord *fail);
+/* One multivariate Normal vector through the reference vector r of
+   (n+1)(n+2)/2 elements: mode 0 sets r up and draws, 1 sets up only, 2
+   draws from r. */
+void g05lzc(Qel_StorageOrder order, int mode, int n, const double xmu[], const double c[], int ic, double x[],
+            int igen, int iseed[4], double r[], QelErrorRecord *fail);
+
 /* Multivariate ARMA series on the seeded generators: k series, orders p
    and q; var and x in the storage order `order`.  mode 0 sets up r and
    draws the initial state, 1 continues from the state in r, 2 sets up and

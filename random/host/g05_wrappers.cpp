@@ -85,3 +85,7 @@ QEL_EXPORT void g05lpc_zudl(void *a) { intercepting<&g05lpc, Slots>(a); }
 
 // Multivariate ARMA series on the seeded generators.
 QEL_EXPORT void g05pcc_zudl(void *a) { intercepting<&g05pcc, Slots>(a); }
+
+// Exponential mixtures and multivariate Normal vectors.
+QEL_EXPORT void g05lqc_zudl(void *a) { intercepting<&g05lqc, Slots>(a); }
+QEL_EXPORT void g05lzc_zudl(void *a) { intercepting<&g05lzc, Slots>(a); }
