@@ -89,3 +89,6 @@ QEL_EXPORT void g05pcc_zudl(void *a) { intercepting<&g05pcc, Slots>(a); }
 // Exponential mixtures and multivariate Normal vectors.
 QEL_EXPORT void g05lqc_zudl(void *a) { intercepting<&g05lqc, Slots>(a); }
 QEL_EXPORT void g05lzc_zudl(void *a) { intercepting<&g05lzc, Slots>(a); }
+
+// Quasi-random sequences.
+QEL_EXPORT void g05yac_zudl(void *a) { intercepting<&g05yac, Slots>(a); }
