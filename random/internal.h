@@ -146,6 +146,27 @@ int qel_poisson_variate_f(const double *lambda, int *igen, int iseed[4]);
 void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
             int *ifail);
 
+// ---- Exponential mixtures and multivariate Normal vectors on the seeded
+// generators (every argument by reference).
+
+// The smallest k in 1..NMIX with U < W(k), W ascending with W(NMIX) = 1.
+int qel_cumulative_search_f(const int *nmix, const double w[], const double *u);
+// N variates of the exponential mixture with means A and cumulative
+// weights W (two uniforms each).
+void qel_exp_mixture_f(const int *nmix, const double a[], const double w[], const int *n, double x[], int *igen,
+                       int iseed[4]);
+// R := N + 0.5, the mean and the upper triangular factor of C packed by
+// rows; IERR 1 when C is not positive semi-definite to machine precision.
+void qel_mvn_chol_setup_f(const int *n, const double xmu[], const double c[], const int *ic, double r[],
+                          const int *nr, int *ierr);
+// X := the mean + T^T z for N standard Normal variates z.
+void qel_mvn_chol_draw_f(double x[], const int *n, const double r[], const int *nr, int *igen, int iseed[4]);
+
+void G05LQF(const int *nmix, const double a[], double wgt[], const int *n, double x[], int *igen, int iseed[4],
+            char *errbuf, int errbuf_len, int *ifail);
+void G05LZF(const int *mode, const int *n, const double xmu[], const double c[], const int *ic, double x[], int *igen,
+            int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

@@ -105,6 +105,48 @@ void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r
 /* Poisson variates, x[i] with mean vlamda[i]. */
 void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail);
 
+/* Exponential mixture: n variates with density sum_k wgt[k] exp(-x/a[k]) / a[k]. */
+void g05lqc(int nmix, const double a[], const double wgt[], int n, double x[], int igen, int iseed[4],
+            QelErrorRecord *fail);
+/* One multivariate Normal vector through the reference vector r of
+   (n+1)(n+2)/2 elements: mode 0 sets r up and draws, 1 sets up only, 2
+   draws from r. */
+void g05lzc(Qel_StorageOrder order, int mode, int n, const double xmu[], const double c[], int ic, double x[],
+            int igen, int iseed[4], double r[], QelErrorRecord *fail);
+
+/* Quasi-random points in the unit cube of dimension idim (1 to 40), one
+   per call: Init sets the record up (and skips iskip points of Sobol or
+   Niederreiter), Cont delivers the next point, Finish releases the Faure
+   tables. */
+typedef int Qel_QuasiRandomAction;   /* Qel_QuasiRandom_Init, _Cont, _Finish */
+typedef int Qel_QuasiRandomSequence; /* Qel_QuasiRandom_Sobol, _Faure, _Nied */
+typedef struct {
+  int *faure_point;        /* numerators of the last Faure point */
+  int direction[30][40];   /* Sobol direction numbers or Niederreiter columns, [column][dimension] */
+  int point[40];           /* the current point as integers */
+  int counter;             /* sequence number (Sobol), number of the next point (Niederreiter) */
+  int denominator;         /* Sobol: 2^29 */
+  int reserved[756];
+  int tag;                 /* 1890 Sobol, 1888 Niederreiter, 2001 Faure, 12001 Faure finished */
+  int reserved2;
+  int faure_dim, faure_base, faure_digits;
+  /* Faure tables: addition, difference index, Gray digits, counter digits,
+     output digits, successor, generator matrices, digit weights,
+     numerators (and the denominator after them). */
+  int *faure_add, *faure_diff, *faure_gray, *faure_count, *faure_digit, *faure_succ, *faure_matrix,
+      *faure_weight, *faure_numer;
+} QelQuasiRandomState;
+void g05yac(Qel_QuasiRandomAction state, Qel_QuasiRandomSequence seq, int iskip, int idim, double quasi[],
+            QelQuasiRandomState *gf, QelErrorRecord *fail);
+
+/* Multivariate ARMA series on the seeded generators: k series, orders p
+   and q; var and x in the storage order `order`.  mode 0 sets up r and
+   draws the initial state, 1 continues from the state in r, 2 sets up and
+   generates, 3 draws a new initial state from r and generates. */
+void g05pcc(Qel_StorageOrder order, int mode, int k, const double xmean[], int p, const double phi[], int q,
+            const double theta[], const double var[], int pdv, int n, double x[], int pdx, int igen, int iseed[4],
+            double r[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

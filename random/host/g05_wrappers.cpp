@@ -82,3 +82,13 @@ QEL_EXPORT void g05llc_zudl(void *a) { intercepting<&g05llc, Slots>(a); }
 QEL_EXPORT void g05lmc_zudl(void *a) { intercepting<&g05lmc, Slots>(a); }
 QEL_EXPORT void g05lnc_zudl(void *a) { intercepting<&g05lnc, Slots>(a); }
 QEL_EXPORT void g05lpc_zudl(void *a) { intercepting<&g05lpc, Slots>(a); }
+
+// Multivariate ARMA series on the seeded generators.
+QEL_EXPORT void g05pcc_zudl(void *a) { intercepting<&g05pcc, Slots>(a); }
+
+// Exponential mixtures and multivariate Normal vectors.
+QEL_EXPORT void g05lqc_zudl(void *a) { intercepting<&g05lqc, Slots>(a); }
+QEL_EXPORT void g05lzc_zudl(void *a) { intercepting<&g05lzc, Slots>(a); }
+
+// Quasi-random sequences.
+QEL_EXPORT void g05yac_zudl(void *a) { intercepting<&g05yac, Slots>(a); }
