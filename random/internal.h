@@ -146,6 +146,26 @@ int qel_poisson_variate_f(const double *lambda, int *igen, int iseed[4]);
 void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4], char *errbuf, int errbuf_len,
             int *ifail);
 
+// Binomial, negative binomial and Poisson variates (every argument by
+// reference).  The binomial pair is shared with the multinomial generator;
+// qel_binomial_minimum is the least vector length of a binomial table.
+int qel_binomial_minimum(const double *p, const int *m);
+void qel_binomial_setup_f(const double *p, const int *m, double r[], const int *nr);
+void qel_binomial_direct_f(const double *p, const int *m, const int *n, int x[], int *igen, int iseed[4]);
+void qel_negbin_setup_f(const double *p, const int *m, double r[], const int *nr);
+void qel_negbin_direct_f(const double *p, const int *m, const int *n, int x[], int *igen, int iseed[4]);
+void qel_poisson_setup_f(const double *lambda, double r[], const int *nr);
+void qel_poisson_direct_f(const double *lambda, const int *n, int x[], int *igen, int iseed[4]);
+// Beyond the documented failures: a mode-1 call found a corrupt vector
+// (G05MJF 7, G05MCF 8, G05MKF 8), or the variates would pass the int range
+// (G05MCF 9, G05MKF 7).
+void G05MJF(const int *mode, const int *m, const double *p, const int *n, int x[], int *igen, int iseed[4],
+            double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+void G05MCF(const int *mode, const int *m, const double *p, const int *n, int x[], int *igen, int iseed[4],
+            double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *igen, int iseed[4], double r[],
+            const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

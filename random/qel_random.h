@@ -104,6 +104,10 @@ void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r
 void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
 /* Poisson variates, x[i] with mean vlamda[i]. */
 void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail);
+/* Binomial (m trials, probability p), negative binomial and Poisson variates. */
+void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+void g05mkc(int mode, double lambda, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""Reference values for the binomial, negative binomial and Poisson variates
+on the seeded generators (and the other table-driven discrete families).
+
+Each expected variate is the inverse of the distribution function at its
+uniform: the smallest value whose distribution function (scipy) exceeds
+the uniform.  The uniforms come from the model of the basic generator in
+tools/gen_seeded_variates_reference.py (seeded through g05kbc with iseed
+{seed, 0, 0, 0}).  A uniform within rounding of a distribution-function
+value (relative 1e-9: the library's tables drop tails of about that size
+and are rescaled) is marked, since there the result may fall either side.
+
+Also goodness-of-fit bins: consecutive value ranges, each with an expected
+count of at least 5 in GOF_COUNT draws, their exact probabilities and the
+0.999 chi-square critical value for the bins.
+
+Prints the header; --write [PATH] writes it (default
+random/tests/discrete_families_reference.h).
+"""
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_seeded_variates_reference import Basic  # noqa: E402
+from scipy import stats  # noqa: E402
+
+DEFAULT = "random/tests/discrete_families_reference.h"
+SEED = 1762543
+N = 400
+NEAR = 1e-9
+GOF_COUNT = 20000
+
+
+def binomial(m, p):
+    return stats.binom(m, p)
+
+
+def negative_binomial(m, p):
+    # P(k) = C(k + m - 1, k) p^k (1 - p)^m: scipy's nbinom counts failures
+    # before m successes of probability 1 - p.
+    return stats.nbinom(m, 1.0 - p)
+
+
+def poisson(lam):
+    return stats.poisson(lam)
+
+
+# (name, routine, mode, integer parameter m, real parameter, distribution)
+CASES = [
+    ("binomial_small_direct", "g05mjc", 3, 20, 0.3, binomial(20, 0.3)),
+    ("binomial_small_table", "g05mjc", 2, 20, 0.3, binomial(20, 0.3)),
+    ("binomial_mode_direct", "g05mjc", 3, 1000, 0.3, binomial(1000, 0.3)),
+    ("binomial_mode_table", "g05mjc", 2, 1000, 0.3, binomial(1000, 0.3)),
+    ("binomial_high_p_direct", "g05mjc", 3, 1000, 0.8, binomial(1000, 0.8)),
+    ("binomial_high_p_table", "g05mjc", 2, 1000, 0.8, binomial(1000, 0.8)),
+    ("binomial_top_direct", "g05mjc", 3, 30, 0.9, binomial(30, 0.9)),
+    ("binomial_top_table", "g05mjc", 2, 30, 0.9, binomial(30, 0.9)),
+    ("negbin_small_direct", "g05mcc", 3, 5, 0.4, negative_binomial(5, 0.4)),
+    ("negbin_small_table", "g05mcc", 2, 5, 0.4, negative_binomial(5, 0.4)),
+    ("negbin_mode_direct", "g05mcc", 3, 500, 0.7, negative_binomial(500, 0.7)),
+    ("negbin_mode_table", "g05mcc", 2, 500, 0.7, negative_binomial(500, 0.7)),
+    ("negbin_long_tail_direct", "g05mcc", 3, 20, 0.999, negative_binomial(20, 0.999)),
+    ("negbin_long_tail_table", "g05mcc", 2, 20, 0.999, negative_binomial(20, 0.999)),
+    ("poisson_small_direct", "g05mkc", 3, 0, 3.5, poisson(3.5)),
+    ("poisson_small_table", "g05mkc", 2, 0, 3.5, poisson(3.5)),
+    ("poisson_middle_direct", "g05mkc", 3, 0, 60.0, poisson(60.0)),
+    ("poisson_middle_table", "g05mkc", 2, 0, 60.0, poisson(60.0)),
+    ("poisson_large_direct", "g05mkc", 3, 0, 1e6, poisson(1e6)),
+    ("poisson_large_table", "g05mkc", 2, 0, 1e6, poisson(1e6)),
+]
+
+# (name, routine, integer parameter, real parameter, distribution)
+GOF = [
+    ("binomial_40_03", "g05mjc", 40, 0.3, binomial(40, 0.3)),
+    ("binomial_500_06", "g05mjc", 500, 0.6, binomial(500, 0.6)),
+    ("negbin_5_04", "g05mcc", 5, 0.4, negative_binomial(5, 0.4)),
+    ("negbin_300_05", "g05mcc", 300, 0.5, negative_binomial(300, 0.5)),
+    ("poisson_3_5", "g05mkc", 0, 3.5, poisson(3.5)),
+    ("poisson_200", "g05mkc", 0, 200.0, poisson(200.0)),
+]
+
+
+def inverse_all(dist, us):
+    """Smallest k with cdf(k) > u for each u, and whether u is within rounding of a cdf value."""
+    lo = int(dist.ppf(min(us) * 0.5)) - 2
+    lo = max(lo, 0)
+    hi = int(dist.ppf(1.0 - (1.0 - max(us)) * 0.5)) + 2
+    ks = np.arange(lo, hi + 1)
+    cdf = dist.cdf(ks)
+    assert (lo == 0 or cdf[0] <= min(us)) and cdf[-1] > max(us)
+    out, near = [], []
+    for u in us:
+        i = int(np.searchsorted(cdf, u, side="right"))
+        out.append(int(ks[i]))
+        tol = NEAR * max(u, 1e-300)
+        near.append(bool(abs(cdf[i] - u) <= tol or (i > 0 and abs(cdf[i - 1] - u) <= tol)
+                         or (1.0 - u) <= NEAR))
+    return out, near
+
+
+def gof_bins(dist):
+    """Consecutive ranges [a, b] with expected count >= 5, the tails pooled into the end bins."""
+    lo = int(dist.ppf(1e-15))
+    hi = int(dist.ppf(1.0 - 1e-15)) + 1
+    ks = np.arange(lo, hi + 1)
+    pmf = dist.pmf(ks)
+    bins = []  # [a, b, prob]
+    a = None
+    acc = 0.0
+    for k, pk in zip(ks, pmf):
+        if a is None:
+            a = int(k)
+        acc += pk
+        if acc * GOF_COUNT >= 5.0:
+            bins.append([a, int(k), acc])
+            a, acc = None, 0.0
+    if a is not None:
+        bins[-1][1] = int(ks[-1])
+        bins[-1][2] += acc
+    # Everything below the first bin and above the last belongs to them.
+    bins[0][2] = float(dist.cdf(bins[0][1]))
+    bins[0][0] = 0
+    bins[-1][2] = float(dist.sf(bins[-1][0] - 1))
+    bins[-1][1] = 2147483647
+    return bins
+
+
+def main(argv):
+    if len(argv) > 1 and argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return
+    L = ["// Generated by tools/gen_discrete_families_reference.py; do not edit.", "#pragma once", "",
+         "namespace qel::discrete_families_reference {", "",
+         "inline constexpr int kSeed = %d;  // igen 0: iseed {seed, 0, 0, 0} through g05kbc" % SEED,
+         "inline constexpr int kCount = %d;" % N, "",
+         "struct InversionCase {", "  const char *name;", "  const char *routine;", "  int mode;", "  int m;",
+         "  double parameter;", "  int expected[%d];" % N,
+         "  bool near[%d];  // uniform within rounding of a distribution-function value" % N, "};", "",
+         "inline constexpr InversionCase kInversion[] = {"]
+    for name, routine, mode, m, param, dist in CASES:
+        us = Basic(SEED).vector(N)
+        ks, nears = inverse_all(dist, us)
+        L.append('    {"%s", "%s", %d, %d, %r,' % (name, routine, mode, m, param))
+        L.append("     {%s}," % ", ".join(str(k) for k in ks))
+        L.append("     {%s}}," % ", ".join("true" if n else "false" for n in nears))
+    L += ["};", "", "inline constexpr int kFitCount = %d;" % GOF_COUNT, "",
+          "struct FitBin {", "  int first, last;", "  double probability;", "};", "",
+          "struct FitCase {", "  const char *name;", "  const char *routine;", "  int m;", "  double parameter;",
+          "  double critical;  // upper 0.001 point of chi-square, bins - 1 degrees of freedom", "  int bins;",
+          "  FitBin bin[160];", "};", "", "inline constexpr FitCase kFit[] = {"]
+    for name, routine, m, param, dist in GOF:
+        bins = gof_bins(dist)
+        assert len(bins) <= 160
+        crit = float(stats.chi2.ppf(0.999, len(bins) - 1))
+        L.append('    {"%s", "%s", %d, %r, %r, %d,' % (name, routine, m, param, crit, len(bins)))
+        L.append("     {%s}}," % ", ".join("{%d, %d, %r}" % (a, b, float(p)) for a, b, p in bins))
+    L += ["};", "", "}  // namespace qel::discrete_families_reference", ""]
+    text = "\n".join(L)
+    if len(argv) > 1 and argv[1] == "--write":
+        path = argv[2] if len(argv) > 2 else DEFAULT
+        with open(path, "w") as f:
+            f.write(text)
+    else:
+        print(text)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
