@@ -166,6 +166,16 @@ void G05MCF(const int *mode, const int *m, const double *p, const int *n, int x[
 void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *igen, int iseed[4], double r[],
             const int *nr, char *errbuf, int errbuf_len, int *ifail);
 
+// Hypergeometric variates (every argument by reference) and the vector
+// length g05mlc assumes.  G05MLF 8 (beyond the documented failures): a
+// mode-1 call found a corrupt vector.
+void qel_hypergeom_setup_f(const int *ns, const int *np, const int *m, double r[], const int *nr);
+void qel_hypergeom_direct_f(const int *ns, const int *np, const int *m, const int *n, int x[], int *igen,
+                            int iseed[4]);
+int qel_hypergeom_length(int ns, int np, int m);
+void G05MLF(const int *mode, const int *ns, const int *np, const int *m, const int *n, int x[], int *igen,
+            int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

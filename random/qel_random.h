@@ -108,6 +108,12 @@ void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelEr
 void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
 void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
 void g05mkc(int mode, double lambda, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+/* Hypergeometric variates: marked items in a sample of ns from np items of
+   which m are marked.  r must hold trunc(20 sqrt(v) + 22) doubles, where
+   v = ns m (np - m)(np - ns)/(np^2 (np - 1)) is the variance (v = 0 when
+   np <= 1). */
+void g05mlc(int mode, int ns, int np, int m, int n, int x[], int igen, int iseed[4], double r[],
+            QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Reference values for the binomial, negative binomial and Poisson variates
-on the seeded generators (and the other table-driven discrete families).
+"""Reference values for the binomial, negative binomial, Poisson and
+hypergeometric variates on the seeded generators.
 
 Each expected variate is the inverse of the distribution function at its
 uniform: the smallest value whose distribution function (scipy) exceeds
@@ -47,6 +47,11 @@ def poisson(lam):
     return stats.poisson(lam)
 
 
+def hypergeometric(ns, np_, m):
+    # ns drawn from np_ items of which m are marked.
+    return stats.hypergeom(np_, m, ns)
+
+
 # (name, routine, mode, integer parameter m, real parameter, distribution)
 CASES = [
     ("binomial_small_direct", "g05mjc", 3, 20, 0.3, binomial(20, 0.3)),
@@ -71,6 +76,21 @@ CASES = [
     ("poisson_large_table", "g05mkc", 2, 0, 1e6, poisson(1e6)),
 ]
 
+# Hypergeometric: (name, mode, ns, np, m); the bottom, top and mode starts.
+HYPER = [
+    ("hyper_bottom_direct", 3, 10, 50, 8),
+    ("hyper_bottom_table", 2, 10, 50, 8),
+    ("hyper_shifted_top_direct", 3, 45, 60, 20),
+    ("hyper_shifted_top_table", 2, 45, 60, 20),
+    ("hyper_mode_direct", 3, 4000, 10000, 3000),
+    ("hyper_mode_table", 2, 4000, 10000, 3000),
+    ("hyper_shifted_mode_direct", 3, 7000, 10000, 2000),
+    ("hyper_shifted_mode_table", 2, 7000, 10000, 2000),
+    ("hyper_high_bottom_table", 2, 90, 100, 95),
+]
+for name, mode, ns, np_, m in HYPER:
+    CASES.append((name, "g05mlc", mode, m, 0.0, hypergeometric(ns, np_, m), (ns, np_)))
+
 # (name, routine, integer parameter, real parameter, distribution)
 GOF = [
     ("binomial_40_03", "g05mjc", 40, 0.3, binomial(40, 0.3)),
@@ -79,6 +99,8 @@ GOF = [
     ("negbin_300_05", "g05mcc", 300, 0.5, negative_binomial(300, 0.5)),
     ("poisson_3_5", "g05mkc", 0, 3.5, poisson(3.5)),
     ("poisson_200", "g05mkc", 0, 200.0, poisson(200.0)),
+    ("hyper_20_60_25", "g05mlc", 25, 0.0, hypergeometric(20, 60, 25), (20, 60)),
+    ("hyper_600_2000_1500", "g05mlc", 1500, 0.0, hypergeometric(600, 2000, 1500), (600, 2000)),
 ]
 
 
@@ -136,25 +158,30 @@ def main(argv):
          "inline constexpr int kSeed = %d;  // igen 0: iseed {seed, 0, 0, 0} through g05kbc" % SEED,
          "inline constexpr int kCount = %d;" % N, "",
          "struct InversionCase {", "  const char *name;", "  const char *routine;", "  int mode;", "  int m;",
-         "  double parameter;", "  int expected[%d];" % N,
+         "  double parameter;", "  int ns, np;  // hypergeometric: sample and population sizes",
+         "  int expected[%d];" % N,
          "  bool near[%d];  // uniform within rounding of a distribution-function value" % N, "};", "",
          "inline constexpr InversionCase kInversion[] = {"]
-    for name, routine, mode, m, param, dist in CASES:
+    for case in CASES:
+        name, routine, mode, m, param, dist = case[:6]
+        ns, np_ = case[6] if len(case) > 6 else (0, 0)
         us = Basic(SEED).vector(N)
         ks, nears = inverse_all(dist, us)
-        L.append('    {"%s", "%s", %d, %d, %r,' % (name, routine, mode, m, param))
+        L.append('    {"%s", "%s", %d, %d, %r, %d, %d,' % (name, routine, mode, m, param, ns, np_))
         L.append("     {%s}," % ", ".join(str(k) for k in ks))
         L.append("     {%s}}," % ", ".join("true" if n else "false" for n in nears))
     L += ["};", "", "inline constexpr int kFitCount = %d;" % GOF_COUNT, "",
           "struct FitBin {", "  int first, last;", "  double probability;", "};", "",
           "struct FitCase {", "  const char *name;", "  const char *routine;", "  int m;", "  double parameter;",
-          "  double critical;  // upper 0.001 point of chi-square, bins - 1 degrees of freedom", "  int bins;",
+          "  int ns, np;", "  double critical;  // upper 0.001 point of chi-square, bins - 1 degrees of freedom", "  int bins;",
           "  FitBin bin[160];", "};", "", "inline constexpr FitCase kFit[] = {"]
-    for name, routine, m, param, dist in GOF:
+    for case in GOF:
+        name, routine, m, param, dist = case[:5]
+        ns, np_ = case[5] if len(case) > 5 else (0, 0)
         bins = gof_bins(dist)
         assert len(bins) <= 160
         crit = float(stats.chi2.ppf(0.999, len(bins) - 1))
-        L.append('    {"%s", "%s", %d, %r, %r, %d,' % (name, routine, m, param, crit, len(bins)))
+        L.append('    {"%s", "%s", %d, %r, %d, %d, %r, %d,' % (name, routine, m, param, ns, np_, crit, len(bins)))
         L.append("     {%s}}," % ", ".join("{%d, %d, %r}" % (a, b, float(p)) for a, b, p in bins))
     L += ["};", "", "}  // namespace qel::discrete_families_reference", ""]
     text = "\n".join(L)

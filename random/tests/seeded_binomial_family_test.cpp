@@ -33,16 +33,22 @@ bool same_state(const Seed &a, const Seed &b) {
   return a.igen == b.igen;
 }
 
-// The length of vector each routine assumes.
-int vector_length(const std::string &routine, int m, double p) {
+// The length of vector each routine assumes (g05mlc: ns and np too).
+int vector_length(const std::string &routine, int m, double p, int ns = 0, int np = 0) {
+  if (routine == "g05mlc") {
+    const double v = np > 1 ? static_cast<double>(ns) * m * (np - m) * (np - ns) / (double(np) * np * (np - 1.0)) : 0.0;
+    return static_cast<int>(20.0 * std::sqrt(v) + 22.0);
+  }
   if (routine == "g05mjc") return static_cast<int>(20.0 * std::sqrt(p * (1.0 - p) * m) + 22.0);
   if (routine == "g05mcc") return static_cast<int>((20.0 * std::sqrt(m * p) + 30.0 * p) / (1.0 - p) + 20.0);
   return static_cast<int>(20.0 * std::sqrt(p) + 22.0);
 }
 
 void call(const std::string &routine, int mode, int m, double p, int n, int *x, Seed &s, double *r,
-          QelErrorRecord *fail) {
-  if (routine == "g05mjc") {
+          QelErrorRecord *fail, int ns = 0, int np = 0) {
+  if (routine == "g05mlc") {
+    g05mlc(mode, ns, np, m, n, x, s.igen, s.iseed, r, fail);
+  } else if (routine == "g05mjc") {
     g05mjc(mode, m, p, n, x, s.igen, s.iseed, r, fail);
   } else if (routine == "g05mcc") {
     g05mcc(mode, m, p, n, x, s.igen, s.iseed, r, fail);
@@ -56,9 +62,10 @@ TEST(SeededBinomialFamily, EachVariateInvertsTheDistributionFunction) {
     SCOPED_TRACE(c.name);
     Seed s;
     std::vector<int> x(ref::kCount, -1);
-    std::vector<double> r(c.mode == 3 ? 1 : static_cast<size_t>(vector_length(c.routine, c.m, c.parameter)), 0.0);
+    std::vector<double> r(
+        c.mode == 3 ? 1 : static_cast<size_t>(vector_length(c.routine, c.m, c.parameter, c.ns, c.np)), 0.0);
     QelErrorRecord rec{};
-    call(c.routine, c.mode, c.m, c.parameter, ref::kCount, x.data(), s, r.data(), &rec);
+    call(c.routine, c.mode, c.m, c.parameter, ref::kCount, x.data(), s, r.data(), &rec, c.ns, c.np);
     ASSERT_EQ(rec.code, 0) << rec.message;
     int compared = 0;
     for (int i = 0; i < ref::kCount; ++i) {
@@ -76,9 +83,9 @@ TEST(SeededBinomialFamily, GoodnessOfFit) {
       SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
       Seed s;
       std::vector<int> x(ref::kFitCount);
-      std::vector<double> r(static_cast<size_t>(vector_length(c.routine, c.m, c.parameter)));
+      std::vector<double> r(static_cast<size_t>(vector_length(c.routine, c.m, c.parameter, c.ns, c.np)));
       QelErrorRecord rec{};
-      call(c.routine, mode, c.m, c.parameter, ref::kFitCount, x.data(), s, r.data(), &rec);
+      call(c.routine, mode, c.m, c.parameter, ref::kFitCount, x.data(), s, r.data(), &rec, c.ns, c.np);
       ASSERT_EQ(rec.code, 0) << rec.message;
       std::vector<double> observed(static_cast<size_t>(c.bins), 0.0);
       for (int v : x) {
