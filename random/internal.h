@@ -176,6 +176,15 @@ int qel_hypergeom_length(int ns, int np, int m);
 void G05MLF(const int *mode, const int *ns, const int *np, const int *m, const int *n, int x[], int *igen,
             int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
 
+// Variates of a caller-given distribution (every argument by reference).
+// Beyond the documented failures G05MZF refuses a corrupt vector in mode 1
+// (10), a cumulative table that is all zero (11) and values past the int
+// range (12).
+void qel_user_dist_setup_f(const double p[], const int *np, const int *ip1, const int *itype, double r[],
+                           const int *nr);
+void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, const int *itype, const int *n,
+            int x[], int *igen, int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

@@ -114,6 +114,12 @@ void g05mkc(int mode, double lambda, int n, int x[], int igen, int iseed[4], dou
    np <= 1). */
 void g05mlc(int mode, int ns, int np, int m, int n, int x[], int igen, int iseed[4], double r[],
             QelErrorRecord *fail);
+/* Variates of a distribution given as np probabilities (Qel_Compute_1) or
+   cumulative probabilities (Qel_Compute_2) of ip1, ip1 + 1, ...; mode 0 to
+   2 only.  r must hold trunc(1.4 np + 8) doubles. */
+typedef int Qel_ComputeKind; /* Qel_Compute_1, Qel_Compute_2, Qel_Compute_3 */
+void g05mzc(int mode, const double p[], int np, int ip1, Qel_ComputeKind comp_type, int n, int x[], int igen,
+            int iseed[4], double r[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

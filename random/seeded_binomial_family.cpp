@@ -306,7 +306,7 @@ void G05MJF(const int *mode, const int *m, const double *p, const int *n, int x[
       frame.fail<99998>(*nr, minimum);
     } else {
       qel_binomial_setup_f(p, m, r, nr);
-      if (*mode == 2) qel_ref_vector_draw_f(x, n, r, nr, igen, iseed);
+      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99993>();
     }
   }
   frame.finish(ifail);
@@ -346,7 +346,7 @@ void G05MCF(const int *mode, const int *m, const double *p, const int *n, int x[
         frame.fail<99998>(*nr, minimum);
       } else {
         qel_negbin_setup_f(p, m, r, nr);
-        if (*mode == 2) qel_ref_vector_draw_f(x, n, r, nr, igen, iseed);
+        if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99992>();
       }
     }
   }
@@ -385,7 +385,7 @@ void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *i
           frame.fail<99998>(*nr, minimum);
         } else {
           qel_poisson_setup_f(lambda, r, nr);
-          if (*mode == 2) qel_ref_vector_draw_f(x, n, r, nr, igen, iseed);
+          if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99992>();
         }
       }
     }

@@ -189,7 +189,7 @@ void G05MLF(const int *mode, const int *ns, const int *np, const int *m, const i
       frame.fail<99998>(*nr, minimum);
     } else {
       qel_hypergeom_setup_f(ns, np, m, r, nr);
-      if (*mode == 2) qel_ref_vector_draw_f(x, n, r, nr, igen, iseed);
+      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99992>();
     }
   }
   frame.finish(ifail);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Reference values for the binomial, negative binomial, Poisson and
-hypergeometric variates on the seeded generators.
+"""Reference values for the binomial, negative binomial, Poisson,
+hypergeometric and caller-given discrete variates on the seeded generators.
 
 Each expected variate is the inverse of the distribution function at its
 uniform: the smallest value whose distribution function (scipy) exceeds
@@ -149,6 +149,42 @@ def gof_bins(dist):
     return bins
 
 
+# Caller-given tables: (name, itype, ip1, values).  A binomial(12, 0.35)
+# probability table (the last entries below eps are left out of the
+# library's table), and the cumulative Poisson(4) values over 0 .. 19, all
+# below 1 so the library rescales them by the last.
+GIVEN = [
+    ("given_probabilities", 1, -4, [float(v) for v in stats.binom(12, 0.35).pmf(np.arange(13))] + [0.0, 1e-17]),
+    ("given_cumulative", 2, 3, [float(v) for v in stats.poisson(4.0).cdf(np.arange(20))]),
+]
+
+
+def given_inverse(itype, ip1, values, us):
+    """ip1 + the number of normalised table entries not above u (as the table is built)."""
+    from fractions import Fraction
+    eps = 2.0 ** -53
+    if itype == 1:
+        last = max([i for i, v in enumerate(values) if v > eps] + [0])
+        table = [Fraction(0)] * (last + 1)
+        acc = Fraction(0)
+        for i in range(last + 1):
+            acc += Fraction(values[i])
+            table[i] = acc
+    else:
+        below = [i for i, v in enumerate(values) if v < 1.0]
+        last = below[-1] if below else -1
+        nt = last + 2 if last + 1 < len(values) else len(values)
+        table = [Fraction(v) for v in values[:nt]]
+    top = table[-1]
+    out, near = [], []
+    for u in us:
+        fu = Fraction(u)
+        k = sum(1 for t in table if t / top <= fu)
+        out.append(ip1 + min(k, len(table) - 1))
+        near.append(any(abs(float(t / top) - u) <= 1e-13 for t in table))
+    return out, near
+
+
 def main(argv):
     if len(argv) > 1 and argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -183,6 +219,15 @@ def main(argv):
         crit = float(stats.chi2.ppf(0.999, len(bins) - 1))
         L.append('    {"%s", "%s", %d, %r, %d, %d, %r, %d,' % (name, routine, m, param, ns, np_, crit, len(bins)))
         L.append("     {%s}}," % ", ".join("{%d, %d, %r}" % (a, b, float(p)) for a, b, p in bins))
+    L += ["};", "", "struct GivenCase {", "  const char *name;", "  int itype, ip1, np;", "  double p[32];",
+          "  int expected[%d];" % N, "  bool near[%d];" % N, "};", "", "inline constexpr GivenCase kGiven[] = {"]
+    for name, itype, ip1, values in GIVEN:
+        us = Basic(SEED).vector(N)
+        ks, nears = given_inverse(itype, ip1, values, us)
+        L.append('    {"%s", %d, %d, %d,' % (name, itype, ip1, len(values)))
+        L.append("     {%s}," % ", ".join(repr(v) for v in values))
+        L.append("     {%s}," % ", ".join(str(k) for k in ks))
+        L.append("     {%s}}," % ", ".join("true" if n else "false" for n in nears))
     L += ["};", "", "}  // namespace qel::discrete_families_reference", ""]
     text = "\n".join(L)
     if len(argv) > 1 and argv[1] == "--write":

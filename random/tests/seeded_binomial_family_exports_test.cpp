@@ -1,4 +1,5 @@
-// The binomial, negative binomial, Poisson and hypergeometric exports, called through the
+// The binomial, negative binomial, Poisson, hypergeometric and caller-given
+// distribution exports, called through the
 // stand-in host: the same variates, vector and final state as the direct
 // calls, and a failure reaching a script's handler.
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 zu::Library &lib() { return qel::testing::library(); }
 
 TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
-  for (const char *name : {"g05mjc", "g05mcc", "g05mkc", "g05mlc"}) {
+  for (const char *name : {"g05mjc", "g05mcc", "g05mkc", "g05mlc", "g05mzc"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
     int igen = 1, iseed[4] = {31, 32, 33, 34};
@@ -30,6 +31,10 @@ TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
     } else if (n == "g05mcc") {
       args.i32(2).i32(6).f64(0.4).i32(6).ptr(x).i32(igen).ptr(iseed).ptr(r).ptr(&rec);
       g05mcc(2, 6, 0.4, 6, y, igen, direct_seed, s, nullptr);
+    } else if (n == "g05mzc") {
+      static const double p[] = {0.1, 0.2, 0.3, 0.4};
+      args.i32(2).ptr(p).i32(4).i32(-2).i32(Qel_Compute_1).i32(6).ptr(x).i32(igen).ptr(iseed).ptr(r).ptr(&rec);
+      g05mzc(2, p, 4, -2, Qel_Compute_1, 6, y, igen, direct_seed, s, nullptr);
     } else if (n == "g05mlc") {
       args.i32(2).i32(30).i32(90).i32(40).i32(6).ptr(x).i32(igen).ptr(iseed).ptr(r).ptr(&rec);
       g05mlc(2, 30, 90, 40, 6, y, igen, direct_seed, s, nullptr);
@@ -38,7 +43,7 @@ TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
       g05mkc(2, 12.5, 6, y, igen, direct_seed, s, nullptr);
     }
     lib().call<void>((n + "_zudl").c_str(), args);
-    EXPECT_EQ(args.read(), n == "g05mkc" ? 8 : n == "g05mlc" ? 10 : 9);  // every argument read
+    EXPECT_EQ(args.read(), n == "g05mkc" ? 8 : n == "g05mlc" ? 10 : n == "g05mzc" ? 11 : 9);  // every argument read
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(x[i], y[i]);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(iseed[i], direct_seed[i]);
