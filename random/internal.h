@@ -185,6 +185,19 @@ void qel_user_dist_setup_f(const double p[], const int *np, const int *ip1, cons
 void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, const int *itype, const int *n,
             int x[], int *igen, int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
 
+// Multinomial variates.  qel_binomial_one_f is one binomial variate for the
+// uniform *u (p clamped to [0, 1]); qel_multinomial_rest_f fills the
+// categories other than J (1-based) given column J, in column-major X.
+// qel_int_transpose_copy: b[i*ldb + j] := a[i + j*lda] for i < rows,
+// j < cols (note: rows first, unlike qel_transpose_copy).  G05MRF 10
+// (beyond the documented failures): a corrupt vector in mode 1.
+int qel_binomial_one_f(const int *m, const double *p, const double *u);
+void qel_multinomial_rest_f(const int *j, const int *m, const int *k, const double p[], const int *n, int x[],
+                            const int *ldx, int *igen, int iseed[4]);
+void qel_int_transpose_copy(int rows, int cols, const int *a, int lda, int *b, int ldb);
+void G05MRF(const int *mode, const int *m, const int *k, const double p[], const int *n, int x[], const int *ldx,
+            int *igen, int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

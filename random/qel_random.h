@@ -120,6 +120,11 @@ void g05mlc(int mode, int ns, int np, int m, int n, int x[], int igen, int iseed
 typedef int Qel_ComputeKind; /* Qel_Compute_1, Qel_Compute_2, Qel_Compute_3 */
 void g05mzc(int mode, const double p[], int np, int ip1, Qel_ComputeKind comp_type, int n, int x[], int igen,
             int iseed[4], double r[], QelErrorRecord *fail);
+/* n multinomial variates of m trials over k categories with probabilities
+   p: row i of the n x k table x (stride pdx) sums to m.  r must hold
+   trunc(20 sqrt(q (1 - q) m) + 22) doubles, q the largest p. */
+void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const double p[], int n, int x[], int pdx, int igen,
+            int iseed[4], double r[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -279,6 +279,17 @@ void qel_poisson_direct_f(const double *lambda, const int *n, int x[], int *igen
   qel_walk_direct(Poisson(*lambda, false), *n, x, igen, iseed);
 }
 
+int qel_binomial_one_f(const int *m, const double *p, const double *u) {
+  // A conditional probability formed by division may round past the
+  // interval; NaN counts as 0.
+  double q = *p;
+  if (!(q >= 0.0)) q = 0.0;
+  if (q > 1.0) q = 1.0;
+  std::int64_t value = 0;
+  qel_walk_assign(Binomial(*m, q), u, 1, &value);
+  return static_cast<int>(value);
+}
+
 // ---- Workers.
 
 void G05MJF(const int *mode, const int *m, const double *p, const int *n, int x[], int *igen, int iseed[4],

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Reference values for the binomial, negative binomial, Poisson,
-hypergeometric and caller-given discrete variates on the seeded generators.
+hypergeometric, caller-given and multinomial discrete variates on the
+seeded generators.
 
 Each expected variate is the inverse of the distribution function at its
 uniform: the smallest value whose distribution function (scipy) exceeds
@@ -185,6 +186,57 @@ def given_inverse(itype, ip1, values, us):
     return out, near
 
 
+# Multinomial: (name, mode, m, p, n).  The largest category (the first of
+# equal largest) is the binomial inversion of the first n uniforms; then row
+# by row each other category but the remainder (the last, or the one before
+# it when the largest is last) is the binomial inversion, for the trials
+# left and p[i]/rest (rest = 1 - p[J] - the earlier p, in double), of the
+# next uniform; the remainder takes what is left.
+MULTI = [
+    ("multinomial_five_direct", 3, 30, [0.15, 0.3, 0.05, 0.35, 0.15], 200),
+    ("multinomial_five_table", 2, 30, [0.15, 0.3, 0.05, 0.35, 0.15], 200),
+    ("multinomial_largest_last", 3, 1000, [0.2, 0.1, 0.3, 0.4], 100),
+    ("multinomial_two", 2, 50, [0.7, 0.3], 150),
+]
+
+
+def binomial_inverse(m, q, u):
+    if m == 0 or q <= 0.0:
+        return 0, False
+    cdf = stats.binom(m, q).cdf(np.arange(m + 1))
+    k = int(np.searchsorted(cdf, u, side="right"))
+    k = min(k, m)
+    tol = NEAR * max(u, 1e-300)
+    near = bool(abs(cdf[k] - u) <= tol or (k > 0 and abs(cdf[k - 1] - u) <= tol))
+    return k, near
+
+
+def multinomial_table(m, p, n):
+    k = len(p)
+    j = max(range(k), key=lambda i: (p[i], -i))
+    rem = k - 1 if j != k - 1 else k - 2
+    us = Basic(SEED).vector(n + n * (k - 2))
+    table = [[0] * k for _ in range(n)]
+    near = [False] * n
+    for row in range(n):
+        table[row][j], near[row] = binomial_inverse(m, p[j], us[row])
+    pos = n
+    for row in range(n):
+        left = m - table[row][j]
+        rest = 1.0 - p[j]
+        for i in range(k):
+            if i in (j, rem):
+                continue
+            v, nr = binomial_inverse(left, min(max(p[i] / rest, 0.0), 1.0), us[pos])
+            pos += 1
+            near[row] = near[row] or nr
+            table[row][i] = v
+            left -= v
+            rest -= p[i]
+        table[row][rem] = left
+    return table, near
+
+
 def main(argv):
     if len(argv) > 1 and argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -228,6 +280,14 @@ def main(argv):
         L.append("     {%s}," % ", ".join(repr(v) for v in values))
         L.append("     {%s}," % ", ".join(str(k) for k in ks))
         L.append("     {%s}}," % ", ".join("true" if n else "false" for n in nears))
+    L += ["};", "", "struct MultinomialCase {", "  const char *name;", "  int mode, m, k, n;", "  double p[8];",
+          "  int table[200][8];  // row-major", "  bool near[200];  // some uniform of the row within rounding", "};",
+          "", "inline constexpr MultinomialCase kMultinomial[] = {"]
+    for name, mode, m, p, n in MULTI:
+        table, near = multinomial_table(m, p, n)
+        L.append('    {"%s", %d, %d, %d, %d, {%s},' % (name, mode, m, len(p), n, ", ".join(repr(v) for v in p)))
+        L.append("     {%s}," % ", ".join("{%s}" % ", ".join(str(v) for v in row) for row in table))
+        L.append("     {%s}}," % ", ".join("true" if v else "false" for v in near))
     L += ["};", "", "}  // namespace qel::discrete_families_reference", ""]
     text = "\n".join(L)
     if len(argv) > 1 and argv[1] == "--write":

@@ -1,5 +1,5 @@
-// The binomial, negative binomial, Poisson, hypergeometric and caller-given
-// distribution exports, called through the
+// The binomial, negative binomial, Poisson, hypergeometric, caller-given
+// distribution and multinomial exports, called through the
 // stand-in host: the same variates, vector and final state as the direct
 // calls, and a failure reaching a script's handler.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 zu::Library &lib() { return qel::testing::library(); }
 
 TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
-  for (const char *name : {"g05mjc", "g05mcc", "g05mkc", "g05mlc", "g05mzc"}) {
+  for (const char *name : {"g05mjc", "g05mcc", "g05mkc", "g05mlc", "g05mzc", "g05mrc"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
     int igen = 1, iseed[4] = {31, 32, 33, 34};
@@ -31,6 +31,10 @@ TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
     } else if (n == "g05mcc") {
       args.i32(2).i32(6).f64(0.4).i32(6).ptr(x).i32(igen).ptr(iseed).ptr(r).ptr(&rec);
       g05mcc(2, 6, 0.4, 6, y, igen, direct_seed, s, nullptr);
+    } else if (n == "g05mrc") {
+      static const double p[] = {0.5, 0.5};
+      args.i32(Qel_RowMajor).i32(2).i32(9).i32(2).ptr(p).i32(3).ptr(x).i32(2).i32(igen).ptr(iseed).ptr(r).ptr(&rec);
+      g05mrc(Qel_RowMajor, 2, 9, 2, p, 3, y, 2, igen, direct_seed, s, nullptr);
     } else if (n == "g05mzc") {
       static const double p[] = {0.1, 0.2, 0.3, 0.4};
       args.i32(2).ptr(p).i32(4).i32(-2).i32(Qel_Compute_1).i32(6).ptr(x).i32(igen).ptr(iseed).ptr(r).ptr(&rec);
@@ -43,7 +47,7 @@ TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
       g05mkc(2, 12.5, 6, y, igen, direct_seed, s, nullptr);
     }
     lib().call<void>((n + "_zudl").c_str(), args);
-    EXPECT_EQ(args.read(), n == "g05mkc" ? 8 : n == "g05mlc" ? 10 : n == "g05mzc" ? 11 : 9);  // every argument read
+    EXPECT_EQ(args.read(), n == "g05mkc" ? 8 : n == "g05mlc" ? 10 : n == "g05mzc" ? 11 : n == "g05mrc" ? 12 : 9);  // every argument read
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(x[i], y[i]);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(iseed[i], direct_seed[i]);
