@@ -198,6 +198,17 @@ void qel_int_transpose_copy(int rows, int cols, const int *a, int lda, int *b, i
 void G05MRF(const int *mode, const int *m, const int *k, const double p[], const int *n, int x[], const int *ldx,
             int *igen, int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
 
+// Random two-way tables with given totals (every argument by reference; X
+// column-major with leading dimension LDX).  IQUERY = 1 asks for the
+// length of IWORK in IWORK(1).  G05QDF 9 (beyond the documented failures):
+// in mode 1 the totals do not sum to the stored total.
+void qel_table_setup_f(const int *nrow, const int *ncol, const int totr[], double r[], const int *nr);
+void qel_table_generate_f(const int *nrow, const int *ncol, const int totr[], const int totc[], int x[],
+                          const int *ldx, int *igen, int iseed[4], const double r[], int iwork[]);
+void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol, const int totr[], const int totc[],
+            int x[], const int *ldx, int *igen, int iseed[4], double r[], const int *nr, int iwork[],
+            const int *liwork, char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

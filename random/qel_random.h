@@ -125,6 +125,11 @@ void g05mzc(int mode, const double p[], int np, int ip1, Qel_ComputeKind comp_ty
    trunc(20 sqrt(q (1 - q) m) + 22) doubles, q the largest p. */
 void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const double p[], int n, int x[], int pdx, int igen,
             int iseed[4], double r[], QelErrorRecord *fail);
+/* A random nrow x ncol table with row totals totr and column totals totc
+   (mode 0 sets up r, 1 draws from it, 2 both); r holds at least N + 4
+   doubles, N the grand total. */
+void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, const int totr[], const int totc[], int x[],
+            int pdx, int igen, int iseed[4], double r[], int nr, QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

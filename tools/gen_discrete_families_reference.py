@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reference values for the binomial, negative binomial, Poisson,
 hypergeometric, caller-given and multinomial discrete variates on the
-seeded generators.
+seeded generators, and the exact probabilities of small two-way tables.
 
 Each expected variate is the inverse of the distribution function at its
 uniform: the smallest value whose distribution function (scipy) exceeds
@@ -237,6 +237,50 @@ def multinomial_table(m, p, n):
     return table, near
 
 
+# Two-way tables with given totals: every table with the margins and its
+# exact probability under independence given both margins (the multiple
+# hypergeometric), prod(totr!) prod(totc!) / (N! prod(x!)), in rationals.
+TWO_WAY = [
+    ("two_by_three", [3, 2], [2, 2, 1]),
+    ("three_by_three", [2, 3, 2], [3, 1, 3]),
+    ("two_by_two", [4, 3], [2, 5]),
+]
+
+
+def tables_with_margins(totr, totc):
+    """All non-negative integer tables with row sums totr and column sums totc (row-major lists)."""
+    if len(totr) == 1:
+        return [[list(totc)]]
+    out = []
+
+    def rows(j, left, cols, acc):
+        if j == len(cols) - 1:
+            if 0 <= left <= cols[j]:
+                yield acc + [left]
+            return
+        for v in range(0, min(left, cols[j]) + 1):
+            yield from rows(j + 1, left - v, cols, acc + [v])
+
+    for first in rows(0, totr[0], totc, []):
+        rest = [c - v for c, v in zip(totc, first)]
+        for t in tables_with_margins(totr[1:], rest):
+            out.append([first] + t)
+    return out
+
+
+def table_probability(table, totr, totc):
+    from fractions import Fraction
+    from math import factorial
+    num = 1
+    for v in list(totr) + list(totc):
+        num *= factorial(v)
+    den = factorial(sum(totr))
+    for row in table:
+        for v in row:
+            den *= factorial(v)
+    return Fraction(num, den)
+
+
 def main(argv):
     if len(argv) > 1 and argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -288,7 +332,21 @@ def main(argv):
         L.append('    {"%s", %d, %d, %d, %d, {%s},' % (name, mode, m, len(p), n, ", ".join(repr(v) for v in p)))
         L.append("     {%s}," % ", ".join("{%s}" % ", ".join(str(v) for v in row) for row in table))
         L.append("     {%s}}," % ", ".join("true" if v else "false" for v in near))
-    L += ["};", "", "}  // namespace qel::discrete_families_reference", ""]
+    L += ["};", "", "struct TwoWayCase {", "  const char *name;", "  int nrow, ncol;", "  int totr[4], totc[4];",
+          "  int count;  // tables with these margins", "  int table[64][16];  // row-major",
+          "  double probability[64];", "};", "", "inline constexpr TwoWayCase kTwoWay[] = {"]
+    for name, totr, totc in TWO_WAY:
+        tables = tables_with_margins(totr, totc)
+        probs = [table_probability(t, totr, totc) for t in tables]
+        assert sum(probs) == 1 and len(tables) <= 64
+        L.append('    {"%s", %d, %d, {%s}, {%s}, %d,' % (name, len(totr), len(totc), ", ".join(map(str, totr)),
+                                                       ", ".join(map(str, totc)), len(tables)))
+        L.append("     {%s}," % ", ".join("{%s}" % ", ".join(str(v) for row in t for v in row) for t in tables))
+        L.append("     {%s}}," % ", ".join(repr(float(p)) for p in probs))
+    L += ["};", "", "// Upper 0.001 points of chi-square for df degrees of freedom (scipy).",
+          "inline constexpr double kChiSquare999[] = {0.0, %s};" % ", ".join(
+              repr(float(stats.chi2.ppf(0.999, df))) for df in range(1, 65))]
+    L += ["", "}  // namespace qel::discrete_families_reference", ""]
     text = "\n".join(L)
     if len(argv) > 1 and argv[1] == "--write":
         path = argv[2] if len(argv) > 2 else DEFAULT

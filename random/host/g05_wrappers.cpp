@@ -63,6 +63,7 @@ QEL_EXPORT void g05mkc_zudl(void *a) { intercepting<&g05mkc, Slots>(a); }
 QEL_EXPORT void g05mlc_zudl(void *a) { intercepting<&g05mlc, Slots>(a); }
 QEL_EXPORT void g05mzc_zudl(void *a) { intercepting<&g05mzc, Slots>(a); }
 QEL_EXPORT void g05mrc_zudl(void *a) { intercepting<&g05mrc, Slots>(a); }
+QEL_EXPORT void g05qdc_zudl(void *a) { intercepting<&g05qdc, Slots>(a); }
 
 // Without a routine in the library: the arguments are read (none; 8 8;
 // 8 8 4; 8 4; 8 8 4 4) and nothing else happens.

@@ -186,4 +186,28 @@ inline constexpr MultinomialCase kMultinomial[] = {
      {false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false}},
 };
 
+struct TwoWayCase {
+  const char *name;
+  int nrow, ncol;
+  int totr[4], totc[4];
+  int count;  // tables with these margins
+  int table[64][16];  // row-major
+  double probability[64];
+};
+
+inline constexpr TwoWayCase kTwoWay[] = {
+    {"two_by_three", 2, 3, {3, 2}, {2, 2, 1}, 5,
+     {{0, 2, 1, 2, 0, 0}, {1, 1, 1, 1, 1, 0}, {1, 2, 0, 1, 0, 1}, {2, 0, 1, 0, 2, 0}, {2, 1, 0, 0, 1, 1}},
+     {0.1, 0.4, 0.2, 0.1, 0.2}},
+    {"three_by_three", 3, 3, {2, 3, 2}, {3, 1, 3}, 19,
+     {{0, 0, 2, 1, 1, 1, 2, 0, 0}, {0, 0, 2, 2, 0, 1, 1, 1, 0}, {0, 0, 2, 2, 1, 0, 1, 0, 1}, {0, 0, 2, 3, 0, 0, 0, 1, 1}, {0, 1, 1, 1, 0, 2, 2, 0, 0}, {0, 1, 1, 2, 0, 1, 1, 0, 1}, {0, 1, 1, 3, 0, 0, 0, 0, 2}, {1, 0, 1, 0, 1, 2, 2, 0, 0}, {1, 0, 1, 1, 0, 2, 1, 1, 0}, {1, 0, 1, 1, 1, 1, 1, 0, 1}, {1, 0, 1, 2, 0, 1, 0, 1, 1}, {1, 0, 1, 2, 1, 0, 0, 0, 2}, {1, 1, 0, 0, 0, 3, 2, 0, 0}, {1, 1, 0, 1, 0, 2, 1, 0, 1}, {1, 1, 0, 2, 0, 1, 0, 0, 2}, {2, 0, 0, 0, 0, 3, 1, 1, 0}, {2, 0, 0, 0, 1, 2, 1, 0, 1}, {2, 0, 0, 1, 0, 2, 0, 1, 1}, {2, 0, 0, 1, 1, 1, 0, 0, 2}},
+     {0.04285714285714286, 0.04285714285714286, 0.04285714285714286, 0.014285714285714285, 0.04285714285714286, 0.08571428571428572, 0.014285714285714285, 0.04285714285714286, 0.08571428571428572, 0.17142857142857143, 0.08571428571428572, 0.04285714285714286, 0.014285714285714285, 0.08571428571428572, 0.04285714285714286, 0.014285714285714285, 0.04285714285714286, 0.04285714285714286, 0.04285714285714286}},
+    {"two_by_two", 2, 2, {4, 3}, {2, 5}, 3,
+     {{0, 4, 2, 1}, {1, 3, 1, 2}, {2, 2, 0, 3}},
+     {0.14285714285714285, 0.5714285714285714, 0.2857142857142857}},
+};
+
+// Upper 0.001 points of chi-square for df degrees of freedom (scipy).
+inline constexpr double kChiSquare999[] = {0.0, 10.827566170662733, 13.815510557964274, 16.26623619623813, 18.46682695290317, 20.515005652432873, 22.457744484825323, 24.321886347856854, 26.12448155837614, 27.877164871256568, 29.58829844507442, 31.264133620239985, 32.90949040736021, 34.52817897487089, 36.12327368039813, 37.69729821835383, 39.252354790768464, 40.79021670690253, 42.31239633167996, 43.82019596451753, 45.31474661812586, 46.797038041561315, 48.26794229083518, 49.7282324664315, 51.17859777737739, 52.619655776172834, 54.05196238857664, 55.47602020574521, 56.892285393353625, 58.301173489794905, 59.70306430442994, 61.098306081058126, 62.487219057088474, 63.870098522344946, 65.24721746094244, 66.61882884370104, 67.98516762602424, 69.3464524962412, 70.70288741150503, 72.0546629519878, 73.40195751899103, 74.74493839842374, 76.08376270770002, 77.41857824131394, 78.74952422804303, 80.07673201081901, 81.40032565870999, 82.72042251912399, 84.03713371722348, 85.35056460859305, 86.66081519040317, 87.96798047562868, 89.27215083430448, 90.5734123052986, 91.8718468816601, 93.16753277222854, 94.46054464187807, 95.75095383248956, 97.03882856650883, 98.32423413474163, 99.60723306984946, 100.8878853068583, 102.16624833184879, 103.44237731987324, 104.71632526304057};
+
 }  // namespace qel::discrete_families_reference

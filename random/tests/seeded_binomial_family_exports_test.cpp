@@ -1,5 +1,5 @@
 // The binomial, negative binomial, Poisson, hypergeometric, caller-given
-// distribution and multinomial exports, called through the
+// distribution, multinomial and two-way table exports, called through the
 // stand-in host: the same variates, vector and final state as the direct
 // calls, and a failure reaching a script's handler.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 zu::Library &lib() { return qel::testing::library(); }
 
 TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
-  for (const char *name : {"g05mjc", "g05mcc", "g05mkc", "g05mlc", "g05mzc", "g05mrc"}) {
+  for (const char *name : {"g05mjc", "g05mcc", "g05mkc", "g05mlc", "g05mzc", "g05mrc", "g05qdc"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
     int igen = 1, iseed[4] = {31, 32, 33, 34};
@@ -31,6 +31,11 @@ TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
     } else if (n == "g05mcc") {
       args.i32(2).i32(6).f64(0.4).i32(6).ptr(x).i32(igen).ptr(iseed).ptr(r).ptr(&rec);
       g05mcc(2, 6, 0.4, 6, y, igen, direct_seed, s, nullptr);
+    } else if (n == "g05qdc") {
+      static const int totr[] = {3, 3}, totc[] = {2, 4};
+      args.i32(Qel_RowMajor).i32(2).i32(2).i32(2).ptr(totr).ptr(totc).ptr(x).i32(2).i32(igen).ptr(iseed).ptr(r);
+      args.i32(200).ptr(&rec);
+      g05qdc(Qel_RowMajor, 2, 2, 2, totr, totc, y, 2, igen, direct_seed, s, 200, nullptr);
     } else if (n == "g05mrc") {
       static const double p[] = {0.5, 0.5};
       args.i32(Qel_RowMajor).i32(2).i32(9).i32(2).ptr(p).i32(3).ptr(x).i32(2).i32(igen).ptr(iseed).ptr(r).ptr(&rec);
@@ -47,7 +52,7 @@ TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
       g05mkc(2, 12.5, 6, y, igen, direct_seed, s, nullptr);
     }
     lib().call<void>((n + "_zudl").c_str(), args);
-    EXPECT_EQ(args.read(), n == "g05mkc" ? 8 : n == "g05mlc" ? 10 : n == "g05mzc" ? 11 : n == "g05mrc" ? 12 : 9);  // every argument read
+    EXPECT_EQ(args.read(), n == "g05mkc" ? 8 : n == "g05mlc" ? 10 : n == "g05mzc" ? 11 : n == "g05mrc" ? 12 : n == "g05qdc" ? 13 : 9);  // every argument read
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(x[i], y[i]);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(iseed[i], direct_seed[i]);
