@@ -70,7 +70,9 @@ bool qel_ref_vector_sound(const double r[], int nr) {
   if (!(ntd >= 1.0) || !(ntd + 5.0 < static_cast<double>(nr))) return false;
   const int nt = static_cast<int>(ntd);
   const double off = r[3];
-  if (!(off > static_cast<double>(INT_MIN)) || !(std::trunc(off) + nt + 1.0 <= static_cast<double>(INT_MAX)))
+  // The draw delivers off + 1 .. off + nt (a table whose last entry fell
+  // below 1 is read as ending there).
+  if (!(off > static_cast<double>(INT_MIN) - 1.0) || !(std::trunc(off) + nt <= static_cast<double>(INT_MAX)))
     return false;
   const double ngd = r[4];
   if (!(ngd >= 1.0) || ngd != std::trunc(ngd) || !(ngd <= static_cast<double>(nr) - nt - 5)) return false;
@@ -102,7 +104,7 @@ int qel_ref_vector_draw_f(int x[], const int *n, const double r[], const int *nr
       const int lo = static_cast<int>(r[g - 1]) - 5;
       const int hi = g != gl ? static_cast<int>(r[g]) - 5 : nt;
       const int k = qel_ref_vector_search_f(&lo, &hi, table, &u[i]);
-      x[done + i] = off + k + 1;
+      x[done + i] = off + (k < nt ? k : nt - 1) + 1;
     }
     done += b;
   }

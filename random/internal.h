@@ -167,6 +167,69 @@ void G05LQF(const int *nmix, const double a[], double wgt[], const int *n, doubl
 void G05LZF(const int *mode, const int *n, const double xmu[], const double c[], const int *ic, double x[], int *igen,
             int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
 
+// Binomial, negative binomial and Poisson variates (every argument by
+// reference).  The binomial pair is shared with the multinomial generator;
+// qel_binomial_minimum is the least vector length of a binomial table.
+int qel_binomial_minimum(const double *p, const int *m);
+void qel_binomial_setup_f(const double *p, const int *m, double r[], const int *nr);
+void qel_binomial_direct_f(const double *p, const int *m, const int *n, int x[], int *igen, int iseed[4]);
+void qel_negbin_setup_f(const double *p, const int *m, double r[], const int *nr);
+void qel_negbin_direct_f(const double *p, const int *m, const int *n, int x[], int *igen, int iseed[4]);
+void qel_poisson_setup_f(const double *lambda, double r[], const int *nr);
+void qel_poisson_direct_f(const double *lambda, const int *n, int x[], int *igen, int iseed[4]);
+// Beyond the documented failures: a mode-1 call found a corrupt vector
+// (G05MJF 7, G05MCF 8, G05MKF 8), or the variates would pass the int range
+// (G05MCF 9, G05MKF 7).
+void G05MJF(const int *mode, const int *m, const double *p, const int *n, int x[], int *igen, int iseed[4],
+            double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+void G05MCF(const int *mode, const int *m, const double *p, const int *n, int x[], int *igen, int iseed[4],
+            double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *igen, int iseed[4], double r[],
+            const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
+// Hypergeometric variates (every argument by reference) and the vector
+// length g05mlc assumes.  G05MLF 8 (beyond the documented failures): a
+// mode-1 call found a corrupt vector.
+void qel_hypergeom_setup_f(const int *ns, const int *np, const int *m, double r[], const int *nr);
+void qel_hypergeom_direct_f(const int *ns, const int *np, const int *m, const int *n, int x[], int *igen,
+                            int iseed[4]);
+int qel_hypergeom_length(int ns, int np, int m);
+void G05MLF(const int *mode, const int *ns, const int *np, const int *m, const int *n, int x[], int *igen,
+            int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
+// Variates of a caller-given distribution (every argument by reference).
+// Beyond the documented failures G05MZF refuses a corrupt vector in mode 1
+// (10), a cumulative table that is all zero (11) and values past the int
+// range (12).
+void qel_user_dist_setup_f(const double p[], const int *np, const int *ip1, const int *itype, double r[],
+                           const int *nr);
+void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, const int *itype, const int *n,
+            int x[], int *igen, int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
+// Multinomial variates.  qel_binomial_one_f is one binomial variate for the
+// uniform *u (p clamped to [0, 1]); qel_multinomial_rest_f fills the
+// categories other than J (1-based) given column J, in column-major X.
+// qel_int_transpose_copy: b[i*ldb + j] := a[i + j*lda] for i < rows,
+// j < cols (note: rows first, unlike qel_transpose_copy).  G05MRF 10
+// (beyond the documented failures): a corrupt vector in mode 1.
+int qel_binomial_one_f(const int *m, const double *p, const double *u);
+void qel_multinomial_rest_f(const int *j, const int *m, const int *k, const double p[], const int *n, int x[],
+                            const int *ldx, int *igen, int iseed[4]);
+void qel_int_transpose_copy(int rows, int cols, const int *a, int lda, int *b, int ldb);
+void G05MRF(const int *mode, const int *m, const int *k, const double p[], const int *n, int x[], const int *ldx,
+            int *igen, int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail);
+
+// Random two-way tables with given totals (every argument by reference; X
+// column-major with leading dimension LDX).  IQUERY = 1 asks for the
+// length of IWORK in IWORK(1).  G05QDF 9 (beyond the documented failures):
+// in mode 1 the totals do not sum to the stored total.
+void qel_table_setup_f(const int *nrow, const int *ncol, const int totr[], double r[], const int *nr);
+void qel_table_generate_f(const int *nrow, const int *ncol, const int totr[], const int totc[], int x[],
+                          const int *ldx, int *igen, int iseed[4], const double r[], int iwork[]);
+void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol, const int totr[], const int totc[],
+            int x[], const int *ldx, int *igen, int iseed[4], double r[], const int *nr, int iwork[],
+            const int *liwork, char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

@@ -104,6 +104,32 @@ void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r
 void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
 /* Poisson variates, x[i] with mean vlamda[i]. */
 void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail);
+/* Binomial (m trials, probability p), negative binomial and Poisson variates. */
+void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+void g05mkc(int mode, double lambda, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+/* Hypergeometric variates: marked items in a sample of ns from np items of
+   which m are marked.  r must hold trunc(20 sqrt(v) + 22) doubles, where
+   v = ns m (np - m)(np - ns)/(np^2 (np - 1)) is the variance (v = 0 when
+   np <= 1). */
+void g05mlc(int mode, int ns, int np, int m, int n, int x[], int igen, int iseed[4], double r[],
+            QelErrorRecord *fail);
+/* Variates of a distribution given as np probabilities (Qel_Compute_1) or
+   cumulative probabilities (Qel_Compute_2) of ip1, ip1 + 1, ...; mode 0 to
+   2 only.  r must hold trunc(1.4 np + 8) doubles. */
+typedef int Qel_ComputeKind; /* Qel_Compute_1, Qel_Compute_2, Qel_Compute_3 */
+void g05mzc(int mode, const double p[], int np, int ip1, Qel_ComputeKind comp_type, int n, int x[], int igen,
+            int iseed[4], double r[], QelErrorRecord *fail);
+/* n multinomial variates of m trials over k categories with probabilities
+   p: row i of the n x k table x (stride pdx) sums to m.  r must hold
+   trunc(20 sqrt(q (1 - q) m) + 22) doubles, q the largest p. */
+void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const double p[], int n, int x[], int pdx, int igen,
+            int iseed[4], double r[], QelErrorRecord *fail);
+/* A random nrow x ncol table with row totals totr and column totals totc
+   (mode 0 sets up r, 1 draws from it, 2 both); r holds at least N + 4
+   doubles, N the grand total. */
+void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, const int totr[], const int totc[], int x[],
+            int pdx, int igen, int iseed[4], double r[], int nr, QelErrorRecord *fail);
 
 /* Exponential mixture: n variates with density sum_k wgt[k] exp(-x/a[k]) / a[k]. */
 void g05lqc(int nmix, const double a[], const double wgt[], int n, double x[], int igen, int iseed[4],

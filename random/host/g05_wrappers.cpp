@@ -57,6 +57,13 @@ QEL_EXPORT void g05mac_zudl(void *a) { intercepting<&g05mac, Slots>(a); }
 QEL_EXPORT void g05mbc_zudl(void *a) { intercepting<&g05mbc, Slots>(a); }
 QEL_EXPORT void g05mdc_zudl(void *a) { intercepting<&g05mdc, Slots>(a); }
 QEL_EXPORT void g05mec_zudl(void *a) { intercepting<&g05mec, Slots>(a); }
+QEL_EXPORT void g05mjc_zudl(void *a) { intercepting<&g05mjc, Slots>(a); }
+QEL_EXPORT void g05mcc_zudl(void *a) { intercepting<&g05mcc, Slots>(a); }
+QEL_EXPORT void g05mkc_zudl(void *a) { intercepting<&g05mkc, Slots>(a); }
+QEL_EXPORT void g05mlc_zudl(void *a) { intercepting<&g05mlc, Slots>(a); }
+QEL_EXPORT void g05mzc_zudl(void *a) { intercepting<&g05mzc, Slots>(a); }
+QEL_EXPORT void g05mrc_zudl(void *a) { intercepting<&g05mrc, Slots>(a); }
+QEL_EXPORT void g05qdc_zudl(void *a) { intercepting<&g05qdc, Slots>(a); }
 
 // Without a routine in the library: the arguments are read (none; 8 8;
 // 8 8 4; 8 4; 8 8 4 4) and nothing else happens.

@@ -1,0 +1,229 @@
+// Variates of a discrete distribution that the caller tabulates (np
+// probabilities or cumulative probabilities for the values ip1, ip1 + 1,
+// ...) on the seeded generators, always through a reference vector.
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/internal.h"
+#include "random/discrete_walk.h"
+#include "random/internal.h"
+#include "random/seeded_frame.h"
+
+namespace qel {
+
+namespace {
+
+// Codes beyond the message table, reported with the routine's own texts.
+constexpr int QE_DIM_INFEASIBLE = 2037;
+constexpr int QE_REAL_ARRAY_SUM = 2038;
+
+constexpr WorkerFailure kG05mzfFailures[] = {
+    {.ierror = 1,
+     .message = 99999,
+     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1."},
+    {.ierror = 3,
+     .message = 99997,
+     .lines = "(' ** On entry, NP .lt. 1: NP = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, np = %s.\nConstraint: np > 0."},
+    {.ierror = 4, .message = 99996, .lines = "(' ** On entry, ITYPE .ne. 1 or ITYPE .ne. 2: ITYPE = ',I16,'.')"},
+    {.ierror = 5,
+     .message = 99995,
+     .lines = "(' ** On entry, MODE .lt. 0 or MODE .gt. 2: MODE = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode <= 2. "},
+    {.ierror = 6,
+     .message = 99994,
+     .lines = "(' ** On entry, at least one element of the vector P is',' negative.',/,' The first found is at "
+              "position I = ',I16,' P(I) = ',E15.7,'.')",
+     .code = QE_REAL_ARRAY_ELEM_CONS,
+     .text = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, at least one element of the vector p is negative.\nThe first "
+             "found is at position i = %s, p[i-1] = %s."},
+    {.ierror = 7,
+     .message = 99993,
+     .lines = "(' ** On entry, the sum of the elements of P is not one.',/,' The difference from unity in the "
+              "summation is: ',E15.7,'.')",
+     .code = QE_REAL_ARRAY_SUM,
+     .text = "QE_REAL_ARRAY_SUM:\n    On entry, the sum of the elements of p is not one.\nThe difference from unity "
+             "in the summation is: %s."},
+    {.ierror = 8,
+     .message = 99992,
+     .lines = "(' ** On entry, ITYPE = 2 and the values in P are not all',/,' in non-descending order.')",
+     .code = QE_NOT_INCREASING,
+     .text = "QE_NOT_INCREASING:\n    On entry, comp_type = 2 and the values in p are not all\nin non-descending "
+             "order."},
+    {.ierror = 9,
+     .message = 99991,
+     .lines = "(' ** NP or IP1 is not the same as when R was set up in a',' previous call',/,'  previous value of NP "
+              "= ',I16,' NP = ',I16,/,'  previous value of IP1 = ',I16,' IP1 = ',I16,'.')",
+     .code = QE_PREV_CALL,
+     .text = "QE_PREV_CALL:\n    np or ip1 is not the same as when r was set up in a previous call.\nPrevious value of "
+             "np = %s, np = %s.\nPrevious value of ip1 = %s, ip1 = %s."},
+    {.ierror = 9,
+     .message = 99990,
+     .lines = "(' ** ITYPE is not the same as when R was set up in a',' previous call',/,'  previous value of ITYPE = "
+              "',I16,' IT','YPE = ',I16,'.')",
+     .code = QE_PREV_CALL,
+     .text = "QE_PREV_CALL:\n    comp_type is not the same as when r was set up in a previous call.\nPrevious value "
+             "of comp_type = %s, comp_type = %s."},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry, NR not large enough',/,'   NR = ',I16,' Mi','nimum length required = ',I16,'.')"},
+    // Beyond the documented failures: a corrupt vector in mode 1, a
+    // cumulative table that never rises above 0, and values past the int
+    // range.
+    {.ierror = 10,
+     .message = 99989,
+     .lines = "(' ** The reference vector R has become corrupt.')",
+     .code = QE_REF_VEC},
+    {.ierror = 11,
+     .message = 99988,
+     .lines = "(' ** On entry, ITYPE = 2 and the values in P are all zero.')",
+     .code = QE_REAL_ARRAY_ELEM_CONS,
+     .text = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, comp_type = 2 and the values in p are all zero."},
+    {.ierror = 12,
+     .message = 99987,
+     .lines = "(' ** IP1 and NP are such that the variates would exceed',/,' integer range.')",
+     .code = QE_DIM_INFEASIBLE,
+     .text = "QE_DIM_INFEASIBLE:\n    ip1 and np are such that the variates would exceed\ninteger range."},
+};
+
+}  // namespace
+
+void qel_user_dist_setup_f(const double p[], const int *np, const int *ip1, const int *itype, double r[],
+                           const int *nr) {
+  // The table size: up to the last probability above eps, or up to the
+  // first cumulative value that reaches 1.
+  const double eps = qel_machine_precision();
+  int nt = 0;
+  if (*itype == 1) {
+    nt = 1;
+    for (int i = 1; i <= *np; ++i)
+      if (p[i - 1] > eps) nt = i;
+    double sum = 0.0;
+    for (int i = 0; i < nt; ++i) {
+      sum += p[i];
+      r[5 + i] = sum;
+    }
+  } else {
+    int last = 0;
+    for (int i = 1; i <= *np; ++i)
+      if (p[i - 1] < 1.0) last = i;
+    nt = last < *np ? last + 1 : *np;
+    for (int i = 0; i < nt; ++i) r[5 + i] = p[i];
+  }
+  r[0] = *np + 0.5;
+  r[1] = *ip1 + 0.1 * *itype;
+  r[2] = nt + 0.5;
+  const double below = static_cast<double>(*ip1) - 1.0;
+  r[3] = below >= 0.0 ? below + 0.5 : below - 0.5;
+  qel_ref_vector_finish_f(r, nr);
+}
+
+void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, const int *itype, const int *n,
+            int x[], int *igen, int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG05mzfFailures> frame("G05MZF", errbuf, errbuf_len);
+  const double eps = qel_machine_precision();
+  if (*n < 1) {
+    frame.fail<99999>(*n);
+  } else if (*np < 1) {
+    frame.fail<99997>(*np);
+  } else if (*itype != 1 && *itype != 2) {
+    frame.fail<99996>(*itype);
+  } else if (*mode < 0 || *mode > 2) {
+    frame.fail<99995>(*mode);
+  } else if (*mode == 1) {
+    // Compared as doubles: the stored values may be anything.
+    const double stored_np = std::trunc(r[0]), stored_ip1 = std::round(r[1]);
+    if (!(stored_np == *np) || !(stored_ip1 == *ip1)) {
+      frame.fail<99991>(qel_stored_int(stored_np), *np, qel_stored_int(stored_ip1), *ip1);
+    } else {
+      const double kind = std::round(10.0 * std::fabs(r[1] - *ip1));
+      if (!(kind == *itype)) {
+        frame.fail<99990>(qel_stored_int(kind), *itype);
+      } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
+        frame.fail<99989>();
+      }
+    }
+  } else {
+    int nt = 0;
+    bool refused = false;
+    if (*itype == 1) {
+      int last = 1;
+      double sum = 0.0;
+      for (int i = 1; i <= *np; ++i) {
+        if (!(p[i - 1] >= 0.0)) {
+          frame.fail<99994>(i, p[i - 1]);
+          refused = true;
+          break;
+        }
+        if (p[i - 1] > eps) {
+          last = i;
+          sum += p[i - 1];
+        }
+      }
+      if (!refused && std::fabs(sum - 1.0) > 20.0 * eps) {
+        frame.fail<99993>(sum - 1.0);
+        refused = true;
+      }
+      nt = last;
+    } else {
+      double prev = 0.0;
+      int last = 0;
+      for (int i = 1; i <= *np; ++i) {
+        // A NaN is out of order as well.
+        if (!(p[i - 1] >= prev)) {
+          frame.fail<99992>();
+          refused = true;
+          break;
+        }
+        if (p[i - 1] < 1.0) {
+          last = i;
+          prev = p[i - 1];
+        }
+      }
+      nt = last < *np ? last + 1 : *np;
+      if (!refused && !(p[nt - 1] > 0.0)) {
+        frame.fail<99988>();
+        refused = true;
+      }
+    }
+    if (refused) {
+    } else if (static_cast<std::int64_t>(*ip1) + nt - 1 > INT_MAX || *ip1 == INT_MIN) {
+      // The vector keeps ip1 - 1, which must be an int as well.
+      frame.fail<99987>();
+    } else if (*nr < nt + 6) {
+      frame.fail<99998>(*nr, nt + 6);
+    } else {
+      qel_user_dist_setup_f(p, np, ip1, itype, r, nr);
+      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99989>();
+    }
+  }
+  frame.finish(ifail);
+}
+
+}  // namespace qel
+
+extern "C" void g05mzc(int mode, const double p[], int np, int ip1, Qel_ComputeKind comp_type, int n, int x[],
+                       int igen, int iseed[4], double r[], QelErrorRecord *fail) {
+  qel::qel_seeded_routine<qel::kG05mzfFailures>(
+      "g05mzc", fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (comp_type != Qel_Compute_1 && comp_type != Qel_Compute_2 && comp_type != Qel_Compute_3) {
+          qel::qel_report<QE_BAD_PARAM>(fail, "g05mzc", "comp_type");
+          *ifail = 0;
+          return;
+        }
+        if (np < 1) {
+          qel::qel_report<QE_INT>(fail, "g05mzc", "np", static_cast<long>(np), "np > 0");
+          *ifail = 0;
+          return;
+        }
+        const int itype = comp_type - Qel_Compute_1 + 1;
+        const int nr = qel::qel_clamped_length(1.4 * np + 8.0);
+        qel::G05MZF(&mode, p, &np, &ip1, &itype, &n, x, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength,
+                    ifail);
+      });
+}

@@ -1,0 +1,269 @@
+// Multinomial variates on the seeded generators: the category with the
+// largest probability is drawn first as a binomial variate (through a
+// reference vector or directly), the others one after another as binomial
+// variates conditional on what is left, and the last takes the remainder.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/internal.h"
+#include "foundation/workspace.h"
+#include "random/discrete_walk.h"
+#include "random/internal.h"
+#include "random/seeded_frame.h"
+
+namespace qel {
+
+namespace {
+
+constexpr WorkerFailure kG05mrfFailures[] = {
+    {.ierror = 1,
+     .message = 99999,
+     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1."},
+    {.ierror = 3,
+     .message = 99997,
+     .lines = "(' ** On entry, K .lt. 2: K = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 2."},
+    {.ierror = 6,
+     .message = 99994,
+     .lines = "(' ** On entry, M .lt. 0: M = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 0. "},
+    {.ierror = 7,
+     .message = 99993,
+     .lines = "(' ** On entry, LDX .lt. N: LDX = ',I16,' N = ',I16,'.')",
+     .code = QE_INT_2,
+     .text = "QE_INT_2:\n    On entry, pdx = %s, n = %s.\nConstraint: pdx >= n."},
+    {.ierror = 8,
+     .message = 99992,
+     .lines = "(' ** On entry, MODE .lt. 0 or MODE .gt. 3: MODE = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode <= 3."},
+    {.ierror = 4,
+     .message = 99996,
+     .lines = "(' ** On entry, P(I) .lt. 0.0 or P(I) .gt. 1.0',/,' where:',' I ','= ',I16,' and P(I) = ',E15.7,'.')",
+     .code = QE_BAD_PARAM,
+     .text = "QE_BAD_PARAM:\n    On entry, p[i-1] < 0.0 or p[i-1] > 1.0\nwhere: i = %s and p[i-1] = %s."},
+    {.ierror = 5,
+     .message = 99995,
+     .lines = "(' ** On entry, the sum of P(I), I=1,..,K is not unity',/,' The difference from unity in the "
+              "summation is: ',E15.7,'.')",
+     .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, the sum of p[i-1], i=1, ... ,k is not unity.\nThe difference from unity in the "
+             "summation is: %s."},
+    {.ierror = 9,
+     .message = 99991,
+     .lines = "(' ** MAX(P(I)) or M is not the same as when R',/,' was',' set up in a previous call',/,'  previous "
+              "value of MAX','(P(I)) = ',E15.7,' MAX(P(I)) = ',E15.7,/,'  previous v','alue of M = ',I16,' M = ',I16,"
+              "'.')",
+     .code = QE_PREV_CALL,
+     .text = "QE_PREV_CALL:\n    MAX(p[i-1]) or m is not the same as when r\nwas set up in a previous call.\nPrevious "
+             "value of MAX(p[i-1]) = %s, MAX(p[i-1]) = %s.\nPrevious value of m = %s, m = %s."},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry, NR not large enough',/,'   NR = ',I16,' Mi','nimum length required = ',I16,'.')"},
+    // A stored category index, count or guide entry lies outside the vector.
+    {.ierror = 10,
+     .message = 99990,
+     .lines = "(' ** The reference vector R has become corrupt.')",
+     .code = QE_REF_VEC},
+};
+
+}  // namespace
+
+void qel_int_transpose_copy(int rows, int cols, const int *a, int lda, int *b, int ldb) {
+  if (rows <= 0 || cols <= 0) return;
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < cols; ++j) {
+      b[static_cast<std::ptrdiff_t>(i) * ldb + j] = a[i + static_cast<std::ptrdiff_t>(j) * lda];
+    }
+  }
+}
+
+void qel_multinomial_rest_f(const int *j, const int *m, const int *k, const double p[], const int *n, int x[],
+                            const int *ldx, int *igen, int iseed[4]) {
+  const int big = *j - 1;                          // 0-based category drawn first
+  const int remainder = *j != *k ? *k - 1 : *k - 2;  // 0-based category taking the rest
+  const int drawn = *k - 2;                         // categories drawn per row
+  const std::ptrdiff_t ld = *ldx;
+  auto cell = [&](int row, int cat) -> int & { return x[static_cast<std::ptrdiff_t>(cat) * ld + row]; };
+  auto fill_row = [&](int row, const double *u) {
+    int left = *m - cell(row, big);
+    double rest = 1.0 - p[big];
+    int used = 0;
+    for (int i = 0; i < *k; ++i) {
+      if (i == big || i == remainder) continue;
+      const double q = p[i] / rest;
+      const int v = qel_binomial_one_f(&left, &q, &u[used++]);
+      cell(row, i) = v;
+      left -= v;
+      rest -= p[i];
+    }
+    cell(row, remainder) = left;
+  };
+  if (drawn == 0) {
+    for (int row = 0; row < *n; ++row) fill_row(row, nullptr);
+    return;
+  }
+  if (drawn > 250) {
+    // One uniform at a time.
+    std::vector<double> u(static_cast<std::size_t>(drawn));
+    for (int row = 0; row < *n; ++row) {
+      for (double &v : u) v = qel_seeded_uniform(igen, iseed);
+      fill_row(row, u.data());
+    }
+    return;
+  }
+  double u[250];
+  const int per = 250 / drawn;
+  for (int row = 0; row < *n;) {
+    const int rows = std::min(per, *n - row);
+    const int count = rows * drawn;
+    qel_seeded_uniform_vector(&count, u, igen, iseed);
+    for (int g = 0; g < rows; ++g) fill_row(row + g, u + static_cast<std::ptrdiff_t>(g) * drawn);
+    row += rows;
+  }
+}
+
+void G05MRF(const int *mode, const int *m, const int *k, const double p[], const int *n, int x[], const int *ldx,
+            int *igen, int iseed[4], double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG05mrfFailures> frame("G05MRF", errbuf, errbuf_len);
+  const double eps = qel_machine_precision();
+  if (*n < 1) {
+    frame.fail<99999>(*n);
+  } else if (*k < 2) {
+    frame.fail<99997>(*k);
+  } else if (*m < 0) {
+    frame.fail<99994>(*m);
+  } else if (*ldx < *n) {
+    frame.fail<99993>(*ldx, *n);
+  } else if (*mode < 0 || *mode > 3) {
+    frame.fail<99992>(*mode);
+  } else {
+    int j = 0;
+    bool refused = false;
+    if (*mode != 1) {
+      double sum = 0.0, largest = -1.0;
+      for (int i = 1; i <= *k; ++i) {
+        const double pi = p[i - 1];
+        if (!(pi >= 0.0) || !(pi <= 1.0)) {
+          frame.fail<99996>(i, pi);
+          refused = true;
+          break;
+        }
+        sum += pi;
+        if (pi > largest) {
+          largest = pi;
+          j = i;
+        }
+      }
+      if (!refused && !(std::fabs(sum - 1.0) < 10.0 * eps)) {
+        frame.fail<99995>(sum - 1.0);
+        refused = true;
+      }
+    }
+    const std::ptrdiff_t ld = *ldx;
+    if (refused) {
+    } else if (*mode == 3) {
+      const double q = p[j - 1];
+      qel_binomial_direct_f(&q, m, n, x + (j - 1) * ld, igen, iseed);
+      qel_multinomial_rest_f(&j, m, k, p, n, x, ldx, igen, iseed);
+    } else if (*mode == 1) {
+      // The stored index is checked as a double before it is used.
+      const double jd = std::trunc(r[0]);
+      const int sub = *nr - 1;
+      if (!(jd >= 1.0) || !(jd <= *k)) {
+        frame.fail<99990>();
+      } else {
+        j = static_cast<int>(jd);
+        const double q = p[j - 1];
+        if (!(std::fabs(r[1] - q) <= eps) || !(std::trunc(r[2]) == *m)) {
+          frame.fail<99991>(r[1], q, qel_stored_int(r[2]), *m);
+        } else if (qel_ref_vector_draw_f(x + (j - 1) * ld, n, r + 1, &sub, igen, iseed) != 0) {
+          frame.fail<99990>();
+        } else {
+          qel_multinomial_rest_f(&j, m, k, p, n, x, ldx, igen, iseed);
+        }
+      }
+    } else {
+      const double q = p[j - 1];
+      const int minimum = qel_binomial_minimum(&q, m) + 1;
+      if (*nr < minimum) {
+        frame.fail<99998>(*nr, minimum);
+      } else {
+        const int sub = *nr - 1;
+        r[0] = j + 0.5;
+        qel_binomial_setup_f(&q, m, r + 1, &sub);
+        if (*mode == 2) {
+          if (qel_ref_vector_draw_f(x + (j - 1) * ld, n, r + 1, &sub, igen, iseed) != 0) {
+            frame.fail<99990>();
+          } else {
+            qel_multinomial_rest_f(&j, m, k, p, n, x, ldx, igen, iseed);
+          }
+        }
+      }
+    }
+  }
+  frame.finish(ifail);
+}
+
+}  // namespace qel
+
+extern "C" void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const double p[], int n, int x[], int pdx,
+                       int igen, int iseed[4], double r[], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05mrc";
+  qel::qel_seeded_routine<qel::kG05mrfFailures>(
+      kName, fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        *ifail = 0;
+        if (mode < 0 || mode > 3) {
+          qel::qel_report<QE_INT>(fail, kName, "mode", static_cast<long>(mode), "0 <= mode <= 3");
+          return;
+        }
+        if (m < 0) {
+          qel::qel_report<QE_INT>(fail, kName, "m", static_cast<long>(m), "m >= 0");
+          return;
+        }
+        if (k < 2) {
+          qel::qel_report<QE_INT>(fail, kName, "k", static_cast<long>(k), "k >= 2");
+          return;
+        }
+        if (n < 1) {
+          qel::qel_report<QE_INT>(fail, kName, "n", static_cast<long>(n), "n >= 1");
+          return;
+        }
+        double q = p[0];
+        for (int i = 1; i < k; ++i) q = std::max(q, p[i]);
+        const int nr = qel::qel_clamped_length(20.0 * std::sqrt(q * (1.0 - q) * m) + 22.0);
+        if (order == Qel_RowMajor) {
+          if (pdx < 1) {
+            qel::qel_report<QE_INT>(fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0");
+            return;
+          }
+          if (pdx < k) {
+            qel::qel_report<QE_INT_2>(fail, kName, "pdx", static_cast<long>(pdx), "k", static_cast<long>(k),
+                                      "pdx>=k");
+            return;
+          }
+          qel::Workspace<int> work(static_cast<std::int64_t>(n) * k);
+          if (!work) {
+            qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
+            return;
+          }
+          *ifail = 1;
+          qel::G05MRF(&mode, &m, &k, p, &n, work.get(), &n, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength,
+                      ifail);
+          // Only a finished table is copied: after a failure x is left alone.
+          if (*ifail == 0) qel::qel_int_transpose_copy(n, k, work.get(), n, x, pdx);
+        } else if (order == Qel_ColMajor) {
+          *ifail = 1;
+          qel::G05MRF(&mode, &m, &k, p, &n, x, &pdx, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength, ifail);
+        } else {
+          qel::qel_report<QE_BAD_PARAM>(fail, kName, "order");
+        }
+      });
+}

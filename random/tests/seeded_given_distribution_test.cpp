@@ -1,0 +1,226 @@
+// Variates of a caller-given discrete distribution on the seeded
+// generators: each variate against the inversion of the normalised table
+// (exact rational arithmetic in the generator), the vector modes, the table
+// rules (trailing tiny probabilities, cumulative values reaching 1) and the
+// failure messages.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "random/internal.h"
+#include "random/qel_random.h"
+#include "random/tests/discrete_families_reference.h"
+
+namespace qel {
+namespace {
+
+namespace ref = discrete_families_reference;
+
+struct Seed {
+  int igen = 0;
+  int iseed[4] = {ref::kSeed, 0, 0, 0};
+  Seed() { g05kbc(&igen, iseed); }
+};
+
+bool same_state(const Seed &a, const Seed &b) {
+  for (int k = 0; k < 4; ++k)
+    if (a.iseed[k] != b.iseed[k]) return false;
+  return a.igen == b.igen;
+}
+
+int length(int np) { return static_cast<int>(1.4 * np + 8.0); }
+
+Qel_ComputeKind kind(int itype) { return itype == 1 ? Qel_Compute_1 : Qel_Compute_2; }
+
+TEST(SeededGivenDistribution, EachVariateInvertsTheTable) {
+  for (const ref::GivenCase &c : ref::kGiven) {
+    SCOPED_TRACE(c.name);
+    Seed s;
+    std::vector<int> x(ref::kCount, INT_MIN);
+    std::vector<double> r(static_cast<size_t>(length(c.np)), 0.0);
+    QelErrorRecord rec{};
+    g05mzc(2, c.p, c.np, c.ip1, kind(c.itype), ref::kCount, x.data(), s.igen, s.iseed, r.data(), &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    for (int i = 0; i < ref::kCount; ++i) {
+      if (!c.near[i]) {
+        ASSERT_EQ(x[i], c.expected[i]) << "variate " << i;
+      }
+    }
+    // Mode 0 then mode 1 calls give the same variates.
+    Seed s1;
+    std::vector<int> x1(ref::kCount, INT_MIN);
+    std::vector<double> r1(r.size(), 0.0);
+    g05mzc(0, c.p, c.np, c.ip1, kind(c.itype), 1, x1.data(), s1.igen, s1.iseed, r1.data(), &rec);
+    ASSERT_EQ(rec.code, 0);
+    EXPECT_EQ(x1[0], INT_MIN);
+    g05mzc(1, c.p, c.np, c.ip1, kind(c.itype), 100, x1.data(), s1.igen, s1.iseed, r1.data(), &rec);
+    ASSERT_EQ(rec.code, 0);
+    g05mzc(1, c.p, c.np, c.ip1, kind(c.itype), ref::kCount - 100, x1.data() + 100, s1.igen, s1.iseed, r1.data(),
+           &rec);
+    ASSERT_EQ(rec.code, 0);
+    EXPECT_EQ(x1, x);
+    EXPECT_TRUE(same_state(s, s1));
+    EXPECT_EQ(r1, r);
+    // Layout.
+    EXPECT_EQ(r[0], c.np + 0.5);
+    EXPECT_EQ(std::round(r[1]), c.ip1);
+    const int nt = static_cast<int>(r[2]);
+    EXPECT_EQ(r[5 + nt - 1], 1.0);
+    EXPECT_TRUE(qel_ref_vector_sound(r.data(), length(c.np)));
+  }
+}
+
+TEST(SeededGivenDistribution, TableRules) {
+  struct Case {
+    const char *name;
+    int itype, ip1;
+    std::vector<double> p;
+    int nt;                   // table entries
+    std::vector<int> values;  // the values that may occur
+  };
+  const Case cases[] = {
+      {"single value", 1, 7, {1.0}, 1, {7}},
+      {"trailing tiny probabilities left out", 1, 0, {0.5, 0.5, 1e-17, 0.0}, 2, {0, 1}},
+      {"cumulative below 1: whole array", 2, -2, {0.2, 0.4, 0.5}, 3, {-2, -1, 0}},
+      {"cumulative all at 1: first value only", 2, 5, {1.0, 1.0, 1.2}, 1, {5}},
+      {"cumulative ends at the first 1", 2, 0, {0.3, 1.0, 1.0, 1.0}, 2, {0, 1}},
+      {"lowest first value", 1, INT_MIN + 1, {0.25, 0.75}, 2, {INT_MIN + 1, INT_MIN + 2}},
+      {"highest last value", 2, INT_MAX - 1, {0.25, 0.75}, 2, {INT_MAX - 1, INT_MAX}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int np = static_cast<int>(c.p.size());
+    std::vector<double> r(static_cast<size_t>(length(np)), 0.0);
+    std::vector<int> x(500);
+    Seed s;
+    QelErrorRecord rec{};
+    g05mzc(2, c.p.data(), np, c.ip1, kind(c.itype), 500, x.data(), s.igen, s.iseed, r.data(), &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_EQ(static_cast<int>(r[2]), c.nt);
+    std::vector<int> seen(c.values.size(), 0);
+    for (int v : x) {
+      size_t k = 0;
+      while (k < c.values.size() && c.values[k] != v) ++k;
+      ASSERT_LT(k, c.values.size()) << v;
+      ++seen[k];
+    }
+    for (int count : seen) EXPECT_GT(count, 0);
+  }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(SeededGivenDistribution, Failures) {
+  const std::vector<double> good = {0.25, 0.25, 0.5};
+  struct Case {
+    const char *name;
+    int mode;
+    std::vector<double> p;
+    int ip1;
+    Qel_ComputeKind kind;
+    int n, code, errnum;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"n", 2, good, 0, Qel_Compute_1, 0, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
+      {"comp_type", 2, good, 0, 1064, 5, QE_BAD_PARAM, 0,
+       "QE_BAD_PARAM:\n  On entry, parameter comp_type had an illegal value."},
+      {"third kind", 2, good, 0, Qel_Compute_3, 5, QE_INTERNAL_ERROR, 4, nullptr},
+      {"mode", 3, good, 0, Qel_Compute_1, 5, QE_INT, 5, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. "},
+      {"negative", 2, {0.5, -0.25, 0.75, -1.0}, 0, Qel_Compute_1, 5, QE_REAL_ARRAY_ELEM_CONS, 6,
+       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, at least one element of the vector p is negative.\nThe first found is "
+       "at position i = 2, p[i-1] = -0.2500000E+00."},
+      {"sum", 0, {0.5, 0.25}, 0, Qel_Compute_1, 5, 2038, 7,
+       "QE_REAL_ARRAY_SUM:\n    On entry, the sum of the elements of p is not one.\nThe difference from unity in the "
+       "summation is: -0.2500000E+00."},
+      {"decreasing", 2, {0.5, 0.25, 1.0}, 0, Qel_Compute_2, 5, QE_NOT_INCREASING, 8,
+       "QE_NOT_INCREASING:\n    On entry, comp_type = 2 and the values in p are not all\nin non-descending order."},
+      {"cumulative NaN", 2, {0.5, kNaN, 1.0}, 0, Qel_Compute_2, 5, QE_NOT_INCREASING, 8, nullptr},
+      {"cumulative zero", 2, {0.0, 0.0}, 0, Qel_Compute_2, 5, QE_REAL_ARRAY_ELEM_CONS, 11,
+       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, comp_type = 2 and the values in p are all zero."},
+      {"beyond int", 2, good, INT_MAX - 1, Qel_Compute_1, 5, 2037, 12,
+       "QE_DIM_INFEASIBLE:\n    ip1 and np are such that the variates would exceed\ninteger range."},
+      {"no value below", 2, good, INT_MIN, Qel_Compute_1, 5, 2037, 12, nullptr},
+      {"changed np", 1, good, 0, Qel_Compute_1, 5, QE_PREV_CALL, 9,
+       "QE_PREV_CALL:\n    np or ip1 is not the same as when r was set up in a previous call.\nPrevious value of np = "
+       "4, np = 3.\nPrevious value of ip1 = 0, ip1 = 0."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed s;
+    const Seed before = s;
+    int x[5] = {-7, -7, -7, -7, -7};
+    double r[64];
+    for (double &v : r) v = -3.0;
+    r[0] = 4.5;  // set up for np = 4, ip1 = 0, probabilities
+    r[1] = 0.1;
+    QelErrorRecord rec{};
+    g05mzc(c.mode, c.p.data(), static_cast<int>(c.p.size()), c.ip1, c.kind, c.n, x, s.igen, s.iseed, r, &rec);
+    EXPECT_EQ(rec.code, c.code);
+    EXPECT_EQ(rec.errnum, c.errnum);
+    if (c.message != nullptr) {
+      EXPECT_STREQ(rec.message, c.message);
+    }
+    EXPECT_TRUE(same_state(s, before));
+    EXPECT_EQ(x[0], -7);
+    EXPECT_EQ(r[2], -3.0);
+  }
+  // np < 1 is refused by the routine.
+  Seed s;
+  int x[2];
+  double r[16];
+  QelErrorRecord rec{};
+  g05mzc(2, good.data(), 0, 0, Qel_Compute_1, 2, x, s.igen, s.iseed, r, &rec);
+  EXPECT_STREQ(rec.message, "QE_INT:\n  On entry, np = 0.\n  Constraint: np > 0.");
+  g05mzc(2, nullptr, 3, 0, Qel_Compute_1, 2, x, s.igen, s.iseed, r, &rec);
+  EXPECT_STREQ(rec.message, "QE_BAD_PARAM:\n  On entry, parameter p had an illegal value.");
+}
+
+TEST(SeededGivenDistribution, ModeOneChecksTheStoredValues) {
+  const double p[] = {0.2, 0.3, 0.5};
+  std::vector<double> r(static_cast<size_t>(length(3)));
+  Seed s;
+  int x[5];
+  QelErrorRecord rec{};
+  g05mzc(0, p, 3, -6, Qel_Compute_1, 5, x, s.igen, s.iseed, r.data(), &rec);
+  ASSERT_EQ(rec.code, 0);
+  // The other table kind.
+  g05mzc(1, p, 3, -6, Qel_Compute_2, 5, x, s.igen, s.iseed, r.data(), &rec);
+  EXPECT_EQ(rec.code, QE_PREV_CALL);
+  EXPECT_STREQ(rec.message,
+               "QE_PREV_CALL:\n    comp_type is not the same as when r was set up in a previous call.\nPrevious value "
+               "of comp_type = 1, comp_type = 2.");
+  // Another first value.
+  g05mzc(1, p, 3, -5, Qel_Compute_1, 5, x, s.igen, s.iseed, r.data(), &rec);
+  EXPECT_EQ(rec.code, QE_PREV_CALL);
+  // Stored values far outside the int range are compared, not converted.
+  std::vector<double> bad = r;
+  bad[0] = 1e300;
+  g05mzc(1, p, 3, -6, Qel_Compute_1, 5, x, s.igen, s.iseed, bad.data(), &rec);
+  EXPECT_EQ(rec.code, QE_PREV_CALL);
+  bad = r;
+  bad[1] = kNaN;
+  g05mzc(1, p, 3, -6, Qel_Compute_1, 5, x, s.igen, s.iseed, bad.data(), &rec);
+  EXPECT_EQ(rec.code, QE_PREV_CALL);
+  // A corrupt guide is refused.
+  bad = r;
+  bad[static_cast<size_t>(5 + static_cast<int>(r[2]))] = -40.0;
+  const Seed before = s;
+  g05mzc(1, p, 3, -6, Qel_Compute_1, 5, x, s.igen, s.iseed, bad.data(), &rec);
+  EXPECT_EQ(rec.code, QE_REF_VEC);
+  EXPECT_TRUE(same_state(s, before));
+  // The same values draw.
+  g05mzc(1, p, 3, -6, Qel_Compute_1, 5, x, s.igen, s.iseed, r.data(), &rec);
+  EXPECT_EQ(rec.code, 0);
+  for (int v : x) {
+    EXPECT_GE(v, -6);
+    EXPECT_LE(v, -4);
+  }
+}
+
+}  // namespace
+}  // namespace qel
