@@ -82,3 +82,11 @@ QEL_EXPORT void g05llc_zudl(void *a) { intercepting<&g05llc, Slots>(a); }
 QEL_EXPORT void g05lmc_zudl(void *a) { intercepting<&g05lmc, Slots>(a); }
 QEL_EXPORT void g05lnc_zudl(void *a) { intercepting<&g05lnc, Slots>(a); }
 QEL_EXPORT void g05lpc_zudl(void *a) { intercepting<&g05lpc, Slots>(a); }
+
+// Permutations, samples, ARMA series and random matrices on the seeded
+// generators.
+QEL_EXPORT void g05nac_zudl(void *a) { intercepting<&g05nac, Slots>(a); }
+QEL_EXPORT void g05nbc_zudl(void *a) { intercepting<&g05nbc, Slots>(a); }
+QEL_EXPORT void g05pac_zudl(void *a) { intercepting<&g05pac, Slots>(a); }
+QEL_EXPORT void g05qac_zudl(void *a) { intercepting<&g05qac, Slots>(a); }
+QEL_EXPORT void g05qbc_zudl(void *a) { intercepting<&g05qbc, Slots>(a); }
