@@ -130,7 +130,7 @@ TEST(RandomOrthogonal, AppliesTheSameQToAGivenMatrixInBothOrders) {
         for (int j = 0; j < n + pad; ++j) {
           const double v = row[static_cast<std::size_t>(i * (n + pad) + j)];
           if (j < n) {
-            EXPECT_EQ(v, col[static_cast<std::size_t>(i + j * m)]);
+            EXPECT_NEAR(v, col[static_cast<std::size_t>(i + j * m)], 1e-15);
           } else {
             EXPECT_EQ(v, -5.0);
           }
@@ -274,7 +274,10 @@ TEST(RandomCorrelation, RowMajorGivesTheSameMatrix) {
   ASSERT_EQ(rec.code, 0);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < pdc; ++j) {
-      EXPECT_EQ(row[static_cast<std::size_t>(i * pdc + j)], j < n ? col[static_cast<std::size_t>(i + j * n)] : -4.0);
+      // The same operations on another copy: equal up to the rounding an
+      // optimised BLAS may vary with the data's alignment.
+      EXPECT_NEAR(row[static_cast<std::size_t>(i * pdc + j)], j < n ? col[static_cast<std::size_t>(i + j * n)] : -4.0,
+                  1e-15);
     }
   }
   EXPECT_EQ(std::memcmp(s.iseed, t.iseed, sizeof s.iseed), 0);
