@@ -230,6 +230,42 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
             int x[], const int *ldx, int *igen, int iseed[4], double r[], const int *nr, int iwork[],
             const int *liwork, char *errbuf, int errbuf_len, int *ifail);
 
+// ---- Permutations, samples, ARMA series and random matrices on the
+// seeded generators (every argument by reference).
+
+void G05NAF(int index[], const int *n, int *igen, int iseed[4], char *errbuf, int errbuf_len, int *ifail);
+void G05NBF(const int ipop[], const int *n, int isampl[], const int *m, int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail);
+
+// Sets up the ARMA reference vector r of nr elements (at least p + q + 5 +
+// max(p, q + 1)) with a start from the stationary distribution; returns 1,
+// with *var the partial product of 1 - a(k)^2, when the autoregressive
+// part is not stationary.
+int qel_arma_setup_f(const double *xmean, const int *ip, const double phi[], const int *iq, const double theta[],
+                     const double *avar, double *var, int *igen, int iseed[4], double r[], std::int64_t nr);
+// Continues the series kept in a set-up vector r with *n terms.
+void qel_arma_generate_f(double r[], const int *n, double x[], int *igen, int iseed[4]);
+// NR is formed in 64 bits; a mode-1 call checks the stored header of r
+// against it as doubles before converting anything.
+void G05PAF(const int *imode, const double *xmean, const int *ip, const double phi[], const int *iq,
+            const double theta[], const double *avar, double *var, const int *n, double x[], int *igen,
+            int iseed[4], double r[], const std::int64_t *nr, char *errbuf, int errbuf_len, int *ifail);
+
+// SIDE 'L'/'R', INIT 'I'/'N' (either case); WK holds 2 l doubles.
+void G05QAF(const char *side, const char *init, const int *m, const int *n, double a[], const int *lda, int *igen,
+            int iseed[4], double wk[], char *errbuf, int errbuf_len, int *ifail);
+// C := H_n ... H_2 diag(d) H_2 ... H_n (full storage), H_l a random
+// reflection of the last l coordinates; WK holds 2n doubles.
+void qel_corr_start_matrix_f(const int *n, const double d[], double c[], const int *ldc, int *igen, int iseed[4],
+                             double wk[]);
+// Rotates a symmetric C (full storage) in planes chosen at random until its
+// diagonal is unity within *eps, keeping the eigenvalues; returns 1 when
+// that cannot be done.  WK holds n doubles.
+int qel_corr_unit_diagonal_f(const int *n, double c[], const int *ldc, const double *eps, int *igen, int iseed[4],
+                             double wk[]);
+void G05QBF(const int *n, const double d[], double c[], const int *ldc, const double *eps, int *igen, int iseed[4],
+            double wk[], char *errbuf, int errbuf_len, int *ifail);
+
 // ---- Shared by the basic generator in both its forms.
 
 // Four 15-bit limbs, limb 0 least significant.

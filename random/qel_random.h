@@ -173,6 +173,30 @@ void g05pcc(Qel_StorageOrder order, int mode, int k, const double xmean[], int p
             const double theta[], const double var[], int pdv, int n, double x[], int pdx, int igen, int iseed[4],
             double r[], QelErrorRecord *fail);
 
+
+/* Permutations and samples on the seeded generators: g05nac permutes
+   index[0..n-1] in place; g05nbc copies m distinct elements of ipop, in
+   their population order, into isampl. */
+void g05nac(int index[], int n, int igen, int iseed[4], QelErrorRecord *fail);
+void g05nbc(const int ipop[], int n, int isampl[], int m, int igen, int iseed[4], QelErrorRecord *fail);
+
+/* A univariate ARMA series on the seeded generators.  mode 0 sets up the
+   reference vector r (p + q + 5 + max(p, q + 1) elements) only, 1 continues
+   the series kept in r with n terms, 2 does both. */
+void g05pac(int mode, double xmean, int p, const double phi[], int q, const double theta[], double avar,
+            double *var, int n, double x[], int igen, int iseed[4], double r[], QelErrorRecord *fail);
+
+/* Random orthogonal matrices: a := Q a (Qel_LeftSide, Q of order m) or
+   a := a Q (Qel_RightSide, Q of order n); Qel_InitializeI starts from the
+   identity, Qel_InputA from the given a. */
+typedef int Qel_InitMatrix; /* Qel_InitializeI, Qel_InputA */
+void g05qac(Qel_StorageOrder order, Qel_ApplySide side, Qel_InitMatrix init, int m, int n, double a[], int pda,
+            int igen, int iseed[4], QelErrorRecord *fail);
+/* A random n x n correlation matrix with eigenvalues d (each >= 0, summing
+   to n within eps). */
+void g05qbc(Qel_StorageOrder order, int n, const double d[], double c[], int pdc, double eps, int igen,
+            int iseed[4], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

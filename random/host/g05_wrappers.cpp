@@ -99,3 +99,11 @@ QEL_EXPORT void g05lzc_zudl(void *a) { intercepting<&g05lzc, Slots>(a); }
 
 // Quasi-random sequences.
 QEL_EXPORT void g05yac_zudl(void *a) { intercepting<&g05yac, Slots>(a); }
+
+// Permutations, samples, ARMA series and random matrices on the seeded
+// generators.
+QEL_EXPORT void g05nac_zudl(void *a) { intercepting<&g05nac, Slots>(a); }
+QEL_EXPORT void g05nbc_zudl(void *a) { intercepting<&g05nbc, Slots>(a); }
+QEL_EXPORT void g05pac_zudl(void *a) { intercepting<&g05pac, Slots>(a); }
+QEL_EXPORT void g05qac_zudl(void *a) { intercepting<&g05qac, Slots>(a); }
+QEL_EXPORT void g05qbc_zudl(void *a) { intercepting<&g05qbc, Slots>(a); }

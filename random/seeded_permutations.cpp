@@ -1,0 +1,103 @@
+// Random permutations of an integer array and simple random samples without
+// replacement from an integer population, on the seeded generators.
+#include <algorithm>
+
+#include "random/internal.h"
+#include "random/seeded_frame.h"
+
+namespace qel {
+
+namespace {
+
+// Uniforms are drawn in blocks of at most this many.
+constexpr int kBlock = 250;
+
+constexpr const char *kN1Lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')";
+constexpr const char *kN1Text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1.";
+
+constexpr WorkerFailure kG05nafFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+};
+
+constexpr WorkerFailure kG05nbfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry, M .lt. 1 or M .gt. N:',/,4X,'M = ',I16,' N',' = ',I16,'.')",
+     .code = QE_INT_2,
+     .text = "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = %s, n = %s."},
+};
+
+}  // namespace
+
+void G05NAF(int index[], const int *n, int *igen, int iseed[4], char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG05nafFailures> frame("G05NAF", errbuf, errbuf_len);
+  if (*n < 1) {
+    frame.fail<99999>(*n);
+  } else {
+    // Position k (1-based) exchanges with a position j drawn uniformly
+    // from 1..k: the shuffle of Fisher and Yates, run upwards.
+    double u[kBlock];
+    double factor = 1.0;
+    for (int k = 2; k <= *n;) {
+      const int count = std::min(kBlock, *n - k + 1);
+      qel_seeded_uniform_vector(&count, u, igen, iseed);
+      for (int i = 0; i < count; ++i, ++k) {
+        factor += 1.0;
+        const int j = std::min(k, static_cast<int>(factor * u[i]) + 1);
+        std::swap(index[j - 1], index[k - 1]);
+      }
+    }
+  }
+  frame.finish(ifail);
+}
+
+void G05NBF(const int ipop[], const int *n, int isampl[], const int *m, int *igen, int iseed[4], char *errbuf,
+            int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG05nbfFailures> frame("G05NBF", errbuf, errbuf_len);
+  if (*n < 1) {
+    frame.fail<99999>(*n);
+  } else if (*m < 1 || *m > *n) {
+    frame.fail<99998>(*m, *n);
+  } else {
+    // Selection sampling: item j is chosen with probability need / left,
+    // where `left` items remain to be examined and `need` to be chosen.
+    double u[kBlock];
+    int left = *n;
+    int need = *m;
+    int out = 0;
+    for (int j = 0; j < *n && need > 0;) {
+      const int count = std::min(kBlock, *n - j);
+      qel_seeded_uniform_vector(&count, u, igen, iseed);
+      for (int i = 0; i < count; ++i, ++j) {
+        if (static_cast<double>(left) * u[i] <= static_cast<double>(need)) {
+          isampl[out++] = ipop[j];
+          --need;
+        }
+        --left;
+      }
+    }
+  }
+  frame.finish(ifail);
+}
+
+}  // namespace qel
+
+using qel::kCodedErrorLength;
+
+extern "C" {
+
+void g05nac(int index[], int n, int igen, int iseed[4], QelErrorRecord *fail) {
+  qel::qel_seeded_routine<qel::kG05nafFailures>(
+      "g05nac", fail, {{index, "index"}, {iseed, "iseed"}},
+      [&](char *errbuf, int *ifail) { qel::G05NAF(index, &n, &igen, iseed, errbuf, kCodedErrorLength, ifail); });
+}
+
+void g05nbc(const int ipop[], int n, int isampl[], int m, int igen, int iseed[4], QelErrorRecord *fail) {
+  qel::qel_seeded_routine<qel::kG05nbfFailures>(
+      "g05nbc", fail, {{ipop, "ipop"}, {isampl, "isampl"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+        qel::G05NBF(ipop, &n, isampl, &m, &igen, iseed, errbuf, kCodedErrorLength, ifail);
+      });
+}
+
+}  // extern "C"

@@ -1,0 +1,183 @@
+// Permutations and samples on the seeded generators: exact values and final
+// states against an independent model, uniformity, and the failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "random/internal.h"
+#include "random/qel_random.h"
+#include "random/tests/seeded_arrays_reference.h"
+
+namespace qel {
+namespace {
+
+namespace ref = arrays_reference;
+
+struct Seed {
+  int igen;
+  int iseed[4];
+};
+
+Seed start(int igen) {
+  Seed s{igen, {0, 0, 0, 0}};
+  if (igen == 0) {
+    s.iseed[0] = ref::kBasicSeed;
+  } else {
+    for (int k = 0; k < 4; ++k) s.iseed[k] = ref::kWichmannHillSeed + k;
+  }
+  g05kbc(&s.igen, s.iseed);
+  return s;
+}
+
+void expect_state(const Seed &s, const int (&expected)[4]) {
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(s.iseed[k], expected[k]) << "iseed[" << k << "]";
+}
+
+TEST(SeededPermutation, MatchesModelOnBothGenerators) {
+  for (const auto &c : ref::kPermutationCases) {
+    SCOPED_TRACE("igen " + std::to_string(c.igen) + ", n " + std::to_string(c.n));
+    Seed s = start(c.igen);
+    std::vector<int> index(static_cast<std::size_t>(c.n));
+    std::iota(index.begin(), index.end(), 0);
+    QelErrorRecord rec{};
+    g05nac(index.data(), c.n, s.igen, s.iseed, &rec);
+    ASSERT_EQ(rec.code, 0);
+    for (int i = 0; i < c.n; ++i) ASSERT_EQ(index[static_cast<std::size_t>(i)], ref::kPermuted[c.first + i]) << i;
+    expect_state(s, c.final);
+  }
+}
+
+TEST(SeededSample, MatchesModelOnBothGenerators) {
+  for (const auto &c : ref::kSampleCases) {
+    SCOPED_TRACE("igen " + std::to_string(c.igen) + ", n " + std::to_string(c.n) + ", m " + std::to_string(c.m));
+    Seed s = start(c.igen);
+    std::vector<int> pop(static_cast<std::size_t>(c.n));
+    std::iota(pop.begin(), pop.end(), 100);
+    std::vector<int> out(static_cast<std::size_t>(c.m) + 1, -7);
+    QelErrorRecord rec{};
+    g05nbc(pop.data(), c.n, out.data(), c.m, s.igen, s.iseed, &rec);
+    ASSERT_EQ(rec.code, 0);
+    for (int i = 0; i < c.m; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], ref::kSampled[c.first + i]) << i;
+    EXPECT_EQ(out.back(), -7);  // nothing beyond m
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end() - 1));  // population order
+    expect_state(s, c.final);
+  }
+}
+
+// Every permutation of 4 items, and every sample of 2 of 5, about equally
+// often (chi-square at significance 0.001).
+TEST(SeededPermutation, UniformOverAllOutcomes) {
+  for (int igen : {0, 1}) {
+    SCOPED_TRACE(igen);
+    Seed s = start(igen);
+    constexpr int kDraws = 48000;
+    std::map<std::array<int, 4>, int> perms;
+    std::map<std::array<int, 2>, int> samples;
+    for (int t = 0; t < kDraws; ++t) {
+      std::array<int, 4> a = {0, 1, 2, 3};
+      g05nac(a.data(), 4, s.igen, s.iseed, nullptr);
+      ++perms[a];
+      const int pop[5] = {0, 1, 2, 3, 4};
+      std::array<int, 2> b{};
+      g05nbc(pop, 5, b.data(), 2, s.igen, s.iseed, nullptr);
+      ++samples[b];
+    }
+    ASSERT_EQ(perms.size(), 24u);
+    ASSERT_EQ(samples.size(), 10u);
+    double chi = 0.0;
+    for (const auto &[k, count] : perms) chi += (count - kDraws / 24.0) * (count - kDraws / 24.0) / (kDraws / 24.0);
+    EXPECT_LT(chi, ref::kChiSquare23);
+    chi = 0.0;
+    for (const auto &[k, count] : samples)
+      chi += (count - kDraws / 10.0) * (count - kDraws / 10.0) / (kDraws / 10.0);
+    EXPECT_LT(chi, ref::kChiSquare9);
+  }
+}
+
+TEST(SeededPermutation, FailuresLeaveArraysAndStateUntouched) {
+  struct Case {
+    const char *routine;
+    bool null_array;
+    bool null_other;
+    bool null_seed;
+    int n;
+    int m;
+    int code;
+    int errnum;  // -1: not written
+    const char *message;
+  };
+  const Case cases[] = {
+      {"g05nac", false, false, false, 0, 0, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
+      {"g05nac", false, false, false, -4, 0, QE_INT, 1, "QE_INT:\nOn entry, n = -4.\nConstraint: n >= 1."},
+      {"g05nac", true, false, false, 3, 0, QE_BAD_PARAM, -1,
+       "QE_BAD_PARAM:\n  On entry, parameter index had an illegal value."},
+      {"g05nac", false, false, true, 3, 0, QE_BAD_PARAM, -1,
+       "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value."},
+      {"g05nbc", false, false, false, 0, 1, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
+      {"g05nbc", false, false, false, 5, 0, QE_INT_2, 2,
+       "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = 0, n = 5."},
+      {"g05nbc", false, false, false, 5, 6, QE_INT_2, 2,
+       "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = 6, n = 5."},
+      {"g05nbc", true, false, false, 5, 2, QE_BAD_PARAM, -1,
+       "QE_BAD_PARAM:\n  On entry, parameter ipop had an illegal value."},
+      {"g05nbc", false, true, false, 5, 2, QE_BAD_PARAM, -1,
+       "QE_BAD_PARAM:\n  On entry, parameter isampl had an illegal value."},
+      {"g05nbc", false, false, true, 5, 2, QE_BAD_PARAM, -1,
+       "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.routine) + ": " + c.message);
+    Seed s = start(1);
+    const Seed before = s;
+    int a[6] = {1, 2, 3, 4, 5, 6};
+    int b[6] = {9, 9, 9, 9, 9, 9};
+    QelErrorRecord rec{};
+    rec.errnum = -1;
+    if (std::string(c.routine) == "g05nac") {
+      g05nac(c.null_array ? nullptr : a, c.n, s.igen, c.null_seed ? nullptr : s.iseed, &rec);
+    } else {
+      g05nbc(c.null_array ? nullptr : a, c.n, c.null_other ? nullptr : b, c.m, s.igen,
+             c.null_seed ? nullptr : s.iseed, &rec);
+    }
+    EXPECT_EQ(rec.code, c.code);
+    EXPECT_EQ(rec.errnum, c.errnum);
+    EXPECT_STREQ(rec.message, c.message);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(a[k], k + 1);
+      EXPECT_EQ(b[k], 9);
+    }
+    EXPECT_EQ(std::memcmp(before.iseed, s.iseed, sizeof s.iseed), 0);
+  }
+}
+
+// A single item is permuted without a draw; a full sample copies the
+// population and still draws one uniform per item.
+TEST(SeededPermutation, TrivialCasesAndDrawCounts) {
+  Seed s = start(0);
+  const Seed before = s;
+  int one = 42;
+  g05nac(&one, 1, s.igen, s.iseed, nullptr);
+  EXPECT_EQ(one, 42);
+  EXPECT_EQ(std::memcmp(before.iseed, s.iseed, sizeof s.iseed), 0);
+
+  std::vector<int> pop(300);
+  std::iota(pop.begin(), pop.end(), 1);
+  std::vector<int> out(300);
+  Seed t = start(0);
+  g05nbc(pop.data(), 300, out.data(), 300, t.igen, t.iseed, nullptr);
+  EXPECT_EQ(out, pop);
+  Seed u = start(0);
+  std::vector<double> skip(300);
+  const int count = 300;
+  qel_seeded_uniform_vector(&count, skip.data(), &u.igen, u.iseed);
+  EXPECT_EQ(std::memcmp(t.iseed, u.iseed, sizeof u.iseed), 0);
+}
+
+}  // namespace
+}  // namespace qel
