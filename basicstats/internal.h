@@ -145,6 +145,37 @@ double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit
 
 }  // namespace byval
 
+// ---- Bivariate and multivariate Normal probabilities ----
+
+// P(X <= x, Y <= y) of the standard bivariate Normal distribution with
+// correlation rho, -1 <= rho <= 1 (not checked).
+double qel_bivariate_normal(double x, double y, double rho);
+
+// What the multivariate Normal worker hands to its integrands.
+struct QelMvnWork {
+  // Column-major, leading dimension 10: 1/sqrt(sigma_ii) on the diagonal,
+  // then (n >= 3) the lower Cholesky factor of the correlation matrix.
+  double correlation[100];
+  double log_normaliser;  // sum of ln L_kk (k <= n-2) + (n-2) ln(2 pi)/2
+  double lower[2];        // standardized lower limits of the last two
+  double upper[2];        // standardized upper limits of the last two
+  double scale[2];        // conditional standard deviations of the last two
+  double rho;             // their conditional correlation
+  int tail;               // 1 lower tail, -1 upper tail, 0 central
+};
+
+namespace byval {
+
+// Probability of the rectangle (TAIL 'C'), below b ('L') or above a ('U')
+// of the Normal vector with the given mean and covariance matrix SIG
+// (column-major, only the lower triangle read), n <= 10.  IFAIL 1 bad
+// argument, 2 b[i] <= a[i] (central), 3 SIG not positive definite, 4 the
+// quadrature did not reach TOL, 5 TOL too strict for round-off.
+double G01HBF(const char *tail, int n, const double *a, const double *b, const double *mean, const double *sig,
+              int ldsig, double tol, double *wk, int lwk, int *ifail, int tail_len, QelMvnWork *work);
+
+}  // namespace byval
+
 }  // namespace qel
 
 #endif

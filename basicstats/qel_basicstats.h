@@ -56,6 +56,28 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
 double g01gdc(double f, double df1, double df2, double lambda, double tol, int max_iter, QelErrorRecord *fail);
 double g01gec(double x, double a, double b, double lambda, double tol, int max_iter, QelErrorRecord *fail);
 
+/* Standard bivariate Normal with correlation rho: P(X <= x, Y <= y). */
+double g01hac(double x, double y, double rho, QelErrorRecord *fail);
+
+/* Normal vector of dimension n <= 10 with mean mean[] and covariance sig
+   (row-major, row stride tdsig, lower triangle read): probability of the
+   rectangle a < X < b (Qel_Central), of X < b (Qel_LowerTail) or of X > a
+   (Qel_UpperTail), to the relative accuracy tol with at most about maxpts
+   evaluations for n >= 4. */
+double g01hbc(Qel_TailKind tail, int n, const double a[], const double b[], const double mean[], const double sig[],
+              int tdsig, double tol, int maxpts, QelErrorRecord *fail);
+
+/* Studentized range of ir groups with v degrees of freedom: P(Q <= q), and
+   the deviate q with P(Q <= q) = p. */
+double g01emc(double q, double v, int ir, QelErrorRecord *fail);
+double g01fmc(double p, double v, int ir, QelErrorRecord *fail);
+
+/* X = sum of a[j] times a non-central chi-square variable with mult[j]
+   degrees of freedom and non-centrality rlamda[j]: *p = P(X <= c) and *pdf
+   the density at c. */
+void g01jcc(const double a[], const int mult[], const double rlamda[], int n, double c, double *p, double *pdf,
+            double tol, int maxit, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

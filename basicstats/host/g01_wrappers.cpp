@@ -42,6 +42,10 @@ QEL_EXPORT double g01gcc_zudl(void *a) { return intercepting<&g01gcc, Slots>(a);
 QEL_EXPORT double g01gdc_zudl(void *a) { return intercepting<&g01gdc, Slots>(a); }
 QEL_EXPORT double g01gec_zudl(void *a) { return intercepting<&g01gec, Slots>(a); }
 
+// Bivariate and multivariate Normal probabilities.
+QEL_EXPORT double g01hac_zudl(void *a) { return intercepting<&g01hac, Slots>(a); }
+QEL_EXPORT double g01hbc_zudl(void *a) { return intercepting<&g01hbc, Slots>(a); }
+
 // Without a routine in the library: the arguments are read (8 4 4;
 // 4 4 8 4 4; 4 8 8 4 4), nothing else happens, and a double result is 0.
 QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }
