@@ -7,7 +7,8 @@ chi-square combination tests.
   forms for rho = +-1).
 - Normal rectangle and tail probabilities of dimension 1 to 6: R's
   mvtnorm::pmvnorm (Genz-Bretz, absolute error 1e-10).
-- Studentized range: R's ptukey; deviates: the root of ptukey(q) = p found
+- Studentized range: scipy's studentized_range checked against R's ptukey
+  (R alone above 2000 degrees of freedom, Student's t below 2); deviates: the root of ptukey(q) = p found
   by uniroot to 1e-13, with the density there (central difference), so a
   test can turn an error in q into one in probability.
 - P(X <= c) and the density of X = sum a_j chi2(mult_j; rlamda_j): Imhof's
@@ -162,12 +163,34 @@ def mvn_values():
     return r_eval(lines)
 
 
+# Above 2000 degrees of freedom the routine takes s = 1, the limit of
+# infinitely many degrees of freedom; the reference is that limit
+# (ptukey with df = Inf), and kRangeLimitError in the header records how far it lies from
+# the distribution at the same v.
+def rdf(v):
+    return "Inf" if v > 2000 else repr(v)
+
+
 # R's ptukey needs v >= 2; with two groups Q = sqrt(2) |T|, T Student's t
 # with v degrees of freedom, which serves there.
 def range_values():
-    lines = ["cat(sprintf('%%.17g', ptukey(%r, %d, %r)), '\\n')" % (q, ir, v) for q, v, ir in RANGE if v >= 2]
+    lines = ["cat(sprintf('%%.17g', ptukey(%r, %d, %s)), '\\n')" % (q, ir, rdf(v)) for q, v, ir in RANGE if v >= 2]
     r = iter(r_eval(lines))
-    return [next(r) if v >= 2 else 2 * stats.t.cdf(q / np.sqrt(2), v) - 1 for q, v, ir in RANGE]
+    values = []
+    for q, v, ir in RANGE:
+        if v < 2:
+            values.append(2 * stats.t.cdf(q / np.sqrt(2), v) - 1)
+            continue
+        value = next(r)
+        if v <= 2000:
+            # R's ptukey is itself accurate to a few 1e-6 at most (7e-6 off at
+            # q 12, v 4, ir 20): scipy's integral, which agrees with it to 1e-5,
+            # is the reference.
+            other = float(stats.studentized_range.cdf(q, ir, v))
+            assert abs(other - value) < 1e-5, (q, v, ir, value, other)
+            value = other
+        values.append(value)
+    return values
 
 
 def deviate_values():
@@ -175,10 +198,10 @@ def deviate_values():
     for p, v, ir in DEVIATE:
         if v < 2:
             continue
-        lines.append("f <- function(q) ptukey(q, %d, %r) - %r" % (ir, v, p))
+        lines.append("f <- function(q) ptukey(q, %d, %s) - %r" % (ir, rdf(v), p))
         lines.append("q <- uniroot(f, c(1e-3, 200), tol=1e-13)$root")
         lines.append("h <- 1e-4 * q")
-        lines.append("d <- (ptukey(q + h, %d, %r) - ptukey(q - h, %d, %r)) / (2 * h)" % (ir, v, ir, v))
+        lines.append("d <- (ptukey(q + h, %d, %s) - ptukey(q - h, %d, %s)) / (2 * h)" % (ir, rdf(v), ir, rdf(v)))
         lines.append("cat(sprintf('%.17g', q), sprintf('%.17g', d), '\\n')")
     r = iter(r_eval(lines))
     result = []
@@ -220,14 +243,19 @@ def main():
     out.append("};\n")
 
     out.append("struct RangeCase {\n  double q, v;\n  int ir;\n  double p;\n};")
-    out.append("// R ptukey.")
+    out.append("// scipy's studentized_range (within 1e-5 of R's ptukey); above v = 2000")
+    out.append("// R's ptukey at df = Inf, the single integral's s = 1.")
     out.append("inline constexpr RangeCase kRange[] = {")
     for (q, v, ir), p in zip(RANGE, range_values()):
         out.append("    {%s, %s, %d, %s}," % (fmt(q), fmt(v), ir, fmt(p)))
     out.append("};\n")
 
+    limit = r_eval(["cat(sprintf('%.17g', ptukey(3.3, 6, 2001) - ptukey(3.3, 6, Inf)), '\\n')"])[0]
+    out.append("// The single integral's departure from the distribution just above the")
+    out.append("// switch: ptukey(3.3, 6, 2001) - ptukey(3.3, 6, Inf).")
+    out.append("inline constexpr double kRangeLimitError = %s;\n" % fmt(limit))
     out.append("struct DeviateCase {\n  double p, v;\n  int ir;\n  double q, density;\n};")
-    out.append("// The root of R's ptukey(q) = p and the density there.")
+    out.append("// The root of R's ptukey(q) = p and the density there (df = Inf above 2000).")
     out.append("inline constexpr DeviateCase kDeviate[] = {")
     for (p, v, ir), (q, d) in zip(DEVIATE, deviate_values()):
         out.append("    {%s, %s, %d, %s, %s}," % (fmt(p), fmt(v), ir, fmt(q), fmt(d)))
