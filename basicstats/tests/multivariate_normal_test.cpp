@@ -215,6 +215,16 @@ TEST(MultivariateNormal, AccuracyNotReached) {
                "QE_ACC:\n  The requested accuracy cannot be achieved. Try increasing tol. The returned\n  result is an "
                "approximation to the required result.");
   EXPECT_NEAR(p, c.p, 1e-2);
+
+  // A tolerance below what round-off allows in the one-dimensional
+  // quadrature (n = 3): the result is still returned.
+  const auto &c3 = qel::mvn_reference::kMvn[6];
+  ASSERT_EQ(c3.n, 3);
+  f = QelErrorRecord{};
+  const double p3 = g01hbc(tail_of(c3.tail), c3.n, c3.a, c3.b, c3.mean, c3.sig, c3.n, 1e-15, 400, &f);
+  EXPECT_EQ(f.code, QE_ROUND_OFF);
+  EXPECT_STREQ(f.message, "QE_ROUND_OFF:\n  Round-off error prevents the required accuracy from being achieved.");
+  EXPECT_NEAR(p3, c3.p, 1e-9);
 }
 
 }  // namespace
