@@ -249,6 +249,69 @@ void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double 
 
 }  // namespace byval
 
+// ---- Bivariate and multivariate Normal probabilities ----
+
+// P(X <= x, Y <= y) of the standard bivariate Normal distribution with
+// correlation rho, -1 <= rho <= 1 (not checked).
+double qel_bivariate_normal(double x, double y, double rho);
+
+// What the multivariate Normal worker hands to its integrands.
+struct QelMvnWork {
+  // Column-major, leading dimension 10: 1/sqrt(sigma_ii) on the diagonal,
+  // then (n >= 3) the lower Cholesky factor of the correlation matrix.
+  double correlation[100];
+  double log_normaliser;  // sum of ln L_kk (k <= n-2) + (n-2) ln(2 pi)/2
+  double lower[2];        // standardized lower limits of the last two
+  double upper[2];        // standardized upper limits of the last two
+  double scale[2];        // conditional standard deviations of the last two
+  double rho;             // their conditional correlation
+  int tail;               // 1 lower tail, -1 upper tail, 0 central
+};
+
+namespace byval {
+
+// Probability of the rectangle (TAIL 'C'), below b ('L') or above a ('U')
+// of the Normal vector with the given mean and covariance matrix SIG
+// (column-major, only the lower triangle read), n <= 10.  IFAIL 1 bad
+// argument, 2 b[i] <= a[i] (central), 3 SIG not positive definite, 4 the
+// quadrature did not reach TOL, 5 TOL too strict for round-off.
+double G01HBF(const char *tail, int n, const double *a, const double *b, const double *mean, const double *sig,
+              int ldsig, double tol, double *wk, int lwk, int *ifail, int tail_len, QelMvnWork *work);
+
+}  // namespace byval
+
+// ---- The studentized range ----
+
+// P(Q <= q) for the range of ir Normal variables studentized by v degrees
+// of freedom, to the absolute accuracy 5e-6; IFAIL 1 v < 1, ir < 2 or
+// q <= 0; 2 a quadrature reported a failure.  Coded record of 200
+// characters with its length.
+double G01EMF(const double *q, const double *v, const int *ir, char *errbuf, int errbuf_len, int *ifail);
+// The deviate q with P(Q <= q) = p; IFAIL 1 bad argument, 2 no bracket
+// found, 3 accuracy in doubt.
+double G01FMF(const double *p, const double *v, const int *ir, char *errbuf, int errbuf_len, int *ifail);
+// A bracket [q0, q1] of the deviate, with the probabilities p0 and p1 there
+// (by-value and by-reference services); false after 100 steps without one.
+bool qel_srange_bracket(double p, double v, int ir, double *q0, double *q1, double *p0, double *p1);
+bool qel_srange_bracket_f(double p, double v, int ir, double *q0, double *q1, double *p0, double *p1);
+
+namespace byval {
+
+double G01EMF(double q, double v, int ir, int *ifail);
+double G01FMF(double p, double v, int ir, int *ifail);
+
+}  // namespace byval
+
+// ---- Positive combinations of non-central chi-square variables ----
+
+// P(X <= C) and the density at C of X = sum A(j) chi2(MULT(j); RLAMDA(j)),
+// with the work array of N + 2 MAXIT doubles.  IFAIL 1 N, MAXIT or C
+// invalid; 2 an element invalid; 3 the central chi-square failed; 4 not
+// converged in MAXIT terms; 5 probability at the boundary.
+void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n, const double *c, double *p,
+            double *pdf, const double *tol, const int *maxit, double *work, char *errbuf, int errbuf_len,
+            int *ifail);
+
 }  // namespace qel
 
 #endif

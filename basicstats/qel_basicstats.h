@@ -108,6 +108,28 @@ void g01adc(int k, const double x[], const int ifreq[], double *xmean, double *x
 void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary class_ind, double cint[], int ifreq[],
             double *smallest, double *largest, QelErrorRecord *fail);
 
+/* Standard bivariate Normal with correlation rho: P(X <= x, Y <= y). */
+double g01hac(double x, double y, double rho, QelErrorRecord *fail);
+
+/* Normal vector of dimension n <= 10 with mean mean[] and covariance sig
+   (row-major, row stride tdsig, lower triangle read): probability of the
+   rectangle a < X < b (Qel_Central), of X < b (Qel_LowerTail) or of X > a
+   (Qel_UpperTail), to the relative accuracy tol with at most about maxpts
+   evaluations for n >= 4. */
+double g01hbc(Qel_TailKind tail, int n, const double a[], const double b[], const double mean[], const double sig[],
+              int tdsig, double tol, int maxpts, QelErrorRecord *fail);
+
+/* Studentized range of ir groups with v degrees of freedom: P(Q <= q), and
+   the deviate q with P(Q <= q) = p. */
+double g01emc(double q, double v, int ir, QelErrorRecord *fail);
+double g01fmc(double p, double v, int ir, QelErrorRecord *fail);
+
+/* X = sum of a[j] times a non-central chi-square variable with mult[j]
+   degrees of freedom and non-centrality rlamda[j]: *p = P(X <= c) and *pdf
+   the density at c. */
+void g01jcc(const double a[], const int mult[], const double rlamda[], int n, double c, double *p, double *pdf,
+            double tol, int maxit, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -51,6 +51,18 @@ QEL_EXPORT double g01fec_zudl(void *a) { return intercepting<&g01fec, Slots>(a);
 QEL_EXPORT double g01fbc_zudl(void *a) { return intercepting<&g01fbc, Slots>(a); }
 QEL_EXPORT double g01fdc_zudl(void *a) { return intercepting<&g01fdc, Slots>(a); }
 
+// Bivariate and multivariate Normal probabilities.
+QEL_EXPORT double g01hac_zudl(void *a) { return intercepting<&g01hac, Slots>(a); }
+QEL_EXPORT double g01hbc_zudl(void *a) { return intercepting<&g01hbc, Slots>(a); }
+
+// The studentized range; the by-value worker gets the script's failure value.
+QEL_EXPORT double g01emc_zudl(void *a) { return intercepting<&g01emc, Slots>(a); }
+QEL_EXPORT double g01emf_c_zudl(void *a) { return worker_style<&qel::byval::G01EMF, Slots>(a); }
+QEL_EXPORT double g01fmc_zudl(void *a) { return intercepting<&g01fmc, Slots>(a); }
+
+// Positive combinations of non-central chi-square variables.
+QEL_EXPORT void g01jcc_zudl(void *a) { intercepting<&g01jcc, Slots>(a); }
+
 // Without a routine in the library: the arguments are read (8 4 4;
 // 4 4 8 4 4; 4 8 8 4 4), nothing else happens, and a double result is 0.
 QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }
