@@ -5,6 +5,7 @@
 #define QEL_BASICSTATS_INTERNAL_H
 
 #include "basicstats/qel_basicstats.h"
+#include "support/quadrature/internal.h"
 
 namespace qel {
 
@@ -144,6 +145,35 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
 double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit, int *ifail);
 
 }  // namespace byval
+
+// ---- Linear combinations of chi-square variables ----
+
+// The integrand type that qel_call_integrand5 calls.
+using QuadRefIntegrand5 = double (*)(const double *x, void *u1, void *u2, void *u3, void *u4);
+
+// The four-word evaluator: calls fn, a QuadRefIntegrand5, with the point
+// and the four words and returns what it returns.
+double qel_call_integrand5(QuadUserFunction fn, const double *p1, void *p2, void *p3, void *p4, void *p5);
+
+// P(sum w_j u_j^2 < c) for independent standard Normal u_j.  Pan's
+// procedure: w ascending, non-zero and distinct; the value is not clamped.
+// Imhof's integral by the non-adaptive rule: w holds n + 1 slots (c is
+// stored in the last); by the adaptive rule: n at most 5.
+double qel_pan_probability(int *n, const double w[], double *c);
+double qel_imhof_probability(int *n, double w[], double *c);
+double qel_imhof_probability_small(int *n, const double w[], double *c);
+
+// Imhof's integrand at *u: words n and w (n weights, then c) and two
+// unused words; the small form reads c from the sixth slot of w6.
+double qel_imhof_integrand(const double *u, void *n, void *w, void *unused1, void *unused2);
+double qel_imhof_integrand_small(const double *u, void *n, void *w6);
+
+// P(sum (rlam_j - D) u_j^2 < C) into PROB (left unchanged on failure);
+// METHOD 'P' Pan, 'I' Imhof, 'D' the default choice; work of N + 1.
+// IFAIL 1 N < 1, D < 0 or a bad METHOD, 2 every rlam_j = D, 3 Pan's
+// procedure asked for with two values within 1 percent.
+void G01JDF(const char *method, int method_len, const int *n, const double rlam[], const double *d, const double *c,
+            double *prob, double work[], char *errbuf, int errbuf_len, int *ifail);
 
 }  // namespace qel
 

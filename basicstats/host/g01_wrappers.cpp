@@ -47,3 +47,7 @@ QEL_EXPORT double g01gec_zudl(void *a) { return intercepting<&g01gec, Slots>(a);
 QEL_EXPORT double g01bcc_zudl(void *a) { return absent<3, double>(a); }
 QEL_EXPORT void g01dac_0_zudl(void *a) { absent<5>(a); }
 QEL_EXPORT double g01ebf_f_zudl(void *a) { return absent<5, double>(a); }
+
+// Linear combinations of chi-square variables, and moments of quadratic
+// forms and of their ratios.
+QEL_EXPORT void g01jdc_zudl(void *a) { intercepting<&g01jdc, Slots>(a); }
