@@ -175,6 +175,35 @@ double qel_imhof_integrand_small(const double *u, void *n, void *w6);
 void G01JDF(const char *method, int method_len, const int *n, const double rlam[], const double *d, const double *c,
             double *prob, double work[], char *errbuf, int errbuf_len, int *ifail);
 
+// ---- Cumulants and moments of a quadratic form ----
+
+// Every partition of r (1..24) once, as the multiplicities k_1..k_r of its
+// parts in one row of the column-major table (leading dimension ldt);
+// count = p(r).  ifail 1 for r outside 1..24, 2 for ldt < p(r).
+void qel_integer_partitions(int *r, int table[], int *ldt, int *count, int *ifail);
+
+// The trace of a packed symmetric matrix ('U' or 'L' triangle by columns).
+double qel_packed_trace(const char *uplo, int uplo_len, const int *n, const double ap[]);
+
+// r := the same packed triangle of the product pq of two symmetric
+// matrices (symmetric itself when they commute, as powers of one matrix).
+void qel_packed_sym_product(const char *uplo, int uplo_len, const int *n, const double p[], const double q[],
+                            double r[]);
+
+// ap := the lower triangle of the column-major a, packed by columns.
+void qel_lower_packed_copy(int n, const double *a, int lda, double *ap);
+
+// p := the lower triangle of L'AL packed by columns, for the lower
+// triangle of the symmetric A and the packed lower factor l.
+void qel_congruence_lower(int n, const double *a, int lda, const double *l, double *p);
+
+// Cumulants RKUM(1..L) and, for MOM 'M', raw moments RMOM(1..L) of x'Ax;
+// MEAN 'M' takes the mean EMU, 'Z' zero.  Workspace of 3 n(n+1)/2 + n.
+// IFAIL 1 argument errors, 2 SIGMA not positive-definite.
+void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const int *n, const double a[],
+            const int *lda, const double emu[], const double sigma[], const int *ldsig, const int *l, double rkum[],
+            double rmom[], double wk[], char *errbuf, int errbuf_len, int *ifail);
+
 }  // namespace qel
 
 #endif
