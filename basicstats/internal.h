@@ -204,6 +204,22 @@ void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const 
             const int *lda, const double emu[], const double sigma[], const int *ldsig, const int *l, double rkum[],
             double rmom[], double wk[], char *errbuf, int errbuf_len, int *ifail);
 
+// ---- Moments of ratios of quadratic forms ----
+
+// Moments RMOM(1..) of orders L1..LMAX of (x'Ax / x'Bx)^p for CASE 'R',
+// times ela'x ('L') or x'Cx ('Q'), x ~ N(EMU, SIGMA) (MEAN 'M') or
+// N(0, SIGMA) ('Z'); ABSERR bounds the error of the returned moments;
+// tolerance EPS (0: the square root of the machine precision).
+// Workspace of n (L2 + 3n + 8).  IFAIL 1 argument errors, 2 SIGMA not
+// positive-definite or B not positive semi-definite, 3 no requested moment
+// exists, 4 L'BL not positive semi-definite, 5 eigenvalues failed, 6 only
+// the moments up to LMAX exist, 7 an integration fell short.
+void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, const int *n, const double a[],
+            const int *lda, const double b[], const int *ldb, const double c[], const int *ldc, const double ela[],
+            const double emu[], const double sigma[], const int *ldsig, const int *l1, const int *l2, int *lmax,
+            double rmom[], double *abserr, const double *eps, double wk[], char *errbuf, int errbuf_len,
+            int *ifail);
+
 }  // namespace qel
 
 #endif

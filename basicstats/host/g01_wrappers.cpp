@@ -52,3 +52,4 @@ QEL_EXPORT double g01ebf_f_zudl(void *a) { return absent<5, double>(a); }
 // forms and of their ratios.
 QEL_EXPORT void g01jdc_zudl(void *a) { intercepting<&g01jdc, Slots>(a); }
 QEL_EXPORT void g01nac_zudl(void *a) { intercepting<&g01nac, Slots>(a); }
+QEL_EXPORT void g01nbc_zudl(void *a) { intercepting<&g01nbc, Slots>(a); }
