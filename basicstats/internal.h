@@ -5,6 +5,7 @@
 #define QEL_BASICSTATS_INTERNAL_H
 
 #include "basicstats/qel_basicstats.h"
+#include "support/quadrature/internal.h"
 
 namespace qel {
 
@@ -310,6 +311,79 @@ double G01FMF(double p, double v, int ir, int *ifail);
 // converged in MAXIT terms; 5 probability at the boundary.
 void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n, const double *c, double *p,
             double *pdf, const double *tol, const int *maxit, double *work, char *errbuf, int errbuf_len,
+
+// ---- Linear combinations of chi-square variables ----
+
+// The integrand type that qel_call_integrand5 calls.
+using QuadRefIntegrand5 = double (*)(const double *x, void *u1, void *u2, void *u3, void *u4);
+
+// The four-word evaluator: calls fn, a QuadRefIntegrand5, with the point
+// and the four words and returns what it returns.
+double qel_call_integrand5(QuadUserFunction fn, const double *p1, void *p2, void *p3, void *p4, void *p5);
+
+// P(sum w_j u_j^2 < c) for independent standard Normal u_j.  Pan's
+// procedure: w ascending, non-zero and distinct; the value is not clamped.
+// Imhof's integral by the non-adaptive rule: w holds n + 1 slots (c is
+// stored in the last); by the adaptive rule: n at most 5.
+double qel_pan_probability(int *n, const double w[], double *c);
+double qel_imhof_probability(int *n, double w[], double *c);
+double qel_imhof_probability_small(int *n, const double w[], double *c);
+
+// Imhof's integrand at *u: words n and w (n weights, then c) and two
+// unused words; the small form reads c from the sixth slot of w6.
+double qel_imhof_integrand(const double *u, void *n, void *w, void *unused1, void *unused2);
+double qel_imhof_integrand_small(const double *u, void *n, void *w6);
+
+// P(sum (rlam_j - D) u_j^2 < C) into PROB (left unchanged on failure);
+// METHOD 'P' Pan, 'I' Imhof, 'D' the default choice; work of N + 1.
+// IFAIL 1 N < 1, D < 0 or a bad METHOD, 2 every rlam_j = D, 3 Pan's
+// procedure asked for with two values within 1 percent.
+void G01JDF(const char *method, int method_len, const int *n, const double rlam[], const double *d, const double *c,
+            double *prob, double work[], char *errbuf, int errbuf_len, int *ifail);
+
+// ---- Cumulants and moments of a quadratic form ----
+
+// Every partition of r (1..24) once, as the multiplicities k_1..k_r of its
+// parts in one row of the column-major table (leading dimension ldt);
+// count = p(r).  ifail 1 for r outside 1..24, 2 for ldt < p(r).
+void qel_integer_partitions(int *r, int table[], int *ldt, int *count, int *ifail);
+
+// The trace of a packed symmetric matrix ('U' or 'L' triangle by columns).
+double qel_packed_trace(const char *uplo, int uplo_len, const int *n, const double ap[]);
+
+// r := the same packed triangle of the product pq of two symmetric
+// matrices (symmetric itself when they commute, as powers of one matrix).
+void qel_packed_sym_product(const char *uplo, int uplo_len, const int *n, const double p[], const double q[],
+                            double r[]);
+
+// ap := the lower triangle of the column-major a, packed by columns.
+void qel_lower_packed_copy(int n, const double *a, int lda, double *ap);
+
+// p := the lower triangle of L'AL packed by columns, for the lower
+// triangle of the symmetric A and the packed lower factor l.
+void qel_congruence_lower(int n, const double *a, int lda, const double *l, double *p);
+
+// Cumulants RKUM(1..L) and, for MOM 'M', raw moments RMOM(1..L) of x'Ax;
+// MEAN 'M' takes the mean EMU, 'Z' zero.  Workspace of 3 n(n+1)/2 + n.
+// IFAIL 1 argument errors, 2 SIGMA not positive-definite.
+void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const int *n, const double a[],
+            const int *lda, const double emu[], const double sigma[], const int *ldsig, const int *l, double rkum[],
+            double rmom[], double wk[], char *errbuf, int errbuf_len, int *ifail);
+
+// ---- Moments of ratios of quadratic forms ----
+
+// Moments RMOM(1..) of orders L1..LMAX of (x'Ax / x'Bx)^p for CASE 'R',
+// times ela'x ('L') or x'Cx ('Q'), x ~ N(EMU, SIGMA) (MEAN 'M') or
+// N(0, SIGMA) ('Z'); ABSERR bounds the error of the returned moments;
+// tolerance EPS (0: the square root of the machine precision).
+// Workspace of n (L2 + 3n + 8).  IFAIL 1 argument errors, 2 SIGMA not
+// positive-definite or B not positive semi-definite, 3 no requested moment
+// exists, 4 L'BL not positive semi-definite, 5 eigenvalues failed, 6 only
+// the moments up to LMAX exist, 7 an integration fell short.
+void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, const int *n, const double a[],
+            const int *lda, const double b[], const int *ldb, const double c[], const int *ldc, const double ela[],
+            const double emu[], const double sigma[], const int *ldsig, const int *l1, const int *l2, int *lmax,
+            double rmom[], double *abserr, const double *eps, double wk[], char *errbuf, int errbuf_len,
             int *ifail);
 
 }  // namespace qel

@@ -130,6 +130,32 @@ double g01fmc(double p, double v, int ir, QelErrorRecord *fail);
 void g01jcc(const double a[], const int mult[], const double rlamda[], int n, double c, double *p, double *pdf,
             double tol, int maxit, QelErrorRecord *fail);
 
+/* Linear combinations of chi-square variables, cumulants and moments of a
+   quadratic form x'Ax and moments of ratios of quadratic forms in a
+   Normal vector. */
+typedef int Qel_LCCMethod;
+typedef int Qel_MomentsChoice;
+typedef int Qel_RatioType;
+
+/* P(sum (rlam[j] - d) u_j^2 < c) for independent standard Normal u_j, by
+   Pan's procedure or Imhof's integral. */
+void g01jdc(Qel_LCCMethod method, int n, const double rlam[], double d, double c, double *prob,
+            QelErrorRecord *fail);
+
+/* The first l cumulants (and, on request, raw moments) of x'Ax for x
+   Normal with mean emu (or zero) and covariance sigma. */
+void g01nac(Qel_StorageOrder order, Qel_MomentsChoice mom, Qel_MeanTerm mean, int n, const double a[], int pda,
+            const double emu[], const double sigma[], int pdsig, int l, double rkum[], double rmom[],
+            QelErrorRecord *fail);
+
+/* Moments of order l1..l2 of x'Ax / x'Bx, times ela'x or x'Cx in the
+   numerator as ratio_type asks, for x Normal with mean emu (or zero) and
+   covariance sigma. */
+void g01nbc(Qel_StorageOrder order, Qel_RatioType ratio_type, Qel_MeanTerm mean, int n, const double a[], int pda,
+            const double b[], int pdb, const double c[], int pdc, const double ela[], const double emu[],
+            const double sigma[], int pdsig, int l1, int l2, int *lmax, double rmom[], double *abserr, double eps,
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -77,3 +77,9 @@ QEL_EXPORT void g01ddc_zudl(void *a) { intercepting<&g01ddc, Slots>(a); }
 QEL_EXPORT void g01dhc_zudl(void *a) { intercepting<&g01dhc, Slots>(a); }
 QEL_EXPORT void g01adc_zudl(void *a) { intercepting<&g01adc, Slots>(a); }
 QEL_EXPORT void g01aec_zudl(void *a) { intercepting<&g01aec, Slots>(a); }
+
+// Linear combinations of chi-square variables, and moments of quadratic
+// forms and of their ratios.
+QEL_EXPORT void g01jdc_zudl(void *a) { intercepting<&g01jdc, Slots>(a); }
+QEL_EXPORT void g01nac_zudl(void *a) { intercepting<&g01nac, Slots>(a); }
+QEL_EXPORT void g01nbc_zudl(void *a) { intercepting<&g01nbc, Slots>(a); }

@@ -400,4 +400,21 @@ void qel_quad_adaptive_infinite_f(QuadUserFunction F, QuadEvaluator ev, const do
   }
 }
 
+void qel_quad_semi_infinite(QuadUserFunction F, QuadEvaluator4 ev, const double *bound, const int *inf,
+                            const double *epsabs, const double *epsrel, double *result, double *abserr, int *ier,
+                            void *u1, void *u2, void *u3, void *u4) {
+  constexpr int kLimit = 200;
+  double alist[kLimit], blist[kLimit], elist[kLimit], rlist[kLimit];
+  int iord[kLimit];
+  const int range = *inf;
+  const double boun = range == 2 ? 0.0 : *bound;
+  auto rule = [&](double u, double v, double *R, double *E, double *A, double *D) {
+    qel_quad_kronrod15_infinite_f(F, ev, &boun, &range, &u, &v, R, E, A, D, u1, u2, u3, u4);
+  };
+  const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, 0.0, 1.0, *epsabs,
+                                        *epsrel, arrays(alist, blist, elist, rlist, iord, kLimit), result, abserr,
+                                        by_reference_constants(), false);
+  *ier = out.ier;
+}
+
 }  // namespace qel

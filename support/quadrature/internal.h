@@ -117,6 +117,13 @@ void qel_quad_adaptive_infinite_f(QuadUserFunction F, QuadEvaluator ev, const do
                                   double *abserr, int *neval, int *ier, double *x1, double *x2, double *x3,
                                   double *x4, void *u1, void *u2);
 
+// The by-reference infinite-range loop with a four-word evaluator and
+// its own list of 200 subintervals: the integral of F over [bound, inf)
+// (inf 1), (-inf, bound] (inf -1) or the whole line (inf 2); ier as above.
+void qel_quad_semi_infinite(QuadUserFunction F, QuadEvaluator4 ev, const double *bound, const int *inf,
+                            const double *epsabs, const double *epsrel, double *result, double *abserr, int *ier,
+                            void *u1, void *u2, void *u3, void *u4);
+
 // ---------------------------------------------------------------------------
 // By-reference workers with caller workspace: W (LW doubles) and IW (LIW
 // ints) hold LIMIT = min(LW/4, LIW) subintervals.  On return (after the
