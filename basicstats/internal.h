@@ -311,6 +311,7 @@ double G01FMF(double p, double v, int ir, int *ifail);
 // converged in MAXIT terms; 5 probability at the boundary.
 void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n, const double *c, double *p,
             double *pdf, const double *tol, const int *maxit, double *work, char *errbuf, int errbuf_len,
+            int *ifail);
 
 // ---- Linear combinations of chi-square variables ----
 
