@@ -3,6 +3,7 @@
 // values are compared with the reference streams.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,27 @@ TEST(RandomExports, SeededVariates) {
   EXPECT_STREQ(rec.message, "QE_REAL:\n    On entry, vk = -0.10000E+01.\nConstraint: vk > 0.0.");
   zu::unregister_function(handler);
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
+// The chapter's whole export set: every routine of the chapter and the
+// entry points without a routine are exported, and nothing else
+// under the chapter's prefix.
+TEST(RandomExports, ChapterExportSet) {
+  const std::set<std::string> chapter = {
+    "g05cac", "g05caz", "g05cbc", "g05ccc", "g05cfc", "g05cgc", "g05cxc", "g05dac", "g05dbc", "g05ddc", "g05dfc",
+    "g05dgc", "g05drc", "g05dyc", "g05eac", "g05ecc", "g05edc", "g05ehc", "g05ejc", "g05exc", "g05eyc", "g05ezc",
+    "g05fac", "g05fdc", "g05fec", "g05ffc", "g05hac", "g05hkc", "g05hlc", "g05hmc", "g05kac", "g05kbc", "g05kcc",
+    "g05kec", "g05lac", "g05lbc", "g05lcc", "g05ldc", "g05lec", "g05lfc", "g05lgc", "g05lhc", "g05ljc", "g05lkc",
+    "g05llc", "g05lmc", "g05lnc", "g05lpc", "g05lqc", "g05lzc", "g05mac", "g05mbc", "g05mcc", "g05mdc", "g05mec",
+    "g05mjc", "g05mkc", "g05mlc", "g05mrc", "g05mzc", "g05nac", "g05nbc", "g05pac", "g05pcc", "g05qac", "g05qbc",
+    "g05qdc", "g05yac"};
+  std::set<std::string> exported;
+  for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
+    if (name.rfind("g05", 0) == 0) exported.insert(name);
+  std::set<std::string> expected;
+  for (const std::string &name : chapter) expected.insert(name + "_zudl");
+  EXPECT_EQ(chapter.size(), 68u);
+  EXPECT_EQ(exported, expected);
 }
 
 }  // namespace
