@@ -168,10 +168,6 @@ double qel_pan_probability(int *n, const double w[], double *c) {
 
 namespace {
 
-// Codes of this routine's own messages, beyond the message table.
-constexpr int kRealArrayEnumCode = 2007;  // QE_REAL_ARRAY_ENUM
-constexpr int kRealArrayCode = 2008;      // QE_REAL_ARRAY
-
 constexpr WorkerFailure kG01jdfFailures[] = {
     {.ierror = 1,
      .message = 99999,
@@ -189,13 +185,13 @@ constexpr WorkerFailure kG01jdfFailures[] = {
     {.ierror = 2,
      .message = 99996,
      .lines = "(' ** On entry, all values of RLAM .eq. D.')",
-     .code = kRealArrayCode,
+     .code = QE_REAL_ARRAY,
      .text = "QE_REAL_ARRAY:\n    On entry, all values of rlam = d."},
     {.ierror = 3,
      .message = 99995,
      .lines = "(' ** On entry, METHOD .eq. ''P'' but two successive ','values',/,4X,'of LAMBDA-STAR were not 1% "
               "distinct.')",
-     .code = kRealArrayEnumCode,
+     .code = QE_REAL_ARRAY_ENUM,
      .text = "QE_REAL_ARRAY_ENUM:\n    On entry, method = Qel_LCCPan but two successive values\n    of lambda* were "
              "not 1 percent distinct."},
 };

@@ -27,12 +27,12 @@ constexpr WorkerFailure kG01adfFailures[] = {
     {.ierror = 3,
      .message = 99996,
      .lines = "(' ** Either IFREQ(i) < 0 for some i, or the sum of fr','equencies is zero.')",
-     .code = 2001,
+     .code = QE_FREQ_CONS,
      .text = "QE_FREQ_CONS:\n    Either ifreq[i] < 0 for some i, or the sum of frequencies is zero."},
     {.ierror = 4,
      .message = 99997,
      .lines = "(' ** The total frequency is less than 2.')",
-     .code = 2002,
+     .code = QE_FREQ_SUM,
      .text = "QE_FREQ_SUM:\n    The total frequency is less than 2."},
 };
 

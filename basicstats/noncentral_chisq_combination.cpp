@@ -17,11 +17,6 @@
 namespace qel {
 namespace {
 
-constexpr int kQeAccuracy = 2003;
-constexpr int kQeConvergence = 2004;
-constexpr int kQeProbBoundary = 2006;
-constexpr int kQeRealArray = 2008;
-
 // The element failures carry a 1-based index that the public routine shows
 // 0-based, so it decodes them itself (code 0 here) with these templates.
 constexpr const char *kATemplate = "QE_REAL_ARRAY:\n    On entry, a has an element <= 0.0:\n            a[%ld] = %s.";
@@ -57,17 +52,17 @@ constexpr WorkerFailure kG01jcfFailures[] = {
     {.ierror = 3,
      .message = 99991,
      .lines = "(' ** The central Chi square has failed to converge.')",
-     .code = kQeConvergence,
+     .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    The central Chi square has failed to converge."},
     {.ierror = 4,
      .message = 99994,
      .lines = "(' ** The required accuracy could not be met in ',I16,' i','terations.')",
-     .code = kQeAccuracy,
+     .code = QE_ACCURACY,
      .text = "QE_ACCURACY:\n    The required accuracy could not be met in %s iterations."},
     {.ierror = 5,
      .message = 99993,
      .lines = "(' ** Calculated probability at boundary.')",
-     .code = kQeProbBoundary,
+     .code = QE_PROB_BOUNDARY,
      .text = "QE_PROB_BOUNDARY:\n    Calculated probability at boundary."},
 };
 
@@ -243,9 +238,9 @@ extern "C" void g01jcc(const double a[], const int mult[], const double rlamda[]
     const char *element = nullptr;
     int code = 0;
     if (qel_coded_error_read_head(errbuf, &head)) {
-      if (head.message == 99997) element = kATemplate, code = kQeRealArray;
+      if (head.message == 99997) element = kATemplate, code = QE_REAL_ARRAY;
       if (head.message == 99996) element = kMultTemplate, code = QE_INT_ARRAY;
-      if (head.message == 99995) element = kRlamdaTemplate, code = kQeRealArray;
+      if (head.message == 99995) element = kRlamdaTemplate, code = QE_REAL_ARRAY;
     }
     if (element == nullptr) {
       qel_report_worker_failure<kG01jcfFailures>(fail, kName, ifail, errbuf);

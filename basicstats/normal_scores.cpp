@@ -153,7 +153,7 @@ constexpr WorkerFailure kG01dafFailures[] = {
     {.ierror = 3,
      .message = 99996,
      .lines = "(' ** The routine was unable to estimate the scores wi','th estimated',/,4X,'error less than ETOL.')",
-     .code = 2090,
+     .code = QE_ERROR_ESTIMATE,
      .text = "QE_ERROR_ESTIMATE:\n    The function was unable to estimate the scores with estimated\n    error less "
              "than etol."},
     {.ierror = 4,

@@ -24,13 +24,6 @@ namespace qel {
 
 namespace {
 
-// Codes of this routine's own messages, beyond the message table.
-constexpr int kAccuracyCode = 2003;      // QE_ACCURACY
-constexpr int kSomeMomentsCode = 2009;   // QE_SOME_MOMENTS
-constexpr int kMomentsCode = 2010;       // QE_MOMENTS
-constexpr int kPosSemiDefCode = 2011;    // QE_POS_SEMI_DEF
-constexpr int kEigenvaluesCode = 2012;   // QE_EIGENVALUES
-
 constexpr WorkerFailure kG01nbfFailures[] = {
     {.ierror = 1,
      .message = 99999,
@@ -87,32 +80,32 @@ constexpr WorkerFailure kG01nbfFailures[] = {
     {.ierror = 5,
      .message = 99988,
      .lines = "(' ** Failure in computing eigenvalues.')",
-     .code = kEigenvaluesCode,
+     .code = QE_EIGENVALUES,
      .text = "QE_EIGENVALUES:\n    Failure in computing eigenvalues."},
     {.ierror = 2,
      .message = 99987,
      .lines = "(' ** On entry, B is not positive semi-definite or is ','null.')",
-     .code = kPosSemiDefCode,
+     .code = QE_POS_SEMI_DEF,
      .text = "QE_POS_SEMI_DEF:\n    On entry, b is not positive semi-definite or is null."},
     {.ierror = 3,
      .message = 99983,
      .lines = "(' ** Only ',I16,' moments exist, less than L1 = ',I16,'.')",
-     .code = kMomentsCode,
+     .code = QE_MOMENTS,
      .text = "QE_MOMENTS:\n    Only %s moments exist, less than l1 = %s."},
     {.ierror = 6,
      .message = 99982,
      .lines = "(' ** Only ',I16,' moments exist, less than L2 = ',I16,'.')",
-     .code = kSomeMomentsCode,
+     .code = QE_SOME_MOMENTS,
      .text = "QE_SOME_MOMENTS:\n    Only %s moments exist, less than l2 = %s."},
     {.ierror = 4,
      .message = 99985,
      .lines = "(' ** The matrix L''BL is not positive semi-definite or i','s null.')",
-     .code = kPosSemiDefCode,
+     .code = QE_POS_SEMI_DEF,
      .text = "QE_POS_SEMI_DEF:\n    The matrix LBL is not positive semi-definite or is null."},
     {.ierror = 7,
      .message = 99984,
      .lines = "(' ** Full accuracy not achieved in integration.')",
-     .code = kAccuracyCode,
+     .code = QE_ACCURACY,
      .text = "QE_ACCURACY:\n    Full accuracy not achieved in integration."},
 };
 

@@ -31,8 +31,6 @@ namespace {
 
 constexpr double kAccuracy = 5e-6;
 constexpr double kLogTwoPi = 1.8378770664093456;
-constexpr int kQeAccuracy = 2003;
-constexpr int kQeInitEstimate = 2005;
 
 struct RangeData {
   double q, ir, v, log_norm, cutoff, log_tiny;
@@ -178,7 +176,7 @@ constexpr WorkerFailure kG01emfFailures[] = {
      .lines = "(' ** On entry, Q .le. 0.0: Q = ',E13.5,'.')",
      .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, q = %s.\nConstraint: q > 0.0."},
-    {.ierror = 2, .message = 99996, .lines = kAccuracyLines, .code = kQeAccuracy, .text = kAccuracyText},
+    {.ierror = 2, .message = 99996, .lines = kAccuracyLines, .code = QE_ACCURACY, .text = kAccuracyText},
 };
 
 constexpr WorkerFailure kG01fmfFailures[] = {
@@ -192,9 +190,9 @@ constexpr WorkerFailure kG01fmfFailures[] = {
     {.ierror = 2,
      .message = 99996,
      .lines = "(' ** Unable to find initial estimate.')",
-     .code = kQeInitEstimate,
+     .code = QE_INIT_ESTIMATE,
      .text = "QE_INIT_ESTIMATE:\n    Unable to find initial estimate."},
-    {.ierror = 3, .message = 99995, .lines = kAccuracyLines, .code = kQeAccuracy, .text = kAccuracyText},
+    {.ierror = 3, .message = 99995, .lines = kAccuracyLines, .code = QE_ACCURACY, .text = kAccuracyText},
 };
 
 constexpr ValueWorkerFailure kG01emfValueFailures[] = {

@@ -47,11 +47,6 @@ using Index = std::ptrdiff_t;
 // Column-major element (i, j) with leading dimension ld.
 inline Index at(Index i, Index j, Index ld) { return i + j * ld; }
 
-// Codes beyond the message table, reported with the routine's own texts.
-constexpr int QE_CLOSE_TO_STATIONARITY = 2040;
-constexpr int QE_INVERTIBILITY = 2041;
-constexpr int QE_OUTSIDE_STATIONARITY = 2042;
-
 constexpr WorkerFailure kG05pcfFailures[] = {
     {.ierror = 1,
      .message = 99999,

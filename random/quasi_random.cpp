@@ -13,10 +13,6 @@ namespace qel {
 
 namespace {
 
-// Codes beyond the message table, reported with the routine's own texts.
-constexpr int QE_TOO_MANY_CALLS = 2048;
-constexpr int QE_INITIALISATION = 2049;
-
 constexpr int kSobolTag = 1890;
 constexpr int kNiedTag = 1888;
 constexpr int kFaureTag = 2001;

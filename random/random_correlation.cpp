@@ -20,11 +20,6 @@ namespace qel {
 
 namespace {
 
-// Codes beyond the message table, reported with the routine's own texts.
-constexpr int QE_DIAG_ELEMENTS = 2044;
-constexpr int QE_EIGVAL_SUM = 2045;
-constexpr int QE_NEGATIVE_EIGVAL = 2046;
-
 constexpr WorkerFailure kG05qbfFailures[] = {
     {.ierror = 1,
      .message = 99999,

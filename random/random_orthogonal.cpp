@@ -17,10 +17,6 @@ namespace qel {
 
 namespace {
 
-// An orthogonal matrix of order 1: a code beyond the message table,
-// reported with the routine's own text.
-constexpr int QE_ORTHOGONAL_MATRIX = 2043;
-
 constexpr WorkerFailure kG05qafFailures[] = {
     {.ierror = 1,
      .message = 99999,

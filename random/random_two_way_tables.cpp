@@ -20,9 +20,6 @@ namespace qel {
 
 namespace {
 
-// A code beyond the message table, reported with the routine's own text.
-constexpr int QE_REAL_ARRAYS_SUM = 2047;
-
 constexpr WorkerFailure kG05qdfFailures[] = {
     {.ierror = 1,
      .message = 99999,

@@ -20,10 +20,6 @@ namespace qel {
 
 namespace {
 
-// A non-stationary autoregressive part: a code beyond the message table,
-// reported with the routine's own text.
-constexpr int QE_STATIONARY_AR = 2039;
-
 constexpr WorkerFailure kG05pafFailures[] = {
     {.ierror = 1,
      .message = 99999,

@@ -15,10 +15,6 @@ namespace qel {
 namespace {
 
 constexpr double kMaxInt = 2147483647.0;
-// A table that would not fit in the int range: a code beyond the message
-// table, reported with the routine's own text.
-constexpr int QE_DIM_INFEASIBLE = 2037;
-
 constexpr const char *kModeLines = "(' ** On entry, MODE .lt. 0 or MODE .gt. 3: MODE = ',I16,'.')";
 constexpr const char *kModeText = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode <= 3.";
 constexpr const char *kN1Lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')";

@@ -14,10 +14,6 @@ namespace qel {
 
 namespace {
 
-// Codes beyond the message table, reported with the routine's own texts.
-constexpr int QE_DIM_INFEASIBLE = 2037;
-constexpr int QE_REAL_ARRAY_SUM = 2038;
-
 constexpr WorkerFailure kG05mzfFailures[] = {
     {.ierror = 1,
      .message = 99999,

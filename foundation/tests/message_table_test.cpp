@@ -84,6 +84,26 @@ TEST(MessageTable, NamesAreUniqueAndMarkErrorsAndWarnings) {
   EXPECT_EQ(warnings, 38);
 }
 
+// The codes whose texts the routines supply: above the table, in increasing
+// order, and no name shared with a table code.
+TEST(MessageTable, RoutineCodesLieAboveTheTableWithTheirOwnNames) {
+  const NamedCode routine_codes[] = {
+#define QEL_ROUTINE_CODE(number, name) {name, #name},
+#include "foundation/routine_code_list.h"
+#undef QEL_ROUTINE_CODE
+  };
+  std::set<std::string> table_names;
+  for (const NamedCode &c : kNamedCodes) table_names.insert(c.name);
+  int previous = 2000;
+  for (const NamedCode &c : routine_codes) {
+    SCOPED_TRACE(c.name);
+    EXPECT_GT(c.code, previous);
+    previous = c.code;
+    EXPECT_EQ(table_names.count(c.name), 0u);
+    EXPECT_EQ(std::string(c.name).compare(0, 3, "QE_"), 0);
+  }
+}
+
 // The table layout: each line after the name line is indented by two blanks.
 // The few texts kept with other spacing are listed here; a text with a
 // four-blank indent would be a routine's own text, which does not belong here.
