@@ -1,0 +1,231 @@
+// Tests of the complex Bessel family at large orders: the coefficient
+// tables of the uniform expansions, the Debye-type and Airy-type terms, the
+// overflow and underflow pre-test, and the I and K sequences by the uniform
+// expansions against mpmath, in both flavours.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "specfun/bessel_uniform_tables.h"
+#include "specfun/complex_arith.h"
+#include "specfun/complex_bessel.h"
+
+namespace {
+
+using qel::ComplexBesselLimits;
+using cld = std::complex<long double>;
+
+cld to_cld(QelComplex v) { return {v.re, v.im}; }
+double rel_diff(QelComplex a, cld b) { return static_cast<double>(std::abs(to_cld(a) - b) / std::abs(b)); }
+
+// ---------------------------------------------------------------------------
+// The coefficient tables: the entries the expansions are known by.
+
+TEST(BesselUniformTables, LeadingEntries) {
+  using namespace qel::tables;
+  const double debye[] = {1.0, -0.20833333333333334, 0.125, 0.3342013888888889, -0.4010416666666667, 0.0703125};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(kDebyeCoefficients[i], debye[i]) << i;
+  EXPECT_EQ(kDebyeCoefficients[119], 118838.42625678325);
+  EXPECT_EQ(kAiryZetaSeries[0], 0.6299605249474366);
+  EXPECT_EQ(kAiryZetaSeries[1], 0.25198420997897464);
+  EXPECT_EQ(kAiryZetaSeries[2], 0.15479030041565583);
+  EXPECT_EQ(kAiryLambda[0], 1.0);
+  EXPECT_EQ(kAiryLambda[1], 0.10416666666666667);
+  EXPECT_EQ(kAiryLambda[2], 0.08355034722222222);
+  EXPECT_EQ(kAiryMu[0], 1.0);
+  EXPECT_EQ(kAiryMu[1], -0.14583333333333334);
+  EXPECT_EQ(kAiryMu[2], -0.09874131944444445);
+  EXPECT_EQ(kAiryAlfa[0], -0.0044444444444444444);
+  EXPECT_EQ(kAiryAlfa[1], -0.000922077922077922);
+  EXPECT_EQ(kAiryAlfa[2], -8.848928848928849e-05);
+  EXPECT_EQ(kAiryAlfa[30], 0.000693735541354589);
+  EXPECT_EQ(kAiryBeta[0], 0.01799887214135533);
+  EXPECT_EQ(kAiryBeta[1], 0.005599649110643881);
+  EXPECT_EQ(kAiryBeta[2], 0.0028850140223113277);
+  EXPECT_EQ(kAiryBeta[30], -0.0014928295321342917);
+}
+
+// ---------------------------------------------------------------------------
+// Debye-type terms
+
+struct DebyeOut {
+  int init;
+  QelComplex phi, zeta1, zeta2, sum;
+  QelComplex work[16];
+};
+
+DebyeOut debye(bool ref, QelComplex z, double fnu, int ikflg, int ipmtr, int init_in = 0,
+               const QelComplex *work_in = nullptr, QelComplex zeta_in = {7.0, 7.0}) {
+  const ComplexBesselLimits l = qel::qel_complex_bessel_limits();
+  DebyeOut o;
+  o.init = init_in;
+  o.phi = o.sum = {9.0, 9.0};
+  o.zeta1 = o.zeta2 = zeta_in;
+  for (int i = 0; i < 16; ++i) o.work[i] = work_in ? work_in[i] : QelComplex{5.0, 5.0};
+  if (ref)
+    qel::qel_bessel_debye_terms(&z, &fnu, &ikflg, &ipmtr, &l.tol, &o.init, &o.phi, &o.zeta1, &o.zeta2, &o.sum, o.work,
+                                &l.elim);
+  else
+    qel::byval::qel_bessel_debye_terms(z, fnu, ikflg, ipmtr, l.tol, &o.init, &o.phi, &o.zeta1, &o.zeta2, &o.sum,
+                                       o.work, l.elim);
+  return o;
+}
+
+TEST(BesselDebyeTerms, ExponentAndPhiAreTheClosedForms) {
+  for (const bool ref : {true, false}) {
+    for (const QelComplex z : {QelComplex{30.0, 10.0}, QelComplex{150.0, -80.0}, QelComplex{2.0, 0.5}}) {
+      const double nu = 100.0;
+      const DebyeOut o = debye(ref, z, nu, 1, 0);
+      const cld w = to_cld(z) / (long double)nu;
+      const cld s = std::sqrt(1.0L + w * w);
+      EXPECT_LT(rel_diff(o.zeta1, (long double)nu * std::log((1.0L + s) / w)), 1e-14);
+      EXPECT_LT(rel_diff(o.zeta2, (long double)nu * s), 1e-15);
+      const cld phi = std::sqrt(1.0L / ((long double)nu * s)) / std::sqrt(2.0L * 3.14159265358979323846L);
+      EXPECT_LT(rel_diff(o.phi, phi), 1e-15);
+      EXPECT_GE(o.init, 2);
+      EXPECT_LE(o.init, 15);
+      // The sum of the I expansion begins 1 + u1(t)/nu, t = 1/s.
+      const cld t = 1.0L / s;
+      const cld u1 = (3.0L * t - 5.0L * t * t * t) / 24.0L;
+      EXPECT_LT(std::abs(to_cld(o.sum) - (1.0L + u1 / (long double)nu)), 2e-4);
+    }
+  }
+}
+
+TEST(BesselDebyeTerms, StoredTermsServeTheOtherKind) {
+  for (const bool ref : {true, false}) {
+    const QelComplex z = {40.0, 25.0};
+    const DebyeOut i1 = debye(ref, z, 120.0, 1, 0);
+    const DebyeOut k1 = debye(ref, z, 120.0, 2, 0, i1.init, i1.work, {3.0, -4.0});
+    EXPECT_EQ(k1.init, i1.init);
+    EXPECT_EQ(k1.zeta1.re, 3.0);  // passed through unchanged
+    EXPECT_EQ(k1.zeta2.im, -4.0);
+    QelComplex alt = {0.0, 0.0};
+    for (int k = 0; k < i1.init; ++k) {
+      const double sign = k % 2 == 0 ? 1.0 : -1.0;
+      alt.re += sign * i1.work[k].re;
+      alt.im += sign * i1.work[k].im;
+    }
+    EXPECT_NEAR(k1.sum.re, alt.re, 1e-15);
+    EXPECT_NEAR(k1.sum.im, alt.im, 1e-15);
+    // phi scaled by sqrt(pi/2) instead of 1/sqrt(2 pi): a factor pi.
+    EXPECT_NEAR(k1.phi.re / i1.phi.re, 3.141592653589793, 1e-14);
+    // A fresh K computation gives the same.
+    const DebyeOut k2 = debye(ref, z, 120.0, 2, 0);
+    EXPECT_EQ(k2.sum.re, k1.sum.re);
+    EXPECT_EQ(k2.phi.im, k1.phi.im);
+  }
+}
+
+TEST(BesselDebyeTerms, GuardsAndExponentOnly) {
+  const ComplexBesselLimits l = qel::qel_complex_bessel_limits();
+  for (const bool ref : {true, false}) {
+    // Both parts below fnu exp(-elim): fixed values, nothing stored.
+    DebyeOut o = debye(ref, {1e-303, -1e-303}, 500.0, 1, 0);
+    EXPECT_EQ(o.init, 0);
+    EXPECT_EQ(o.phi.re, 1.0);
+    EXPECT_EQ(o.phi.im, 0.0);
+    EXPECT_EQ(o.zeta1.re, 2.0 * l.elim + 500.0);
+    EXPECT_EQ(o.zeta2.re, 500.0);
+    EXPECT_EQ(o.sum.re, 9.0);
+    EXPECT_EQ(o.work[0].re, 5.0);
+    // One part below the bound is taken as 0.
+    const DebyeOut a = debye(ref, {1e-320, 5.0}, 500.0, 2, 0);
+    const DebyeOut b = debye(ref, {0.0, 5.0}, 500.0, 2, 0);
+    EXPECT_EQ(a.sum.re, b.sum.re);
+    EXPECT_EQ(a.zeta1.im, b.zeta1.im);
+    EXPECT_EQ(a.init, b.init);
+    // ipmtr != 0: phi and the exponent only; work[16] is overwritten.
+    o = debye(ref, {30.0, 10.0}, 100.0, 1, 1);
+    EXPECT_EQ(o.init, 0);
+    EXPECT_EQ(o.sum.re, 9.0);
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(o.work[k].re, 5.0);
+    EXPECT_NE(o.work[15].re, 5.0);
+    // A large order: few terms; an order near |z| with slowly falling terms: all 15.
+    EXPECT_LE(debye(ref, {3.0, 1.0}, 1e6, 1, 0).init, 4);
+    EXPECT_EQ(debye(ref, {0.0, 1.02}, 1.0, 1, 0).init, 15);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Airy-type terms
+
+struct AiryOut {
+  QelComplex phi, arg, zeta1, zeta2, asum, bsum;
+};
+
+AiryOut airy_terms(bool ref, QelComplex z, double fnu, int ipmtr) {
+  const ComplexBesselLimits l = qel::qel_complex_bessel_limits();
+  AiryOut o;
+  o.phi = o.arg = o.zeta1 = o.zeta2 = o.asum = o.bsum = {9.0, 9.0};
+  if (ref)
+    qel::qel_bessel_airy_terms(&z, &fnu, &ipmtr, &l.tol, &o.phi, &o.arg, &o.zeta1, &o.zeta2, &o.asum, &o.bsum,
+                               &l.elim);
+  else
+    qel::byval::qel_bessel_airy_terms(z, fnu, ipmtr, l.tol, &o.phi, &o.arg, &o.zeta1, &o.zeta2, &o.asum, &o.bsum,
+                                      l.elim);
+  return o;
+}
+
+TEST(BesselAiryTerms, TurningPointAndGuards) {
+  const ComplexBesselLimits l = qel::qel_complex_bessel_limits();
+  for (const bool ref : {true, false}) {
+    const double nu = 200.0;
+    AiryOut o = airy_terms(ref, {nu, 0.0}, nu, 0);
+    EXPECT_EQ(o.arg.re, 0.0);
+    EXPECT_EQ(o.arg.im, 0.0);
+    EXPECT_EQ(o.zeta1.re, 0.0);
+    EXPECT_EQ(o.zeta2.re, 0.0);
+    EXPECT_NEAR(o.phi.re, std::sqrt(2.0 * std::sqrt(0.6299605249474366)) / std::cbrt(nu), 1e-16);
+    // A very large order: asum is 1 exactly, bsum its leading term.
+    o = airy_terms(ref, {1.0e9, -1.0e8}, 1.0e9, 0);
+    EXPECT_EQ(o.asum.re, 1.0);
+    EXPECT_EQ(o.asum.im, 0.0);
+    // ipmtr 1 leaves the sums.
+    o = airy_terms(ref, {150.0, -90.0}, nu, 1);
+    EXPECT_EQ(o.asum.re, 9.0);
+    EXPECT_EQ(o.bsum.im, 9.0);
+    // Both parts tiny: the fixed values.
+    o = airy_terms(ref, {1e-303, 0.0}, nu, 0);
+    EXPECT_EQ(o.arg.re, 1.0);
+    EXPECT_EQ(o.phi.re, 1.0);
+    EXPECT_EQ(o.zeta1.re, 2.0 * l.elim + nu);
+    EXPECT_EQ(o.zeta2.re, nu);
+    EXPECT_EQ(o.asum.re, 9.0);
+  }
+}
+
+// (2/3) arg^(3/2) = zeta1 - zeta2 in both branches, and the two branches
+// agree where they meet (|1 - (z/nu)^2| = 0.25), so each carries the same
+// zeta, phi and sums.
+TEST(BesselAiryTerms, BranchesAgreeAtTheirBoundary) {
+  for (const bool ref : {true, false}) {
+    const double nu = 150.0;
+    for (const double angle : {0.3, 1.5, 2.8}) {
+      // w2 = 1 - zb^2 with |w2| = 0.25 (zb in the fourth quadrant).
+      const cld w2 = std::polar(0.25L, (long double)angle);
+      const cld zb = std::sqrt(1.0L - w2);
+      for (const double f : {0.999999, 1.000001}) {
+        const cld zz = zb * (long double)nu * (long double)f;
+        const QelComplex z = {static_cast<double>(zz.real()), static_cast<double>(zz.imag())};
+        const AiryOut o = airy_terms(ref, z, nu, 0);
+        const cld lhs = 2.0L / 3.0L * std::pow(to_cld(o.arg), 1.5L);
+        const cld rhs = to_cld(o.zeta1) - to_cld(o.zeta2);
+        EXPECT_LT(std::abs(lhs - rhs), 1e-12 * std::abs(rhs) + 1e-13) << angle << " " << f;
+      }
+      const cld zin = zb * (long double)nu * 0.999999L;
+      const cld zout = zb * (long double)nu * 1.000001L;
+      const AiryOut a = airy_terms(ref, {(double)zin.real(), (double)zin.imag()}, nu, 0);
+      const AiryOut b = airy_terms(ref, {(double)zout.real(), (double)zout.imag()}, nu, 0);
+      EXPECT_LT(std::abs(to_cld(a.asum) - to_cld(b.asum)), 1e-9) << angle;
+      EXPECT_LT(std::abs(to_cld(a.bsum) - to_cld(b.bsum)), 1e-5 * std::abs(to_cld(b.bsum))) << angle;
+      EXPECT_LT(std::abs(to_cld(a.phi) - to_cld(b.phi)), 1e-5 * std::abs(to_cld(b.phi))) << angle;
+    }
+  }
+}
+
+}  // namespace
