@@ -228,4 +228,113 @@ TEST(BesselAiryTerms, BranchesAgreeAtTheirBoundary) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Overflow and underflow pre-test
+
+int pretest(bool ref, QelComplex z, double fnu, int kode, int ikflg, int n, QelComplex y[], double elim,
+            double alim) {
+  const double tol = qel::qel_complex_bessel_limits().tol;
+  int nuf = 99;
+  if (ref)
+    qel::qel_bessel_overflow_test(&z, &fnu, &kode, &ikflg, &n, y, &nuf, &tol, &elim, &alim);
+  else
+    qel::byval::qel_bessel_overflow_test(z, fnu, kode, ikflg, n, y, &nuf, tol, elim, alim);
+  return nuf;
+}
+
+// ln I(nu, x) for real x > 0 from the power series, in long double.
+long double log_i_real(long double nu, long double x) {
+  const long double q = x * x / 4.0L;
+  long double term = 1.0L;
+  long double sum = 1.0L;
+  for (int k = 1; k < 2000 && term > 1e-22L * sum; ++k) {
+    term *= q / (k * (nu + k));
+    sum += term;
+  }
+  return nu * std::log(x / 2.0L) - std::lgamma(nu + 1.0L) + std::log(sum);
+}
+
+TEST(BesselOverflowTest, Classification) {
+  const ComplexBesselLimits l = qel::qel_complex_bessel_limits();
+  struct Case {
+    QelComplex z;
+    double fnu;
+    int kode, ikflg, n, nuf;
+  } cases[] = {
+      {{1.0, 0.5}, 200.0, 1, 2, 3, -1},     // K of large order at small z overflows
+      {{1.0, 0.5}, 200.0, 1, 1, 3, 3},      // I underflows whole
+      {{-1.0, -0.5}, 200.0, 1, 1, 3, 3},    // tested at -z
+      {{100.0, 30.0}, 100.0, 1, 1, 4, 0},   // on scale
+      {{100.0, 30.0}, 100.0, 1, 2, 4, 0},
+      {{0.5, 300.0}, 150.0, 1, 1, 2, 0},    // the Airy form, on scale
+      {{0.1, 30.0}, 600.0, 1, 2, 2, -1},    // the Airy form, K overflows
+      {{900.0, 5.0}, 100.0, 1, 1, 2, -1},   // I overflows unscaled ...
+      {{900.0, 5.0}, 100.0, 2, 1, 2, 0},    // ... and is on scale scaled
+      {{1.0, 0.5}, 200.0, 1, 2, 1, -1},     // n = 1
+      {{1.0, 0.5}, 200.0, 1, 1, 1, 1},
+  };
+  for (const Case &c : cases) {
+    for (const bool ref : {true, false}) {
+      QelComplex y[4] = {{5.0, 5.0}, {5.0, 5.0}, {5.0, 5.0}, {5.0, 5.0}};
+      const int nuf = pretest(ref, c.z, c.fnu, c.kode, c.ikflg, c.n, y, l.elim, l.alim);
+      EXPECT_EQ(nuf, c.nuf) << c.z.re << " " << c.z.im << " " << c.fnu << " ikflg " << c.ikflg;
+      for (int i = 0; i < c.n; ++i) {
+        const bool zeroed = c.nuf == c.n;
+        EXPECT_EQ(y[i].re, zeroed ? 0.0 : 5.0);
+      }
+      EXPECT_EQ(y[3].re, c.n < 4 ? 5.0 : y[3].re);
+    }
+  }
+}
+
+// I at x = 20, orders 260 .. 319: the members from about order 290 on lie
+// below exp(-elim) and are zeroed from the top; the others are left.
+TEST(BesselOverflowTest, TopMembersOfAnISequence) {
+  const ComplexBesselLimits l = qel::qel_complex_bessel_limits();
+  const int n = 60;
+  const double fnu = 260.0;
+  for (const bool ref : {true, false}) {
+    std::vector<QelComplex> y(n, QelComplex{5.0, 5.0});
+    const int nuf = pretest(ref, {20.0, 0.0}, fnu, 1, 1, n, y.data(), l.elim, l.alim);
+    ASSERT_GT(nuf, 0);
+    ASSERT_LT(nuf, n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(y[i].re, i < n - nuf ? 5.0 : 0.0) << i;
+    // The cut lies where I crosses exp(-elim), within the refinement's slack.
+    EXPECT_GT(log_i_real(fnu + n - nuf - 1, 20.0L), -l.elim - 1.0L);
+    EXPECT_LT(log_i_real(fnu + n - nuf, 20.0L), -l.elim + 1.0L);
+    // A K test over the same orders is never partial.
+    const int nk = pretest(ref, {20.0, 0.0}, fnu, 1, 2, n, y.data(), l.elim, l.alim);
+    EXPECT_EQ(nk, -1);
+  }
+}
+
+// The boundaries, reached by passing the estimate itself as the limit.
+TEST(BesselOverflowTest, ExactBoundaries) {
+  const ComplexBesselLimits l = qel::qel_complex_bessel_limits();
+  // The estimate and its refinement as the test forms them (Debye form).
+  auto estimate = [&](QelComplex z, double nu, int ikflg, double *rcz, double *refined) {
+    const int ipmtr = 1;
+    int init = 0;
+    QelComplex phi, zeta1, zeta2, sum, work[16];
+    qel::qel_bessel_debye_terms(&z, &nu, &ikflg, &ipmtr, &l.tol, &init, &phi, &zeta1, &zeta2, &sum, work, &l.elim);
+    *rcz = zeta2.re - zeta1.re;
+    if (ikflg == 2) *rcz = -(zeta2.re - zeta1.re);
+    *refined = *rcz + std::log(qel::qel_hypot_f(&phi));
+  };
+  QelComplex y[1];
+  for (const bool ref : {true, false}) {
+    double rcz, rr;
+    // K at order 200: the refinement lowers it; an estimate exactly elim is refined.
+    estimate({20.0, 5.0}, 200.0, 2, &rcz, &rr);
+    ASSERT_LT(rr, rcz);
+    EXPECT_EQ(pretest(ref, {20.0, 5.0}, 200.0, 1, 2, 1, y, rcz, rcz - 10.0), 0);
+    EXPECT_EQ(pretest(ref, {20.0, 5.0}, 200.0, 1, 2, 1, y, std::nextafter(rcz, 0.0), rcz - 10.0), -1);
+    // I at order 200: a refined estimate exactly -elim is zeroed, just above it is not.
+    estimate({20.0, 5.0}, 200.0, 1, &rcz, &rr);
+    ASSERT_LT(rr, rcz);
+    EXPECT_EQ(pretest(ref, {20.0, 5.0}, 200.0, 1, 1, 1, y, -rr, -rcz), 1);
+    EXPECT_EQ(pretest(ref, {20.0, 5.0}, 200.0, 1, 1, 1, y, std::nextafter(-rr, 1e9), -rcz), 0);
+  }
+}
+
 }  // namespace
