@@ -13,6 +13,8 @@
 #include "specfun/bessel_uniform_tables.h"
 #include "specfun/complex_arith.h"
 #include "specfun/complex_bessel.h"
+#include "specfun/tests/accuracy.h"
+#include "specfun/tests/reference_values_complex_bessel_uniform.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ using qel::ComplexBesselLimits;
 using cld = std::complex<long double>;
 
 cld to_cld(QelComplex v) { return {v.re, v.im}; }
+QelComplex conj_of(QelComplex v) { return {v.re, -v.im}; }
 double rel_diff(QelComplex a, cld b) { return static_cast<double>(std::abs(to_cld(a) - b) / std::abs(b)); }
 
 // ---------------------------------------------------------------------------
@@ -335,6 +338,218 @@ TEST(BesselOverflowTest, ExactBoundaries) {
     EXPECT_EQ(pretest(ref, {20.0, 5.0}, 200.0, 1, 1, 1, y, -rr, -rcz), 1);
     EXPECT_EQ(pretest(ref, {20.0, 5.0}, 200.0, 1, 1, 1, y, std::nextafter(-rr, 1e9), -rcz), 0);
   }
+}
+
+// ---------------------------------------------------------------------------
+// I and K sequences: behaviour
+
+struct Seq {
+  std::vector<QelComplex> y;
+  int nz = 99;
+  int nlast = 99;
+};
+
+Seq i_uniform(bool ref, QelComplex z, double fnu, int kode, int n, int nui = 0) {
+  const ComplexBesselLimits l = ref ? qel::qel_complex_bessel_limits() : qel::byval::qel_complex_bessel_limits();
+  Seq s;
+  s.y.assign(n, QelComplex{5.0, 5.0});
+  if (ref)
+    qel::qel_bessel_i_uniform(&z, &fnu, &kode, &n, s.y.data(), &s.nz, &nui, &s.nlast, &l.fnul, &l.tol, &l.elim,
+                              &l.alim);
+  else
+    qel::byval::qel_bessel_i_uniform(z, fnu, kode, n, s.y.data(), &s.nz, nui, &s.nlast, l.fnul, l.tol, l.elim,
+                                     l.alim);
+  return s;
+}
+
+Seq k_uniform(bool ref, QelComplex z, double fnu, int kode, int mr, int n) {
+  const ComplexBesselLimits l = ref ? qel::qel_complex_bessel_limits() : qel::byval::qel_complex_bessel_limits();
+  Seq s;
+  s.y.assign(n, QelComplex{5.0, 5.0});
+  if (ref)
+    qel::qel_bessel_k_uniform(&z, &fnu, &kode, &mr, &n, s.y.data(), &s.nz, &l.tol, &l.elim, &l.alim);
+  else
+    qel::byval::qel_bessel_k_uniform(z, fnu, kode, mr, n, s.y.data(), &s.nz, l.tol, l.elim, l.alim);
+  return s;
+}
+
+double rel(QelComplex a, QelComplex b) { return std::hypot(a.re - b.re, a.im - b.im) / std::hypot(b.re, b.im); }
+
+TEST(BesselIUniform, ConjugateArgumentGivesTheConjugate) {
+  for (const bool ref : {true, false}) {
+    for (const QelComplex z : {QelComplex{120.0, 40.0}, QelComplex{30.0, 140.0}, QelComplex{0.0, 90.0}}) {
+      const Seq a = i_uniform(ref, z, 100.25, 1, 4);
+      const Seq b = i_uniform(ref, conj_of(z), 100.25, 1, 4);
+      ASSERT_EQ(a.nz, 0);
+      ASSERT_EQ(b.nz, 0);
+      for (int i = 0; i < 4; ++i) EXPECT_LT(rel(b.y[i], conj_of(a.y[i])), 4 * DBL_EPSILON) << z.re << " " << z.im;
+    }
+  }
+}
+
+// The one or two members of short sequences, and the answer from raised
+// orders (nui > 0), match the members of the longer direct sequence.
+TEST(BesselIUniform, ShortSequencesAndRaisedOrders) {
+  for (const bool ref : {true, false}) {
+    for (const QelComplex z : {QelComplex{90.0, 30.0}, QelComplex{20.0, 110.0}}) {
+      const Seq full = i_uniform(ref, z, 120.5, 2, 4);
+      ASSERT_EQ(full.nz, 0);
+      for (const int n : {1, 2}) {
+        const Seq s = i_uniform(ref, z, 120.5, 2, n);
+        EXPECT_EQ(s.nz, 0);
+        EXPECT_EQ(s.nlast, 0);
+        for (int i = 0; i < n; ++i) EXPECT_LT(rel(s.y[i], full.y[i]), 1e-13) << n;
+      }
+      for (const int n : {1, 4}) {
+        const Seq raised = i_uniform(ref, z, 120.5, 2, n, 25);
+        EXPECT_EQ(raised.nz, 0);
+        EXPECT_EQ(raised.nlast, 0);
+        for (int i = 0; i < n; ++i) EXPECT_LT(rel(raised.y[i], full.y[i]), 1e-13) << n;
+      }
+    }
+  }
+}
+
+// kode 1 at moderate z: the top members underflow; they are zeroed and
+// counted, and the rest are the members of the shorter sequence.  Once the
+// remaining top order falls below fnul the rest is left to the caller.
+TEST(BesselIUniform, TopMembersThatUnderflowAreCounted) {
+  const ComplexBesselLimits l = qel::qel_complex_bessel_limits();
+  for (const bool ref : {true, false}) {
+    const Seq s = i_uniform(ref, {20.0, 3.0}, 260.0, 1, 60);
+    ASSERT_GT(s.nz, 0);
+    ASSERT_LT(s.nz, 60);
+    EXPECT_EQ(s.nlast, 0);
+    for (int i = 60 - s.nz; i < 60; ++i) EXPECT_EQ(s.y[i].re, 0.0) << i;
+    const Seq shorter = i_uniform(ref, {20.0, 3.0}, 260.0, 1, 60 - s.nz);
+    EXPECT_EQ(shorter.nz, 0);
+    for (int i = 0; i < 60 - s.nz; i += 7) EXPECT_LT(rel(s.y[i], shorter.y[i]), 1e-13) << i;
+    // At z = 0.005 the orders that survive end below fnul: nlast of them remain.
+    const Seq low = i_uniform(ref, {0.005, 0.001}, 40.0, 1, 100);
+    ASSERT_GT(low.nz, 0);
+    EXPECT_GT(low.nlast, 0);
+    EXPECT_LT(40.0 + low.nlast - 1, l.fnul);
+    EXPECT_EQ(low.nlast + low.nz, 100);
+    EXPECT_EQ(low.y[0].re, 5.0);  // left to the caller
+  }
+}
+
+TEST(BesselIUniform, OverflowAndTheScaledForm) {
+  for (const bool ref : {true, false}) {
+    EXPECT_EQ(i_uniform(ref, {900.0, 5.0}, 100.0, 1, 3).nz, -1);
+    const Seq scaled = i_uniform(ref, {900.0, 5.0}, 100.0, 2, 3);
+    EXPECT_EQ(scaled.nz, 0);
+    EXPECT_TRUE(std::isfinite(scaled.y[2].re));
+    // The whole sequence below the underflow limit.
+    const Seq tiny = i_uniform(ref, {1.0, 0.5}, 300.0, 1, 3);
+    EXPECT_EQ(tiny.nz, 3);
+    EXPECT_EQ(tiny.y[0].re, 0.0);
+  }
+}
+
+// Unscaled K at Re z beyond the exponent range: the low orders underflow
+// and are counted; the others match the scaled sequence times exp(-z).
+TEST(BesselKUniform, LeadingMembersThatUnderflowAreCounted) {
+  for (const bool ref : {true, false}) {
+    const QelComplex z = {720.0, 30.0};
+    const int n = 200;
+    const Seq u = k_uniform(ref, z, 100.0, 1, 0, n);
+    const Seq s = k_uniform(ref, z, 100.0, 2, 0, n);
+    ASSERT_EQ(s.nz, 0);
+    ASSERT_GT(u.nz, 0);
+    ASSERT_LT(u.nz, n);
+    const cld e = std::exp(cld(-z.re, -z.im));
+    for (int i = 0; i < n; ++i) {
+      if (i < u.nz) {
+        EXPECT_EQ(u.y[i].re, 0.0) << i;
+      } else {
+        const cld want = to_cld(s.y[i]) * e;
+        EXPECT_LT(rel_diff(u.y[i], want), 1e-12) << i;
+      }
+    }
+    // With Re z < 0 an underflowing K member means an overflowing I term.
+    EXPECT_EQ(k_uniform(ref, {-z.re, z.im}, 100.0, 1, 1, n).nz, -1);
+    // The whole sequence zero when even its top member underflows.
+    const Seq zero = k_uniform(ref, {750.0, 10.0}, 90.0, 1, 0, 3);
+    EXPECT_EQ(zero.nz, 3);
+    EXPECT_EQ(zero.y[2].re, 0.0);
+    // Overflow.
+    EXPECT_EQ(k_uniform(ref, {1.0, 0.5}, 200.0, 1, 0, 3).nz, -1);
+  }
+}
+
+// The continuation: one member alone equals the first of the sequence, and
+// K(nu, conj z) = conj K(nu, z) with the rotation of the other sign.
+TEST(BesselKUniform, ContinuationOfShortSequencesAndConjugates) {
+  for (const bool ref : {true, false}) {
+    for (const QelComplex z : {QelComplex{-90.0, 35.0}, QelComplex{-30.0, 150.0}}) {
+      for (const int kode : {1, 2}) {
+        const Seq full = k_uniform(ref, z, 110.5, kode, 1, 5);
+        const Seq one = k_uniform(ref, z, 110.5, kode, 1, 1);
+        const Seq c = k_uniform(ref, conj_of(z), 110.5, kode, -1, 5);
+        EXPECT_EQ(full.nz, 0);
+        EXPECT_EQ(one.nz, 0);
+        EXPECT_LT(rel(one.y[0], full.y[0]), 1e-13);
+        for (int i = 0; i < 5; ++i) EXPECT_LT(rel(c.y[i], conj_of(full.y[i])), 1e-14) << i;
+      }
+    }
+  }
+}
+
+TEST(BesselUniformFlavours, Agree) {
+  for (const QelComplex z : {QelComplex{150.0, 60.0}, QelComplex{25.0, -170.0}, QelComplex{-80.0, 100.0}}) {
+    for (const int kode : {1, 2}) {
+      if (z.re >= 0) {
+        const Seq a = i_uniform(true, z, 140.75, kode, 6);
+        const Seq b = i_uniform(false, z, 140.75, kode, 6);
+        EXPECT_EQ(a.nz, b.nz);
+        for (int i = 0; i < 6; ++i) EXPECT_LT(rel(a.y[i], b.y[i]), 4 * DBL_EPSILON);
+      }
+      const Seq a = k_uniform(true, z, 140.75, kode, z.re < 0 ? 1 : 0, 6);
+      const Seq b = k_uniform(false, z, 140.75, kode, z.re < 0 ? 1 : 0, 6);
+      EXPECT_EQ(a.nz, b.nz);
+      for (int i = 0; i < 6; ++i) EXPECT_LT(rel(a.y[i], b.y[i]), 4 * DBL_EPSILON);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// I and K sequences against mpmath: orders from about 50 to 10^4, |z| across
+// the turning point, both forms, both scalings, K in both half planes.
+
+enum class Kind { kI, kK };
+
+template <std::size_t N>
+void sweep_sequences(const qel::reference::ReferenceRegion (&regions)[N], const char *label, Kind kind,
+                     const std::vector<qel::accuracy::RegionBound> &bounds) {
+  using qel::reference::ReferenceCase;
+  for (const bool ref : {true, false}) {
+    for (const bool re : {true, false}) {
+      const std::string name = std::string(label) + (re ? "_re" : "_im");
+      const std::string routine = std::string(ref ? "ref " : "byval ") + name;
+      qel::accuracy::sweep(regions, name.c_str(), routine.c_str(), bounds, [&](const ReferenceCase &c) {
+        const QelComplex z = {c.arg[0], c.arg[1]};
+        const int sel = static_cast<int>(c.arg[3]);
+        const int kode = sel % 10;
+        const int m = sel / 10;
+        const int mr = z.re >= 0.0 ? 0 : (z.im >= 0.0 ? 1 : -1);
+        const Seq s = kind == Kind::kI ? i_uniform(ref, z, c.arg[2], kode, 4) : k_uniform(ref, z, c.arg[2], kode, mr, 4);
+        EXPECT_EQ(s.nz, 0) << name << " " << z.re << " " << z.im << " " << c.arg[2];
+        if (kind == Kind::kI) {
+          EXPECT_EQ(s.nlast, 0);
+        }
+        return re ? s.y[m].re : s.y[m].im;
+      });
+    }
+  }
+}
+
+// Errors in units of 2^-52 of |f| max(1, |z f'/f|); the worst measured are
+// about 3.7 (I, Airy type), 2.2 (I, Debye type), 2.2 and 1.8 (K).
+TEST(BesselUniformSequences, AgainstMpmath) {
+  using qel::reference::complex_bessel_uniform::kRegions;
+  sweep_sequences(kRegions, "besseli_uniform", Kind::kI, {{"debye", 4}, {"airy", 6}});
+  sweep_sequences(kRegions, "besselk_uniform", Kind::kK, {{"debye", 4}, {"airy", 4}});
 }
 
 }  // namespace
