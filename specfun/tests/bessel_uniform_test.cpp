@@ -15,6 +15,7 @@
 #include "specfun/complex_bessel.h"
 #include "specfun/tests/accuracy.h"
 #include "specfun/tests/reference_values_complex_bessel_uniform.h"
+#include "specfun/tests/reference_values_complex_bessel_uniform_left.h"
 
 namespace {
 
@@ -545,11 +546,17 @@ void sweep_sequences(const qel::reference::ReferenceRegion (&regions)[N], const 
 }
 
 // Errors in units of 2^-52 of |f| max(1, |z f'/f|); the worst measured are
-// about 3.7 (I, Airy type), 2.2 (I, Debye type), 2.2 and 1.8 (K).
+// about 3.7 (I, Airy type), 2.2 (I, Debye type), 2.2 and 1.8 (K), 2.2 and
+// 1.7 (K continued into the left half plane).
 TEST(BesselUniformSequences, AgainstMpmath) {
   using qel::reference::complex_bessel_uniform::kRegions;
   sweep_sequences(kRegions, "besseli_uniform", Kind::kI, {{"debye", 4}, {"airy", 6}});
   sweep_sequences(kRegions, "besselk_uniform", Kind::kK, {{"debye", 4}, {"airy", 4}});
+}
+
+TEST(BesselUniformSequences, ContinuedIntoTheLeftHalfPlane) {
+  using qel::reference::complex_bessel_uniform_left::kRegions;
+  sweep_sequences(kRegions, "besselk_uniform_left", Kind::kK, {{"debye_left", 4}, {"airy_left", 4}});
 }
 
 }  // namespace
