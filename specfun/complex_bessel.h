@@ -151,4 +151,74 @@ int S17DGF(const char *deriv, QelComplex z, const char *scal, QelComplex *ai, in
 }  // namespace byval
 }  // namespace qel
 
+// ---------------------------------------------------------------------------
+// Large orders: the terms of the uniform asymptotic expansions, the
+// overflow and underflow pre-test of a sequence, and the I and K sequences
+// by the uniform expansions (Debye type near the real axis, Airy type near
+// the imaginary axis), in both flavours.
+//
+// qel_bessel_debye_terms: phi, zeta1, zeta2 and the sum of the Debye terms
+// at (z, fnu) for I (ikflg 1) or K (ikflg 2); ipmtr != 0 only phi and the
+// exponent.  init and work[16] carry the terms between calls for the same
+// (z, fnu) (init 0: nothing stored).
+// qel_bessel_airy_terms: phi, the Airy argument, zeta1, zeta2 and the sums
+// A and B of the Airy-type expansion at (z, fnu); ipmtr 1 skips the sums.
+// qel_bessel_overflow_test: nuf -1 the sequence overflows, n all members
+// underflow (set to zero), 0 < k < n (I only) the top k members underflow,
+// 0 on scale.
+// qel_bessel_i_uniform*: I(fnu+k, z), Re z >= 0; nlast > 0 leaves the
+// leading nlast members to the caller.  qel_bessel_k_uniform*: K(fnu+k, z)
+// at zr (z or -z in the right half plane), continued by mr != 0 into the
+// left half plane.
+
+namespace qel {
+
+void qel_bessel_debye_terms(const QelComplex *z, const double *fnu, const int *ikflg, const int *ipmtr,
+                            const double *tol, int *init, QelComplex *phi, QelComplex *zeta1, QelComplex *zeta2,
+                            QelComplex *sum, QelComplex work[], const double *elim);
+void qel_bessel_airy_terms(const QelComplex *z, const double *fnu, const int *ipmtr, const double *tol,
+                           QelComplex *phi, QelComplex *arg, QelComplex *zeta1, QelComplex *zeta2, QelComplex *asum,
+                           QelComplex *bsum, const double *elim);
+void qel_bessel_overflow_test(const QelComplex *z, const double *fnu, const int *kode, const int *ikflg, const int *n,
+                              QelComplex y[], int *nuf, const double *tol, const double *elim, const double *alim);
+void qel_bessel_i_uniform(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
+                          int *nz, const int *nui, int *nlast, const double *fnul, const double *tol,
+                          const double *elim, const double *alim);
+void qel_bessel_i_uniform_debye(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
+                                int *nz, int *nlast, const double *fnul, const double *tol, const double *elim,
+                                const double *alim);
+void qel_bessel_i_uniform_airy(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
+                               int *nz, int *nlast, const double *fnul, const double *tol, const double *elim,
+                               const double *alim);
+void qel_bessel_k_uniform(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
+                          QelComplex y[], int *nz, const double *tol, const double *elim, const double *alim);
+void qel_bessel_k_uniform_debye(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
+                                QelComplex y[], int *nz, const double *tol, const double *elim, const double *alim);
+void qel_bessel_k_uniform_airy(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
+                               QelComplex y[], int *nz, const double *tol, const double *elim, const double *alim);
+
+namespace byval {
+
+void qel_bessel_debye_terms(QelComplex z, double fnu, int ikflg, int ipmtr, double tol, int *init, QelComplex *phi,
+                            QelComplex *zeta1, QelComplex *zeta2, QelComplex *sum, QelComplex work[], double elim);
+void qel_bessel_airy_terms(QelComplex z, double fnu, int ipmtr, double tol, QelComplex *phi, QelComplex *arg,
+                           QelComplex *zeta1, QelComplex *zeta2, QelComplex *asum, QelComplex *bsum, double elim);
+void qel_bessel_overflow_test(QelComplex z, double fnu, int kode, int ikflg, int n, QelComplex y[], int *nuf,
+                              double tol, double elim, double alim);
+void qel_bessel_i_uniform(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int nui, int *nlast,
+                          double fnul, double tol, double elim, double alim);
+void qel_bessel_i_uniform_debye(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int *nlast,
+                                double fnul, double tol, double elim, double alim);
+void qel_bessel_i_uniform_airy(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int *nlast,
+                               double fnul, double tol, double elim, double alim);
+void qel_bessel_k_uniform(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz, double tol,
+                          double elim, double alim);
+void qel_bessel_k_uniform_debye(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz,
+                                double tol, double elim, double alim);
+void qel_bessel_k_uniform_airy(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz,
+                               double tol, double elim, double alim);
+
+}  // namespace byval
+}  // namespace qel
+
 #endif

@@ -166,6 +166,56 @@ struct AiryOutcome {
 template <class F>
 AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz);
 
+// Large orders: the expansion terms, the pre-test, and the I and K
+// sequences by the uniform expansions.
+template <class F>
+void debye_terms(QelComplex z, double fnu, int ikflg, int ipmtr, double tol, int *init, QelComplex *phi,
+                 QelComplex *zeta1, QelComplex *zeta2, QelComplex *sum, QelComplex work[16], double elim);
+template <class F>
+void airy_terms(QelComplex z, double fnu, int ipmtr, double tol, QelComplex *phi, QelComplex *arg,
+                QelComplex *zeta1, QelComplex *zeta2, QelComplex *asum, QelComplex *bsum, double elim);
+template <class F>
+void overflow_test(QelComplex z, double fnu, int kode, int ikflg, int n, QelComplex y[], int *nuf, double tol,
+                   double elim, double alim);
+template <class F>
+void i_uniform(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int nui, int *nlast, double fnul,
+               double tol, double elim, double alim);
+template <class F>
+void i_uniform_debye(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int *nlast, double fnul,
+                     double tol, double elim, double alim);
+template <class F>
+void i_uniform_airy(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int *nlast, double fnul,
+                    double tol, double elim, double alim);
+template <class F>
+void k_uniform(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz, double tol, double elim,
+               double alim);
+template <class F>
+void k_uniform_debye(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz, double tol,
+                     double elim, double alim);
+template <class F>
+void k_uniform_airy(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz, double tol,
+                    double elim, double alim);
+// The three scale levels of a recurrence, index 1..3 (0 unused): values
+// near underflow held times 1/tol, ordinary values, values near overflow
+// held times tol.  css scales a fresh value, csr restores it; a level is
+// left for the next when a value exceeds bry.
+template <class F>
+struct ScaleLevels {
+  double css[4];
+  double csr[4];
+  double bry[4];
+  explicit ScaleLevels(double tol)
+      : css{0.0, 1.0 / tol, 1.0, tol},
+        csr{0.0, tol, 1.0, 1.0 / tol},
+        bry{0.0, 1000.0 * F::safe() / tol, 0.0, F::largest()} {
+    bry[2] = 1.0 / bry[1];
+  }
+};
+// The scaled Airy function Ai (fid 0) or Ai' (fid 1) from the flavour's
+// Airy worker with IFAIL 1; its failure and underflow flag are not used.
+template <class F>
+QelComplex scaled_airy(int fid, QelComplex z);
+
 }  // namespace qel::complex_bessel
 
 #endif

@@ -47,6 +47,7 @@ import functools
 import math
 import os
 import random
+import signal
 import sys
 
 import mpmath
@@ -2556,6 +2557,213 @@ COMPLEX_BESSEL_FAMILIES = {
         + _parts("airyai_d", _cb_airy_samples, _cb_airy_region, _c_cb_dai, _cb_airy_scale(1))),
 }
 FAMILIES.update(COMPLEX_BESSEL_FAMILIES)
+
+
+# ---------------------------------------------------------------------------
+# Complex Bessel family for large orders: I and K sequences by the uniform
+# asymptotic expansions.  Same case layout as above: (Re z, Im z, fnu,
+# kode + 10 m), member m of the sequence of four from fnu, I in the right
+# half plane, K in both.  The orders run from about 50 to 10^4; the points
+# are placed (with double arithmetic) where the exponent nu Re(eta) of the
+# leading factor exp(+-nu eta), eta = sqrt(1 + w^2) - ln((1 + sqrt(1 + w^2))/w),
+# w = z/nu, lies in a band that keeps every member of the sequence a normal
+# double well above the family's underflow bound: across the turning point
+# |z| = nu on both sides of the boundary |Im z| = 1.7321 |Re z| between the
+# Debye-type and the Airy-type expansion.  mpmath evaluates besseli and
+# besselk of complex argument directly (hypergeometric series with as much
+# working precision as the cancellation needs).
+
+CBU_FORM_BOUNDARY = 1.7321
+CBU_BAND = (-640.0, 690.0)  # ln of the member magnitudes kept
+
+
+def _cbu_eta(zr, nu):
+    w = zr / nu
+    s = cmath.sqrt(1 + w * w)
+    return nu * (s - cmath.log((1 + s) / w))
+
+
+def _cbu_log_sizes(x, y, fnu, kind):
+    """ln |member| (up to the slowly varying factors) for each member, both
+    kodes: I at z (right half plane), K at z (either half plane)."""
+    z = complex(x, y)
+    zr = z if x >= 0 else -z
+    out = {1: [], 2: []}
+    for m in range(CB_SEQUENCE):
+        e = _cbu_eta(zr, fnu + m).real
+        if kind == "i":
+            out[1].append(e)
+            out[2].append(e - abs(x))
+        elif x >= 0:
+            out[1].append(-e)
+            out[2].append(-e + x)
+        else:
+            # K at z = -zr is exp(+-i pi nu) K(zr) -+ i pi I(zr); the first
+            # pass computes K(zr) (scaled by exp(zr) for kode 2) and the
+            # continuation I(zr) (scaled by exp(-zr)): both must be on scale.
+            out[1].append(min(e, -e) if abs(e) < CBU_BAND[1] else e)
+            out[2].append(min(-e - x, e + x) if abs(e + x) < CBU_BAND[1] else e + x)
+    return out
+
+
+def _cbu_solve(theta, nu, target, left):
+    """|z| at angle theta (of zr) where nu Re(eta) equals target, or None."""
+    def f(r):
+        return _cbu_eta(cmath.rect(r, theta), nu).real - target
+    lo, hi = 0.05 * nu, 6.0 * nu
+    flo, fhi = f(lo), f(hi)
+    if flo > 0 or fhi < 0:
+        return None
+    for _ in range(80):
+        mid = 0.5 * (lo + hi)
+        if f(mid) < 0:
+            lo = mid
+        else:
+            hi = mid
+    r = 0.5 * (lo + hi)
+    zr = cmath.rect(r, theta)
+    z = -zr if left else zr
+    return (float("%.6g" % z.real), float("%.6g" % z.imag))
+
+
+def _cbu_samples(kind, left=False):
+    def samples(rng):
+        out = []
+        orders = [50.0, 90.0, 150.0, 400.0, 1000.0, 3000.0, 10000.0]
+        for nu0 in orders:
+            for sector in ("debye", "airy"):
+                for _ in range(2):
+                    # Angles of zr: Debye side below 60 degrees, Airy side above.
+                    if sector == "debye":
+                        theta = rng.uniform(0.0, 1.04)
+                    else:
+                        theta = rng.uniform(1.05, 1.5707)
+                    if rng.random() < 0.5:
+                        theta = -theta
+                    fnu = round(nu0 * rng.uniform(1.0, 1.3) + rng.random(), 6)
+                    target = rng.uniform(-450.0, 600.0) if kind == "i" else rng.uniform(-600.0, 450.0)
+                    if kind == "k":
+                        target = -target
+                    if left:
+                        target = rng.uniform(-450.0, 450.0)
+                    p = _cbu_solve(theta, fnu, target, left)
+                    if p is None:
+                        continue
+                    x, y = p
+                    sizes = _cbu_log_sizes(x, y, fnu, kind)
+                    for kode in (1, 2):
+                        if all(CBU_BAND[0] < v < CBU_BAND[1] for v in sizes[kode]):
+                            for m in range(CB_SEQUENCE):
+                                out.append((x, y, fnu, kode + 10 * m))
+        # The boundary of the two forms itself: |Im z| = 1.7321 |Re z| exactly
+        # takes the Debye type (Re z = 100, Im z = 173.21, order near |z|).
+        for fnu in (180.5, 230.25):
+            for m in range(CB_SEQUENCE):
+                for kode in (1, 2):
+                    out.append((-100.0 if left else 100.0, 173.21, fnu, kode + 10 * m))
+        return out
+    return samples
+
+
+def _cbu_region(kind, left=False):
+    def classify(x, y, fnu, sel):
+        if (x < 0) != left:
+            return None
+        debye = abs(x) * CBU_FORM_BOUNDARY >= abs(y)
+        return ("debye" if debye else "airy") + ("_left" if left else "")
+    return classify
+
+
+def _cbu_besselk_inside(nu, z, prec):
+    """K(nu, z) for |z| < nu as (pi/2) (I(-nu, z) - I(nu, z)) / sin(nu pi),
+    with working precision raised until the cancellation is covered (the
+    hypergeometric route of besselk converges slowly there).  Two successive
+    precisions must agree, from 1024 extra bits on: at fewer, mpmath's
+    besseli of negative order and |z| near 10^4 can agree with itself and
+    still be wrong."""
+    extra, prev = 1024, None
+    while True:
+        with mp.workprec(prec + extra):
+            n = mpf(nu)
+            v = (mp.besseli(-n, z, maxterms=10 ** 6, maxprec=10 ** 6)
+                 - mp.besseli(n, z, maxterms=10 ** 6, maxprec=10 ** 6)) * mp.pi / 2 / mp.sin(n * mp.pi)
+        if prev is not None and v != 0 and abs(v - prev) <= abs(v) * mpf(2) ** (-prec - 8):
+            return v
+        prev, extra = v, 2 * extra
+
+
+@functools.lru_cache(maxsize=None)
+def _cbu_raw(kind, x, y, nu, prec):
+    with mp.workprec(prec):
+        z = mpmath.mpc(x, y)
+        if kind == "i":
+            return mp.besseli(mpf(nu), z, maxterms=10 ** 6, maxprec=10 ** 6)
+        if abs(z) < nu:
+            return _cbu_besselk_inside(nu, z, prec)
+        # besselk converges quickly out here except near |z| = nu for some
+        # angles: given 20 seconds, otherwise the route above.
+        def give_up(*unused):
+            raise TimeoutError
+        previous = signal.signal(signal.SIGALRM, give_up)
+        signal.alarm(20)
+        try:
+            return mp.besselk(mpf(nu), z, maxterms=10 ** 6, maxprec=10 ** 6)
+        except TimeoutError:
+            pass
+        finally:
+            signal.alarm(0)
+            signal.signal(signal.SIGALRM, previous)
+        return _cbu_besselk_inside(nu, z, prec)
+
+
+def _mp_cbu(kind):
+    def f(x, y, fnu, sel):
+        m, kode = _cb_member(sel)
+        v = _cbu_raw(kind, float(x), float(y), float(fnu) + m, mp.prec)
+        z = mpmath.mpc(x, y)
+        if kode == 2:
+            v = v * (mp.exp(z) if kind == "k" else mp.exp(-abs(z.real)))
+        return v
+    return f
+
+
+def _cbu_scale(kind):
+    """|f| max(1, |z f'/f|) (as for the smaller orders), from the cached
+    neighbours of the member."""
+    def scale(args, part, region):
+        x, y, fnu, sel = args
+        m, kode = _cb_member(sel)
+        nu = float(fnu) + m
+        with mp.workprec(LOW_BITS):
+            z = mpmath.mpc(x, y)
+            f = _cbu_raw(kind, x, y, nu, LOW_BITS)
+            lo = _cbu_raw(kind, x, y, nu - 1, LOW_BITS)
+            hi = _cbu_raw(kind, x, y, nu + 1, LOW_BITS)
+            d = (lo + hi) / 2 if kind == "i" else -(lo + hi) / 2
+            if kind == "k":
+                w = abs(mp.exp(z)) if kode == 2 else 1
+            else:
+                w = mp.exp(-abs(z.real)) if kode == 2 else 1
+            cond = abs(z * d / f) if f != 0 else 1
+            size = float(abs(f) * w * max(1, cond))
+        return max(size, DBL_MIN)
+    return scale
+
+
+_c_cbu_i = _complex_cached(_mp_cbu("i"))
+_c_cbu_k = _complex_cached(_mp_cbu("k"))
+
+FAMILIES.update({
+    "complex_bessel_uniform": Family(
+        (LOW_BITS, HIGH_BITS), 100, lambda label: "qel-complex-bessel-uniform-" + label.rsplit("_", 1)[0], False,
+        _parts("besseli_uniform", _cbu_samples("i"), _cbu_region("i"), _c_cbu_i, _cbu_scale("i"))
+        + _parts("besselk_uniform", _cbu_samples("k"), _cbu_region("k"), _c_cbu_k, _cbu_scale("k"))),
+    # K continued into the left half plane: a table of its own.
+    "complex_bessel_uniform_left": Family(
+        (LOW_BITS, HIGH_BITS), 100, lambda label: "qel-complex-bessel-uniform-" + label.rsplit("_", 1)[0], False,
+        _parts("besselk_uniform_left", _cbu_samples("k", True), _cbu_region("k", True), _c_cbu_k,
+               _cbu_scale("k"))),
+})
 
 
 def c_double(v):

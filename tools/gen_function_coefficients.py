@@ -25,6 +25,7 @@ specfun/gamma_tables.h).
     /usr/bin/python3 tools/gen_function_coefficients.py --family kelvin --write
 """
 import argparse
+import math
 import os
 import sys
 from fractions import Fraction
@@ -866,6 +867,175 @@ def exp_integral_tables():
     return out
 
 
+# ===========================================================================
+# Uniform asymptotic expansions of the Bessel functions for large order: the
+# Debye polynomials u_k, the coefficients lambda_s and mu_s, the series of
+# zeta/w2 in w2 = 1 - (z/nu)^2 and the Taylor coefficients in w2 of the
+# coefficient functions A_s and B_s of the Airy-type expansion about the
+# turning point.  Everything is exact rational arithmetic except the one
+# factor 2^(-2/3) of zeta and 2^(1/3) of B_s, applied in mpmath at the end.
+
+def debye_polynomials(count):
+    """u_0 .. u_(count-1), each a dict power of t -> Fraction, from
+    u_(k+1)(t) = t^2 (1 - t^2) u_k'(t) / 2 + (1/8) int_0^t (1 - 5 s^2) u_k(s) ds."""
+    polys = [{0: Fraction(1)}]
+    for _ in range(1, count):
+        u = polys[-1]
+        nxt = {}
+        for p, c in u.items():
+            if p > 0:
+                d = c * p  # t^(p-1) from the derivative, times t^2 (1 - t^2) / 2
+                nxt[p + 1] = nxt.get(p + 1, 0) + d / 2
+                nxt[p + 3] = nxt.get(p + 3, 0) - d / 2
+            nxt[p + 1] = nxt.get(p + 1, 0) + c / (8 * (p + 1))
+            nxt[p + 3] = nxt.get(p + 3, 0) - 5 * c / (8 * (p + 3))
+        polys.append({p: c for p, c in nxt.items() if c != 0})
+    return polys
+
+
+def debye_table(count=15):
+    """Coefficients of u_0 .. u_(count-1): u_k(t) = t^k P_k(t^2), from the
+    coefficient of t^(3k) down to that of t^k."""
+    out = []
+    for k, u in enumerate(debye_polynomials(count)):
+        out += [u.get(p, Fraction(0)) for p in range(3 * k, k - 1, -2)]
+    return out
+
+
+def lambda_mu(count=14):
+    lam, mu = [], []
+    for s in range(count):
+        num = Fraction(1)
+        for f in range(2 * s + 1, 6 * s, 2):
+            num *= f
+        l = num / (math.factorial(s) * Fraction(144) ** s)
+        lam.append(l)
+        mu.append(Fraction(1) if s == 0 else -Fraction(6 * s + 1, 6 * s - 1) * l)
+    return lam, mu
+
+
+def _g_series(order):
+    """G(x) = 1 + sum_{k>=1} 3 x^k/(2k+3): (2/3) zeta^(3/2) = (w^3/3) G(w2)."""
+    return [Fraction(1)] + [Fraction(3, 2 * k + 3) for k in range(1, order + 1)]
+
+
+def series_pow(a, e, order):
+    """a^e for a series with a[0] == 1 and a rational e (by (a^e)' a = e a' a^e)."""
+    assert a[0] == 1
+    a = list(a) + [Fraction(0)] * max(0, order + 1 - len(a))
+    out = [Fraction(0)] * (order + 1)
+    out[0] = Fraction(1)
+    for n in range(1, order + 1):
+        s = Fraction(0)
+        for k in range(1, n + 1):
+            s += (e * k - (n - k)) * a[k] * out[n - k]
+        out[n] = s / n
+    return out
+
+
+def gama_table(count=30):
+    """Coefficients of zeta/w2 in powers of w2: 2^(-2/3) G(w2)^(2/3)."""
+    g23 = series_pow(_g_series(count), Fraction(2, 3), count - 1)
+    c = mp.mpf(2) ** (mp.mpf(-2) / 3)
+    return [c * mp.mpf(v.numerator) / v.denominator for v in g23[:count]]
+
+
+def _laurent_add(acc, shift, coeffs, factor):
+    """acc[power] += factor * coeffs[i] at power shift + i."""
+    for i, c in enumerate(coeffs):
+        if c != 0:
+            acc[shift + i] = acc.get(shift + i, 0) + factor * c
+
+
+def _coefficient_function(kind, s, count, polys, lam, mu):
+    """Power series (count terms) in x = w2 of A_s (kind 'a') or of
+    B_s / (-2^(1/3)) (kind 'b'), as Fractions.
+
+    With t = x^(-1/2): zeta^(-3/2) = 2 x^(-3/2) / G(x), zeta^(-1/2) =
+    2^(1/3) x^(-1/2) G(x)^(-1/3), u_k(t) = x^(-k/2) P_k(1/x); every term is
+    an integer power of x times a series, and the negative powers cancel."""
+    top = 2 * s if kind == "a" else 2 * s + 1
+    coef = mu if kind == "a" else lam
+    order = count + 3 * top + 4
+    g = _g_series(order)
+    acc = {}
+    for j in range(top + 1):
+        k = top - j
+        base = series_pow(g, Fraction(-j) if kind == "a" else Fraction(-3 * j - 1, 3), order)
+        base = [v * 2 ** j for v in base]
+        # x-power of zeta^(-3j/2) [zeta^(-1/2)] t^k: -3j/2 [-1/2] - k/2
+        half = -3 * j - k - (1 if kind == "b" else 0)
+        assert half % 2 == 0
+        for p, c in polys[k].items():  # t^p = x^(-p/2), p = k, k + 2, ..., 3k
+            _laurent_add(acc, (-3 * j - (1 if kind == "b" else 0) - p) // 2, base, coef[j] * c)
+    for p in sorted(acc):
+        if p < 0:
+            assert acc[p] == 0, (kind, s, p, acc[p])
+    return [acc.get(p, Fraction(0)) for p in range(count)]
+
+
+def _direct_coefficient_function(kind, s, x, polys, lam, mu):
+    """A_s or B_s at real x = w2 in (0, 1) from the defining sums (mpmath)."""
+    w = mp.sqrt(x)
+    zeta = (mp.mpf(3) / 2 * (mp.atanh(w) - w)) ** (mp.mpf(2) / 3)
+    t = 1 / w
+    u = lambda k: sum(mp.mpf(c.numerator) / c.denominator * t ** p for p, c in polys[k].items())
+    if kind == "a":
+        return sum(mp.mpf(mu[j].numerator) / mu[j].denominator * zeta ** (-mp.mpf(3) * j / 2) * u(2 * s - j)
+                   for j in range(2 * s + 1))
+    return -zeta ** (-mp.mpf(1) / 2) * sum(
+        mp.mpf(lam[j].numerator) / lam[j].denominator * zeta ** (-mp.mpf(3) * j / 2) * u(2 * s + 1 - j)
+        for j in range(2 * s + 2))
+
+
+def bessel_uniform_tables():
+    polys = debye_polynomials(15)
+    lam, mu = lambda_mu(14)
+    alfa, beta = [], []
+    root = mp.mpf(2) ** (mp.mpf(1) / 3)
+    with mp.workdps(80):
+        for kind, blocks, out in (("a", range(1, 7), alfa), ("b", range(0, 7), beta)):
+            for s in blocks:
+                series = _coefficient_function(kind, s, 30, polys, lam, mu)
+                vals = [mp.mpf(v.numerator) / v.denominator for v in series]
+                if kind == "b":
+                    vals = [-root * v for v in vals]
+                # Check against the defining sums away from the turning point
+                # (the series converges for |w2| < 1; at w2 = 0.1 the 30 terms
+                # leave a remainder far below the value).
+                x = mp.mpf("0.1")
+                direct = _direct_coefficient_function(kind, s, x, polys, lam, mu)
+                summed = sum(v * x ** k for k, v in enumerate(vals))
+                err = abs(summed - direct) / abs(direct)
+                if err > mp.mpf("1e-25"):
+                    sys.exit(f"coefficient function {kind}{s}: series and direct sum differ by {mp.nstr(err, 5)}")
+                out.extend(vals)
+    return [
+        emit_array("kDebyeCoefficients",
+                   "Coefficients of the Debye polynomials u_0 .. u_14, u_k(t) = t^k P_k(t^2):\n"
+                   "polynomial k at positions k(k+1)/2 .. k(k+1)/2 + k (0-based), from the\n"
+                   "coefficient of t^(3k) down to that of t^k (exact rational recurrence).",
+                   debye_table(15)),
+        emit_array("kAiryZetaSeries",
+                   "zeta/w2 in powers of w2 = 1 - (z/nu)^2, (2/3) zeta^(3/2) = atanh(w) - w:\n"
+                   "2^(-2/3) G(w2)^(2/3), G(x) = 1 + sum 3 x^k/(2k+3); coefficients of w2^0 .. w2^29.",
+                   gama_table(30)),
+        emit_array("kAiryLambda",
+                   "lambda_0 .. lambda_13: (2s+1)(2s+3)...(6s-1) / (s! 144^s).", lam),
+        emit_array("kAiryMu", "mu_0 .. mu_13: -((6s+1)/(6s-1)) lambda_s.", mu),
+        emit_array("kAiryAlfa",
+                   "Taylor coefficients in w2 about the turning point of A_s(zeta) =\n"
+                   "sum_{j=0}^{2s} mu_j zeta^(-3j/2) u_(2s-j)(1/w), s = 1 .. 6, 30 per block\n"
+                   "(exact rational series, rounded once).",
+                   alfa),
+        emit_array("kAiryBeta",
+                   "Taylor coefficients in w2 about the turning point of B_s(zeta) =\n"
+                   "-zeta^(-1/2) sum_{j=0}^{2s+1} lambda_j zeta^(-3j/2) u_(2s+1-j)(1/w),\n"
+                   "s = 0 .. 6, 30 per block (exact rational series times 2^(1/3), rounded once).",
+                   beta),
+    ]
+
+
 SPECIAL_INTEGRAL_HEADERS = {
     "exp_integrals": ("exp_integral_tables.h", "QEL_SPECFUN_EXP_INTEGRAL_TABLES_H",
                       "Polynomial and rational coefficients of the exponential, sine and cosine\n"
@@ -879,6 +1049,10 @@ SPECIAL_INTEGRAL_HEADERS = {
                 "Power coefficients of the Fresnel integrals, each the Chebyshev expansion\n"
                 "// of its function cut after its terms, rewritten in powers and rounded once.",
                 fresnel_tables),
+    "bessel_uniform": ("bessel_uniform_tables.h", "QEL_SPECFUN_BESSEL_UNIFORM_TABLES_H",
+                       "Coefficients of the uniform asymptotic expansions of the Bessel functions\n"
+                       "// for large order (Debye and Airy type), each rounded once to the nearest double.",
+                       bessel_uniform_tables),
 }
 
 
