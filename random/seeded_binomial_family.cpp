@@ -97,15 +97,6 @@ constexpr WorkerFailure kG05mkfFailures[] = {
     qel_corrupt_vector_row(8, 99992),
 };
 
-// trunc(v) in 64 bits, clamped (NaN gives 0): the ranges are formed before
-// the workers refuse a range beyond the int range, so they must not
-// convert out of range.
-std::int64_t trunc64(double v) {
-  if (!(v > -4.0e18)) return v != v ? 0 : static_cast<std::int64_t>(-4.0e18);
-  if (!(v < 4.0e18)) return static_cast<std::int64_t>(4.0e18);
-  return static_cast<std::int64_t>(v);
-}
-
 // Binomial, m trials with probability p.
 struct Binomial {
   std::int64_t m;
@@ -121,9 +112,9 @@ struct Binomial {
       t = t + 1.0 - 8.5;
       d = d + 1.0 - 8.5;
     }
-    lo = std::max<std::int64_t>(trunc64(d), 0);
-    hi = std::min<std::int64_t>(trunc64(std::min(t, static_cast<double>(m))), m);
-    k0 = trunc64(mu);
+    lo = std::max<std::int64_t>(qel_walk_trunc64(d), 0);
+    hi = std::min<std::int64_t>(qel_walk_trunc64(std::min(t, static_cast<double>(m))), m);
+    k0 = qel_walk_trunc64(mu);
     if (p > 0.5 && hi == m) {
       start = WalkStart::Top;
     } else if (p <= 0.5 && lo == 0) {
@@ -161,9 +152,9 @@ struct NegativeBinomial {
     const double mu = static_cast<double>(m) * p / q;
     const double s = 7.15 * std::sqrt(mu / q);
     top = mu + s + 20.15 * p / q + 8.5;
-    lo = std::max<std::int64_t>(trunc64(mu - s), 0);
-    hi = trunc64(top);
-    k0 = trunc64(mu);
+    lo = std::max<std::int64_t>(qel_walk_trunc64(mu - s), 0);
+    hi = qel_walk_trunc64(top);
+    k0 = qel_walk_trunc64(mu);
     start = lo == 0 ? WalkStart::Bottom : WalkStart::Mode;
   }
   long double first() const {
@@ -192,17 +183,17 @@ struct Poisson {
   Poisson(double lambda_, bool table) : lambda(lambda_) {
     const double s = 7.15 * std::sqrt(lambda);
     if (table && lambda > s) {
-      lo = trunc64(lambda - s);
+      lo = qel_walk_trunc64(lambda - s);
       top = static_cast<double>(lo) + std::trunc(2.0 * s + 8.5);
     } else if (table) {
       lo = 0;
       top = lambda + s + 8.5;
     } else {
-      lo = std::max<std::int64_t>(trunc64(lambda - s), 0);
+      lo = std::max<std::int64_t>(qel_walk_trunc64(lambda - s), 0);
       top = lambda + s + 8.5;
     }
-    hi = trunc64(top);
-    k0 = trunc64(lambda);
+    hi = qel_walk_trunc64(top);
+    k0 = qel_walk_trunc64(lambda);
     start = lo == 0 ? WalkStart::Bottom : WalkStart::Mode;
   }
   long double first() const {
@@ -339,7 +330,7 @@ void G05MCF(const int *mode, const int *m, const double *p, const int *n, int x[
     } else if (*mode == 3) {
       qel_walk_direct(d, *n, x, igen, iseed);
     } else {
-      const int minimum = static_cast<int>(std::max<std::int64_t>(trunc64(v), d.hi - d.lo + 7));
+      const int minimum = static_cast<int>(std::max<std::int64_t>(qel_walk_trunc64(v), d.hi - d.lo + 7));
       if (*nr < minimum) {
         frame.fail<99998>(*nr, minimum);
       } else {
@@ -378,7 +369,7 @@ void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *i
       } else if (*mode == 3) {
         qel_walk_direct(d, *n, x, igen, iseed);
       } else {
-        const int minimum = static_cast<int>(std::max<std::int64_t>(trunc64(v), d.hi - d.lo + 7));
+        const int minimum = static_cast<int>(std::max<std::int64_t>(qel_walk_trunc64(v), d.hi - d.lo + 7));
         if (*nr < minimum) {
           frame.fail<99998>(*nr, minimum);
         } else {

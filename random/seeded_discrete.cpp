@@ -7,6 +7,7 @@
 
 #include "foundation/internal.h"
 #include "random/discrete_checks.h"
+#include "random/discrete_walk.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 #include "support/ranking/internal.h"
@@ -15,7 +16,6 @@ namespace qel {
 
 namespace {
 
-constexpr double kMaxInt = 2147483647.0;
 constexpr int kCorrupt = 7;
 
 constexpr WorkerFailure kG05mafFailures[] = {
@@ -87,7 +87,7 @@ constexpr WorkerFailure kG05mdfFailures[] = {
 
 // A variate 1 + t for a nonnegative double t, delivered as 2147483647 when
 // it lies beyond the integer range.
-int one_plus(double t) { return t < kMaxInt - 1.0 ? 1 + static_cast<int>(t) : INT_MAX; }
+int one_plus(double t) { return t < kWalkMaxInt - 1.0 ? 1 + static_cast<int>(t) : INT_MAX; }
 
 // q^k by repeated squaring.
 double power(double q, std::int64_t k) {
@@ -98,14 +98,6 @@ double power(double q, std::int64_t k) {
     k >>= 1;
   }
   return result;
-}
-
-// A length computed in double, clamped to the int range (NaN gives the
-// largest) so that the worker's own checks see every invalid parameter.
-int clamp_length(double v) {
-  if (!(v < kMaxInt)) return INT_MAX;
-  if (v < 0.0) return 0;
-  return static_cast<int>(v);
 }
 
 // The logarithmic table bound E.
@@ -272,7 +264,7 @@ void G05MBF(const int *mode, const double *p, const int *n, int x[], int *igen, 
     } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
       frame.fail<99993>();
     }
-  } else if (*p < 30.0 / (kMaxInt - 6.0)) {
+  } else if (*p < 30.0 / (kWalkMaxInt - 6.0)) {
     frame.fail<99994>(*p);
   } else {
     const int minimum = static_cast<int>(30.0 / *p) + 6;
@@ -306,7 +298,7 @@ void G05MDF(const int *mode, const double *a, const int *n, int x[], int *igen, 
     }
   } else {
     const double e = logarithmic_bound(*a);
-    if (e >= kMaxInt - 6.0) {
+    if (e >= kWalkMaxInt - 6.0) {
       frame.fail<99994>(*a);
     } else {
       const int minimum = static_cast<int>(e) + 6;
@@ -337,7 +329,7 @@ void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r
   qel::qel_seeded_routine<qel::kG05mbfFailures>(
       "g05mbc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         if (qel::qel_refuse_mode(mode, "g05mbc", fail, ifail)) return;
-        const int nr = qel::clamp_length(42.0 / p + 6.0);
+        const int nr = qel::qel_clamped_length(42.0 / p + 6.0);
         qel::G05MBF(&mode, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
       });
 }
@@ -346,7 +338,7 @@ void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r
   qel::qel_seeded_routine<qel::kG05mdfFailures>(
       "g05mdc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         if (qel::qel_refuse_mode(mode, "g05mdc", fail, ifail)) return;
-        const int nr = qel::clamp_length(40.0 / (1.0 - a) + 10.0);
+        const int nr = qel::qel_clamped_length(40.0 / (1.0 - a) + 10.0);
         qel::G05MDF(&mode, &a, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
       });
 }

@@ -46,12 +46,6 @@ constexpr WorkerFailure kG05mlfFailures[] = {
     qel_corrupt_vector_row(8, 99992),
 };
 
-std::int64_t trunc64(double v) {
-  if (!(v > -4.0e18)) return v != v ? 0 : static_cast<std::int64_t>(-4.0e18);
-  if (!(v < 4.0e18)) return static_cast<std::int64_t>(4.0e18);
-  return static_cast<std::int64_t>(v);
-}
-
 // ln x! in extended precision.
 long double log_factorial(std::int64_t x) { return std::lgamma(static_cast<long double>(x) + 1.0L); }
 
@@ -79,9 +73,9 @@ struct Hypergeometric {
       t = t + 1.0 - 8.5;
       d = d + 1.0 - 8.5;
     }
-    lo = std::max(trunc64(d), lo0);
-    hi = std::min(trunc64(t), hi0);
-    k0 = trunc64(mu);
+    lo = std::max(qel_walk_trunc64(d), lo0);
+    hi = std::min(qel_walk_trunc64(t), hi0);
+    k0 = qel_walk_trunc64(mu);
     if (!shifted && lo == lo0) {
       start = WalkStart::Bottom;
     } else if (shifted && hi == hi0) {
