@@ -209,6 +209,15 @@ struct Poisson {
 
 bool beyond_int(double top) { return !(top < kWalkMaxInt + 1.0); }
 
+// The table of `d` in r, behind the key that mode 1 checks: the parameter
+// p (or lambda) and the count m + 0.5 (0.01 for the Poisson table).
+template <class Distribution>
+void keyed_setup(const Distribution &d, double value, double stored_count, double r[], const int *nr) {
+  r[0] = value;
+  r[1] = stored_count;
+  qel_walk_setup(d, r, nr);
+}
+
 // Mode 1: the stored p (or lambda) within 20 eps and the stored count.
 bool stored_differs(const double r[], double value, double stored_count) {
   const double eps = qel_machine_precision();
@@ -225,10 +234,7 @@ int qel_binomial_minimum(const double *p, const int *m) {
 }
 
 void qel_binomial_setup_f(const double *p, const int *m, double r[], const int *nr) {
-  const Binomial d(*m, *p);
-  r[0] = *p;
-  r[1] = *m + 0.5;
-  qel_walk_setup(d, r, nr);
+  keyed_setup(Binomial(*m, *p), *p, *m + 0.5, r, nr);
 }
 
 void qel_binomial_direct_f(const double *p, const int *m, const int *n, int x[], int *igen, int iseed[4]) {
@@ -236,10 +242,7 @@ void qel_binomial_direct_f(const double *p, const int *m, const int *n, int x[],
 }
 
 void qel_negbin_setup_f(const double *p, const int *m, double r[], const int *nr) {
-  const NegativeBinomial d(*m, *p);
-  r[0] = *p;
-  r[1] = *m + 0.5;
-  qel_walk_setup(d, r, nr);
+  keyed_setup(NegativeBinomial(*m, *p), *p, *m + 0.5, r, nr);
 }
 
 void qel_negbin_direct_f(const double *p, const int *m, const int *n, int x[], int *igen, int iseed[4]) {
@@ -247,10 +250,7 @@ void qel_negbin_direct_f(const double *p, const int *m, const int *n, int x[], i
 }
 
 void qel_poisson_setup_f(const double *lambda, double r[], const int *nr) {
-  const Poisson d(*lambda, true);
-  r[0] = *lambda;
-  r[1] = 0.01;
-  qel_walk_setup(d, r, nr);
+  keyed_setup(Poisson(*lambda, true), *lambda, 0.01, r, nr);
 }
 
 void qel_poisson_direct_f(const double *lambda, const int *n, int x[], int *igen, int iseed[4]) {
