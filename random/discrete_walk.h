@@ -34,6 +34,15 @@ inline int qel_clamped_length(double v) {
   return static_cast<int>(v);
 }
 
+// trunc(v) in 64 bits, clamped (NaN gives 0): the ranges are formed before
+// the workers refuse a range beyond the int range, so they must not
+// convert out of range.
+inline std::int64_t qel_walk_trunc64(double v) {
+  if (!(v > -4.0e18)) return v != v ? 0 : static_cast<std::int64_t>(-4.0e18);
+  if (!(v < 4.0e18)) return static_cast<std::int64_t>(4.0e18);
+  return static_cast<std::int64_t>(v);
+}
+
 // trunc(v) as an int, clamped to the int range (for values read back from a
 // vector only to be shown in a message).
 inline int qel_stored_int(double v) {

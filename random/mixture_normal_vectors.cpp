@@ -11,6 +11,7 @@
 
 #include "foundation/internal.h"
 #include "foundation/workspace.h"
+#include "random/discrete_checks.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 
@@ -49,11 +50,7 @@ constexpr WorkerFailure kG05lqfFailures[] = {
 };
 
 constexpr WorkerFailure kG05lzfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1."},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 2,
      .message = 99998,
      .lines = "(' ** On entry, NR .lt. (N+1)*(N+2)/2',/,'   NR = ',I16,' (N','+1)*(N+2)/2 = ',I16,'.')",

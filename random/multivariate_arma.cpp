@@ -20,6 +20,7 @@
 // e(t-1) .. e(t-q) (form B), except for k >= 6 with p > 0 and q > 0, where
 // it is the state-space vector s1 .. sM, M = max(p, q), with
 // s(t+1) = T s(t) + G e(t) and x(t) - xmean = s1(t) + e(t) (form A).
+#include "random/discrete_checks.h"
 #include "random/multivariate_arma.h"
 
 #include <algorithm>
@@ -73,11 +74,7 @@ constexpr WorkerFailure kG05pcfFailures[] = {
      .lines = "(' ** On entry, LDV .lt. K: LDV = ',I16,' K = ',I16,'.')",
      .code = QE_INT_2,
      .text = "QE_INT_2:\n    On entry, pdv = %s, k = %s.\nConstraint: pdv >= k."},
-    {.ierror = 6,
-     .message = 99994,
-     .lines = "(' ** On entry, MODE .lt. 0 or MODE .gt. 3: MODE = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode <= 3."},
+    qel_mode_beyond_three_row(6, 99994),
     {.ierror = 7,
      .message = 99993,
      .lines = "(' ** On entry, LIWORK not large enough',/,'   LIWORK = ',I16,' "
@@ -86,8 +83,7 @@ constexpr WorkerFailure kG05pcfFailures[] = {
      .code = QE_INTERNAL_ERROR},
     {.ierror = 8,
      .message = 99992,
-     .lines = "(' ** On entry, NR not large enough',/,'   NR = ',I16,' "
-              "Mi','nimum length required = ',I16,'.')",
+     .lines = kShortVectorLines,
      .code = QE_INTERNAL_ERROR},
     {.ierror = 9,
      .message = 99990,

@@ -12,6 +12,7 @@
 #include "foundation/workspace.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
+#include "random/discrete_checks.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 #include "support/ranking/internal.h"
@@ -21,11 +22,7 @@ namespace qel {
 namespace {
 
 constexpr WorkerFailure kG05qbfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1."},
+    qel_n_below_one_row(1, 99999),
     // The record carries N, then LDC; the routine shows LDC first (see
     // g05qbc).
     {.ierror = 1,

@@ -10,6 +10,7 @@
 #include "foundation/workspace.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
+#include "random/discrete_checks.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 
@@ -23,11 +24,7 @@ constexpr WorkerFailure kG05qafFailures[] = {
      .lines = "(' ** On entry, M .lt. 1: M = ',I16,'.')",
      .code = QE_INT,
      .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
-    {.ierror = 1,
-     .message = 99998,
-     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1."},
+    qel_n_below_one_row(1, 99998),
     {.ierror = 1,
      .message = 99997,
      .lines = "(' ** On entry, LDA .lt. M: LDA = ',I16,' M = ',I16,'.')",

@@ -12,6 +12,7 @@
 
 #include "foundation/internal.h"
 #include "foundation/workspace.h"
+#include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
@@ -65,7 +66,7 @@ constexpr WorkerFailure kG05qdfFailures[] = {
              "total is %s  totc array total is %s."},
     {.ierror = 6,
      .message = 99993,
-     .lines = "(' ** On entry, NR not large enough',/,'   NR = ',I16,' Mi','nimum length required = ',I16,'.')",
+     .lines = kShortVectorLines,
      .code = QE_INT,
      .text = "QE_INT:\n    On entry, nr not large enough,\nnr = %s. Minimum length required = %s."},
     // Beyond the documented failures: in mode 1 the totals no longer sum to

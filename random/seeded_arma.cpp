@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/internal.h"
+#include "random/discrete_checks.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 
@@ -46,9 +47,7 @@ constexpr WorkerFailure kG05pafFailures[] = {
      .lines = "(' ** On entry, IMODE .lt. 0 or IMODE .gt. 2: MODE = ',I16,'.')",
      .code = QE_INT,
      .text = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode > <=."},
-    {.ierror = 6,
-     .message = 99994,
-     .lines = "(' ** On entry, NR not large enough',/,'   NR = ',I16,' Mi','nimum length required = ',I16,'.')"},
+    qel_short_vector_row(6, 99994),
     {.ierror = 7,
      .message = 99993,
      .lines = "(' ** PHI does not define a stationary autoregresive p','rocess.')",

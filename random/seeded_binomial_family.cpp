@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/internal.h"
+#include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
@@ -15,46 +16,36 @@ namespace qel {
 
 namespace {
 
-constexpr const char *kModeLines = "(' ** On entry, MODE .lt. 0 or MODE .gt. 3: MODE = ',I16,'.')";
-constexpr const char *kModeText = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode <= 3.";
-constexpr const char *kN1Lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')";
-constexpr const char *kN1Text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1.";
-constexpr const char *kNrLines =
-    "(' ** On entry, NR not large enough',/,'   NR = ',I16,' Mi','nimum length required = ',I16,'.')";
-constexpr const char *kMLines = "(' ** On entry, M .lt. 0: M = ',I16,'.')";
-constexpr const char *kMText = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 0. ";
 constexpr const char *kChangedLines =
     "(' ** P or M is not the same as when R was set up in a ','previous call',/,'  previous value of P = ',E15.7,"
     "' P = ',E15.7,/,'  previous value of M = ',I12,' M = ',I12,'.')";
 constexpr const char *kChangedText =
     "QE_PREV_CALL:\n    p or m is not the same as when r was set up in a previous call.\nPrevious value of p = %s, "
     "p = %s.\nPrevious value of m = %s, m = %s.";
-// A stored count or guide entry of the vector lies outside it.
-constexpr const char *kCorruptLines = "(' ** The reference vector R has become corrupt.')";
 
 constexpr WorkerFailure kG05mjfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 3,
      .message = 99997,
      .lines = "(' ** On entry, P .lt. 0.0 or P .gt. 1.0: P = ',E15.7,'.')",
      .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, p < 0.0 or p > 1.0: p = %s."},
-    {.ierror = 4, .message = 99996, .lines = kMLines, .code = QE_INT, .text = kMText},
-    {.ierror = 5, .message = 99995, .lines = kModeLines, .code = QE_INT, .text = kModeText},
+    qel_m_negative_row(4, 99996),
+    qel_mode_beyond_three_row(5, 99995),
     {.ierror = 6, .message = 99994, .lines = kChangedLines, .code = QE_PREV_CALL, .text = kChangedText},
-    {.ierror = 2, .message = 99998, .lines = kNrLines},
-    {.ierror = 7, .message = 99993, .lines = kCorruptLines, .code = QE_REF_VEC},
+    qel_short_vector_row(2, 99998),
+    qel_corrupt_vector_row(7, 99993),
 };
 
 constexpr WorkerFailure kG05mcfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 3,
      .message = 99997,
      .lines = "(' ** On entry, P .lt. 0.0 or P .ge. 1.0: P = ',E15.7,'.')",
      .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, p < 0.0 or p >= 1.0: p = %s."},
-    {.ierror = 4, .message = 99996, .lines = kMLines, .code = QE_INT, .text = kMText},
-    {.ierror = 5, .message = 99995, .lines = kModeLines, .code = QE_INT, .text = kModeText},
+    qel_m_negative_row(4, 99996),
+    qel_mode_beyond_three_row(5, 99995),
     {.ierror = 7, .message = 99994, .lines = kChangedLines, .code = QE_PREV_CALL, .text = kChangedText},
     {.ierror = 6,
      .message = 99993,
@@ -63,8 +54,8 @@ constexpr WorkerFailure kG05mcfFailures[] = {
      .code = QE_DIM_INFEASIBLE,
      .text = "QE_DIM_INFEASIBLE:\n    p and m are such that the reference vector length would exceed\ninteger "
              "range. We recommend setting mode = 3."},
-    {.ierror = 2, .message = 99998, .lines = kNrLines},
-    {.ierror = 8, .message = 99992, .lines = kCorruptLines, .code = QE_REF_VEC},
+    qel_short_vector_row(2, 99998),
+    qel_corrupt_vector_row(8, 99992),
     // The values themselves would pass the int range.
     {.ierror = 9,
      .message = 99991,
@@ -74,13 +65,13 @@ constexpr WorkerFailure kG05mcfFailures[] = {
 };
 
 constexpr WorkerFailure kG05mkfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 3,
      .message = 99997,
      .lines = "(' ** On entry, LAMBDA .lt. 0.0: LAMBDA = ',E15.7,'.')",
      .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, lambda = %s.\nConstraint: lambda >= 0.0."},
-    {.ierror = 4, .message = 99996, .lines = kModeLines},
+    {.ierror = 4, .message = 99996, .lines = kModeBeyondThreeLines},
     {.ierror = 6,
      .message = 99995,
      .lines = "(' ** LAMBDA has changed since R was set up in a previ','ous call',/,'  previous value of LAMBDA = ',"
@@ -95,7 +86,7 @@ constexpr WorkerFailure kG05mkfFailures[] = {
      .code = QE_DIM_INFEASIBLE,
      .text = "QE_DIM_INFEASIBLE:\n    lambda is so large that the reference vector length would exceed\ninteger "
              "range. We recommend setting mode = 3. lambda = %s."},
-    {.ierror = 2, .message = 99998, .lines = kNrLines},
+    qel_short_vector_row(2, 99998),
     // The values themselves would pass the int range.
     {.ierror = 7,
      .message = 99993,
@@ -103,17 +94,8 @@ constexpr WorkerFailure kG05mkfFailures[] = {
      .code = QE_DIM_INFEASIBLE,
      .text = "QE_DIM_INFEASIBLE:\n    lambda is so large that the variates would exceed\ninteger range. lambda = "
              "%s."},
-    {.ierror = 8, .message = 99992, .lines = kCorruptLines, .code = QE_REF_VEC},
+    qel_corrupt_vector_row(8, 99992),
 };
-
-// trunc(v) in 64 bits, clamped (NaN gives 0): the ranges are formed before
-// the workers refuse a range beyond the int range, so they must not
-// convert out of range.
-std::int64_t trunc64(double v) {
-  if (!(v > -4.0e18)) return v != v ? 0 : static_cast<std::int64_t>(-4.0e18);
-  if (!(v < 4.0e18)) return static_cast<std::int64_t>(4.0e18);
-  return static_cast<std::int64_t>(v);
-}
 
 // Binomial, m trials with probability p.
 struct Binomial {
@@ -130,9 +112,9 @@ struct Binomial {
       t = t + 1.0 - 8.5;
       d = d + 1.0 - 8.5;
     }
-    lo = std::max<std::int64_t>(trunc64(d), 0);
-    hi = std::min<std::int64_t>(trunc64(std::min(t, static_cast<double>(m))), m);
-    k0 = trunc64(mu);
+    lo = std::max<std::int64_t>(qel_walk_trunc64(d), 0);
+    hi = std::min<std::int64_t>(qel_walk_trunc64(std::min(t, static_cast<double>(m))), m);
+    k0 = qel_walk_trunc64(mu);
     if (p > 0.5 && hi == m) {
       start = WalkStart::Top;
     } else if (p <= 0.5 && lo == 0) {
@@ -170,9 +152,9 @@ struct NegativeBinomial {
     const double mu = static_cast<double>(m) * p / q;
     const double s = 7.15 * std::sqrt(mu / q);
     top = mu + s + 20.15 * p / q + 8.5;
-    lo = std::max<std::int64_t>(trunc64(mu - s), 0);
-    hi = trunc64(top);
-    k0 = trunc64(mu);
+    lo = std::max<std::int64_t>(qel_walk_trunc64(mu - s), 0);
+    hi = qel_walk_trunc64(top);
+    k0 = qel_walk_trunc64(mu);
     start = lo == 0 ? WalkStart::Bottom : WalkStart::Mode;
   }
   long double first() const {
@@ -201,17 +183,17 @@ struct Poisson {
   Poisson(double lambda_, bool table) : lambda(lambda_) {
     const double s = 7.15 * std::sqrt(lambda);
     if (table && lambda > s) {
-      lo = trunc64(lambda - s);
+      lo = qel_walk_trunc64(lambda - s);
       top = static_cast<double>(lo) + std::trunc(2.0 * s + 8.5);
     } else if (table) {
       lo = 0;
       top = lambda + s + 8.5;
     } else {
-      lo = std::max<std::int64_t>(trunc64(lambda - s), 0);
+      lo = std::max<std::int64_t>(qel_walk_trunc64(lambda - s), 0);
       top = lambda + s + 8.5;
     }
-    hi = trunc64(top);
-    k0 = trunc64(lambda);
+    hi = qel_walk_trunc64(top);
+    k0 = qel_walk_trunc64(lambda);
     start = lo == 0 ? WalkStart::Bottom : WalkStart::Mode;
   }
   long double first() const {
@@ -226,6 +208,15 @@ struct Poisson {
 };
 
 bool beyond_int(double top) { return !(top < kWalkMaxInt + 1.0); }
+
+// The table of `d` in r, behind the key that mode 1 checks: the parameter
+// p (or lambda) and the count m + 0.5 (0.01 for the Poisson table).
+template <class Distribution>
+void keyed_setup(const Distribution &d, double value, double stored_count, double r[], const int *nr) {
+  r[0] = value;
+  r[1] = stored_count;
+  qel_walk_setup(d, r, nr);
+}
 
 // Mode 1: the stored p (or lambda) within 20 eps and the stored count.
 bool stored_differs(const double r[], double value, double stored_count) {
@@ -243,10 +234,7 @@ int qel_binomial_minimum(const double *p, const int *m) {
 }
 
 void qel_binomial_setup_f(const double *p, const int *m, double r[], const int *nr) {
-  const Binomial d(*m, *p);
-  r[0] = *p;
-  r[1] = *m + 0.5;
-  qel_walk_setup(d, r, nr);
+  keyed_setup(Binomial(*m, *p), *p, *m + 0.5, r, nr);
 }
 
 void qel_binomial_direct_f(const double *p, const int *m, const int *n, int x[], int *igen, int iseed[4]) {
@@ -254,10 +242,7 @@ void qel_binomial_direct_f(const double *p, const int *m, const int *n, int x[],
 }
 
 void qel_negbin_setup_f(const double *p, const int *m, double r[], const int *nr) {
-  const NegativeBinomial d(*m, *p);
-  r[0] = *p;
-  r[1] = *m + 0.5;
-  qel_walk_setup(d, r, nr);
+  keyed_setup(NegativeBinomial(*m, *p), *p, *m + 0.5, r, nr);
 }
 
 void qel_negbin_direct_f(const double *p, const int *m, const int *n, int x[], int *igen, int iseed[4]) {
@@ -265,10 +250,7 @@ void qel_negbin_direct_f(const double *p, const int *m, const int *n, int x[], i
 }
 
 void qel_poisson_setup_f(const double *lambda, double r[], const int *nr) {
-  const Poisson d(*lambda, true);
-  r[0] = *lambda;
-  r[1] = 0.01;
-  qel_walk_setup(d, r, nr);
+  keyed_setup(Poisson(*lambda, true), *lambda, 0.01, r, nr);
 }
 
 void qel_poisson_direct_f(const double *lambda, const int *n, int x[], int *igen, int iseed[4]) {
@@ -348,7 +330,7 @@ void G05MCF(const int *mode, const int *m, const double *p, const int *n, int x[
     } else if (*mode == 3) {
       qel_walk_direct(d, *n, x, igen, iseed);
     } else {
-      const int minimum = static_cast<int>(std::max<std::int64_t>(trunc64(v), d.hi - d.lo + 7));
+      const int minimum = static_cast<int>(std::max<std::int64_t>(qel_walk_trunc64(v), d.hi - d.lo + 7));
       if (*nr < minimum) {
         frame.fail<99998>(*nr, minimum);
       } else {
@@ -387,7 +369,7 @@ void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *i
       } else if (*mode == 3) {
         qel_walk_direct(d, *n, x, igen, iseed);
       } else {
-        const int minimum = static_cast<int>(std::max<std::int64_t>(trunc64(v), d.hi - d.lo + 7));
+        const int minimum = static_cast<int>(std::max<std::int64_t>(qel_walk_trunc64(v), d.hi - d.lo + 7));
         if (*nr < minimum) {
           frame.fail<99998>(*nr, minimum);
         } else {
@@ -404,31 +386,15 @@ void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *i
 
 using qel::kCodedErrorLength;
 
-namespace {
-
-// The public refusal of a mode outside 0 .. 3; true when refused.
-bool bad_mode(int mode, const char *routine, QelErrorRecord *fail, int *ifail) {
-  if (mode >= 0 && mode <= 3) return false;
-  qel::qel_report<QE_INT>(fail, routine, "mode", static_cast<long>(mode), "0 <= mode <= 3");
-  *ifail = 0;
-  return true;
-}
-
-bool bad_m(int m, const char *routine, QelErrorRecord *fail, int *ifail) {
-  if (m >= 0) return false;
-  qel::qel_report<QE_INT>(fail, routine, "m", static_cast<long>(m), "m >= 0");
-  *ifail = 0;
-  return true;
-}
-
-}  // namespace
+using qel::qel_refuse_mode;
+using qel::qel_refuse_negative_m;
 
 extern "C" {
 
 void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   qel::qel_seeded_routine<qel::kG05mjfFailures>(
       "g05mjc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (bad_mode(mode, "g05mjc", fail, ifail) || bad_m(m, "g05mjc", fail, ifail)) return;
+        if (qel_refuse_mode(mode, "g05mjc", fail, ifail) || qel_refuse_negative_m(m, "g05mjc", fail, ifail)) return;
         const int nr = qel::qel_clamped_length(20.0 * std::sqrt(p * (1.0 - p) * m) + 22.0);
         qel::G05MJF(&mode, &m, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
       });
@@ -437,7 +403,7 @@ void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], d
 void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   qel::qel_seeded_routine<qel::kG05mcfFailures>(
       "g05mcc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (bad_mode(mode, "g05mcc", fail, ifail) || bad_m(m, "g05mcc", fail, ifail)) return;
+        if (qel_refuse_mode(mode, "g05mcc", fail, ifail) || qel_refuse_negative_m(m, "g05mcc", fail, ifail)) return;
         const int nr = qel::qel_clamped_length((20.0 * std::sqrt(m * p) + 30.0 * p) / (1.0 - p) + 20.0);
         qel::G05MCF(&mode, &m, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
       });
@@ -446,7 +412,7 @@ void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], d
 void g05mkc(int mode, double lambda, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   qel::qel_seeded_routine<qel::kG05mkfFailures>(
       "g05mkc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (bad_mode(mode, "g05mkc", fail, ifail)) return;
+        if (qel_refuse_mode(mode, "g05mkc", fail, ifail)) return;
         const int nr = qel::qel_clamped_length(20.0 * std::sqrt(lambda) + 22.0);
         qel::G05MKF(&mode, &lambda, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
       });

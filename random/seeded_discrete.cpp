@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "foundation/internal.h"
+#include "random/discrete_checks.h"
+#include "random/discrete_walk.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 #include "support/ranking/internal.h"
@@ -14,15 +16,6 @@ namespace qel {
 
 namespace {
 
-constexpr double kMaxInt = 2147483647.0;
-constexpr const char *kModeLines = "(' ** On entry, MODE .lt. 0 or MODE .gt. 3: MODE = ',I16,'.')";
-constexpr const char *kModeText = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode <= 3.";
-constexpr const char *kN1Lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')";
-constexpr const char *kN1Text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1.";
-constexpr const char *kNrLines =
-    "(' ** On entry, NR not large enough',/,'   NR = ',I16,' Mi','nimum length required = ',I16,'.')";
-// A stored count or guide entry of the vector lies outside it.
-constexpr const char *kCorruptLines = "(' ** The reference vector R has become corrupt.')";
 constexpr int kCorrupt = 7;
 
 constexpr WorkerFailure kG05mafFailures[] = {
@@ -39,13 +32,13 @@ constexpr WorkerFailure kG05mafFailures[] = {
 };
 
 constexpr WorkerFailure kG05mbfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 3,
      .message = 99997,
      .lines = "(' ** On entry, P .lt. machine precision or P .gt. 1.0: P',' = ',E15.7,'.')",
      .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, p < machine precision or p > 1.0: p = %s."},
-    {.ierror = 4, .message = 99996, .lines = kModeLines, .code = QE_INT, .text = kModeText},
+    qel_mode_beyond_three_row(4, 99996),
     {.ierror = 5,
      .message = 99994,
      .lines = "(' ** P is so small that the reference vector length ','would exceed integer range',/,' We "
@@ -63,17 +56,17 @@ constexpr WorkerFailure kG05mbfFailures[] = {
      .code = QE_PREV_CALL,
      .text = "QE_PREV_CALL:\n    p is not the same as when r was set up in a previous call.\nPrevious value = %s, "
              "p = %s."},
-    {.ierror = kCorrupt, .message = 99993, .lines = kCorruptLines, .code = QE_REF_VEC},
+    qel_corrupt_vector_row(kCorrupt, 99993),
 };
 
 constexpr WorkerFailure kG05mdfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 3,
      .message = 99997,
      .lines = "(' ** On entry, A .le. 0.0 or A .ge. 1.0: A = ',E15.7,'.')",
      .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, a <= 0.0 or a >= 1.0: a = %s."},
-    {.ierror = 4, .message = 99996, .lines = kModeLines, .code = QE_INT, .text = kModeText},
+    qel_mode_beyond_three_row(4, 99996),
     {.ierror = 5,
      .message = 99994,
      .lines = "(' ** A is such that the reference vector length would',' exceed',/,' integer range. We recommend "
@@ -81,7 +74,7 @@ constexpr WorkerFailure kG05mdfFailures[] = {
      .code = QE_DIM_INFEASIBLE,
      .text = "QE_DIM_INFEASIBLE:\n    a is such that the reference vector length would exceed\ninteger range. We "
              "recommend setting mode = 3. a = %s."},
-    {.ierror = 2, .message = 99998, .lines = kNrLines},
+    qel_short_vector_row(2, 99998),
     {.ierror = 6,
      .message = 99995,
      .lines = "(' ** A is not the same as when R was set up in a prev','ious call',/,'  previous value of A = ',"
@@ -89,12 +82,12 @@ constexpr WorkerFailure kG05mdfFailures[] = {
      .code = QE_PREV_CALL,
      .text = "QE_PREV_CALL:\n    a is not the same as when r was set up in a previous call.\nPrevious value of a = "
              "%s, a = %s."},
-    {.ierror = kCorrupt, .message = 99993, .lines = kCorruptLines, .code = QE_REF_VEC},
+    qel_corrupt_vector_row(kCorrupt, 99993),
 };
 
 // A variate 1 + t for a nonnegative double t, delivered as 2147483647 when
 // it lies beyond the integer range.
-int one_plus(double t) { return t < kMaxInt - 1.0 ? 1 + static_cast<int>(t) : INT_MAX; }
+int one_plus(double t) { return t < kWalkMaxInt - 1.0 ? 1 + static_cast<int>(t) : INT_MAX; }
 
 // q^k by repeated squaring.
 double power(double q, std::int64_t k) {
@@ -105,14 +98,6 @@ double power(double q, std::int64_t k) {
     k >>= 1;
   }
   return result;
-}
-
-// A length computed in double, clamped to the int range (NaN gives the
-// largest) so that the worker's own checks see every invalid parameter.
-int clamp_length(double v) {
-  if (!(v < kMaxInt)) return INT_MAX;
-  if (v < 0.0) return 0;
-  return static_cast<int>(v);
 }
 
 // The logarithmic table bound E.
@@ -279,7 +264,7 @@ void G05MBF(const int *mode, const double *p, const int *n, int x[], int *igen, 
     } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
       frame.fail<99993>();
     }
-  } else if (*p < 30.0 / (kMaxInt - 6.0)) {
+  } else if (*p < 30.0 / (kWalkMaxInt - 6.0)) {
     frame.fail<99994>(*p);
   } else {
     const int minimum = static_cast<int>(30.0 / *p) + 6;
@@ -313,7 +298,7 @@ void G05MDF(const int *mode, const double *a, const int *n, int x[], int *igen, 
     }
   } else {
     const double e = logarithmic_bound(*a);
-    if (e >= kMaxInt - 6.0) {
+    if (e >= kWalkMaxInt - 6.0) {
       frame.fail<99994>(*a);
     } else {
       const int minimum = static_cast<int>(e) + 6;
@@ -343,12 +328,8 @@ void g05mac(int a, int b, int n, int x[], int igen, int iseed[4], QelErrorRecord
 void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   qel::qel_seeded_routine<qel::kG05mbfFailures>(
       "g05mbc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (mode < 0 || mode > 3) {
-          qel::qel_report<QE_INT>(fail, "g05mbc", "mode", static_cast<long>(mode), "0 <= mode <= 3");
-          *ifail = 0;
-          return;
-        }
-        const int nr = qel::clamp_length(42.0 / p + 6.0);
+        if (qel::qel_refuse_mode(mode, "g05mbc", fail, ifail)) return;
+        const int nr = qel::qel_clamped_length(42.0 / p + 6.0);
         qel::G05MBF(&mode, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
       });
 }
@@ -356,12 +337,8 @@ void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r
 void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   qel::qel_seeded_routine<qel::kG05mdfFailures>(
       "g05mdc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (mode < 0 || mode > 3) {
-          qel::qel_report<QE_INT>(fail, "g05mdc", "mode", static_cast<long>(mode), "0 <= mode <= 3");
-          *ifail = 0;
-          return;
-        }
-        const int nr = qel::clamp_length(40.0 / (1.0 - a) + 10.0);
+        if (qel::qel_refuse_mode(mode, "g05mdc", fail, ifail)) return;
+        const int nr = qel::qel_clamped_length(40.0 / (1.0 - a) + 10.0);
         qel::G05MDF(&mode, &a, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
       });
 }

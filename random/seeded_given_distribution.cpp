@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/internal.h"
+#include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
@@ -15,11 +16,7 @@ namespace qel {
 namespace {
 
 constexpr WorkerFailure kG05mzfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1."},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 3,
      .message = 99997,
      .lines = "(' ** On entry, NP .lt. 1: NP = ',I16,'.')",
@@ -65,16 +62,11 @@ constexpr WorkerFailure kG05mzfFailures[] = {
      .code = QE_PREV_CALL,
      .text = "QE_PREV_CALL:\n    comp_type is not the same as when r was set up in a previous call.\nPrevious value "
              "of comp_type = %s, comp_type = %s."},
-    {.ierror = 2,
-     .message = 99998,
-     .lines = "(' ** On entry, NR not large enough',/,'   NR = ',I16,' Mi','nimum length required = ',I16,'.')"},
+    qel_short_vector_row(2, 99998),
     // Beyond the documented failures: a corrupt vector in mode 1, a
     // cumulative table that never rises above 0, and values past the int
     // range.
-    {.ierror = 10,
-     .message = 99989,
-     .lines = "(' ** The reference vector R has become corrupt.')",
-     .code = QE_REF_VEC},
+    qel_corrupt_vector_row(10, 99989),
     {.ierror = 11,
      .message = 99988,
      .lines = "(' ** On entry, ITYPE = 2 and the values in P are all zero.')",

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/internal.h"
+#include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
@@ -14,11 +15,7 @@ namespace qel {
 namespace {
 
 constexpr WorkerFailure kG05mlfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1."},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 3,
      .message = 99997,
      .lines = "(' ** On entry, NP .lt. 0: NP = ',I16,'.')",
@@ -34,11 +31,7 @@ constexpr WorkerFailure kG05mlfFailures[] = {
      .lines = "(' ** On entry, NS .gt. NP or NS .lt. 0:',/,4X,'NS = ',I16,', NP = ',I16,'.')",
      .code = QE_INT_2,
      .text = "QE_INT_2:\n    On entry, ns > np or ns < 0:\n    ns = %s, np = %s."},
-    {.ierror = 6,
-     .message = 99994,
-     .lines = "(' ** On entry, MODE .lt. 0 or MODE .gt. 3: MODE = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode <= 3."},
+    qel_mode_beyond_three_row(6, 99994),
     {.ierror = 7,
      .message = 99993,
      .lines = "(' ** NS or NP or M is not the same as when R was set up ','in a previous call',/,4X,'or the data in R "
@@ -50,17 +43,8 @@ constexpr WorkerFailure kG05mlfFailures[] = {
      .message = 99998,
      .lines = "(' ** On entry, NR not large enough',/,4X,'NR = ',I16,' Mi','nimum length required = ',I16,'.')"},
     // A stored count or guide entry of the vector lies outside it.
-    {.ierror = 8,
-     .message = 99992,
-     .lines = "(' ** The reference vector R has become corrupt.')",
-     .code = QE_REF_VEC},
+    qel_corrupt_vector_row(8, 99992),
 };
-
-std::int64_t trunc64(double v) {
-  if (!(v > -4.0e18)) return v != v ? 0 : static_cast<std::int64_t>(-4.0e18);
-  if (!(v < 4.0e18)) return static_cast<std::int64_t>(4.0e18);
-  return static_cast<std::int64_t>(v);
-}
 
 // ln x! in extended precision.
 long double log_factorial(std::int64_t x) { return std::lgamma(static_cast<long double>(x) + 1.0L); }
@@ -89,9 +73,9 @@ struct Hypergeometric {
       t = t + 1.0 - 8.5;
       d = d + 1.0 - 8.5;
     }
-    lo = std::max(trunc64(d), lo0);
-    hi = std::min(trunc64(t), hi0);
-    k0 = trunc64(mu);
+    lo = std::max(qel_walk_trunc64(d), lo0);
+    hi = std::min(qel_walk_trunc64(t), hi0);
+    k0 = qel_walk_trunc64(mu);
     if (!shifted && lo == lo0) {
       start = WalkStart::Bottom;
     } else if (shifted && hi == hi0) {
@@ -214,11 +198,7 @@ extern "C" void g05mlc(int mode, int ns, int np, int m, int n, int x[], int igen
                        QelErrorRecord *fail) {
   qel::qel_seeded_routine<qel::kG05mlfFailures>(
       "g05mlc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (mode < 0 || mode > 3) {
-          qel::qel_report<QE_INT>(fail, "g05mlc", "mode", static_cast<long>(mode), "0 <= mode <= 3");
-          *ifail = 0;
-          return;
-        }
+        if (qel::qel_refuse_mode(mode, "g05mlc", fail, ifail)) return;
         const int nr = qel::qel_hypergeom_length(ns, np, m);
         qel::G05MLF(&mode, &ns, &np, &m, &n, x, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength, ifail);
       });

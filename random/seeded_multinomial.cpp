@@ -10,6 +10,7 @@
 
 #include "foundation/internal.h"
 #include "foundation/workspace.h"
+#include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
@@ -19,31 +20,19 @@ namespace qel {
 namespace {
 
 constexpr WorkerFailure kG05mrfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1."},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 3,
      .message = 99997,
      .lines = "(' ** On entry, K .lt. 2: K = ',I16,'.')",
      .code = QE_INT,
      .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 2."},
-    {.ierror = 6,
-     .message = 99994,
-     .lines = "(' ** On entry, M .lt. 0: M = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 0. "},
+    qel_m_negative_row(6, 99994),
     {.ierror = 7,
      .message = 99993,
      .lines = "(' ** On entry, LDX .lt. N: LDX = ',I16,' N = ',I16,'.')",
      .code = QE_INT_2,
      .text = "QE_INT_2:\n    On entry, pdx = %s, n = %s.\nConstraint: pdx >= n."},
-    {.ierror = 8,
-     .message = 99992,
-     .lines = "(' ** On entry, MODE .lt. 0 or MODE .gt. 3: MODE = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, mode = %s.\nConstraint: 0 <= mode <= 3."},
+    qel_mode_beyond_three_row(8, 99992),
     {.ierror = 4,
      .message = 99996,
      .lines = "(' ** On entry, P(I) .lt. 0.0 or P(I) .gt. 1.0',/,' where:',' I ','= ',I16,' and P(I) = ',E15.7,'.')",
@@ -64,14 +53,9 @@ constexpr WorkerFailure kG05mrfFailures[] = {
      .code = QE_PREV_CALL,
      .text = "QE_PREV_CALL:\n    MAX(p[i-1]) or m is not the same as when r\nwas set up in a previous call.\nPrevious "
              "value of MAX(p[i-1]) = %s, MAX(p[i-1]) = %s.\nPrevious value of m = %s, m = %s."},
-    {.ierror = 2,
-     .message = 99998,
-     .lines = "(' ** On entry, NR not large enough',/,'   NR = ',I16,' Mi','nimum length required = ',I16,'.')"},
+    qel_short_vector_row(2, 99998),
     // A stored category index, count or guide entry lies outside the vector.
-    {.ierror = 10,
-     .message = 99990,
-     .lines = "(' ** The reference vector R has become corrupt.')",
-     .code = QE_REF_VEC},
+    qel_corrupt_vector_row(10, 99990),
 };
 
 }  // namespace
@@ -220,14 +204,7 @@ extern "C" void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const dou
   qel::qel_seeded_routine<qel::kG05mrfFailures>(
       kName, fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         *ifail = 0;
-        if (mode < 0 || mode > 3) {
-          qel::qel_report<QE_INT>(fail, kName, "mode", static_cast<long>(mode), "0 <= mode <= 3");
-          return;
-        }
-        if (m < 0) {
-          qel::qel_report<QE_INT>(fail, kName, "m", static_cast<long>(m), "m >= 0");
-          return;
-        }
+        if (qel::qel_refuse_mode(mode, kName, fail, ifail) || qel::qel_refuse_negative_m(m, kName, fail, ifail)) return;
         if (k < 2) {
           qel::qel_report<QE_INT>(fail, kName, "k", static_cast<long>(k), "k >= 2");
           return;

@@ -2,6 +2,7 @@
 // replacement from an integer population, on the seeded generators.
 #include <algorithm>
 
+#include "random/discrete_checks.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 
@@ -12,15 +13,12 @@ namespace {
 // Uniforms are drawn in blocks of at most this many.
 constexpr int kBlock = 250;
 
-constexpr const char *kN1Lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')";
-constexpr const char *kN1Text = "QE_INT:\nOn entry, n = %s.\nConstraint: n >= 1.";
-
 constexpr WorkerFailure kG05nafFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+    qel_n_below_one_row(1, 99999),
 };
 
 constexpr WorkerFailure kG05nbfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = kN1Lines, .code = QE_INT, .text = kN1Text},
+    qel_n_below_one_row(1, 99999),
     {.ierror = 2,
      .message = 99998,
      .lines = "(' ** On entry, M .lt. 1 or M .gt. N:',/,4X,'M = ',I16,' N',' = ',I16,'.')",
