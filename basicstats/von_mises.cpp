@@ -40,7 +40,11 @@ double von_mises_cdf(double t, double vk) {
     const double z = r * std::sin(y / 2.0);
     const double s = z * z;
     const double yy = (s * (s + 1.75) + 83.5) / (v - s + 3.0) - (cc - 2.0 * s - 16.0) / 3.0;
-    const double arg = z - z * s / (yy * yy);
+    double arg = z - z * s / (yy * yy);
+    // For vk beyond about 1e230 (and at infinity) s (s + 1.75) and z s
+    // overflow and the correction becomes inf/inf; it tends to 0 there
+    // (about (v - s)^2 / s^3), so z itself is the argument.
+    if (std::isnan(arg) && !std::isnan(z)) arg = z;
     int inner = 0;
     result = qel_normal_lower_tail_f(&arg, &inner);
   } else {

@@ -178,6 +178,18 @@ TEST(VonMises, SpecialAnglesPeriodAndUniform) {
   EXPECT_EQ(f.code, 0);
 }
 
+// Huge concentrations, where the Normal approximation's correction
+// overflows, and infinity: the mass sits at 0, so F is 0 below and 1 above.
+TEST(VonMises, HugeConcentration) {
+  for (double vk : {1e250, 1e300, HUGE_VAL}) {
+    QelErrorRecord f = quiet();
+    EXPECT_EQ(g01erc(0.1, vk, &f), 1.0) << vk;
+    EXPECT_EQ(g01erc(-0.1, vk, &f), 0.0) << vk;
+    EXPECT_EQ(g01erc(2.0, vk, &f), 1.0) << vk;
+    EXPECT_EQ(f.code, 0);
+  }
+}
+
 TEST(VonMises, Failures) {
   for (double vk : {-1.0, std::nan("")}) {
     QelErrorRecord f = quiet();
