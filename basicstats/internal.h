@@ -387,6 +387,31 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
             double rmom[], double *abserr, const double *eps, double wk[], char *errbuf, int errbuf_len,
             int *ifail);
 
+// ---- Durbin-Watson bounds, the von Mises distribution, Kolmogorov-Smirnov ----
+
+// PDL = P(d_L < D) and PDU = P(d_U < D) for the bounding statistics of the
+// Durbin-Watson statistic with N observations and IP regressors; WORK of
+// N doubles.  IFAIL 1 N <= IP or IP < 1, 2 D < 0.
+void G01EPF(const int *n, const int *ip, const double *d, double *pdl, double *pdu, double work[], char *errbuf,
+            int errbuf_len, int *ifail);
+
+// The von Mises distribution function with concentration VK at the angle
+// T reduced to (-pi, pi]; IFAIL 1 VK < 0 (or NaN), result 0.
+double G01ERF(const double *t, const double *vk, char *errbuf, int errbuf_len, int *ifail);
+
+// P(D_n+ >= d) of the one-sided one-sample statistic, for n >= 1 and
+// 0 <= d <= 1.
+double qel_ks_one_sided_tail(const int *n, const double *d);
+
+// P(D >= d) of the two-sample statistic for samples of n1 and n2 (>= 1);
+// status 3 (result 1) when Smirnov's series ran out of terms, else 0.
+double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, int *status);
+
+// The same through the coded record: IFAIL 1 N < 1 (N1 or N2 < 1), 2 D
+// outside [0, 1] (result 0); G01EZF's IFAIL 3 is the series' failure.
+double G01EYF(const int *n, const double *d, char *errbuf, int errbuf_len, int *ifail);
+double G01EZF(const int *n1, const int *n2, const double *d, char *errbuf, int errbuf_len, int *ifail);
+
 }  // namespace qel
 
 #endif

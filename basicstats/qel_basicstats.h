@@ -156,6 +156,25 @@ void g01nbc(Qel_StorageOrder order, Qel_RatioType ratio_type, Qel_MeanTerm mean,
             const double sigma[], int pdsig, int l1, int l2, int *lmax, double rmom[], double *abserr, double eps,
             QelErrorRecord *fail);
 
+/* Durbin-Watson bounds, the von Mises distribution and Kolmogorov-Smirnov
+   probabilities. */
+
+/* *pdl and *pdu: the probabilities that the lower and upper bounds of the
+   Durbin-Watson statistic for n observations and ip regressors fall below
+   d. */
+void g01epc(int n, int ip, double d, double *pdl, double *pdu, QelErrorRecord *fail);
+
+/* The von Mises distribution function with concentration vk at the angle t
+   (reduced to (-pi, pi]). */
+double g01erc(double t, double vk, QelErrorRecord *fail);
+
+/* P(D_n+ >= d) for the one-sided one-sample Kolmogorov-Smirnov statistic. */
+double g01eyc(int n, double d, QelErrorRecord *fail);
+
+/* P(D >= d) for the two-sample Kolmogorov-Smirnov statistic of samples of
+   n1 and n2. */
+double g01ezc(int n1, int n2, double d, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -83,3 +83,10 @@ QEL_EXPORT void g01aec_zudl(void *a) { intercepting<&g01aec, Slots>(a); }
 QEL_EXPORT void g01jdc_zudl(void *a) { intercepting<&g01jdc, Slots>(a); }
 QEL_EXPORT void g01nac_zudl(void *a) { intercepting<&g01nac, Slots>(a); }
 QEL_EXPORT void g01nbc_zudl(void *a) { intercepting<&g01nbc, Slots>(a); }
+
+// Durbin-Watson bounds, the von Mises distribution and Kolmogorov-Smirnov
+// probabilities.
+QEL_EXPORT void g01epc_zudl(void *a) { intercepting<&g01epc, Slots>(a); }
+QEL_EXPORT double g01erc_zudl(void *a) { return intercepting<&g01erc, Slots>(a); }
+QEL_EXPORT double g01eyc_zudl(void *a) { return intercepting<&g01eyc, Slots>(a); }
+QEL_EXPORT double g01ezc_zudl(void *a) { return intercepting<&g01ezc, Slots>(a); }
