@@ -16,10 +16,6 @@ namespace qel {
 
 namespace {
 
-// The code of the two-sample routine's convergence message, beyond the
-// message table.
-constexpr int kConvergenceCode = 2004;  // QE_CONVERGENCE
-
 constexpr WorkerFailure kG01eyfFailures[] = {
     {.ierror = 1,
      .message = 99999,
@@ -48,7 +44,7 @@ constexpr WorkerFailure kG01ezfFailures[] = {
      .message = 99997,
      .lines = "(' ** The Smirnov approximation used for large samples ','did not converge in 200 ',/,4X,"
               "'iterations. The probabili','ty is set to 1.0.')",
-     .code = kConvergenceCode,
+     .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    The Smirnov approximation used for large samples did not converge in 200\n"
              "    iterations. The probability is set to 1.0."},
 };
