@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/real_argument_checks.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -261,30 +262,12 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
     qel_report<QE_BAD_PARAM>(fail, kName, p == nullptr ? "p" : q == nullptr ? "q" : "pdf");
     return;
   }
-  if (!(x >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
-    return;
-  }
-  if (x > 1.0) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "x", "1.0", "x", x);
-    return;
-  }
-  if (!(a > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
-    return;
-  }
-  if (!(b > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
-    return;
-  }
-  if (a > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
-    return;
-  }
-  if (b > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "b", "1.0e6", "b", b);
-    return;
-  }
+  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return;
+  if (!real_at_most(fail, kName, "x", x, 1.0, "1.0")) return;
+  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return;
+  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return;
+  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return;
+  if (!real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return;
   const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf,
                                        [](double xx, double pp, double qq) {
                                          double out = 0.0;
@@ -306,14 +289,8 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
 
 extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ecc";
-  if (!(x >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
-    return 0.0;
-  }
-  if (!(df > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df", "0.0", "df", df);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");
     return 0.0;
@@ -337,18 +314,9 @@ extern "C" double g01efc(Qel_TailKind tail, double g, double a, double b, QelErr
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");
     return 0.0;
   }
-  if (!(g >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "g", "0.0", "g", g);
-    return 0.0;
-  }
-  if (!(a > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
-    return 0.0;
-  }
-  if (!(b > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "g", g, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   qel_clear_record(fail);
   double pv = 0.0, qv = 0.0;
   QelErrorRecord local{};

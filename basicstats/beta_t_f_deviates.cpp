@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/real_argument_checks.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -421,30 +422,12 @@ using namespace qel;
 extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fec";
   qel_clear_record(fail);
-  if (!(p >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p > 1.0) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(a > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
-    return 0.0;
-  }
-  if (!(b > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
-    return 0.0;
-  }
-  if (a > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
-    return 0.0;
-  }
-  if (b > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "b", "1.0e6", "b", b);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_at_most(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
+  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
+  if (!real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return 0.0;
   if (p == 0.0 || p == 1.0) {
     qel_report_success(kName, fail);
     return p;
@@ -465,18 +448,9 @@ extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecor
 extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fbc";
   qel_clear_record(fail);
-  if (!(p > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(df >= 1.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "1.0", "df", df);
-    return 0.0;
-  }
+  if (!real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   double q;
   switch (tail) {
     case Qel_TwoTailConfid: q = (p + 1.0) / 2.0; break;
@@ -520,22 +494,10 @@ extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord 
 extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fdc";
   qel_clear_record(fail);
-  if (!(p >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(df1 > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df1", "0.0", "df1", df1);
-    return 0.0;
-  }
-  if (!(df2 > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df2", "0.0", "df2", df2);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/real_argument_checks.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -307,26 +308,11 @@ using namespace qel;
 extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ffc";
   qel_clear_record(fail);
-  if (!(p >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(a > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
-    return 0.0;
-  }
-  if (a > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
-    return 0.0;
-  }
-  if (!(b > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
+  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     const GammaDeviate d = gamma_deviate<PublicServices>(p, a, b, tol);
@@ -352,18 +338,9 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
 extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fcc";
   qel_clear_record(fail);
-  if (!(p >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(df > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df", "0.0", "df", df);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     QelErrorRecord local{};
