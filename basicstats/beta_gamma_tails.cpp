@@ -5,6 +5,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/real_argument_checks.h"
+#include "basicstats/worker_rows.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -141,6 +142,26 @@ constexpr WorkerFailure kG01ecfFailures[] = {
     {.ierror = 4, .message = 99996, .lines = "(' ** Full accuracy has not been achieved.')"},
 };
 
+// The checks and result of the beta tails worker, the same in both
+// flavours; `frame` holds the flavour's failures, whose rows stand in the
+// same order in both tables, and the two functions are the flavour's log
+// density and ln Gamma.
+template <class Frame, class LogDensity, class LnGamma>
+void beta_tails_worker(Frame &frame, double x, double a, double b, double tol, double *p, double *q, double *pdf,
+                       LogDensity log_density, LnGamma lngamma) {
+  if (!(x >= 0.0 && x <= 1.0)) {
+    fail_row<0>(frame, x);
+  } else if (!(a > 0.0 && b > 0.0)) {
+    fail_row<1>(frame, a, b);
+  } else if (a > 1.0e6 || b > 1.0e6) {
+    fail_row<2>(frame, a, b);
+  } else {
+    const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf, log_density, lngamma);
+    if (status == BetaStatus::kUnderflow) fail_row<4>(frame);
+    if (status == BetaStatus::kNotAccurate) fail_row<3>(frame);
+  }
+}
+
 bool is_lower(char c) { return c == 'L' || c == 'l'; }
 bool is_tail_letter(char c) { return is_lower(c) || c == 'U' || c == 'u'; }
 
@@ -149,22 +170,11 @@ bool is_tail_letter(char c) { return is_lower(c) || c == 'U' || c == 'u'; }
 void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
             double *pdf, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG01eefFailures> frame("G01EEF", errbuf, errbuf_len);
-  const double xv = *x, av = *a, bv = *b;
-  if (!(xv >= 0.0 && xv <= 1.0)) {
-    frame.fail<99999>(xv);
-  } else if (!(av > 0.0 && bv > 0.0)) {
-    frame.fail<99998>(av, bv);
-  } else if (av > 1.0e6 || bv > 1.0e6) {
-    frame.fail<99997>(av, bv);
-  } else {
-    const BetaStatus status = beta_tails(xv, av, bv, *tol, p, q, pdf, log_density_byref, [](double v) {
-      QelCodedError local = {};
-      int inner = 0;
-      return S14ABF(&v, local, kCodedErrorLength, &inner);
-    });
-    if (status == BetaStatus::kUnderflow) frame.fail<99995>();
-    if (status == BetaStatus::kNotAccurate) frame.fail<99996>();
-  }
+  beta_tails_worker(frame, *x, *a, *b, *tol, p, q, pdf, log_density_byref, [](double v) {
+    QelCodedError local = {};
+    int inner = 0;
+    return S14ABF(&v, local, kCodedErrorLength, &inner);
+  });
   frame.finish(ifail);
 }
 
@@ -213,17 +223,7 @@ constexpr ValueWorkerFailure kG01ecfFailures[] = {
 
 int G01EEF(double x, double a, double b, double tol, double *p, double *q, double *pdf, int *ifail) {
   ValueWorkerFrame<kG01eefFailures> frame("G01EEF");
-  if (!(x >= 0.0 && x <= 1.0)) {
-    frame.fail<0>(x);
-  } else if (!(a > 0.0 && b > 0.0)) {
-    frame.fail<1>(a, b);
-  } else if (a > 1.0e6 || b > 1.0e6) {
-    frame.fail<2>(a, b);
-  } else {
-    const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf, log_density_byval, lngamma_public);
-    if (status == BetaStatus::kUnderflow) frame.fail<4>();
-    if (status == BetaStatus::kNotAccurate) frame.fail<3>();
-  }
+  beta_tails_worker(frame, x, a, b, tol, p, q, pdf, log_density_byval, lngamma_public);
   *ifail = frame.finish(*ifail);
   return *ifail;
 }
