@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/real_argument_checks.h"
+#include "basicstats/worker_rows.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -140,6 +142,26 @@ constexpr WorkerFailure kG01ecfFailures[] = {
     {.ierror = 4, .message = 99996, .lines = "(' ** Full accuracy has not been achieved.')"},
 };
 
+// The checks and result of the beta tails worker, the same in both
+// flavours; `frame` holds the flavour's failures, whose rows stand in the
+// same order in both tables, and the two functions are the flavour's log
+// density and ln Gamma.
+template <class Frame, class LogDensity, class LnGamma>
+void beta_tails_worker(Frame &frame, double x, double a, double b, double tol, double *p, double *q, double *pdf,
+                       LogDensity log_density, LnGamma lngamma) {
+  if (!(x >= 0.0 && x <= 1.0)) {
+    fail_row<0>(frame, x);
+  } else if (!(a > 0.0 && b > 0.0)) {
+    fail_row<1>(frame, a, b);
+  } else if (a > 1.0e6 || b > 1.0e6) {
+    fail_row<2>(frame, a, b);
+  } else {
+    const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf, log_density, lngamma);
+    if (status == BetaStatus::kUnderflow) fail_row<4>(frame);
+    if (status == BetaStatus::kNotAccurate) fail_row<3>(frame);
+  }
+}
+
 bool is_lower(char c) { return c == 'L' || c == 'l'; }
 bool is_tail_letter(char c) { return is_lower(c) || c == 'U' || c == 'u'; }
 
@@ -148,22 +170,11 @@ bool is_tail_letter(char c) { return is_lower(c) || c == 'U' || c == 'u'; }
 void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
             double *pdf, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG01eefFailures> frame("G01EEF", errbuf, errbuf_len);
-  const double xv = *x, av = *a, bv = *b;
-  if (!(xv >= 0.0 && xv <= 1.0)) {
-    frame.fail<99999>(xv);
-  } else if (!(av > 0.0 && bv > 0.0)) {
-    frame.fail<99998>(av, bv);
-  } else if (av > 1.0e6 || bv > 1.0e6) {
-    frame.fail<99997>(av, bv);
-  } else {
-    const BetaStatus status = beta_tails(xv, av, bv, *tol, p, q, pdf, log_density_byref, [](double v) {
-      QelCodedError local = {};
-      int inner = 0;
-      return S14ABF(&v, local, kCodedErrorLength, &inner);
-    });
-    if (status == BetaStatus::kUnderflow) frame.fail<99995>();
-    if (status == BetaStatus::kNotAccurate) frame.fail<99996>();
-  }
+  beta_tails_worker(frame, *x, *a, *b, *tol, p, q, pdf, log_density_byref, [](double v) {
+    QelCodedError local = {};
+    int inner = 0;
+    return S14ABF(&v, local, kCodedErrorLength, &inner);
+  });
   frame.finish(ifail);
 }
 
@@ -212,17 +223,7 @@ constexpr ValueWorkerFailure kG01ecfFailures[] = {
 
 int G01EEF(double x, double a, double b, double tol, double *p, double *q, double *pdf, int *ifail) {
   ValueWorkerFrame<kG01eefFailures> frame("G01EEF");
-  if (!(x >= 0.0 && x <= 1.0)) {
-    frame.fail<0>(x);
-  } else if (!(a > 0.0 && b > 0.0)) {
-    frame.fail<1>(a, b);
-  } else if (a > 1.0e6 || b > 1.0e6) {
-    frame.fail<2>(a, b);
-  } else {
-    const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf, log_density_byval, lngamma_public);
-    if (status == BetaStatus::kUnderflow) frame.fail<4>();
-    if (status == BetaStatus::kNotAccurate) frame.fail<3>();
-  }
+  beta_tails_worker(frame, x, a, b, tol, p, q, pdf, log_density_byval, lngamma_public);
   *ifail = frame.finish(*ifail);
   return *ifail;
 }
@@ -261,30 +262,12 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
     qel_report<QE_BAD_PARAM>(fail, kName, p == nullptr ? "p" : q == nullptr ? "q" : "pdf");
     return;
   }
-  if (!(x >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
-    return;
-  }
-  if (x > 1.0) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "x", "1.0", "x", x);
-    return;
-  }
-  if (!(a > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
-    return;
-  }
-  if (!(b > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
-    return;
-  }
-  if (a > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
-    return;
-  }
-  if (b > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "b", "1.0e6", "b", b);
-    return;
-  }
+  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return;
+  if (!real_at_most(fail, kName, "x", x, 1.0, "1.0")) return;
+  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return;
+  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return;
+  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return;
+  if (!real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return;
   const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf,
                                        [](double xx, double pp, double qq) {
                                          double out = 0.0;
@@ -306,14 +289,8 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
 
 extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ecc";
-  if (!(x >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
-    return 0.0;
-  }
-  if (!(df > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df", "0.0", "df", df);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");
     return 0.0;
@@ -337,18 +314,9 @@ extern "C" double g01efc(Qel_TailKind tail, double g, double a, double b, QelErr
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");
     return 0.0;
   }
-  if (!(g >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "g", "0.0", "g", g);
-    return 0.0;
-  }
-  if (!(a > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
-    return 0.0;
-  }
-  if (!(b > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "g", g, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   qel_clear_record(fail);
   double pv = 0.0, qv = 0.0;
   QelErrorRecord local{};

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/real_argument_checks.h"
+#include "basicstats/worker_rows.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -219,27 +221,119 @@ bool worker_tail(char letter, double p, double *p1, bool *negative) {
   }
 }
 
+// The checks and result of the beta deviate worker, the same in both
+// flavours; `S` supplies the flavour's services and `frame` its failures,
+// whose rows stand in the same order in both tables.
+template <class S, class Frame>
+double beta_deviate_worker(Frame &frame, double p, double a, double b, double tol) {
+  double result = 0.0;
+  if (!(p >= 0.0 && p <= 1.0)) {
+    fail_row<0>(frame, p);
+  } else if (!(a > 0.0 && b > 0.0)) {
+    fail_row<1>(frame, a, b);
+  } else if (a > 1.0e6 || b > 1.0e6) {
+    fail_row<2>(frame, a, b);
+  } else if (p == 0.0 || p == 1.0) {
+    result = p;
+  } else {
+    const BetaDeviate d = beta_deviate<S>(p, a, b, tol);
+    result = d.value;
+    if (d.status == BetaStatus::kNotConverged) fail_row<3>(frame);
+    if (d.status == BetaStatus::kNotAccurate) fail_row<4>(frame);
+  }
+  return result;
+}
+
+// The t deviate workers' services: pi, the tangent (false when it fails),
+// the Normal deviate and the beta deviate worker of each flavour.
+struct ByRefTServices {
+  static double pi() { return qel_pi_f(nullptr); }
+  static bool tangent(double x, double *t) {
+    QelCodedError local = {};
+    int inner = 1;
+    *t = S07AAF(&x, local, kCodedErrorLength, &inner);
+    return inner == 0;
+  }
+  static double normal_deviate(double v) {
+    int inner = 1;
+    return G01FAZ(&v, &inner);
+  }
+  static double beta_worker(double p, double a, double b, double tol, int *inner) {
+    QelCodedError local = {};
+    return G01FEF(&p, &a, &b, &tol, local, kCodedErrorLength, inner);
+  }
+};
+
+struct ByValueTServices {
+  static double pi() { return qel_pi(0.0, 0.0); }
+  static bool tangent(double x, double *t) {
+    QelErrorRecord local{};
+    *t = s07aac(x, &local);
+    return local.code == 0;
+  }
+  static double normal_deviate(double v) {
+    int inner = 1;
+    return byval::G01FAZ(v, &inner);
+  }
+  static double beta_worker(double p, double a, double b, double tol, int *inner) {
+    return byval::G01FEF(p, a, b, tol, inner);
+  }
+};
+
+// The failure of an invalid TAIL letter: the by-reference row edits the
+// letter itself, the by-value text takes it as a string.
+template <const auto &Rows>
+void fail_tail(RefWorkerFrame<Rows> &frame, char letter) {
+  fail_row<0>(frame, letter);
+}
+
+template <const auto &Rows>
+void fail_tail(ValueWorkerFrame<Rows> &frame, char letter) {
+  const char text[2] = {letter, '\0'};
+  fail_row<0>(frame, static_cast<const char *>(text));
+}
+
+// The checks and result of the t deviate worker, the same in both flavours
+// (failure rows in the same order in both tables).
+template <class S, class Frame>
+double t_deviate_worker(Frame &frame, char letter, double p, double df) {
+  double p1 = 0.0;
+  bool negative = false;
+  double t = 0.0;
+  if (!(p > 0.0 && p < 1.0)) {
+    fail_row<1>(frame, p);
+  } else if (!(df >= 1.0)) {
+    fail_row<2>(frame, df);
+  } else if (!worker_tail(letter, p, &p1, &negative)) {
+    fail_tail(frame, letter);
+  } else if (p1 != 0.5) {
+    const double pi = S::pi();
+    if (df == 2.0) {
+      t = std::sqrt(1.0 / (2.0 * p1 * (1.0 - p1)) - 2.0);
+    } else if (df == 1.0) {
+      double tn = 0.0;
+      if (!S::tangent(pi * p1, &tn))
+        fail_row<3>(frame);
+      else
+        t = 1.0 / tn;
+    } else if (df >= 3.0) {
+      t = t_expansion(p1, df, pi, 0.822, S::normal_deviate);
+    } else {
+      int inner = 1;
+      const double x = S::beta_worker(2.0 * p1, df / 2.0, 0.5, 5e-6, &inner);
+      t = t_from_beta(x, df);
+      if (inner != 0) fail_row<4>(frame);
+    }
+  }
+  return negative ? -t : t;
+}
+
 }  // namespace
 
 double G01FEF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail) {
   RefWorkerFrame<kG01fefFailures> frame("G01FEF", errbuf, errbuf_len);
-  const double pv = *p, av = *a, bv = *b;
-  double result = 0.0;
-  if (!(pv >= 0.0 && pv <= 1.0)) {
-    frame.fail<99999>(pv);
-  } else if (!(av > 0.0 && bv > 0.0)) {
-    frame.fail<99998>(av, bv);
-  } else if (av > 1.0e6 || bv > 1.0e6) {
-    frame.fail<99996>(av, bv);
-  } else if (pv == 0.0 || pv == 1.0) {
-    result = pv;
-  } else {
-    const BetaDeviate d = beta_deviate<ByRefBetaServices>(pv, av, bv, *tol);
-    result = d.value;
-    if (d.status == BetaStatus::kNotConverged) frame.fail<99997>();
-    if (d.status == BetaStatus::kNotAccurate) frame.fail<99995>();
-  }
+  const double result = beta_deviate_worker<ByRefBetaServices>(frame, *p, *a, *b, *tol);
   frame.finish(ifail);
   return result;
 }
@@ -248,45 +342,9 @@ double G01FBF(const char *tail, int tail_len, const double *p, const double *df,
               int *ifail) {
   qel_check_char_length(tail_len, 1);
   RefWorkerFrame<kG01fbfFailures> frame("G01FBF", errbuf, errbuf_len);
-  const double pv = *p, dfv = *df;
-  double p1 = 0.0;
-  bool negative = false;
-  double t = 0.0;
-  if (!(pv > 0.0 && pv < 1.0)) {
-    frame.fail<99999>(pv);
-  } else if (!(dfv >= 1.0)) {
-    frame.fail<99998>(dfv);
-  } else if (!worker_tail(tail[0], pv, &p1, &negative)) {
-    frame.fail<99995>(tail[0]);
-  } else if (p1 != 0.5) {
-    const double pi = qel_pi_f(nullptr);
-    if (dfv == 2.0) {
-      t = std::sqrt(1.0 / (2.0 * p1 * (1.0 - p1)) - 2.0);
-    } else if (dfv == 1.0) {
-      QelCodedError local = {};
-      int inner = 1;
-      const double arg = pi * p1;
-      const double tn = S07AAF(&arg, local, kCodedErrorLength, &inner);
-      if (inner != 0)
-        frame.fail<99997>();
-      else
-        t = 1.0 / tn;
-    } else if (dfv >= 3.0) {
-      t = t_expansion(p1, dfv, pi, 0.822, [](double v) {
-        int inner = 1;
-        return G01FAZ(&v, &inner);
-      });
-    } else {
-      QelCodedError local = {};
-      int inner = 1;
-      const double pp = 2.0 * p1, aa = dfv / 2.0, bb = 0.5, tol = 5e-6;
-      const double x = G01FEF(&pp, &aa, &bb, &tol, local, kCodedErrorLength, &inner);
-      t = t_from_beta(x, dfv);
-      if (inner != 0) frame.fail<99996>();
-    }
-  }
+  const double t = t_deviate_worker<ByRefTServices>(frame, tail[0], *p, *df);
   frame.finish(ifail);
-  return negative ? -t : t;
+  return t;
 }
 
 namespace byval {
@@ -320,62 +378,16 @@ constexpr ValueWorkerFailure kG01fdfFailures[] = {
 
 double G01FEF(double p, double a, double b, double tol, int *ifail) {
   ValueWorkerFrame<kG01fefFailures> frame("G01FEF");
-  double result = 0.0;
-  if (!(p >= 0.0 && p <= 1.0)) {
-    frame.fail<0>(p);
-  } else if (!(a > 0.0 && b > 0.0)) {
-    frame.fail<1>(a, b);
-  } else if (a > 1.0e6 || b > 1.0e6) {
-    frame.fail<2>(a, b);
-  } else if (p == 0.0 || p == 1.0) {
-    result = p;
-  } else {
-    const BetaDeviate d = beta_deviate<ByValueBetaServices>(p, a, b, tol);
-    result = d.value;
-    if (d.status == BetaStatus::kNotConverged) frame.fail<3>();
-    if (d.status == BetaStatus::kNotAccurate) frame.fail<4>();
-  }
+  const double result = beta_deviate_worker<ByValueBetaServices>(frame, p, a, b, tol);
   *ifail = frame.finish(*ifail);
   return result;
 }
 
 double G01FBF(const char *tail, double p, double df, int *ifail, int /*tail_len*/) {
   ValueWorkerFrame<kG01fbfFailures> frame("G01FBF");
-  double p1 = 0.0;
-  bool negative = false;
-  double t = 0.0;
-  if (!(p > 0.0 && p < 1.0)) {
-    frame.fail<1>(p);
-  } else if (!(df >= 1.0)) {
-    frame.fail<2>(df);
-  } else if (!worker_tail(tail[0], p, &p1, &negative)) {
-    const char letter[2] = {tail[0], '\0'};
-    frame.fail<0>(static_cast<const char *>(letter));
-  } else if (p1 != 0.5) {
-    const double pi = qel_pi(0.0, 0.0);
-    if (df == 2.0) {
-      t = std::sqrt(1.0 / (2.0 * p1 * (1.0 - p1)) - 2.0);
-    } else if (df == 1.0) {
-      QelErrorRecord local{};
-      const double tn = s07aac(pi * p1, &local);
-      if (local.code != 0)
-        frame.fail<3>();
-      else
-        t = 1.0 / tn;
-    } else if (df >= 3.0) {
-      t = t_expansion(p1, df, pi, 0.822, [](double v) {
-        int inner = 1;
-        return G01FAZ(v, &inner);
-      });
-    } else {
-      int inner = 1;
-      const double x = G01FEF(2.0 * p1, df / 2.0, 0.5, 5e-6, &inner);
-      t = t_from_beta(x, df);
-      if (inner != 0) frame.fail<4>();
-    }
-  }
+  const double t = t_deviate_worker<ByValueTServices>(frame, tail[0], p, df);
   *ifail = frame.finish(*ifail);
-  return negative ? -t : t;
+  return t;
 }
 
 double G01FDF(double p, double df1, double df2, int *ifail) {
@@ -421,30 +433,12 @@ using namespace qel;
 extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fec";
   qel_clear_record(fail);
-  if (!(p >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p > 1.0) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(a > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
-    return 0.0;
-  }
-  if (!(b > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
-    return 0.0;
-  }
-  if (a > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
-    return 0.0;
-  }
-  if (b > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "b", "1.0e6", "b", b);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_at_most(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
+  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
+  if (!real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return 0.0;
   if (p == 0.0 || p == 1.0) {
     qel_report_success(kName, fail);
     return p;
@@ -465,18 +459,9 @@ extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecor
 extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fbc";
   qel_clear_record(fail);
-  if (!(p > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(df >= 1.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "1.0", "df", df);
-    return 0.0;
-  }
+  if (!real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   double q;
   switch (tail) {
     case Qel_TwoTailConfid: q = (p + 1.0) / 2.0; break;
@@ -520,22 +505,10 @@ extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord 
 extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fdc";
   qel_clear_record(fail);
-  if (!(p >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(df1 > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df1", "0.0", "df1", df1);
-    return 0.0;
-  }
-  if (!(df2 > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df2", "0.0", "df2", df2);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;

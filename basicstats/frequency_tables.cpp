@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "basicstats/central_sums.h"
 #include "basicstats/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -132,13 +133,7 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       if (f <= 0) continue;
       w += f;
       const double d = (x[i - 1] + x[i]) * 0.5 - m;
-      const double t = f * d;
-      const double r = t / w;
-      const double q = t * (d - r);
-      s4 += q * (d * d - 3.0 * q / w) + r * (6.0 * r * s2 - 4.0 * s3);
-      s3 += q * (d - 2.0 * r) - 3.0 * r * s2;
-      s2 += q;
-      m += r;
+      add_to_central_sums(d, f * d, w, m, s2, s3, s4);
     }
     n_out = static_cast<int>(w + 0.5);
     if (w < 1.2) {

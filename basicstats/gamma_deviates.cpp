@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/real_argument_checks.h"
+#include "basicstats/worker_rows.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -118,6 +120,9 @@ struct ByValueServices : PublicServices {
     int inner = 1;
     return byval::G01FAZ(p, &inner);
   }
+  static double gamma_worker(double p, double a, double b, double tol, int *inner) {
+    return byval::G01FFF(p, a, b, tol, inner);
+  }
 };
 
 // The by-reference worker's services.
@@ -140,6 +145,10 @@ struct ByRefServices {
     S14BAF(&a, &x, &tol, p, &q, local, kCodedErrorLength, &inner);
     return inner == 0;
   }
+  static double gamma_worker(double p, double a, double b, double tol, int *inner) {
+    QelCodedError local = {};
+    return G01FFF(&p, &a, &b, &tol, local, kCodedErrorLength, inner);
+  }
 };
 
 // Wilson and Hilferty's chi-square deviate for many degrees of freedom.
@@ -147,6 +156,58 @@ double chi_square_cube(double z, double df) {
   const double h = 2.0 / (9.0 * df);
   const double r = z * std::sqrt(h) + 1.0 - h;
   return df * r * r * r;
+}
+
+// The checks and result of the gamma deviate worker, the same in both
+// flavours; `S` supplies the flavour's services and `frame` its failures,
+// whose rows stand in the same order in both tables.
+template <class S, class Frame>
+double gamma_deviate_worker(Frame &frame, double p, double a, double b, double tol) {
+  double result = 0.0;
+  if (!(p >= 0.0 && p < 1.0)) {
+    fail_row<0>(frame, p);
+  } else if (!(a > 0.0)) {
+    fail_row<1>(frame, a);
+  } else if (a > 1.0e6) {
+    fail_row<2>(frame, a);
+  } else if (!(b > 0.0)) {
+    fail_row<3>(frame, b);
+  } else if (p > 0.0) {
+    const GammaDeviate d = gamma_deviate<S>(p, a, b, tol);
+    switch (d.status) {
+      case GammaStatus::kCloseToTail: fail_row<4>(frame); break;
+      case GammaStatus::kNotConverged: fail_row<5>(frame); result = d.value; break;
+      case GammaStatus::kGammaFailed: fail_row<6>(frame); break;
+      default: result = d.value; break;
+    }
+  }
+  return result;
+}
+
+// The checks and result of the chi-square deviate worker, the same in both
+// flavours (failure rows in the same order in both tables).
+template <class S, class Frame>
+double chi_square_deviate_worker(Frame &frame, double p, double df) {
+  double result = 0.0;
+  if (!(p >= 0.0 && p < 1.0)) {
+    fail_row<0>(frame, p);
+  } else if (!(df > 0.0)) {
+    fail_row<1>(frame, df);
+  } else if (p > 0.0) {
+    if (df <= kLargeDf) {
+      int inner = 1;
+      const double x = S::gamma_worker(p, df / 2.0, 2.0, 5e-6, &inner);
+      switch (inner) {
+        case 3: fail_row<2>(frame); break;
+        case 4: fail_row<3>(frame); result = x; break;
+        case 5: fail_row<4>(frame); break;
+        default: result = x; break;
+      }
+    } else {
+      result = chi_square_cube(S::normal_deviate(p), df);
+    }
+  }
+  return result;
 }
 
 constexpr WorkerFailure kG01fffFailures[] = {
@@ -172,54 +233,14 @@ constexpr WorkerFailure kG01fcfFailures[] = {
 double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail) {
   RefWorkerFrame<kG01fffFailures> frame("G01FFF", errbuf, errbuf_len);
-  const double pv = *p, av = *a, bv = *b;
-  double result = 0.0;
-  if (!(pv >= 0.0 && pv < 1.0)) {
-    frame.fail<99999>(pv);
-  } else if (!(av > 0.0)) {
-    frame.fail<99998>(av);
-  } else if (av > 1.0e6) {
-    frame.fail<99993>(av);
-  } else if (!(bv > 0.0)) {
-    frame.fail<99994>(bv);
-  } else if (pv > 0.0) {
-    const GammaDeviate d = gamma_deviate<ByRefServices>(pv, av, bv, *tol);
-    switch (d.status) {
-      case GammaStatus::kCloseToTail: frame.fail<99996>(); break;
-      case GammaStatus::kNotConverged: frame.fail<99997>(); result = d.value; break;
-      case GammaStatus::kGammaFailed: frame.fail<99995>(); break;
-      default: result = d.value; break;
-    }
-  }
+  const double result = gamma_deviate_worker<ByRefServices>(frame, *p, *a, *b, *tol);
   frame.finish(ifail);
   return result;
 }
 
 double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG01fcfFailures> frame("G01FCF", errbuf, errbuf_len);
-  const double pv = *p, dfv = *df;
-  double result = 0.0;
-  if (!(pv >= 0.0 && pv < 1.0)) {
-    frame.fail<99999>(pv);
-  } else if (!(dfv > 0.0)) {
-    frame.fail<99998>(dfv);
-  } else if (pv > 0.0) {
-    if (dfv <= kLargeDf) {
-      const double a = dfv / 2.0, scale = 2.0, tol = 5e-6;
-      QelCodedError local = {};
-      int inner = 1;
-      const double x = G01FFF(&pv, &a, &scale, &tol, local, kCodedErrorLength, &inner);
-      switch (inner) {
-        case 3: frame.fail<99996>(); break;
-        case 4: frame.fail<99995>(); result = x; break;
-        case 5: frame.fail<99997>(); break;
-        default: result = x; break;
-      }
-    } else {
-      int inner = 1;
-      result = chi_square_cube(G01FAZ(&pv, &inner), dfv);
-    }
-  }
+  const double result = chi_square_deviate_worker<ByRefServices>(frame, *p, *df);
   frame.finish(ifail);
   return result;
 }
@@ -250,50 +271,14 @@ constexpr ValueWorkerFailure kG01fcfFailures[] = {
 
 double G01FFF(double p, double a, double b, double tol, int *ifail) {
   ValueWorkerFrame<kG01fffFailures> frame("G01FFF");
-  double result = 0.0;
-  if (!(p >= 0.0 && p < 1.0)) {
-    frame.fail<0>(p);
-  } else if (!(a > 0.0)) {
-    frame.fail<1>(a);
-  } else if (a > 1.0e6) {
-    frame.fail<2>(a);
-  } else if (!(b > 0.0)) {
-    frame.fail<3>(b);
-  } else if (p > 0.0) {
-    const GammaDeviate d = gamma_deviate<ByValueServices>(p, a, b, tol);
-    switch (d.status) {
-      case GammaStatus::kCloseToTail: frame.fail<4>(); break;
-      case GammaStatus::kNotConverged: frame.fail<5>(); result = d.value; break;
-      case GammaStatus::kGammaFailed: frame.fail<6>(); break;
-      default: result = d.value; break;
-    }
-  }
+  const double result = gamma_deviate_worker<ByValueServices>(frame, p, a, b, tol);
   *ifail = frame.finish(*ifail);
   return result;
 }
 
 double G01FCF(double p, double df, int *ifail) {
   ValueWorkerFrame<kG01fcfFailures> frame("G01FCF");
-  double result = 0.0;
-  if (!(p >= 0.0 && p < 1.0)) {
-    frame.fail<0>(p);
-  } else if (!(df > 0.0)) {
-    frame.fail<1>(df);
-  } else if (p > 0.0) {
-    if (df <= kLargeDf) {
-      int inner = 1;
-      const double x = G01FFF(p, df / 2.0, 2.0, 5e-6, &inner);
-      switch (inner) {
-        case 3: frame.fail<2>(); break;
-        case 4: frame.fail<3>(); result = x; break;
-        case 5: frame.fail<4>(); break;
-        default: result = x; break;
-      }
-    } else {
-      int inner = 1;
-      result = chi_square_cube(G01FAZ(p, &inner), df);
-    }
-  }
+  const double result = chi_square_deviate_worker<ByValueServices>(frame, p, df);
   *ifail = frame.finish(*ifail);
   return result;
 }
@@ -307,26 +292,11 @@ using namespace qel;
 extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ffc";
   qel_clear_record(fail);
-  if (!(p >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(a > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
-    return 0.0;
-  }
-  if (a > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "a", "1.0e6", "a", a);
-    return 0.0;
-  }
-  if (!(b > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "b", "0.0", "b", b);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
+  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     const GammaDeviate d = gamma_deviate<PublicServices>(p, a, b, tol);
@@ -352,18 +322,9 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
 extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fcc";
   qel_clear_record(fail);
-  if (!(p >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "p", "0.0", "p", p);
-    return 0.0;
-  }
-  if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-    return 0.0;
-  }
-  if (!(df > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df", "0.0", "df", df);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     QelErrorRecord local{};

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
+#include "basicstats/real_argument_checks.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -463,10 +464,7 @@ extern "C" {
 
 double g01gbc(double t, double df, double delta, double tol, int max_iter, QelErrorRecord *fail) {
   static const char kName[] = "g01gbc";
-  if (!(df >= 1.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "1.0", "df", df);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   if (max_iter < 1) {
     qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
     return 0.0;
@@ -487,18 +485,9 @@ double g01gbc(double t, double df, double delta, double tol, int max_iter, QelEr
 
 double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
   static const char kName[] = "g01gcc";
-  if (!(df >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "0.0", "df", df);
-    return 0.0;
-  }
-  if (!(lambda >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "lambda", "0.0", "lambda", lambda);
-    return 0.0;
-  }
-  if (!(x >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
+  if (!real_at_least(fail, kName, "lambda", lambda, 0.0, "0.0")) return 0.0;
+  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
   if (lambda == 0.0 && df == 0.0) {
     qel_report<QE_2_REAL_ARG_CONS>(fail, kName, "df", df, "lambda", lambda, "lambda > 0.0 if df = 0.0");
     return 0.0;
@@ -529,14 +518,8 @@ double g01gdc(double f, double df1, double df2, double lambda, double tol, int m
     qel_report<QE_REAL_ARG_CONS>(fail, kName, "df1", df1, "0.0 < df1 <= 1.0e6");
     return 0.0;
   }
-  if (!(df2 > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df2", "0.0", "df2", df2);
-    return 0.0;
-  }
-  if (!(f > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "f", "0.0", "f", f);
-    return 0.0;
-  }
+  if (!real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "f", f, 0.0, "0.0")) return 0.0;
   if (!(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()))) {
     qel_report<QE_REAL_ARG_CONS>(fail, kName, "lambda", lambda, "0.0 <= lambda <= -2.0*log(X02AMC)");
     return 0.0;

@@ -170,22 +170,9 @@ struct ApproxTables {
   double bb, d, two;
 };
 
-// The public routine's tables.
-constexpr ApproxTables kApproxPublic = {
-    {9.5, 28.7, 1.9, 0.0, -7.0, -6.2, -1.6},
-    {-6195.0, -9569.0, -6728.0, -17614.0, -8278.0, -3570.0, 1075.0},
-    {93380.0, 175160.0, 410400.0, 2157000.0, 2376000.0, 2065000.0, 2065000.0},
-    {0.419885, 0.450536, 0.456936, 0.468488},
-    {0.112063, 0.121770, 0.239299, 0.215159},
-    {0.080122, 0.111348, -0.211867, -0.115049},
-    {0.474798, 0.469051, 0.208597, 0.259784},
-    {0.282765, 0.304856, 0.407708, 0.414093},
-    -0.283833,
-    -0.106136,
-    0.5641896};
-
-// The workers' own copy (the same values).
-constexpr ApproxTables kApproxWorker = {
+// The tables of the approximation, one copy for the public routine and the
+// workers (their values are the same).
+constexpr ApproxTables kApprox = {
     {9.5, 28.7, 1.9, 0.0, -7.0, -6.2, -1.6},
     {-6195.0, -9569.0, -6728.0, -17614.0, -8278.0, -3570.0, 1075.0},
     {93380.0, 175160.0, 410400.0, 2157000.0, 2376000.0, 2065000.0, 2065000.0},
@@ -356,12 +343,12 @@ void G01DBF(const int *n, double *pp, char *errbuf, int errbuf_len, int *ifail) 
   } else if (nn == 1) {
     pp[0] = 0.0;
   } else if (nn == 2) {
-    pp[0] = -kApproxWorker.two;
-    pp[1] = kApproxWorker.two;
+    pp[0] = -kApprox.two;
+    pp[1] = kApprox.two;
   } else {
     const int m = nn / 2;
     for (int i = m; i >= 1; --i) {
-      const double p = approx_probability(kApproxWorker, i, nn);
+      const double p = approx_probability(kApprox, i, nn);
       int inner = 0;
       const double z = G01FAZ(&p, &inner);
       pp[nn - i] = -z;
@@ -510,11 +497,11 @@ extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
   if (n == 1) {
     pp[0] = 0.0;
   } else if (n == 2) {
-    pp[0] = -kApproxPublic.two;
-    pp[1] = kApproxPublic.two;
+    pp[0] = -kApprox.two;
+    pp[1] = kApprox.two;
   } else {
     const int m = n / 2;
-    for (int i = 1; i <= m; ++i) pp[n - i] = approx_probability(kApproxPublic, i, n);
+    for (int i = 1; i <= m; ++i) pp[n - i] = approx_probability(kApprox, i, n);
     if (n % 2 == 1) pp[m] = 0.0;
     for (int i = m; i >= 1; --i) {
       QelErrorRecord local{};

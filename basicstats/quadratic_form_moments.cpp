@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basicstats/internal.h"
+#include "basicstats/square_matrix_copy.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -321,32 +322,8 @@ extern "C" void g01nac(Qel_StorageOrder order, Qel_MomentsChoice mom, Qel_MeanTe
   Workspace<double> a_copy(order == Qel_RowMajor ? nn : 0);
   Workspace<double> sigma_copy(order == Qel_RowMajor ? nn : 0);
   if (order == Qel_RowMajor) {
-    if (pda <= 0) {
-      qel_report<QE_INT>(fail, kName, "pda", pda, "pda > 0");
-      return;
-    }
-    if (pda < n) {
-      qel_report<QE_INT_2>(fail, kName, "pda", pda, "n", n, "pda>=n");
-      return;
-    }
-    if (!a_copy) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    qel_transpose_copy(n, n, a, pda, a_copy.get(), n);
-    if (pdsig <= 0) {
-      qel_report<QE_INT>(fail, kName, "pdsig", pdsig, "pdsig > 0");
-      return;
-    }
-    if (pdsig < n) {
-      qel_report<QE_INT_2>(fail, kName, "pdsig", pdsig, "n", n, "pdsig>=n");
-      return;
-    }
-    if (!sigma_copy) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    qel_transpose_copy(n, n, sigma, pdsig, sigma_copy.get(), n);
+    if (!copy_row_major_square(fail, kName, "pda", pda, n, a, a_copy)) return;
+    if (!copy_row_major_square(fail, kName, "pdsig", pdsig, n, sigma, sigma_copy)) return;
     a_use = a_copy.get();
     sigma_use = sigma_copy.get();
     lda = ldsig = n;

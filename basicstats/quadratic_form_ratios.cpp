@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
+#include "basicstats/square_matrix_copy.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -580,32 +581,8 @@ extern "C" void g01nbc(Qel_StorageOrder order, Qel_RatioType ratio_type, Qel_Mea
   const bool rows = order == Qel_RowMajor;
   Workspace<double> a_copy(rows ? nn : 0), b_copy(rows ? nn : 0), c_copy(rows ? nn : 0), s_copy(rows ? nn : 0);
   if (rows) {
-    if (pda <= 0) {
-      qel_report<QE_INT>(fail, kName, "pda", pda, "pda > 0");
-      return;
-    }
-    if (pda < n) {
-      qel_report<QE_INT_2>(fail, kName, "pda", pda, "n", n, "pda>=n");
-      return;
-    }
-    if (!a_copy) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    qel_transpose_copy(n, n, a, pda, a_copy.get(), n);
-    if (pdb < 1) {
-      qel_report<QE_INT>(fail, kName, "pdb", pdb, "pdb > 0");
-      return;
-    }
-    if (pdb < n) {
-      qel_report<QE_INT_2>(fail, kName, "pdb", pdb, "n", n, "pdb>=n");
-      return;
-    }
-    if (!b_copy) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    qel_transpose_copy(n, n, b, pdb, b_copy.get(), n);
+    if (!copy_row_major_square(fail, kName, "pda", pda, n, a, a_copy)) return;
+    if (!copy_row_major_square(fail, kName, "pdb", pdb, n, b, b_copy)) return;
     if (pdc <= 0) {
       qel_report<QE_INT>(fail, kName, "pdc", pdc, "pdc > 0");
       return;
@@ -626,19 +603,7 @@ extern "C" void g01nbc(Qel_StorageOrder order, Qel_RatioType ratio_type, Qel_Mea
     } else {
       c_copy[0] = c[0];
     }
-    if (pdsig <= 0) {
-      qel_report<QE_INT>(fail, kName, "pdsig", pdsig, "pdsig > 0");
-      return;
-    }
-    if (pdsig < n) {
-      qel_report<QE_INT_2>(fail, kName, "pdsig", pdsig, "n", n, "pdsig>=n");
-      return;
-    }
-    if (!s_copy) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    qel_transpose_copy(n, n, sigma, pdsig, s_copy.get(), n);
+    if (!copy_row_major_square(fail, kName, "pdsig", pdsig, n, sigma, s_copy)) return;
     a_use = a_copy.get();
     b_use = b_copy.get();
     c_use = c_copy.get();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "basicstats/central_sums.h"
 #include "basicstats/internal.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
@@ -96,12 +97,7 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
     const double d = xi - m;
     double t = w * d;
     if (std::fabs(t) <= tau) t = 0.0;
-    const double r = t / wsum;
-    const double q = t * (d - r);
-    s4 += q * (d * d - 3.0 * q / wsum) + r * (6.0 * r * s2 - 4.0 * s3);
-    s3 += q * (d - 2.0 * r) - 3.0 * r * s2;
-    s2 += q;
-    m += r;
+    add_to_central_sums(d, t, wsum, m, s2, s3, s4);
   }
   *smallest = lo;
   *largest = hi;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "basicstats/internal.h"
+#include "basicstats/real_argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 #include "specfun/qel_specfun.h"
@@ -98,10 +99,7 @@ extern "C" double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord 
     return 0.0;
   }
   qel_clear_record(fail);
-  if (!(df >= 1.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "df", "1.0", "df", df);
-    return 0.0;
-  }
+  if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   double result;
   if (std::isnan(t)) {
     // The beta tails refuse a NaN argument: no probability to read.
@@ -133,18 +131,9 @@ extern "C" double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord 
 extern "C" double g01edc(Qel_TailKind tail, double f, double df1, double df2, QelErrorRecord *fail) {
   constexpr const char *kName = "g01edc";
   qel_clear_record(fail);
-  if (!(df1 > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df1", "0.0", "df1", df1);
-    return 0.0;
-  }
-  if (!(df2 > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "df2", "0.0", "df2", df2);
-    return 0.0;
-  }
-  if (!(f >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "f", "0.0", "f", f);
-    return 0.0;
-  }
+  if (!real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
+  if (!real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
+  if (!real_at_least(fail, kName, "f", f, 0.0, "0.0")) return 0.0;
   if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");
     return 0.0;
