@@ -135,6 +135,7 @@ TEST(Landau, QuantileTable) {
     }
   }
   EXPECT_LE(worst, 2e-6) << "at k = " << worst_k;
+  std::printf("quantile table: worst relative deviation %.3g at k = %d\n", worst, worst_k);
 }
 
 TEST(Landau, QuantileInterpolationAndTails) {
