@@ -412,6 +412,52 @@ double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, int
 double G01EYF(const int *n, const double *d, char *errbuf, int errbuf_len, int *ifail);
 double G01EZF(const int *n1, const int *n2, const double *d, char *errbuf, int errbuf_len, int *ifail);
 
+// ---- Landau and Vavilov distributions, reciprocal Mills ratio ----
+
+// Bodies of the Landau routines: the distribution function, density,
+// first and second moment functions and density derivative at *x; each
+// sets *ifail to 0.
+double qel_landau_distribution_f(const double *x, int *ifail);
+double qel_landau_density_f(const double *x, int *ifail);
+double qel_landau_first_moment_f(const double *x, int *ifail);
+double qel_landau_second_moment_f(const double *x, int *ifail);
+double qel_landau_density_derivative_f(const double *x, int *ifail);
+
+// The Landau quantile at *x; IFAIL 1 for x <= 0 (or NaN) and x >= 1,
+// returning 0.
+double G01FTF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+
+// e^(t^2) erfc(|t|) for t > -6.25, 0 below.
+double qel_scaled_erfc(double t);
+
+// phi(x)/(1 - Phi(x)) for the standard Normal: 0 where e^(x^2/2) would
+// overflow for negative x, x itself for x >= 1e10, NaN for NaN.
+double qel_reciprocal_mills_ratio(const double *x);
+
+// Set-up of the Vavilov distribution into comm (322 doubles); IFAIL 1 for
+// kappa outside [0.01, 10] or beta2 outside [0, 1], 2 when a zero search
+// or an exponential or cosine integral fails.
+void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *xl, double *xu, double comm[],
+            char *errbuf, int errbuf_len, int *ifail);
+
+// Bodies of the Vavilov density and distribution function; each sets
+// *ifail to 0 and gives NaN for an array whose term count is unusable.
+double qel_vavilov_density_f(const double *x, const double comm[], int *ifail);
+double qel_vavilov_distribution_f(const double *x, const double comm[], int *ifail);
+
+// The limit and term-count equations of the set-up, F(x, comm, status).
+double qel_vavilov_limit_equation(const double *x, const double comm[], int *status);
+double qel_vavilov_terms_equation(const double *y, const double comm[], int *status);
+
+// A zero of f(x, comm, status) in [a, b] to the tolerance tol (a value
+// below eta in modulus also ends the search) by the reverse-communication
+// zero finder; status 0 on success, 1 no sign change, 2 tolerance too
+// small, 3 a probable pole, 4 another failure of the finder, or the
+// status f returned.
+void qel_bracketed_zero(const double *a, const double *b, const double *tol, const double *eta,
+                        double (*f)(const double *, const double[], int *), double *x, const double comm[],
+                        int *status);
+
 }  // namespace qel
 
 #endif

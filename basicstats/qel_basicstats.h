@@ -175,6 +175,30 @@ double g01eyc(int n, double d, QelErrorRecord *fail);
    n1 and n2. */
 double g01ezc(int n1, int n2, double d, QelErrorRecord *fail);
 
+/* The standard Landau distribution: distribution function, density, first
+   and second moment functions (the partial moments below x divided by the
+   distribution function), derivative of the density, and the quantile at
+   the probability x. */
+double g01etc(double x);
+double g01mtc(double x);
+double g01ptc(double x);
+double g01qtc(double x);
+double g01rtc(double x);
+double g01ftc(double x, QelErrorRecord *fail);
+
+/* The reciprocal Mills ratio of the standard Normal, phi(x)/(1 - Phi(x)). */
+double g01mbc(double x);
+
+/* The Vavilov distribution with parameters rkappa (0.01..10) and beta2
+   (0..1): g01zuc sets up comm_arr (322 doubles) for the density (mode 0) or
+   the distribution function (any other mode) and returns the support
+   [xl, xu]; g01muc gives the density and g01euc the distribution function
+   at x from an array set up in their mode. */
+void g01zuc(double rkappa, double beta2, int mode, double *xl, double *xu, double comm_arr[],
+            QelErrorRecord *fail);
+double g01euc(double x, const double comm_arr[]);
+double g01muc(double x, const double comm_arr[]);
+
 #ifdef __cplusplus
 }
 #endif

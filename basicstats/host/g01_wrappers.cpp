@@ -90,3 +90,16 @@ QEL_EXPORT void g01epc_zudl(void *a) { intercepting<&g01epc, Slots>(a); }
 QEL_EXPORT double g01erc_zudl(void *a) { return intercepting<&g01erc, Slots>(a); }
 QEL_EXPORT double g01eyc_zudl(void *a) { return intercepting<&g01eyc, Slots>(a); }
 QEL_EXPORT double g01ezc_zudl(void *a) { return intercepting<&g01ezc, Slots>(a); }
+
+// The Landau and Vavilov distributions and the reciprocal Mills ratio; the
+// routines without an error record are called as they are.
+QEL_EXPORT double g01etc_zudl(void *a) { return qel::host::plain<&g01etc, Slots>(a); }
+QEL_EXPORT double g01mtc_zudl(void *a) { return qel::host::plain<&g01mtc, Slots>(a); }
+QEL_EXPORT double g01ptc_zudl(void *a) { return qel::host::plain<&g01ptc, Slots>(a); }
+QEL_EXPORT double g01qtc_zudl(void *a) { return qel::host::plain<&g01qtc, Slots>(a); }
+QEL_EXPORT double g01rtc_zudl(void *a) { return qel::host::plain<&g01rtc, Slots>(a); }
+QEL_EXPORT double g01ftc_zudl(void *a) { return intercepting<&g01ftc, Slots>(a); }
+QEL_EXPORT double g01mbc_zudl(void *a) { return qel::host::plain<&g01mbc, Slots>(a); }
+QEL_EXPORT void g01zuc_zudl(void *a) { intercepting<&g01zuc, Slots>(a); }
+QEL_EXPORT double g01euc_zudl(void *a) { return qel::host::plain<&g01euc, Slots>(a); }
+QEL_EXPORT double g01muc_zudl(void *a) { return qel::host::plain<&g01muc, Slots>(a); }

@@ -1,0 +1,184 @@
+// The Landau distribution routines against mpmath integrals of the Landau
+// density, the quantile table and its interpolation, and the quantile's
+// failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "basicstats/internal.h"
+#include "basicstats/landau_quantiles.h"
+#include "basicstats/qel_basicstats.h"
+#include "basicstats/tests/landau_reference.h"
+#include "foundation/error_codes.h"
+
+namespace {
+
+namespace ref = landau_reference;
+
+struct FunctionCase {
+  const char *name;
+  double (*fn)(double);
+  const ref::Point *points;
+  std::size_t count;
+  double rel_tol;  // relative error allowed against the integral
+  double abs_tol;       // or absolute, for values near zero
+  double tail_rel_tol;  // relative, for the asymptotic forms below -4.5
+};
+
+template <std::size_t N>
+constexpr std::size_t size(const ref::Point (&)[N]) {
+  return N;
+}
+
+// The rational forms are accurate to a few parts in 1e7 (the distribution
+// function to 3e-8 absolute); the far left tail forms (below -4.5) are
+// asymptotic series and are held to a looser relative bound.
+TEST(Landau, FunctionsAgainstMpmathIntegrals) {
+  const FunctionCase cases[] = {
+      {"g01etc", g01etc, ref::kDistribution, size(ref::kDistribution), 3e-7, 3e-8, 1e-4},
+      {"g01mtc", g01mtc, ref::kDensity, size(ref::kDensity), 5e-7, 0.0, 3e-4},
+      {"g01rtc", g01rtc, ref::kDerivative, size(ref::kDerivative), 1e-6, 0.0, 0.0},
+      {"g01ptc", g01ptc, ref::kFirstMoment, size(ref::kFirstMoment), 1.5e-7, 0.0, 0.0},
+      {"g01qtc", g01qtc, ref::kSecondMoment, size(ref::kSecondMoment), 1e-6, 0.0, 0.0},
+  };
+  for (const auto &c : cases) {
+    double worst = 0.0, worst_at = 0.0;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      const ref::Point &p = c.points[i];
+      const double got = c.fn(p.x);
+      const double err = std::fabs(got - p.value);
+      const double rel_tol = p.x < -4.5 ? c.tail_rel_tol : c.rel_tol;
+      EXPECT_TRUE(err <= rel_tol * std::fabs(p.value) || err <= c.abs_tol)
+          << c.name << "(" << p.x << ") = " << got << ", reference " << p.value;
+      const double rel = err / std::fabs(p.value);
+      if (rel > worst) {
+        worst = rel;
+        worst_at = p.x;
+      }
+    }
+    std::printf("%s: worst relative error %.3g at %g\n", c.name, worst, worst_at);
+  }
+}
+
+// The far left tail: the asymptotic forms keep their shape (a value of the
+// density and distribution function below -5.5 shrinks doubly
+// exponentially and reaches exactly 0 without a NaN).
+TEST(Landau, FarTailsAndInfinities) {
+  const double inf = INFINITY;
+  struct {
+    double x;
+    double etc, mtc, rtc;
+  } cases[] = {
+      {-inf, 0.0, 0.0, 0.0},
+      {-800.0, 0.0, 0.0, 0.0},
+      {-30.0, 0.0, 0.0, 0.0},
+      {inf, 1.0, 0.0, 0.0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(g01etc(c.x), c.etc) << c.x;
+    EXPECT_EQ(g01mtc(c.x), c.mtc) << c.x;
+    EXPECT_EQ(g01rtc(c.x), c.rtc) << c.x;
+  }
+  // The moment functions tend to x and x^2 on the left.
+  for (double x : {-20.0, -100.0, -720.0, -740.0}) {
+    EXPECT_NEAR(g01ptc(x), x, 1e-6 * std::fabs(x)) << x;
+    const double q = g01qtc(x);
+    EXPECT_TRUE(std::isfinite(q)) << x;
+    EXPECT_NEAR(q, x * x, 1e-6 * x * x) << x;
+  }
+  EXPECT_EQ(g01ptc(inf), inf);
+  EXPECT_EQ(g01qtc(inf), inf);
+  EXPECT_GT(g01mtc(-5.6), 0.0);
+  EXPECT_LT(g01mtc(-5.6), 1e-30);
+  EXPECT_TRUE(std::isnan(g01etc(NAN)));
+}
+
+// At 0 the middle forms give their constant terms; at a range boundary the
+// form on the right is used.
+TEST(Landau, ConstantTermsAndBoundaries) {
+  EXPECT_EQ(g01etc(0.0), 0.2868328584);
+  EXPECT_EQ(g01mtc(0.0), 0.1788541609);
+  EXPECT_EQ(g01ptc(0.0), -0.8933384046);
+  EXPECT_EQ(g01qtc(0.0), 1.157939823);
+  EXPECT_EQ(g01rtc(0.0), -0.01547135743);
+  // Left and right forms at -1 and 1 agree to about 3e-8.
+  EXPECT_NEAR(g01etc(-1.0), g01etc(std::nextafter(-1.0, -2.0)), 5e-8);
+  EXPECT_NEAR(g01etc(1.0), g01etc(std::nextafter(1.0, 0.0)), 5e-8);
+  EXPECT_NEAR(g01etc(-1.0), 0.1136146188, 1e-10);
+  EXPECT_NEAR(g01etc(1.0), 0.4510180917, 1e-10);
+}
+
+double table(int k) { return qel::kLandauQuantiles[k - 6]; }
+
+TEST(Landau, QuantileTable) {
+  const struct {
+    int k;
+    double value;
+  } rows[] = {{6, -2.244733}, {7, -2.204365}, {70, -1.318229}, {100, -1.092255}, {500, 1.35578},
+              {800, 5.76761}, {801, 5.799512}, {980, 53.438},    {981, 56.12336}, {982, 59.10389}};
+  for (const auto &r : rows) EXPECT_EQ(table(r.k), r.value) << r.k;
+  // Every entry inverts the distribution function (itself accurate to
+  // about 1e-7) within 2e-6 relative.
+  double worst = 0.0;
+  int worst_k = 0;
+  for (int k = 6; k <= 982; ++k) {
+    const double p = k / 1000.0;
+    const double rel = std::fabs(g01etc(table(k)) - p) / p;
+    if (rel > worst) {
+      worst = rel;
+      worst_k = k;
+    }
+    if (k > 6) {
+      EXPECT_GT(table(k), table(k - 1)) << k;
+    }
+  }
+  EXPECT_LE(worst, 2e-6) << "at k = " << worst_k;
+  std::printf("quantile table: worst relative deviation %.3g at k = %d\n", worst, worst_k);
+}
+
+TEST(Landau, QuantileInterpolationAndTails) {
+  QelErrorRecord f{};
+  EXPECT_EQ(g01ftc(0.5, &f), 1.35578);
+  EXPECT_EQ(f.code, 0);
+  EXPECT_NEAR(g01ftc(0.0705, &f), 0.5 * (table(70) + table(71)), 1e-12);
+  // The quantile inverts the distribution function across the table's
+  // interpolation ranges and the two rational tails.
+  const struct {
+    double p;
+    double rel_tol;
+  } cases[] = {{0.0005, 2e-3}, {0.002, 2e-3},  {0.0065, 1e-3}, {0.0123, 1e-4}, {0.05, 1e-5}, {0.3333, 1e-5},
+               {0.75, 1e-5},   {0.8004, 1e-5}, {0.9, 1e-5},    {0.9805, 1e-5}, {0.99, 1e-4}, {0.9995, 1e-4},
+               {0.99999, 1e-3}};
+  for (const auto &c : cases) {
+    QelErrorRecord g{};
+    const double x = g01ftc(c.p, &g);
+    EXPECT_EQ(g.code, 0) << c.p;
+    EXPECT_NEAR(g01etc(x), c.p, c.rel_tol * std::min(c.p, 1.0 - c.p) + 1e-7) << c.p << " -> " << x;
+  }
+}
+
+TEST(Landau, QuantileFailures) {
+  const struct {
+    double x;
+    const char *text;
+  } cases[] = {
+      {0.0, "QE_REAL:\n    On entry, x = 0.00000E+00.\nConstraint: x > 0.0."},
+      {-0.5, "QE_REAL:\n    On entry, x = -5.00000E-01.\nConstraint: x > 0.0."},
+      {NAN, nullptr},
+      {1.0, "QE_REAL:\n    On entry, x = 1.00000E+00.\nConstraint: x < 1.0."},
+      {2.5, "QE_REAL:\n    On entry, x = 2.50000E+00.\nConstraint: x < 1.0."},
+  };
+  for (const auto &c : cases) {
+    QelErrorRecord f{};
+    EXPECT_EQ(g01ftc(c.x, &f), 0.0) << c.x;
+    EXPECT_EQ(f.code, QE_REAL) << c.x;
+    EXPECT_EQ(f.errnum, 1) << c.x;
+    if (c.text != nullptr) {
+      EXPECT_STREQ(f.message, c.text);
+    }
+  }
+}
+
+}  // namespace
