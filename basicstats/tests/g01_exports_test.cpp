@@ -2,6 +2,7 @@
 // interpreter calls them.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,25 @@ TEST(G01Exports, AbsentRoutinesReadTheirArguments) {
   EXPECT_EQ(lib().call<double>("g01ebf_f_zudl", ebf), 0.0);
   EXPECT_EQ(ebf.read(), 5);
   EXPECT_EQ(ifail, 1);
+}
+
+// The chapter's whole export set: every routine of the chapter and the
+// entry points without a routine are exported, and nothing else under the
+// chapter's prefix.
+TEST(G01Exports, ChapterExportSet) {
+  const std::set<std::string> chapter = {
+    "g01aac", "g01adc", "g01aec", "g01alc", "g01bcc", "g01bjc", "g01bkc", "g01blc", "g01cec", "g01dac_0", "g01dac",
+    "g01dcc", "g01ddc", "g01dhc", "g01eac", "g01ebc", "g01ebf_f", "g01ecc", "g01edc", "g01edf_f", "g01eec", "g01efc",
+    "g01emc", "g01emf_c", "g01epc", "g01erc", "g01etc", "g01euc", "g01eyc", "g01ezc", "g01fac", "g01fbc", "g01fcc",
+    "g01fdc", "g01fec", "g01ffc", "g01fmc", "g01ftc", "g01gbc", "g01gcc", "g01gdc", "g01gec", "g01hac", "g01hbc",
+    "g01jcc", "g01jdc", "g01mbc", "g01mtc", "g01muc", "g01nac", "g01nbc", "g01ptc", "g01qtc", "g01rtc", "g01zuc"};
+  std::set<std::string> exported;
+  for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
+    if (name.rfind("g01", 0) == 0) exported.insert(name);
+  std::set<std::string> expected;
+  for (const std::string &name : chapter) expected.insert(name + "_zudl");
+  EXPECT_EQ(chapter.size(), 55u);
+  EXPECT_EQ(exported, expected);
 }
 
 }  // namespace
