@@ -221,4 +221,30 @@ void qel_bessel_k_uniform_airy(QelComplex z, double fnu, int kode, int mr, int n
 }  // namespace byval
 }  // namespace qel
 
+// ---------------------------------------------------------------------------
+// The I sequence in the right half plane by the method that suits |z| and
+// the order (series, large-|z| expansion, Miller's recurrence, Wronskian
+// normalisation, uniform expansions), and K continued into the left half
+// plane from zn = -z by a rotation of +pi (mr = +1) or -pi (mr = -1).  nz as
+// for the family; a NaN or infinite z or fnu gives -2 and no computation.
+
+namespace qel {
+
+void qel_bessel_i_right_half(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex cy[],
+                             int *nz, const double *rl, const double *fnul, const double *tol, const double *elim,
+                             const double *alim);
+void qel_bessel_k_continuation(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
+                               QelComplex cy[], int *nz, const double *rl, const double *fnul, const double *tol,
+                               const double *elim, const double *alim);
+
+namespace byval {
+
+void qel_bessel_i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], int *nz, double rl,
+                             double fnul, double tol, double elim, double alim);
+void qel_bessel_k_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComplex cy[], int *nz,
+                               double rl, double fnul, double tol, double elim, double alim);
+
+}  // namespace byval
+}  // namespace qel
+
 #endif
