@@ -2869,6 +2869,55 @@ FAMILIES.update({
 })
 
 
+# ---------------------------------------------------------------------------
+# Bi(z) and Bi'(z) for complex z, unscaled (kode 1) or times
+# exp(-|Re zeta|), zeta = (2/3) z^(3/2).  Arguments (Re z, Im z, kode, 0).
+# Regions: the power series (|z| <= 1), the I functions at zeta itself
+# ("right") or at -zeta ("left", Re zeta < 0 or Re z <= 0).
+
+def _cbb_region(x, y, kode, unused):
+    a = math.hypot(x, y)
+    if a <= 1.0:
+        return "series"
+    if kode == 1 and a > 60.0:
+        return None
+    return "left" if (_cb_zeta(x, y) < 0 or x <= 0) else "right"
+
+
+def _mp_cbb(deriv):
+    def f(x, y, kode, unused):
+        z = mpmath.mpc(x, y)
+        v = mp.airybi(z, derivative=deriv)
+        if kode == 2:
+            v = v * mp.exp(-abs((2 * z * mp.sqrt(z) / 3).real))
+        return v
+    return f
+
+
+def _cbb_scale(deriv):
+    def scale(args, part, region):
+        x, y, kode, unused = args
+        with mp.workprec(LOW_BITS):
+            z = mpmath.mpc(x, y)
+            f = mp.airybi(z, derivative=deriv)
+            d = mp.airybi(z, derivative=1) if deriv == 0 else z * mp.airybi(z)
+            w = mp.exp(-abs((2 * z * mp.sqrt(z) / 3).real)) if kode == 2 else 1
+            cond = abs(z * d / f) if f != 0 else 1
+            size = float(abs(f) * w * max(1, cond))
+        return max(size, DBL_MIN)
+    return scale
+
+
+_c_cbb_bi = _complex_cached(_mp_cbb(0))
+_c_cbb_dbi = _complex_cached(_mp_cbb(1))
+
+FAMILIES.update({
+    "complex_airy_bi": Family(
+        (LOW_BITS, HIGH_BITS), 100, lambda label: "qel-complex-airy-bi", False,
+        _parts("airybi", _cb_airy_samples, _cbb_region, _c_cbb_bi, _cbb_scale(0))
+        + _parts("airybi_d", _cb_airy_samples, _cbb_region, _c_cbb_dbi, _cbb_scale(1))),
+})
+
 def c_double(v):
     if v == 0.0:
         return "-0.0" if math.copysign(1.0, v) < 0 else "0.0"
