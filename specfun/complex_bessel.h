@@ -221,4 +221,53 @@ void qel_bessel_k_uniform_airy(QelComplex z, double fnu, int kode, int mr, int n
 }  // namespace byval
 }  // namespace qel
 
+// ---------------------------------------------------------------------------
+// The I sequence in the right half plane by the method that suits |z| and
+// the order (series, large-|z| expansion, Miller's recurrence, Wronskian
+// normalisation, uniform expansions), and K continued into the left half
+// plane from zn = -z by a rotation of +pi (mr = +1) or -pi (mr = -1).  nz as
+// for the family; a NaN or infinite z or fnu gives -2 and no computation.
+
+namespace qel {
+
+void qel_bessel_i_right_half(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex cy[],
+                             int *nz, const double *rl, const double *fnul, const double *tol, const double *elim,
+                             const double *alim);
+void qel_bessel_k_continuation(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
+                               QelComplex cy[], int *nz, const double *rl, const double *fnul, const double *tol,
+                               const double *elim, const double *alim);
+
+namespace byval {
+
+void qel_bessel_i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], int *nz, double rl,
+                             double fnul, double tol, double elim, double alim);
+void qel_bessel_k_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComplex cy[], int *nz,
+                               double rl, double fnul, double tol, double elim, double alim);
+
+}  // namespace byval
+
+// Failures of the Bi worker.  No public routine decodes them yet (code 0).
+inline constexpr WorkerFailure kS17dhfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, DERIV has illegal value: DERIV = ''',A1,'''.')"},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, SCAL has illegal value: SCAL = ''',A1,'''.')"},
+    {.ierror = 4, .message = 99997, .lines = "(' ** No computation because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"},
+    {.ierror = 3,
+     .message = 99996,
+     .lines = "(' ** Results lack precision because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"},
+    {.ierror = 5, .message = 99995, .lines = "(' ** No computation - algorithm termination condition not met.')"},
+    {.ierror = 2,
+     .message = 99994,
+     .lines = "(' ** No computation because real(Z) =',1P,E13.5,' is too large when SCAL = ''U''.')"},
+};
+
+// Bi(z) (DERIV "F") or Bi'(z) (DERIV "D"), unscaled (SCAL "U") or times
+// exp(-|Re zeta|), zeta = (2/3) z^(3/2) (SCAL "S").  IFAIL: 1 an illegal
+// letter, 2 overflow (real(z) too large unscaled), 3 the result lacks
+// precision (|z| large), 4 |z| too large, 5 no convergence (or a NaN
+// argument); after 2, 4 and 5 BI is not defined.
+void S17DHF(const char *deriv, int deriv_len, const QelComplex *z, const char *scal, int scal_len, QelComplex *bi,
+            char *errbuf, int errbuf_len, int *ifail);
+
+}  // namespace qel
+
 #endif

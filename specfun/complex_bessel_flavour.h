@@ -218,4 +218,17 @@ QelComplex scaled_airy(int fid, QelComplex z);
 
 }  // namespace qel::complex_bessel
 
+namespace qel::complex_bessel {
+
+// The I sequence in the right half plane by the method that suits, and K
+// continued into the left half plane.
+template <class F>
+void i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], int *nz, double rl, double fnul,
+                  double tol, double elim, double alim);
+template <class F>
+void k_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComplex cy[], int *nz, double rl,
+                    double fnul, double tol, double elim, double alim);
+
+}  // namespace qel::complex_bessel
+
 #endif

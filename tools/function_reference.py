@@ -2766,6 +2766,158 @@ FAMILIES.update({
 })
 
 
+# ---------------------------------------------------------------------------
+# The I dispatcher in the right half plane and K continued into the left
+# half plane.  Same case layout as the complex Bessel family above (member m
+# of a sequence of four from fnu, both scalings); the I cases are grouped by
+# the method the dispatcher picks for the sequence of four, the K cases by
+# |z| (the method of the I part of the continuation).
+
+CBR_FNUL = 10.0 + 6.0 * (min(math.log10(2.0) * 52, 18.0) - 3.0)
+
+
+def _cbr_i_method(x, y, fnu):
+    a = math.hypot(x, y)
+    top = fnu + CB_SEQUENCE - 1
+    if a <= 2.0 or a * a * 0.25 <= top + 1.0:
+        return "series"
+    if a >= CB_RL and (top <= 1.0 or top * top <= 2.0 * a):
+        return "asymptotic"
+    if top > CBR_FNUL or a > CBR_FNUL:
+        return "uniform"
+    return "wronskian" if a > CB_RL else "miller"
+
+
+def _cbr_i_region(x, y, fnu, sel):
+    if x < 0:
+        return None
+    return _cbr_i_method(x, y, fnu)
+
+
+def _cbr_i_samples(rng):
+    groups = [
+        (0.01, 2.0, 12, (0.0, 3.0)),        # series
+        (3.0, 9.0, 8, (20.0, 40.0)),        # series at larger order
+        (2.0, CB_RL, 12, (0.0, 3.0)),       # Miller
+        (CB_RL, 250.0, 12, (0.0, 3.0)),     # large |z|
+        (CB_RL, 80.0, 12, (10.0, 40.0)),    # Wronskian
+        (10.0, 120.0, 10, (88.0, 130.0)),   # uniform, large order
+        (90.0, 300.0, 8, (20.0, 60.0)),     # uniform, |z| above fnul
+    ]
+    pts, orders = [], []
+    for lo, hi, count, (olo, ohi) in groups:
+        for p in _cb_points(rng, lo, hi, count):
+            pts.append(p)
+            orders.append(rng.uniform(olo, ohi))
+    fixed = [((2.0, 0.0), 0.5), ((math.nextafter(2.0, 3.0), 0.0), 2.0), ((0.0, 30.0), 1.0), ((CB_RL, 0.0), 2.0),
+             ((40.0, 0.0), 25.0), ((0.0, 50.0), 30.0), ((100.0, 0.0), 100.0)]
+    for p, o in fixed:
+        pts.append(p)
+        orders.append(o)
+    return _cb_cases(pts, orders)
+
+
+def _cbr_k_region(x, y, fnu, sel):
+    if x >= 0:
+        return None
+    a = math.hypot(x, y)
+    if a <= 2.0:
+        return "left_near"
+    return "left_middle" if a < CB_RL else "left_far"
+
+
+def _cbr_k_samples(rng):
+    pts = _random_angle_points(rng, 0.05, 2.0, 12, math.pi / 2, math.pi)
+    pts += _random_angle_points(rng, 0.05, 2.0, 12, -math.pi, -math.pi / 2)
+    pts += _random_angle_points(rng, 2.0, CB_RL, 10, math.pi / 2, math.pi)
+    pts += _random_angle_points(rng, 2.0, CB_RL, 10, -math.pi, -math.pi / 2)
+    pts += _random_angle_points(rng, CB_RL, 90.0, 8, math.pi / 2, math.pi)
+    pts += _random_angle_points(rng, CB_RL, 90.0, 8, -math.pi, -math.pi / 2)
+    pts = [(x, y) for (x, y) in pts if x < 0]
+    orders = [rng.choice((0.0, rng.uniform(0.0, 1.0), rng.uniform(1.0, 12.0))) for _ in pts]
+    out = _cb_cases(pts, orders)
+    # The negative real axis (the upper side, arg z = pi), integer and
+    # half-odd orders (the sign of the rotation factor).
+    fixed = [((-3.0, 0.0), 1.0), ((-0.7, 0.0), 0.5), ((-30.0, 0.0), 2.5), ((-1e-3, 4.0), 3.0),
+             ((-6.0, -1e-3), 4.0), ((-25.0, 10.0), 11.0)]
+    out += _cb_cases([p for p, o in fixed], [o for p, o in fixed])
+    return out
+
+
+# Long K sequences (80 members) in the left half plane: the forward
+# recurrence across the scale levels and, scaled, past the continuation
+# sums.  Member m of the sequence of 80 from fnu.
+CBR_LONG = 80
+
+
+def _cbr_long_samples(rng):
+    pts = [((-0.01, 0.002), 0.3), ((-0.012, -0.005), 1.0), ((-0.5, 0.5), 0.25), ((-3.0, 1.0), 0.7),
+           ((-20.0, -5.0), 2.2)]
+    return [(x, y, fnu, kode + 10 * m) for (x, y), fnu in pts for kode in (1, 2) for m in (0, 1, 2, 10, 40, 79)]
+
+
+def _cbr_long_region(x, y, fnu, sel):
+    return "left_long"
+
+
+FAMILIES.update({
+    "complex_bessel_dispatch": Family(
+        (LOW_BITS, HIGH_BITS), 100, lambda label: "qel-complex-bessel-dispatch-" + label.rsplit("_", 1)[0], False,
+        _parts("besseli_right", _cbr_i_samples, _cbr_i_region, _c_cb_i, _cb_scale("i"))
+        + _parts("besselk_left", _cbr_k_samples, _cbr_k_region, _c_cb_k, _cb_scale("k"))
+        + _parts("besselk_left_long", _cbr_long_samples, _cbr_long_region, _c_cb_k, _cb_scale("k"))),
+})
+
+
+# ---------------------------------------------------------------------------
+# Bi(z) and Bi'(z) for complex z, unscaled (kode 1) or times
+# exp(-|Re zeta|), zeta = (2/3) z^(3/2).  Arguments (Re z, Im z, kode, 0).
+# Regions: the power series (|z| <= 1), the I functions at zeta itself
+# ("right") or at -zeta ("left", Re zeta < 0 or Re z <= 0).
+
+def _cbb_region(x, y, kode, unused):
+    a = math.hypot(x, y)
+    if a <= 1.0:
+        return "series"
+    if kode == 1 and a > 60.0:
+        return None
+    return "left" if (_cb_zeta(x, y) < 0 or x <= 0) else "right"
+
+
+def _mp_cbb(deriv):
+    def f(x, y, kode, unused):
+        z = mpmath.mpc(x, y)
+        v = mp.airybi(z, derivative=deriv)
+        if kode == 2:
+            v = v * mp.exp(-abs((2 * z * mp.sqrt(z) / 3).real))
+        return v
+    return f
+
+
+def _cbb_scale(deriv):
+    def scale(args, part, region):
+        x, y, kode, unused = args
+        with mp.workprec(LOW_BITS):
+            z = mpmath.mpc(x, y)
+            f = mp.airybi(z, derivative=deriv)
+            d = mp.airybi(z, derivative=1) if deriv == 0 else z * mp.airybi(z)
+            w = mp.exp(-abs((2 * z * mp.sqrt(z) / 3).real)) if kode == 2 else 1
+            cond = abs(z * d / f) if f != 0 else 1
+            size = float(abs(f) * w * max(1, cond))
+        return max(size, DBL_MIN)
+    return scale
+
+
+_c_cbb_bi = _complex_cached(_mp_cbb(0))
+_c_cbb_dbi = _complex_cached(_mp_cbb(1))
+
+FAMILIES.update({
+    "complex_airy_bi": Family(
+        (LOW_BITS, HIGH_BITS), 100, lambda label: "qel-complex-airy-bi", False,
+        _parts("airybi", _cb_airy_samples, _cbb_region, _c_cbb_bi, _cbb_scale(0))
+        + _parts("airybi_d", _cb_airy_samples, _cbb_region, _c_cbb_dbi, _cbb_scale(1))),
+})
+
 def c_double(v):
     if v == 0.0:
         return "-0.0" if math.copysign(1.0, v) < 0 else "0.0"

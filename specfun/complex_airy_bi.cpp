@@ -1,0 +1,172 @@
+// The Airy function Bi(z) and its derivative for complex z: the power
+// series in z^3 for |z| <= 1, and for |z| > 1 the relation of Bi to I of
+// orders +-1/3 or +-2/3 at zeta = (2/3) z^(3/2), the negative order by one
+// step of the backward recurrence.  Scaled values are times
+// exp(-|Re zeta|).
+#include <cmath>
+
+#include "specfun/complex_bessel_flavour.h"
+
+namespace qel {
+namespace complex_bessel {
+namespace {
+
+constexpr double kC1 = 0.6149266274460007;   // Bi(0)
+constexpr double kC2 = 0.4482883573538264;   // Bi'(0)
+constexpr double kCoef = 0.5773502691896257;  // 1/sqrt(3)
+constexpr double kTth = 0.6666666666666666;
+
+int deriv_choice(char c) { return (c == 'F' || c == 'f') ? 0 : (c == 'D' || c == 'd') ? 1 : -1; }
+int scale_choice(char c) { return (c == 'U' || c == 'u') ? 1 : (c == 'S' || c == 's') ? 2 : -1; }
+
+// The outcome: ifail 0, 2, 3, 4 or 5; value and bound for the messages.
+struct BiOutcome {
+  int ifail = 0;
+  double value = 0.0;
+  double bound = 0.0;
+};
+
+// The failure of an I computation as the worker's.
+void i_failure(int nz, double az, double half, double re_z, BiOutcome *out) {
+  if (nz == -3) {
+    out->ifail = 4;
+    out->value = az;
+    out->bound = half;
+  } else if (nz == -1) {
+    out->ifail = 2;
+    out->value = re_z;
+  } else {
+    out->ifail = 5;
+  }
+}
+
+BiOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
+  using F = RefFlavour;
+  BiOutcome out;
+  // A NaN argument meets no termination test: no computation.
+  if (std::isnan(z.re) || std::isnan(z.im)) {
+    out.ifail = 5;
+    return out;
+  }
+  const double az = F::abs(z);
+  const double tol = std::fmax(F::precision(), 1.0e-18);
+  if (az <= 1.0) {
+    QelComplex s1;
+    QelComplex s2;
+    if (!qel_airy_power_sums(z, az, fid, tol, &s1, &s2)) {
+      *bi = {fid == 0 ? kC1 : kC2, 0.0};
+      return out;
+    }
+    QelComplex value;
+    if (fid == 0) {
+      value = kC1 * s1 + kC2 * (z * s2);
+    } else {
+      value = kC2 * s2;
+      if (az > tol) value = value + (kC1 / (1.0 + fid)) * ((z * z) * s1);
+    }
+    if (kode == 2) {
+      const QelComplex zta = kTth * (z * F::sqrt(z));
+      value = value * std::exp(-std::fabs(zta.re));
+    }
+    *bi = value;
+    return out;
+  }
+
+  double fnu = (1.0 + fid) / 3.0;
+  const ComplexBesselLimits lim = limits<F>();
+  const double alaz = std::log(az);
+  const double bound2 = std::pow(lim.bound, kTth);
+  if (az > bound2) {
+    out.ifail = 4;
+    out.value = az;
+    out.bound = bound2;
+    return out;
+  }
+  const double half = std::sqrt(bound2);
+  if (az > half) {
+    out.ifail = 3;
+    out.value = az;
+    out.bound = half;
+  }
+  const QelComplex csq = F::sqrt(z);
+  QelComplex zta = kTth * (z * csq);
+  if (z.re < 0.0) zta.re = -std::fabs(zta.re);
+  if (z.im == 0.0 && z.re <= 0.0) zta.re = 0.0;
+  double sfac = 1.0;
+  const double aa = std::fabs(zta.re);
+  if (kode == 1 && aa >= lim.alim) {
+    sfac = lim.tol;
+    if (aa + 0.25 * alaz > lim.elim) {
+      out.ifail = 2;
+      out.value = z.re;
+      return out;
+    }
+  }
+  double fmr = 0.0;
+  if (zta.re < 0.0 || z.re <= 0.0) {
+    fmr = z.im < 0.0 ? -kPi : kPi;
+    zta = -zta;
+  }
+  QelComplex cy[2] = {kZero, kZero};
+  int nz = 0;
+  i_right_half<F>(zta, fnu, kode, 1, cy, &nz, lim.rl, lim.fnul, lim.tol, lim.elim, lim.alim);
+  if (nz < 0) {
+    i_failure(nz, az, half, z.re, &out);
+    return out;
+  }
+  QelComplex s1 = (QelComplex{std::cos(fmr * fnu), std::sin(fmr * fnu)} * cy[0]) * sfac;
+  fnu = (2.0 - fid) / 3.0;
+  i_right_half<F>(zta, fnu, kode, 2, cy, &nz, lim.rl, lim.fnul, lim.tol, lim.elim, lim.alim);
+  if (nz < 0) {
+    // The second pair is as necessary as the first: a failure here is not
+    // handed back as a result.
+    i_failure(nz, az, half, z.re, &out);
+    return out;
+  }
+  cy[0] = cy[0] * sfac;
+  cy[1] = cy[1] * sfac;
+  // I(fnu - 1) = (2 fnu / zeta) I(fnu) + I(fnu + 1).
+  const QelComplex s2 = F::div((fnu + fnu) * cy[0], zta) + cy[1];
+  const double a = fmr * (fnu - 1.0);
+  s1 = kCoef * (s1 + QelComplex{std::cos(a), std::sin(a)} * s2);
+  *bi = (fid == 0 ? csq * s1 : z * s1) * (1.0 / sfac);
+  return out;
+}
+
+}  // namespace
+}  // namespace complex_bessel
+
+void S17DHF(const char *deriv, int deriv_len, const QelComplex *z, const char *scal, int scal_len, QelComplex *bi,
+            char *errbuf, int errbuf_len, int *ifail) {
+  qel_check_char_length(deriv_len, 1);
+  qel_check_char_length(scal_len, 1);
+  RefWorkerFrame<kS17dhfFailures> frame("S17DHF", errbuf, errbuf_len);
+  const int fid = complex_bessel::deriv_choice(deriv[0]);
+  const int kode = complex_bessel::scale_choice(scal[0]);
+  if (fid < 0) {
+    frame.fail<99999>(deriv[0]);
+  } else if (kode < 0) {
+    frame.fail<99998>(scal[0]);
+  } else {
+    const complex_bessel::BiOutcome out = complex_bessel::airy_bi(*z, fid, kode, bi);
+    switch (out.ifail) {
+      case 2:
+        frame.fail<99994>(out.value);
+        break;
+      case 3:
+        frame.fail<99996>(out.value, out.bound);
+        break;
+      case 4:
+        frame.fail<99997>(out.value, out.bound);
+        break;
+      case 5:
+        frame.fail<99995>();
+        break;
+      default:
+        break;
+    }
+  }
+  frame.finish(ifail);
+}
+
+}  // namespace qel
