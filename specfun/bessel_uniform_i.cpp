@@ -38,15 +38,7 @@ void recur_down(QelComplex z, double fnu, int nd, QelComplex y[], const QelCompl
     y[k - 1] = c2;
     --k;
     fn -= 1.0;
-    if (iflag >= 3) continue;
-    if (std::fmax(std::fabs(c2.re), std::fabs(c2.im)) <= ascle) continue;
-    ++iflag;
-    ascle = lv.bry[iflag];
-    s1 = s1 * c1;
-    s2 = c2;
-    s1 = s1 * lv.css[iflag];
-    s2 = s2 * lv.css[iflag];
-    c1 = lv.csr[iflag];
+    lv.raise(c2, &iflag, &ascle, &c1, &s1, &s2);
   }
 }
 

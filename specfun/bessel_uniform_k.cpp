@@ -239,15 +239,7 @@ void k_uniform_form(QelComplex z, double fnu, int kode, int mr, int n, QelComple
       ck = ck + rz;
       c2 = s2 * c1;
       y[k - 1] = c2;
-      if (kflag >= 3) continue;
-      if (std::fmax(std::fabs(c2.re), std::fabs(c2.im)) <= ascle) continue;
-      ++kflag;
-      ascle = lv.bry[kflag];
-      s1 = s1 * c1;
-      s2 = c2;
-      s1 = s1 * lv.css[kflag];
-      s2 = s2 * lv.css[kflag];
-      c1 = lv.csr[kflag];
+      lv.raise(c2, &kflag, &ascle, &c1, &s1, &s2);
     }
   }
   if (mr == 0) return;
@@ -352,15 +344,7 @@ void k_uniform_form(QelComplex z, double fnu, int kode, int mr, int n, QelComple
     y[kk - 1] = kpart * cspn + ipart;
     --kk;
     cspn = -cspn;
-    if (iflag >= 3) continue;
-    if (std::fmax(std::fabs(u.re), std::fabs(u.im)) <= ascle) continue;
-    ++iflag;
-    ascle = lv.bry[iflag];
-    s1 = s1 * c;
-    s2 = u;
-    s1 = s1 * lv.css[iflag];
-    s2 = s2 * lv.css[iflag];
-    c = lv.csr[iflag];
+    lv.raise(u, &iflag, &ascle, &c, &s1, &s2);
   }
 }
 

@@ -210,6 +210,19 @@ struct ScaleLevels {
         bry{0.0, 1000.0 * F::safe() / tol, 0.0, F::largest()} {
     bry[2] = 1.0 / bry[1];
   }
+  // Moves a recurrence (s1, s2) with multiplier c up one scale level once
+  // its latest member (s2 times c) exceeds the level's bound ascle; the top
+  // level stays where it is.
+  void raise(QelComplex member, int *level, double *ascle, double *c, QelComplex *s1, QelComplex *s2) const {
+    if (*level >= 3) return;
+    if (std::fmax(std::fabs(member.re), std::fabs(member.im)) <= *ascle) return;
+    ++*level;
+    *ascle = bry[*level];
+    *s1 = *s1 * *c;
+    *s1 = *s1 * css[*level];
+    *s2 = member * css[*level];
+    *c = csr[*level];
+  }
 };
 // The scaled Airy function Ai (fid 0) or Ai' (fid 1) from the flavour's
 // Airy worker with IFAIL 1; its failure and underflow flag are not used.
