@@ -91,19 +91,55 @@ void qel_airy_continuation(const QelComplex *z, const double *fnu, const int *ko
 // leading terms are used.
 bool qel_airy_power_sums(QelComplex z, double az, int fid, double tol, QelComplex *s1, QelComplex *s2);
 
-// Failures of the by-reference Airy worker.  No public routine decodes them
-// yet (code 0).
+// The public texts shared by several workers' failures, and the message
+// lines shared by several workers.
+#define QEL_CB_TEXT_ZERO "QE_COMPLEX_ZERO:\n    On entry, z = (0.0,0.0)."
+#define QEL_CB_TEXT_FNU "QE_REAL:\n    On entry, fnu = %s.\nConstraint: fnu >= 0."
+#define QEL_CB_TEXT_N "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 1."
+#define QEL_CB_TEXT_AZ_LOSS "QW_SOME_PRECISION_LOSS:\n    Results lack precision because abs(z) = %s > %s."
+#define QEL_CB_TEXT_FN_LOSS "QW_SOME_PRECISION_LOSS:\n    Results lack precision because fnu + n - 1 = %s > %s."
+#define QEL_CB_TEXT_AZ_TOTAL "QE_TOTAL_PRECISION_LOSS:\n    No computation because abs(z) = %s > %s."
+#define QEL_CB_TEXT_FN_TOTAL "QE_TOTAL_PRECISION_LOSS:\n    No computation because fnu + n - 1 = %s > %s."
+#define QEL_CB_TEXT_FN_LARGE "QE_OVERFLOW_LIKELY:\n    No computation because fnu + n - 1 = %s is too large."
+#define QEL_CB_TEXT_AZ_SMALL "QE_OVERFLOW_LIKELY:\n    No computation because abs(z) = %s < %s."
+#define QEL_CB_TEXT_TERMINATION \
+  "QE_TERMINATION_FAILURE:\n    No computation - algorithm termination condition not met."
+#define QEL_CB_LINES_TERMINATION "(' ** No computation - algorithm termination condition not met.')"
+#define QEL_CB_LINES_Z_ZERO "(' ** On entry, Z = (0.0,0.0).')"
+#define QEL_CB_LINES_FNU "(' ** On entry, FNU .LT. 0: FNU = ',E13.5,'.')"
+#define QEL_CB_LINES_SCAL "(' ** On entry, SCAL has an illegal value: SCAL = ''',A1,'''.')"
+#define QEL_CB_LINES_N "(' ** On entry, N .LE. 0: N = ',I16,'.')"
+#define QEL_CB_LINES_AZ_BOUND "(' ** No computation because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"
+#define QEL_CB_LINES_FN_BOUND "(' ** No computation because FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')"
+#define QEL_CB_LINES_AZ_LOSS "(' ** Results lack precision because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"
+#define QEL_CB_LINES_FN_LARGE "(' ** No computation because FNU+N-1 =',1P,E13.5,' is too large.')"
+
+// Failures of the by-reference Airy worker and their public messages.
+// The letters' failures cannot reach the public routine (code 0).
 inline constexpr WorkerFailure kS17dgfFailures[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** On entry, DERIV has illegal value: DERIV = ''',A1,'''.')"},
     {.ierror = 1, .message = 99998, .lines = "(' ** On entry, SCAL has illegal value: SCAL = ''',A1,'''.')"},
-    {.ierror = 4, .message = 99997, .lines = "(' ** No computation because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"},
+    {.ierror = 4,
+     .message = 99997,
+     .lines = QEL_CB_LINES_AZ_BOUND,
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_TOTAL},
     {.ierror = 3,
      .message = 99996,
-     .lines = "(' ** Results lack precision because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"},
-    {.ierror = 5, .message = 99995, .lines = "(' ** No computation - algorithm termination condition not met.')"},
+     .lines = QEL_CB_LINES_AZ_LOSS,
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_LOSS},
+    {.ierror = 5,
+     .message = 99995,
+     .lines = QEL_CB_LINES_TERMINATION,
+     .code = QE_TERMINATION_FAILURE,
+     .text = QEL_CB_TEXT_TERMINATION},
     {.ierror = 2,
      .message = 99994,
-     .lines = "(' ** No computation because real(ZTA) too large, where ZTA = (2/3)*Z**(3/2).')"},
+     .lines = "(' ** No computation because real(ZTA) too large, where ZTA = (2/3)*Z**(3/2).')",
+     .code = QE_OVERFLOW_LIKELY,
+     .text = "QE_OVERFLOW_LIKELY:\n    No computation because omega.re too large, where omega = (2/3) * "
+             "z^((3/2))."},
 };
 
 // Ai(z) (DERIV "F") or Ai'(z) (DERIV "D"), unscaled (SCAL "U") or times
@@ -246,18 +282,32 @@ void qel_bessel_k_continuation(QelComplex z, double fnu, int kode, int mr, int n
 
 }  // namespace byval
 
-// Failures of the Bi worker.  No public routine decodes them yet (code 0).
+// Failures of the Bi worker and their public messages (the letters'
+// failures cannot reach the public routine: code 0).
 inline constexpr WorkerFailure kS17dhfFailures[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** On entry, DERIV has illegal value: DERIV = ''',A1,'''.')"},
     {.ierror = 1, .message = 99998, .lines = "(' ** On entry, SCAL has illegal value: SCAL = ''',A1,'''.')"},
-    {.ierror = 4, .message = 99997, .lines = "(' ** No computation because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"},
+    {.ierror = 4,
+     .message = 99997,
+     .lines = QEL_CB_LINES_AZ_BOUND,
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_TOTAL},
     {.ierror = 3,
      .message = 99996,
-     .lines = "(' ** Results lack precision because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"},
-    {.ierror = 5, .message = 99995, .lines = "(' ** No computation - algorithm termination condition not met.')"},
+     .lines = QEL_CB_LINES_AZ_LOSS,
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_LOSS},
+    {.ierror = 5,
+     .message = 99995,
+     .lines = QEL_CB_LINES_TERMINATION,
+     .code = QE_TERMINATION_FAILURE,
+     .text = QEL_CB_TEXT_TERMINATION},
     {.ierror = 2,
      .message = 99994,
-     .lines = "(' ** No computation because real(Z) =',1P,E13.5,' is too large when SCAL = ''U''.')"},
+     .lines = "(' ** No computation because real(Z) =',1P,E13.5,' is too large when SCAL = ''U''.')",
+     .code = QE_OVERFLOW_LIKELY,
+     .text = "QE_OVERFLOW_LIKELY:\n    No computation because z.re = %s is too large when scal = "
+             "Qel_UnscaleRes."},
 };
 
 // Bi(z) (DERIV "F") or Bi'(z) (DERIV "D"), unscaled (SCAL "U") or times
@@ -267,6 +317,231 @@ inline constexpr WorkerFailure kS17dhfFailures[] = {
 // argument); after 2, 4 and 5 BI is not defined.
 void S17DHF(const char *deriv, int deriv_len, const QelComplex *z, const char *scal, int scal_len, QelComplex *bi,
             char *errbuf, int errbuf_len, int *ifail);
+
+// ---------------------------------------------------------------------------
+// The workers of the sequences: H(1) or H(2) (S17DLF), K (S18DCF), J
+// (S17DEF) and Y (S17DCF) of orders fnu, fnu+1, ..., fnu+n-1 at complex z,
+// and the J functions of orders a, a+s, ..., a+nl (S18GKF).  The rows hold
+// each worker's failures and the public routine's message for it; a
+// failure that names the scaling letter cannot reach the public routine
+// (code 0).
+
+inline constexpr WorkerFailure kS17dlfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_Z_ZERO, .code = QE_COMPLEX_ZERO, .text = QEL_CB_TEXT_ZERO},
+    {.ierror = 1, .message = 99998, .lines = QEL_CB_LINES_FNU, .code = QE_REAL, .text = QEL_CB_TEXT_FNU},
+    {.ierror = 1, .message = 99997, .lines = QEL_CB_LINES_SCAL},
+    {.ierror = 1, .message = 99996, .lines = QEL_CB_LINES_N, .code = QE_INT, .text = QEL_CB_TEXT_N},
+    {.ierror = 1,
+     .message = 99995,
+     .lines = "(' ** On entry, M has illegal value: M = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, m has illegal value: m = %s."},
+    {.ierror = 5,
+     .message = 99988,
+     .lines = QEL_CB_LINES_AZ_BOUND,
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_TOTAL},
+    {.ierror = 5,
+     .message = 99989,
+     .lines = QEL_CB_LINES_FN_BOUND,
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_FN_TOTAL},
+    {.ierror = 4,
+     .message = 99994,
+     .lines = QEL_CB_LINES_AZ_LOSS,
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_LOSS},
+    {.ierror = 4,
+     .message = 99993,
+     .lines = "(' ** Results lack precision, FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')",
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = "QW_SOME_PRECISION_LOSS:\n    Results lack precision, fnu + n - 1 = %s > %s."},
+    {.ierror = 3,
+     .message = 99991,
+     .lines = QEL_CB_LINES_FN_LARGE,
+     .code = QE_OVERFLOW_LIKELY,
+     .text = QEL_CB_TEXT_FN_LARGE},
+    {.ierror = 2,
+     .message = 99990,
+     .lines = "(' ** No computation because abs(Z) =',1P,E13.5,' .LT. ',E13.5,'.')",
+     .code = QE_OVERFLOW_LIKELY,
+     .text = QEL_CB_TEXT_AZ_SMALL},
+    {.ierror = 6,
+     .message = 99992,
+     .lines = QEL_CB_LINES_TERMINATION,
+     .code = QE_TERMINATION_FAILURE,
+     .text = QEL_CB_TEXT_TERMINATION},
+};
+
+// S17DCF's own failures are its argument checks; every other failure is
+// the record of one of its two S17DLF calls, so its public routine decodes
+// with the rows of S17DLF.
+inline constexpr WorkerFailure kS17dcfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_Z_ZERO, .code = QE_COMPLEX_ZERO, .text = QEL_CB_TEXT_ZERO},
+    {.ierror = 1, .message = 99998, .lines = QEL_CB_LINES_FNU, .code = QE_REAL, .text = QEL_CB_TEXT_FNU},
+    {.ierror = 1, .message = 99997, .lines = QEL_CB_LINES_SCAL},
+    {.ierror = 1, .message = 99996, .lines = QEL_CB_LINES_N, .code = QE_INT, .text = QEL_CB_TEXT_N},
+};
+
+inline constexpr WorkerFailure kS18dcfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_Z_ZERO, .code = QE_COMPLEX_ZERO, .text = QEL_CB_TEXT_ZERO},
+    {.ierror = 1, .message = 99998, .lines = QEL_CB_LINES_FNU, .code = QE_REAL, .text = QEL_CB_TEXT_FNU},
+    {.ierror = 1, .message = 99997, .lines = QEL_CB_LINES_SCAL},
+    {.ierror = 1, .message = 99996, .lines = QEL_CB_LINES_N, .code = QE_INT, .text = QEL_CB_TEXT_N},
+    {.ierror = 5,
+     .message = 99989,
+     .lines = QEL_CB_LINES_AZ_BOUND,
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_TOTAL},
+    {.ierror = 5,
+     .message = 99990,
+     .lines = QEL_CB_LINES_FN_BOUND,
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_FN_TOTAL},
+    {.ierror = 4,
+     .message = 99995,
+     .lines = QEL_CB_LINES_AZ_LOSS,
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_LOSS},
+    {.ierror = 4,
+     .message = 99994,
+     .lines = "(' ** Results lack precision because FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')",
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_FN_LOSS},
+    {.ierror = 3,
+     .message = 99992,
+     .lines = QEL_CB_LINES_FN_LARGE,
+     .code = QE_OVERFLOW_LIKELY,
+     .text = QEL_CB_TEXT_FN_LARGE},
+    {.ierror = 2,
+     .message = 99991,
+     .lines = "(' ** No computation because abs(Z) =',1P,E13.5,' .LT.',E13.5,'.')",
+     .code = QE_OVERFLOW_LIKELY,
+     .text = QEL_CB_TEXT_AZ_SMALL},
+    {.ierror = 6,
+     .message = 99993,
+     .lines = QEL_CB_LINES_TERMINATION,
+     .code = QE_TERMINATION_FAILURE,
+     .text = QEL_CB_TEXT_TERMINATION},
+};
+
+inline constexpr WorkerFailure kS17defFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_FNU, .code = QE_REAL, .text = QEL_CB_TEXT_FNU},
+    {.ierror = 1, .message = 99998, .lines = QEL_CB_LINES_SCAL},
+    {.ierror = 1, .message = 99997, .lines = QEL_CB_LINES_N, .code = QE_INT, .text = QEL_CB_TEXT_N},
+    {.ierror = 4,
+     .message = 99991,
+     .lines = QEL_CB_LINES_AZ_BOUND,
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_TOTAL},
+    {.ierror = 4,
+     .message = 99992,
+     .lines = QEL_CB_LINES_FN_BOUND,
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_FN_TOTAL},
+    {.ierror = 3,
+     .message = 99996,
+     .lines = QEL_CB_LINES_AZ_LOSS,
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_AZ_LOSS},
+    {.ierror = 3,
+     .message = 99995,
+     .lines = "(' ** Results lack precision because FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')",
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = QEL_CB_TEXT_FN_LOSS},
+    {.ierror = 2,
+     .message = 99993,
+     .lines = "(' ** No computation because imag(Z) =',1P,E13.5,' .GT.',1P,E12.5,', SCAL = ''U''.')",
+     .code = QE_OVERFLOW_LIKELY,
+     .text = "QE_OVERFLOW_LIKELY:\n    No computation because imag(z) = %s > %s, scal = Qel_UnscaleRes."},
+    {.ierror = 5,
+     .message = 99994,
+     .lines = QEL_CB_LINES_TERMINATION,
+     .code = QE_TERMINATION_FAILURE,
+     .text = QEL_CB_TEXT_TERMINATION},
+};
+
+inline constexpr WorkerFailure kS18gkfFailures[] = {
+    {.ierror = 1,
+     .message = 99999,
+     .lines = "(' ** On entry, Z .eq. (0.0,0.0) when NL .lt. 0: NL = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, z = (0.0,0.0) when nl < 0: nl = %s."},
+    {.ierror = 1,
+     .message = 99998,
+     .lines = "(' ** On entry, A .lt. 0.0: A = ',1P,E13.5,'.')",
+     .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, a = %s.\nConstraint: a >= 0.0."},
+    {.ierror = 1,
+     .message = 99997,
+     .lines = "(' ** On entry, A .ge. 1.0: A = ',1P,E13.5,'.')",
+     .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, a = %s.\nConstraint: a < 1.0."},
+    {.ierror = 1,
+     .message = 99996,
+     .lines = "(' ** On entry, abs(NL) .gt. 101: abs(NL) = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, abs(nl) = %s.\nConstraint: abs(nl) <= 101."},
+    {.ierror = 2,
+     .message = 99995,
+     .lines = "(' ** Computation abandoned due to the likelihood of overflow.')",
+     .code = QE_OVERFLOW_LIKELY,
+     .text = "QE_OVERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of overflow."},
+    {.ierror = 3,
+     .message = 99994,
+     .lines = "(' ** Computation completed but some precision has been lost.')",
+     .code = QW_SOME_PRECISION_LOSS,
+     .text = "QW_SOME_PRECISION_LOSS:\n    Computation completed but some precision has been lost."},
+    {.ierror = 4,
+     .message = 99993,
+     .lines = "(' ** Computation abandoned due to total loss of precision.')",
+     .code = QE_TOTAL_PRECISION_LOSS,
+     .text = "QE_TOTAL_PRECISION_LOSS:\n    Computation abandoned due to total loss of precision."},
+    {.ierror = 5,
+     .message = 99992,
+     .lines = "(' ** Computation abandoned due to failure to satisfy the termination condition.')",
+     .code = QE_TERMINATION_FAILURE,
+     .text = "QE_TERMINATION_FAILURE:\n    Computation abandoned due to failure to satisfy the termination "
+             "condition."},
+};
+
+// H(M) (M 1 or 2), times exp(-i z) or exp(i z) when SCAL is "S".  IFAIL: 1
+// an argument error, 2 |z| too small (overflow), 3 overflow, 4 warning:
+// half the digits lost (results computed), 5 |z| or the order too large, 6
+// no convergence (or a NaN argument).
+void S17DLF(const int *m, const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len,
+            QelComplex cy[], int *nz, char *errbuf, int errbuf_len, int *ifail);
+// K, times exp(z) when scaled.  IFAIL as for S17DLF.
+void S18DCF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
+            int *nz, char *errbuf, int errbuf_len, int *ifail);
+// J, times exp(-|Im z|) when scaled; z = 0 is allowed.  IFAIL: 1 an argument
+// error, 2 overflow (|Im z| too large unscaled), 3 warning, 4 |z| or the
+// order too large, 5 no convergence (or a NaN argument).
+void S17DEF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
+            int *nz, char *errbuf, int errbuf_len, int *ifail);
+// Y, times exp(-|Im z|) when scaled, from H(1) and H(2) (the second into
+// the workspace cwrk[n]).  IFAIL: 1 an argument error, else that of S17DLF.
+void S17DCF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
+            int *nz, QelComplex cwrk[], char *errbuf, int errbuf_len, int *ifail);
+// J of orders a, a+s, ..., a+nl (s the sign of nl, +1 for nl = 0) into
+// b[|nl|+1], 0 <= a < 1, |nl| <= 101; negative orders by reflection with Y.
+// IFAIL: 1 an argument error, 2 overflow, 3 warning, 4 total loss of
+// precision, 5 no convergence; after 2, 4, 5 the members before the failing
+// one are in b.
+void S18GKF(const QelComplex *z, const double *a, const int *nl, QelComplex b[], char *errbuf, int errbuf_len,
+            int *ifail);
+
+namespace byval {
+
+// The by-value workers: the same computations, the failure number returned
+// and stored in *ifail, messages printed as the caller's IFAIL asks.
+int S17DLF(int m, double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail,
+           int scal_len);
+int S17DEF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail, int scal_len);
+int S17DCF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, QelComplex *cwrk, int *ifail,
+           int scal_len);
+
+}  // namespace byval
 
 }  // namespace qel
 

@@ -8,6 +8,7 @@
 #ifndef QEL_SPECFUN_H
 #define QEL_SPECFUN_H
 
+#include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
@@ -91,6 +92,28 @@ void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail)
 QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail); /* psi^(k)(z), k = 0 .. 4 */
 QelComplex s14agc(QelComplex z, QelErrorRecord *fail);        /* ln Gamma(z) */
 QelComplex s15ddc(QelComplex z, QelErrorRecord *fail);        /* exp(-z^2) erfc(-iz) */
+
+/* Bessel functions of complex argument z and real order: the n members of
+ * orders fnu, fnu+1, ..., fnu+n-1 into cy[0 .. n-1], scaled when scal is
+ * Qel_ScaleRes (J and Y by exp(-|Im z|), K by exp(z), H(1) by exp(-iz),
+ * H(2) by exp(iz)); nz counts the members set to zero by underflow. */
+void s17dcc(double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
+            QelErrorRecord *fail); /* Y */
+void s17dec(double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
+            QelErrorRecord *fail); /* J */
+void s17dlc(int m, double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
+            QelErrorRecord *fail); /* H(m), m = 1 or 2 */
+void s18dcc(double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
+            QelErrorRecord *fail); /* K */
+/* Ai(z) or Ai'(z) (deriv Qel_Function or Qel_Deriv), scaled by
+ * exp((2/3) z^(3/2)); nz is 1 when Ai underflowed to zero. */
+void s17dgc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal, QelComplex *ai, int *nz,
+            QelErrorRecord *fail);
+/* Bi(z) or Bi'(z), scaled by exp(-|Re((2/3) z^(3/2))|). */
+void s17dhc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal, QelComplex *bi, QelErrorRecord *fail);
+/* J of orders a, a+s, ..., a+nl (s the sign of nl, +1 for nl = 0) at z into
+ * b[0 .. |nl|], 0 <= a < 1, |nl| <= 101. */
+void s18gkc(QelComplex z, double a, int nl, QelComplex b[], QelErrorRecord *fail);
 
 /* Exponential, cosine and sine integrals. */
 double s13aac(double x, QelErrorRecord *fail); /* E1(x), x > 0 */
