@@ -332,7 +332,7 @@ int y_from_hankel(QelComplex z, int n, int kode, QelComplex cy[], const QelCompl
     c1 = {exr, exi};
     c2 = {exr * ey, -exi * ey};
   }
-  const double ascle = 1000.0 * F::safe() / lim.tol;
+  const double ascle = std::exp(-lim.elim) / lim.tol;
   int nz = 0;
   for (int i = 0; i < n; ++i) {
     const QelComplex s = guarded_product(c2, cwrk[i], ascle, lim.tol) - guarded_product(c1, cy[i], ascle, lim.tol);
