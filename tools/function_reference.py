@@ -2918,6 +2918,299 @@ FAMILIES.update({
         + _parts("airybi_d", _cb_airy_samples, _cbb_region, _c_cbb_dbi, _cbb_scale(1))),
 })
 
+# ---------------------------------------------------------------------------
+# Sequences of J, Y, H(1), H(2) and K of complex argument and real order
+# through the public routines: member m of the sequence of n members from
+# fnu, unscaled (kode 1) or scaled (kode 2: J and Y times exp(-|Im z|), K
+# times exp(z), H(1) times exp(-iz), H(2) times exp(iz)).  Arguments
+# (Re z, Im z, fnu, kode + 10 m + 1000 n).  The five functions share their
+# sample points.  Regions by the place of z: |z| <= 2 ("near"), up to the
+# large-|z| threshold rl ("middle"), beyond it ("far"), each in the right
+# (Re z >= 0) or left half plane; the negative real axis (Im z = +0 and -0,
+# both the principal branch arg z = pi), the imaginary axis, orders above
+# the uniform-expansion threshold fnul ("large_order"), sequences of more
+# than ten members ("long") and |z| or fnu + n - 1 beyond the half bound
+# sqrt(1073741823.5), where the routines still compute but warn
+# ("precision_warning").  mpmath's functions take the principal branch.
+# Each part is measured against |f| max(1, |z f'(z)/f(z)|), with
+# f' = f(nu-1) - (nu/z) f(nu) (f'(nu) = -f(nu-1) - (nu/z) f(nu) for K).
+# Members whose unscaled size is outside [1e-280, 1e280] are left out (the
+# routines flush or reject them; their failures are tested elsewhere).
+#
+# The J run of s18gkc: member i of the orders a, a+s, ..., a+nl (s the sign
+# of nl, +1 for nl = 0), held as doubles as the routine holds them (each
+# the previous plus s).  Arguments (Re z, Im z, a, 1000 i + nl + 200).
+
+CBS_HALF_BOUND = math.sqrt(1073741823.5)
+CBS_LIMIT = (mpf(10) ** -280, mpf(10) ** 280)
+CBS_KINDS = {
+    "besselj": mp.besselj,
+    "bessely": mp.bessely,
+    "hankel1": mp.hankel1,
+    "hankel2": mp.hankel2,
+    "besselk": mp.besselk,
+}
+
+
+def _cbs_decode(sel):
+    sel = int(sel)
+    return sel // 1000, (sel % 1000) // 10, sel % 10  # n, m, kode
+
+
+@functools.lru_cache(maxsize=None)
+def _cbs_raw(kind, x, y, nu, prec):
+    with mp.workprec(prec):
+        z = mpmath.mpc(x, y)
+        nu = mpf(nu)
+        # H(1) and H(2) as J +- iY (as mpmath forms them), which cancels
+        # where the Hankel function decays: then again with the bits lost.
+        if kind in ("hankel1", "hankel2"):
+            sign = 1 if kind == "hankel1" else -1
+            # Far from the real axis on that side, through K of an argument
+            # in the right half plane instead.
+            if sign * y > 200:
+                k = _cbs_raw("besselk", sign * y, -sign * x, float(nu), prec)
+                return sign * 2 / (mp.pi * 1j) * mp.expjpi(-sign * nu / 2) * k
+            extra = 0
+            while True:
+                j = _cbs_raw("besselj", x, y, float(nu), prec + extra)
+                yy = _cbs_raw("bessely", x, y, float(nu), prec + extra)
+                with mp.workprec(prec + extra):
+                    h = j + sign * 1j * yy
+                    lost = mp.log(max(abs(j), abs(yy)) / abs(h), 2) if h != 0 else prec
+                need = int(lost) + 16 if lost > 8 else 0
+                if need <= extra:
+                    return h
+                extra = need
+        try:
+            return CBS_KINDS[kind](nu, z)
+        except (mpmath.libmp.NoConvergence, ValueError):
+            # Large orders near the turning point need more terms and
+            # working precision than mpmath allows by default.
+            return CBS_KINDS[kind](nu, z, maxterms=10 ** 6, maxprec=10 ** 6)
+
+
+def _cbs_weight(kind, x, y, kode):
+    """The factor of the scaled function (1 when unscaled)."""
+    if kode == 1:
+        return mpf(1)
+    z = mpmath.mpc(x, y)
+    if kind in ("besselj", "bessely"):
+        return mp.exp(-abs(mpf(y)))
+    if kind == "besselk":
+        return mp.exp(z)
+    if kind == "hankel1":
+        return mp.exp(-1j * z)
+    return mp.exp(1j * z)
+
+
+def _cbs_exact_zeros(v):
+    """v with a part below the working precision of the whole set to 0: on
+    the axes a part vanishes (J of half-odd order on the negative real axis
+    is imaginary), and mpmath leaves a rounding there."""
+    v = mpmath.mpc(v)
+    tiny = abs(v) * mpf(2) ** (24 - mp.prec)
+    return mpmath.mpc(0 if abs(v.real) < tiny else v.real, 0 if abs(v.imag) < tiny else v.imag)
+
+
+def _mp_cbs(kind):
+    def f(x, y, fnu, sel):
+        n, m, kode = _cbs_decode(sel)
+        x, y = float(x), float(y)
+        v = _cbs_raw(kind, x, y, float(fnu) + m, mp.prec)
+        return _cbs_exact_zeros(v * _cbs_weight(kind, x, y, kode))
+    return f
+
+
+def _cbs_condition(kind, x, y, nu, f, prec):
+    """|z f'(z) / f(z)| from the member below."""
+    z = mpmath.mpc(x, y)
+    if z == 0:
+        return 1
+    below = _cbs_raw(kind, x, y, nu - 1, prec)
+    d = (-below if kind == "besselk" else below) - mpf(nu) / z * f
+    return abs(z * d / f) if f != 0 else 1
+
+
+def _cbs_scale(kind):
+    def scale(args, part, region):
+        x, y, fnu, sel = args
+        n, m, kode = _cbs_decode(sel)
+        nu = float(fnu) + m
+        with mp.workprec(LOW_BITS):
+            f = _cbs_raw(kind, x, y, nu, LOW_BITS)
+            cond = _cbs_condition(kind, x, y, nu, f, LOW_BITS)
+            size = float(abs(f) * abs(_cbs_weight(kind, x, y, kode)) * max(1, cond))
+        return max(size, DBL_MIN)
+    return scale
+
+
+def _cbs_in_range(kind, x, y, fnu, n, m, kode):
+    with mp.workprec(LOW_BITS):
+        w = abs(_cbs_weight(kind, x, y, kode))
+        for k in sorted({0, m, n - 1}):
+            v = abs(_cbs_raw(kind, x, y, fnu + k, LOW_BITS)) * w
+            if not CBS_LIMIT[0] < v < CBS_LIMIT[1]:
+                return False
+    return True
+
+
+def _cbs_place(x, y, fnu, n):
+    a = math.hypot(x, y)
+    if a > CBS_HALF_BOUND or fnu + n - 1 > CBS_HALF_BOUND:
+        return "precision_warning"
+    if fnu > CBR_FNUL:
+        return "large_order"
+    if n > 10:
+        return "long"
+    if y == 0 and x < 0:
+        return "negative_axis"
+    if x == 0:
+        return "imaginary_axis"
+    band = "near" if a <= 2.0 else ("middle" if a < CB_RL else "far")
+    return band + ("_left" if x < 0 else "_right")
+
+
+def _cbs_region(kind):
+    def classify(x, y, fnu, sel):
+        n, m, kode = _cbs_decode(sel)
+        if kind.startswith("hankel") and fnu > 5000 and abs(y) > 200:
+            return None  # mpmath's K takes too long there
+        if kind == "besselk" and x < 0 and fnu > CBR_FNUL:
+            return None  # mpmath's K of large order is unreliable there
+        if not _cbs_in_range(kind, x, y, fnu, n, m, kode):
+            return None
+        return _cbs_place(x, y, fnu, n)
+    return classify
+
+
+def _cbs_sequence(x, y, fnu, n, members=None, kodes=(1, 2)):
+    members = range(n) if members is None else members
+    return [(x, y, fnu, kode + 10 * m + 1000 * n) for kode in kodes for m in members]
+
+
+def _cbs_samples(rng):
+    out = []
+    # Random points in each band and half plane; orders from 0 to 40.
+    for lo, hi, count in ((0.01, 2.0, 6), (2.0, CB_RL, 6), (CB_RL, 2000.0, 6)):
+        for left in (False, True):
+            angle = (math.pi / 2, math.pi) if left else (-math.pi / 2, math.pi / 2)
+            pts = _random_angle_points(rng, lo, hi, count, *angle)
+            pts += _random_angle_points(rng, lo, hi, count // 2, -angle[1], -angle[0])
+            for x, y in pts:
+                if left and x >= 0:
+                    x = -x
+                fnu = rng.choice((0.0, rng.uniform(0.0, 1.0), rng.uniform(1.0, 10.0), rng.uniform(10.0, 40.0)))
+                n = rng.choice((1, 2, 3, 5, 10))
+                kodes = (1, 2) if abs(x) < 500.0 and abs(y) < 500.0 else (2,)
+                out += _cbs_sequence(x, y, fnu, n, kodes=kodes)
+    # The negative real axis, both signs of the zero imaginary part.
+    for x in (0.5, 3.0, 15.0, 40.0):
+        for fnu in (0.0, 0.5, 1.0, 2.3):
+            for zero in (0.0, -0.0):
+                out += _cbs_sequence(-x, zero, fnu, 3)
+    # The imaginary axis.
+    for y in (0.7, 5.0, 30.0, -0.7, -5.0, -30.0):
+        out += _cbs_sequence(0.0, y, rng.choice((0.0, 0.25, 1.5, 7.0)), 3)
+    # A few fixed points: the positive real axis, small |z|, integer and
+    # half-odd orders.
+    fixed = [((2.0, 0.0), 0.0, 4), ((1e-3, 1e-3), 3.0, 3), ((1e-8, -2e-8), 0.5, 2), ((5.0, 0.0), 1.5, 4),
+             ((CB_RL, 0.0), 2.0, 3), ((-1.0, 1e-3), 0.0, 3), ((-2.0, -1e-3), 1.0, 3), ((30.0, 30.0), 0.75, 3)]
+    for (x, y), fnu, n in fixed:
+        out += _cbs_sequence(x, y, fnu, n)
+    # Long sequences: the forward and backward recurrences across many
+    # members.
+    for (x, y), fnu, n in (((1.0, 0.5), 0.3, 30), ((-8.0, 3.0), 1.0, 40), ((40.0, -20.0), 0.6, 60),
+                           ((-0.5, -2.5), 0.0, 25), ((3.0, 7.0), 12.5, 50)):
+        out += _cbs_sequence(x, y, fnu, n, sorted({0, 1, 2, n // 2, n - 2, n - 1}))
+    # Orders above fnul (uniform expansions), |z| near the order, and the
+    # two sides of fnul itself.
+    for nu in (100.0, 150.5, 500.0, 500.25, 1000.75):
+        for _ in range(3):
+            r = nu * rng.uniform(0.6, 1.6)
+            t = rng.uniform(-math.pi, math.pi)
+            x, y = float("%.6g" % (r * math.cos(t))), float("%.6g" % (r * math.sin(t)))
+            out += _cbs_sequence(x, y, nu, rng.choice((1, 3)))
+        out += _cbs_sequence(float(nu), 1.0, nu, 2)
+    for fnu in (85.0, 86.0):
+        out += _cbs_sequence(80.0, 20.0, fnu, 3)
+    # Beyond the half bound: large |z| with small orders, and a large order
+    # with |z| below the half bound (H, J, Y near the turning point, K at
+    # z near the imaginary axis).
+    for x, y in ((33000.0, 0.0), (40000.0, 3.0), (-30000.0, 20000.0), (1.0e5, -50.0), (-1.0e6, 2.0), (0.0, 5.0e5)):
+        out += _cbs_sequence(x, y, rng.choice((0.0, 0.4, 2.0)), 2, kodes=(1, 2) if abs(y) < 500.0 else (2,))
+    out += _cbs_sequence(32500.0, 10.0, 33000.5, 2)
+    out += _cbs_sequence(1.0, 32000.0, 33000.5, 2, kodes=(2,))
+    return out
+
+
+def _cbs_run_decode(sel):
+    sel = int(sel)
+    return sel // 1000, sel % 1000 - 200  # member i, nl
+
+
+def _cbs_run_order(a, nl, i):
+    s = 1.0 if nl >= 0 else -1.0
+    nu = float(a)
+    for _ in range(i):
+        nu = nu + s
+    return nu
+
+
+def _mp_cbs_run(x, y, a, sel):
+    i, nl = _cbs_run_decode(sel)
+    return _cbs_exact_zeros(_cbs_raw("besselj", float(x), float(y), _cbs_run_order(a, nl, i), mp.prec))
+
+
+def _cbs_run_scale(args, part, region):
+    x, y, a, sel = args
+    i, nl = _cbs_run_decode(sel)
+    nu = _cbs_run_order(a, nl, i)
+    with mp.workprec(LOW_BITS):
+        f = _cbs_raw("besselj", x, y, nu, LOW_BITS)
+        size = float(abs(f) * max(1, _cbs_condition("besselj", x, y, nu, f, LOW_BITS)))
+    return max(size, DBL_MIN)
+
+
+def _cbs_run_region(x, y, a, sel):
+    i, nl = _cbs_run_decode(sel)
+    v = abs(_cbs_raw("besselj", x, y, _cbs_run_order(a, nl, i), LOW_BITS))
+    if not CBS_LIMIT[0] < v < CBS_LIMIT[1]:
+        return None
+    return "negative_orders" if nl < 0 else "positive_orders"
+
+
+def _cbs_run_samples(rng):
+    out = []
+    runs = [((1.5, 0.5), 0.25, 10), ((1.5, 0.5), 0.25, -10), ((0.0, 0.0), 0.0, 4), ((2.0, -1.0), 0.0, -3),
+            ((2.0, -1.0), 0.0, 3), ((-4.0, 2.5), 0.5, -6), ((10.0, 0.0), 0.75, -101), ((10.0, 0.0), 0.75, 101),
+            ((-3.0, -7.0), 0.999, -40), ((25.0, 12.0), 0.0, 101), ((0.2, 0.1), 0.6, -5), ((0.0, 6.0), 0.1, -20),
+            ((-30.0, 0.0), 0.4, -8), ((50.0, 3.0), 0.9, 0), ((0.8, -0.3), 0.0, 0), ((60.0, -40.0), 0.35, -101)]
+    for _ in range(4):
+        r = 10.0 ** rng.uniform(-0.5, 1.7)
+        t = rng.uniform(-math.pi, math.pi)
+        runs.append(((r * math.cos(t), r * math.sin(t)), rng.uniform(0.0, 1.0), rng.randint(-30, 30)))
+    for (x, y), a, nl in runs:
+        last = abs(nl)
+        for i in sorted({0, 1, 2, 3, last // 2, last - 1, last} - {-1}):
+            if i <= last:
+                out.append((x, y, a, 1000 * i + nl + 200))
+    return out
+
+
+_c_cbs = {kind: _complex_cached(_mp_cbs(kind)) for kind in CBS_KINDS}
+_c_cbs_run = _complex_cached(_mp_cbs_run)
+
+FAMILIES.update({
+    "complex_bessel_sequences": Family(
+        (LOW_BITS, HIGH_BITS), 100,
+        lambda label: "qel-complex-bessel-sequences" + ("-run" if label.startswith("besselj_run") else ""), False,
+        sum((_parts(kind, _cbs_samples, _cbs_region(kind), _c_cbs[kind], _cbs_scale(kind)) for kind in CBS_KINDS),
+            [])
+        + _parts("besselj_run", _cbs_run_samples, _cbs_run_region, _c_cbs_run, _cbs_run_scale)),
+})
+
+
 def c_double(v):
     if v == 0.0:
         return "-0.0" if math.copysign(1.0, v) < 0 else "0.0"
