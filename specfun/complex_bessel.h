@@ -373,15 +373,10 @@ inline constexpr WorkerFailure kS17dlfFailures[] = {
      .text = QEL_CB_TEXT_TERMINATION},
 };
 
-// S17DCF's own failures are its argument checks; every other failure is
-// the record of one of its two S17DLF calls, so its public routine decodes
-// with the rows of S17DLF.
-inline constexpr WorkerFailure kS17dcfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_Z_ZERO, .code = QE_COMPLEX_ZERO, .text = QEL_CB_TEXT_ZERO},
-    {.ierror = 1, .message = 99998, .lines = QEL_CB_LINES_FNU, .code = QE_REAL, .text = QEL_CB_TEXT_FNU},
-    {.ierror = 1, .message = 99997, .lines = QEL_CB_LINES_SCAL},
-    {.ierror = 1, .message = 99996, .lines = QEL_CB_LINES_N, .code = QE_INT, .text = QEL_CB_TEXT_N},
-};
+// S17DCF's own failures are its argument checks, with the message numbers
+// and lines of the first four rows of S17DLF; every other failure is the
+// record of one of its two S17DLF calls, so S17DCF and its public routine
+// use the rows of S17DLF.
 
 inline constexpr WorkerFailure kS18dcfFailures[] = {
     {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_Z_ZERO, .code = QE_COMPLEX_ZERO, .text = QEL_CB_TEXT_ZERO},

@@ -1,42 +1,647 @@
-// The sequences of H(1), H(2), K, J and Y of complex argument.
+// The sequences of H(1) or H(2), K, J and Y of complex argument z and
+// orders fnu, fnu+1, ..., fnu+n-1 (Amos's algorithm): K from the right
+// half plane routine, its continuation or the uniform expansions, after
+// the overflow pre-test; H from K at the rotated argument -i mm z; J from I
+// at -i z or i z; Y = (i/2)(H(2) - H(1)).
+//
+// Each computation is one template over the flavour and returns an
+// outcome (the failure, and a warning held while the computation goes on);
+// the by-reference and by-value workers differ only in how they report it.
+#include <cmath>
+
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
+namespace complex_bessel {
+namespace {
 
-void S17DLF(const int *, const double *, const QelComplex *, const int *, const char *, int, QelComplex[], int *nz,
-            char *, int, int *ifail) {
-  *nz = 0;
-  *ifail = 0;
+constexpr double kHalfPi = 1.5707963267948966;
+
+// What a sequence worker reports: argument failures, the failures of the
+// computation and the two precision warnings.
+enum class Event {
+  kNone,
+  kZeroZ,          // z = (0, 0)
+  kNegativeOrder,  // fnu < 0 or NaN
+  kScale,          // illegal scaling letter
+  kCount,          // n <= 0
+  kKind,           // m not 1 or 2
+  kAzBound,        // |z| beyond the bound (or after a count of -3)
+  kFnBound,        // fnu + n - 1 beyond the bound
+  kAzLoss,         // warning: |z| beyond the half bound
+  kFnLoss,         // warning: fnu + n - 1 beyond the half bound
+  kFnLarge,        // overflow: fnu + n - 1 too large
+  kAzSmall,        // |z| below the underflow limit (results would overflow)
+  kImLarge,        // J unscaled: Im z too large
+  kTermination,    // an iteration did not meet its test (or a NaN z)
+};
+
+struct Outcome {
+  Event fail = Event::kNone;
+  Event warning = Event::kNone;
+  double v1 = 0.0;  // the values of the failure's message
+  double v2 = 0.0;
+  double w1 = 0.0;  // the values of the warning's message
+  double w2 = 0.0;
+  Outcome &failed(Event e, double a = 0.0, double b = 0.0) {
+    fail = e;
+    v1 = a;
+    v2 = b;
+    return *this;
+  }
+};
+
+int scale_kode(const char *scal) {
+  const char c = scal[0];
+  return (c == 'U' || c == 'u') ? 1 : (c == 'S' || c == 's') ? 2 : -1;
 }
-void S18DCF(const double *, const QelComplex *, const int *, const char *, int, QelComplex[], int *nz, char *, int,
-            int *ifail) {
-  *nz = 0;
-  *ifail = 0;
+
+bool has_nan(QelComplex z) { return std::isnan(z.re) || std::isnan(z.im); }
+
+// A member near underflow is multiplied by 1/tol before a product with c
+// and by tol after it, so that the product keeps its digits.
+QelComplex guarded_product(QelComplex c, QelComplex y, double ascle, double tol) {
+  double atol = 1.0;
+  if (std::fmax(std::fabs(y.re), std::fabs(y.im)) <= ascle) {
+    y = y * (1.0 / tol);
+    atol = tol;
+  }
+  return (c * y) * atol;
 }
-void S17DEF(const double *, const QelComplex *, const int *, const char *, int, QelComplex[], int *nz, char *, int,
-            int *ifail) {
-  *nz = 0;
-  *ifail = 0;
+
+// The warnings and bound failures shared by H and K (step 2 and 3).
+bool check_bounds(Outcome &out, double az, double fn, const ComplexBesselLimits &lim) {
+  if (az > lim.bound) {
+    out.failed(Event::kAzBound, az, lim.bound);
+    return false;
+  }
+  if (fn > lim.bound) {
+    out.failed(Event::kFnBound, fn, lim.bound);
+    return false;
+  }
+  if (az > lim.half_bound) {
+    out.warning = Event::kAzLoss;
+    out.w1 = az;
+    out.w2 = lim.half_bound;
+  } else if (fn > lim.half_bound) {
+    out.warning = Event::kFnLoss;
+    out.w1 = fn;
+    out.w2 = lim.half_bound;
+  }
+  return true;
 }
-void S17DCF(const double *, const QelComplex *, const int *, const char *, int, QelComplex[], int *nz, QelComplex[],
-            char *, int, int *ifail) {
-  *nz = 0;
-  *ifail = 0;
+
+// The failure of a negative count from the internal routines.
+void count_failure(Outcome &out, int nw, double az, double fn, const ComplexBesselLimits &lim) {
+  if (nw == -3) {
+    out.failed(Event::kAzBound, az, lim.half_bound);
+  } else if (nw == -1) {
+    out.failed(Event::kFnLarge, fn);
+  } else {
+    out.failed(Event::kTermination);
+  }
 }
-void S18GKF(const QelComplex *, const double *, const int *, QelComplex[], char *, int, int *ifail) { *ifail = 0; }
+
+// K(fnu+k, zk), k = 0..n-1, at zk in either half plane: the pre-test and
+// the method that suits.  `left` says whether zk is taken as lying in the
+// left half plane (continuation with mr); `mr_left` the direction of the
+// continuation and of the uniform expansion there.  Returns false with the
+// failure in out; *nz the members set to zero.  all_zero_fails: when the
+// pre-test sets every member to zero in the left half plane the result
+// fails (the continuation of zero members would overflow).
+template <class F>
+bool k_sequence(QelComplex zk, double fnu, int kode, int n, bool left, int mr_left, bool k_worker, QelComplex cy[],
+                int *nz, int *nn_out, Outcome &out, double az, const ComplexBesselLimits &lim) {
+  const double fn = fnu + (n - 1);
+  int nn = n;
+  int nw = 0;
+  *nz = 0;
+  if (fnu > lim.fnul) {
+    const int mr = left ? mr_left : 0;
+    k_uniform<F>(zk, fnu, kode, mr, nn, cy, &nw, lim.tol, lim.elim, lim.alim);
+    if (nw < 0) {
+      count_failure(out, nw, az, fn, lim);
+      return false;
+    }
+    *nz = nw;
+    *nn_out = nn;
+    return true;
+  }
+  if (fn > 1.0) {
+    if (fn <= 2.0) {
+      if (!(az > lim.tol) && -fn * std::log(0.5 * az) > lim.elim) {
+        out.failed(Event::kFnLarge, fn);
+        return false;
+      }
+    } else {
+      int nuf = 0;
+      overflow_test<F>(zk, fnu, kode, 2, nn, cy, &nuf, lim.tol, lim.elim, lim.alim);
+      if (nuf < 0) {
+        out.failed(Event::kFnLarge, fn);
+        return false;
+      }
+      *nz += nuf;
+      nn -= nuf;
+      if (nn == 0) {
+        // Every member underflowed and is zero: K in the right half plane
+        // is that small, but its continuation would not be.
+        if (zk.re < 0.0) {
+          out.failed(Event::kFnLarge, fn);
+          return false;
+        }
+        *nn_out = 0;
+        return true;
+      }
+    }
+  }
+  if (!left) {
+    k_right_half<F>(zk, fnu, kode, nn, cy, &nw, lim.tol, lim.elim, lim.alim);
+    if (nw < 0) {
+      count_failure(out, nw, az, fn, lim);
+      return false;
+    }
+    *nz = nw;
+  } else {
+    if (k_worker && *nz != 0) {
+      out.failed(Event::kFnLarge, fn);
+      return false;
+    }
+    k_continuation<F>(zk, fnu, kode, mr_left, nn, cy, &nw, lim.rl, lim.fnul, lim.tol, lim.elim, lim.alim);
+    if (nw < 0) {
+      count_failure(out, nw, az, fn, lim);
+      return false;
+    }
+    *nz = nw;
+  }
+  *nn_out = nn;
+  return true;
+}
+
+// H(m)(fnu+k, z), k = 0..n-1.
+template <class F>
+Outcome hankel(int m, double fnu, QelComplex z, int n, int kode, QelComplex cy[], int *nz) {
+  Outcome out;
+  *nz = 0;
+  if (is_zero(z)) return out.failed(Event::kZeroZ);
+  if (!(fnu >= 0.0)) return out.failed(Event::kNegativeOrder, fnu);
+  if (kode < 0) return out.failed(Event::kScale);
+  if (n <= 0) return out.failed(Event::kCount);
+  if (m != 1 && m != 2) return out.failed(Event::kKind);
+  // A NaN argument meets no termination test: no computation.
+  if (has_nan(z)) return out.failed(Event::kTermination);
+  const ComplexBesselLimits lim = limits<F>();
+  const double fn = fnu + (n - 1);
+  const double mm = 3.0 - 2.0 * m;
+  QelComplex zn = {mm * z.im, -mm * z.re};  // -i mm z
+  const double az = F::abs(z);
+  if (!check_bounds(out, az, fn, lim)) return out;
+  const double ufl = std::exp(-lim.elim);
+  if (az < ufl) return out.failed(Event::kAzSmall, az, ufl);
+  // Left half plane: Re zn < 0, or zn on the negative imaginary axis for
+  // H(2), where the continuation gives the limit from the right side of
+  // the cut.
+  const bool cut = zn.re == 0.0 && zn.im < 0.0 && m == 2;
+  const bool left = zn.re < 0.0 || cut;
+  const int mr = static_cast<int>(-mm);
+  if (fnu > lim.fnul && cut) zn = -zn;
+  int nn = n;
+  int nzk = 0;
+  if (!k_sequence<F>(zn, fnu, kode, n, left, mr, false, cy, &nzk, &nn, out, az, lim)) {
+    *nz = 0;
+    return out;
+  }
+  *nz = nzk;
+  if (nn == 0) return out;
+  // H(m)(nu, z) = (-mm 2i/pi) e^{-mm i pi nu/2} K(nu, zn): the factor for
+  // the lowest order, then times -i mm from member to member.
+  const double sgn = qel_sign(kHalfPi, -mm);
+  const int inu = static_cast<int>(fnu);
+  const int inuh = inu / 2;
+  const int ir = inu - 2 * inuh;
+  const double arg = (fnu - (inu - ir)) * sgn;
+  const double rhpi = 1.0 / sgn;
+  QelComplex c = {-rhpi * std::sin(arg), rhpi * std::cos(arg)};
+  if (inuh % 2 != 0) c = -c;
+  const double ascle = ufl / lim.tol;
+  for (int i = 0; i < nn; ++i) {
+    cy[i] = guarded_product(c, cy[i], ascle, lim.tol);
+    c = {mm * c.im, -mm * c.re};
+  }
+  return out;
+}
+
+// K(fnu+k, z), k = 0..n-1.
+template <class F>
+Outcome k_bessel(double fnu, QelComplex z, int n, int kode, QelComplex cy[], int *nz) {
+  Outcome out;
+  *nz = 0;
+  if (is_zero(z)) return out.failed(Event::kZeroZ);
+  if (!(fnu >= 0.0)) return out.failed(Event::kNegativeOrder, fnu);
+  if (kode < 0) return out.failed(Event::kScale);
+  if (n <= 0) return out.failed(Event::kCount);
+  if (has_nan(z)) return out.failed(Event::kTermination);
+  const ComplexBesselLimits lim = limits<F>();
+  const double fn = fnu + (n - 1);
+  const double az = F::abs(z);
+  if (!check_bounds(out, az, fn, lim)) return out;
+  const double ufl = std::exp(-lim.elim);
+  if (az < ufl) return out.failed(Event::kAzSmall, az, ufl);
+  const bool left = z.re < 0.0;
+  const int mr = z.im < 0.0 ? -1 : 1;
+  int nn = n;
+  if (!k_sequence<F>(z, fnu, kode, n, left, mr, true, cy, nz, &nn, out, az, lim)) *nz = 0;
+  return out;
+}
+
+// J(fnu+k, z), k = 0..n-1, from I at -i z (Im z >= 0) or i z.
+template <class F>
+Outcome j_bessel(double fnu, QelComplex z, int n, int kode, QelComplex cy[], int *nz) {
+  Outcome out;
+  *nz = 0;
+  if (!(fnu >= 0.0)) return out.failed(Event::kNegativeOrder, fnu);
+  if (kode < 0) return out.failed(Event::kScale);
+  if (n <= 0) return out.failed(Event::kCount);
+  if (has_nan(z)) return out.failed(Event::kTermination);
+  const ComplexBesselLimits lim = limits<F>();
+  const double fn = fnu + (n - 1);
+  const double az = F::abs(z);
+  if (az > lim.bound) return out.failed(Event::kAzBound, az, lim.bound);
+  if (fn > lim.bound) return out.failed(Event::kFnBound, fn, lim.bound);
+  if (az > lim.half_bound) {
+    out.warning = Event::kAzLoss;
+    out.w1 = az;
+    out.w2 = lim.half_bound;
+  } else if (fn > lim.half_bound) {
+    out.warning = Event::kFnLoss;
+    out.w1 = fn;
+    out.w2 = lim.half_bound;
+  }
+  // J(nu, z) = e^{i pi nu/2} I(nu, -i z) for Im z >= 0; the conjugate
+  // factors for Im z < 0.
+  const int inu = static_cast<int>(fnu);
+  const int inuh = inu / 2;
+  const int ir = inu - 2 * inuh;
+  const double arg = (fnu - (inu - ir)) * kHalfPi;
+  QelComplex c = {std::cos(arg), std::sin(arg)};
+  if (inuh % 2 != 0) c = -c;
+  QelComplex cii = {0.0, 1.0};
+  QelComplex zn = {z.im, -z.re};
+  if (z.im < 0.0) {
+    zn = -zn;
+    c = conj(c);
+    cii = {0.0, -1.0};
+  }
+  int nw = 0;
+  i_right_half<F>(zn, fnu, kode, n, cy, &nw, lim.rl, lim.fnul, lim.tol, lim.elim, lim.alim);
+  if (nw < 0) {
+    *nz = 0;
+    if (nw == -3) return out.failed(Event::kAzBound, az, lim.half_bound);
+    if (nw == -2) return out.failed(Event::kTermination);
+    return out.failed(Event::kImLarge, z.im, lim.elim);
+  }
+  *nz = nw;
+  const double ascle = std::exp(-lim.elim) / lim.tol;
+  for (int i = 0; i < n - nw; ++i) {
+    cy[i] = guarded_product(c, cy[i], ascle, lim.tol);
+    c = c * cii;
+  }
+  return out;
+}
+
+// Y from H(1) in cy and H(2) in cwrk (both computed, scaled as asked):
+// Y = (i/2)(H(2) - H(1)), the scaled form with the factors that turn the
+// Hankel scalings into exp(-|Im z|).  Returns the count of members set to
+// zero.
+template <class F>
+int y_from_hankel(QelComplex z, int n, int kode, QelComplex cy[], const QelComplex cwrk[], int nz1, int nz2) {
+  if (kode == 1) {
+    for (int i = 0; i < n; ++i) cy[i] = {-0.5 * (cwrk[i].im - cy[i].im), 0.5 * (cwrk[i].re - cy[i].re)};
+    return std::min(nz1, nz2);
+  }
+  const ComplexBesselLimits lim = limits<F>();
+  const double tay = std::fabs(z.im + z.im);
+  const double ey = tay < lim.elim ? std::exp(-tay) : 0.0;
+  const double exr = std::cos(z.re);
+  const double exi = std::sin(z.re);
+  QelComplex c1;
+  QelComplex c2;
+  if (z.im >= 0.0) {
+    c1 = {exr * ey, exi * ey};
+    c2 = {exr, -exi};
+  } else {
+    c1 = {exr, exi};
+    c2 = {exr * ey, -exi * ey};
+  }
+  const double ascle = 1000.0 * F::safe() / lim.tol;
+  int nz = 0;
+  for (int i = 0; i < n; ++i) {
+    const QelComplex s = guarded_product(c2, cwrk[i], ascle, lim.tol) - guarded_product(c1, cy[i], ascle, lim.tol);
+    cy[i] = {-0.5 * s.im, 0.5 * s.re};
+    if (is_zero(s) && ey == 0.0) ++nz;
+  }
+  return nz;
+}
+
+// Y's argument checks (the same as H's, without m).
+Event y_argument_failure(double fnu, QelComplex z, int n, int kode) {
+  if (is_zero(z)) return Event::kZeroZ;
+  if (!(fnu >= 0.0)) return Event::kNegativeOrder;
+  if (kode < 0) return Event::kScale;
+  if (n <= 0) return Event::kCount;
+  return Event::kNone;
+}
+
+struct Args {
+  double fnu;
+  int n;
+  int m;
+  char letter;
+};
+
+// S17DLF's report.
+void report_s17dlf(RefWorkerFrame<kS17dlfFailures> &frame, Event e, double a, double b, const Args &x) {
+  switch (e) {
+    case Event::kZeroZ: frame.fail<99999>(); break;
+    case Event::kNegativeOrder: frame.fail<99998>(x.fnu); break;
+    case Event::kScale: frame.fail<99997>(x.letter); break;
+    case Event::kCount: frame.fail<99996>(x.n); break;
+    case Event::kKind: frame.fail<99995>(x.m); break;
+    case Event::kAzBound: frame.fail<99988>(a, b); break;
+    case Event::kFnBound: frame.fail<99989>(a, b); break;
+    case Event::kAzLoss: frame.fail<99994>(a, b); break;
+    case Event::kFnLoss: frame.fail<99993>(a, b); break;
+    case Event::kFnLarge: frame.fail<99991>(a); break;
+    case Event::kAzSmall: frame.fail<99990>(a, b); break;
+    case Event::kImLarge:
+    case Event::kTermination: frame.fail<99992>(); break;
+    case Event::kNone: break;
+  }
+}
+
+void report_s18dcf(RefWorkerFrame<kS18dcfFailures> &frame, Event e, double a, double b, const Args &x) {
+  switch (e) {
+    case Event::kZeroZ: frame.fail<99999>(); break;
+    case Event::kNegativeOrder: frame.fail<99998>(x.fnu); break;
+    case Event::kScale: frame.fail<99997>(x.letter); break;
+    case Event::kCount: frame.fail<99996>(x.n); break;
+    case Event::kAzBound: frame.fail<99989>(a, b); break;
+    case Event::kFnBound: frame.fail<99990>(a, b); break;
+    case Event::kAzLoss: frame.fail<99995>(a, b); break;
+    case Event::kFnLoss: frame.fail<99994>(a, b); break;
+    case Event::kFnLarge: frame.fail<99992>(a); break;
+    case Event::kAzSmall: frame.fail<99991>(a, b); break;
+    case Event::kKind:
+    case Event::kImLarge:
+    case Event::kTermination: frame.fail<99993>(); break;
+    case Event::kNone: break;
+  }
+}
+
+void report_s17def(RefWorkerFrame<kS17defFailures> &frame, Event e, double a, double b, const Args &x) {
+  switch (e) {
+    case Event::kNegativeOrder: frame.fail<99999>(x.fnu); break;
+    case Event::kScale: frame.fail<99998>(x.letter); break;
+    case Event::kCount: frame.fail<99997>(x.n); break;
+    case Event::kAzBound: frame.fail<99991>(a, b); break;
+    case Event::kFnBound: frame.fail<99992>(a, b); break;
+    case Event::kAzLoss: frame.fail<99996>(a, b); break;
+    case Event::kFnLoss: frame.fail<99995>(a, b); break;
+    case Event::kImLarge: frame.fail<99993>(a, b); break;
+    case Event::kZeroZ:
+    case Event::kKind:
+    case Event::kFnLarge:
+    case Event::kAzSmall:
+    case Event::kTermination: frame.fail<99994>(); break;
+    case Event::kNone: break;
+  }
+}
+
+// The by-value texts.
+constexpr ValueWorkerFailure kS17dlfValueFailures[] = {
+    {1, " ** On entry, Z = (0.0,0.0)"},
+    {1, " ** On entry, FNU .LT. 0: FNU = %13.5e"},
+    {1, " ** On entry, SCALE has an illegal value: SCALE = '%1.1s'"},
+    {1, " ** On entry, N .LE. 0: N = %16ld"},
+    {1, " ** On entry, M has illegal value: M = %16ld"},
+    {5, " ** No computation because abs(Z) =%13.5e .GT.%13.5e"},
+    {5, " ** No computation because FNU+N-1 = %13.5e .GT.%13.5e"},
+    {4, " ** Results lack precision because abs(Z) = %13.5e .GT.%13.5e"},
+    {4, " ** Results lack precision, FNU+N-1 = %13.5e .GT.%13.5e"},
+    {3, " ** No computation because FNU+N-1 = %13.5e is too large."},
+    {2, " ** No computation because abs(Z) = %13.5e .LT. %13.5e"},
+    {6, " ** No computation - algorithm termination condition not met."},
+};
+
+constexpr ValueWorkerFailure kS17defValueFailures[] = {
+    {1, " ** On entry, FNU .LT. 0: FNU = %13.5e"},
+    {1, " ** On entry, SCALE has an illegal value: SCALE = '%1.1s'"},
+    {1, " ** On entry, N .LE. 0: N = %16ld"},
+    {4, " ** No computation because abs(Z) =?\?%13.5e .GT. %13.5e"},
+    {4, " ** No computation because FNU+N-1 =%13.5e .GT. %13.5e"},
+    {3, " ** Results lack precision because abs(Z) = %13.5e .GT. %13.5e"},
+    {3, " ** Results lack precision because FNU+N-1 = %13.5e .GT. %13.5e"},
+    {2, " ** No computation because imag(Z) =%13.5e .GT. %12.5e, SCALE = 'U'."},
+    {5, " ** No computation - algorithm termination condition not met."},
+};
+
+// Y's own failures are its argument checks; the last row passes on the
+// failure number of a Hankel call, with no text of its own.
+constexpr ValueWorkerFailure kS17dcfValueFailures[] = {
+    {1, " ** On entry, Z = (0.0,0.0)"},
+    {1, " ** On entry, FNU .LT. 0: FNU = %13.5e"},
+    {1, " ** On entry, SCALE has an illegal value: SCALE = '%1.1s'"},
+    {1, " ** On entry, N .LE. 0: N = %16ld"},
+    {6, nullptr},
+};
+
+void report_value_s17dlf(ValueWorkerFrame<kS17dlfValueFailures> &frame, Event e, double a, double b, double fnu,
+                         int n, int m, const char *scal) {
+  switch (e) {
+    case Event::kZeroZ: frame.fail<0>(); break;
+    case Event::kNegativeOrder: frame.fail<1>(fnu); break;
+    case Event::kScale: frame.fail<2>(scal); break;
+    case Event::kCount: frame.fail<3>(n); break;
+    case Event::kKind: frame.fail<4>(m); break;
+    case Event::kAzBound: frame.fail<5>(a, b); break;
+    case Event::kFnBound: frame.fail<6>(a, b); break;
+    case Event::kAzLoss: frame.fail<7>(a, b); break;
+    case Event::kFnLoss: frame.fail<8>(a, b); break;
+    case Event::kFnLarge: frame.fail<9>(a); break;
+    case Event::kAzSmall: frame.fail<10>(a, b); break;
+    case Event::kImLarge:
+    case Event::kTermination: frame.fail<11>(); break;
+    case Event::kNone: break;
+  }
+}
+
+void report_value_s17def(ValueWorkerFrame<kS17defValueFailures> &frame, Event e, double a, double b, double fnu,
+                         int n, const char *scal) {
+  switch (e) {
+    case Event::kNegativeOrder: frame.fail<0>(fnu); break;
+    case Event::kScale: frame.fail<1>(scal); break;
+    case Event::kCount: frame.fail<2>(n); break;
+    case Event::kAzBound: frame.fail<3>(a, b); break;
+    case Event::kFnBound: frame.fail<4>(a, b); break;
+    case Event::kAzLoss: frame.fail<5>(a, b); break;
+    case Event::kFnLoss: frame.fail<6>(a, b); break;
+    case Event::kImLarge: frame.fail<7>(a, b); break;
+    case Event::kZeroZ:
+    case Event::kKind:
+    case Event::kFnLarge:
+    case Event::kAzSmall:
+    case Event::kTermination: frame.fail<8>(); break;
+    case Event::kNone: break;
+  }
+}
+
+// The reported event of an outcome: its failure, else its warning.
+template <class Report>
+void report_outcome(const Outcome &out, Report report) {
+  if (out.fail != Event::kNone) {
+    report(out.fail, out.v1, out.v2);
+  } else if (out.warning != Event::kNone) {
+    report(out.warning, out.w1, out.w2);
+  }
+}
+
+}  // namespace
+
+}  // namespace complex_bessel
+
+using complex_bessel::Args;
+using complex_bessel::Event;
+using complex_bessel::Outcome;
+using complex_bessel::RefFlavour;
+using complex_bessel::ValueFlavour;
+
+void S17DLF(const int *m, const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len,
+            QelComplex cy[], int *nz, char *errbuf, int errbuf_len, int *ifail) {
+  qel_check_char_length(scal_len, 1);
+  RefWorkerFrame<kS17dlfFailures> frame("S17DLF", errbuf, errbuf_len);
+  const Outcome out =
+      complex_bessel::hankel<RefFlavour>(*m, *fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz);
+  const Args args{*fnu, *n, *m, scal[0]};
+  complex_bessel::report_outcome(
+      out, [&](Event e, double a, double b) { complex_bessel::report_s17dlf(frame, e, a, b, args); });
+  frame.finish(ifail);
+}
+
+void S18DCF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
+            int *nz, char *errbuf, int errbuf_len, int *ifail) {
+  qel_check_char_length(scal_len, 1);
+  RefWorkerFrame<kS18dcfFailures> frame("S18DCF", errbuf, errbuf_len);
+  const Outcome out = complex_bessel::k_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz);
+  const Args args{*fnu, *n, 0, scal[0]};
+  complex_bessel::report_outcome(
+      out, [&](Event e, double a, double b) { complex_bessel::report_s18dcf(frame, e, a, b, args); });
+  frame.finish(ifail);
+}
+
+void S17DEF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
+            int *nz, char *errbuf, int errbuf_len, int *ifail) {
+  qel_check_char_length(scal_len, 1);
+  RefWorkerFrame<kS17defFailures> frame("S17DEF", errbuf, errbuf_len);
+  const Outcome out = complex_bessel::j_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz);
+  const Args args{*fnu, *n, 0, scal[0]};
+  complex_bessel::report_outcome(
+      out, [&](Event e, double a, double b) { complex_bessel::report_s17def(frame, e, a, b, args); });
+  frame.finish(ifail);
+}
+
+void S17DCF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
+            int *nz, QelComplex cwrk[], char *errbuf, int errbuf_len, int *ifail) {
+  qel_check_char_length(scal_len, 1);
+  *nz = 0;
+  const int kode = complex_bessel::scale_kode(scal);
+  const Event check = complex_bessel::y_argument_failure(*fnu, *z, *n, kode);
+  if (check != Event::kNone) {
+    // Its own checks have the message numbers of the Hankel worker's.
+    RefWorkerFrame<kS17dlfFailures> frame("S17DCF", errbuf, errbuf_len);
+    complex_bessel::report_s17dlf(frame, check, 0.0, 0.0, Args{*fnu, *n, 0, scal[0]});
+    frame.finish(ifail);
+    return;
+  }
+  // The Hankel calls report silently to a silent caller and print for any
+  // other; their record is the one handed back.
+  const int inner = *ifail == 1 ? 1 : -13;
+  int ifail1 = inner;
+  int nz1 = 0;
+  const int m1 = 1;
+  S17DLF(&m1, fnu, z, n, scal, scal_len, cy, &nz1, errbuf, errbuf_len, &ifail1);
+  int ierror = ifail1;
+  if (ifail1 == 0 || ifail1 == 4) {
+    int ifail2 = inner;
+    int nz2 = 0;
+    const int m2 = 2;
+    S17DLF(&m2, fnu, z, n, scal, scal_len, cwrk, &nz2, errbuf, errbuf_len, &ifail2);
+    ierror = ifail2;
+    if (ifail2 == 0 || ifail2 == 4) {
+      if (ifail2 == 0 && ifail1 == 4) ierror = 4;
+      *nz = complex_bessel::y_from_hankel<RefFlavour>(*z, *n, kode, cy, cwrk, nz1, nz2);
+    }
+  }
+  const int nrec = 0;
+  *ifail = qel_error_exit_f(ifail, &ierror, "S17DCF", 6, &nrec, nullptr, 0);
+}
 
 namespace byval {
-int S17DLF(int, double, QelComplex, int, const char *, QelComplex *, int *nz, int *ifail, int) {
-  *nz = 0;
-  return *ifail = 0;
+
+int S17DLF(int m, double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail,
+           int scal_len) {
+  (void)scal_len;
+  ValueWorkerFrame<complex_bessel::kS17dlfValueFailures> frame("S17DLF");
+  const Outcome out = complex_bessel::hankel<ValueFlavour>(m, fnu, z, n, complex_bessel::scale_kode(scal), cy, nz);
+  complex_bessel::report_outcome(out, [&](Event e, double a, double b) {
+    complex_bessel::report_value_s17dlf(frame, e, a, b, fnu, n, m, scal);
+  });
+  *ifail = frame.finish(*ifail);
+  return *ifail;
 }
-int S17DEF(double, QelComplex, int, const char *, QelComplex *, int *nz, int *ifail, int) {
-  *nz = 0;
-  return *ifail = 0;
+
+int S17DEF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail, int scal_len) {
+  (void)scal_len;
+  ValueWorkerFrame<complex_bessel::kS17defValueFailures> frame("S17DEF");
+  const Outcome out = complex_bessel::j_bessel<ValueFlavour>(fnu, z, n, complex_bessel::scale_kode(scal), cy, nz);
+  complex_bessel::report_outcome(out, [&](Event e, double a, double b) {
+    complex_bessel::report_value_s17def(frame, e, a, b, fnu, n, scal);
+  });
+  *ifail = frame.finish(*ifail);
+  return *ifail;
 }
-int S17DCF(double, QelComplex, int, const char *, QelComplex *, int *nz, QelComplex *, int *ifail, int) {
+
+int S17DCF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, QelComplex *cwrk, int *ifail,
+           int scal_len) {
+  ValueWorkerFrame<complex_bessel::kS17dcfValueFailures> frame("S17DCF");
   *nz = 0;
-  return *ifail = 0;
+  const int kode = complex_bessel::scale_kode(scal);
+  switch (complex_bessel::y_argument_failure(fnu, z, n, kode)) {
+    case Event::kZeroZ: frame.fail<0>(); break;
+    case Event::kNegativeOrder: frame.fail<1>(fnu); break;
+    case Event::kScale: frame.fail<2>(scal); break;
+    case Event::kCount: frame.fail<3>(n); break;
+    default: {
+      const int inner = *ifail == 1 ? 1 : -13;
+      int ifail1 = inner;
+      int nz1 = 0;
+      S17DLF(1, fnu, z, n, scal, cy, &nz1, &ifail1, scal_len);
+      int ierror = ifail1;
+      if (ifail1 == 0 || ifail1 == 4) {
+        int ifail2 = inner;
+        int nz2 = 0;
+        S17DLF(2, fnu, z, n, scal, cwrk, &nz2, &ifail2, scal_len);
+        ierror = ifail2;
+        if (ifail2 == 0 || ifail2 == 4) {
+          if (ifail2 == 0 && ifail1 == 4) ierror = 4;
+          *nz = complex_bessel::y_from_hankel<ValueFlavour>(z, n, kode, cy, cwrk, nz1, nz2);
+        }
+      }
+      frame.fail_numbered<4>(ierror);
+      break;
+    }
+  }
+  *ifail = frame.finish(*ifail);
+  return *ifail;
 }
+
 }  // namespace byval
 }  // namespace qel

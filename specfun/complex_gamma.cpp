@@ -16,6 +16,7 @@
 #include "foundation/worker_frame.h"
 #include "specfun/complex_arith.h"
 #include "specfun/internal.h"
+#include "specfun/phase_reduction.h"
 
 namespace qel {
 namespace {
@@ -26,32 +27,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 QelComplex add(QelComplex a, QelComplex b) { return QelComplex{a.re + b.re, a.im + b.im}; }
 QelComplex sub(QelComplex a, QelComplex b) { return QelComplex{a.re - b.re, a.im - b.im}; }
 QelComplex scale(double s, QelComplex a) { return QelComplex{s * a.re, s * a.im}; }
-
-// sin(pi r) and cos(pi r) for |r| < 1, the argument reduced exactly to
-// [0, 1/4] before the sine or cosine, so that both keep their relative
-// accuracy near the zeros.
-void sin_cos_pi(double r, double *s, double *c) {
-  const double a = std::fabs(r);
-  double sv, cv;
-  if (a <= 0.25) {
-    sv = std::sin(kPi * a);
-    cv = std::cos(kPi * a);
-  } else if (a <= 0.5) {
-    const double g = 0.5 - a;
-    sv = std::cos(kPi * g);
-    cv = std::sin(kPi * g);
-  } else if (a <= 0.75) {
-    const double g = a - 0.5;
-    sv = std::cos(kPi * g);
-    cv = -std::sin(kPi * g);
-  } else {
-    const double g = 1.0 - a;
-    sv = std::sin(kPi * g);
-    cv = -std::cos(kPi * g);
-  }
-  *s = r < 0.0 ? -sv : sv;
-  *c = cv;
-}
 
 // A pole: y = 0 and x zero or a negative integer.  The first test also
 // takes an x within rounding of 0 as 0; the second catches the integers at
@@ -105,7 +80,7 @@ QelComplex pi_cot_derivative(double x, double y, int k) {
   // a = pi Re(-z) taken modulo pi (the cotangent's period) and b = pi Im(-z).
   const double mx = -x;
   double sa, ca;
-  sin_cos_pi(mx - std::trunc(mx), &sa, &ca);
+  phase::sin_cos_pi(mx - std::trunc(mx), &sa, &ca);
   const double b = kPi * -y;
   const double th = std::tanh(b);
   const QelComplex den{sa, ca * th};  // sin(a + ib) / cosh b
@@ -301,7 +276,7 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
       const double big = 4503599627370496.0;  // 2^52
       const double f = std::fabs(x) > big ? x - 1.0 : std::trunc(x) - 1.0;
       double sf, cf;
-      sin_cos_pi(x - std::trunc(x), &sf, &cf);
+      phase::sin_cos_pi(x - std::trunc(x), &sf, &cf);
       const double sa = -sf;  // sin a
       const double ca = -cf;  // cos a
       // ln |sin(pi z')| = b + ln(M s^2 + N^2)/2, M = exp(-2b), N = (1 - M)/2:

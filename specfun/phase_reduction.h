@@ -88,6 +88,33 @@ inline SinCos sin_cos(const Reduced &red) {
   }
 }
 
+// sin(pi r) and cos(pi r) for |r| < 1, the argument reduced exactly to
+// [0, 1/4] before the sine or cosine, so that both keep their relative
+// accuracy near the zeros.
+inline void sin_cos_pi(double r, double *s, double *c) {
+  constexpr double kPi = 3.141592653589793;
+  const double a = std::fabs(r);
+  double sv, cv;
+  if (a <= 0.25) {
+    sv = std::sin(kPi * a);
+    cv = std::cos(kPi * a);
+  } else if (a <= 0.5) {
+    const double g = 0.5 - a;
+    sv = std::cos(kPi * g);
+    cv = std::sin(kPi * g);
+  } else if (a <= 0.75) {
+    const double g = a - 0.5;
+    sv = std::cos(kPi * g);
+    cv = -std::sin(kPi * g);
+  } else {
+    const double g = 1.0 - a;
+    sv = std::sin(kPi * g);
+    cv = -std::cos(kPi * g);
+  }
+  *s = r < 0.0 ? -sv : sv;
+  *c = cv;
+}
+
 }  // namespace qel::phase
 
 #endif
