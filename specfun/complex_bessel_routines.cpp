@@ -46,6 +46,23 @@ char check_sequence_arguments(const char *routine, const QelComplex *cy, const i
   return letter;
 }
 
+// The checks of the Airy routines after their result pointers: deriv, then
+// scal.  Returns false after reporting; else the two letters.
+bool check_airy_letters(const char *routine, Qel_DerivChoice deriv, Qel_ResultScale scal, char *dletter,
+                        char *sletter, QelErrorRecord *fail) {
+  *dletter = deriv_letter(deriv);
+  if (*dletter == 0) {
+    qel_report<QE_BAD_PARAM>(fail, routine, "deriv");
+    return false;
+  }
+  *sletter = scale_letter(scal);
+  if (*sletter == 0) {
+    qel_report<QE_BAD_PARAM>(fail, routine, "scal");
+    return false;
+  }
+  return true;
+}
+
 // The end of every routine: the worker's failure decoded with `Rows`, then
 // success when nothing was reported.
 template <const auto &Rows>
@@ -135,16 +152,9 @@ extern "C" void s17dgc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal
     qel_report<QE_BAD_PARAM>(fail, kName, "nz");
     return;
   }
-  const char dletter = deriv_letter(deriv);
-  if (dletter == 0) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "deriv");
-    return;
-  }
-  const char sletter = scale_letter(scal);
-  if (sletter == 0) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "scal");
-    return;
-  }
+  char dletter = 0;
+  char sletter = 0;
+  if (!check_airy_letters(kName, deriv, scal, &dletter, &sletter, fail)) return;
   int ifail = 1;
   S17DGF(&dletter, 1, &z, &sletter, 1, ai, nz, errbuf, kCodedErrorLength, &ifail);
   finish<kS17dgfFailures>(fail, kName, ifail, errbuf);
@@ -160,16 +170,9 @@ extern "C" void s17dhc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal
     qel_report<QE_BAD_PARAM>(fail, kName, "bi");
     return;
   }
-  const char dletter = deriv_letter(deriv);
-  if (dletter == 0) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "deriv");
-    return;
-  }
-  const char sletter = scale_letter(scal);
-  if (sletter == 0) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "scal");
-    return;
-  }
+  char dletter = 0;
+  char sletter = 0;
+  if (!check_airy_letters(kName, deriv, scal, &dletter, &sletter, fail)) return;
   int ifail = 1;
   S17DHF(&dletter, 1, &z, &sletter, 1, bi, errbuf, kCodedErrorLength, &ifail);
   finish<kS17dhfFailures>(fail, kName, ifail, errbuf);

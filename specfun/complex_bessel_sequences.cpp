@@ -332,7 +332,7 @@ int y_from_hankel(QelComplex z, int n, int kode, QelComplex cy[], const QelCompl
     c1 = {exr, exi};
     c2 = {exr * ey, -exi * ey};
   }
-  const double ascle = 1000.0 * F::safe() / lim.tol;
+  const double ascle = std::exp(-lim.elim) / lim.tol;
   int nz = 0;
   for (int i = 0; i < n; ++i) {
     const QelComplex s = guarded_product(c2, cwrk[i], ascle, lim.tol) - guarded_product(c1, cy[i], ascle, lim.tol);
@@ -340,6 +340,23 @@ int y_from_hankel(QelComplex z, int n, int kode, QelComplex cy[], const QelCompl
     if (is_zero(s) && ey == 0.0) ++nz;
   }
   return nz;
+}
+
+// Y from its two Hankel sequences: call(m, out, &nz) computes H(m) into
+// out and returns the Hankel worker's failure number.  A failure other
+// than the warning 4 ends Y with that number (nz 0); else the number is
+// 0 or 4 and *nz Y's count.
+template <class F, class Call>
+int y_by_hankel(QelComplex z, int n, int kode, QelComplex cy[], QelComplex cwrk[], int *nz, Call call) {
+  *nz = 0;
+  int nz1 = 0;
+  const int ifail1 = call(1, cy, &nz1);
+  if (ifail1 != 0 && ifail1 != 4) return ifail1;
+  int nz2 = 0;
+  const int ifail2 = call(2, cwrk, &nz2);
+  if (ifail2 != 0 && ifail2 != 4) return ifail2;
+  *nz = y_from_hankel<F>(z, n, kode, cy, cwrk, nz1, nz2);
+  return ifail2 == 0 && ifail1 == 4 ? 4 : ifail2;
 }
 
 // Y's argument checks (the same as H's, without m).
@@ -564,22 +581,12 @@ void S17DCF(const double *fnu, const QelComplex *z, const int *n, const char *sc
   // The Hankel calls report silently to a silent caller and print for any
   // other; their record is the one handed back.
   const int inner = *ifail == 1 ? 1 : -13;
-  int ifail1 = inner;
-  int nz1 = 0;
-  const int m1 = 1;
-  S17DLF(&m1, fnu, z, n, scal, scal_len, cy, &nz1, errbuf, errbuf_len, &ifail1);
-  int ierror = ifail1;
-  if (ifail1 == 0 || ifail1 == 4) {
-    int ifail2 = inner;
-    int nz2 = 0;
-    const int m2 = 2;
-    S17DLF(&m2, fnu, z, n, scal, scal_len, cwrk, &nz2, errbuf, errbuf_len, &ifail2);
-    ierror = ifail2;
-    if (ifail2 == 0 || ifail2 == 4) {
-      if (ifail2 == 0 && ifail1 == 4) ierror = 4;
-      *nz = complex_bessel::y_from_hankel<RefFlavour>(*z, *n, kode, cy, cwrk, nz1, nz2);
-    }
-  }
+  const int ierror = complex_bessel::y_by_hankel<RefFlavour>(
+      *z, *n, kode, cy, cwrk, nz, [&](int m, QelComplex out[], int *nzm) {
+        int f = inner;
+        S17DLF(&m, fnu, z, n, scal, scal_len, out, nzm, errbuf, errbuf_len, &f);
+        return f;
+      });
   const int nrec = 0;
   *ifail = qel_error_exit_f(ifail, &ierror, "S17DCF", 6, &nrec, nullptr, 0);
 }
@@ -621,21 +628,11 @@ int S17DCF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, in
     case Event::kCount: frame.fail<3>(n); break;
     default: {
       const int inner = *ifail == 1 ? 1 : -13;
-      int ifail1 = inner;
-      int nz1 = 0;
-      S17DLF(1, fnu, z, n, scal, cy, &nz1, &ifail1, scal_len);
-      int ierror = ifail1;
-      if (ifail1 == 0 || ifail1 == 4) {
-        int ifail2 = inner;
-        int nz2 = 0;
-        S17DLF(2, fnu, z, n, scal, cwrk, &nz2, &ifail2, scal_len);
-        ierror = ifail2;
-        if (ifail2 == 0 || ifail2 == 4) {
-          if (ifail2 == 0 && ifail1 == 4) ierror = 4;
-          *nz = complex_bessel::y_from_hankel<ValueFlavour>(z, n, kode, cy, cwrk, nz1, nz2);
-        }
-      }
-      frame.fail_numbered<4>(ierror);
+      frame.fail_numbered<4>(complex_bessel::y_by_hankel<ValueFlavour>(
+          z, n, kode, cy, cwrk, nz, [&](int m, QelComplex out[], int *nzm) {
+            int f = inner;
+            return S17DLF(m, fnu, z, n, scal, out, nzm, &f, scal_len);
+          }));
       break;
     }
   }
