@@ -2,10 +2,12 @@
 // the interpreter handle; no wrapper here intercepts the error handler, so a
 // handler in a record is called by the reporter directly.
 #include "foundation/host/zu_frame.h"
+#include "specfun/complex_bessel.h"
 #include "specfun/qel_specfun.h"
 
 using qel::host::complex_result;
 using qel::host::plain;
+using qel::host::worker_style;
 
 using Slots = qel::host::ThreadSlots<struct SpecfunFile>;
 
@@ -14,6 +16,18 @@ namespace {
 // s23aac_zudl has no routine in the library: its arguments (three complex
 // values and nine 4-byte words) are read and nothing else happens.
 void s23aac_absent(QelComplex, QelComplex, QelComplex, int, int, int, int, int, int, int, int, int) {}
+
+// The by-value Y and J workers return their failure number, which is also
+// stored through ifail; their exports hand back nothing, so the script
+// reads the number from its own ifail.
+void s17dcf_by_value(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, QelComplex *cwrk,
+                     int *ifail, int scal_len) {
+  qel::byval::S17DCF(fnu, z, n, scal, cy, nz, cwrk, ifail, scal_len);
+}
+void s17def_by_value(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail,
+                     int scal_len) {
+  qel::byval::S17DEF(fnu, z, n, scal, cy, nz, ifail, scal_len);
+}
 
 }  // namespace
 
@@ -86,6 +100,21 @@ QEL_EXPORT double s19acc_zudl(void *a) { return plain<&s19acc, Slots>(a); }
 QEL_EXPORT double s19adc_zudl(void *a) { return plain<&s19adc, Slots>(a); }
 QEL_EXPORT double s20acc_zudl(void *a) { return plain<&s20acc, Slots>(a); }
 QEL_EXPORT double s20adc_zudl(void *a) { return plain<&s20adc, Slots>(a); }
+
+// Bessel, Hankel and modified Bessel sequences and the Airy functions of
+// complex argument; J of orders stepping from a fraction.
+QEL_EXPORT void s17dcc_zudl(void *a) { plain<&s17dcc, Slots>(a); }
+QEL_EXPORT void s17dec_zudl(void *a) { plain<&s17dec, Slots>(a); }
+QEL_EXPORT void s17dlc_zudl(void *a) { plain<&s17dlc, Slots>(a); }
+QEL_EXPORT void s18dcc_zudl(void *a) { plain<&s18dcc, Slots>(a); }
+QEL_EXPORT void s17dgc_zudl(void *a) { plain<&s17dgc, Slots>(a); }
+QEL_EXPORT void s17dhc_zudl(void *a) { plain<&s17dhc, Slots>(a); }
+QEL_EXPORT void s18gkc_zudl(void *a) { plain<&s18gkc, Slots>(a); }
+
+// The by-value Y and J workers with the script's own failure value: their
+// messages are printed as that value asks, and a hard failure returns.
+QEL_EXPORT void s17dcf_f_zudl(void *a) { worker_style<&s17dcf_by_value, Slots>(a); }
+QEL_EXPORT void s17def_f_zudl(void *a) { worker_style<&s17def_by_value, Slots>(a); }
 
 // Without a routine in the library.
 QEL_EXPORT void s23aac_zudl(void *a) { plain<&s23aac_absent, Slots>(a); }
