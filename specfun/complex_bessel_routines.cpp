@@ -71,6 +71,20 @@ void finish(QelErrorRecord *fail, const char *routine, int ifail, const char *er
   qel_report_success(routine, fail);
 }
 
+// A sequence routine without workspace: the checks, then the worker call
+// call(letter, errbuf, &ifail) and the report with the worker's rows.
+template <const auto &Rows, class Call>
+void sequence_routine(const char *routine, const QelComplex *cy, const int *nz, Qel_ResultScale scal,
+                      QelErrorRecord *fail, Call call) {
+  qel_clear_record(fail);
+  QelCodedError errbuf = {};
+  const char letter = check_sequence_arguments(routine, cy, nz, scal, fail);
+  if (letter == 0) return;
+  int ifail = 1;
+  call(&letter, errbuf, &ifail);
+  finish<Rows>(fail, routine, ifail, errbuf);
+}
+
 }  // namespace
 }  // namespace qel
 
@@ -101,41 +115,26 @@ extern "C" void s17dcc(double fnu, QelComplex z, int n, Qel_ResultScale scal, Qe
 
 extern "C" void s17dec(double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
                        QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kName = "s17dec";
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  const char letter = check_sequence_arguments(kName, cy, nz, scal, fail);
-  if (letter == 0) return;
-  int ifail = 1;
-  S17DEF(&fnu, &z, &n, &letter, 1, cy, nz, errbuf, kCodedErrorLength, &ifail);
-  finish<kS17defFailures>(fail, kName, ifail, errbuf);
+  qel::sequence_routine<qel::kS17defFailures>("s17dec", cy, nz, scal, fail,
+                                                [&](const char *letter, char *errbuf, int *ifail) {
+    qel::S17DEF(&fnu, &z, &n, letter, 1, cy, nz, errbuf, qel::kCodedErrorLength, ifail);
+  });
 }
 
 extern "C" void s17dlc(int m, double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
                        QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kName = "s17dlc";
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  const char letter = check_sequence_arguments(kName, cy, nz, scal, fail);
-  if (letter == 0) return;
-  int ifail = 1;
-  S17DLF(&m, &fnu, &z, &n, &letter, 1, cy, nz, errbuf, kCodedErrorLength, &ifail);
-  finish<kS17dlfFailures>(fail, kName, ifail, errbuf);
+  qel::sequence_routine<qel::kS17dlfFailures>("s17dlc", cy, nz, scal, fail,
+                                                [&](const char *letter, char *errbuf, int *ifail) {
+    qel::S17DLF(&m, &fnu, &z, &n, letter, 1, cy, nz, errbuf, qel::kCodedErrorLength, ifail);
+  });
 }
 
 extern "C" void s18dcc(double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
                        QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kName = "s18dcc";
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  const char letter = check_sequence_arguments(kName, cy, nz, scal, fail);
-  if (letter == 0) return;
-  int ifail = 1;
-  S18DCF(&fnu, &z, &n, &letter, 1, cy, nz, errbuf, kCodedErrorLength, &ifail);
-  finish<kS18dcfFailures>(fail, kName, ifail, errbuf);
+  qel::sequence_routine<qel::kS18dcfFailures>("s18dcc", cy, nz, scal, fail,
+                                                [&](const char *letter, char *errbuf, int *ifail) {
+    qel::S18DCF(&fnu, &z, &n, letter, 1, cy, nz, errbuf, qel::kCodedErrorLength, ifail);
+  });
 }
 
 extern "C" void s17dgc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal, QelComplex *ai, int *nz,

@@ -521,6 +521,18 @@ void report_outcome(const Outcome &out, Report report) {
   }
 }
 
+// One call of a by-reference sequence worker: the length checks, the
+// computation, the report of its outcome (report(frame, event, a, b)) and
+// the exit.
+template <const auto &Rows, class Compute, class Report>
+void run_ref_worker(const char *name, int scal_len, char *errbuf, int errbuf_len, int *ifail, Compute compute,
+                    Report report) {
+  qel_check_char_length(scal_len, 1);
+  RefWorkerFrame<Rows> frame(name, errbuf, errbuf_len);
+  report_outcome(compute(), [&](Event e, double a, double b) { report(frame, e, a, b); });
+  frame.finish(ifail);
+}
+
 }  // namespace
 
 }  // namespace complex_bessel
@@ -533,36 +545,32 @@ using complex_bessel::ValueFlavour;
 
 void S17DLF(const int *m, const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len,
             QelComplex cy[], int *nz, char *errbuf, int errbuf_len, int *ifail) {
-  qel_check_char_length(scal_len, 1);
-  RefWorkerFrame<kS17dlfFailures> frame("S17DLF", errbuf, errbuf_len);
-  const Outcome out =
-      complex_bessel::hankel<RefFlavour>(*m, *fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz);
-  const Args args{*fnu, *n, *m, scal[0]};
-  complex_bessel::report_outcome(
-      out, [&](Event e, double a, double b) { complex_bessel::report_s17dlf(frame, e, a, b, args); });
-  frame.finish(ifail);
+  complex_bessel::run_ref_worker<kS17dlfFailures>(
+      "S17DLF", scal_len, errbuf, errbuf_len, ifail,
+      [&] { return complex_bessel::hankel<RefFlavour>(*m, *fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz); },
+      [&](auto &frame, Event e, double a, double b) {
+        complex_bessel::report_s17dlf(frame, e, a, b, Args{*fnu, *n, *m, scal[0]});
+      });
 }
 
 void S18DCF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
-  qel_check_char_length(scal_len, 1);
-  RefWorkerFrame<kS18dcfFailures> frame("S18DCF", errbuf, errbuf_len);
-  const Outcome out = complex_bessel::k_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz);
-  const Args args{*fnu, *n, 0, scal[0]};
-  complex_bessel::report_outcome(
-      out, [&](Event e, double a, double b) { complex_bessel::report_s18dcf(frame, e, a, b, args); });
-  frame.finish(ifail);
+  complex_bessel::run_ref_worker<kS18dcfFailures>(
+      "S18DCF", scal_len, errbuf, errbuf_len, ifail,
+      [&] { return complex_bessel::k_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz); },
+      [&](auto &frame, Event e, double a, double b) {
+        complex_bessel::report_s18dcf(frame, e, a, b, Args{*fnu, *n, 0, scal[0]});
+      });
 }
 
 void S17DEF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
-  qel_check_char_length(scal_len, 1);
-  RefWorkerFrame<kS17defFailures> frame("S17DEF", errbuf, errbuf_len);
-  const Outcome out = complex_bessel::j_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz);
-  const Args args{*fnu, *n, 0, scal[0]};
-  complex_bessel::report_outcome(
-      out, [&](Event e, double a, double b) { complex_bessel::report_s17def(frame, e, a, b, args); });
-  frame.finish(ifail);
+  complex_bessel::run_ref_worker<kS17defFailures>(
+      "S17DEF", scal_len, errbuf, errbuf_len, ifail,
+      [&] { return complex_bessel::j_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz); },
+      [&](auto &frame, Event e, double a, double b) {
+        complex_bessel::report_s17def(frame, e, a, b, Args{*fnu, *n, 0, scal[0]});
+      });
 }
 
 void S17DCF(const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len, QelComplex cy[],
