@@ -14,7 +14,6 @@ namespace complex_bessel {
 namespace {
 
 constexpr double kAic = 1.2655121234846454;  // ln(2 sqrt(pi))
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kFormBoundary = 1.7321;     // about tan(pi/3)
 // The powers of -i.
 constexpr QelComplex kPowersOfMinusI[4] = {{1.0, 0.0}, {0.0, -1.0}, {-1.0, 0.0}, {0.0, 1.0}};

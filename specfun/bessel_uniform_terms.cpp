@@ -22,10 +22,8 @@ using tables::kDebyeCoefficients;
 
 // 1/sqrt(2 pi) for I (ikflg 1), sqrt(pi/2) for K (ikflg 2).
 constexpr QelComplex kDebyeConstant[2] = {{0.3989422804014327, 0.0}, {1.2533141373155003, 0.0}};
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kThreeHalvesPi = 4.71238898038469;
 constexpr double kOneThird = 0.3333333333333333;
-constexpr double kTwoThirds = 0.6666666666666666;
 
 }  // namespace
 

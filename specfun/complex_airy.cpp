@@ -14,7 +14,6 @@ namespace {
 constexpr double kC1 = 0.3550280538878172;    // Ai(0)
 constexpr double kC2 = 0.2588194037928068;    // -Ai'(0)
 constexpr double kCoef = 0.18377629847393068;  // 1/(pi sqrt(3))
-constexpr double kTth = 0.6666666666666666;
 
 }  // namespace
 
@@ -94,7 +93,7 @@ AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz) {
       if (az > tol) value = value + (kC1 / (1.0 + fid)) * ((z * z) * s1);
     }
     if (kode == 2) {
-      const QelComplex zta = kTth * (z * F::sqrt(z));
+      const QelComplex zta = kTwoThirds * (z * F::sqrt(z));
       QelComplex e;
       (void)F::exp(zta, &e);  // no failure is possible for |z| <= 1
       value = value * e;
@@ -104,27 +103,15 @@ AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz) {
   }
 
   const double fnu = (1.0 + fid) / 3.0;
-  const ComplexBesselLimits lim = limits<F>();
-  const double alaz = std::log(az);
-  const double bound2 = std::pow(lim.bound, kTth);
-  if (az > bound2) {
-    out.ifail = 4;
-    out.value = az;
-    out.bound = bound2;
-    return out;
-  }
-  const double half = std::sqrt(bound2);
-  if (az > half) {
-    out.ifail = 3;
-    out.value = az;
-    out.bound = half;
-  }
-  const QelComplex csq = F::sqrt(z);
-  QelComplex zta = kTth * (z * csq);
+  AiryLargeArgument large;
+  if (!airy_large_argument<F>(z, az, &out, &large)) return out;
+  const ComplexBesselLimits &lim = large.lim;
+  const double alaz = large.alaz;
+  const double half = large.half;
+  const QelComplex csq = large.csq;
+  const QelComplex zta = large.zta;
   int iflag = 0;
   double sfac = 1.0;
-  if (z.re < 0.0) zta.re = -std::fabs(zta.re);
-  if (z.im == 0.0 && z.re <= 0.0) zta.re = 0.0;
   const double aa = zta.re;
   QelComplex cy[1] = {kZero};
   if (aa >= 0.0 && z.re > 0.0) {
@@ -187,11 +174,6 @@ template AiryOutcome airy_ai<RefFlavour>(QelComplex, int, int, QelComplex *, int
 template AiryOutcome airy_ai<ValueFlavour>(QelComplex, int, int, QelComplex *, int *);
 
 namespace {
-
-// fid 0 for "F"/"f", 1 for "D"/"d", -1 otherwise; kode 1 for "U"/"u", 2
-// for "S"/"s", -1 otherwise.
-int deriv_choice(char c) { return (c == 'F' || c == 'f') ? 0 : (c == 'D' || c == 'd') ? 1 : -1; }
-int scale_choice(char c) { return (c == 'U' || c == 'u') ? 1 : (c == 'S' || c == 's') ? 2 : -1; }
 
 constexpr ValueWorkerFailure kS17dgfValueFailures[] = {
     {1, " ** On entry, DERIV has illegal value: DERIV = '%1.1s'"},

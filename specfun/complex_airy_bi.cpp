@@ -14,20 +14,9 @@ namespace {
 constexpr double kC1 = 0.6149266274460007;   // Bi(0)
 constexpr double kC2 = 0.4482883573538264;   // Bi'(0)
 constexpr double kCoef = 0.5773502691896257;  // 1/sqrt(3)
-constexpr double kTth = 0.6666666666666666;
-
-int deriv_choice(char c) { return (c == 'F' || c == 'f') ? 0 : (c == 'D' || c == 'd') ? 1 : -1; }
-int scale_choice(char c) { return (c == 'U' || c == 'u') ? 1 : (c == 'S' || c == 's') ? 2 : -1; }
-
-// The outcome: ifail 0, 2, 3, 4 or 5; value and bound for the messages.
-struct BiOutcome {
-  int ifail = 0;
-  double value = 0.0;
-  double bound = 0.0;
-};
 
 // The failure of an I computation as the worker's.
-void i_failure(int nz, double az, double half, double re_z, BiOutcome *out) {
+void i_failure(int nz, double az, double half, double re_z, AiryOutcome *out) {
   if (nz == -3) {
     out->ifail = 4;
     out->value = az;
@@ -40,9 +29,9 @@ void i_failure(int nz, double az, double half, double re_z, BiOutcome *out) {
   }
 }
 
-BiOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
+AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   using F = RefFlavour;
-  BiOutcome out;
+  AiryOutcome out;
   // A NaN argument meets no termination test: no computation.
   if (std::isnan(z.re) || std::isnan(z.im)) {
     out.ifail = 5;
@@ -65,7 +54,7 @@ BiOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
       if (az > tol) value = value + (kC1 / (1.0 + fid)) * ((z * z) * s1);
     }
     if (kode == 2) {
-      const QelComplex zta = kTth * (z * F::sqrt(z));
+      const QelComplex zta = kTwoThirds * (z * F::sqrt(z));
       value = value * std::exp(-std::fabs(zta.re));
     }
     *bi = value;
@@ -73,25 +62,13 @@ BiOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   }
 
   double fnu = (1.0 + fid) / 3.0;
-  const ComplexBesselLimits lim = limits<F>();
-  const double alaz = std::log(az);
-  const double bound2 = std::pow(lim.bound, kTth);
-  if (az > bound2) {
-    out.ifail = 4;
-    out.value = az;
-    out.bound = bound2;
-    return out;
-  }
-  const double half = std::sqrt(bound2);
-  if (az > half) {
-    out.ifail = 3;
-    out.value = az;
-    out.bound = half;
-  }
-  const QelComplex csq = F::sqrt(z);
-  QelComplex zta = kTth * (z * csq);
-  if (z.re < 0.0) zta.re = -std::fabs(zta.re);
-  if (z.im == 0.0 && z.re <= 0.0) zta.re = 0.0;
+  AiryLargeArgument large;
+  if (!airy_large_argument<F>(z, az, &out, &large)) return out;
+  const ComplexBesselLimits &lim = large.lim;
+  const double alaz = large.alaz;
+  const double half = large.half;
+  const QelComplex csq = large.csq;
+  QelComplex zta = large.zta;
   double sfac = 1.0;
   const double aa = std::fabs(zta.re);
   if (kode == 1 && aa >= lim.alim) {
@@ -148,7 +125,7 @@ void S17DHF(const char *deriv, int deriv_len, const QelComplex *z, const char *s
   } else if (kode < 0) {
     frame.fail<99998>(scal[0]);
   } else {
-    const complex_bessel::BiOutcome out = complex_bessel::airy_bi(*z, fid, kode, bi);
+    const complex_bessel::AiryOutcome out = complex_bessel::airy_bi(*z, fid, kode, bi);
     switch (out.ifail) {
       case 2:
         frame.fail<99994>(out.value);

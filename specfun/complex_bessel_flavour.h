@@ -40,6 +40,7 @@ inline bool is_zero(QelComplex a) { return a.re == 0.0 && a.im == 0.0; }
 inline constexpr QelComplex kZero = {0.0, 0.0};
 inline constexpr QelComplex kOne = {1.0, 0.0};
 inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kHalfPi = 1.5707963267948966;
 
 // The by-reference flavour: the by-reference machine constants, the _f
 // complex helpers, S01EAF by reference and S14ABF with IFAIL 0.
@@ -157,12 +158,56 @@ template <class F>
 void airy_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComplex cy[], int *nz, double rl,
                        double tol, double elim, double alim);
 
-// The outcome of the Airy computation shared by both flavours' workers.
+// The outcome of the Airy computations (Ai and Bi, both flavours).
 struct AiryOutcome {
   int ifail = 0;      // 0, 2, 3, 4 or 5
   double value = 0;   // az for the messages of failures 3 and 4
   double bound = 0;   // the bound it exceeded
 };
+
+// The workers' letters: fid 0 for "F"/"f" (the function), 1 for "D"/"d"
+// (the derivative); kode 1 for "U"/"u" (unscaled), 2 for "S"/"s" (scaled);
+// -1 for any other letter.
+inline int deriv_choice(char c) { return (c == 'F' || c == 'f') ? 0 : (c == 'D' || c == 'd') ? 1 : -1; }
+inline int scale_choice(char c) { return (c == 'U' || c == 'u') ? 1 : (c == 'S' || c == 's') ? 2 : -1; }
+
+inline constexpr double kTwoThirds = 0.6666666666666666;
+
+// What the Airy workers share for |z| > 1.
+struct AiryLargeArgument {
+  ComplexBesselLimits lim;
+  double alaz;     // ln |z|
+  double half;     // the square root of the bound on |z|
+  QelComplex csq;  // sqrt(z)
+  QelComplex zta;  // (2/3) z^(3/2), Re made -|Re| for Re z < 0, 0 on the negative real axis
+};
+
+// The opening of the Airy workers for |z| = az > 1: the bound on |z|
+// (failure 4 in out, returns false: no computation) and the warning 3
+// beyond its square root, then zeta.
+template <class F>
+bool airy_large_argument(QelComplex z, double az, AiryOutcome *out, AiryLargeArgument *a) {
+  a->lim = limits<F>();
+  a->alaz = std::log(az);
+  const double bound2 = std::pow(a->lim.bound, kTwoThirds);
+  if (az > bound2) {
+    out->ifail = 4;
+    out->value = az;
+    out->bound = bound2;
+    return false;
+  }
+  a->half = std::sqrt(bound2);
+  if (az > a->half) {
+    out->ifail = 3;
+    out->value = az;
+    out->bound = a->half;
+  }
+  a->csq = F::sqrt(z);
+  a->zta = kTwoThirds * (z * a->csq);
+  if (z.re < 0.0) a->zta.re = -std::fabs(a->zta.re);
+  if (z.im == 0.0 && z.re <= 0.0) a->zta.re = 0.0;
+  return true;
+}
 template <class F>
 AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz);
 

@@ -17,10 +17,8 @@ constexpr double kG1[8] = {0.5772156649015329,      -0.04200263503409524,   -0.0
                            0.0072189432466631,      -0.00021524167411495098, -2.013485478078824e-05,
                            1.133027231981696e-06,   6.116095104481416e-09};
 constexpr double kRthPi = 1.2533141373155003;  // sqrt(pi/2)
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kSixByPi = 1.909859317102744;
 constexpr double kFpi = 1.8976999933151775;
-constexpr double kTwoThirds = 0.6666666666666666;
 constexpr double kSeriesRadius = 2.0;
 
 // (exp(Re c)/tol) (cos Im c, sin Im c).

@@ -15,7 +15,6 @@ namespace qel {
 namespace complex_bessel {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 
 // What a sequence worker reports: argument failures, the failures of the
 // computation and the two precision warnings.
@@ -50,11 +49,6 @@ struct Outcome {
     return *this;
   }
 };
-
-int scale_kode(const char *scal) {
-  const char c = scal[0];
-  return (c == 'U' || c == 'u') ? 1 : (c == 'S' || c == 's') ? 2 : -1;
-}
 
 bool has_nan(QelComplex z) { return std::isnan(z.re) || std::isnan(z.im); }
 
@@ -547,7 +541,7 @@ void S17DLF(const int *m, const double *fnu, const QelComplex *z, const int *n, 
             QelComplex cy[], int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS17dlfFailures>(
       "S17DLF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::hankel<RefFlavour>(*m, *fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz); },
+      [&] { return complex_bessel::hankel<RefFlavour>(*m, *fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
       [&](auto &frame, Event e, double a, double b) {
         complex_bessel::report_s17dlf(frame, e, a, b, Args{*fnu, *n, *m, scal[0]});
       });
@@ -557,7 +551,7 @@ void S18DCF(const double *fnu, const QelComplex *z, const int *n, const char *sc
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS18dcfFailures>(
       "S18DCF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::k_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz); },
+      [&] { return complex_bessel::k_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
       [&](auto &frame, Event e, double a, double b) {
         complex_bessel::report_s18dcf(frame, e, a, b, Args{*fnu, *n, 0, scal[0]});
       });
@@ -567,7 +561,7 @@ void S17DEF(const double *fnu, const QelComplex *z, const int *n, const char *sc
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS17defFailures>(
       "S17DEF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::j_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_kode(scal), cy, nz); },
+      [&] { return complex_bessel::j_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
       [&](auto &frame, Event e, double a, double b) {
         complex_bessel::report_s17def(frame, e, a, b, Args{*fnu, *n, 0, scal[0]});
       });
@@ -577,7 +571,7 @@ void S17DCF(const double *fnu, const QelComplex *z, const int *n, const char *sc
             int *nz, QelComplex cwrk[], char *errbuf, int errbuf_len, int *ifail) {
   qel_check_char_length(scal_len, 1);
   *nz = 0;
-  const int kode = complex_bessel::scale_kode(scal);
+  const int kode = complex_bessel::scale_choice(scal[0]);
   const Event check = complex_bessel::y_argument_failure(*fnu, *z, *n, kode);
   if (check != Event::kNone) {
     // Its own checks have the message numbers of the Hankel worker's.
@@ -605,7 +599,7 @@ int S17DLF(int m, double fnu, QelComplex z, int n, const char *scal, QelComplex 
            int scal_len) {
   (void)scal_len;
   ValueWorkerFrame<complex_bessel::kS17dlfValueFailures> frame("S17DLF");
-  const Outcome out = complex_bessel::hankel<ValueFlavour>(m, fnu, z, n, complex_bessel::scale_kode(scal), cy, nz);
+  const Outcome out = complex_bessel::hankel<ValueFlavour>(m, fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
   complex_bessel::report_outcome(out, [&](Event e, double a, double b) {
     complex_bessel::report_value_s17dlf(frame, e, a, b, fnu, n, m, scal);
   });
@@ -616,7 +610,7 @@ int S17DLF(int m, double fnu, QelComplex z, int n, const char *scal, QelComplex 
 int S17DEF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail, int scal_len) {
   (void)scal_len;
   ValueWorkerFrame<complex_bessel::kS17defValueFailures> frame("S17DEF");
-  const Outcome out = complex_bessel::j_bessel<ValueFlavour>(fnu, z, n, complex_bessel::scale_kode(scal), cy, nz);
+  const Outcome out = complex_bessel::j_bessel<ValueFlavour>(fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
   complex_bessel::report_outcome(out, [&](Event e, double a, double b) {
     complex_bessel::report_value_s17def(frame, e, a, b, fnu, n, scal);
   });
@@ -628,7 +622,7 @@ int S17DCF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, in
            int scal_len) {
   ValueWorkerFrame<complex_bessel::kS17dcfValueFailures> frame("S17DCF");
   *nz = 0;
-  const int kode = complex_bessel::scale_kode(scal);
+  const int kode = complex_bessel::scale_choice(scal[0]);
   switch (complex_bessel::y_argument_failure(fnu, z, n, kode)) {
     case Event::kZeroZ: frame.fail<0>(); break;
     case Event::kNegativeOrder: frame.fail<1>(fnu); break;
