@@ -91,49 +91,105 @@ void qel_airy_continuation(const QelComplex *z, const double *fnu, const int *ko
 // leading terms are used.
 bool qel_airy_power_sums(QelComplex z, double az, int fid, double tol, QelComplex *s1, QelComplex *s2);
 
-// The public texts shared by several workers' failures, and the message
-// lines shared by several workers.
-#define QEL_CB_TEXT_ZERO "QE_COMPLEX_ZERO:\n    On entry, z = (0.0,0.0)."
-#define QEL_CB_TEXT_FNU "QE_REAL:\n    On entry, fnu = %s.\nConstraint: fnu >= 0."
-#define QEL_CB_TEXT_N "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 1."
-#define QEL_CB_TEXT_AZ_LOSS "QW_SOME_PRECISION_LOSS:\n    Results lack precision because abs(z) = %s > %s."
-#define QEL_CB_TEXT_FN_LOSS "QW_SOME_PRECISION_LOSS:\n    Results lack precision because fnu + n - 1 = %s > %s."
-#define QEL_CB_TEXT_AZ_TOTAL "QE_TOTAL_PRECISION_LOSS:\n    No computation because abs(z) = %s > %s."
-#define QEL_CB_TEXT_FN_TOTAL "QE_TOTAL_PRECISION_LOSS:\n    No computation because fnu + n - 1 = %s > %s."
-#define QEL_CB_TEXT_FN_LARGE "QE_OVERFLOW_LIKELY:\n    No computation because fnu + n - 1 = %s is too large."
-#define QEL_CB_TEXT_AZ_SMALL "QE_OVERFLOW_LIKELY:\n    No computation because abs(z) = %s < %s."
-#define QEL_CB_TEXT_TERMINATION \
-  "QE_TERMINATION_FAILURE:\n    No computation - algorithm termination condition not met."
-#define QEL_CB_LINES_TERMINATION "(' ** No computation - algorithm termination condition not met.')"
-#define QEL_CB_LINES_Z_ZERO "(' ** On entry, Z = (0.0,0.0).')"
-#define QEL_CB_LINES_FNU "(' ** On entry, FNU .LT. 0: FNU = ',E13.5,'.')"
-#define QEL_CB_LINES_SCAL "(' ** On entry, SCAL has an illegal value: SCAL = ''',A1,'''.')"
-#define QEL_CB_LINES_N "(' ** On entry, N .LE. 0: N = ',I16,'.')"
-#define QEL_CB_LINES_AZ_BOUND "(' ** No computation because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"
-#define QEL_CB_LINES_FN_BOUND "(' ** No computation because FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')"
-#define QEL_CB_LINES_AZ_LOSS "(' ** Results lack precision because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')"
-#define QEL_CB_LINES_FN_LARGE "(' ** No computation because FNU+N-1 =',1P,E13.5,' is too large.')"
+// The failure rows that several workers of the family share, each with
+// its public code and text; the callers give the failure and message
+// numbers, which differ from worker to worker.  A row without a public
+// code (the letters) cannot reach a public routine, which passes only
+// valid letters.
+namespace complex_bessel_rows {
+
+constexpr WorkerFailure zero_z(int message) {
+  return {.ierror = 1,
+          .message = message,
+          .lines = "(' ** On entry, Z = (0.0,0.0).')",
+          .code = QE_COMPLEX_ZERO,
+          .text = "QE_COMPLEX_ZERO:\n    On entry, z = (0.0,0.0)."};
+}
+constexpr WorkerFailure negative_order(int message) {
+  return {.ierror = 1,
+          .message = message,
+          .lines = "(' ** On entry, FNU .LT. 0: FNU = ',E13.5,'.')",
+          .code = QE_REAL,
+          .text = "QE_REAL:\n    On entry, fnu = %s.\nConstraint: fnu >= 0."};
+}
+constexpr WorkerFailure scale_letter(int message) {
+  return {.ierror = 1, .message = message, .lines = "(' ** On entry, SCAL has an illegal value: SCAL = ''',A1,'''.')"};
+}
+constexpr WorkerFailure count(int message) {
+  return {.ierror = 1,
+          .message = message,
+          .lines = "(' ** On entry, N .LE. 0: N = ',I16,'.')",
+          .code = QE_INT,
+          .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 1."};
+}
+constexpr WorkerFailure az_beyond_bound(int ierror, int message) {
+  return {.ierror = ierror,
+          .message = message,
+          .lines = "(' ** No computation because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')",
+          .code = QE_TOTAL_PRECISION_LOSS,
+          .text = "QE_TOTAL_PRECISION_LOSS:\n    No computation because abs(z) = %s > %s."};
+}
+constexpr WorkerFailure fn_beyond_bound(int ierror, int message) {
+  return {.ierror = ierror,
+          .message = message,
+          .lines = "(' ** No computation because FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')",
+          .code = QE_TOTAL_PRECISION_LOSS,
+          .text = "QE_TOTAL_PRECISION_LOSS:\n    No computation because fnu + n - 1 = %s > %s."};
+}
+constexpr WorkerFailure az_precision_loss(int ierror, int message) {
+  return {.ierror = ierror,
+          .message = message,
+          .lines = "(' ** Results lack precision because abs(Z) =',1P,E13.5,' .GT.',E13.5,'.')",
+          .code = QW_SOME_PRECISION_LOSS,
+          .text = "QW_SOME_PRECISION_LOSS:\n    Results lack precision because abs(z) = %s > %s."};
+}
+// The order's warning of K and J (the Hankel worker words its own).
+constexpr WorkerFailure fn_precision_loss(int ierror, int message) {
+  return {.ierror = ierror,
+          .message = message,
+          .lines = "(' ** Results lack precision because FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')",
+          .code = QW_SOME_PRECISION_LOSS,
+          .text = "QW_SOME_PRECISION_LOSS:\n    Results lack precision because fnu + n - 1 = %s > %s."};
+}
+constexpr WorkerFailure fn_too_large(int ierror, int message) {
+  return {.ierror = ierror,
+          .message = message,
+          .lines = "(' ** No computation because FNU+N-1 =',1P,E13.5,' is too large.')",
+          .code = QE_OVERFLOW_LIKELY,
+          .text = "QE_OVERFLOW_LIKELY:\n    No computation because fnu + n - 1 = %s is too large."};
+}
+// |z| below the underflow limit; the two workers space their lines apart.
+constexpr WorkerFailure az_too_small(int ierror, int message, const char *lines) {
+  return {.ierror = ierror,
+          .message = message,
+          .lines = lines,
+          .code = QE_OVERFLOW_LIKELY,
+          .text = "QE_OVERFLOW_LIKELY:\n    No computation because abs(z) = %s < %s."};
+}
+constexpr WorkerFailure termination(int ierror, int message) {
+  return {.ierror = ierror,
+          .message = message,
+          .lines = "(' ** No computation - algorithm termination condition not met.')",
+          .code = QE_TERMINATION_FAILURE,
+          .text = "QE_TERMINATION_FAILURE:\n    No computation - algorithm termination condition not met."};
+}
+// The Airy workers' letters.
+constexpr WorkerFailure airy_deriv_letter() {
+  return {.ierror = 1, .message = 99999, .lines = "(' ** On entry, DERIV has illegal value: DERIV = ''',A1,'''.')"};
+}
+constexpr WorkerFailure airy_scale_letter() {
+  return {.ierror = 1, .message = 99998, .lines = "(' ** On entry, SCAL has illegal value: SCAL = ''',A1,'''.')"};
+}
+
+}  // namespace complex_bessel_rows
 
 // Failures of the by-reference Airy worker and their public messages.
-// The letters' failures cannot reach the public routine (code 0).
 inline constexpr WorkerFailure kS17dgfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, DERIV has illegal value: DERIV = ''',A1,'''.')"},
-    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, SCAL has illegal value: SCAL = ''',A1,'''.')"},
-    {.ierror = 4,
-     .message = 99997,
-     .lines = QEL_CB_LINES_AZ_BOUND,
-     .code = QE_TOTAL_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_TOTAL},
-    {.ierror = 3,
-     .message = 99996,
-     .lines = QEL_CB_LINES_AZ_LOSS,
-     .code = QW_SOME_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_LOSS},
-    {.ierror = 5,
-     .message = 99995,
-     .lines = QEL_CB_LINES_TERMINATION,
-     .code = QE_TERMINATION_FAILURE,
-     .text = QEL_CB_TEXT_TERMINATION},
+    complex_bessel_rows::airy_deriv_letter(),
+    complex_bessel_rows::airy_scale_letter(),
+    complex_bessel_rows::az_beyond_bound(4, 99997),
+    complex_bessel_rows::az_precision_loss(3, 99996),
+    complex_bessel_rows::termination(5, 99995),
     {.ierror = 2,
      .message = 99994,
      .lines = "(' ** No computation because real(ZTA) too large, where ZTA = (2/3)*Z**(3/2).')",
@@ -282,26 +338,13 @@ void qel_bessel_k_continuation(QelComplex z, double fnu, int kode, int mr, int n
 
 }  // namespace byval
 
-// Failures of the Bi worker and their public messages (the letters'
-// failures cannot reach the public routine: code 0).
+// Failures of the Bi worker and their public messages.
 inline constexpr WorkerFailure kS17dhfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, DERIV has illegal value: DERIV = ''',A1,'''.')"},
-    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, SCAL has illegal value: SCAL = ''',A1,'''.')"},
-    {.ierror = 4,
-     .message = 99997,
-     .lines = QEL_CB_LINES_AZ_BOUND,
-     .code = QE_TOTAL_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_TOTAL},
-    {.ierror = 3,
-     .message = 99996,
-     .lines = QEL_CB_LINES_AZ_LOSS,
-     .code = QW_SOME_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_LOSS},
-    {.ierror = 5,
-     .message = 99995,
-     .lines = QEL_CB_LINES_TERMINATION,
-     .code = QE_TERMINATION_FAILURE,
-     .text = QEL_CB_TEXT_TERMINATION},
+    complex_bessel_rows::airy_deriv_letter(),
+    complex_bessel_rows::airy_scale_letter(),
+    complex_bessel_rows::az_beyond_bound(4, 99997),
+    complex_bessel_rows::az_precision_loss(3, 99996),
+    complex_bessel_rows::termination(5, 99995),
     {.ierror = 2,
      .message = 99994,
      .lines = "(' ** No computation because real(Z) =',1P,E13.5,' is too large when SCAL = ''U''.')",
@@ -327,50 +370,26 @@ void S17DHF(const char *deriv, int deriv_len, const QelComplex *z, const char *s
 // (code 0).
 
 inline constexpr WorkerFailure kS17dlfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_Z_ZERO, .code = QE_COMPLEX_ZERO, .text = QEL_CB_TEXT_ZERO},
-    {.ierror = 1, .message = 99998, .lines = QEL_CB_LINES_FNU, .code = QE_REAL, .text = QEL_CB_TEXT_FNU},
-    {.ierror = 1, .message = 99997, .lines = QEL_CB_LINES_SCAL},
-    {.ierror = 1, .message = 99996, .lines = QEL_CB_LINES_N, .code = QE_INT, .text = QEL_CB_TEXT_N},
+    complex_bessel_rows::zero_z(99999),
+    complex_bessel_rows::negative_order(99998),
+    complex_bessel_rows::scale_letter(99997),
+    complex_bessel_rows::count(99996),
     {.ierror = 1,
      .message = 99995,
      .lines = "(' ** On entry, M has illegal value: M = ',I16,'.')",
      .code = QE_INT,
      .text = "QE_INT:\n    On entry, m has illegal value: m = %s."},
-    {.ierror = 5,
-     .message = 99988,
-     .lines = QEL_CB_LINES_AZ_BOUND,
-     .code = QE_TOTAL_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_TOTAL},
-    {.ierror = 5,
-     .message = 99989,
-     .lines = QEL_CB_LINES_FN_BOUND,
-     .code = QE_TOTAL_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_FN_TOTAL},
-    {.ierror = 4,
-     .message = 99994,
-     .lines = QEL_CB_LINES_AZ_LOSS,
-     .code = QW_SOME_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_LOSS},
+    complex_bessel_rows::az_beyond_bound(5, 99988),
+    complex_bessel_rows::fn_beyond_bound(5, 99989),
+    complex_bessel_rows::az_precision_loss(4, 99994),
     {.ierror = 4,
      .message = 99993,
      .lines = "(' ** Results lack precision, FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')",
      .code = QW_SOME_PRECISION_LOSS,
      .text = "QW_SOME_PRECISION_LOSS:\n    Results lack precision, fnu + n - 1 = %s > %s."},
-    {.ierror = 3,
-     .message = 99991,
-     .lines = QEL_CB_LINES_FN_LARGE,
-     .code = QE_OVERFLOW_LIKELY,
-     .text = QEL_CB_TEXT_FN_LARGE},
-    {.ierror = 2,
-     .message = 99990,
-     .lines = "(' ** No computation because abs(Z) =',1P,E13.5,' .LT. ',E13.5,'.')",
-     .code = QE_OVERFLOW_LIKELY,
-     .text = QEL_CB_TEXT_AZ_SMALL},
-    {.ierror = 6,
-     .message = 99992,
-     .lines = QEL_CB_LINES_TERMINATION,
-     .code = QE_TERMINATION_FAILURE,
-     .text = QEL_CB_TEXT_TERMINATION},
+    complex_bessel_rows::fn_too_large(3, 99991),
+    complex_bessel_rows::az_too_small(2, 99990, "(' ** No computation because abs(Z) =',1P,E13.5,' .LT. ',E13.5,'.')"),
+    complex_bessel_rows::termination(6, 99992),
 };
 
 // S17DCF's own failures are its argument checks, with the message numbers
@@ -379,81 +398,33 @@ inline constexpr WorkerFailure kS17dlfFailures[] = {
 // use the rows of S17DLF.
 
 inline constexpr WorkerFailure kS18dcfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_Z_ZERO, .code = QE_COMPLEX_ZERO, .text = QEL_CB_TEXT_ZERO},
-    {.ierror = 1, .message = 99998, .lines = QEL_CB_LINES_FNU, .code = QE_REAL, .text = QEL_CB_TEXT_FNU},
-    {.ierror = 1, .message = 99997, .lines = QEL_CB_LINES_SCAL},
-    {.ierror = 1, .message = 99996, .lines = QEL_CB_LINES_N, .code = QE_INT, .text = QEL_CB_TEXT_N},
-    {.ierror = 5,
-     .message = 99989,
-     .lines = QEL_CB_LINES_AZ_BOUND,
-     .code = QE_TOTAL_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_TOTAL},
-    {.ierror = 5,
-     .message = 99990,
-     .lines = QEL_CB_LINES_FN_BOUND,
-     .code = QE_TOTAL_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_FN_TOTAL},
-    {.ierror = 4,
-     .message = 99995,
-     .lines = QEL_CB_LINES_AZ_LOSS,
-     .code = QW_SOME_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_LOSS},
-    {.ierror = 4,
-     .message = 99994,
-     .lines = "(' ** Results lack precision because FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')",
-     .code = QW_SOME_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_FN_LOSS},
-    {.ierror = 3,
-     .message = 99992,
-     .lines = QEL_CB_LINES_FN_LARGE,
-     .code = QE_OVERFLOW_LIKELY,
-     .text = QEL_CB_TEXT_FN_LARGE},
-    {.ierror = 2,
-     .message = 99991,
-     .lines = "(' ** No computation because abs(Z) =',1P,E13.5,' .LT.',E13.5,'.')",
-     .code = QE_OVERFLOW_LIKELY,
-     .text = QEL_CB_TEXT_AZ_SMALL},
-    {.ierror = 6,
-     .message = 99993,
-     .lines = QEL_CB_LINES_TERMINATION,
-     .code = QE_TERMINATION_FAILURE,
-     .text = QEL_CB_TEXT_TERMINATION},
+    complex_bessel_rows::zero_z(99999),
+    complex_bessel_rows::negative_order(99998),
+    complex_bessel_rows::scale_letter(99997),
+    complex_bessel_rows::count(99996),
+    complex_bessel_rows::az_beyond_bound(5, 99989),
+    complex_bessel_rows::fn_beyond_bound(5, 99990),
+    complex_bessel_rows::az_precision_loss(4, 99995),
+    complex_bessel_rows::fn_precision_loss(4, 99994),
+    complex_bessel_rows::fn_too_large(3, 99992),
+    complex_bessel_rows::az_too_small(2, 99991, "(' ** No computation because abs(Z) =',1P,E13.5,' .LT.',E13.5,'.')"),
+    complex_bessel_rows::termination(6, 99993),
 };
 
 inline constexpr WorkerFailure kS17defFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = QEL_CB_LINES_FNU, .code = QE_REAL, .text = QEL_CB_TEXT_FNU},
-    {.ierror = 1, .message = 99998, .lines = QEL_CB_LINES_SCAL},
-    {.ierror = 1, .message = 99997, .lines = QEL_CB_LINES_N, .code = QE_INT, .text = QEL_CB_TEXT_N},
-    {.ierror = 4,
-     .message = 99991,
-     .lines = QEL_CB_LINES_AZ_BOUND,
-     .code = QE_TOTAL_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_TOTAL},
-    {.ierror = 4,
-     .message = 99992,
-     .lines = QEL_CB_LINES_FN_BOUND,
-     .code = QE_TOTAL_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_FN_TOTAL},
-    {.ierror = 3,
-     .message = 99996,
-     .lines = QEL_CB_LINES_AZ_LOSS,
-     .code = QW_SOME_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_AZ_LOSS},
-    {.ierror = 3,
-     .message = 99995,
-     .lines = "(' ** Results lack precision because FNU+N-1 =',1P,E13.5,' .GT.',E13.5,'.')",
-     .code = QW_SOME_PRECISION_LOSS,
-     .text = QEL_CB_TEXT_FN_LOSS},
+    complex_bessel_rows::negative_order(99999),
+    complex_bessel_rows::scale_letter(99998),
+    complex_bessel_rows::count(99997),
+    complex_bessel_rows::az_beyond_bound(4, 99991),
+    complex_bessel_rows::fn_beyond_bound(4, 99992),
+    complex_bessel_rows::az_precision_loss(3, 99996),
+    complex_bessel_rows::fn_precision_loss(3, 99995),
     {.ierror = 2,
      .message = 99993,
      .lines = "(' ** No computation because imag(Z) =',1P,E13.5,' .GT.',1P,E12.5,', SCAL = ''U''.')",
      .code = QE_OVERFLOW_LIKELY,
      .text = "QE_OVERFLOW_LIKELY:\n    No computation because imag(z) = %s > %s, scal = Qel_UnscaleRes."},
-    {.ierror = 5,
-     .message = 99994,
-     .lines = QEL_CB_LINES_TERMINATION,
-     .code = QE_TERMINATION_FAILURE,
-     .text = QEL_CB_TEXT_TERMINATION},
+    complex_bessel_rows::termination(5, 99994),
 };
 
 inline constexpr WorkerFailure kS18gkfFailures[] = {
