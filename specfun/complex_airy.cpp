@@ -105,11 +105,7 @@ AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz) {
   const double fnu = (1.0 + fid) / 3.0;
   AiryLargeArgument large;
   if (!airy_large_argument<F>(z, az, &out, &large)) return out;
-  const ComplexBesselLimits &lim = large.lim;
-  const double alaz = large.alaz;
-  const double half = large.half;
-  const QelComplex csq = large.csq;
-  const QelComplex zta = large.zta;
+  const auto [lim, alaz, half, csq, zta] = large;
   int iflag = 0;
   double sfac = 1.0;
   const double aa = zta.re;

@@ -64,11 +64,7 @@ AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   double fnu = (1.0 + fid) / 3.0;
   AiryLargeArgument large;
   if (!airy_large_argument<F>(z, az, &out, &large)) return out;
-  const ComplexBesselLimits &lim = large.lim;
-  const double alaz = large.alaz;
-  const double half = large.half;
-  const QelComplex csq = large.csq;
-  QelComplex zta = large.zta;
+  auto [lim, alaz, half, csq, zta] = large;
   double sfac = 1.0;
   const double aa = std::fabs(zta.re);
   if (kode == 1 && aa >= lim.alim) {
