@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/mixture_normal_reference.h"
+#include "random/tests/seeded_fixture.h"
 #include "testing.h"
 
 namespace qel {
@@ -22,12 +24,7 @@ namespace ref = mixture_reference;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Seed {
-  int igen = 0;
-  int iseed[4] = {ref::kSeed, 0, 0, 0};
-  Seed() { g05kbc(&igen, iseed); }
-  bool operator==(const Seed &o) const { return std::equal(iseed, iseed + 4, o.iseed) && igen == o.igen; }
-};
+using Seed = testing::SeededAt<0, ref::kSeed>;
 
 double relative_worst(const std::vector<double> &got, const std::vector<double> &want) {
   double worst = 0.0;
@@ -95,63 +92,42 @@ TEST(ExponentialMixture, CumulativeSearch) {
   EXPECT_EQ(qel_cumulative_search_f(&n1, one, &u), 1);
 }
 
-struct MixtureFailure {
-  const char *what;
-  int nmix;
-  std::vector<double> a, wgt;
-  int n;
-  int code, errnum;
-  const char *message;
-};
-
 TEST(ExponentialMixture, FailuresReportTheRoutinesMessages) {
-  const MixtureFailure cases[] = {
-      {"nmix 0", 0, {1.0}, {1.0}, 3, QE_INT, 1, "QE_INT:\n    On entry, nmix = 0.\nConstraint: nmix >= 1."},
-      {"nmix -2", -2, {1.0}, {1.0}, 3, QE_INT, 1, "QE_INT:\n    On entry, nmix = -2.\nConstraint: nmix >= 1."},
-      {"n", 2, {1.0, 2.0}, {0.5, 0.5}, -1, QE_INT, 5, "QE_INT:\n    On entry, n = -1.\nConstraint: n >= 0. "},
-      {"a",
-       3,
-       {1.0, 2.0, 0.0},
-       {0.2, 0.3, 0.5},
-       3,
-       QE_REAL_ARRAY_ELEM_CONS,
-       2,
-       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, a[i-1] <= 0.0: i = 3, a[i-1] = 0.0000000E+00."},
-      {"a NaN", 2, {kNaN, 2.0}, {0.5, 0.5}, 3, QE_REAL_ARRAY_ELEM_CONS, 2, nullptr},
-      {"wgt",
-       2,
-       {1.0, 2.0},
-       {1.5, -0.5},
-       3,
-       QE_REAL_ARRAY_ELEM_CONS,
-       3,
-       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, wgt[i-1] < 0.0: i = 2, wgt[i-1] = -0.5000000E+00."},
-      {"sum",
-       1,
-       {1.0},
-       {0.9999},
-       3,
-       QE_REAL,
-       4,
-       "QE_REAL:\n    On entry, sum of weights wgt is not equal to 1.0: sum = 0.9999000E+00."},
+  using V = std::vector<double>;
+  struct Args {
+    int nmix = 2;
+    V a = {1.0, 2.0}, wgt = {0.5, 0.5};
+    int n = 3;
   };
-  for (const MixtureFailure &c : cases) {
-    SCOPED_TRACE(c.what);
-    Seed s;
-    const Seed before = s;
-    std::vector<double> wgt = c.wgt;
-    double x[4] = {-7, -7, -7, -7};
-    QelErrorRecord rec{};
-    g05lqc(c.nmix, c.a.data(), wgt.data(), c.n, x, s.igen, s.iseed, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    if (c.message != nullptr) {
-      EXPECT_STREQ(rec.message, c.message);
-    }
-    EXPECT_TRUE(s == before);
-    EXPECT_EQ(wgt, c.wgt);
-    for (double v : x) EXPECT_EQ(v, -7.0);
-  }
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &c) {
+        Seed s;
+        const Seed before = s;
+        std::vector<double> wgt = c.wgt;
+        double x[4] = {-7, -7, -7, -7};
+        QelErrorRecord rec{};
+        g05lqc(c.nmix, c.a.data(), wgt.data(), c.n, x, s.igen, s.iseed, &rec);
+        EXPECT_TRUE(same_state(s, before));
+        EXPECT_EQ(wgt, c.wgt);
+        for (double v : x) EXPECT_EQ(v, -7.0);
+        return rec;
+      },
+      {
+          {set(&Args::nmix, 0), {QE_INT, "QE_INT:\n    On entry, nmix = 0.\nConstraint: nmix >= 1.", 1}},
+          {set(&Args::nmix, -2), {QE_INT, "QE_INT:\n    On entry, nmix = -2.\nConstraint: nmix >= 1.", 1}},
+          {set(&Args::n, -1), {QE_INT, "QE_INT:\n    On entry, n = -1.\nConstraint: n >= 0. ", 5}},
+          {set(&Args::nmix, 3).set(&Args::a, V{1.0, 2.0, 0.0}).set(&Args::wgt, V{0.2, 0.3, 0.5}),
+           {QE_REAL_ARRAY_ELEM_CONS,
+            "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, a[i-1] <= 0.0: i = 3, a[i-1] = 0.0000000E+00.", 2}},
+          {set(&Args::a, V{kNaN, 2.0}), {QE_REAL_ARRAY_ELEM_CONS, nullptr, 2}},
+          {set(&Args::wgt, V{1.5, -0.5}),
+           {QE_REAL_ARRAY_ELEM_CONS,
+            "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, wgt[i-1] < 0.0: i = 2, wgt[i-1] = -0.5000000E+00.", 3}},
+          {set(&Args::nmix, 1).set(&Args::a, V{1.0}).set(&Args::wgt, V{0.9999}),
+           {QE_REAL, "QE_REAL:\n    On entry, sum of weights wgt is not equal to 1.0: sum = 0.9999000E+00.", 4}},
+      });
   // Weights within rounding of 1 pass.
   Seed s;
   const double a[2] = {1.0, 2.0}, wgt[2] = {0.5, 0.5 + 1e-17};
@@ -252,59 +228,64 @@ TEST(MultivariateNormal, SampleMomentsAndSetUpOnly) {
     }
 }
 
-struct NormalFailure {
-  const char *what;
-  Qel_StorageOrder order;
-  int mode, n, ic;
-  double r0;  // the stored dimension for mode 2
-  bool negative_diagonal;
-  int code, errnum;
-  const char *message;
-};
-
 TEST(MultivariateNormal, FailuresReportTheRoutinesMessages) {
-  const NormalFailure cases[] = {
-      {"n 0", Qel_ColMajor, 0, 0, 3, 0, false, QE_INT, 0, "QE_INT:\n  On entry, n = 0.\n  Constraint: n>0."},
-      {"order", 0, 0, 2, 3, 0, false, QE_BAD_PARAM, 0,
-       "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-      {"row-major ic 0", Qel_RowMajor, 0, 2, 0, 0, false, QE_INT, 0,
-       "QE_INT:\n  On entry, ic = 0.\n  Constraint: ic > 0."},
-      {"row-major ic < n", Qel_RowMajor, 0, 3, 2, 0, false, QE_INT_2, 0,
-       "QE_INT_2:\n  On entry, ic = 2, n = 3.\n  Constraint: ic>=n."},
-      {"column-major ic < n", Qel_ColMajor, 0, 3, 2, 0, false, QE_INT_2, 3,
-       "QE_INT_2:\nOn entry, ic = 2, n = 3.\n    Constraint: ic >= n."},
-      {"mode 3", Qel_ColMajor, 3, 2, 3, 0, false, QE_INT, 4,
-       "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. "},
-      {"negative diagonal", Qel_RowMajor, 0, 3, 3, 0, true, QE_POS_DEF, 5,
-       "QE_POS_DEF:\n    The covariance matrix c is not positive semi-definite\nto   machine precision ."},
-      {"another n", Qel_ColMajor, 2, 2, 3, 3.5, false, QE_INT_2, 6,
-       "QE_INT_2:\n    n is not the same as when r was set up in a previous call.\nPrevious value = 3, n = 2."},
-      {"r(1) not a number", Qel_ColMajor, 2, 2, 3, kNaN, false, QE_INT_2, 6,
-       "QE_INT_2:\n    n is not the same as when r was set up in a previous call.\nPrevious value = 0, n = 2."},
-      {"r(1) beyond int", Qel_ColMajor, 2, 2, 3, 4294967298.5, false, QE_INT_2, 6,
-       "QE_INT_2:\n    n is not the same as when r was set up in a previous call.\nPrevious value = 4294967298, n = "
-       "2."},
+  struct Args {
+    Qel_StorageOrder order = Qel_ColMajor;
+    int mode = 0, n = 2, ic = 3;
+    double r0 = 0;  // the stored dimension for mode 2
+    bool negative_diagonal = false;
   };
-  for (const NormalFailure &c : cases) {
-    SCOPED_TRACE(c.what);
-    double cov[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    if (c.negative_diagonal) cov[4] = -1.0;
-    const double mean[3] = {0, 0, 0};
-    double r[20];
-    std::fill(r, r + 20, -3.0);
-    r[0] = c.r0;
-    double x[3] = {-7, -7, -7};
-    Seed s;
-    const Seed before = s;
-    QelErrorRecord rec{};
-    rec.errnum = -99;
-    g05lzc(c.order, c.mode, c.n, mean, cov, c.ic, x, s.igen, s.iseed, r, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum == 0 ? -99 : c.errnum);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_TRUE(s == before);
-    for (double v : x) EXPECT_EQ(v, -7.0);
-  }
+  // The record's errnum starts at -99: a failure that sets no failure
+  // number leaves it so.
+  constexpr int kUnset = -99;
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &c) {
+        double cov[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        if (c.negative_diagonal) cov[4] = -1.0;
+        const double mean[3] = {0, 0, 0};
+        double r[20];
+        std::fill(r, r + 20, -3.0);
+        r[0] = c.r0;
+        double x[3] = {-7, -7, -7};
+        Seed s;
+        const Seed before = s;
+        QelErrorRecord rec{};
+        rec.errnum = kUnset;
+        g05lzc(c.order, c.mode, c.n, mean, cov, c.ic, x, s.igen, s.iseed, r, &rec);
+        EXPECT_TRUE(same_state(s, before));
+        for (double v : x) EXPECT_EQ(v, -7.0);
+        return rec;
+      },
+      {
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n>0.", kUnset}},
+          {set(&Args::order, 0),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", kUnset}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::ic, 0),
+           {QE_INT, "QE_INT:\n  On entry, ic = 0.\n  Constraint: ic > 0.", kUnset}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::n, 3).set(&Args::ic, 2),
+           {QE_INT_2, "QE_INT_2:\n  On entry, ic = 2, n = 3.\n  Constraint: ic>=n.", kUnset}},
+          {set(&Args::n, 3).set(&Args::ic, 2),
+           {QE_INT_2, "QE_INT_2:\nOn entry, ic = 2, n = 3.\n    Constraint: ic >= n.", 3}},
+          {set(&Args::mode, 3), {QE_INT, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. ", 4}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::n, 3).set(&Args::negative_diagonal, true),
+           {QE_POS_DEF,
+            "QE_POS_DEF:\n    The covariance matrix c is not positive semi-definite\nto   machine precision .", 5}},
+          {set(&Args::mode, 2).set(&Args::r0, 3.5),
+           {QE_INT_2,
+            "QE_INT_2:\n    n is not the same as when r was set up in a previous call.\nPrevious value = 3, n = 2.",
+            6}},
+          {set(&Args::mode, 2).set(&Args::r0, kNaN),
+           {QE_INT_2,
+            "QE_INT_2:\n    n is not the same as when r was set up in a previous call.\nPrevious value = 0, n = 2.",
+            6}},
+          {set(&Args::mode, 2).set(&Args::r0, 4294967298.5),
+           {QE_INT_2,
+            "QE_INT_2:\n    n is not the same as when r was set up in a previous call.\nPrevious value = 4294967298, n "
+            "= 2.",
+            6}},
+      });
   const double mean[1] = {0}, cov[1] = {1};
   double x[1], r[3];
   int iseed[4] = {1, 0, 0, 0};

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/worker.h"
 #include "random/qel_random.h"
 #include "random/tests/multivariate_arma_reference.h"
+#include "random/tests/seeded_fixture.h"
+#include "script_handler.h"
 #include "testing.h"
 
 namespace qel {
@@ -45,12 +48,7 @@ int reference_length(int k, int p, int q) {
          ((p + q) * (p + q) + 1) * k * k + (4 * (p + q) + 3) * k + 4;
 }
 
-struct Seed {
-  int igen = 0;
-  int iseed[4] = {ref::kSeriesSeed, 0, 0, 0};
-  Seed() { g05kbc(&igen, iseed); }
-  bool operator==(const Seed &o) const { return std::equal(iseed, iseed + 4, o.iseed) && igen == o.igen; }
-};
+using Seed = testing::SeededAt<0, ref::kSeriesSeed>;
 
 // The model's arrays in the routine's layout: var with stride k + 1, the
 // strict upper triangle and the padding NaN (only the lower triangle may
@@ -367,65 +365,65 @@ TEST(MultivariateArma, CovarianceMethodsReportFailure) {
 
 // ---- Failures of the routine
 
-struct FailureCase {
-  const char *what;
-  Qel_StorageOrder order;
-  int mode, k, p, q, pdv, n, pdx;
-  int code, errnum;
-  const char *message;
-};
-
 constexpr const char *kInternal =
     "QE_INTERNAL_ERROR:\n  An internal error has occurred in this function.\n  Check the function call and any array "
     "sizes. If the call is correct\n  then please consult QEL for assistance.";
 
 TEST(MultivariateArma, FailuresReportTheRoutinesMessages) {
-  const FailureCase cases[] = {
-      {"k", Qel_RowMajor, 2, 0, 1, 1, 2, 3, 3, QE_INT, 0, "QE_INT:\n  On entry, k = 0.\n  Constraint: k >= 1."},
-      {"p", Qel_RowMajor, 2, 2, -1, 1, 2, 3, 3, QE_INT, 0, "QE_INT:\n  On entry, p = -1.\n  Constraint: p >= 0."},
-      {"q", Qel_RowMajor, 2, 2, 1, -2, 2, 3, 3, QE_INT, 0, "QE_INT:\n  On entry, q = -2.\n  Constraint: q >= 0."},
-      {"n", Qel_RowMajor, 2, 2, 1, 1, 2, -1, 3, QE_INT, 0, "QE_INT:\n  On entry, n = -1.\n  Constraint: n >= 0."},
-      {"nr beyond int", Qel_RowMajor, 2, 6, 4000, 4000, 6, 3, 3, QE_ALLOC_FAIL, 0,
-       "QE_ALLOC_FAIL:\n  Memory allocation failed."},
-      {"order", 0, 2, 2, 1, 1, 2, 3, 3, QE_BAD_PARAM, 0,
-       "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-      {"pdv 0", Qel_ColMajor, 2, 2, 1, 1, 0, 3, 3, QE_INT, 0, "QE_INT:\n  On entry, pdv = 0.\n  Constraint: pdv > 0."},
-      {"pdv < k", Qel_RowMajor, 2, 2, 1, 1, 1, 3, 3, QE_INT_2, 0,
-       "QE_INT_2:\n  On entry, pdv = 1, k = 2.\n  Constraint: pdv>=k."},
-      {"pdv < k column-major", Qel_ColMajor, 2, 2, 1, 1, 1, 3, 3, QE_INT_2, 0,
-       "QE_INT_2:\n  On entry, pdv = 1, k = 2.\n  Constraint: pdv>=k."},
-      {"pdx 0", Qel_RowMajor, 2, 2, 1, 1, 2, 3, 0, QE_INT, 0, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0."},
-      {"pdx < n", Qel_RowMajor, 2, 2, 1, 1, 2, 3, 2, QE_INT_2, 0,
-       "QE_INT_2:\n  On entry, n = 3, pdx = 2.\n  Constraint: pdx >= max(1,n)."},
-      {"pdx < k column-major", Qel_ColMajor, 2, 2, 1, 1, 2, 3, 1, QE_INT_2, 0,
-       "QE_INT_2:\n  On entry, pdx = 1, k = 2.\n  Constraint: pdx>=k."},
-      {"mode 4", Qel_RowMajor, 4, 2, 1, 1, 2, 3, 3, QE_INT, 6,
-       "QE_INT:\n    On entry, mode = 4.\nConstraint: 0 <= mode <= 3."},
-      {"mode -1", Qel_ColMajor, -1, 2, 1, 1, 2, 3, 2, QE_INT, 6,
-       "QE_INT:\n    On entry, mode = -1.\nConstraint: 0 <= mode <= 3."},
-      {"mode 1 on a vector never set up", Qel_RowMajor, 1, 2, 1, 1, 2, 3, 3, QE_INTERNAL_ERROR, 16, kInternal},
-      {"mode 3 on a vector never set up", Qel_RowMajor, 3, 2, 1, 1, 2, 3, 3, QE_INTERNAL_ERROR, 16, kInternal},
+  struct Args {
+    Qel_StorageOrder order = Qel_RowMajor;
+    int mode = 2, k = 2, p = 1, q = 1, pdv = 2, n = 3, pdx = 3;
   };
-  const double phi[4] = {0.5, 0.0, 0.0, 0.5};
-  const double theta[4] = {0.2, 0.0, 0.0, 0.2};
-  const double var[4] = {1.0, 0.0, 0.0, 1.0};
-  const double xmean[2] = {0.0, 0.0};
-  for (const FailureCase &c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<double> r(400, 0.0);
-    std::vector<double> x(64, -7.0);
-    Seed s;
-    const Seed before = s;
-    QelErrorRecord rec{};
-    rec.errnum = -99;
-    g05pcc(c.order, c.mode, c.k, xmean, c.p, phi, c.q, theta, var, c.pdv, c.n, x.data(), c.pdx, s.igen, s.iseed,
-           r.data(), &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum == 0 ? -99 : c.errnum);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_TRUE(s == before);
-    for (double v : x) ASSERT_EQ(v, -7.0);
-  }
+  // The record's errnum starts at -99: a failure that sets no failure
+  // number leaves it so.
+  constexpr int kUnset = -99;
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &c) {
+        const double phi[4] = {0.5, 0.0, 0.0, 0.5};
+        const double theta[4] = {0.2, 0.0, 0.0, 0.2};
+        const double var[4] = {1.0, 0.0, 0.0, 1.0};
+        const double xmean[2] = {0.0, 0.0};
+        std::vector<double> r(400, 0.0);
+        std::vector<double> x(64, -7.0);
+        Seed s;
+        const Seed before = s;
+        QelErrorRecord rec{};
+        rec.errnum = kUnset;
+        g05pcc(c.order, c.mode, c.k, xmean, c.p, phi, c.q, theta, var, c.pdv, c.n, x.data(), c.pdx, s.igen, s.iseed,
+               r.data(), &rec);
+        EXPECT_TRUE(same_state(s, before));
+        for (double v : x) EXPECT_EQ(v, -7.0);
+        return rec;
+      },
+      {
+          {set(&Args::k, 0), {QE_INT, "QE_INT:\n  On entry, k = 0.\n  Constraint: k >= 1.", kUnset}},
+          {set(&Args::p, -1), {QE_INT, "QE_INT:\n  On entry, p = -1.\n  Constraint: p >= 0.", kUnset}},
+          {set(&Args::q, -2), {QE_INT, "QE_INT:\n  On entry, q = -2.\n  Constraint: q >= 0.", kUnset}},
+          {set(&Args::n, -1), {QE_INT, "QE_INT:\n  On entry, n = -1.\n  Constraint: n >= 0.", kUnset}},
+          // A reference vector longer than the int range.
+          {set(&Args::k, 6).set(&Args::p, 4000).set(&Args::q, 4000).set(&Args::pdv, 6),
+           {QE_ALLOC_FAIL, "QE_ALLOC_FAIL:\n  Memory allocation failed.", kUnset}},
+          {set(&Args::order, 0),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", kUnset}},
+          {set(&Args::order, Qel_ColMajor).set(&Args::pdv, 0),
+           {QE_INT, "QE_INT:\n  On entry, pdv = 0.\n  Constraint: pdv > 0.", kUnset}},
+          {set(&Args::pdv, 1), {QE_INT_2, "QE_INT_2:\n  On entry, pdv = 1, k = 2.\n  Constraint: pdv>=k.", kUnset}},
+          {set(&Args::order, Qel_ColMajor).set(&Args::pdv, 1),
+           {QE_INT_2, "QE_INT_2:\n  On entry, pdv = 1, k = 2.\n  Constraint: pdv>=k.", kUnset}},
+          {set(&Args::pdx, 0), {QE_INT, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0.", kUnset}},
+          {set(&Args::pdx, 2),
+           {QE_INT_2, "QE_INT_2:\n  On entry, n = 3, pdx = 2.\n  Constraint: pdx >= max(1,n).", kUnset}},
+          {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 1),
+           {QE_INT_2, "QE_INT_2:\n  On entry, pdx = 1, k = 2.\n  Constraint: pdx>=k.", kUnset}},
+          {set(&Args::mode, 4), {QE_INT, "QE_INT:\n    On entry, mode = 4.\nConstraint: 0 <= mode <= 3.", 6}},
+          {set(&Args::order, Qel_ColMajor).set(&Args::mode, -1).set(&Args::pdx, 2),
+           {QE_INT, "QE_INT:\n    On entry, mode = -1.\nConstraint: 0 <= mode <= 3.", 6}},
+          // Modes 1 and 3 on a vector never set up.
+          {set(&Args::mode, 1), {QE_INTERNAL_ERROR, kInternal, 16}},
+          {set(&Args::mode, 3), {QE_INTERNAL_ERROR, kInternal, 16}},
+      });
 }
 
 TEST(MultivariateArma, NullPointersInOrder) {
@@ -560,42 +558,34 @@ TEST(MultivariateArmaExports, SameSeriesAsTheDirectCall) {
 }
 
 TEST(MultivariateArmaExports, FailureReachesTheScriptHandler) {
-  std::vector<std::pair<int, std::string>> seen;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    seen.push_back({v[1].i, v[2].s});
-  });
-  QelErrorRecord rec{};
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
   const double phi[1] = {1.0}, theta[1] = {0.0}, var[1] = {1.0}, xmean[1] = {0.0};
   double x[2], r[64];
   int iseed[4] = {1, 0, 0, 0};
-  zu::ArgList args;
-  args.i32(Qel_RowMajor)
-      .i32(2)
-      .i32(1)
-      .ptr(xmean)
-      .i32(1)
-      .ptr(phi)
-      .i32(0)
-      .ptr(theta)
-      .ptr(var)
-      .i32(1)
-      .i32(2)
-      .ptr(x)
-      .i32(2)
-      .i32(0)
-      .ptr(iseed)
-      .ptr(r)
-      .ptr(&rec);
-  testing::library().call<void>("g05pcc_zudl", args);
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], std::make_pair(2042, std::string("g05pcc")));
+  const QelErrorRecord rec =
+      testing::report_through_script<QelErrorRecord>(2042, "g05pcc", [&](QelErrorRecord *record) {
+        zu::ArgList args;
+        args.i32(Qel_RowMajor)
+            .i32(2)
+            .i32(1)
+            .ptr(xmean)
+            .i32(1)
+            .ptr(phi)
+            .i32(0)
+            .ptr(theta)
+            .ptr(var)
+            .i32(1)
+            .i32(2)
+            .ptr(x)
+            .i32(2)
+            .i32(0)
+            .ptr(iseed)
+            .ptr(r)
+            .ptr(record);
+        testing::library().call<void>("g05pcc_zudl", args);
+      });
   EXPECT_STREQ(
       rec.message,
       "QE_OUTSIDE_STATIONARITY:\n    On entry, the AR parameter matrices are outside the stationarity region.");
-  zu::unregister_function(handler);
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 }  // namespace

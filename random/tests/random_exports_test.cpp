@@ -3,12 +3,15 @@
 // values are compared with the reference streams.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "random/qel_random.h"
 #include "random/tests/random_reference.h"
+#include "random/tests/seeded_fixture.h"
+#include "script_handler.h"
 #include "testing.h"
 
 namespace {
@@ -75,16 +78,14 @@ TEST(RandomExports, ThreadStatePointersAndSaveRestore) {
   const double a = next_uniform(), b = next_uniform();
   // Restore with a script handler: swapped during the call, called with the
   // success report, written back afterwards.
-  std::vector<std::pair<int, std::string>> calls;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    calls.push_back({v[1].i, v[2].s});
-  });
+  auto handler = std::make_unique<qel::testing::ScriptHandler>();
+  std::vector<std::pair<int, std::string>> &calls = handler->calls;
   QelErrorRecord rec{};
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
+  rec.handler = handler->as<QelErrorHandler>();
   zu::ArgList cgc;
   cgc.ptr(istate).ptr(xstate).ptr(&rec);
   lib().call<void>("g05cgc_zudl", cgc);
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
+  EXPECT_EQ(rec.handler, handler->as<QelErrorHandler>());
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], std::make_pair(0, std::string("g05cgc")));
   EXPECT_EQ(next_uniform(), a);
@@ -115,7 +116,7 @@ TEST(RandomExports, ThreadStatePointersAndSaveRestore) {
   EXPECT_EQ(ejc.read(), 5);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], std::make_pair(0, std::string("g05ejc")));
-  zu::unregister_function(handler);
+  handler.reset();
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
@@ -185,9 +186,9 @@ TEST(RandomExports, SeededVariates) {
   };
   for (const Call &c : calls) {
     SCOPED_TRACE(c.name);
-    int igen = 1, iseed[4] = {11, 12, 13, 14};
-    g05kbc(&igen, iseed);
-    int direct_seed[4] = {iseed[0], iseed[1], iseed[2], iseed[3]};
+    qel::testing::SeededAt<1, 11, 12, 13, 14> hosted, direct;
+    const int igen = hosted.igen;
+    int *iseed = hosted.iseed, *direct_seed = direct.iseed;
     double x[5] = {}, y[5] = {};
     QelErrorRecord rec{};
     zu::ArgList args;
@@ -215,7 +216,7 @@ TEST(RandomExports, SeededVariates) {
     if (n == "g05lnc") g05lnc(r[0], r[1], 5, y, igen, direct_seed, nullptr);
     if (n == "g05lpc") g05lpc(r[0], 5, y, igen, direct_seed, nullptr);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(x[i], y[i]);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(iseed[i], direct_seed[i]);
+    EXPECT_TRUE(same_state(hosted, direct));
   }
   // Bernoulli: an int result; p = 1 gives 1.
   int iseed[4] = {1, 0, 0, 0};
@@ -226,22 +227,14 @@ TEST(RandomExports, SeededVariates) {
   EXPECT_EQ(kec.read(), 4);
   // A failure reaches a script handler through the trampoline; the record
   // holds the script's handler again afterwards.
-  std::vector<std::pair<int, std::string>> seen;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    seen.push_back({v[1].i, v[2].s});
-  });
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
   double x[2];
-  zu::ArgList lpc;
-  lpc.f64(-1.0).i32(2).ptr(x).i32(0).ptr(iseed).ptr(&rec);
-  lib().call<void>("g05lpc_zudl", lpc);
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], std::make_pair(static_cast<int>(QE_REAL), std::string("g05lpc")));
+  rec = qel::testing::report_through_script<QelErrorRecord>(QE_REAL, "g05lpc", [&](QelErrorRecord *record) {
+    zu::ArgList lpc;
+    lpc.f64(-1.0).i32(2).ptr(x).i32(0).ptr(iseed).ptr(record);
+    lib().call<void>("g05lpc_zudl", lpc);
+  });
   EXPECT_EQ(rec.errnum, 1);
   EXPECT_STREQ(rec.message, "QE_REAL:\n    On entry, vk = -0.10000E+01.\nConstraint: vk > 0.0.");
-  zu::unregister_function(handler);
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 // The chapter's whole export set: every routine of the chapter and the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -12,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/worker.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/seeded_arrays_reference.h"
+#include "random/tests/seeded_fixture.h"
 
 extern "C" void dsyev_(const char *jobz, const char *uplo, const int *n, double *a, const int *lda, double *w,
                        double *work, const int *lwork, int *info, std::size_t jobz_len, std::size_t uplo_len);
@@ -25,25 +28,11 @@ namespace {
 
 namespace ref = arrays_reference;
 
-struct Seed {
-  int igen;
-  int iseed[4];
-};
+using Seed = testing::SeededGenerator;
 
-Seed start(int igen) {
-  Seed s{igen, {0, 0, 0, 0}};
-  if (igen == 0) {
-    s.iseed[0] = ref::kBasicSeed;
-  } else {
-    for (int k = 0; k < 4; ++k) s.iseed[k] = ref::kWichmannHillSeed + k;
-  }
-  g05kbc(&s.igen, s.iseed);
-  return s;
-}
-
-void expect_state(const Seed &s, const int (&expected)[4]) {
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(s.iseed[k], expected[k]) << "iseed[" << k << "]";
-}
+// The basic generator from {kBasicSeed, 0, 0, 0}, a Wichmann-Hill generator
+// from kWichmannHillSeed and the three seeds after it.
+Seed start(int igen) { return Seed::either(igen, ref::kBasicSeed, ref::kWichmannHillSeed); }
 
 // Eigenvalues (ascending) of a symmetric column-major matrix, by LAPACK.
 std::vector<double> eigenvalues(std::vector<double> a, int n) {
@@ -141,65 +130,68 @@ TEST(RandomOrthogonal, AppliesTheSameQToAGivenMatrixInBothOrders) {
 }
 
 TEST(RandomOrthogonal, Failures) {
-  struct Case {
-    const char *what;
-    Qel_StorageOrder order;
-    Qel_ApplySide side;
-    Qel_InitMatrix init;
-    int m;
-    int n;
-    int pda;
-    int null_arg;  // 1 a, 2 iseed
-    int code;
-    int errnum;  // -1: not written
-    const char *message;
+  struct Args {
+    Qel_StorageOrder order = Qel_ColMajor;
+    Qel_ApplySide side = Qel_LeftSide;
+    Qel_InitMatrix init = Qel_InputA;
+    int m = 3, n = 3, pda = 3;
+    int null_arg = 0;  // 1 a, 2 iseed
   };
-  const Case cases[] = {
-      {"a null", Qel_ColMajor, Qel_LeftSide, Qel_InputA, 3, 3, 3, 1, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."},
-      {"iseed null", Qel_ColMajor, Qel_LeftSide, Qel_InputA, 3, 3, 3, 2, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value."},
-      {"side", Qel_ColMajor, 77, Qel_InputA, 3, 3, 3, 0, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter side had an illegal value."},
-      {"init", Qel_ColMajor, Qel_LeftSide, 1473, 3, 3, 3, 0, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter init had an illegal value."},
-      {"left m = 1", Qel_ColMajor, Qel_LeftSide, Qel_InputA, 1, 3, 3, 0, QE_ENUM_INT, -1,
-       "QE_ENUM_INT:\n  On entry, side = Qel_LeftSide, m = 1.\n  Constraint: if (side == Qel_LeftSide) then m > 1 "
-       "else m >= 1."},
-      {"right m = 0", Qel_ColMajor, Qel_RightSide, Qel_InputA, 0, 3, 3, 0, QE_ENUM_INT, -1,
-       "QE_ENUM_INT:\n  On entry, side = Qel_RightSide, m = 0.\n  Constraint: if (side == Qel_LeftSide) then m > 1 "
-       "else m >= 1."},
-      {"right n = 1", Qel_ColMajor, Qel_RightSide, Qel_InputA, 3, 1, 3, 0, QE_ENUM_INT, -1,
-       "QE_ENUM_INT:\n  On entry, side = Qel_RightSide, n = 1.\n  Constraint: if (side == Qel_RightSide) then n > "
-       "1 else n >= 1."},
-      {"left n = 0", Qel_ColMajor, Qel_LeftSide, Qel_InputA, 3, 0, 3, 0, QE_ENUM_INT, -1,
-       "QE_ENUM_INT:\n  On entry, side = Qel_LeftSide, n = 0.\n  Constraint: if (side == Qel_RightSide) then n > 1 "
-       "else n >= 1."},
-      {"row pda 0", Qel_RowMajor, Qel_LeftSide, Qel_InputA, 3, 3, 0, 0, QE_INT, -1,
-       "QE_INT:\n  On entry, pda = 0.\n  Constraint: pda > 0."},
-      {"row pda < n", Qel_RowMajor, Qel_LeftSide, Qel_InputA, 3, 3, 2, 0, QE_INT_2, -1,
-       "QE_INT_2:\n  On entry, pda = 2, n = 3.\n  Constraint: pda>=n."},
-      {"column pda < m", Qel_ColMajor, Qel_LeftSide, Qel_InputA, 3, 3, 2, 0, QE_INT_2, 1,
-       "QE_INT_2:\n    On entry, pda = 2, m = 3.\nConstraint: pda >= m."},
-      {"order", 99, Qel_LeftSide, Qel_InputA, 3, 3, 3, 0, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    Seed s = start(0);
-    const Seed before = s;
-    double a[12];
-    for (double &v : a) v = 3.0;
-    QelErrorRecord rec{};
-    rec.errnum = -1;
-    g05qac(c.order, c.side, c.init, c.m, c.n, c.null_arg == 1 ? nullptr : a, c.pda, s.igen,
-           c.null_arg == 2 ? nullptr : s.iseed, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    EXPECT_STREQ(rec.message, c.message);
-    for (double v : a) EXPECT_EQ(v, 3.0);
-    EXPECT_EQ(std::memcmp(before.iseed, s.iseed, sizeof s.iseed), 0);
-  }
+  constexpr int kUnset = -1;  // errnum not written
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &c) {
+        Seed s = start(0);
+        const Seed before = s;
+        double a[12];
+        for (double &v : a) v = 3.0;
+        QelErrorRecord rec{};
+        rec.errnum = kUnset;
+        g05qac(c.order, c.side, c.init, c.m, c.n, c.null_arg == 1 ? nullptr : a, c.pda, s.igen,
+               c.null_arg == 2 ? nullptr : s.iseed, &rec);
+        for (double v : a) EXPECT_EQ(v, 3.0);
+        EXPECT_TRUE(same_state(s, before));
+        return rec;
+      },
+      {
+          {set(&Args::null_arg, 1),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 2),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
+          {set(&Args::side, 77),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter side had an illegal value.", kUnset}},
+          {set(&Args::init, 1473),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter init had an illegal value.", kUnset}},
+          {set(&Args::m, 1),
+           {QE_ENUM_INT,
+            "QE_ENUM_INT:\n  On entry, side = Qel_LeftSide, m = 1.\n  Constraint: if (side == Qel_LeftSide) then m > 1 "
+            "else m >= 1.",
+            kUnset}},
+          {set(&Args::side, Qel_RightSide).set(&Args::m, 0),
+           {QE_ENUM_INT,
+            "QE_ENUM_INT:\n  On entry, side = Qel_RightSide, m = 0.\n  Constraint: if (side == Qel_LeftSide) then m > "
+            "1 "
+            "else m >= 1.",
+            kUnset}},
+          {set(&Args::side, Qel_RightSide).set(&Args::n, 1),
+           {QE_ENUM_INT,
+            "QE_ENUM_INT:\n  On entry, side = Qel_RightSide, n = 1.\n  Constraint: if (side == Qel_RightSide) then n "
+            "> 1 else n >= 1.",
+            kUnset}},
+          {set(&Args::n, 0),
+           {QE_ENUM_INT,
+            "QE_ENUM_INT:\n  On entry, side = Qel_LeftSide, n = 0.\n  Constraint: if (side == Qel_RightSide) then n > "
+            "1 else n >= 1.",
+            kUnset}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pda, 0),
+           {QE_INT, "QE_INT:\n  On entry, pda = 0.\n  Constraint: pda > 0.", kUnset}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pda, 2),
+           {QE_INT_2, "QE_INT_2:\n  On entry, pda = 2, n = 3.\n  Constraint: pda>=n.", kUnset}},
+          {set(&Args::pda, 2), {QE_INT_2, "QE_INT_2:\n    On entry, pda = 2, m = 3.\nConstraint: pda >= m.", 1}},
+          {set(&Args::order, 99),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", kUnset}},
+      });
 }
 
 // The worker refuses an orthogonal matrix of order 1 after writing the
@@ -293,8 +285,7 @@ TEST(RandomCorrelation, RoundedCosineNeverGivesNaN) {
     // comes from a block of two, the sign from one further draw.
     Seed s{};
     for (int seed = 1;; ++seed) {
-      s = Seed{1, {seed, seed + 1, seed + 2, seed + 3}};
-      g05kbc(&s.igen, s.iseed);
+      s = Seed(1, {seed, seed + 1, seed + 2, seed + 3});
       Seed probe = s;
       double u[2];
       const int two = 2;
@@ -312,61 +303,56 @@ TEST(RandomCorrelation, RoundedCosineNeverGivesNaN) {
 
 TEST(RandomCorrelation, Failures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    const char *what;
-    Qel_StorageOrder order;
-    int n;
-    double d[3];
-    int pdc;
-    double eps;
-    int null_arg;  // 1 d, 2 c, 3 iseed
-    int code;
-    int errnum;  // -1: not written
-    const char *message;  // null: not compared
+  struct Args {
+    Qel_StorageOrder order = Qel_ColMajor;
+    int n = 3;
+    std::array<double, 3> d = {1, 1, 1};
+    int pdc = 3;
+    double eps = 1e-10;
+    int null_arg = 0;  // 1 d, 2 c, 3 iseed
   };
-  const Case cases[] = {
-      {"d null", Qel_ColMajor, 3, {1, 1, 1}, 3, 1e-10, 1, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter d had an illegal value."},
-      {"c null", Qel_ColMajor, 3, {1, 1, 1}, 3, 1e-10, 2, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter c had an illegal value."},
-      {"iseed null", Qel_ColMajor, 3, {1, 1, 1}, 3, 1e-10, 3, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value."},
-      {"n", Qel_ColMajor, 0, {1, 1, 1}, 3, 1e-10, 0, QE_INT, -1, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."},
-      {"row pdc 0", Qel_RowMajor, 3, {1, 1, 1}, 0, 1e-10, 0, QE_INT, -1,
-       "QE_INT:\n  On entry, pdc = 0.\n  Constraint: pdc > 0."},
-      {"row pdc < n", Qel_RowMajor, 3, {1, 1, 1}, 2, 1e-10, 0, QE_INT_2, -1,
-       "QE_INT_2:\n  On entry, pdc = 2, n = 3.\n  Constraint: pdc>=n."},
-      {"column pdc < n", Qel_ColMajor, 3, {1, 1, 1}, 2, 1e-10, 0, QE_INT_2, 1,
-       "QE_INT_2:\n    On entry, pdc = 2, n = 3.\nConstraint: pdc >= n."},
-      {"order", 7, 3, {1, 1, 1}, 3, 1e-10, 0, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-      {"eps small", Qel_ColMajor, 3, {1, 1, 1}, 3, 1e-16, 0, QE_REAL, 1,
-       "QE_REAL:\n    On entry, eps < n* machine precision: eps = 0.10000E-15."},
-      {"eps NaN", Qel_ColMajor, 3, {1, 1, 1}, 3, nan, 0, QE_REAL, 1, nullptr},
-      {"negative", Qel_ColMajor, 3, {3.0, -1e-300, 0.0}, 3, 1e-10, 0, 2046, 2,
-       "QE_NEGATIVE_EIGVAL:\n    On entry, an eigenvalue is negative."},
-      {"NaN eigenvalue", Qel_ColMajor, 3, {1.0, nan, 2.0}, 3, 1e-10, 0, 2046, 2, nullptr},
-      {"sum", Qel_ColMajor, 3, {1.0, 1.0, 1.5}, 3, 1e-10, 0, 2045, 2,
-       "QE_EIGVAL_SUM:\n    On entry, the eigenvalues do not sum to n."},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    Seed s = start(0);
-    const Seed before = s;
-    double m[9];
-    for (double &v : m) v = 6.0;
-    QelErrorRecord rec{};
-    rec.errnum = -1;
-    g05qbc(c.order, c.n, c.null_arg == 1 ? nullptr : c.d, c.null_arg == 2 ? nullptr : m, c.pdc, c.eps, s.igen,
-           c.null_arg == 3 ? nullptr : s.iseed, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    if (c.message != nullptr) {
-      EXPECT_STREQ(rec.message, c.message);
-    }
-    for (double v : m) EXPECT_EQ(v, 6.0);
-    EXPECT_EQ(std::memcmp(before.iseed, s.iseed, sizeof s.iseed), 0);
-  }
+  constexpr int kUnset = -1;  // errnum not written
+  using testing::set;
+  using D = std::array<double, 3>;
+  testing::check_failures(
+      Args{},
+      [](Args &c) {
+        Seed s = start(0);
+        const Seed before = s;
+        double m[9];
+        for (double &v : m) v = 6.0;
+        QelErrorRecord rec{};
+        rec.errnum = kUnset;
+        g05qbc(c.order, c.n, c.null_arg == 1 ? nullptr : c.d.data(), c.null_arg == 2 ? nullptr : m, c.pdc, c.eps,
+               s.igen, c.null_arg == 3 ? nullptr : s.iseed, &rec);
+        for (double v : m) EXPECT_EQ(v, 6.0);
+        EXPECT_TRUE(same_state(s, before));
+        return rec;
+      },
+      {
+          {set(&Args::null_arg, 1),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter d had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 2),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter c had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 3),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1.", kUnset}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pdc, 0),
+           {QE_INT, "QE_INT:\n  On entry, pdc = 0.\n  Constraint: pdc > 0.", kUnset}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pdc, 2),
+           {QE_INT_2, "QE_INT_2:\n  On entry, pdc = 2, n = 3.\n  Constraint: pdc>=n.", kUnset}},
+          {set(&Args::pdc, 2), {QE_INT_2, "QE_INT_2:\n    On entry, pdc = 2, n = 3.\nConstraint: pdc >= n.", 1}},
+          {set(&Args::order, 7),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", kUnset}},
+          {set(&Args::eps, 1e-16),
+           {QE_REAL, "QE_REAL:\n    On entry, eps < n* machine precision: eps = 0.10000E-15.", 1}},
+          {set(&Args::eps, nan), {QE_REAL, nullptr, 1}},
+          {set(&Args::d, D{3.0, -1e-300, 0.0}),
+           {2046, "QE_NEGATIVE_EIGVAL:\n    On entry, an eigenvalue is negative.", 2}},
+          {set(&Args::d, D{1.0, nan, 2.0}), {2046, nullptr, 2}},
+          {set(&Args::d, D{1.0, 1.0, 1.5}),
+           {2045, "QE_EIGVAL_SUM:\n    On entry, the eigenvalues do not sum to n.", 2}},
+      });
 }
 
 // All eigenvalues 1: the start matrix is already the identity within eps,

@@ -11,26 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_families_reference.h"
+#include "random/tests/seeded_fixture.h"
 
 namespace qel {
 namespace {
 
 namespace ref = discrete_families_reference;
 
-struct Seed {
-  int igen = 1;
-  int iseed[4] = {1234, 5678, 91011, 1213};
-  Seed() { g05kbc(&igen, iseed); }
-};
-
-bool same_state(const Seed &a, const Seed &b) {
-  for (int k = 0; k < 4; ++k)
-    if (a.iseed[k] != b.iseed[k]) return false;
-  return a.igen == b.igen;
-}
+using Seed = testing::SeededAt<1, 1234, 5678, 91011, 1213>;
 
 TEST(RandomTwoWayTables, FrequenciesMatchExactProbabilities) {
   for (const ref::TwoWayCase &c : ref::kTwoWay) {
@@ -158,63 +150,68 @@ TEST(RandomTwoWayTables, SetUpThenDrawEqualsOneCall) {
 }
 
 TEST(RandomTwoWayTables, Failures) {
-  const int totr[] = {3, 4}, totc[] = {2, 5};
-  const int negr[] = {-1, 8}, negc[] = {9, -2};
-  const int more[] = {3, 5};
-  const int big[] = {INT_MAX, INT_MAX};
-  const struct {
-    const char *name;
-    Qel_StorageOrder order;
-    int mode, nrow, ncol;
-    const int *tr, *tc;
-    int pdx, nr, code, errnum;
-    const char *message;
-  } cases[] = {
-      {"nrow", Qel_RowMajor, 2, 1, 2, totr, totc, 2, 11, QE_INT, 0, "QE_INT:\n  On entry, nrow = 1.\n  Constraint: nrow >= 2."},
-      {"ncol", Qel_RowMajor, 2, 2, 0, totr, totc, 2, 11, QE_INT, 0, "QE_INT:\n  On entry, ncol = 0.\n  Constraint: ncol >= 2."},
-      {"pdx", Qel_RowMajor, 2, 2, 2, totr, totc, 0, 11, QE_INT, 0, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0."},
-      {"pdx < ncol", Qel_RowMajor, 2, 2, 2, totr, totc, 1, 11, QE_INT_2, 0,
-       "QE_INT_2:\n  On entry, pdx = 1, ncol = 2.\n  Constraint: pdx>=ncol."},
-      {"pdx < nrow", Qel_ColMajor, 2, 2, 2, totr, totc, 1, 11, QE_INT_2, 3,
-       "QE_INT_2:\n    On entry, pdx = 1, nrow = 2.\nConstraint: pdx >= nrow."},
-      {"order", 7, 2, 2, 2, totr, totc, 2, 11, QE_BAD_PARAM, 0, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-      {"mode", Qel_RowMajor, 3, 2, 2, totr, totc, 2, 11, QE_INT, 1,
-       "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. "},
-      {"negative row", Qel_RowMajor, 0, 2, 2, negr, totc, 2, 11, QE_REAL_ARRAY_ELEM_CONS, 4,
-       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, totr has at least one negative element."},
-      {"negative column", Qel_RowMajor, 0, 2, 2, totr, negc, 2, 11, QE_REAL_ARRAY_ELEM_CONS, 4,
-       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, totc has at least one negative element."},
-      {"sums", Qel_RowMajor, 2, 2, 2, more, totc, 2, 11, 2047, 5,
-       "QE_REAL_ARRAYS_SUM:\n    On entry, the arrays totr and totc do not sum to the same total:\ntotr array total is "
-       "8  totc array total is 7."},
-      {"sums beyond int", Qel_RowMajor, 2, 2, 2, big, totc, 2, 11, 2047, 5,
-       "QE_REAL_ARRAYS_SUM:\n    On entry, the arrays totr and totc do not sum to the same total:\ntotr array total is "
-       "4294967294  totc array total is 7."},
-      {"nr", Qel_RowMajor, 0, 2, 2, totr, totc, 2, 10, QE_INT, 6,
-       "QE_INT:\n    On entry, nr not large enough,\nnr = 10. Minimum length required = 11."},
-      {"changed shape", Qel_RowMajor, 1, 2, 2, totr, totc, 2, 11, QE_PREV_CALL, 7,
-       "QE_PREV_CALL:\n    nrow or ncol is not the same as when r\nwas set up in a previous call.\nPrevious value of "
-       "nrow = 3, nrow = 2.\nPrevious value of ncol = 2, ncol = 2."},
+  static const int totr[] = {3, 4}, totc[] = {2, 5};
+  static const int negr[] = {-1, 8}, negc[] = {9, -2};
+  static const int more[] = {3, 5};
+  static const int big[] = {INT_MAX, INT_MAX};
+  struct Args {
+    Qel_StorageOrder order = Qel_RowMajor;
+    int mode = 2, nrow = 2, ncol = 2;
+    const int *tr = totr, *tc = totc;
+    int pdx = 2, nr = 11;
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    Seed s;
-    const Seed before = s;
-    int x[8];
-    for (int &v : x) v = -7;
-    double r[16];
-    for (double &v : r) v = -3.0;
-    r[0] = 3.0;  // set up for a 3 x 2 table
-    r[1] = 2.0;
-    QelErrorRecord rec{};
-    g05qdc(c.order, c.mode, c.nrow, c.ncol, c.tr, c.tc, x, c.pdx, s.igen, s.iseed, r, c.nr, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_TRUE(same_state(s, before));
-    for (int v : x) EXPECT_EQ(v, -7);
-    EXPECT_EQ(r[3], -3.0);
-  }
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &a) {
+        Seed s;
+        const Seed before = s;
+        int x[8];
+        for (int &v : x) v = -7;
+        double r[16];
+        for (double &v : r) v = -3.0;
+        r[0] = 3.0;  // set up for a 3 x 2 table
+        r[1] = 2.0;
+        QelErrorRecord rec{};
+        g05qdc(a.order, a.mode, a.nrow, a.ncol, a.tr, a.tc, x, a.pdx, s.igen, s.iseed, r, a.nr, &rec);
+        EXPECT_TRUE(same_state(s, before));
+        for (int v : x) EXPECT_EQ(v, -7);
+        EXPECT_EQ(r[3], -3.0);
+        return rec;
+      },
+      {
+          {set(&Args::nrow, 1), {QE_INT, "QE_INT:\n  On entry, nrow = 1.\n  Constraint: nrow >= 2.", 0}},
+          {set(&Args::ncol, 0), {QE_INT, "QE_INT:\n  On entry, ncol = 0.\n  Constraint: ncol >= 2.", 0}},
+          {set(&Args::pdx, 0), {QE_INT, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0.", 0}},
+          {set(&Args::pdx, 1), {QE_INT_2, "QE_INT_2:\n  On entry, pdx = 1, ncol = 2.\n  Constraint: pdx>=ncol.", 0}},
+          {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 1),
+           {QE_INT_2, "QE_INT_2:\n    On entry, pdx = 1, nrow = 2.\nConstraint: pdx >= nrow.", 3}},
+          {set(&Args::order, 7), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", 0}},
+          {set(&Args::mode, 3), {QE_INT, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. ", 1}},
+          {set(&Args::mode, 0).set(&Args::tr, negr),
+           {QE_REAL_ARRAY_ELEM_CONS, "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, totr has at least one negative element.",
+            4}},
+          {set(&Args::mode, 0).set(&Args::tc, negc),
+           {QE_REAL_ARRAY_ELEM_CONS, "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, totc has at least one negative element.",
+            4}},
+          {set(&Args::tr, more),
+           {2047,
+            "QE_REAL_ARRAYS_SUM:\n    On entry, the arrays totr and totc do not sum to the same total:\ntotr array "
+            "total is 8  totc array total is 7.",
+            5}},
+          {set(&Args::tr, big),
+           {2047,
+            "QE_REAL_ARRAYS_SUM:\n    On entry, the arrays totr and totc do not sum to the same total:\ntotr array "
+            "total is 4294967294  totc array total is 7.",
+            5}},
+          {set(&Args::mode, 0).set(&Args::nr, 10),
+           {QE_INT, "QE_INT:\n    On entry, nr not large enough,\nnr = 10. Minimum length required = 11.", 6}},
+          {set(&Args::mode, 1),
+           {QE_PREV_CALL,
+            "QE_PREV_CALL:\n    nrow or ncol is not the same as when r\nwas set up in a previous call.\nPrevious value "
+            "of nrow = 3, nrow = 2.\nPrevious value of ncol = 2, ncol = 2.",
+            7}},
+      });
 }
 
 TEST(RandomTwoWayTables, ChangedTotalsRefusedInModeOne) {

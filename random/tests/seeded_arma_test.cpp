@@ -9,29 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/qel_random.h"
 #include "random/tests/seeded_arrays_reference.h"
+#include "random/tests/seeded_fixture.h"
 
 namespace qel {
 namespace {
 
 namespace ref = arrays_reference;
 
-struct Seed {
-  int igen;
-  int iseed[4];
-};
+using Seed = testing::SeededGenerator;
 
-Seed start(int igen) {
-  Seed s{igen, {0, 0, 0, 0}};
-  if (igen == 0) {
-    s.iseed[0] = ref::kBasicSeed;
-  } else {
-    for (int k = 0; k < 4; ++k) s.iseed[k] = ref::kWichmannHillSeed + k;
-  }
-  g05kbc(&s.igen, s.iseed);
-  return s;
-}
+// The basic generator from {kBasicSeed, 0, 0, 0}, a Wichmann-Hill generator
+// from kWichmannHillSeed and the three seeds after it.
+Seed start(int igen) { return Seed::either(igen, ref::kBasicSeed, ref::kWichmannHillSeed); }
 
 int length(int p, int q) { return p + q + 5 + std::max(p, q + 1); }
 
@@ -151,76 +143,68 @@ TEST(SeededArma, DegenerateModels) {
 
 TEST(SeededArma, Failures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    const char *what;
-    int mode;
-    int p;
-    int q;
-    double avar;
-    int n;
-    double phi0;
-    int null_arg;  // 0 none, 1 phi .. 6 r
-    int code;
-    int errnum;  // -1: not written
-    const char *message;  // null: not compared
+  struct Args {
+    int mode = 2, p = 1, q = 1;
+    double avar = 1.0;
+    int n = 5;
+    double phi0 = 0.5;
+    int null_arg = 0;  // 0 none, 1 phi .. 6 r
   };
-  const Case cases[] = {
-      {"n", 2, 1, 1, 1.0, -1, 0.5, 0, QE_INT, 1, "QE_INT:\n    On entry, n = -1.\nConstraint: n >= 0. "},
-      {"avar", 2, 1, 1, -1.0, 5, 0.5, 0, QE_REAL, 4,
-       "QE_REAL:\n    On entry, avar = -0.1000000E+01.\nConstraint: avar >= 0.0."},
-      {"avar NaN", 2, 1, 1, nan, 5, 0.5, 0, QE_REAL, 4, nullptr},
-      {"mode 3", 3, 1, 1, 1.0, 5, 0.5, 0, QE_INT, 5, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode > <=."},
-      {"mode -1", -1, 1, 1, 1.0, 5, 0.5, 0, QE_INT, 5,
-       "QE_INT:\n    On entry, mode = -1.\nConstraint: 0 <= mode > <=."},
-      {"p", 2, -1, 1, 1.0, 5, 0.5, 0, QE_INT, -1, "QE_INT:\n  On entry, p = -1.\n  Constraint: p >= 0."},
-      {"q", 2, 1, -2, 1.0, 5, 0.5, 0, QE_INT, -1, "QE_INT:\n  On entry, q = -2.\n  Constraint: q >= 0."},
-      {"unit root", 2, 1, 1, 1.0, 5, 1.0, 0, 2039, 7,
-       "QE_STATIONARY_AR:\n    phi does not define a stationary autoregresive process."},
-      {"explosive", 2, 1, 1, 1.0, 5, -1.5, 0, 2039, 7, nullptr},
-      {"phi null", 2, 1, 1, 1.0, 5, 0.5, 1, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter phi had an illegal value."},
-      {"theta null", 2, 1, 1, 1.0, 5, 0.5, 2, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter theta had an illegal value."},
-      {"var null", 2, 1, 1, 1.0, 5, 0.5, 3, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter var had an illegal value."},
-      {"x null", 2, 1, 1, 1.0, 5, 0.5, 4, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter x had an illegal value."},
-      {"iseed null", 2, 1, 1, 1.0, 5, 0.5, 5, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value."},
-      {"r null", 2, 1, 1, 1.0, 5, 0.5, 6, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter r had an illegal value."},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    Seed s = start(0);
-    const Seed before = s;
-    const double phi[] = {c.phi0};
-    const double theta[] = {0.2};
-    double r[20];
-    double x[5];
-    for (double &v : r) v = -9.0;
-    for (double &v : x) v = -9.0;
-    double var = -9.0;
-    QelErrorRecord rec{};
-    rec.errnum = -1;
-    g05pac(c.mode, 0.0, c.p, c.null_arg == 1 ? nullptr : phi, c.q, c.null_arg == 2 ? nullptr : theta, c.avar,
-           c.null_arg == 3 ? nullptr : &var, c.n, c.null_arg == 4 ? nullptr : x, s.igen,
-           c.null_arg == 5 ? nullptr : s.iseed, c.null_arg == 6 ? nullptr : r, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    if (c.message != nullptr) {
-      EXPECT_STREQ(rec.message, c.message);
-    }
-    for (double v : x) EXPECT_EQ(v, -9.0);
-    if (c.code == 2039) {
-      // The failed factor is in var; the draws before it moved the state.
-      EXPECT_LE(var, 4.0 * std::numeric_limits<double>::epsilon());
-    } else {
-      EXPECT_EQ(var, -9.0);
-      for (double v : r) EXPECT_EQ(v, -9.0);
-      EXPECT_EQ(std::memcmp(before.iseed, s.iseed, sizeof s.iseed), 0);
-    }
-  }
+  constexpr int kUnset = -1;  // errnum not written
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &c) {
+        Seed s = start(0);
+        const Seed before = s;
+        const double phi[] = {c.phi0};
+        const double theta[] = {0.2};
+        double r[20];
+        double x[5];
+        for (double &v : r) v = -9.0;
+        for (double &v : x) v = -9.0;
+        double var = -9.0;
+        QelErrorRecord rec{};
+        rec.errnum = kUnset;
+        g05pac(c.mode, 0.0, c.p, c.null_arg == 1 ? nullptr : phi, c.q, c.null_arg == 2 ? nullptr : theta, c.avar,
+               c.null_arg == 3 ? nullptr : &var, c.n, c.null_arg == 4 ? nullptr : x, s.igen,
+               c.null_arg == 5 ? nullptr : s.iseed, c.null_arg == 6 ? nullptr : r, &rec);
+        for (double v : x) EXPECT_EQ(v, -9.0);
+        if (rec.code == 2039) {
+          // The failed factor is in var; the draws before it moved the state.
+          EXPECT_LE(var, 4.0 * std::numeric_limits<double>::epsilon());
+        } else {
+          EXPECT_EQ(var, -9.0);
+          for (double v : r) EXPECT_EQ(v, -9.0);
+          EXPECT_TRUE(same_state(s, before));
+        }
+        return rec;
+      },
+      {
+          {set(&Args::n, -1), {QE_INT, "QE_INT:\n    On entry, n = -1.\nConstraint: n >= 0. ", 1}},
+          {set(&Args::avar, -1.0),
+           {QE_REAL, "QE_REAL:\n    On entry, avar = -0.1000000E+01.\nConstraint: avar >= 0.0.", 4}},
+          {set(&Args::avar, nan), {QE_REAL, nullptr, 4}},
+          {set(&Args::mode, 3), {QE_INT, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode > <=.", 5}},
+          {set(&Args::mode, -1), {QE_INT, "QE_INT:\n    On entry, mode = -1.\nConstraint: 0 <= mode > <=.", 5}},
+          {set(&Args::p, -1), {QE_INT, "QE_INT:\n  On entry, p = -1.\n  Constraint: p >= 0.", kUnset}},
+          {set(&Args::q, -2), {QE_INT, "QE_INT:\n  On entry, q = -2.\n  Constraint: q >= 0.", kUnset}},
+          {set(&Args::phi0, 1.0),
+           {2039, "QE_STATIONARY_AR:\n    phi does not define a stationary autoregresive process.", 7}},
+          {set(&Args::phi0, -1.5), {2039, nullptr, 7}},
+          {set(&Args::null_arg, 1),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter phi had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 2),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter theta had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 3),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter var had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 4),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter x had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 5),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 6),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter r had an illegal value.", kUnset}},
+      });
 }
 
 // A continuation checks the stored header against the vector's length as

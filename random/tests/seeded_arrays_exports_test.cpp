@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "random/qel_random.h"
+#include "random/tests/seeded_fixture.h"
+#include "script_handler.h"
 #include "testing.h"
 
 namespace {
 
 zu::Library &lib() { return qel::testing::library(); }
 
-struct Seed {
-  int igen = 1;
-  int iseed[4] = {31, 32, 33, 34};
-  Seed() { g05kbc(&igen, iseed); }
-};
-
-void expect_same_state(const Seed &a, const Seed &b) {
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(a.iseed[k], b.iseed[k]);
-}
+using Seed = qel::testing::SeededAt<1, 31, 32, 33, 34>;
 
 TEST(SeededArraysExports, SameResultsAsDirectCalls) {
   {
@@ -35,7 +29,7 @@ TEST(SeededArraysExports, SameResultsAsDirectCalls) {
     g05nac(b, 7, t.igen, t.iseed, nullptr);
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(a[i], b[i]);
-    expect_same_state(s, t);
+    EXPECT_TRUE(same_state(s, t));
   }
   {
     Seed s, t;
@@ -49,7 +43,7 @@ TEST(SeededArraysExports, SameResultsAsDirectCalls) {
     g05nbc(pop, 9, b, 4, t.igen, t.iseed, nullptr);
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], b[i]);
-    expect_same_state(s, t);
+    EXPECT_TRUE(same_state(s, t));
   }
   {
     Seed s, t;
@@ -66,7 +60,7 @@ TEST(SeededArraysExports, SameResultsAsDirectCalls) {
     EXPECT_EQ(var, var2);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(x[i], y[i]);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(r[i], q[i]);
-    expect_same_state(s, t);
+    EXPECT_TRUE(same_state(s, t));
   }
   {
     Seed s, t;
@@ -80,7 +74,7 @@ TEST(SeededArraysExports, SameResultsAsDirectCalls) {
     g05qac(Qel_RowMajor, Qel_RightSide, Qel_InitializeI, 3, 4, b, 4, t.igen, t.iseed, nullptr);
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(a[i], b[i], 1e-15);
-    expect_same_state(s, t);
+    EXPECT_TRUE(same_state(s, t));
   }
   {
     Seed s, t;
@@ -94,29 +88,21 @@ TEST(SeededArraysExports, SameResultsAsDirectCalls) {
     g05qbc(Qel_ColMajor, 3, d, b, 3, 1e-12, t.igen, t.iseed, nullptr);
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(a[i], b[i], 1e-15);
-    expect_same_state(s, t);
+    EXPECT_TRUE(same_state(s, t));
   }
 }
 
 TEST(SeededArraysExports, FailureReachesTheScriptHandler) {
-  std::vector<std::pair<int, std::string>> seen;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    seen.push_back({v[1].i, v[2].s});
-  });
-  QelErrorRecord rec{};
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
   int iseed[4] = {1, 0, 0, 0};
   const double d[2] = {1.0, 1.5};
   double c[4];
-  zu::ArgList args;
-  args.i32(Qel_ColMajor).i32(2).ptr(d).ptr(c).i32(2).f64(1e-10).i32(0).ptr(iseed).ptr(&rec);
-  lib().call<void>("g05qbc_zudl", args);
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], std::make_pair(2045, std::string("g05qbc")));
+  const QelErrorRecord rec =
+      qel::testing::report_through_script<QelErrorRecord>(2045, "g05qbc", [&](QelErrorRecord *record) {
+        zu::ArgList args;
+        args.i32(Qel_ColMajor).i32(2).ptr(d).ptr(c).i32(2).f64(1e-10).i32(0).ptr(iseed).ptr(record);
+        lib().call<void>("g05qbc_zudl", args);
+      });
   EXPECT_EQ(rec.errnum, 2);
-  zu::unregister_function(handler);
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 }  // namespace

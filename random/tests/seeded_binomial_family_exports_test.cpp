@@ -8,19 +8,23 @@
 #include <vector>
 
 #include "random/qel_random.h"
+#include "random/tests/seeded_fixture.h"
+#include "script_handler.h"
 #include "testing.h"
 
 namespace {
 
 zu::Library &lib() { return qel::testing::library(); }
 
+using Seed = qel::testing::SeededAt<1, 31, 32, 33, 34>;
+
 TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
   for (const char *name : {"g05mjc", "g05mcc", "g05mkc", "g05mlc", "g05mzc", "g05mrc", "g05qdc"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
-    int igen = 1, iseed[4] = {31, 32, 33, 34};
-    g05kbc(&igen, iseed);
-    int direct_seed[4] = {iseed[0], iseed[1], iseed[2], iseed[3]};
+    Seed hosted, direct;
+    const int igen = hosted.igen;
+    int *iseed = hosted.iseed, *direct_seed = direct.iseed;
     int x[6] = {}, y[6] = {};
     double r[200] = {}, s[200] = {};
     QelErrorRecord rec{};
@@ -55,30 +59,22 @@ TEST(SeededBinomialFamilyExports, SameVariatesAsDirectCalls) {
     EXPECT_EQ(args.read(), n == "g05mkc" ? 8 : n == "g05mlc" ? 10 : n == "g05mzc" ? 11 : n == "g05mrc" ? 12 : n == "g05qdc" ? 13 : 9);  // every argument read
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(x[i], y[i]);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(iseed[i], direct_seed[i]);
+    EXPECT_TRUE(same_state(hosted, direct));
     for (int i = 0; i < 200; ++i) EXPECT_EQ(r[i], s[i]);
   }
 }
 
 TEST(SeededBinomialFamilyExports, FailureReachesTheScriptHandler) {
-  std::vector<std::pair<int, std::string>> seen;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    seen.push_back({v[1].i, v[2].s});
-  });
-  QelErrorRecord rec{};
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
   int iseed[4] = {1, 0, 0, 0};
   int x[2];
   double r[4];
-  zu::ArgList args;
-  args.i32(3).f64(-1.0).i32(2).ptr(x).i32(0).ptr(iseed).ptr(r).ptr(&rec);
-  lib().call<void>("g05mkc_zudl", args);
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], std::make_pair(static_cast<int>(QE_REAL), std::string("g05mkc")));
+  const QelErrorRecord rec =
+      qel::testing::report_through_script<QelErrorRecord>(QE_REAL, "g05mkc", [&](QelErrorRecord *record) {
+        zu::ArgList args;
+        args.i32(3).f64(-1.0).i32(2).ptr(x).i32(0).ptr(iseed).ptr(r).ptr(record);
+        lib().call<void>("g05mkc_zudl", args);
+      });
   EXPECT_STREQ(rec.message, "QE_REAL:\n    On entry, lambda = -0.1000000E+01.\nConstraint: lambda >= 0.0.");
-  zu::unregister_function(handler);
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 }  // namespace

@@ -10,28 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/internal.h"
 #include "foundation/worker.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_families_reference.h"
+#include "random/tests/seeded_fixture.h"
 
 namespace qel {
 namespace {
 
 namespace ref = discrete_families_reference;
 
-struct Seed {
-  int igen = 0;
-  int iseed[4] = {ref::kSeed, 0, 0, 0};
-  Seed() { g05kbc(&igen, iseed); }
-};
-
-bool same_state(const Seed &a, const Seed &b) {
-  for (int k = 0; k < 4; ++k)
-    if (a.iseed[k] != b.iseed[k]) return false;
-  return a.igen == b.igen;
-}
+using Seed = testing::SeededAt<0, ref::kSeed>;
 
 // The length of vector each routine assumes (g05mlc: ns and np too).
 int vector_length(const std::string &routine, int m, double p, int ns = 0, int np = 0) {
@@ -211,75 +203,95 @@ TEST(SeededBinomialFamily, ChangedParameterWithinTwentyEpsIsAccepted) {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct FailureCase {
+// One valid call of each routine (five variates, drawn directly) and the
+// failures of its arguments.
+struct FailureArgs {
   const char *routine;
-  int mode, m;
+  int m;
   double p;
-  int n;
-  int code;
-  int errnum;
-  const char *message;
+  int mode = 3, n = 5;
 };
 
-const FailureCase kFailures[] = {
-    {"g05mjc", 3, 5, 0.5, 0, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
-    {"g05mjc", 3, 5, -0.5, 5, QE_REAL, 3, "QE_REAL:\n    On entry, p < 0.0 or p > 1.0: p = -0.5000000E+00."},
-    {"g05mjc", 3, 5, kNaN, 5, QE_REAL, 3, nullptr},
-    {"g05mjc", 3, -2, 0.5, 5, QE_INT, 0, "QE_INT:\n  On entry, m = -2.\n  Constraint: m >= 0."},
-    {"g05mjc", 4, 5, 0.5, 5, QE_INT, 0, "QE_INT:\n  On entry, mode = 4.\n  Constraint: 0 <= mode <= 3."},
-    {"g05mjc", 1, 5, 0.5, 5, QE_PREV_CALL, 6,
-     "QE_PREV_CALL:\n    p or m is not the same as when r was set up in a previous call.\nPrevious value of p = "
-     "0.2500000E+00, p = 0.5000000E+00.\nPrevious value of m = 7, m = 5."},
-    {"g05mcc", 3, 5, 0.4, -3, QE_INT, 1, "QE_INT:\nOn entry, n = -3.\nConstraint: n >= 1."},
-    {"g05mcc", 3, 5, 1.0, 5, QE_REAL, 3, "QE_REAL:\n    On entry, p < 0.0 or p >= 1.0: p = 0.1000000E+01."},
-    {"g05mcc", -1, 5, 0.4, 5, QE_INT, 0, "QE_INT:\n  On entry, mode = -1.\n  Constraint: 0 <= mode <= 3."},
-    {"g05mcc", 0, 1000, 1.0 - 1e-13, 5, 2037, 6,
-     "QE_DIM_INFEASIBLE:\n    p and m are such that the reference vector length would exceed\ninteger range. We "
-     "recommend setting mode = 3."},
-    {"g05mcc", 3, 1000000000, 0.9, 5, 2037, 9,
-     "QE_DIM_INFEASIBLE:\n    p and m are such that the variates would exceed\ninteger range."},
-    {"g05mcc", 2, 1000000000, 0.9, 5, 2037, 9, nullptr},
-    {"g05mcc", 1, 7, 0.5, 5, QE_PREV_CALL, 7,
-     "QE_PREV_CALL:\n    p or m is not the same as when r was set up in a previous call.\nPrevious value of p = "
-     "0.2500000E+00, p = 0.5000000E+00.\nPrevious value of m = 7, m = 7."},
-    {"g05mkc", 3, 0, 2.0, 0, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
-    {"g05mkc", 3, 0, -1.0, 5, QE_REAL, 3, "QE_REAL:\n    On entry, lambda = -0.1000000E+01.\nConstraint: lambda >= 0.0."},
-    {"g05mkc", 3, 0, kNaN, 5, QE_REAL, 3, nullptr},
-    {"g05mkc", 5, 0, 2.0, 5, QE_INT, 0, "QE_INT:\n  On entry, mode = 5.\n  Constraint: 0 <= mode <= 3."},
-    {"g05mkc", 0, 0, 1e17, 5, 2037, 5,
-     "QE_DIM_INFEASIBLE:\n    lambda is so large that the reference vector length would exceed\ninteger range. We "
-     "recommend setting mode = 3. lambda = 0.1000000E+18."},
-    {"g05mkc", 3, 0, 2.2e9, 5, 2037, 7,
-     "QE_DIM_INFEASIBLE:\n    lambda is so large that the variates would exceed\ninteger range. lambda = "
-     "0.2200000E+10."},
-    {"g05mkc", 2, 0, 2.2e9, 5, 2037, 7, nullptr},
-    {"g05mkc", 3, 0, std::numeric_limits<double>::infinity(), 5, 2037, 7, nullptr},
-    {"g05mkc", 1, 0, 0.5, 5, QE_PREV_CALL, 6,
-     "QE_PREV_CALL:\n    lambda has changed since r was set up in a previous call.\nPrevious value of lambda = "
-     "0.2500000E+00, lambda = 0.5000000E+00."},
-};
+QelErrorRecord failing_call(FailureArgs &a) {
+  Seed s;
+  const Seed before = s;
+  int x[4] = {-7, -7, -7, -7};
+  double r[64];
+  for (double &v : r) v = -3.0;
+  r[0] = 0.25;  // a vector set up for other parameters
+  r[1] = 7.5;
+  QelErrorRecord rec{};
+  call(a.routine, a.mode, a.m, a.p, a.n, x, s, r, &rec);
+  EXPECT_TRUE(same_state(s, before));
+  for (int v : x) EXPECT_EQ(v, -7);
+  EXPECT_EQ(r[2], -3.0);
+  return rec;
+}
 
 TEST(SeededBinomialFamily, FailuresReportTheRoutinesMessages) {
-  for (const FailureCase &c : kFailures) {
-    SCOPED_TRACE(std::string(c.routine) + " mode " + std::to_string(c.mode) + " p " + std::to_string(c.p));
-    Seed s;
-    const Seed before = s;
-    int x[4] = {-7, -7, -7, -7};
-    double r[64];
-    for (double &v : r) v = -3.0;
-    r[0] = 0.25;  // a vector set up for other parameters
-    r[1] = 7.5;
-    QelErrorRecord rec{};
-    call(c.routine, c.mode, c.m, c.p, c.n, x, s, r, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    if (c.message != nullptr) {
-      EXPECT_STREQ(rec.message, c.message);
-    }
-    EXPECT_TRUE(same_state(s, before));
-    for (int v : x) EXPECT_EQ(v, -7);
-    EXPECT_EQ(r[2], -3.0);
-  }
+  using testing::set;
+  using A = FailureArgs;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  testing::check_failures(
+      A{"g05mjc", 5, 0.5}, failing_call,
+      {
+          {set(&A::n, 0), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&A::p, -0.5), {QE_REAL, "QE_REAL:\n    On entry, p < 0.0 or p > 1.0: p = -0.5000000E+00.", 3}},
+          {set(&A::p, kNaN), {QE_REAL, nullptr, 3}},
+          {set(&A::m, -2), {QE_INT, "QE_INT:\n  On entry, m = -2.\n  Constraint: m >= 0.", 0}},
+          {set(&A::mode, 4), {QE_INT, "QE_INT:\n  On entry, mode = 4.\n  Constraint: 0 <= mode <= 3.", 0}},
+          {set(&A::mode, 1),
+           {QE_PREV_CALL,
+            "QE_PREV_CALL:\n    p or m is not the same as when r was set up in a previous call.\nPrevious value of p "
+            "= 0.2500000E+00, p = 0.5000000E+00.\nPrevious value of m = 7, m = 5.",
+            6}},
+      });
+  testing::check_failures(
+      A{"g05mcc", 5, 0.4}, failing_call,
+      {
+          {set(&A::n, -3), {QE_INT, "QE_INT:\nOn entry, n = -3.\nConstraint: n >= 1.", 1}},
+          {set(&A::p, 1.0), {QE_REAL, "QE_REAL:\n    On entry, p < 0.0 or p >= 1.0: p = 0.1000000E+01.", 3}},
+          {set(&A::mode, -1), {QE_INT, "QE_INT:\n  On entry, mode = -1.\n  Constraint: 0 <= mode <= 3.", 0}},
+          {set(&A::mode, 0).set(&A::m, 1000).set(&A::p, 1.0 - 1e-13),
+           {2037,
+            "QE_DIM_INFEASIBLE:\n    p and m are such that the reference vector length would exceed\ninteger range. "
+            "We recommend setting mode = 3.",
+            6}},
+          {set(&A::m, 1000000000).set(&A::p, 0.9),
+           {2037, "QE_DIM_INFEASIBLE:\n    p and m are such that the variates would exceed\ninteger range.", 9}},
+          {set(&A::mode, 2).set(&A::m, 1000000000).set(&A::p, 0.9), {2037, nullptr, 9}},
+          {set(&A::mode, 1).set(&A::m, 7).set(&A::p, 0.5),
+           {QE_PREV_CALL,
+            "QE_PREV_CALL:\n    p or m is not the same as when r was set up in a previous call.\nPrevious value of p "
+            "= 0.2500000E+00, p = 0.5000000E+00.\nPrevious value of m = 7, m = 7.",
+            7}},
+      });
+  testing::check_failures(
+      A{"g05mkc", 0, 2.0}, failing_call,
+      {
+          {set(&A::n, 0), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&A::p, -1.0),
+           {QE_REAL, "QE_REAL:\n    On entry, lambda = -0.1000000E+01.\nConstraint: lambda >= 0.0.", 3}},
+          {set(&A::p, kNaN), {QE_REAL, nullptr, 3}},
+          {set(&A::mode, 5), {QE_INT, "QE_INT:\n  On entry, mode = 5.\n  Constraint: 0 <= mode <= 3.", 0}},
+          {set(&A::mode, 0).set(&A::p, 1e17),
+           {2037,
+            "QE_DIM_INFEASIBLE:\n    lambda is so large that the reference vector length would exceed\ninteger "
+            "range. We recommend setting mode = 3. lambda = 0.1000000E+18.",
+            5}},
+          {set(&A::p, 2.2e9),
+           {2037,
+            "QE_DIM_INFEASIBLE:\n    lambda is so large that the variates would exceed\ninteger range. lambda = "
+            "0.2200000E+10.",
+            7}},
+          {set(&A::mode, 2).set(&A::p, 2.2e9), {2037, nullptr, 7}},
+          {set(&A::p, kInf), {2037, nullptr, 7}},
+          {set(&A::mode, 1).set(&A::p, 0.5),
+           {QE_PREV_CALL,
+            "QE_PREV_CALL:\n    lambda has changed since r was set up in a previous call.\nPrevious value of lambda = "
+            "0.2500000E+00, lambda = 0.5000000E+00.",
+            6}},
+      });
 }
 
 TEST(SeededBinomialFamily, NullPointersAndShortVectors) {

@@ -7,19 +7,23 @@
 #include <vector>
 
 #include "random/qel_random.h"
+#include "random/tests/seeded_fixture.h"
+#include "script_handler.h"
 #include "testing.h"
 
 namespace {
 
 zu::Library &lib() { return qel::testing::library(); }
 
+using Seed = qel::testing::SeededAt<1, 21, 22, 23, 24>;
+
 TEST(SeededDiscreteExports, SameVariatesAsDirectCalls) {
   for (const char *name : {"g05mac", "g05mbc", "g05mdc"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
-    int igen = 1, iseed[4] = {21, 22, 23, 24};
-    g05kbc(&igen, iseed);
-    int direct_seed[4] = {iseed[0], iseed[1], iseed[2], iseed[3]};
+    Seed hosted, direct;
+    const int igen = hosted.igen;
+    int *iseed = hosted.iseed, *direct_seed = direct.iseed;
     int x[6] = {}, y[6] = {};
     double r[200] = {}, s[200] = {};
     QelErrorRecord rec{};
@@ -38,29 +42,21 @@ TEST(SeededDiscreteExports, SameVariatesAsDirectCalls) {
     EXPECT_EQ(args.read(), n == "g05mac" ? 7 : 8);  // every argument read
     EXPECT_EQ(rec.code, 0);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(x[i], y[i]);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(iseed[i], direct_seed[i]);
+    EXPECT_TRUE(same_state(hosted, direct));
     for (int i = 0; i < 200; ++i) EXPECT_EQ(r[i], s[i]);
   }
 }
 
 TEST(SeededDiscreteExports, FailureReachesTheScriptHandler) {
-  std::vector<std::pair<int, std::string>> seen;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    seen.push_back({v[1].i, v[2].s});
-  });
-  QelErrorRecord rec{};
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
   int iseed[4] = {1, 0, 0, 0};
   int x[2];
-  zu::ArgList args;
-  args.i32(5).i32(1).i32(2).ptr(x).i32(0).ptr(iseed).ptr(&rec);
-  lib().call<void>("g05mac_zudl", args);
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], std::make_pair(static_cast<int>(QE_INT_2), std::string("g05mac")));
+  const QelErrorRecord rec =
+      qel::testing::report_through_script<QelErrorRecord>(QE_INT_2, "g05mac", [&](QelErrorRecord *record) {
+        zu::ArgList args;
+        args.i32(5).i32(1).i32(2).ptr(x).i32(0).ptr(iseed).ptr(record);
+        lib().call<void>("g05mac_zudl", args);
+      });
   EXPECT_STREQ(rec.message, "QE_INT_2:\n    On entry, a = 5 and b = 1.\nConstraint: b >= a.");
-  zu::unregister_function(handler);
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 }  // namespace

@@ -10,27 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/internal.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_variates_reference.h"
+#include "random/tests/seeded_fixture.h"
 
 namespace qel {
 namespace {
 
 namespace ref = discrete_reference;
 
-struct Seed {
-  int igen = 0;
-  int iseed[4] = {ref::kSeed, 0, 0, 0};
-  Seed() { g05kbc(&igen, iseed); }
-};
-
-bool same_state(const Seed &a, const Seed &b) {
-  for (int k = 0; k < 4; ++k)
-    if (a.iseed[k] != b.iseed[k]) return false;
-  return a.igen == b.igen;
-}
+using Seed = testing::SeededAt<0, ref::kSeed>;
 
 // Length of vector each routine assumes.
 int vector_length(const std::string &routine, double param) {
@@ -196,63 +188,75 @@ TEST(SeededDiscrete, GeometricTableLayout) {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct FailureCase {
+// One valid call of each routine (mode 3, parameter 0.5, five variates)
+// and the failures of its arguments.
+struct FailureArgs {
   const char *routine;
-  int mode;
-  double param;
-  int n;
-  int code;
-  int errnum;
-  const char *message;
+  int mode = 3;
+  double param = 0.5;
+  int n = 5;
 };
 
-const FailureCase kFailures[] = {
-    {"g05mbc", 3, 0.5, 0, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
-    {"g05mbc", 3, 1e-17, 5, QE_REAL, 3, "QE_REAL:\n    On entry, p < machine precision or p > 1.0: p = 0.1000000E-16."},
-    {"g05mbc", 3, 1.5, 5, QE_REAL, 3, "QE_REAL:\n    On entry, p < machine precision or p > 1.0: p = 0.1500000E+01."},
-    {"g05mbc", 3, kNaN, 5, QE_REAL, 3, nullptr},
-    {"g05mbc", 4, 0.5, 5, QE_INT, 0, "QE_INT:\n  On entry, mode = 4.\n  Constraint: 0 <= mode <= 3."},
-    {"g05mbc", 0, 1e-9, 5, 2037, 5,
-     "QE_DIM_INFEASIBLE:\n    p is so small that the reference vector length would exceed integer range\nWe "
-     "recommend setting mode = 3. p = 0.1000000E-08."},
-    {"g05mbc", 1, 0.5, 5, QE_PREV_CALL, 6,
-     "QE_PREV_CALL:\n    p is not the same as when r was set up in a previous call.\nPrevious value = "
-     "0.2500000E+00, p = 0.5000000E+00."},
-    {"g05mdc", 3, 0.5, -1, QE_INT, 1, "QE_INT:\nOn entry, n = -1.\nConstraint: n >= 1."},
-    {"g05mdc", 3, 1.0, 5, QE_REAL, 3, "QE_REAL:\n    On entry, a <= 0.0 or a >= 1.0: a = 0.1000000E+01."},
-    {"g05mdc", 3, 0.0, 5, QE_REAL, 3, "QE_REAL:\n    On entry, a <= 0.0 or a >= 1.0: a = 0.0000000E+00."},
-    {"g05mdc", 3, kNaN, 5, QE_REAL, 3, nullptr},
-    {"g05mdc", -1, 0.5, 5, QE_INT, 0, "QE_INT:\n  On entry, mode = -1.\n  Constraint: 0 <= mode <= 3."},
-    {"g05mdc", 2, 1.0 - 1e-12, 5, 2037, 5,
-     "QE_DIM_INFEASIBLE:\n    a is such that the reference vector length would exceed\ninteger range. We "
-     "recommend setting mode = 3. a = 0.1000000E+01."},
-    {"g05mdc", 1, 0.5, 5, QE_PREV_CALL, 6,
-     "QE_PREV_CALL:\n    a is not the same as when r was set up in a previous call.\nPrevious value of a = "
-     "0.2500000E+00, a = 0.5000000E+00."},
-};
+QelErrorRecord failing_call(FailureArgs &a) {
+  Seed s;
+  const Seed before = s;
+  int x[4] = {-7, -7, -7, -7};
+  double r[64];
+  for (double &v : r) v = -3.0;
+  r[0] = 0.25;  // a vector set up for another parameter
+  QelErrorRecord rec{};
+  call(a.routine, a.mode, a.param, a.n, x, s, r, &rec);
+  EXPECT_TRUE(same_state(s, before));
+  for (int v : x) EXPECT_EQ(v, -7);
+  if (a.mode != 1) {
+    EXPECT_EQ(r[2], -3.0);
+  }
+  return rec;
+}
 
 TEST(SeededDiscrete, FailuresReportTheRoutinesMessages) {
-  for (const FailureCase &c : kFailures) {
-    SCOPED_TRACE(std::string(c.routine) + " mode " + std::to_string(c.mode) + " code " + std::to_string(c.code));
-    Seed s;
-    const Seed before = s;
-    int x[4] = {-7, -7, -7, -7};
-    double r[64];
-    for (double &v : r) v = -3.0;
-    r[0] = 0.25;  // a vector set up for another parameter
-    QelErrorRecord rec{};
-    call(c.routine, c.mode, c.param, c.n, x, s, r, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    if (c.message != nullptr) {
-      EXPECT_STREQ(rec.message, c.message);
-    }
-    EXPECT_TRUE(same_state(s, before));
-    for (int v : x) EXPECT_EQ(v, -7);
-    if (c.mode != 1) {
-      EXPECT_EQ(r[2], -3.0);
-    }
-  }
+  using testing::set;
+  using A = FailureArgs;
+  testing::check_failures(
+      A{"g05mbc"}, failing_call,
+      {
+          {set(&A::n, 0), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&A::param, 1e-17),
+           {QE_REAL, "QE_REAL:\n    On entry, p < machine precision or p > 1.0: p = 0.1000000E-16.", 3}},
+          {set(&A::param, 1.5),
+           {QE_REAL, "QE_REAL:\n    On entry, p < machine precision or p > 1.0: p = 0.1500000E+01.", 3}},
+          {set(&A::param, kNaN), {QE_REAL, nullptr, 3}},
+          {set(&A::mode, 4), {QE_INT, "QE_INT:\n  On entry, mode = 4.\n  Constraint: 0 <= mode <= 3.", 0}},
+          {set(&A::mode, 0).set(&A::param, 1e-9),
+           {2037,
+            "QE_DIM_INFEASIBLE:\n    p is so small that the reference vector length would exceed integer range\nWe "
+            "recommend setting mode = 3. p = 0.1000000E-08.",
+            5}},
+          {set(&A::mode, 1),
+           {QE_PREV_CALL,
+            "QE_PREV_CALL:\n    p is not the same as when r was set up in a previous call.\nPrevious value = "
+            "0.2500000E+00, p = 0.5000000E+00.",
+            6}},
+      });
+  testing::check_failures(
+      A{"g05mdc"}, failing_call,
+      {
+          {set(&A::n, -1), {QE_INT, "QE_INT:\nOn entry, n = -1.\nConstraint: n >= 1.", 1}},
+          {set(&A::param, 1.0), {QE_REAL, "QE_REAL:\n    On entry, a <= 0.0 or a >= 1.0: a = 0.1000000E+01.", 3}},
+          {set(&A::param, 0.0), {QE_REAL, "QE_REAL:\n    On entry, a <= 0.0 or a >= 1.0: a = 0.0000000E+00.", 3}},
+          {set(&A::param, kNaN), {QE_REAL, nullptr, 3}},
+          {set(&A::mode, -1), {QE_INT, "QE_INT:\n  On entry, mode = -1.\n  Constraint: 0 <= mode <= 3.", 0}},
+          {set(&A::mode, 2).set(&A::param, 1.0 - 1e-12),
+           {2037,
+            "QE_DIM_INFEASIBLE:\n    a is such that the reference vector length would exceed\ninteger range. We "
+            "recommend setting mode = 3. a = 0.1000000E+01.",
+            5}},
+          {set(&A::mode, 1),
+           {QE_PREV_CALL,
+            "QE_PREV_CALL:\n    a is not the same as when r was set up in a previous call.\nPrevious value of a = "
+            "0.2500000E+00, a = 0.5000000E+00.",
+            6}},
+      });
   QelErrorRecord rec{};
   Seed s;
   int x[2];

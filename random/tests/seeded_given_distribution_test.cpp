@@ -11,26 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_families_reference.h"
+#include "random/tests/seeded_fixture.h"
 
 namespace qel {
 namespace {
 
 namespace ref = discrete_families_reference;
 
-struct Seed {
-  int igen = 0;
-  int iseed[4] = {ref::kSeed, 0, 0, 0};
-  Seed() { g05kbc(&igen, iseed); }
-};
-
-bool same_state(const Seed &a, const Seed &b) {
-  for (int k = 0; k < 4; ++k)
-    if (a.iseed[k] != b.iseed[k]) return false;
-  return a.igen == b.igen;
-}
+using Seed = testing::SeededAt<0, ref::kSeed>;
 
 int length(int np) { return static_cast<int>(1.4 * np + 8.0); }
 
@@ -116,59 +108,66 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(SeededGivenDistribution, Failures) {
   const std::vector<double> good = {0.25, 0.25, 0.5};
-  struct Case {
-    const char *name;
-    int mode;
+  struct Args {
+    int mode = 2;
     std::vector<double> p;
-    int ip1;
-    Qel_ComputeKind kind;
-    int n, code, errnum;
-    const char *message;
+    int ip1 = 0;
+    Qel_ComputeKind kind = Qel_Compute_1;
+    int n = 5;
   };
-  const Case cases[] = {
-      {"n", 2, good, 0, Qel_Compute_1, 0, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
-      {"comp_type", 2, good, 0, 1064, 5, QE_BAD_PARAM, 0,
-       "QE_BAD_PARAM:\n  On entry, parameter comp_type had an illegal value."},
-      {"third kind", 2, good, 0, Qel_Compute_3, 5, QE_INTERNAL_ERROR, 4, nullptr},
-      {"mode", 3, good, 0, Qel_Compute_1, 5, QE_INT, 5, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. "},
-      {"negative", 2, {0.5, -0.25, 0.75, -1.0}, 0, Qel_Compute_1, 5, QE_REAL_ARRAY_ELEM_CONS, 6,
-       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, at least one element of the vector p is negative.\nThe first found is "
-       "at position i = 2, p[i-1] = -0.2500000E+00."},
-      {"sum", 0, {0.5, 0.25}, 0, Qel_Compute_1, 5, 2038, 7,
-       "QE_REAL_ARRAY_SUM:\n    On entry, the sum of the elements of p is not one.\nThe difference from unity in the "
-       "summation is: -0.2500000E+00."},
-      {"decreasing", 2, {0.5, 0.25, 1.0}, 0, Qel_Compute_2, 5, QE_NOT_INCREASING, 8,
-       "QE_NOT_INCREASING:\n    On entry, comp_type = 2 and the values in p are not all\nin non-descending order."},
-      {"cumulative NaN", 2, {0.5, kNaN, 1.0}, 0, Qel_Compute_2, 5, QE_NOT_INCREASING, 8, nullptr},
-      {"cumulative zero", 2, {0.0, 0.0}, 0, Qel_Compute_2, 5, QE_REAL_ARRAY_ELEM_CONS, 11,
-       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, comp_type = 2 and the values in p are all zero."},
-      {"beyond int", 2, good, INT_MAX - 1, Qel_Compute_1, 5, 2037, 12,
-       "QE_DIM_INFEASIBLE:\n    ip1 and np are such that the variates would exceed\ninteger range."},
-      {"no value below", 2, good, INT_MIN, Qel_Compute_1, 5, 2037, 12, nullptr},
-      {"changed np", 1, good, 0, Qel_Compute_1, 5, QE_PREV_CALL, 9,
-       "QE_PREV_CALL:\n    np or ip1 is not the same as when r was set up in a previous call.\nPrevious value of np = "
-       "4, np = 3.\nPrevious value of ip1 = 0, ip1 = 0."},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    Seed s;
-    const Seed before = s;
-    int x[5] = {-7, -7, -7, -7, -7};
-    double r[64];
-    for (double &v : r) v = -3.0;
-    r[0] = 4.5;  // set up for np = 4, ip1 = 0, probabilities
-    r[1] = 0.1;
-    QelErrorRecord rec{};
-    g05mzc(c.mode, c.p.data(), static_cast<int>(c.p.size()), c.ip1, c.kind, c.n, x, s.igen, s.iseed, r, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    if (c.message != nullptr) {
-      EXPECT_STREQ(rec.message, c.message);
-    }
-    EXPECT_TRUE(same_state(s, before));
-    EXPECT_EQ(x[0], -7);
-    EXPECT_EQ(r[2], -3.0);
-  }
+  using testing::set;
+  using P = std::vector<double>;
+  testing::check_failures(
+      Args{.p = good},
+      [](Args &a) {
+        Seed s;
+        const Seed before = s;
+        int x[5] = {-7, -7, -7, -7, -7};
+        double r[64];
+        for (double &v : r) v = -3.0;
+        r[0] = 4.5;  // set up for np = 4, ip1 = 0, probabilities
+        r[1] = 0.1;
+        QelErrorRecord rec{};
+        g05mzc(a.mode, a.p.data(), static_cast<int>(a.p.size()), a.ip1, a.kind, a.n, x, s.igen, s.iseed, r, &rec);
+        EXPECT_TRUE(same_state(s, before));
+        EXPECT_EQ(x[0], -7);
+        EXPECT_EQ(r[2], -3.0);
+        return rec;
+      },
+      {
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&Args::kind, 1064),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter comp_type had an illegal value.", 0}},
+          {set(&Args::kind, Qel_Compute_3), {QE_INTERNAL_ERROR, nullptr, 4}},
+          {set(&Args::mode, 3), {QE_INT, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. ", 5}},
+          {set(&Args::p, P{0.5, -0.25, 0.75, -1.0}),
+           {QE_REAL_ARRAY_ELEM_CONS,
+            "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, at least one element of the vector p is negative.\nThe first "
+            "found is at position i = 2, p[i-1] = -0.2500000E+00.",
+            6}},
+          {set(&Args::mode, 0).set(&Args::p, P{0.5, 0.25}),
+           {2038,
+            "QE_REAL_ARRAY_SUM:\n    On entry, the sum of the elements of p is not one.\nThe difference from unity in "
+            "the summation is: -0.2500000E+00.",
+            7}},
+          {set(&Args::p, P{0.5, 0.25, 1.0}).set(&Args::kind, Qel_Compute_2),
+           {QE_NOT_INCREASING,
+            "QE_NOT_INCREASING:\n    On entry, comp_type = 2 and the values in p are not all\nin non-descending order.",
+            8}},
+          {set(&Args::p, P{0.5, kNaN, 1.0}).set(&Args::kind, Qel_Compute_2), {QE_NOT_INCREASING, nullptr, 8}},
+          {set(&Args::p, P{0.0, 0.0}).set(&Args::kind, Qel_Compute_2),
+           {QE_REAL_ARRAY_ELEM_CONS,
+            "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, comp_type = 2 and the values in p are all zero.", 11}},
+          {set(&Args::ip1, INT_MAX - 1),
+           {2037, "QE_DIM_INFEASIBLE:\n    ip1 and np are such that the variates would exceed\ninteger range.", 12}},
+          {set(&Args::ip1, INT_MIN), {2037, nullptr, 12}},
+          {set(&Args::mode, 1),
+           {QE_PREV_CALL,
+            "QE_PREV_CALL:\n    np or ip1 is not the same as when r was set up in a previous call.\nPrevious value of "
+            "np "
+            "= 4, np = 3.\nPrevious value of ip1 = 0, ip1 = 0.",
+            9}},
+      });
   // np < 1 is refused by the routine.
   Seed s;
   int x[2];

@@ -9,23 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
+#include "random/tests/seeded_fixture.h"
 
 namespace qel {
 namespace {
 
-struct Seed {
-  int igen = 0;
-  int iseed[4] = {4711, 0, 0, 0};
-  Seed() { g05kbc(&igen, iseed); }
-};
-
-bool same_state(const Seed &a, const Seed &b) {
-  for (int k = 0; k < 4; ++k)
-    if (a.iseed[k] != b.iseed[k]) return false;
-  return a.igen == b.igen;
-}
+using Seed = testing::SeededAt<0, 4711>;
 
 struct Sample {
   int ns, np, m;
@@ -127,36 +119,37 @@ TEST(SeededHypergeometric, Failures) {
   const char *const kChanged =
       "QE_PREV_CALL:\n    ns or np or m is not the same as when r was set up in a previous call\n    or the data in r "
       "has been corrupted.";
-  const struct {
-    int mode, ns, np, m, n, code, errnum;
-    const char *message;
-  } cases[] = {
-      {3, 5, 10, 4, 0, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
-      {3, 0, -1, 0, 5, QE_INT, 3, "QE_INT:\n    On entry, np = -1.\nConstraint: np >= 0. "},
-      {3, 5, 10, 11, 5, QE_INT_2, 4, "QE_INT_2:\n    On entry, m > np or m < 0:\n    m = 11, np = 10."},
-      {3, 5, 10, -1, 5, QE_INT_2, 4, "QE_INT_2:\n    On entry, m > np or m < 0:\n    m = -1, np = 10."},
-      {3, 12, 10, 4, 5, QE_INT_2, 5, "QE_INT_2:\n    On entry, ns > np or ns < 0:\n    ns = 12, np = 10."},
-      {6, 5, 10, 4, 5, QE_INT, 0, "QE_INT:\n  On entry, mode = 6.\n  Constraint: 0 <= mode <= 3."},
-      {1, 5, 10, 4, 5, QE_PREV_CALL, 7, kChanged},
+  struct Args {
+    int mode = 3, ns = 5, np = 10, m = 4, n = 5;
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.errnum);
-    Seed s;
-    const Seed before = s;
-    int x[5] = {-7, -7, -7, -7, -7};
-    double r[64];
-    for (double &v : r) v = -3.0;
-    r[0] = 0.3;
-    r[1] = 0.4;
-    QelErrorRecord rec{};
-    g05mlc(c.mode, c.ns, c.np, c.m, c.n, x, s.igen, s.iseed, r, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_TRUE(same_state(s, before));
-    EXPECT_EQ(x[0], -7);
-    EXPECT_EQ(r[2], -3.0);
-  }
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &a) {
+        Seed s;
+        const Seed before = s;
+        int x[5] = {-7, -7, -7, -7, -7};
+        double r[64];
+        for (double &v : r) v = -3.0;
+        r[0] = 0.3;
+        r[1] = 0.4;
+        QelErrorRecord rec{};
+        g05mlc(a.mode, a.ns, a.np, a.m, a.n, x, s.igen, s.iseed, r, &rec);
+        EXPECT_TRUE(same_state(s, before));
+        EXPECT_EQ(x[0], -7);
+        EXPECT_EQ(r[2], -3.0);
+        return rec;
+      },
+      {
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&Args::ns, 0).set(&Args::np, -1).set(&Args::m, 0),
+           {QE_INT, "QE_INT:\n    On entry, np = -1.\nConstraint: np >= 0. ", 3}},
+          {set(&Args::m, 11), {QE_INT_2, "QE_INT_2:\n    On entry, m > np or m < 0:\n    m = 11, np = 10.", 4}},
+          {set(&Args::m, -1), {QE_INT_2, "QE_INT_2:\n    On entry, m > np or m < 0:\n    m = -1, np = 10.", 4}},
+          {set(&Args::ns, 12), {QE_INT_2, "QE_INT_2:\n    On entry, ns > np or ns < 0:\n    ns = 12, np = 10.", 5}},
+          {set(&Args::mode, 6), {QE_INT, "QE_INT:\n  On entry, mode = 6.\n  Constraint: 0 <= mode <= 3.", 0}},
+          {set(&Args::mode, 1), {QE_PREV_CALL, kChanged, 7}},
+      });
   // Mode 1 after a set-up for other sizes, for an empty population, or
   // with a NaN in the vector is refused; the same sizes are accepted.
   const int nr = qel_hypergeom_length(20, 60, 25);

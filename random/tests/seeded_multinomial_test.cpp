@@ -9,26 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_families_reference.h"
+#include "random/tests/seeded_fixture.h"
 
 namespace qel {
 namespace {
 
 namespace ref = discrete_families_reference;
 
-struct Seed {
-  int igen = 0;
-  int iseed[4] = {ref::kSeed, 0, 0, 0};
-  Seed() { g05kbc(&igen, iseed); }
-};
-
-bool same_state(const Seed &a, const Seed &b) {
-  for (int k = 0; k < 4; ++k)
-    if (a.iseed[k] != b.iseed[k]) return false;
-  return a.igen == b.igen;
-}
+using Seed = testing::SeededAt<0, ref::kSeed>;
 
 int length(int m, const double *p, int k) {
   double q = p[0];
@@ -167,57 +159,60 @@ TEST(SeededMultinomial, TransposeCopyTakesRowsFirst) {
 }
 
 TEST(SeededMultinomial, Failures) {
-  const double good[] = {0.25, 0.25, 0.5};
-  const double bad[] = {0.25, 1.5, -0.75};
-  const double short_sum[] = {0.25, 0.25, 0.25};
-  const struct {
-    const char *name;
-    Qel_StorageOrder order;
-    int mode, m, k;
-    const double *p;
-    int n, pdx, code, errnum;
-    const char *message;
-  } cases[] = {
-      {"mode", Qel_RowMajor, 4, 5, 3, good, 2, 3, QE_INT, 0, "QE_INT:\n  On entry, mode = 4.\n  Constraint: 0 <= mode <= 3."},
-      {"m", Qel_RowMajor, 3, -1, 3, good, 2, 3, QE_INT, 0, "QE_INT:\n  On entry, m = -1.\n  Constraint: m >= 0."},
-      {"k", Qel_RowMajor, 3, 5, 1, good, 2, 3, QE_INT, 0, "QE_INT:\n  On entry, k = 1.\n  Constraint: k >= 2."},
-      {"n", Qel_RowMajor, 3, 5, 3, good, 0, 3, QE_INT, 0, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."},
-      {"pdx", Qel_RowMajor, 3, 5, 3, good, 2, 0, QE_INT, 0, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0."},
-      {"pdx < k", Qel_RowMajor, 3, 5, 3, good, 2, 2, QE_INT_2, 0,
-       "QE_INT_2:\n  On entry, pdx = 2, k = 3.\n  Constraint: pdx>=k."},
-      {"pdx < n", Qel_ColMajor, 3, 5, 3, good, 4, 3, QE_INT_2, 7,
-       "QE_INT_2:\n    On entry, pdx = 3, n = 4.\nConstraint: pdx >= n."},
-      {"order", 100, 3, 5, 3, good, 2, 3, QE_BAD_PARAM, 0,
-       "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-      {"probability", Qel_ColMajor, 3, 5, 3, bad, 2, 3, QE_BAD_PARAM, 4,
-       "QE_BAD_PARAM:\n    On entry, p[i-1] < 0.0 or p[i-1] > 1.0\nwhere: i = 2 and p[i-1] = 0.1500000E+01."},
-      {"sum", Qel_RowMajor, 0, 5, 3, short_sum, 2, 3, QE_REAL, 5,
-       "QE_REAL:\n    On entry, the sum of p[i-1], i=1, ... ,k is not unity.\nThe difference from unity in the "
-       "summation is: -0.2500000E+00."},
-      {"changed", Qel_ColMajor, 1, 5, 3, good, 2, 3, QE_PREV_CALL, 9,
-       "QE_PREV_CALL:\n    MAX(p[i-1]) or m is not the same as when r\nwas set up in a previous call.\nPrevious value "
-       "of MAX(p[i-1]) = 0.4000000E+00, MAX(p[i-1]) = 0.5000000E+00.\nPrevious value of m = 7, m = 5."},
+  static const double good[] = {0.25, 0.25, 0.5};
+  static const double bad[] = {0.25, 1.5, -0.75};
+  static const double short_sum[] = {0.25, 0.25, 0.25};
+  struct Args {
+    Qel_StorageOrder order = Qel_RowMajor;
+    int mode = 3, m = 5, k = 3;
+    const double *p = good;
+    int n = 2, pdx = 3;
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    Seed s;
-    const Seed before = s;
-    int x[16];
-    for (int &v : x) v = -7;
-    double r[64];
-    for (double &v : r) v = -3.0;
-    r[0] = 3.5;  // set up for category 3 with p 0.4 and m 7
-    r[1] = 0.4;
-    r[2] = 7.5;
-    QelErrorRecord rec{};
-    g05mrc(c.order, c.mode, c.m, c.k, c.p, c.n, x, c.pdx, s.igen, s.iseed, r, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_TRUE(same_state(s, before));
-    for (int v : x) EXPECT_EQ(v, -7);
-    EXPECT_EQ(r[3], -3.0);
-  }
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &a) {
+        Seed s;
+        const Seed before = s;
+        int x[16];
+        for (int &v : x) v = -7;
+        double r[64];
+        for (double &v : r) v = -3.0;
+        r[0] = 3.5;  // set up for category 3 with p 0.4 and m 7
+        r[1] = 0.4;
+        r[2] = 7.5;
+        QelErrorRecord rec{};
+        g05mrc(a.order, a.mode, a.m, a.k, a.p, a.n, x, a.pdx, s.igen, s.iseed, r, &rec);
+        EXPECT_TRUE(same_state(s, before));
+        for (int v : x) EXPECT_EQ(v, -7);
+        EXPECT_EQ(r[3], -3.0);
+        return rec;
+      },
+      {
+          {set(&Args::mode, 4), {QE_INT, "QE_INT:\n  On entry, mode = 4.\n  Constraint: 0 <= mode <= 3.", 0}},
+          {set(&Args::m, -1), {QE_INT, "QE_INT:\n  On entry, m = -1.\n  Constraint: m >= 0.", 0}},
+          {set(&Args::k, 1), {QE_INT, "QE_INT:\n  On entry, k = 1.\n  Constraint: k >= 2.", 0}},
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1.", 0}},
+          {set(&Args::pdx, 0), {QE_INT, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0.", 0}},
+          {set(&Args::pdx, 2), {QE_INT_2, "QE_INT_2:\n  On entry, pdx = 2, k = 3.\n  Constraint: pdx>=k.", 0}},
+          {set(&Args::order, Qel_ColMajor).set(&Args::n, 4),
+           {QE_INT_2, "QE_INT_2:\n    On entry, pdx = 3, n = 4.\nConstraint: pdx >= n.", 7}},
+          {set(&Args::order, 100),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", 0}},
+          {set(&Args::order, Qel_ColMajor).set(&Args::p, bad),
+           {QE_BAD_PARAM,
+            "QE_BAD_PARAM:\n    On entry, p[i-1] < 0.0 or p[i-1] > 1.0\nwhere: i = 2 and p[i-1] = 0.1500000E+01.", 4}},
+          {set(&Args::mode, 0).set(&Args::p, short_sum),
+           {QE_REAL,
+            "QE_REAL:\n    On entry, the sum of p[i-1], i=1, ... ,k is not unity.\nThe difference from unity in the "
+            "summation is: -0.2500000E+00.",
+            5}},
+          {set(&Args::order, Qel_ColMajor).set(&Args::mode, 1),
+           {QE_PREV_CALL,
+            "QE_PREV_CALL:\n    MAX(p[i-1]) or m is not the same as when r\nwas set up in a previous call.\nPrevious "
+            "value of MAX(p[i-1]) = 0.4000000E+00, MAX(p[i-1]) = 0.5000000E+00.\nPrevious value of m = 7, m = 5.",
+            9}},
+      });
 }
 
 TEST(SeededMultinomial, CorruptVectorIsRefused) {

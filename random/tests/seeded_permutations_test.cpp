@@ -10,34 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/seeded_arrays_reference.h"
+#include "random/tests/seeded_fixture.h"
 
 namespace qel {
 namespace {
 
 namespace ref = arrays_reference;
 
-struct Seed {
-  int igen;
-  int iseed[4];
-};
+using Seed = testing::SeededGenerator;
 
-Seed start(int igen) {
-  Seed s{igen, {0, 0, 0, 0}};
-  if (igen == 0) {
-    s.iseed[0] = ref::kBasicSeed;
-  } else {
-    for (int k = 0; k < 4; ++k) s.iseed[k] = ref::kWichmannHillSeed + k;
-  }
-  g05kbc(&s.igen, s.iseed);
-  return s;
-}
-
-void expect_state(const Seed &s, const int (&expected)[4]) {
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(s.iseed[k], expected[k]) << "iseed[" << k << "]";
-}
+// The basic generator from {kBasicSeed, 0, 0, 0}, a Wichmann-Hill generator
+// from kWichmannHillSeed and the three seeds after it.
+Seed start(int igen) { return Seed::either(igen, ref::kBasicSeed, ref::kWichmannHillSeed); }
 
 TEST(SeededPermutation, MatchesModelOnBothGenerators) {
   for (const auto &c : ref::kPermutationCases) {
@@ -101,59 +89,56 @@ TEST(SeededPermutation, UniformOverAllOutcomes) {
 }
 
 TEST(SeededPermutation, FailuresLeaveArraysAndStateUntouched) {
-  struct Case {
+  struct Args {
     const char *routine;
-    bool null_array;
-    bool null_other;
-    bool null_seed;
-    int n;
-    int m;
-    int code;
-    int errnum;  // -1: not written
-    const char *message;
+    int n, m;
+    bool null_array = false, null_other = false, null_seed = false;
   };
-  const Case cases[] = {
-      {"g05nac", false, false, false, 0, 0, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
-      {"g05nac", false, false, false, -4, 0, QE_INT, 1, "QE_INT:\nOn entry, n = -4.\nConstraint: n >= 1."},
-      {"g05nac", true, false, false, 3, 0, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter index had an illegal value."},
-      {"g05nac", false, false, true, 3, 0, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value."},
-      {"g05nbc", false, false, false, 0, 1, QE_INT, 1, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1."},
-      {"g05nbc", false, false, false, 5, 0, QE_INT_2, 2,
-       "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = 0, n = 5."},
-      {"g05nbc", false, false, false, 5, 6, QE_INT_2, 2,
-       "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = 6, n = 5."},
-      {"g05nbc", true, false, false, 5, 2, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter ipop had an illegal value."},
-      {"g05nbc", false, true, false, 5, 2, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter isampl had an illegal value."},
-      {"g05nbc", false, false, true, 5, 2, QE_BAD_PARAM, -1,
-       "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value."},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.routine) + ": " + c.message);
+  constexpr int kUnset = -1;  // errnum not written
+  auto call = [](Args &c) {
     Seed s = start(1);
     const Seed before = s;
     int a[6] = {1, 2, 3, 4, 5, 6};
     int b[6] = {9, 9, 9, 9, 9, 9};
     QelErrorRecord rec{};
-    rec.errnum = -1;
+    rec.errnum = kUnset;
     if (std::string(c.routine) == "g05nac") {
       g05nac(c.null_array ? nullptr : a, c.n, s.igen, c.null_seed ? nullptr : s.iseed, &rec);
     } else {
       g05nbc(c.null_array ? nullptr : a, c.n, c.null_other ? nullptr : b, c.m, s.igen,
              c.null_seed ? nullptr : s.iseed, &rec);
     }
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    EXPECT_STREQ(rec.message, c.message);
     for (int k = 0; k < 6; ++k) {
       EXPECT_EQ(a[k], k + 1);
       EXPECT_EQ(b[k], 9);
     }
-    EXPECT_EQ(std::memcmp(before.iseed, s.iseed, sizeof s.iseed), 0);
-  }
+    EXPECT_TRUE(same_state(s, before));
+    return rec;
+  };
+  using testing::set;
+  testing::check_failures(
+      Args{"g05nac", 3, 0}, call,
+      {
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&Args::n, -4), {QE_INT, "QE_INT:\nOn entry, n = -4.\nConstraint: n >= 1.", 1}},
+          {set(&Args::null_array, true),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter index had an illegal value.", kUnset}},
+          {set(&Args::null_seed, true),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
+      });
+  testing::check_failures(
+      Args{"g05nbc", 5, 2}, call,
+      {
+          {set(&Args::n, 0).set(&Args::m, 1), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&Args::m, 0), {QE_INT_2, "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = 0, n = 5.", 2}},
+          {set(&Args::m, 6), {QE_INT_2, "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = 6, n = 5.", 2}},
+          {set(&Args::null_array, true),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ipop had an illegal value.", kUnset}},
+          {set(&Args::null_other, true),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter isampl had an illegal value.", kUnset}},
+          {set(&Args::null_seed, true),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
+      });
 }
 
 // A single item is permuted without a draw; a full sample copies the

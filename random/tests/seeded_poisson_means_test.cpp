@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/poisson_factorial_roots.h"
 #include "random/qel_random.h"
 #include "random/tests/poisson_variates_reference.h"
+#include "random/tests/seeded_fixture.h"
 #include "testing.h"
 
 namespace qel {
@@ -85,34 +87,32 @@ TEST(PoissonMeans, FailuresReportTheRoutinesMessages) {
   const char *negative = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, at least one element of vlamda < 0.0.";
   const char *too_big =
       "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, 2*vlamda[i-1] > maxint for at least one\nvalue of i = 1,2, ... ,m.";
-  struct Case {
-    int m;
-    std::vector<double> means;
-    int code, errnum;
-    const char *message;
+  using V = std::vector<double>;
+  struct Args {
+    int m = 1;
+    V means = {1.0};
   };
-  const Case cases[] = {
-      {0, {1.0}, QE_INT, 1, "QE_INT:\n    On entry, m = 0.\nConstraint: m >= 1."},
-      {-3, {1.0}, QE_INT, 1, "QE_INT:\n    On entry, m = -3.\nConstraint: m >= 1."},
-      {3, {1.0, -0.5, 2e9}, QE_REAL_ARRAY_ELEM_CONS, 2, negative},
-      {3, {1.0, 2e9, -0.5}, QE_REAL_ARRAY_ELEM_CONS, 3, too_big},
-      {2, {1073741824.0, 1.0}, QE_REAL_ARRAY_ELEM_CONS, 3, too_big},
-      {2, {1.0, kNaN}, QE_REAL_ARRAY_ELEM_CONS, 2, negative},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.message);
-    int igen = 0, iseed[4] = {5, 0, 0, 0};
-    g05kbc(&igen, iseed);
-    const int before[4] = {iseed[0], iseed[1], iseed[2], iseed[3]};
-    int x[3] = {-7, -7, -7};
-    QelErrorRecord rec{};
-    g05mec(c.m, c.means.data(), x, igen, iseed, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    EXPECT_STREQ(rec.message, c.message);
-    for (int v : x) EXPECT_EQ(v, -7);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(iseed[k], before[k]);
-  }
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &c) {
+        testing::SeededAt<0, 5> s;
+        const auto before = s;
+        int x[3] = {-7, -7, -7};
+        QelErrorRecord rec{};
+        g05mec(c.m, c.means.data(), x, s.igen, s.iseed, &rec);
+        for (int v : x) EXPECT_EQ(v, -7);
+        EXPECT_TRUE(same_state(s, before));
+        return rec;
+      },
+      {
+          {set(&Args::m, 0), {QE_INT, "QE_INT:\n    On entry, m = 0.\nConstraint: m >= 1.", 1}},
+          {set(&Args::m, -3), {QE_INT, "QE_INT:\n    On entry, m = -3.\nConstraint: m >= 1.", 1}},
+          {set(&Args::m, 3).set(&Args::means, V{1.0, -0.5, 2e9}), {QE_REAL_ARRAY_ELEM_CONS, negative, 2}},
+          {set(&Args::m, 3).set(&Args::means, V{1.0, 2e9, -0.5}), {QE_REAL_ARRAY_ELEM_CONS, too_big, 3}},
+          {set(&Args::m, 2).set(&Args::means, V{1073741824.0, 1.0}), {QE_REAL_ARRAY_ELEM_CONS, too_big, 3}},
+          {set(&Args::m, 2).set(&Args::means, V{1.0, kNaN}), {QE_REAL_ARRAY_ELEM_CONS, negative, 2}},
+      });
   QelErrorRecord rec{};
   int iseed[4] = {1, 0, 0, 0}, x[1];
   g05mec(1, nullptr, x, 0, iseed, &rec);
@@ -120,20 +120,18 @@ TEST(PoissonMeans, FailuresReportTheRoutinesMessages) {
 }
 
 TEST(PoissonMeans, ExportMatchesDirectCall) {
-  int igen = 1, iseed[4] = {31, 32, 33, 34};
-  g05kbc(&igen, iseed);
-  int direct_seed[4] = {iseed[0], iseed[1], iseed[2], iseed[3]};
+  testing::SeededAt<1, 31, 32, 33, 34> hosted, direct;
   const double means[4] = {0.3, 9.0, 120.0, 0.0};
   int x[4] = {}, y[4] = {};
   QelErrorRecord rec{};
   zu::ArgList args;
-  args.i32(4).ptr(means).ptr(x).i32(igen).ptr(iseed).ptr(&rec);
+  args.i32(4).ptr(means).ptr(x).i32(hosted.igen).ptr(hosted.iseed).ptr(&rec);
   qel::testing::library().call<void>("g05mec_zudl", args);
   EXPECT_EQ(args.read(), 6);
   EXPECT_EQ(rec.code, 0);
-  g05mec(4, means, y, igen, direct_seed, nullptr);
+  g05mec(4, means, y, direct.igen, direct.iseed, nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(x[i], y[i]);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(iseed[i], direct_seed[i]);
+  EXPECT_TRUE(same_state(hosted, direct));
 }
 
 }  // namespace

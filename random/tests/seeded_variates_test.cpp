@@ -15,6 +15,7 @@
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/seeded_frame.h"
+#include "random/tests/seeded_fixture.h"
 #include "random/tests/seeded_variates_reference.h"
 
 namespace qel {
@@ -24,21 +25,11 @@ using seeded_reference::kExactCases;
 using seeded_reference::kFitCases;
 using seeded_reference::kValues;
 
-struct Seed {
-  int igen;
-  int iseed[4];
-};
+using Seed = testing::SeededGenerator;
 
-Seed start(int igen) {
-  Seed s{igen, {0, 0, 0, 0}};
-  if (igen == 0) {
-    s.iseed[0] = seeded_reference::kBasicSeed;
-  } else {
-    for (int k = 0; k < 4; ++k) s.iseed[k] = seeded_reference::kWichmannHillSeed + k;
-  }
-  g05kbc(&s.igen, s.iseed);
-  return s;
-}
+// The basic generator from {kBasicSeed, 0, 0, 0}, a Wichmann-Hill generator
+// from kWichmannHillSeed and the three seeds after it.
+Seed start(int igen) { return Seed::either(igen, seeded_reference::kBasicSeed, seeded_reference::kWichmannHillSeed); }
 
 // Calls `routine` with the arguments of a table row; g05kec is called n
 // times, one result per value.

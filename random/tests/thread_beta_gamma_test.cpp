@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"
 #include "random/tests/thread_variate_reference.h"
@@ -102,40 +103,47 @@ TEST(ThreadBetaGamma, GoodnessOfFit) {
 }
 
 TEST(ThreadBetaGamma, Failures) {
-  struct Case {
+  struct Args {
     Routine fn;
-    double a, b;
-    int n;
-    int code;
-    const char *message;
+    double a = 1, b = 1;
+    int n = 5;
   };
-  const Case cases[] = {
-      {g05fec, 0, -1, 0, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."},
-      {g05fec, kNaN, 1, 5, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
-      {g05fec, 1, -2, 5, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -2."},
-      {g05fec, 1, kNaN, 5, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan."},
-      {g05fec, 1, 1, 0, QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 0: n = 0."},
-      {g05ffc, -0.5, 1, 5, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -0.5."},
-      {g05ffc, kNaN, 1, 5, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
-      {g05ffc, 1, kNaN, 5, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan."},
-      {g05ffc, 2, 1, -3, QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 0: n = -3."},
-  };
-  for (const Case &c : cases) {
+  auto call = [](Args &c) {
     double x[5] = {7, 7, 7, 7, 7};
     QelErrorRecord fail{};
     g05cbc(1);
     c.fn(c.a, c.b, c.n, x, &fail);
-    EXPECT_EQ(fail.code, c.code) << c.message;
-    EXPECT_STREQ(fail.message, c.message);
     EXPECT_EQ(x[0], 7.0);
     EXPECT_EQ(g05cac(), random_reference::kSeededStreams[0].values[0]);  // nothing drawn
-  }
+    return fail;
+  };
+  using testing::set;
+  testing::check_failures(
+      Args{g05fec}, call,
+      {
+          {set(&Args::a, 0.0).set(&Args::b, -1.0).set(&Args::n, 0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."}},
+          {set(&Args::a, kNaN),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."}},
+          {set(&Args::b, -2.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -2."}},
+          {set(&Args::b, kNaN),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan."}},
+          {set(&Args::n, 0),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 0: n = 0."}},
+      });
+  testing::check_failures(
+      Args{g05ffc}, call,
+      {
+          {set(&Args::a, -0.5),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -0.5."}},
+          {set(&Args::a, kNaN),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."}},
+          {set(&Args::b, kNaN),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan."}},
+          {set(&Args::a, 2.0).set(&Args::n, -3),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 0: n = -3."}},
+      });
   QelErrorRecord fail{};
   g05ffc(2, 1, 3, nullptr, &fail);
   EXPECT_STREQ(fail.message, "QE_BAD_PARAM:\n  On entry, parameter x had an illegal value.");

@@ -1,0 +1,235 @@
+// Tables of failures, shared by the tests of every subsystem.
+//
+// A table is one valid call and, per row, the change the row makes to it
+// (usually one argument) and what the row expects.  The runner copies the
+// valid arguments for each row, applies the row's change, makes the call and
+// hands its outcome to the row's expectation:
+//
+//   struct Args {
+//     int n = 3, tda = 3;
+//     const double *a = kA;
+//   };
+//   qel::testing::check_failures(
+//       Args{},
+//       [](Args &a) {
+//         QelErrorRecord rec{};
+//         double out[3] = {-1, -1, -1};
+//         f00xyc(a.n, a.a, a.tda, out, &rec);
+//         for (double v : out) EXPECT_EQ(v, -1.0);  // holds for every row
+//         return rec;
+//       },
+//       {
+//           {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+//           {set(&Args::tda, 2), {QE_2_INT_ARG_LT, contains("tda =  2 while n =  3"), 2}},
+//           {set(&Args::a, nullptr), {QE_BAD_PARAM}},
+//       });
+//
+// A public routine's row expects `Reported` (the code, the message, the
+// failure number); a worker's row `WorkerFailed` (IFAIL, the coded record,
+// what it printed).  A table that checks more per row (a result value, two
+// flavours of one routine) gives its own expectation type with a member
+// `void check(const Outcome &) const`.
+#ifndef QEL_PLATFORM_TESTING_FAILURE_TABLE_H
+#define QEL_PLATFORM_TESTING_FAILURE_TABLE_H
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <utility>
+
+namespace qel::testing {
+
+// ---- Texts
+
+// What a row expects of a text (a message, a coded record, printed lines):
+// nothing, the whole text, a part of it or its beginning.  A plain string
+// is the whole text; nullptr leaves the text unchecked.
+class Text {
+ public:
+  enum class Match { kNone, kExact, kContains, kStartsWith };
+
+  Text() = default;
+  Text(std::nullptr_t) {}
+  Text(const char *exact) : match_(exact == nullptr ? Match::kNone : Match::kExact), text_(exact ? exact : "") {}
+  Text(std::string exact) : match_(Match::kExact), text_(std::move(exact)) {}
+  Text(Match match, std::string text) : match_(match), text_(std::move(text)) {}
+
+  bool checked() const { return match_ != Match::kNone; }
+  const std::string &text() const { return text_; }
+
+  // Checks `got`; `what` names it in a failure.
+  void expect(const std::string &got, const char *what) const {
+    switch (match_) {
+      case Match::kNone:
+        break;
+      case Match::kExact:
+        EXPECT_EQ(got, text_) << what;
+        break;
+      case Match::kContains:
+        EXPECT_NE(got.find(text_), std::string::npos) << what << " lacks \"" << text_ << "\":\n" << got;
+        break;
+      case Match::kStartsWith:
+        EXPECT_EQ(got.substr(0, text_.size()), text_) << what << " does not start so:\n" << got;
+        break;
+    }
+  }
+
+ private:
+  Match match_ = Match::kNone;
+  std::string text_;
+};
+
+// A text that must contain `part`.
+inline Text contains(std::string part) { return Text(Text::Match::kContains, std::move(part)); }
+// A text that must begin with `head`.
+inline Text starts_with(std::string head) { return Text(Text::Match::kStartsWith, std::move(head)); }
+
+// ---- Rows
+
+// The change a row makes to the valid arguments: any callable on Args &,
+// or set(&Args::member, value), which chains:
+// set(&Args::m, 3).set(&Args::n, 5).
+template <class Args>
+class Change {
+ public:
+  Change() = default;
+  template <class F, class = decltype(std::declval<F &>()(std::declval<Args &>()))>
+  Change(F f) : apply_(std::move(f)) {}
+
+  void operator()(Args &args) const {
+    if (apply_) apply_(args);
+  }
+
+  template <class M, class V>
+  Change set(M Args::*member, V value) const {
+    Change first = *this;
+    M v = static_cast<M>(value);
+    return Change([first, member, v](Args &a) {
+      first(a);
+      a.*member = v;
+    });
+  }
+
+ private:
+  std::function<void(Args &)> apply_;
+};
+
+template <class Args, class M, class V>
+Change<Args> set(M Args::*member, V value) {
+  return Change<Args>().set(member, std::move(value));
+}
+
+template <class Args, class Expect>
+struct FailureRow {
+  Change<Args> change;
+  Expect expect;
+};
+
+// ---- Public routines
+
+// What a row expects of a public routine's error record: the code, the
+// message (unchecked when left out) and the worker's failure number
+// (unchecked when left out).  Any record with the members code, message and
+// errnum will do.
+struct Reported {
+  int code = 0;
+  Text message = {};
+  std::optional<int> errnum = {};
+
+  template <class Record>
+  void check(const Record &rec) const {
+    EXPECT_EQ(rec.code, code) << rec.message;
+    message.expect(rec.message, "message");
+    if (errnum) {
+      EXPECT_EQ(rec.errnum, *errnum) << "errnum";
+    }
+  }
+
+  std::string describe() const { return "code " + std::to_string(code) + " " + message.text(); }
+};
+
+// ---- Workers
+
+// The length of a by-reference worker's coded record (the caller's buffer,
+// foundation's kCodedErrorLength): the text, blanks up to the last
+// character but one, then a NUL.
+inline constexpr std::size_t kCodedRecordLength = 200;
+
+// A coded record as a worker leaves it: the text and blanks up to 199
+// characters (the NUL after them is not part of the string).
+inline std::string coded_record(const std::string &text) {
+  std::string s = text;
+  if (s.size() < kCodedRecordLength - 1) s.append(kCodedRecordLength - 1 - s.size(), ' ');
+  return s;
+}
+
+// The text of a coded record buffer, up to its NUL (at most the whole
+// buffer).
+inline std::string record_text(const char *buffer, std::size_t length = kCodedRecordLength) {
+  return std::string(buffer, strnlen(buffer, length));
+}
+
+// What a by-reference worker prints on a soft failure when IFAIL is -1 on
+// entry: its message lines (each ending in a newline), the abnormal-exit
+// line and the soft-failure line.
+inline std::string soft_failure_output(const std::string &lines, const char *name, int ierror) {
+  char exit_line[96];
+  std::snprintf(exit_line, sizeof exit_line, " ** ABNORMAL EXIT from QEL Library routine %s: IFAIL =%6d\n", name,
+                ierror);
+  return lines + exit_line + " ** QEL soft failure - control returned\n";
+}
+
+// What a worker's call gave: IFAIL on return, the coded record (empty for a
+// worker without one) and what it printed.
+struct WorkerOutcome {
+  int ifail = 0;
+  std::string record;
+  std::string printed;
+};
+
+// What a row expects of a worker: IFAIL on return, the coded record and what
+// it printed (each unchecked when left out).
+struct WorkerFailed {
+  int ifail = 0;
+  Text record = {};
+  Text printed = {};
+
+  void check(const WorkerOutcome &got) const {
+    EXPECT_EQ(got.ifail, ifail) << "ifail";
+    record.expect(got.record, "coded record");
+    printed.expect(got.printed, "printed");
+  }
+
+  std::string describe() const { return "ifail " + std::to_string(ifail) + " " + record.text(); }
+};
+
+// ---- The runner
+
+// For each row: a copy of `valid` with the row's change, the call on it and
+// the row's expectation checked against what the call returns.  A failure
+// names the table (where check_failures is called) and the row by its place
+// in the table, counted from 0.
+template <class Expect = Reported, class Args, class Call>
+void check_failures(const Args &valid, Call call, std::initializer_list<FailureRow<Args, Expect>> rows,
+                    std::source_location where = std::source_location::current()) {
+  std::size_t index = 0;
+  for (const FailureRow<Args, Expect> &row : rows) {
+    std::string what = "failure row " + std::to_string(index++);
+    if constexpr (requires { row.expect.describe(); }) what += ": " + row.expect.describe();
+    const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), what);
+    Args args = valid;
+    row.change(args);
+    row.expect.check(call(args));
+  }
+}
+
+}  // namespace qel::testing
+
+#endif

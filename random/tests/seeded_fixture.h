@@ -1,0 +1,71 @@
+// A seeded generator as the seeded routines take it (igen and iseed, set up
+// by g05kbc), for the tests of the generators and of every routine that
+// draws from them.
+//
+//   using Seed = qel::testing::SeededAt<0, 1762543>;  // igen 0, iseed {1762543, 0, 0, 0}
+//   Seed s;
+//   const Seed before = s;
+//   g05mbc(..., s.igen, s.iseed, ...);
+//   EXPECT_TRUE(same_state(s, before));  // a refused call draws nothing
+#ifndef QEL_RANDOM_TESTS_SEEDED_FIXTURE_H
+#define QEL_RANDOM_TESTS_SEEDED_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+
+#include "random/qel_random.h"
+
+namespace qel::testing {
+
+struct SeededGenerator {
+  int igen = 0;
+  int iseed[4] = {0, 0, 0, 0};
+
+  // Not set up: only for a state that is filled in later.
+  SeededGenerator() = default;
+  // Generator igen from the seeds `seeds`, set up by g05kbc.
+  SeededGenerator(int generator, const std::array<int, 4> &seeds) : igen(generator) {
+    for (int k = 0; k < 4; ++k) iseed[k] = seeds[static_cast<std::size_t>(k)];
+    g05kbc(&igen, iseed);
+  }
+
+  // The basic generator (igen 0) from iseed {basic_seed, 0, 0, 0}, or a
+  // Wichmann-Hill generator (igen >= 1) from iseed {wh_seed, wh_seed + 1,
+  // wh_seed + 2, wh_seed + 3}.
+  static SeededGenerator either(int generator, int basic_seed, int wh_seed) {
+    if (generator == 0) return SeededGenerator(0, {basic_seed, 0, 0, 0});
+    return SeededGenerator(generator, {wh_seed, wh_seed + 1, wh_seed + 2, wh_seed + 3});
+  }
+
+  bool operator==(const SeededGenerator &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &out, const SeededGenerator &s) {
+  return out << "igen " << s.igen << ", iseed {" << s.iseed[0] << ", " << s.iseed[1] << ", " << s.iseed[2] << ", "
+             << s.iseed[3] << "}";
+}
+
+// The generator of a test file, set up from its seeds when it is made.
+template <int Igen, int S0, int S1 = 0, int S2 = 0, int S3 = 0>
+struct SeededAt : SeededGenerator {
+  SeededAt() : SeededGenerator(Igen, {S0, S1, S2, S3}) {}
+};
+
+// Whether two states are the same: the same generator at the same place of
+// its stream.
+inline ::testing::AssertionResult same_state(const SeededGenerator &a, const SeededGenerator &b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "states differ: " << a << " and " << b;
+}
+
+// The seeds of a state, word by word.
+inline void expect_state(const SeededGenerator &s, const int (&expected)[4]) {
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(s.iseed[k], expected[k]) << "iseed[" << k << "]";
+}
+
+}  // namespace qel::testing
+
+#endif
