@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/internal.h"
 #include "platform/platform.h"
 #include "random/internal.h"
@@ -113,53 +114,46 @@ TEST(BasicGenerator, SaveRightAfterSeedingGivesTheSecondValue) {
 
 TEST(BasicGenerator, CorruptStatesAreRefusedAndLeaveTheStream) {
   g05cbc(3);
-  int good[9];
-  double xgood[4];
-  g05cfc(good, xgood);
-  struct Corruption {
-    const char *what;
-    void (*apply)(int *, double *);
-  };
-  const Corruption cases[] = {
-      {"check sum", [](int *i, double *) { i[0] += 1; }},
-      {"check value", [](int *, double *x) { x[0] *= 1 + 1e-14; }},
-      {"NaN value", [](int *, double *x) { x[2] = NAN; }},
-      {"digit out of range", [](int *i, double *) { i[2] += 4096, i[3] -= 4096; }},
-      {"even y", [](int *i, double *) { i[5] += 1, i[4] -= 1; }},
-      {"top digit", [](int *i, double *) { i[1] += 2048, i[2] -= 2048; }},
-      // All digits zero with matching check values would restore x = 0.
-      {"zero state", [](int *i, double *x) {
-         for (int k = 0; k < 9; ++k) i[k] = 0;
-         x[0] = (x[1] + x[2]) + x[3];
-       }},
-  };
-  for (const Corruption &c : cases) {
+  struct State {
     int istate[9];
     double xstate[4];
-    std::copy(good, good + 9, istate);
-    std::copy(xgood, xgood + 4, xstate);
-    c.apply(istate, xstate);
-    g05cbc(11);
-    QelErrorRecord fail{};
-    g05cgc(istate, xstate, &fail);
-    EXPECT_EQ(fail.code, QE_STATE_CORRUPT) << c.what;
-    EXPECT_STREQ(fail.message,
-                 "QE_STATE_CORRUPT:\n  istate or xstate has been corrupted since the previous call to \n"
-                 "  qel_save_random_state (g05cfc).")
-        << c.what;
-    // The stream is where it was: the first value after g05cbc(11).
-    const double next = g05cac();
-    g05cbc(11);
-    EXPECT_EQ(next, g05cac()) << c.what;
-  }
+  };
+  State good;
+  g05cfc(good.istate, good.xstate);
+  const testing::Reported corrupt{QE_STATE_CORRUPT,
+                                  "QE_STATE_CORRUPT:\n  istate or xstate has been corrupted since the previous call to "
+                                  "\n  qel_save_random_state (g05cfc)."};
+  testing::check_failures(
+      good,
+      [](State &s) {
+        g05cbc(11);
+        QelErrorRecord fail{};
+        g05cgc(s.istate, s.xstate, &fail);
+        // The stream is where it was: the first value after g05cbc(11).
+        const double next = g05cac();
+        g05cbc(11);
+        EXPECT_EQ(next, g05cac());
+        return fail;
+      },
+      {
+          {[](State &s) { s.istate[0] += 1; }, corrupt},                          // check sum
+          {[](State &s) { s.xstate[0] *= 1 + 1e-14; }, corrupt},                  // check value
+          {[](State &s) { s.xstate[2] = NAN; }, corrupt},                         // NaN value
+          {[](State &s) { s.istate[2] += 4096, s.istate[3] -= 4096; }, corrupt},  // digit out of range
+          {[](State &s) { s.istate[5] += 1, s.istate[4] -= 1; }, corrupt},        // even y
+          {[](State &s) { s.istate[1] += 2048, s.istate[2] -= 2048; }, corrupt},  // top digit
+          // All digits zero with matching check values would restore x = 0.
+          {[](State &s) {
+             for (int &d : s.istate) d = 0;
+             s.xstate[0] = (s.xstate[1] + s.xstate[2]) + s.xstate[3];
+           },
+           corrupt},
+      });
   // The check value's tolerance is 4 eps relative, strictly.
-  int istate[9];
-  double xstate[4];
-  std::copy(good, good + 9, istate);
-  std::copy(xgood, xgood + 4, xstate);
-  xstate[0] *= 1 + 2 * 0x1p-53;
+  State s = good;
+  s.xstate[0] *= 1 + 2 * 0x1p-53;
   QelErrorRecord fail{};
-  g05cgc(istate, xstate, &fail);
+  g05cgc(s.istate, s.xstate, &fail);
   EXPECT_EQ(fail.code, 0);
 }
 

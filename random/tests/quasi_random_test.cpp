@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/qel_random.h"
 #include "random/tests/quasi_random_reference.h"
 #include "testing.h"
@@ -150,45 +151,39 @@ TEST(QuasiRandom, RecordLifeCycle) {
   EXPECT_EQ(rec.code, 2049);
 }
 
-struct FailureCase {
-  const char *what;
-  Qel_QuasiRandomAction state;
-  Qel_QuasiRandomSequence seq;
-  int iskip, idim;
-  int code;
-  const char *message;
-};
-
 TEST(QuasiRandom, FailuresReportTheRoutinesMessages) {
-  const FailureCase cases[] = {
-      {"idim 0", Qel_QuasiRandom_Init, Qel_QuasiRandom_Sobol, 0, 0, QE_INT,
-       "QE_INT:\n    On entry, idim < 1: idim = 0."},
-      {"idim 41", Qel_QuasiRandom_Finish, Qel_QuasiRandom_Faure, 0, 41, QE_INT,
-       "QE_INT:\n    On entry, idim > 40: idim = 41."},
-      {"state", 1620, Qel_QuasiRandom_Sobol, 0, 2, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter state had an illegal value."},
-      {"seq", Qel_QuasiRandom_Init, 1627, 0, 2, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter seq had an illegal value."},
-      {"Faure idim 1", Qel_QuasiRandom_Init, Qel_QuasiRandom_Faure, 0, 1, QE_INT,
-       "QE_INT:\n    On entry, idim < 2: idim = 1."},
-      {"Sobol iskip", Qel_QuasiRandom_Init, Qel_QuasiRandom_Sobol, -1, 2, QE_INT,
-       "QE_INT:\n    On entry, iskip < 0: iskip = -1."},
-      {"Niederreiter iskip", Qel_QuasiRandom_Init, Qel_QuasiRandom_Nied, -3, 2, QE_INT,
-       "QE_INT:\n    On entry, iskip < 0: iskip = -3."},
-      {"Cont on a fresh record", Qel_QuasiRandom_Cont, Qel_QuasiRandom_Nied, 0, 2, 2049,
-       "QE_INITIALISATION:\n    Incorrect initialisation."},
+  struct Args {
+    Qel_QuasiRandomAction state = Qel_QuasiRandom_Init;
+    Qel_QuasiRandomSequence seq = Qel_QuasiRandom_Sobol;
+    int iskip = 0, idim = 2;
   };
-  for (const FailureCase &c : cases) {
-    SCOPED_TRACE(c.what);
-    QelQuasiRandomState gf{};
-    double x[41] = {};
-    x[0] = -1.0;
-    QelErrorRecord rec{};
-    g05yac(c.state, c.seq, c.iskip, c.idim, x, &gf, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(x[0], -1.0);
-  }
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [](Args &c) {
+        QelQuasiRandomState gf{};
+        double x[41] = {};
+        x[0] = -1.0;
+        QelErrorRecord rec{};
+        g05yac(c.state, c.seq, c.iskip, c.idim, x, &gf, &rec);
+        EXPECT_EQ(x[0], -1.0);
+        return rec;
+      },
+      {
+          {set(&Args::idim, 0), {QE_INT, "QE_INT:\n    On entry, idim < 1: idim = 0."}},
+          {set(&Args::state, Qel_QuasiRandom_Finish).set(&Args::seq, Qel_QuasiRandom_Faure).set(&Args::idim, 41),
+           {QE_INT, "QE_INT:\n    On entry, idim > 40: idim = 41."}},
+          {set(&Args::state, 1620), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter state had an illegal value."}},
+          {set(&Args::seq, 1627), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter seq had an illegal value."}},
+          {set(&Args::seq, Qel_QuasiRandom_Faure).set(&Args::idim, 1),
+           {QE_INT, "QE_INT:\n    On entry, idim < 2: idim = 1."}},
+          {set(&Args::iskip, -1), {QE_INT, "QE_INT:\n    On entry, iskip < 0: iskip = -1."}},
+          {set(&Args::seq, Qel_QuasiRandom_Nied).set(&Args::iskip, -3),
+           {QE_INT, "QE_INT:\n    On entry, iskip < 0: iskip = -3."}},
+          // Continuing on a fresh record.
+          {set(&Args::state, Qel_QuasiRandom_Cont).set(&Args::seq, Qel_QuasiRandom_Nied),
+           {2049, "QE_INITIALISATION:\n    Incorrect initialisation."}},
+      });
   QelQuasiRandomState gf{};
   double x[2];
   QelErrorRecord rec{};

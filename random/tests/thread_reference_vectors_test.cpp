@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <functional>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"
 #include "random/tests/thread_variate_reference.h"
@@ -78,94 +79,137 @@ TEST(ThreadReferenceVectors, MultivariateNormalEdges) {
 }
 
 // Failures of the set-ups, with what each hands out through r.
-TEST(ThreadReferenceVectors, SetUpFailures) {
-  struct Case {
-    const char *what;
-    int code;
-    const char *message;
-    bool hands_out;
+struct HandsOut {
+  testing::Reported report;
+  bool hands_out;
+
+  // The record and whether a vector (or null) replaced the caller's r.
+  struct Outcome {
+    QelErrorRecord fail;
+    bool handed_out;
   };
-  const double zero_diag[4] = {0, 0, 0, 0}, a2[2] = {0, 0}, ident[4] = {1, 0, 0, 1};
-  const double nan_c[4] = {kNaN, 0, 0, 1};
-  auto eac = [&](const double *c, int n, int tdc, double eps, double **r, QelErrorRecord *f) {
-    g05eac(a2, n, c, tdc, eps, r, f);
-  };
-  const double pdec[2] = {0.5, 0.4}, pneg0[2] = {-0.1, 0.5}, pnan[3] = {0.2, kNaN, 1.0};
-  const double pzero[3] = {0, 0, 0}, pnegpdf[3] = {0.5, -0.25, 0.75};
-  struct Run {
-    Case c;
-    std::function<void(double **, QelErrorRecord *)> call;
-  };
-  const std::vector<Run> runs = {
-      {{"eac n", QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0.", false},
-       [&](double **r, QelErrorRecord *f) { eac(ident, 0, 2, 0, r, f); }},
-      {{"eac tdc", QE_2_INT_ARG_LT,
-        "QE_2_INT_ARG_LT:\n  On entry, tdc =  1 while n =  2.\n  These parameters must satisfy tdc >= n.", false},
-       [&](double **r, QelErrorRecord *f) { eac(ident, 2, 1, 0, r, f); }},
-      {{"eac eps", QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, eps must not be less than 0.0: eps = -0.001.", false},
-       [&](double **r, QelErrorRecord *f) { eac(ident, 2, 2, -0.001, r, f); }},
-      {{"eac eps nan", QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, eps must not be less than 0.0: eps = nan.", false},
-       [&](double **r, QelErrorRecord *f) { eac(ident, 2, 2, kNaN, r, f); }},
-      {{"eac eps big", QE_2_REAL_ARG_GT,
-        "QE_2_REAL_ARG_GT:\n  On entry, eps = 0.06 while 0.1/n = 0.05.\n  These parameters must satisfy eps <= 0.1/n.",
-        false},
-       [&](double **r, QelErrorRecord *f) { eac(ident, 2, 2, 0.06, r, f); }},
-      // (n + 1)(n + 2)/2 + 1 doubles do not fit the allocator's int size.
-      {{"eac huge", QE_ALLOC_FAIL, "QE_ALLOC_FAIL:\n  Memory allocation failed.", false},
-       [&](double **r, QelErrorRecord *f) { eac(ident, 70000, 70000, 0.0, r, f); }},
-      {{"eac zero diagonal", QE_NOT_POS_SEM_DEF, "QE_NOT_POS_SEM_DEF:\n  Matrix C is not positive semi-definite.",
-        true},
-       [&](double **r, QelErrorRecord *f) { eac(zero_diag, 2, 2, 0.01, r, f); }},
-      {{"eac nan", QE_NOT_POS_SEM_DEF, "QE_NOT_POS_SEM_DEF:\n  Matrix C is not positive semi-definite.", true},
-       [&](double **r, QelErrorRecord *f) { eac(nan_c, 2, 2, 0.0, r, f); }},
-      {{"ecc t", QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, t must not be less than 0.0: t = -1.", false},
-       [&](double **r, QelErrorRecord *f) { g05ecc(-1, r, f); }},
-      {{"ecc nan", QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, t must not be less than 0.0: t = nan.", false},
-       [&](double **r, QelErrorRecord *f) { g05ecc(kNaN, r, f); }},
-      {{"ecc huge", QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, t must not be greater than 2.0e9: t = 1e+300.",
-        false},
-       [&](double **r, QelErrorRecord *f) { g05ecc(1e300, r, f); }},
-      {{"ecc inf", QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, t must not be greater than 2.0e9: t = inf.", false},
-       [&](double **r, QelErrorRecord *f) { g05ecc(INFINITY, r, f); }},
-      {{"edc n", QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 0: n = -1.", false},
-       [&](double **r, QelErrorRecord *f) { g05edc(-1, 0.5, r, f); }},
-      {{"edc p low", QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -0.5.", false},
-       [&](double **r, QelErrorRecord *f) { g05edc(5, -0.5, r, f); }},
-      {{"edc p nan", QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan.", false},
-       [&](double **r, QelErrorRecord *f) { g05edc(5, kNaN, r, f); }},
-      {{"edc p high", QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, p must not be greater than 1.0: p = 1.5.", false},
-       [&](double **r, QelErrorRecord *f) { g05edc(5, 1.5, r, f); }},
-      {{"exc cdf decrease", QE_NOT_INCREASING,
-        "QE_NOT_INCREASING:\n  The sequence p is not increasing:\n  p[0] = 0.5, p[1] = 0.4.", true},
-       [&](double **r, QelErrorRecord *f) { g05exc(pdec, 2, 0, Qel_CDF, r, f); }},
-      {{"exc cdf first negative", QE_NOT_INCREASING,
-        "QE_NOT_INCREASING:\n  The sequence p is not increasing:\n  p[-1] = 0, p[0] = -0.1.", true},
-       [&](double **r, QelErrorRecord *f) { g05exc(pneg0, 2, 0, Qel_CDF, r, f); }},
-      {{"exc cdf nan", QE_NOT_INCREASING,
-        "QE_NOT_INCREASING:\n  The sequence p is not increasing:\n  p[0] = 0.2, p[1] = nan.", true},
-       [&](double **r, QelErrorRecord *f) { g05exc(pnan, 3, 0, Qel_CDF, r, f); }},
-      {{"exc pdf negative", QE_NEG_PROB,
-        "QE_NEG_PROB:\n  At least one of the probabilities in array p is negative,\n  p[1] = -0.25000.", true},
-       [&](double **r, QelErrorRecord *f) { g05exc(pnegpdf, 3, 0, Qel_PDF, r, f); }},
-      {{"exc pdf nan", QE_NEG_PROB,
-        "QE_NEG_PROB:\n  At least one of the probabilities in array p is negative,\n  p[1] =     nan.", true},
-       [&](double **r, QelErrorRecord *f) { g05exc(pnan, 3, 0, Qel_PDF, r, f); }},
-      {{"exc pdf zero", QE_ALL_PROB_ZERO, "QE_ALL_PROB_ZERO:\n  All the probabilities in array p are zero.", true},
-       [&](double **r, QelErrorRecord *f) { g05exc(pzero, 3, 0, Qel_PDF, r, f); }},
-      {{"exc cdf zero", QE_ALL_PROB_ZERO, "QE_ALL_PROB_ZERO:\n  All the probabilities in array p are zero.", true},
-       [&](double **r, QelErrorRecord *f) { g05exc(pzero, 3, 0, Qel_CDF, r, f); }},
-  };
-  for (const Run &run : runs) {
+  void check(const Outcome &o) const {
+    report.check(o.fail);
+    EXPECT_EQ(o.handed_out, hands_out);
+  }
+  std::string describe() const { return report.describe(); }
+};
+
+// The call of a set-up `set_up(args, &r, &fail)`; r starts at a sentinel
+// that every failure replaces by null or a vector.
+template <class Args, class SetUp>
+auto set_up_call(SetUp set_up) {
+  return [set_up](Args &a) {
     double sentinel = 0;
     Owned r;
-    r.v = &sentinel;  // replaced by null or a vector before any failure
+    r.v = &sentinel;
     QelErrorRecord fail{};
-    run.call(&r.v, &fail);
-    EXPECT_EQ(fail.code, run.c.code) << run.c.what;
-    EXPECT_STREQ(fail.message, run.c.message) << run.c.what;
-    EXPECT_EQ(r.v != nullptr, run.c.hands_out) << run.c.what;
-    EXPECT_NE(r.v, &sentinel) << run.c.what;
-  }
+    set_up(a, &r.v, &fail);
+    EXPECT_NE(r.v, &sentinel);
+    return HandsOut::Outcome{fail, r.v != nullptr};
+  };
+}
+
+TEST(ThreadReferenceVectors, SetUpFailures) {
+  static const double zero_diag[4] = {0, 0, 0, 0}, a2[2] = {0, 0}, ident[4] = {1, 0, 0, 1};
+  static const double nan_c[4] = {kNaN, 0, 0, 1};
+  using testing::set;
+  struct Eac {
+    const double *c = ident;
+    int n = 2, tdc = 2;
+    double eps = 0;
+  };
+  testing::check_failures<HandsOut>(
+      Eac{}, set_up_call<Eac>([](Eac &a, double **r, QelErrorRecord *f) { g05eac(a2, a.n, a.c, a.tdc, a.eps, r, f); }),
+      {
+          {set(&Eac::n, 0), {{QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}, false}},
+          {set(&Eac::tdc, 1),
+           {{QE_2_INT_ARG_LT,
+             "QE_2_INT_ARG_LT:\n  On entry, tdc =  1 while n =  2.\n  These parameters must satisfy tdc >= n."},
+            false}},
+          {set(&Eac::eps, -0.001),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, eps must not be less than 0.0: eps = -0.001."}, false}},
+          {set(&Eac::eps, kNaN),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, eps must not be less than 0.0: eps = nan."}, false}},
+          {set(&Eac::eps, 0.06),
+           {{QE_2_REAL_ARG_GT,
+             "QE_2_REAL_ARG_GT:\n  On entry, eps = 0.06 while 0.1/n = 0.05.\n  These parameters must satisfy eps <= "
+             "0.1/n."},
+            false}},
+          // (n + 1)(n + 2)/2 + 1 doubles do not fit the allocator's int size.
+          {set(&Eac::n, 70000).set(&Eac::tdc, 70000),
+           {{QE_ALLOC_FAIL, "QE_ALLOC_FAIL:\n  Memory allocation failed."}, false}},
+          {set(&Eac::c, zero_diag).set(&Eac::eps, 0.01),
+           {{QE_NOT_POS_SEM_DEF, "QE_NOT_POS_SEM_DEF:\n  Matrix C is not positive semi-definite."}, true}},
+          {set(&Eac::c, nan_c),
+           {{QE_NOT_POS_SEM_DEF, "QE_NOT_POS_SEM_DEF:\n  Matrix C is not positive semi-definite."}, true}},
+      });
+  struct Ecc {
+    double t = 1.0;
+  };
+  testing::check_failures<HandsOut>(
+      Ecc{}, set_up_call<Ecc>([](Ecc &a, double **r, QelErrorRecord *f) { g05ecc(a.t, r, f); }),
+      {
+          {set(&Ecc::t, -1.0),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, t must not be less than 0.0: t = -1."}, false}},
+          {set(&Ecc::t, kNaN),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, t must not be less than 0.0: t = nan."}, false}},
+          {set(&Ecc::t, 1e300),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, t must not be greater than 2.0e9: t = 1e+300."}, false}},
+          {set(&Ecc::t, INFINITY),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, t must not be greater than 2.0e9: t = inf."}, false}},
+      });
+  struct Edc {
+    int n = 5;
+    double p = 0.5;
+  };
+  testing::check_failures<HandsOut>(
+      Edc{}, set_up_call<Edc>([](Edc &a, double **r, QelErrorRecord *f) { g05edc(a.n, a.p, r, f); }),
+      {
+          {set(&Edc::n, -1),
+           {{QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 0: n = -1."}, false}},
+          {set(&Edc::p, -0.5),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -0.5."}, false}},
+          {set(&Edc::p, kNaN),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan."}, false}},
+          {set(&Edc::p, 1.5),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, p must not be greater than 1.0: p = 1.5."}, false}},
+      });
+  // The given distribution: each row gives its own probabilities and kind.
+  static const double pdec[2] = {0.5, 0.4}, pneg0[2] = {-0.1, 0.5}, pnan[3] = {0.2, kNaN, 1.0};
+  static const double pzero[3] = {0, 0, 0}, pnegpdf[3] = {0.5, -0.25, 0.75}, pgood[3] = {0.25, 0.25, 0.5};
+  struct Exc {
+    const double *p = pgood;
+    int np = 3;
+    Qel_DistFunction kind = Qel_PDF;
+  };
+  auto given = [](const double *p, int np, Qel_DistFunction kind) {
+    return set(&Exc::p, p).set(&Exc::np, np).set(&Exc::kind, kind);
+  };
+  const char *const kZero = "QE_ALL_PROB_ZERO:\n  All the probabilities in array p are zero.";
+  testing::check_failures<HandsOut>(
+      Exc{}, set_up_call<Exc>([](Exc &a, double **r, QelErrorRecord *f) { g05exc(a.p, a.np, 0, a.kind, r, f); }),
+      {
+          {given(pdec, 2, Qel_CDF),
+           {{QE_NOT_INCREASING, "QE_NOT_INCREASING:\n  The sequence p is not increasing:\n  p[0] = 0.5, p[1] = 0.4."},
+            true}},
+          {given(pneg0, 2, Qel_CDF),
+           {{QE_NOT_INCREASING, "QE_NOT_INCREASING:\n  The sequence p is not increasing:\n  p[-1] = 0, p[0] = -0.1."},
+            true}},
+          {given(pnan, 3, Qel_CDF),
+           {{QE_NOT_INCREASING, "QE_NOT_INCREASING:\n  The sequence p is not increasing:\n  p[0] = 0.2, p[1] = nan."},
+            true}},
+          {given(pnegpdf, 3, Qel_PDF),
+           {{QE_NEG_PROB,
+             "QE_NEG_PROB:\n  At least one of the probabilities in array p is negative,\n  p[1] = -0.25000."},
+            true}},
+          {given(pnan, 3, Qel_PDF),
+           {{QE_NEG_PROB,
+             "QE_NEG_PROB:\n  At least one of the probabilities in array p is negative,\n  p[1] =     nan."},
+            true}},
+          {given(pzero, 3, Qel_PDF), {{QE_ALL_PROB_ZERO, kZero}, true}},
+          {given(pzero, 3, Qel_CDF), {{QE_ALL_PROB_ZERO, kZero}, true}},
+      });
 }
 
 TEST(ThreadReferenceVectors, GivenDistributionFirstChecksLeaveTheVectorAlone) {

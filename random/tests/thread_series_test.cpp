@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "failure_table.h"
 #include "random/internal.h"
 #include "random/tests/thread_variate_reference.h"
 
@@ -133,37 +134,41 @@ TEST(ThreadSeries, ArmaSplitAndContinuationChecks) {
 }
 
 TEST(ThreadSeries, ArmaFailures) {
-  const double phi1[1] = {1.0}, phi2[2] = {0.5, 0.3}, phin[1] = {kNaN}, theta[1] = {0.1};
+  static const double phi1[1] = {1.0}, phi2[2] = {0.5, 0.3}, phin[1] = {kNaN}, theta[1] = {0.1};
   std::vector<double> r(64, 0.0);
   double w[4] = {9, 9, 9, 9};
-  struct Case {
-    int p, q;
-    const double *phi;
-    double vara;
-    int n;
-    int code;
-    const char *message;
+  struct Args {
+    int p = 1, q = 1;
+    const double *phi = phi2;
+    double vara = 1;
+    int n = 4;
   };
-  const Case cases[] = {
-      {-1, 0, phi2, 1, 4, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, p must not be less than 0: p = -1."},
-      {0, -2, phi2, 1, 4, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, q must not be less than 0: q = -2."},
-      {1, 1, phi2, 0, 4, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, vara must not be less than or equal to 0.0: vara = 0."},
-      {1, 1, phi2, kNaN, 4, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, vara must not be less than or equal to 0.0: vara = nan."},
-      {1, 1, phi2, 1, 0, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {1, 1, phi1, 1, 4, QE_STATIONARITY,
-       "QE_STATIONARITY:\n  The input series does not constitute a stationary time-series model."},
-      {1, 0, phin, 1, 4, QE_STATIONARITY,
-       "QE_STATIONARITY:\n  The input series does not constitute a stationary time-series model."},
-  };
-  for (const Case &c : cases) {
-    QelErrorRecord fail{};
-    g05hac(1, c.p, c.q, c.phi, theta, 0.0, c.vara, c.n, w, r.data(), &fail);
-    EXPECT_EQ(fail.code, c.code) << c.message;
-    EXPECT_STREQ(fail.message, c.message);
-    EXPECT_EQ(w[0], 9.0);
-  }
+  using testing::set;
+  testing::check_failures(
+      Args{},
+      [&](Args &c) {
+        QelErrorRecord fail{};
+        g05hac(1, c.p, c.q, c.phi, theta, 0.0, c.vara, c.n, w, r.data(), &fail);
+        EXPECT_EQ(w[0], 9.0);
+        return fail;
+      },
+      {
+          {set(&Args::p, -1).set(&Args::q, 0),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, p must not be less than 0: p = -1."}},
+          {set(&Args::p, 0).set(&Args::q, -2),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, q must not be less than 0: q = -2."}},
+          {set(&Args::vara, 0.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, vara must not be less than or equal to 0.0: vara = 0."}},
+          {set(&Args::vara, kNaN),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, vara must not be less than or equal to 0.0: vara = nan."}},
+          {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Args::phi, phi1),
+           {QE_STATIONARITY,
+            "QE_STATIONARITY:\n  The input series does not constitute a stationary time-series model."}},
+          {set(&Args::q, 0).set(&Args::phi, phin),
+           {QE_STATIONARITY,
+            "QE_STATIONARITY:\n  The input series does not constitute a stationary time-series model."}},
+      });
   // A stationary AR(2) passes.
   QelErrorRecord fail{};
   g05hac(1, 2, 1, phi2, theta, 0.0, 1.0, 4, w, r.data(), &fail);
@@ -269,42 +274,50 @@ TEST(ThreadSeries, GarchStandardisedErrorsAreNormal) {
 }
 
 TEST(ThreadSeries, GarchFailures) {
-  const double theta[4] = {0.1, 0.1, 0.2, 0.3};
-  struct Case {
+  static const double theta[4] = {0.1, 0.1, 0.2, 0.3};
+  struct Args {
     Garch fn;
-    int num, p, q;
-    double gamma;
-    int fcall;
-    int code;
-    const char *message;
+    int num = 10, p = 1, q = 1;
+    double gamma = 0;
+    int fcall = Qel_Garch_Fcall_True;
   };
-  const Case cases[] = {
-      {g05hkc, 10, 1, 1, 0, 0, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter fcall had an illegal value."},
-      {g05hlc, 10, -1, 1, 0, Qel_Garch_Fcall_True, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, p must not be less than 0: p = -1."},
-      {g05hmc, 10, 1, 0, 0, Qel_Garch_Fcall_True, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, q must not be less than 1: q = 0."},
-      {g05hkc, 0, 1, 1, 0, Qel_Garch_Fcall_False, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, num must not be less than 1: num = 0."},
-      {g05hkc, 3, 1, 2, 0, Qel_Garch_Fcall_True, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, num =  3 while p+q+1 =  4.\n  These parameters must satisfy num >= p+q+1."},
-      {g05hlc, 5, INT_MAX, 1, 0, Qel_Garch_Fcall_True, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, num =  5 while p+q+1 = 2147483649.\n  These parameters must satisfy num >= "
-       "p+q+1."},
-      {g05hmc, 10, 1, 2, -0.2, Qel_Garch_Fcall_True, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter gamma had an illegal value."},
-      {g05hmc, 10, 1, 2, kNaN, Qel_Garch_Fcall_True, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter gamma had an illegal value."},
-  };
-  for (const Case &c : cases) {
+  auto call = [](Args &c) {
     double ht[10] = {9}, et[10] = {9}, rvec[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     QelErrorRecord fail{};
     c.fn(c.num, c.p, c.q, theta, c.gamma, ht, et, c.fcall, rvec, &fail);
-    EXPECT_EQ(fail.code, c.code) << c.message;
-    EXPECT_STREQ(fail.message, c.message);
     EXPECT_EQ(ht[0], 9.0);
     EXPECT_EQ(rvec[0], 9.0);
-  }
+    return fail;
+  };
+  using testing::set;
+  testing::check_failures(
+      Args{g05hkc}, call,
+      {
+          {set(&Args::fcall, 0), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter fcall had an illegal value."}},
+          {set(&Args::num, 0).set(&Args::fcall, Qel_Garch_Fcall_False),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, num must not be less than 1: num = 0."}},
+          {set(&Args::num, 3).set(&Args::q, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, num =  3 while p+q+1 =  4.\n  These parameters must satisfy num >= p+q+1."}},
+      });
+  testing::check_failures(
+      Args{g05hlc}, call,
+      {
+          {set(&Args::p, -1), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, p must not be less than 0: p = -1."}},
+          {set(&Args::num, 5).set(&Args::p, INT_MAX),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, num =  5 while p+q+1 = 2147483649.\n  These parameters must satisfy num "
+            ">= p+q+1."}},
+      });
+  testing::check_failures(
+      Args{g05hmc}, call,
+      {
+          {set(&Args::q, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, q must not be less than 1: q = 0."}},
+          {set(&Args::q, 2).set(&Args::gamma, -0.2),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter gamma had an illegal value."}},
+          {set(&Args::q, 2).set(&Args::gamma, kNaN),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter gamma had an illegal value."}},
+      });
   // gamma + alpha_1 = 0 exactly is allowed.
   double ht[4], et[4], rvec[6];
   QelErrorRecord fail{};
