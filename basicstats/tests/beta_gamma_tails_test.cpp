@@ -10,6 +10,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/distribution_reference.h"
+#include "failure_table.h"
 #include "foundation/worker.h"
 
 namespace {
@@ -135,44 +136,53 @@ TEST(BetaTails, EdgeCases) {
 }
 
 TEST(BetaTails, Failures) {
-  struct Row {
-    double x, a, b;
-    int code;
-    const char *message;
-    int ifail;
-  } rows[] = {
-      {-0.5, 1, 1, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -0.5.", 1},
-      {NAN, 1, 1, QE_REAL_ARG_LT, nullptr, 1},
-      {1.5, 1, 1, QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than 1.0: x = 1.5.", 1},
-      {0.5, 0, 1, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0.", 2},
-      {0.5, NAN, 1, QE_REAL_ARG_LE, nullptr, 2},
-      {0.5, 1, -2, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -2.", 2},
-      {0.5, 1, NAN, QE_REAL_ARG_LE, nullptr, 2},
-      {0.5, std::nextafter(1e6, 2e6), 1, QE_REAL_ARG_GT,
-       "QE_REAL_ARG_GT:\n  On entry, a must not be greater than 1.0e6: a = 1e+06.", 2},
-      {0.5, 1, 2e6, QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, b must not be greater than 1.0e6: b = 2e+06.", 2},
+  struct Args {
+    double x = 0.5, a = 1, b = 1;
   };
-  for (const auto &r : rows) {
-    BetaResult out;
-    QelErrorRecord rec{};
-    g01eec(r.x, r.a, r.b, 0.0, &out.p, &out.q, &out.pdf, &rec);
-    EXPECT_EQ(rec.code, r.code) << args_text(r.x, r.a, r.b);
-    if (r.message != nullptr) {
-      EXPECT_STREQ(rec.message, r.message);
-    }
-    EXPECT_EQ(out.p, -1);
-    EXPECT_EQ(out.q, -1);
-    EXPECT_EQ(out.pdf, -1);
-    int ifail = 1;
-    EXPECT_EQ(qel::byval::G01EEF(r.x, r.a, r.b, 0.0, &out.p, &out.q, &out.pdf, &ifail), r.ifail);
-    EXPECT_EQ(ifail, r.ifail);
-    qel::QelCodedError errbuf;
-    double x = r.x, a = r.a, b = r.b, tol = 0.0;
-    ifail = 1;
-    qel::G01EEF(&x, &a, &b, &tol, &out.p, &out.q, &out.pdf, errbuf, qel::kCodedErrorLength, &ifail);
-    EXPECT_EQ(ifail, r.ifail);
-    EXPECT_EQ(out.p, -1);
-  }
+  // The public routine's report, and IFAIL of both workers.
+  struct Expect {
+    qel::testing::Reported report;
+    int ifail;
+  };
+  using qel::testing::set;
+  qel::testing::check_failures<Expect>(
+      Args{},
+      [](Args &r, const Expect &e) {
+        SCOPED_TRACE(args_text(r.x, r.a, r.b));
+        BetaResult out;
+        QelErrorRecord rec{};
+        g01eec(r.x, r.a, r.b, 0.0, &out.p, &out.q, &out.pdf, &rec);
+        e.report.check(rec);
+        EXPECT_EQ(out.p, -1);
+        EXPECT_EQ(out.q, -1);
+        EXPECT_EQ(out.pdf, -1);
+        int ifail = 1;
+        EXPECT_EQ(qel::byval::G01EEF(r.x, r.a, r.b, 0.0, &out.p, &out.q, &out.pdf, &ifail), e.ifail);
+        EXPECT_EQ(ifail, e.ifail);
+        qel::QelCodedError errbuf;
+        double x = r.x, a = r.a, b = r.b, tol = 0.0;
+        ifail = 1;
+        qel::G01EEF(&x, &a, &b, &tol, &out.p, &out.q, &out.pdf, errbuf, qel::kCodedErrorLength, &ifail);
+        EXPECT_EQ(ifail, e.ifail);
+        EXPECT_EQ(out.p, -1);
+      },
+      {
+          {set(&Args::x, -0.5),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -0.5."}, 1}},
+          {set(&Args::x, NAN), {{QE_REAL_ARG_LT}, 1}},
+          {set(&Args::x, 1.5),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than 1.0: x = 1.5."}, 1}},
+          {set(&Args::a, 0.0),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."}, 2}},
+          {set(&Args::a, NAN), {{QE_REAL_ARG_LE}, 2}},
+          {set(&Args::b, -2.0),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -2."}, 2}},
+          {set(&Args::b, NAN), {{QE_REAL_ARG_LE}, 2}},
+          {set(&Args::a, std::nextafter(1e6, 2e6)),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, a must not be greater than 1.0e6: a = 1e+06."}, 2}},
+          {set(&Args::b, 2e6),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, b must not be greater than 1.0e6: b = 2e+06."}, 2}},
+      });
   qel::QelCodedError errbuf;
   double x = 0.5, a = -1.0, b = 3.0, tol = 0.0, p, q, pdf;
   int ifail = 1;
@@ -224,33 +234,51 @@ TEST(GammaTails, AgainstR) {
 }
 
 TEST(ChiSquareAndGamma, Failures) {
-  struct Row {
-    int routine;  // 0 g01ecc (tail, x, df), 1 g01efc (tail, g, a, b)
-    int tail;
-    double v[3];
-    int code;
-    const char *message;
-  } rows[] = {
-      {0, 9, {-1, 2, 0}, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -1."},
-      {0, Qel_LowerTail, {NAN, 2, 0}, QE_REAL_ARG_LT, nullptr},
-      {0, 9, {1, 0, 0}, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = 0."},
-      {0, Qel_UpperTail, {1, NAN, 0}, QE_REAL_ARG_LE, nullptr},
-      {0, Qel_TwoTailSignif, {1, 2, 0}, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
-      {1, 9, {-1, 2, 1}, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
-      {1, Qel_LowerTail, {-1, 2, 1}, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, g must not be less than 0.0: g = -1."},
-      {1, Qel_LowerTail, {1, 0, 1}, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."},
-      {1, Qel_UpperTail, {1, 2, -1}, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -1."},
-      {1, Qel_UpperTail, {1, 2, NAN}, QE_REAL_ARG_LE, nullptr},
+  // Each routine's checks in order: a row with several wrong arguments is
+  // reported for the first of them.
+  using qel::testing::set;
+  struct Ecc {
+    int tail = Qel_LowerTail;
+    double x = 1, df = 2;
   };
-  for (const auto &r : rows) {
-    QelErrorRecord rec{};
-    const double got = r.routine == 0 ? g01ecc(r.tail, r.v[0], r.v[1], &rec) : g01efc(r.tail, r.v[0], r.v[1], r.v[2], &rec);
-    EXPECT_EQ(rec.code, r.code);
-    EXPECT_EQ(got, 0.0);
-    if (r.message != nullptr) {
-      EXPECT_STREQ(rec.message, r.message);
-    }
-  }
+  qel::testing::check_failures(
+      Ecc{},
+      [](Ecc &r) {
+        QelErrorRecord rec{};
+        EXPECT_EQ(g01ecc(r.tail, r.x, r.df, &rec), 0.0);
+        return rec;
+      },
+      {
+          {set(&Ecc::tail, 9).set(&Ecc::x, -1.0),
+           {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -1."}},
+          {set(&Ecc::x, NAN), {QE_REAL_ARG_LT}},
+          {set(&Ecc::tail, 9).set(&Ecc::df, 0.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = 0."}},
+          {set(&Ecc::tail, Qel_UpperTail).set(&Ecc::df, NAN), {QE_REAL_ARG_LE}},
+          {set(&Ecc::tail, Qel_TwoTailSignif),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+      });
+  struct Efc {
+    int tail = Qel_LowerTail;
+    double g = 1, a = 2, b = 1;
+  };
+  qel::testing::check_failures(
+      Efc{},
+      [](Efc &r) {
+        QelErrorRecord rec{};
+        EXPECT_EQ(g01efc(r.tail, r.g, r.a, r.b, &rec), 0.0);
+        return rec;
+      },
+      {
+          {set(&Efc::tail, 9).set(&Efc::g, -1.0),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Efc::g, -1.0), {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, g must not be less than 0.0: g = -1."}},
+          {set(&Efc::a, 0.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."}},
+          {set(&Efc::tail, Qel_UpperTail).set(&Efc::b, -1.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -1."}},
+          {set(&Efc::tail, Qel_UpperTail).set(&Efc::b, NAN), {QE_REAL_ARG_LE}},
+      });
   // Workers: x, then df, then TAIL.
   struct WorkerRow {
     const char *tail;

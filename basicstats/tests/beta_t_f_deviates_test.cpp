@@ -12,6 +12,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/deviate_reference.h"
+#include "failure_table.h"
 #include "foundation/worker.h"
 #include "testing.h"
 
@@ -91,91 +92,116 @@ TEST(BetaDeviate, EndsOfTheRange) {
 // is no number, its damping is bounded, and the start comes back with the
 // non-convergence failure (before the bound, this looped for ever).
 TEST(BetaDeviate, FailureTable) {
-  struct Bad {
-    double p, a, b;
-    int code;
-    const char *message;
-    int ifail;  // of both workers
-    const char *line;
-    bool has_result;
+  struct Args {
+    double p = 0.5, a = 1.0, b = 1.0;
   };
-  const Bad bad[] = {
-      {-0.5, 0.0, 0.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -0.5.", 1,
-       " ** On entry P.lt.0.0 .or. P.gt.1.0: P =  -5.00000e-01", false},
-      {kNaN, 1.0, 1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan.", 1,
-       " ** On entry P.lt.0.0 .or. P.gt.1.0: P =", false},
-      {1.5, 0.0, 0.0, QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, p must not be greater than 1.0: p = 1.5.", 1,
-       " ** On entry P.lt.0.0 .or. P.gt.1.0: P =   1.50000e+00", false},
-      {0.5, -1.0, 2e6, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -1.",
-       2, " ** On entry either A or B .le. 0.0: A =  -1.00000e+00 B =   2.00000e+06", false},
-      {0.5, 2e6, kNaN, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan.", 2,
-       " ** On entry either A or B .le. 0.0: A =   2.00000e+06 B =", false},
-      {0.5, 2e6, 1.0, QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, a must not be greater than 1.0e6: a = 2e+06.", 2,
-       " ** On entry A and/or B is too large: A =   2.00000e+06 B =   1.00000e+00", false},
-      {0.5, 1.0, 3e6, QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, b must not be greater than 1.0e6: b = 3e+06.", 2,
-       " ** On entry A and/or B is too large: A =   1.00000e+00 B =   3.00000e+06", false},
-      {0.95, 0.1, 10.0, QE_RES_NOT_ACC,
-       "QE_RES_NOT_ACC:\n  The requested accuracy has not been achieved. Use a larger value of tol.", 4,
-       " ** Requested accuracy not achieved", true},
-      {1e-300, 100.0, 100.0, QE_SOL_NOT_CONV,
-       "QE_SOL_NOT_CONV:\n  The solution has failed to converge.\n  However, the result should be a reasonable "
-       "approximation.",
-       3, " ** The solution failed to converge.", true},
+  // The public report and both workers' IFAIL and printed line; whether a
+  // result is returned despite the failure.
+  struct Expect {
+    qel::testing::Reported report;
+    qel::testing::WorkerFailed worker;
+    bool has_result = false;
+    std::string describe() const { return report.describe(); }
   };
-  for (const Bad &b : bad) {
-    const std::string where = args_text(b.p, b.a, b.b);
-    QelErrorRecord r{};
-    r.print = 0;
-    const double got = g01fec(b.p, b.a, b.b, 0.0, &r);
-    EXPECT_EQ(r.code, b.code) << where;
-    EXPECT_STREQ(r.message, b.message) << where;
-    if (b.has_result) {
-      EXPECT_GT(got, 0.0) << where;
-    } else {
-      EXPECT_EQ(got, 0.0) << where;
-    }
-    int ifail = -1;
-    testing::internal::CaptureStdout();
-    const double val = qel::byval::G01FEF(b.p, b.a, b.b, 0.0, &ifail);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ifail, b.ifail) << where;
-    EXPECT_NE(out.find(b.line), std::string::npos) << out;
-    qel::QelCodedError errbuf;
-    ifail = 1;
-    const double ref = by_ref_beta(b.p, b.a, b.b, 0.0, &ifail, errbuf);
-    EXPECT_EQ(ifail, b.ifail) << where;
-    if (!b.has_result) {
-      EXPECT_EQ(val, 0.0);
-      EXPECT_EQ(ref, 0.0);
-    }
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  qel::testing::check_failures<Expect>(
+      Args{},
+      [](Args &b, const Expect &e) {
+        const std::string where = args_text(b.p, b.a, b.b);
+        QelErrorRecord r{};
+        r.print = 0;
+        const double got = g01fec(b.p, b.a, b.b, 0.0, &r);
+        e.report.check(r);
+        if (e.has_result) {
+          EXPECT_GT(got, 0.0) << where;
+        } else {
+          EXPECT_EQ(got, 0.0) << where;
+        }
+        int ifail = -1;
+        testing::internal::CaptureStdout();
+        const double val = qel::byval::G01FEF(b.p, b.a, b.b, 0.0, &ifail);
+        e.worker.check({ifail, {}, testing::internal::GetCapturedStdout()});
+        qel::QelCodedError errbuf;
+        ifail = 1;
+        const double ref = by_ref_beta(b.p, b.a, b.b, 0.0, &ifail, errbuf);
+        e.worker.check({ifail});
+        if (!e.has_result) {
+          EXPECT_EQ(val, 0.0);
+          EXPECT_EQ(ref, 0.0);
+        }
+      },
+      {
+          {set(&Args::p, -0.5).set(&Args::a, 0.0).set(&Args::b, 0.0),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -0.5."},
+            {1, {}, contains(" ** On entry P.lt.0.0 .or. P.gt.1.0: P =  -5.00000e-01")}}},
+          {set(&Args::p, kNaN),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan."},
+            {1, {}, contains(" ** On entry P.lt.0.0 .or. P.gt.1.0: P =")}}},
+          {set(&Args::p, 1.5).set(&Args::a, 0.0).set(&Args::b, 0.0),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, p must not be greater than 1.0: p = 1.5."},
+            {1, {}, contains(" ** On entry P.lt.0.0 .or. P.gt.1.0: P =   1.50000e+00")}}},
+          {set(&Args::a, -1.0).set(&Args::b, 2e6),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -1."},
+            {2, {}, contains(" ** On entry either A or B .le. 0.0: A =  -1.00000e+00 B =   2.00000e+06")}}},
+          {set(&Args::a, 2e6).set(&Args::b, kNaN),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan."},
+            {2, {}, contains(" ** On entry either A or B .le. 0.0: A =   2.00000e+06 B =")}}},
+          {set(&Args::a, 2e6),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, a must not be greater than 1.0e6: a = 2e+06."},
+            {2, {}, contains(" ** On entry A and/or B is too large: A =   2.00000e+06 B =   1.00000e+00")}}},
+          {set(&Args::b, 3e6),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, b must not be greater than 1.0e6: b = 3e+06."},
+            {2, {}, contains(" ** On entry A and/or B is too large: A =   1.00000e+00 B =   3.00000e+06")}}},
+          {set(&Args::p, 0.95).set(&Args::a, 0.1).set(&Args::b, 10.0),
+           {{QE_RES_NOT_ACC,
+             "QE_RES_NOT_ACC:\n  The requested accuracy has not been achieved. Use a larger value of tol."},
+            {4, {}, contains(" ** Requested accuracy not achieved")},
+            true}},
+          {set(&Args::p, 1e-300).set(&Args::a, 100.0).set(&Args::b, 100.0),
+           {{QE_SOL_NOT_CONV,
+             "QE_SOL_NOT_CONV:\n  The solution has failed to converge.\n  However, the result should be a reasonable "
+             "approximation."},
+            {3, {}, contains(" ** The solution failed to converge.")},
+            true}},
+      });
 }
 
 TEST(BetaDeviate, ByReferenceRecords) {
-  struct Bad {
-    double p, a, b;
-    const char *record;
-    const char *line;
+  struct Args {
+    double p = 0.5, a = 1.0, b = 1.0;
   };
-  const Bad bad[] = {
-      {-1.0, 1.0, 1.0, "G01FEF     1 99999     1  -0.10000E+01",
-       " ** On entry P .lt. 0.0 or P .gt. 1.0: P =  -0.10000E+01."},
-      {0.5, 0.0, 3.0, "G01FEF     2 99998     2   0.00000E+00   0.30000E+01", "    A =   0.00000E+00, B =   0.30000E+01."},
-      {0.5, 2.0, 3e6, "G01FEF     2 99996     2   0.20000E+01   0.30000E+07",
-       " ** On entry A and/or B is too large: A =   0.20000E+01 B =   0.30000E+07."},
-      {1e-300, 100.0, 100.0, "G01FEF     3 99997     0", " ** The solution failed to converge."},
-      {0.95, 0.1, 10.0, "G01FEF     4 99995     0", " ** Requested accuracy not achieved."},
-  };
-  for (const Bad &b : bad) {
-    qel::QelCodedError errbuf;
-    int ifail = -1;
-    testing::internal::CaptureStdout();
-    by_ref_beta(b.p, b.a, b.b, 0.0, &ifail, errbuf);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::string(errbuf, std::string(b.record).size()), b.record);
-    EXPECT_NE(out.find(b.line), std::string::npos) << out;
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  using qel::testing::starts_with;
+  qel::testing::check_failures<qel::testing::WorkerFailed>(
+      Args{},
+      [](Args &b) {
+        qel::QelCodedError errbuf;
+        int ifail = -1;
+        testing::internal::CaptureStdout();
+        by_ref_beta(b.p, b.a, b.b, 0.0, &ifail, errbuf);
+        const std::string out = testing::internal::GetCapturedStdout();
+        return qel::testing::WorkerOutcome{ifail, qel::testing::record_text(errbuf), out};
+      },
+      {
+          {set(&Args::p, -1.0),
+           {{},
+            starts_with("G01FEF     1 99999     1  -0.10000E+01"),
+            contains(" ** On entry P .lt. 0.0 or P .gt. 1.0: P =  -0.10000E+01.")}},
+          {set(&Args::a, 0.0).set(&Args::b, 3.0),
+           {{},
+            starts_with("G01FEF     2 99998     2   0.00000E+00   0.30000E+01"),
+            contains("    A =   0.00000E+00, B =   0.30000E+01.")}},
+          {set(&Args::a, 2.0).set(&Args::b, 3e6),
+           {{},
+            starts_with("G01FEF     2 99996     2   0.20000E+01   0.30000E+07"),
+            contains(" ** On entry A and/or B is too large: A =   0.20000E+01 B =   0.30000E+07.")}},
+          {set(&Args::p, 1e-300).set(&Args::a, 100.0).set(&Args::b, 100.0),
+           {{}, starts_with("G01FEF     3 99997     0"), contains(" ** The solution failed to converge.")}},
+          {set(&Args::p, 0.95).set(&Args::a, 0.1).set(&Args::b, 10.0),
+           {{}, starts_with("G01FEF     4 99995     0"), contains(" ** Requested accuracy not achieved.")}},
+      });
 }
 
 // |got - want| relative to max(|want|, 1): near the centre the t deviate is
@@ -297,34 +323,37 @@ TEST(StudentDeviate, RouteBoundaries) {
 
 TEST(StudentDeviate, FailureTable) {
   const double just_past_half = std::nextafter(0.5, 1.0);
-  struct Bad {
-    Qel_TailKind tail;
-    double p, df;
-    int code;
-    const char *message;
+  struct Args {
+    Qel_TailKind tail = Qel_LowerTail;
+    double p = 0.5, df = 3.0;
   };
-  const Bad bad[] = {
-      {static_cast<Qel_TailKind>(99), 0.0, 0.0, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = 0."},
-      {Qel_LowerTail, kNaN, 3.0, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = nan."},
-      {Qel_LowerTail, 1.0, 3.0, QE_REAL_ARG_GE,
-       "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1."},
-      {static_cast<Qel_TailKind>(99), 0.5, 0.5, QE_REAL_ARG_LT,
-       "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = 0.5."},
-      {Qel_LowerTail, 0.5, kNaN, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = nan."},
-      {static_cast<Qel_TailKind>(99), 0.5, 3.0, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
-      {Qel_LowerTail, just_past_half, 1.0, QE_SOL_CLOSE_TO_ZERO,
-       "QE_SOL_CLOSE_TO_ZERO:\n  The solution is too close to zero to be determined accurately."},
-  };
-  for (const Bad &b : bad) {
-    QelErrorRecord r{};
-    r.print = 0;
-    EXPECT_EQ(g01fbc(b.tail, b.p, b.df, &r), 0.0) << args_text(b.p, b.df);
-    EXPECT_EQ(r.code, b.code);
-    EXPECT_STREQ(r.message, b.message);
-  }
+  const Qel_TailKind bad_tail = static_cast<Qel_TailKind>(99);
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &b) {
+        QelErrorRecord r{};
+        r.print = 0;
+        EXPECT_EQ(g01fbc(b.tail, b.p, b.df, &r), 0.0) << args_text(b.p, b.df);
+        return r;
+      },
+      {
+          {set(&Args::tail, bad_tail).set(&Args::p, 0.0).set(&Args::df, 0.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = 0."}},
+          {set(&Args::p, kNaN),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = nan."}},
+          {set(&Args::p, 1.0),
+           {QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1."}},
+          {set(&Args::tail, bad_tail).set(&Args::df, 0.5),
+           {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = 0.5."}},
+          {set(&Args::df, kNaN),
+           {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = nan."}},
+          {set(&Args::tail, bad_tail),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Args::p, just_past_half).set(&Args::df, 1.0),
+           {QE_SOL_CLOSE_TO_ZERO,
+            "QE_SOL_CLOSE_TO_ZERO:\n  The solution is too close to zero to be determined accurately."}},
+      });
   // The beta deviate of a tiny p for 1 < df < 3 does not converge: reported,
   // and the t from its last iterate returned.
   QelErrorRecord r{};
@@ -335,42 +364,49 @@ TEST(StudentDeviate, FailureTable) {
 
 TEST(StudentDeviate, WorkerFailureTable) {
   const double just_past_half = std::nextafter(0.5, 1.0);
-  struct Bad {
-    const char *tail;
-    double p, df;
-    int ifail;
-    const char *line;
-    const char *record;
+  struct Args {
+    const char *tail = "L";
+    double p = 0.3, df = 3.0;
   };
-  const Bad bad[] = {
-      {"X", 0.0, 0.0, 2, " ** On entry, P.le.0.0 .or. P.ge.1.0: P =   0.00000e+00",
-       "G01FBF     2 99999     1   0.00000E+00"},
-      {"X", kNaN, 0.0, 2, " ** On entry, P.le.0.0 .or. P.ge.1.0: P =", "G01FBF     2 99999     1"},
-      {"X", 0.3, 0.5, 3, " ** On entry, DF.lt.1.0: DF =   5.00000e-01", "G01FBF     3 99998     1   0.50000E+00"},
-      {"X", 0.3, kNaN, 3, " ** On entry, DF.lt.1.0: DF =", "G01FBF     3 99998     1"},
-      {"x", 0.3, 3.0, 1, " ** On entry TAIL is not valid: TAIL = x", "G01FBF     1 99995     1 x"},
-      {"L", just_past_half, 1.0, 4, " ** The solution is too close to 0 to be determined accurately",
-       "G01FBF     4 99997     0"},
-      {"L", 1e-300, 1.5, 5, " ** Solution has failed to converge", "G01FBF     5 99996     0"},
-  };
-  for (const Bad &b : bad) {
-    int ifail = -1;
-    testing::internal::CaptureStdout();
-    const double got = qel::byval::G01FBF(b.tail, b.p, b.df, &ifail);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ifail, b.ifail) << b.line;
-    EXPECT_NE(out.find(b.line), std::string::npos) << out;
-    qel::QelCodedError errbuf;
-    ifail = 1;
-    EXPECT_NEAR(by_ref_t(b.tail, b.p, b.df, &ifail, errbuf), got, 1e-6 * std::fabs(got));
-    EXPECT_EQ(ifail, b.ifail);
-    EXPECT_EQ(std::string(errbuf, std::string(b.record).size()), b.record);
-    if (b.ifail < 5) {
-      EXPECT_EQ(got, 0.0);
-    } else {
-      EXPECT_LT(got, 0.0);
-    }
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  using qel::testing::starts_with;
+  qel::testing::check_failures<qel::testing::WorkerFailed>(
+      Args{},
+      [](Args &b, const qel::testing::WorkerFailed &e) {
+        int ifail = -1;
+        testing::internal::CaptureStdout();
+        const double got = qel::byval::G01FBF(b.tail, b.p, b.df, &ifail);
+        e.check({ifail, {}, testing::internal::GetCapturedStdout()});
+        qel::QelCodedError errbuf;
+        ifail = 1;
+        EXPECT_NEAR(by_ref_t(b.tail, b.p, b.df, &ifail, errbuf), got, 1e-6 * std::fabs(got));
+        e.check({ifail, qel::testing::record_text(errbuf)});
+        if (*e.ifail < 5) {
+          EXPECT_EQ(got, 0.0);
+        } else {
+          EXPECT_LT(got, 0.0);
+        }
+      },
+      {
+          {set(&Args::tail, "X").set(&Args::p, 0.0).set(&Args::df, 0.0),
+           {2, starts_with("G01FBF     2 99999     1   0.00000E+00"),
+            contains(" ** On entry, P.le.0.0 .or. P.ge.1.0: P =   0.00000e+00")}},
+          {set(&Args::tail, "X").set(&Args::p, kNaN).set(&Args::df, 0.0),
+           {2, starts_with("G01FBF     2 99999     1"), contains(" ** On entry, P.le.0.0 .or. P.ge.1.0: P =")}},
+          {set(&Args::tail, "X").set(&Args::df, 0.5),
+           {3, starts_with("G01FBF     3 99998     1   0.50000E+00"),
+            contains(" ** On entry, DF.lt.1.0: DF =   5.00000e-01")}},
+          {set(&Args::tail, "X").set(&Args::df, kNaN),
+           {3, starts_with("G01FBF     3 99998     1"), contains(" ** On entry, DF.lt.1.0: DF =")}},
+          {set(&Args::tail, "x"),
+           {1, starts_with("G01FBF     1 99995     1 x"), contains(" ** On entry TAIL is not valid: TAIL = x")}},
+          {set(&Args::p, just_past_half).set(&Args::df, 1.0),
+           {4, starts_with("G01FBF     4 99997     0"),
+            contains(" ** The solution is too close to 0 to be determined accurately")}},
+          {set(&Args::p, 1e-300).set(&Args::df, 1.5),
+           {5, starts_with("G01FBF     5 99996     0"), contains(" ** Solution has failed to converge")}},
+      });
 }
 
 // By route: the beta deviate (tol 5e-6 on x, so that the error of 1 - x, and
@@ -441,56 +477,66 @@ TEST(FDeviate, RouteBoundaries) {
 // have been df2 / 0); the beta deviate not converging (422, IFAIL 3, the
 // value kept).
 TEST(FDeviate, FailureTable) {
-  struct Bad {
-    double p, df1, df2;
-    int code;
-    const char *message;
-    int ifail;
-    const char *line;
-    bool zero;
+  struct Args {
+    double p = 0.5, df1 = 1.0, df2 = 1.0;
   };
-  const Bad bad[] = {
-      {-1.0, 0.0, 0.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -1.", 1,
-       " ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =  -1.00000e+00", true},
-      {kNaN, 1.0, 1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan.", 1,
-       " ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =", true},
-      {1.0, 0.0, 0.0, QE_REAL_ARG_GE,
-       "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.", 1,
-       " ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =   1.00000e+00", true},
-      {0.5, 0.0, 1.0, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, df1 must not be less than or equal to 0.0: df1 = 0.", 2,
-       " ** On entry, DF1.le.0.0 .or. DF2.le.0.0:\n   DF1 =   0.00000e+00 DF2 =   1.00000e+00", true},
-      {0.5, 1.0, kNaN, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, df2 must not be less than or equal to 0.0: df2 = nan.", 2,
-       " ** On entry, DF1.le.0.0 .or. DF2.le.0.0:", true},
-      {1e-300, 0.2, 2e5, QE_PROBAB_CLOSE_TO_TAIL, nullptr, 4, " ** On entry P is too close to 0 or 1", true},
-      {1e-9, 28.0, 2e5, QE_GAM_NOT_CONV, nullptr, 3, " ** The solution has failed to converge.", true},
-      {1.0 - 1e-9, 2e5, 28.0, QE_GAM_NOT_CONV, nullptr, 3, " ** The solution has failed to converge.", true},
-      {1e-300, 200.0, 200.0, QE_SOL_NOT_CONV, nullptr, 3, " ** The solution has failed to converge.", false},
+  // The public report, the by-value worker's IFAIL and printed line, and
+  // whether the result is 0 (else a value is kept).
+  struct Expect {
+    qel::testing::Reported report;
+    qel::testing::WorkerFailed worker;
+    bool zero = true;
+    std::string describe() const { return report.describe(); }
   };
-  for (const Bad &b : bad) {
-    const std::string where = args_text(b.p, b.df1, b.df2);
-    QelErrorRecord r{};
-    r.print = 0;
-    const double got = g01fdc(b.p, b.df1, b.df2, &r);
-    EXPECT_EQ(r.code, b.code) << where;
-    if (b.message != nullptr) {
-      EXPECT_STREQ(r.message, b.message);
-    }
-    EXPECT_TRUE(std::isfinite(got)) << where;
-    if (b.zero) {
-      EXPECT_EQ(got, 0.0) << where;
-    } else {
-      EXPECT_GT(got, 0.0) << where;
-    }
-    int ifail = -1;
-    testing::internal::CaptureStdout();
-    const double val = qel::byval::G01FDF(b.p, b.df1, b.df2, &ifail);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ifail, b.ifail) << where;
-    EXPECT_NE(out.find(b.line), std::string::npos) << out;
-    EXPECT_EQ(val == 0.0, b.zero) << where;
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  qel::testing::check_failures<Expect>(
+      Args{},
+      [](Args &b, const Expect &e) {
+        const std::string where = args_text(b.p, b.df1, b.df2);
+        QelErrorRecord r{};
+        r.print = 0;
+        const double got = g01fdc(b.p, b.df1, b.df2, &r);
+        e.report.check(r);
+        EXPECT_TRUE(std::isfinite(got)) << where;
+        if (e.zero) {
+          EXPECT_EQ(got, 0.0) << where;
+        } else {
+          EXPECT_GT(got, 0.0) << where;
+        }
+        int ifail = -1;
+        testing::internal::CaptureStdout();
+        const double val = qel::byval::G01FDF(b.p, b.df1, b.df2, &ifail);
+        e.worker.check({ifail, {}, testing::internal::GetCapturedStdout()});
+        EXPECT_EQ(val == 0.0, e.zero) << where;
+      },
+      {
+          {set(&Args::p, -1.0).set(&Args::df1, 0.0).set(&Args::df2, 0.0),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -1."},
+            {1, {}, contains(" ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =  -1.00000e+00")}}},
+          {set(&Args::p, kNaN),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan."},
+            {1, {}, contains(" ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =")}}},
+          {set(&Args::p, 1.0).set(&Args::df1, 0.0).set(&Args::df2, 0.0),
+           {{QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1."},
+            {1, {}, contains(" ** On entry, either P.lt.0.0 .or. P.ge.1.0: P =   1.00000e+00")}}},
+          {set(&Args::df1, 0.0),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df1 must not be less than or equal to 0.0: df1 = 0."},
+            {2,
+             {},
+             contains(" ** On entry, DF1.le.0.0 .or. DF2.le.0.0:\n   DF1 =   0.00000e+00 DF2 =   1.00000e+00")}}},
+          {set(&Args::df2, kNaN),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df2 must not be less than or equal to 0.0: df2 = nan."},
+            {2, {}, contains(" ** On entry, DF1.le.0.0 .or. DF2.le.0.0:")}}},
+          {set(&Args::p, 1e-300).set(&Args::df1, 0.2).set(&Args::df2, 2e5),
+           {{QE_PROBAB_CLOSE_TO_TAIL}, {4, {}, contains(" ** On entry P is too close to 0 or 1")}}},
+          {set(&Args::p, 1e-9).set(&Args::df1, 28.0).set(&Args::df2, 2e5),
+           {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
+          {set(&Args::p, 1.0 - 1e-9).set(&Args::df1, 2e5).set(&Args::df2, 28.0),
+           {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
+          {set(&Args::p, 1e-300).set(&Args::df1, 200.0).set(&Args::df2, 200.0),
+           {{QE_SOL_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}, false}},
+      });
 }
 
 TEST(Deviates, ExportsThroughTheHost) {

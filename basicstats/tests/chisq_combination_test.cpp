@@ -11,6 +11,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/quadratic_form_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
 #include "testing.h"
@@ -188,36 +189,38 @@ TEST(ChisqCombination, OneSignedWeightsGiveExactBounds) {
 }
 
 TEST(ChisqCombination, ArgumentFailures) {
-  const double rlam[3] = {1.0, 2.0, 3.0};
-  const double same[3] = {0.5, 0.5, 0.5};
-  const struct {
-    Qel_LCCMethod method;
-    int n;
-    const double *rlam;
-    double d;
-    bool prob;
-    int code;
-    const char *message;
-  } cases[] = {
-      {Qel_LCCPan, 3, nullptr, 0.0, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter rlam had an illegal value."},
-      {Qel_LCCPan, 3, rlam, 0.0, false, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter prob had an illegal value."},
-      {Qel_LCCPan + 7, 3, rlam, 0.0, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter method had an illegal value."},
-      {Qel_LCCImhof, 0, rlam, 0.0, true, QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."},
-      {Qel_LCCImhof, 3, rlam, -0.5, true, QE_REAL, "QE_REAL:\n    On entry, d = -0.50000E+00.\nConstraint: d >= 0.0."},
-      {Qel_LCCDefault, 3, same, 0.5, true, 2008, "QE_REAL_ARRAY:\n    On entry, all values of rlam = d."},
+  static const double weights[3] = {1.0, 2.0, 3.0};
+  static const double same[3] = {0.5, 0.5, 0.5};
+  struct Args {
+    Qel_LCCMethod method = Qel_LCCImhof;
+    int n = 3;
+    const double *rlam = weights;
+    double d = 0.0;
+    bool prob = true;
   };
-  for (const auto &k : cases) {
-    QelErrorRecord f{};
-    f.print = 0;
-    double p = -7.0;
-    g01jdc(k.method, k.n, k.rlam, k.d, 1.0, k.prob ? &p : nullptr, &f);
-    EXPECT_EQ(f.code, k.code) << k.message;
-    EXPECT_STREQ(f.message, k.message);
-    EXPECT_EQ(p, -7.0);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &k) {
+        QelErrorRecord f{};
+        f.print = 0;
+        double p = -7.0;
+        g01jdc(k.method, k.n, k.rlam, k.d, 1.0, k.prob ? &p : nullptr, &f);
+        EXPECT_EQ(p, -7.0);
+        return f;
+      },
+      {
+          {set(&Args::method, Qel_LCCPan).set(&Args::rlam, nullptr),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter rlam had an illegal value."}},
+          {set(&Args::method, Qel_LCCPan).set(&Args::prob, false),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter prob had an illegal value."}},
+          {set(&Args::method, Qel_LCCPan + 7),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter method had an illegal value."}},
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."}},
+          {set(&Args::d, -0.5), {QE_REAL, "QE_REAL:\n    On entry, d = -0.50000E+00.\nConstraint: d >= 0.0."}},
+          {set(&Args::method, Qel_LCCDefault).set(&Args::rlam, same).set(&Args::d, 0.5),
+           {2008, "QE_REAL_ARRAY:\n    On entry, all values of rlam = d."}},
+      });
 }
 
 // The worker reads METHOD in either case and refuses other letters.

@@ -9,6 +9,7 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/discrete_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 
 namespace {
@@ -164,54 +165,88 @@ TEST(DiscreteProbabilities, LimitsOfTheVariance) {
   EXPECT_GT(t.eq, 0.0);
 }
 
-struct FailureRow {
-  const char *what;
-  void (*call)(QelErrorRecord *);
-  int code;
-  const char *message;
-};
-
 TEST(DiscreteProbabilities, FailureTable) {
-  double le = -1, gt = -1, eq = -1;
-  static double *L = &le, *G = &gt, *E = &eq;
-  const FailureRow rows[] = {
-      {"n<0", [](QelErrorRecord *f) { g01bjc(-1, 0.5, 0, L, G, E, f); }, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, n must not be less than 0: n = -1."},
-      {"p=0", [](QelErrorRecord *f) { g01bjc(3, 0.0, 0, L, G, E, f); }, QE_REAL_ARG_LE, nullptr},
-      {"p NaN", [](QelErrorRecord *f) { g01bjc(3, NAN, 0, L, G, E, f); }, QE_REAL_ARG_LE, nullptr},
-      {"p=1", [](QelErrorRecord *f) { g01bjc(3, 1.0, 0, L, G, E, f); }, QE_REAL_ARG_GE, nullptr},
-      {"k<0", [](QelErrorRecord *f) { g01bjc(3, 0.5, -2, L, G, E, f); }, QE_INT_ARG_LT, nullptr},
-      {"k>n", [](QelErrorRecord *f) { g01bjc(3, 0.5, 4, L, G, E, f); }, QE_2_INT_ARG_GT,
-       "QE_2_INT_ARG_GT:\n  On entry, k =  4 while n =  3.\n  These parameters must satisfy k <= n."},
-      {"variance", [](QelErrorRecord *f) { g01bjc(4000004, 0.5, 0, L, G, E, f); }, QE_VARIANCE_TOO_LARGE,
-       "QE_VARIANCE_TOO_LARGE:\n  On entry, the variance n*p*(1.0-p) exceeds 1.0e+06."},
-      {"rlamda=0", [](QelErrorRecord *f) { g01bkc(0.0, 0, L, G, E, f); }, QE_REAL_ARG_LE, nullptr},
-      {"rlamda NaN", [](QelErrorRecord *f) { g01bkc(NAN, 0, L, G, E, f); }, QE_REAL_ARG_LE, nullptr},
-      {"poisson k<0", [](QelErrorRecord *f) { g01bkc(1.0, -1, L, G, E, f); }, QE_INT_ARG_LT, nullptr},
-      {"rlamda big", [](QelErrorRecord *f) { g01bkc(1.0e6 + 1, 0, L, G, E, f); }, QE_REAL_ARG_GT,
-       "QE_REAL_ARG_GT:\n  On entry, rlamda must not be greater than 1.0e6: rlamda = 1e+06."},
-      {"hyper n<0", [](QelErrorRecord *f) { g01blc(-1, 0, 0, 0, L, G, E, f); }, QE_INT_ARG_LT, nullptr},
-      {"l>n", [](QelErrorRecord *f) { g01blc(5, 6, 1, 0, L, G, E, f); }, QE_2_INT_ARG_GT, nullptr},
-      {"m<0", [](QelErrorRecord *f) { g01blc(5, 2, -1, 0, L, G, E, f); }, QE_INT_ARG_LT, nullptr},
-      {"k>l", [](QelErrorRecord *f) { g01blc(10, 2, 5, 3, L, G, E, f); }, QE_2_INT_ARG_GT, nullptr},
-      {"k>m", [](QelErrorRecord *f) { g01blc(10, 5, 2, 3, L, G, E, f); }, QE_2_INT_ARG_GT, nullptr},
-      {"k<l+m-n", [](QelErrorRecord *f) { g01blc(10, 7, 6, 2, L, G, E, f); }, QE_4_INT_ARG_CONS,
-       "QE_4_INT_ARG_CONS:\n  On entry, k = 2, l = 7, m = 6 and n = 10.\n  These parameters must satisfy k >= l + m - "
-       "n."},
-      {"hyper variance", [](QelErrorRecord *f) { g01blc(20000000, 10000000, 10000000, 5000000, L, G, E, f); },
-       QE_VARIANCE_TOO_LARGE, "QE_VARIANCE_TOO_LARGE:\n  On entry, the variance (l*m)(n-l)*(n-m)/n*n*(n-1) exceeds 1.0e+06."},
-  };
-  for (const FailureRow &r : rows) {
-    le = gt = eq = -1;
-    QelErrorRecord f = quiet();
-    r.call(&f);
-    EXPECT_EQ(f.code, r.code) << r.what;
-    if (r.message != nullptr) {
-      EXPECT_STREQ(f.message, r.message) << r.what;
+  // The outputs keep their values.
+  struct Tails {
+    double le = -1, gt = -1, eq = -1;
+    void expect_untouched() const {
+      EXPECT_EQ(le, -1.0);
+      EXPECT_EQ(eq, -1.0);
     }
-    EXPECT_EQ(le, -1.0) << r.what;
-    EXPECT_EQ(eq, -1.0) << r.what;
-  }
+  };
+  using qel::testing::set;
+  struct Bjc {
+    int n = 3;
+    double p = 0.5;
+    int k = 0;
+  };
+  qel::testing::check_failures(
+      Bjc{},
+      [](Bjc &a) {
+        Tails t;
+        QelErrorRecord f = quiet();
+        g01bjc(a.n, a.p, a.k, &t.le, &t.gt, &t.eq, &f);
+        t.expect_untouched();
+        return f;
+      },
+      {
+          {set(&Bjc::n, -1), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 0: n = -1."}},
+          {set(&Bjc::p, 0.0), {QE_REAL_ARG_LE}},
+          {set(&Bjc::p, NAN), {QE_REAL_ARG_LE}},
+          {set(&Bjc::p, 1.0), {QE_REAL_ARG_GE}},
+          {set(&Bjc::k, -2), {QE_INT_ARG_LT}},
+          {set(&Bjc::k, 4),
+           {QE_2_INT_ARG_GT,
+            "QE_2_INT_ARG_GT:\n  On entry, k =  4 while n =  3.\n  These parameters must satisfy k <= n."}},
+          {set(&Bjc::n, 4000004),
+           {QE_VARIANCE_TOO_LARGE, "QE_VARIANCE_TOO_LARGE:\n  On entry, the variance n*p*(1.0-p) exceeds 1.0e+06."}},
+      });
+  struct Bkc {
+    double rlamda = 1.0;
+    int k = 0;
+  };
+  qel::testing::check_failures(
+      Bkc{},
+      [](Bkc &a) {
+        Tails t;
+        QelErrorRecord f = quiet();
+        g01bkc(a.rlamda, a.k, &t.le, &t.gt, &t.eq, &f);
+        t.expect_untouched();
+        return f;
+      },
+      {
+          {set(&Bkc::rlamda, 0.0), {QE_REAL_ARG_LE}},
+          {set(&Bkc::rlamda, NAN), {QE_REAL_ARG_LE}},
+          {set(&Bkc::k, -1), {QE_INT_ARG_LT}},
+          {set(&Bkc::rlamda, 1.0e6 + 1),
+           {QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, rlamda must not be greater than 1.0e6: rlamda = 1e+06."}},
+      });
+  struct Blc {
+    int n = 10, l = 5, m = 5, k = 3;
+  };
+  qel::testing::check_failures(
+      Blc{},
+      [](Blc &a) {
+        Tails t;
+        QelErrorRecord f = quiet();
+        g01blc(a.n, a.l, a.m, a.k, &t.le, &t.gt, &t.eq, &f);
+        t.expect_untouched();
+        return f;
+      },
+      {
+          {set(&Blc::n, -1).set(&Blc::l, 0).set(&Blc::m, 0).set(&Blc::k, 0), {QE_INT_ARG_LT}},
+          {set(&Blc::n, 5).set(&Blc::l, 6).set(&Blc::m, 1).set(&Blc::k, 0), {QE_2_INT_ARG_GT}},  // l > n
+          {set(&Blc::n, 5).set(&Blc::l, 2).set(&Blc::m, -1).set(&Blc::k, 0), {QE_INT_ARG_LT}},   // m < 0
+          {set(&Blc::l, 2), {QE_2_INT_ARG_GT}},                                                  // k > l
+          {set(&Blc::m, 2), {QE_2_INT_ARG_GT}},                                                  // k > m
+          {set(&Blc::l, 7).set(&Blc::m, 6).set(&Blc::k, 2),
+           {QE_4_INT_ARG_CONS,
+            "QE_4_INT_ARG_CONS:\n  On entry, k = 2, l = 7, m = 6 and n = 10.\n  These parameters must satisfy k >= l + "
+            "m - n."}},
+          {set(&Blc::n, 20000000).set(&Blc::l, 10000000).set(&Blc::m, 10000000).set(&Blc::k, 5000000),
+           {QE_VARIANCE_TOO_LARGE,
+            "QE_VARIANCE_TOO_LARGE:\n  On entry, the variance (l*m)(n-l)*(n-m)/n*n*(n-1) exceeds 1.0e+06."}},
+      });
 }
 
 TEST(DiscreteProbabilities, ByValueCopies) {

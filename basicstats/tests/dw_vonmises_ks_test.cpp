@@ -11,6 +11,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/dw_vonmises_ks_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
 #include "testing.h"
@@ -99,29 +100,32 @@ TEST(DurbinWatson, ExtremeStatistic) {
 }
 
 TEST(DurbinWatson, Failures) {
-  const struct {
-    int n, ip;
-    double d;
-    bool pdl, pdu;
-    int code;
-    const char *message;
-  } cases[] = {
-      {10, 2, 1.0, false, true, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter pdl had an illegal value."},
-      {10, 2, 1.0, true, false, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter pdu had an illegal value."},
-      {5, 5, 1.0, true, true, QE_INT_2, "QE_INT_2:\n  On entry, n = 5, ip = 5.\n  Constraint: n>ip."},
-      {-3, 1, 1.0, true, true, QE_INT_2, "QE_INT_2:\n  On entry, n = -3, ip = 1.\n  Constraint: n>ip."},
-      {10, 0, 1.0, true, true, QE_INT, "QE_INT:\n    On entry, ip = 0.\nConstraint: ip >= 1."},
-      {10, 2, -1.0, true, true, QE_REAL, "QE_REAL:\n    On entry, d = -0.10000E+01.\nConstraint: d >= 0.0."},
-      {10, 2, NAN, true, true, QE_REAL, "QE_REAL:\n    On entry, d = NaN.\nConstraint: d >= 0.0."},
+  struct Args {
+    int n = 10, ip = 2;
+    double d = 1.0;
+    bool pdl = true, pdu = true;
   };
-  for (const auto &k : cases) {
-    QelErrorRecord f = quiet();
-    double pdl = -7.0, pdu = -7.0;
-    g01epc(k.n, k.ip, k.d, k.pdl ? &pdl : nullptr, k.pdu ? &pdu : nullptr, &f);
-    EXPECT_EQ(f.code, k.code) << k.message;
-    EXPECT_STREQ(f.message, k.message);
-    EXPECT_EQ(pdl, -7.0);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &k) {
+        QelErrorRecord f = quiet();
+        double pdl = -7.0, pdu = -7.0;
+        g01epc(k.n, k.ip, k.d, k.pdl ? &pdl : nullptr, k.pdu ? &pdu : nullptr, &f);
+        EXPECT_EQ(pdl, -7.0);
+        return f;
+      },
+      {
+          {set(&Args::pdl, false), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter pdl had an illegal value."}},
+          {set(&Args::pdu, false), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter pdu had an illegal value."}},
+          {set(&Args::n, 5).set(&Args::ip, 5),
+           {QE_INT_2, "QE_INT_2:\n  On entry, n = 5, ip = 5.\n  Constraint: n>ip."}},
+          {set(&Args::n, -3).set(&Args::ip, 1),
+           {QE_INT_2, "QE_INT_2:\n  On entry, n = -3, ip = 1.\n  Constraint: n>ip."}},
+          {set(&Args::ip, 0), {QE_INT, "QE_INT:\n    On entry, ip = 0.\nConstraint: ip >= 1."}},
+          {set(&Args::d, -1.0), {QE_REAL, "QE_REAL:\n    On entry, d = -0.10000E+01.\nConstraint: d >= 0.0."}},
+          {set(&Args::d, NAN), {QE_REAL, "QE_REAL:\n    On entry, d = NaN.\nConstraint: d >= 0.0."}},
+      });
   // The worker's own check of N <= IP, with its coded record.
   const int n = 4, ip = 4;
   const double d = 1.0;
@@ -267,34 +271,42 @@ TEST(KolmogorovSmirnov, TwoSampleLargeSampleForms) {
 }
 
 TEST(KolmogorovSmirnov, Failures) {
-  const struct {
+  struct Args {
     bool two_sample;
-    int n1, n2;
-    double d;
-    int code, errnum;
-    const char *message;
-  } cases[] = {
-      {false, 0, 0, 0.5, QE_INT, 1, "QE_INT:\n    On entry, n = 0.\nConstraint: n >= 1."},
-      {false, 5, 0, -0.25, QE_REAL, 2, "QE_REAL:\n    On entry, d < 0.0 or d > 1.0: d = -0.25000E+00."},
-      {false, 5, 0, 1.5, QE_REAL, 2, "QE_REAL:\n    On entry, d < 0.0 or d > 1.0: d = 0.15000E+01."},
-      {false, 5, 0, NAN, QE_REAL, 2, "QE_REAL:\n    On entry, d < 0.0 or d > 1.0: d = NaN."},
-      {true, 0, 4, 0.5, QE_INT, 1, "QE_INT:\n    On entry, either n1 or n2 is less than 1:\n    n1 = 0, n2 = 4."},
-      {true, 3, -2, 0.5, QE_INT, 1, "QE_INT:\n    On entry, either n1 or n2 is less than 1:\n    n1 = 3, n2 = -2."},
-      {true, 3, 4, 1.25, QE_REAL, 2, "QE_REAL:\n    On entry, d < 0.0 or d > 1.0: d = 0.12500E+01."},
-      // Smirnov's series for two samples of 20000 at a tiny d runs out of
-      // terms: the probability is set to 1.
-      {true, 20000, 20000, 1e-6, 2004, 3,
-       "QE_CONVERGENCE:\n    The Smirnov approximation used for large samples did not converge in 200\n"
-       "    iterations. The probability is set to 1.0."},
+    int n1 = 5, n2 = 4;
+    double d = 0.5;
   };
-  for (const auto &k : cases) {
+  using qel::testing::set;
+  auto call = [](Args &k) {
     QelErrorRecord f = quiet();
     const double p = k.two_sample ? g01ezc(k.n1, k.n2, k.d, &f) : g01eyc(k.n1, k.d, &f);
-    EXPECT_EQ(f.code, k.code) << k.message;
-    EXPECT_EQ(f.errnum, k.errnum) << k.message;
-    EXPECT_STREQ(f.message, k.message);
-    EXPECT_EQ(p, k.code == 2004 ? 1.0 : 0.0) << k.message;
-  }
+    EXPECT_EQ(p, f.code == 2004 ? 1.0 : 0.0);
+    return f;
+  };
+  qel::testing::check_failures(
+      Args{false}, call,
+      {
+          {set(&Args::n1, 0), {QE_INT, "QE_INT:\n    On entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&Args::d, -0.25), {QE_REAL, "QE_REAL:\n    On entry, d < 0.0 or d > 1.0: d = -0.25000E+00.", 2}},
+          {set(&Args::d, 1.5), {QE_REAL, "QE_REAL:\n    On entry, d < 0.0 or d > 1.0: d = 0.15000E+01.", 2}},
+          {set(&Args::d, NAN), {QE_REAL, "QE_REAL:\n    On entry, d < 0.0 or d > 1.0: d = NaN.", 2}},
+      });
+  qel::testing::check_failures(
+      Args{true, 3, 4}, call,
+      {
+          {set(&Args::n1, 0),
+           {QE_INT, "QE_INT:\n    On entry, either n1 or n2 is less than 1:\n    n1 = 0, n2 = 4.", 1}},
+          {set(&Args::n2, -2),
+           {QE_INT, "QE_INT:\n    On entry, either n1 or n2 is less than 1:\n    n1 = 3, n2 = -2.", 1}},
+          {set(&Args::d, 1.25), {QE_REAL, "QE_REAL:\n    On entry, d < 0.0 or d > 1.0: d = 0.12500E+01.", 2}},
+          // Smirnov's series for two samples of 20000 at a tiny d runs out of
+          // terms: the probability is set to 1.
+          {set(&Args::n1, 20000).set(&Args::n2, 20000).set(&Args::d, 1e-6),
+           {2004,
+            "QE_CONVERGENCE:\n    The Smirnov approximation used for large samples did not converge in 200\n"
+            "    iterations. The probability is set to 1.0.",
+            3}},
+      });
 }
 
 // ---- The exports ----

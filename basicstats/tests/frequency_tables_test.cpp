@@ -9,6 +9,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/frequency_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 
 namespace {
@@ -57,38 +58,48 @@ TEST(GroupedMoments, AgainstNumpy) {
 }
 
 TEST(GroupedMoments, Failures) {
-  struct {
-    std::vector<double> x;
-    std::vector<int> f;
-    int code, errnum;
-    const char *text;
-    bool outputs_kept;
-  } cases[] = {
-      {{1.0}, {0}, QE_INT, 1, "QE_INT:\n    On entry, k = 1.\nConstraint: k > 1.", true},
-      {{0, 1, 3, 2}, {1, 1, 1}, QE_NOT_INCREASING, 2,
-       "QE_NOT_INCREASING:\n    On entry, x[i-2] > x[i-1]:\n    i =4, x[i-2] =0.3000E+01, x[i-1] =0.2000E+01.", true},
-      {{0, 1, 2}, {0, 0}, 2001,
-       3, "QE_FREQ_CONS:\n    Either ifreq[i] < 0 for some i, or the sum of frequencies is zero.", true},
-      {{0, 1, 2}, {4, -1}, 2001,
-       3, "QE_FREQ_CONS:\n    Either ifreq[i] < 0 for some i, or the sum of frequencies is zero.", true},
-      {{0, 1, 2}, {0, 1}, 2002, 4, "QE_FREQ_SUM:\n    The total frequency is less than 2.", false},
+  using X = std::vector<double>;
+  using F = std::vector<int>;
+  struct Args {
+    X x = {0, 1, 2};
+    F f = {1, 1};
   };
-  for (const auto &c : cases) {
-    double mean = -5, sd = -5, skew = -5, kurt = -5;
-    int n = -5;
-    QelErrorRecord rec = quiet();
-    g01adc(static_cast<int>(c.x.size()), c.x.data(), c.f.data(), &mean, &sd, &skew, &kurt, &n, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_EQ(rec.errnum, c.errnum);
-    EXPECT_STREQ(rec.message, c.text);
-    if (c.outputs_kept) {
-      EXPECT_EQ(mean, -5.0);
-      EXPECT_EQ(n, -5);
-    } else {
-      EXPECT_EQ(mean, 1.5);
-      EXPECT_EQ(n, 1);
-    }
-  }
+  // The report, and whether the outputs keep their values (else the
+  // moments of the one observation are returned).
+  struct Expect {
+    qel::testing::Reported report;
+    bool outputs_kept = true;
+    std::string describe() const { return report.describe(); }
+  };
+  using qel::testing::set;
+  const char *const kFreqCons = "QE_FREQ_CONS:\n    Either ifreq[i] < 0 for some i, or the sum of frequencies is zero.";
+  qel::testing::check_failures<Expect>(
+      Args{},
+      [](Args &c, const Expect &e) {
+        double mean = -5, sd = -5, skew = -5, kurt = -5;
+        int n = -5;
+        QelErrorRecord rec = quiet();
+        g01adc(static_cast<int>(c.x.size()), c.x.data(), c.f.data(), &mean, &sd, &skew, &kurt, &n, &rec);
+        e.report.check(rec);
+        if (e.outputs_kept) {
+          EXPECT_EQ(mean, -5.0);
+          EXPECT_EQ(n, -5);
+        } else {
+          EXPECT_EQ(mean, 1.5);
+          EXPECT_EQ(n, 1);
+        }
+      },
+      {
+          {set(&Args::x, X{1.0}).set(&Args::f, F{0}),
+           {{QE_INT, "QE_INT:\n    On entry, k = 1.\nConstraint: k > 1.", 1}}},
+          {set(&Args::x, X{0, 1, 3, 2}).set(&Args::f, F{1, 1, 1}),
+           {{QE_NOT_INCREASING,
+             "QE_NOT_INCREASING:\n    On entry, x[i-2] > x[i-1]:\n    i =4, x[i-2] =0.3000E+01, x[i-1] =0.2000E+01.",
+             2}}},
+          {set(&Args::f, F{0, 0}), {{2001, kFreqCons, 3}}},
+          {set(&Args::f, F{4, -1}), {{2001, kFreqCons, 3}}},
+          {set(&Args::f, F{0, 1}), {{2002, "QE_FREQ_SUM:\n    The total frequency is less than 2.", 4}, false}},
+      });
   double v;
   int n;
   const double x[] = {0, 1};
@@ -158,34 +169,35 @@ TEST(FrequencyTable, ComputedBoundaries) {
 }
 
 TEST(FrequencyTable, Failures) {
-  const double x[] = {1, 2, 3};
-  struct {
-    int n, num_class;
-    Qel_ClassBoundary kind;
-    std::vector<double> cint;
-    int code;
-    const char *text;
-  } cases[] = {
-      {3, 1, Qel_ClassBoundaryUser, {0}, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, num_class must not be less than 2: num_class = 1."},
-      {0, 3, Qel_ClassBoundaryUser, {0, 1}, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {3, 4, Qel_ClassBoundaryUser, {1, 1, 2}, QE_NOT_STRICTLY_INCREASING,
-       "QE_NOT_STRICTLY_INCREASING:\n  The sequence cint is not strictly increasing:\n  cint[1] = 1, cint[0] = 1."},
-      {3, 3, Qel_ClassBoundaryUser, {NAN, 1}, QE_NOT_STRICTLY_INCREASING, nullptr},
-      {3, 3, 7, {0, 1}, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter class_ind had an illegal value."},
+  static const double x[] = {1, 2, 3};
+  using C = std::vector<double>;
+  struct Args {
+    int n = 3, num_class = 3;
+    Qel_ClassBoundary kind = Qel_ClassBoundaryUser;
+    C cint = {0, 1};
   };
-  for (const auto &c : cases) {
-    std::vector<double> cint = c.cint;
-    int ifreq[8];
-    double lo, hi;
-    QelErrorRecord rec = quiet();
-    g01aec(c.n, x, c.num_class, c.kind, cint.data(), ifreq, &lo, &hi, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    if (c.text != nullptr) {
-      EXPECT_STREQ(rec.message, c.text);
-    }
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        std::vector<double> cint = c.cint;
+        int ifreq[8];
+        double lo, hi;
+        QelErrorRecord rec = quiet();
+        g01aec(c.n, x, c.num_class, c.kind, cint.data(), ifreq, &lo, &hi, &rec);
+        return rec;
+      },
+      {
+          {set(&Args::num_class, 1).set(&Args::cint, C{0}),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, num_class must not be less than 2: num_class = 1."}},
+          {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Args::num_class, 4).set(&Args::cint, C{1, 1, 2}),
+           {QE_NOT_STRICTLY_INCREASING,
+            "QE_NOT_STRICTLY_INCREASING:\n  The sequence cint is not strictly increasing:\n  cint[1] = 1, cint[0] = "
+            "1."}},
+          {set(&Args::cint, C{NAN, 1}), {QE_NOT_STRICTLY_INCREASING}},
+          {set(&Args::kind, 7), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter class_ind had an illegal value."}},
+      });
 }
 
 // A contingency table in column-major order with room for the totals.

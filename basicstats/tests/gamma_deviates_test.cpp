@@ -11,6 +11,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/deviate_reference.h"
+#include "failure_table.h"
 #include "foundation/worker.h"
 #include "testing.h"
 
@@ -191,57 +192,58 @@ TEST(GammaDeviate, ZeroProbability) {
 // tiny p with a shape near 14 to 20, so that the incomplete gamma ratio
 // refuses it: a failure of the method, reported.
 TEST(GammaDeviate, FailureTable) {
-  struct Bad {
-    double p, a, b;
-    int code;
-    const char *message;
-    int ifail;  // of both workers
-    const char *line;
+  struct Args {
+    double p = 0.5, a = 1.0, b = 1.0;
   };
-  const Bad bad[] = {
-      {-0.1, -1.0, -1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -0.1.", 1,
-       " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P =  -1.00000e-01"},
-      {kNaN, 1.0, 1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan.", 1,
-       " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P ="},
-      {1.0, -1.0, 1.0, QE_REAL_ARG_GE,
-       "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.", 1,
-       " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P =   1.00000e+00"},
-      {0.5, 0.0, -1.0, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0.",
-       2, " ** On entry, A.le.0.0 : A =   0.00000e+00"},
-      {0.5, kNaN, 1.0, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan.", 2, " ** On entry, A.le.0.0 : A ="},
-      {0.5, 2e6, -1.0, QE_REAL_ARG_GT,
-       "QE_REAL_ARG_GT:\n  On entry, a must not be greater than 1.0e6: a = 2e+06.", 2,
-       " ** On entry, A is too large: A =   2.00000e+06"},
-      {0.5, 1.0, -2.0, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -2.", 2,
-       " ** On entry, B .le. 0.0 : B =  -2.00000e+00"},
-      {0.5, 1.0, kNaN, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan.", 2,
-       " ** On entry, B .le. 0.0 : B ="},
-      {1e-300, 0.1, 1.0, QE_PROBAB_CLOSE_TO_TAIL, nullptr, 3, " ** P is too close to 0.0 or 1.0"},
-      {1e-9, 14.0, 1.0, QE_GAM_NOT_CONV,
-       "QE_GAM_NOT_CONV:\n  The series used to calculate the gamma probabilities has failed to converge.", 5,
-       " ** Convergence failure in calculating gamma integral."},
-  };
-  for (const Bad &b : bad) {
-    QelErrorRecord r{};
-    r.print = 0;
-    EXPECT_EQ(g01ffc(b.p, b.a, b.b, 0.0, &r), 0.0) << args_text(b.p, b.a, b.b);
-    EXPECT_EQ(r.code, b.code);
-    if (b.message != nullptr) {
-      EXPECT_STREQ(r.message, b.message);
-    }
-    int ifail = -1;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(qel::byval::G01FFF(b.p, b.a, b.b, 0.0, &ifail), 0.0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ifail, b.ifail);
-    EXPECT_NE(out.find(b.line), std::string::npos) << out;
-    ifail = 1;
-    EXPECT_EQ(by_ref_gamma(b.p, b.a, b.b, 0.0, &ifail), 0.0);
-    EXPECT_EQ(ifail, b.ifail);
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  qel::testing::check_failures<qel::testing::PublicAndWorker>(
+      Args{},
+      [](Args &b, const qel::testing::PublicAndWorker &e) {
+        QelErrorRecord r{};
+        r.print = 0;
+        EXPECT_EQ(g01ffc(b.p, b.a, b.b, 0.0, &r), 0.0) << args_text(b.p, b.a, b.b);
+        e.report.check(r);
+        int ifail = -1;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(qel::byval::G01FFF(b.p, b.a, b.b, 0.0, &ifail), 0.0);
+        e.worker.check({ifail, {}, testing::internal::GetCapturedStdout()});
+        ifail = 1;
+        EXPECT_EQ(by_ref_gamma(b.p, b.a, b.b, 0.0, &ifail), 0.0);
+        e.worker.check({ifail});
+      },
+      {
+          {set(&Args::p, -0.1).set(&Args::a, -1.0).set(&Args::b, -1.0),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -0.1."},
+            {1, {}, contains(" ** On entry, P.lt.0.0 .OR. P.ge.1.0: P =  -1.00000e-01")}}},
+          {set(&Args::p, kNaN),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = nan."},
+            {1, {}, contains(" ** On entry, P.lt.0.0 .OR. P.ge.1.0: P =")}}},
+          {set(&Args::p, 1.0).set(&Args::a, -1.0),
+           {{QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1."},
+            {1, {}, contains(" ** On entry, P.lt.0.0 .OR. P.ge.1.0: P =   1.00000e+00")}}},
+          {set(&Args::a, 0.0).set(&Args::b, -1.0),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."},
+            {2, {}, contains(" ** On entry, A.le.0.0 : A =   0.00000e+00")}}},
+          {set(&Args::a, kNaN),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
+            {2, {}, contains(" ** On entry, A.le.0.0 : A =")}}},
+          {set(&Args::a, 2e6).set(&Args::b, -1.0),
+           {{QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, a must not be greater than 1.0e6: a = 2e+06."},
+            {2, {}, contains(" ** On entry, A is too large: A =   2.00000e+06")}}},
+          {set(&Args::b, -2.0),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = -2."},
+            {2, {}, contains(" ** On entry, B .le. 0.0 : B =  -2.00000e+00")}}},
+          {set(&Args::b, kNaN),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, b must not be less than or equal to 0.0: b = nan."},
+            {2, {}, contains(" ** On entry, B .le. 0.0 : B =")}}},
+          {set(&Args::p, 1e-300).set(&Args::a, 0.1),
+           {{QE_PROBAB_CLOSE_TO_TAIL}, {3, {}, contains(" ** P is too close to 0.0 or 1.0")}}},
+          {set(&Args::p, 1e-9).set(&Args::a, 14.0),
+           {{QE_GAM_NOT_CONV,
+             "QE_GAM_NOT_CONV:\n  The series used to calculate the gamma probabilities has failed to converge."},
+            {5, {}, contains(" ** Convergence failure in calculating gamma integral.")}}},
+      });
   // The table text of the underflowing start.
   QelErrorRecord r{};
   r.print = 0;
@@ -251,78 +253,92 @@ TEST(GammaDeviate, FailureTable) {
 
 // The by-reference workers' coded records and message lines.
 TEST(GammaDeviate, ByReferenceRecords) {
-  struct Bad {
-    double p, a, b;
-    int ifail;
-    const char *record;
-    const char *line;
+  struct Args {
+    double p = 0.5, a = 1.0, b = 1.0;
   };
-  const Bad bad[] = {
-      {2.0, 1.0, 1.0, 1, "G01FFF     1 99999     1   0.20000E+01",
-       " ** On entry, P .lt. 0.0 or P .ge. 1.0: P =   0.20000E+01."},
-      {0.5, -3.0, 1.0, 2, "G01FFF     2 99998     1  -0.30000E+01", " ** On entry, A .le. 0.0: A =  -0.30000E+01."},
-      {0.5, 3e6, 1.0, 2, "G01FFF     2 99993     1   0.30000E+07", " ** On entry, A is too large: A =   0.30000E+07."},
-      {0.5, 3.0, 0.0, 2, "G01FFF     2 99994     1   0.00000E+00", " ** On entry, B .le. 0.0: B =   0.00000E+00."},
-      {1e-300, 0.1, 1.0, 3, "G01FFF     3 99996     0", " ** P is too close to 0.0 or 1.0."},
-      {1e-9, 14.0, 1.0, 5, "G01FFF     5 99995     0", " ** Convergence failure in calculating gamma integral."},
-  };
-  for (const Bad &b : bad) {
-    qel::QelCodedError errbuf;
-    int ifail = -1;
-    double p = b.p, a = b.a, bb = b.b, tol = 0.0;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(qel::G01FFF(&p, &a, &bb, &tol, errbuf, qel::kCodedErrorLength, &ifail), 0.0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ifail, b.ifail);
-    EXPECT_EQ(std::string(errbuf, std::string(b.record).size()), b.record);
-    EXPECT_NE(out.find(b.line), std::string::npos) << out;
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  using qel::testing::starts_with;
+  qel::testing::check_failures<qel::testing::WorkerFailed>(
+      Args{},
+      [](Args &b) {
+        qel::QelCodedError errbuf;
+        int ifail = -1;
+        double tol = 0.0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(qel::G01FFF(&b.p, &b.a, &b.b, &tol, errbuf, qel::kCodedErrorLength, &ifail), 0.0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        return qel::testing::WorkerOutcome{ifail, qel::testing::record_text(errbuf), out};
+      },
+      {
+          {set(&Args::p, 2.0),
+           {1, starts_with("G01FFF     1 99999     1   0.20000E+01"),
+            contains(" ** On entry, P .lt. 0.0 or P .ge. 1.0: P =   0.20000E+01.")}},
+          {set(&Args::a, -3.0),
+           {2, starts_with("G01FFF     2 99998     1  -0.30000E+01"),
+            contains(" ** On entry, A .le. 0.0: A =  -0.30000E+01.")}},
+          {set(&Args::a, 3e6),
+           {2, starts_with("G01FFF     2 99993     1   0.30000E+07"),
+            contains(" ** On entry, A is too large: A =   0.30000E+07.")}},
+          {set(&Args::a, 3.0).set(&Args::b, 0.0),
+           {2, starts_with("G01FFF     2 99994     1   0.00000E+00"),
+            contains(" ** On entry, B .le. 0.0: B =   0.00000E+00.")}},
+          {set(&Args::p, 1e-300).set(&Args::a, 0.1),
+           {3, starts_with("G01FFF     3 99996     0"), contains(" ** P is too close to 0.0 or 1.0.")}},
+          {set(&Args::p, 1e-9).set(&Args::a, 14.0),
+           {5, starts_with("G01FFF     5 99995     0"),
+            contains(" ** Convergence failure in calculating gamma integral.")}},
+      });
 }
 
 TEST(ChiSquareDeviate, FailureTable) {
-  struct Bad {
-    double p, df;
-    int code;
-    const char *message;
-    int ifail;
-    const char *line;
-    const char *record;
+  struct Args {
+    double p = 0.5, df = 3.0;
   };
-  const Bad bad[] = {
-      {-1.0, -1.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -1.", 1,
-       " ** On entry, P.lt.0 .OR. P.gt.1: P =  -1.00000e+00", "G01FCF     1 99999     1  -1.00000E+00"},
-      {1.0, 3.0, QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.", 1,
-       " ** On entry, P.lt.0 .OR. P.gt.1: P =   1.00000e+00", "G01FCF     1 99999     1   1.00000E+00"},
-      {0.5, 0.0, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = 0.", 2,
-       " ** On entry, DF.le.0.0 : DF =   0.00000e+00", "G01FCF     2 99998     1   0.00000E+00"},
-      {0.5, kNaN, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = nan.",
-       2, " ** On entry, DF.le.0.0 : DF =", "G01FCF     2 99998     1"},
-      {1e-300, 0.2, QE_PROBAB_CLOSE_TO_TAIL, nullptr, 3, " ** P is too close to 0.0 or 1.0", "G01FCF     3 99996     0"},
-      {1e-9, 28.0, QE_GAM_NOT_CONV,
-       "QE_GAM_NOT_CONV:\n  The series used to calculate the gamma probabilities has failed to converge.", 5,
-       " ** Convergence fails in incomplete gamma function.", "G01FCF     5 99997     0"},
-  };
-  for (const Bad &b : bad) {
-    QelErrorRecord r{};
-    r.print = 0;
-    EXPECT_EQ(g01fcc(b.p, b.df, &r), 0.0) << args_text(b.p, b.df);
-    EXPECT_EQ(r.code, b.code);
-    if (b.message != nullptr) {
-      EXPECT_STREQ(r.message, b.message);
-    }
-    int ifail = -1;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(qel::byval::G01FCF(b.p, b.df, &ifail), 0.0);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ifail, b.ifail);
-    EXPECT_NE(out.find(b.line), std::string::npos) << out;
-    qel::QelCodedError errbuf;
-    double p = b.p, df = b.df;
-    ifail = 1;
-    EXPECT_EQ(qel::G01FCF(&p, &df, errbuf, qel::kCodedErrorLength, &ifail), 0.0);
-    EXPECT_EQ(ifail, b.ifail);
-    EXPECT_EQ(std::string(errbuf, std::string(b.record).size()), b.record);
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  using qel::testing::starts_with;
+  qel::testing::check_failures<qel::testing::PublicAndWorker>(
+      Args{},
+      [](Args &b, const qel::testing::PublicAndWorker &e) {
+        QelErrorRecord r{};
+        r.print = 0;
+        EXPECT_EQ(g01fcc(b.p, b.df, &r), 0.0) << args_text(b.p, b.df);
+        e.report.check(r);
+        int ifail = -1;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(qel::byval::G01FCF(b.p, b.df, &ifail), 0.0);
+        e.worker.check({ifail, {}, testing::internal::GetCapturedStdout()});
+        qel::QelCodedError errbuf;
+        ifail = 1;
+        EXPECT_EQ(qel::G01FCF(&b.p, &b.df, errbuf, qel::kCodedErrorLength, &ifail), 0.0);
+        e.worker.check({ifail, qel::testing::record_text(errbuf)});
+      },
+      {
+          {set(&Args::p, -1.0).set(&Args::df, -1.0),
+           {{QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, p must not be less than 0.0: p = -1."},
+            {1, starts_with("G01FCF     1 99999     1  -1.00000E+00"),
+             contains(" ** On entry, P.lt.0 .OR. P.gt.1: P =  -1.00000e+00")}}},
+          {set(&Args::p, 1.0),
+           {{QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1."},
+            {1, starts_with("G01FCF     1 99999     1   1.00000E+00"),
+             contains(" ** On entry, P.lt.0 .OR. P.gt.1: P =   1.00000e+00")}}},
+          {set(&Args::df, 0.0),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = 0."},
+            {2, starts_with("G01FCF     2 99998     1   0.00000E+00"),
+             contains(" ** On entry, DF.le.0.0 : DF =   0.00000e+00")}}},
+          {set(&Args::df, kNaN),
+           {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = nan."},
+            {2, starts_with("G01FCF     2 99998     1"), contains(" ** On entry, DF.le.0.0 : DF =")}}},
+          {set(&Args::p, 1e-300).set(&Args::df, 0.2),
+           {{QE_PROBAB_CLOSE_TO_TAIL},
+            {3, starts_with("G01FCF     3 99996     0"), contains(" ** P is too close to 0.0 or 1.0")}}},
+          {set(&Args::p, 1e-9).set(&Args::df, 28.0),
+           {{QE_GAM_NOT_CONV,
+             "QE_GAM_NOT_CONV:\n  The series used to calculate the gamma probabilities has failed to converge."},
+            {5, starts_with("G01FCF     5 99997     0"),
+             contains(" ** Convergence fails in incomplete gamma function.")}}},
+      });
 }
 
 TEST(GammaDeviates, ExportsThroughTheHost) {

@@ -10,6 +10,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/t_f_reference.h"
+#include "failure_table.h"
 #include "testing.h"
 
 namespace {
@@ -63,25 +64,27 @@ TEST(StudentTails, EdgesAndFailures) {
   EXPECT_TRUE(std::isnan(g01ebc(Qel_LowerTail, kNaN, 50.0, &rec)));
   EXPECT_EQ(rec.code, 0);
 
-  struct Bad {
-    Qel_TailKind tail;
-    double df;
-    int code;
-    const char *message;
+  struct Args {
+    Qel_TailKind tail = Qel_LowerTail;
+    double df = 2.0;
   };
-  const Bad bad[] = {
-      {Qel_LowerTail - 1, 0.5, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
-      {Qel_LowerTail, 0.999, QE_REAL_ARG_LT,
-       "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = 0.999."},
-      {Qel_UpperTail, kNaN, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = nan."},
-  };
-  for (const Bad &b : bad) {
-    QelErrorRecord r{};
-    r.print = 0;
-    EXPECT_EQ(g01ebc(b.tail, 1.0, b.df, &r), 0.0);
-    EXPECT_EQ(r.code, b.code);
-    EXPECT_STREQ(r.message, b.message);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &b) {
+        QelErrorRecord r{};
+        r.print = 0;
+        EXPECT_EQ(g01ebc(b.tail, 1.0, b.df, &r), 0.0);
+        return r;
+      },
+      {
+          {set(&Args::tail, Qel_LowerTail - 1).set(&Args::df, 0.5),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Args::df, 0.999),
+           {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = 0.999."}},
+          {set(&Args::tail, Qel_UpperTail).set(&Args::df, kNaN),
+           {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = nan."}},
+      });
 }
 
 TEST(FTails, AgainstRByRoute) {
@@ -129,29 +132,32 @@ TEST(FTails, RouteBoundaries) {
 }
 
 TEST(FTails, FailureTable) {
-  struct Bad {
-    Qel_TailKind tail;
-    double f, df1, df2;
-    int code;
-    const char *message;
+  // The checks in order: df1 and df2, then f, then the tail.
+  struct Args {
+    Qel_TailKind tail = Qel_LowerTail;
+    double f = 1.0, df1 = 1.0, df2 = 2.0;
   };
-  const Bad bad[] = {
-      {99, -1.0, 0.0, 1.0, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, df1 must not be less than or equal to 0.0: df1 = 0."},
-      {99, -1.0, 1.0, kNaN, QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, df2 must not be less than or equal to 0.0: df2 = nan."},
-      {99, -1.0, 1.0, 2.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, f must not be less than 0.0: f = -1."},
-      {99, kNaN, 1.0, 2.0, QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, f must not be less than 0.0: f = nan."},
-      {Qel_TwoTailSignif, 1.0, 1.0, 2.0, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
-  };
-  for (const Bad &b : bad) {
-    QelErrorRecord r{};
-    r.print = 0;
-    EXPECT_EQ(g01edc(b.tail, b.f, b.df1, b.df2, &r), 0.0);
-    EXPECT_EQ(r.code, b.code);
-    EXPECT_STREQ(r.message, b.message);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &b) {
+        QelErrorRecord r{};
+        r.print = 0;
+        EXPECT_EQ(g01edc(b.tail, b.f, b.df1, b.df2, &r), 0.0);
+        return r;
+      },
+      {
+          {set(&Args::tail, 99).set(&Args::f, -1.0).set(&Args::df1, 0.0).set(&Args::df2, 1.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df1 must not be less than or equal to 0.0: df1 = 0."}},
+          {set(&Args::tail, 99).set(&Args::f, -1.0).set(&Args::df2, kNaN),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df2 must not be less than or equal to 0.0: df2 = nan."}},
+          {set(&Args::tail, 99).set(&Args::f, -1.0),
+           {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, f must not be less than 0.0: f = -1."}},
+          {set(&Args::tail, 99).set(&Args::f, kNaN),
+           {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, f must not be less than 0.0: f = nan."}},
+          {set(&Args::tail, Qel_TwoTailSignif),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+      });
   // A beta tail below the safe range: the clamped probability, reported.
   QelErrorRecord r{};
   r.print = 0;
@@ -160,29 +166,37 @@ TEST(FTails, FailureTable) {
 }
 
 TEST(FTails, WorkerFailureTable) {
-  struct Bad {
-    const char *tail;
-    double f, df1, df2;
-    int ifail;
-    double result;
-    const char *line;
+  struct Args {
+    const char *tail = "L";
+    double f = 1.0, df1 = 1.0, df2 = 2.0;
   };
-  const Bad bad[] = {
-      {"X", -1.0, 0.0, 1.0, 3, 0.0, " ** On entry, DF1.le.0.0 or DF2.le.0.0: DF1 =   0.00000e+00 DF2 =   1.00000e+00"},
-      {"X", -1.0, 1.0, 2.0, 2, 0.0, " ** On entry, F.lt.0.0: F =  -1.00000e+00"},
-      {"x", 1.0, 1.0, 2.0, 1, 0.0, " ** On entry TAIL is not valid: TAIL = x"},
-      {"U", 1e6, 2000.0, 2000.0, 4, 0.0, " ** F is too far out into the tails for accurate calculation"},
-      {"L", 1e6, 2000.0, 2000.0, 4, 1.0, " ** F is too far out into the tails for accurate calculation"},
+  // The by-value worker's IFAIL and printed line, and its result.
+  struct Expect {
+    qel::testing::WorkerFailed worker;
+    double result = 0.0;
+    std::string describe() const { return worker.describe(); }
   };
-  for (const Bad &b : bad) {
-    int ifail = -1;
-    testing::internal::CaptureStdout();
-    const double got = qel::byval::G01EDF(b.tail, b.f, b.df1, b.df2, &ifail, 1);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ifail, b.ifail);
-    EXPECT_EQ(got, b.result);
-    EXPECT_NE(out.find(b.line), std::string::npos) << out;
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  const char *const far_out = " ** F is too far out into the tails for accurate calculation";
+  qel::testing::check_failures<Expect>(
+      Args{},
+      [](Args &b, const Expect &e) {
+        int ifail = -1;
+        testing::internal::CaptureStdout();
+        const double got = qel::byval::G01EDF(b.tail, b.f, b.df1, b.df2, &ifail, 1);
+        e.worker.check({ifail, {}, testing::internal::GetCapturedStdout()});
+        EXPECT_EQ(got, e.result);
+      },
+      {
+          {set(&Args::tail, "X").set(&Args::f, -1.0).set(&Args::df1, 0.0).set(&Args::df2, 1.0),
+           {{3, {}, contains(" ** On entry, DF1.le.0.0 or DF2.le.0.0: DF1 =   0.00000e+00 DF2 =   1.00000e+00")}}},
+          {set(&Args::tail, "X").set(&Args::f, -1.0), {{2, {}, contains(" ** On entry, F.lt.0.0: F =  -1.00000e+00")}}},
+          {set(&Args::tail, "x"), {{1, {}, contains(" ** On entry TAIL is not valid: TAIL = x")}}},
+          {set(&Args::tail, "U").set(&Args::f, 1e6).set(&Args::df1, 2000.0).set(&Args::df2, 2000.0),
+           {{4, {}, contains(far_out)}}},
+          {set(&Args::f, 1e6).set(&Args::df1, 2000.0).set(&Args::df2, 2000.0), {{4, {}, contains(far_out)}, 1.0}},
+      });
 }
 
 TEST(FTails, ExportsThroughTheHost) {

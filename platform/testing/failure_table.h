@@ -42,6 +42,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace qel::testing {
@@ -186,36 +187,55 @@ inline std::string soft_failure_output(const std::string &lines, const char *nam
   return lines + exit_line + " ** QEL soft failure - control returned\n";
 }
 
-// What a worker's call gave: IFAIL on return, the coded record (empty for a
-// worker without one) and what it printed.
+// What a worker's call gave: IFAIL on return and, where the call has them,
+// the coded record (a by-reference worker) and what it printed (a call
+// made with IFAIL -1).
 struct WorkerOutcome {
   int ifail = 0;
-  std::string record;
-  std::string printed;
+  std::optional<std::string> record = {};
+  std::optional<std::string> printed = {};
 };
 
 // What a row expects of a worker: IFAIL on return, the coded record and what
-// it printed (each unchecked when left out).
+// it printed.  Each is unchecked when left out, and a text is checked only
+// against an outcome that has it, so that one row serves the by-value and
+// the by-reference flavour, called silently or printing.
 struct WorkerFailed {
-  int ifail = 0;
+  std::optional<int> ifail = {};
   Text record = {};
   Text printed = {};
 
   void check(const WorkerOutcome &got) const {
-    EXPECT_EQ(got.ifail, ifail) << "ifail";
-    record.expect(got.record, "coded record");
-    printed.expect(got.printed, "printed");
+    if (ifail) {
+      EXPECT_EQ(got.ifail, *ifail) << "ifail";
+    }
+    if (got.record) record.expect(*got.record, "coded record");
+    if (got.printed) printed.expect(*got.printed, "printed");
   }
 
-  std::string describe() const { return "ifail " + std::to_string(ifail) + " " + record.text(); }
+  std::string describe() const {
+    return (ifail ? "ifail " + std::to_string(*ifail) + " " : std::string()) + record.text();
+  }
+};
+
+// A row of a routine whose public form and workers fail together: the
+// public routine's report and what each worker gives (for a call that
+// checks both itself).
+struct PublicAndWorker {
+  Reported report;
+  WorkerFailed worker;
+
+  std::string describe() const { return report.describe(); }
 };
 
 // ---- The runner
 
-// For each row: a copy of `valid` with the row's change, the call on it and
-// the row's expectation checked against what the call returns.  A failure
-// names the table (where check_failures is called) and the row by its place
-// in the table, counted from 0.
+// For each row: a copy of `valid` with the row's change, then the call on
+// it.  A call `Outcome call(Args &)` hands its outcome to the row's
+// expectation (`expect.check(outcome)`); a call `void call(Args &, const
+// Expect &)` checks the row's expectation itself.  A failure names the table
+// (where check_failures is called) and the row by its place in the table,
+// counted from 0.
 template <class Expect = Reported, class Args, class Call>
 void check_failures(const Args &valid, Call call, std::initializer_list<FailureRow<Args, Expect>> rows,
                     std::source_location where = std::source_location::current()) {
@@ -226,7 +246,11 @@ void check_failures(const Args &valid, Call call, std::initializer_list<FailureR
     const ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), what);
     Args args = valid;
     row.change(args);
-    row.expect.check(call(args));
+    if constexpr (std::is_invocable_v<Call &, Args &, const Expect &>) {
+      call(args, row.expect);
+    } else {
+      row.expect.check(call(args));
+    }
   }
 }
 
