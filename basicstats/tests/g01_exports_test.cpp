@@ -2,12 +2,14 @@
 // interpreter calls them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "basicstats/qel_basicstats.h"
+#include "script_handler.h"
 #include "testing.h"
 
 namespace {
@@ -33,16 +35,14 @@ TEST(G01Exports, SummariesWithAndWithoutHandler) {
 
   // A script handler: the record holds the trampoline during the call, the
   // handler again afterwards, and the handler saw every report.
-  std::vector<std::pair<int, std::string>> calls;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    calls.push_back({v[1].i, v[2].s});
-  });
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
+  auto handler = std::make_unique<qel::testing::ScriptHandler>();
+  const std::vector<std::pair<int, std::string>> &calls = handler->calls;
+  rec.handler = handler->as<QelErrorHandler>();
   double summary[5] = {};
   zu::ArgList alc;
   alc.i32(6).ptr(x).ptr(summary).ptr(&rec);
   lib().call<void>("g01alc_zudl", alc);
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
+  EXPECT_EQ(rec.handler, handler->as<QelErrorHandler>());
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], std::make_pair(0, std::string("g01alc")));
   EXPECT_EQ(summary[2], 3.5);
@@ -51,8 +51,8 @@ TEST(G01Exports, SummariesWithAndWithoutHandler) {
   lib().call<void>("g01alc_zudl", bad);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1], std::make_pair(static_cast<int>(QE_INT_ARG_LT), std::string("g01alc")));
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
-  zu::unregister_function(handler);
+  EXPECT_EQ(rec.handler, handler->as<QelErrorHandler>());
+  handler.reset();
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 

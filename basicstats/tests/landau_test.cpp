@@ -11,6 +11,7 @@
 #include "basicstats/landau_quantiles.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/landau_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 
 namespace {
@@ -160,25 +161,24 @@ TEST(Landau, QuantileInterpolationAndTails) {
 }
 
 TEST(Landau, QuantileFailures) {
-  const struct {
-    double x;
-    const char *text;
-  } cases[] = {
-      {0.0, "QE_REAL:\n    On entry, x = 0.00000E+00.\nConstraint: x > 0.0."},
-      {-0.5, "QE_REAL:\n    On entry, x = -5.00000E-01.\nConstraint: x > 0.0."},
-      {NAN, nullptr},
-      {1.0, "QE_REAL:\n    On entry, x = 1.00000E+00.\nConstraint: x < 1.0."},
-      {2.5, "QE_REAL:\n    On entry, x = 2.50000E+00.\nConstraint: x < 1.0."},
+  using qel::testing::set;
+  struct Args {
+    double x = 0.5;
   };
-  for (const auto &c : cases) {
-    QelErrorRecord f{};
-    EXPECT_EQ(g01ftc(c.x, &f), 0.0) << c.x;
-    EXPECT_EQ(f.code, QE_REAL) << c.x;
-    EXPECT_EQ(f.errnum, 1) << c.x;
-    if (c.text != nullptr) {
-      EXPECT_STREQ(f.message, c.text);
-    }
-  }
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        QelErrorRecord f{};
+        EXPECT_EQ(g01ftc(c.x, &f), 0.0) << c.x;
+        return f;
+      },
+      {
+          {set(&Args::x, 0.0), {QE_REAL, "QE_REAL:\n    On entry, x = 0.00000E+00.\nConstraint: x > 0.0.", 1}},
+          {set(&Args::x, -0.5), {QE_REAL, "QE_REAL:\n    On entry, x = -5.00000E-01.\nConstraint: x > 0.0.", 1}},
+          {set(&Args::x, NAN), {QE_REAL, nullptr, 1}},
+          {set(&Args::x, 1.0), {QE_REAL, "QE_REAL:\n    On entry, x = 1.00000E+00.\nConstraint: x < 1.0.", 1}},
+          {set(&Args::x, 2.5), {QE_REAL, "QE_REAL:\n    On entry, x = 2.50000E+00.\nConstraint: x < 1.0.", 1}},
+      });
 }
 
 }  // namespace

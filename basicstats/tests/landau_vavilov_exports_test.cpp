@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basicstats/qel_basicstats.h"
+#include "script_handler.h"
 #include "testing.h"
 
 namespace {
@@ -41,20 +42,12 @@ TEST(LandauVavilovExports, QuantileWithHandler) {
   EXPECT_EQ(ok.read(), 2);
   EXPECT_EQ(rec.code, 0);
 
-  std::vector<std::pair<int, std::string>> calls;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    calls.push_back({v[1].i, v[2].s});
+  rec = qel::testing::report_through_script<QelErrorRecord>(QE_REAL, "g01ftc", [](QelErrorRecord *record) {
+    zu::ArgList bad;
+    bad.f64(1.0).ptr(record);
+    EXPECT_EQ(lib().call<double>("g01ftc_zudl", bad), 0.0);
   });
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
-  zu::ArgList bad;
-  bad.f64(1.0).ptr(&rec);
-  EXPECT_EQ(lib().call<double>("g01ftc_zudl", bad), 0.0);
   EXPECT_EQ(rec.code, QE_REAL);
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], std::make_pair(static_cast<int>(QE_REAL), std::string("g01ftc")));
-  zu::unregister_function(handler);
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 TEST(LandauVavilovExports, VavilovSetUpAndEvaluators) {

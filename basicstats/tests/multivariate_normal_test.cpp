@@ -10,6 +10,7 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "specfun/qel_specfun.h"
 
@@ -146,50 +147,51 @@ TEST(MultivariateNormal, LimitsBeyondTheCutOff) {
 }
 
 TEST(MultivariateNormal, ArgumentFailures) {
-  const double pd[9] = {1, 0, 0, 0.5, 1, 0, 0.3, 0.2, 1};
-  const double not_pd[9] = {1, 5, 5, 0.9, 1, 5, -0.9, 0.9, 1};  // lower triangle indefinite, upper harmless
-  const double a[3] = {-1, 0.5, -1}, b[3] = {1, 0.5, 1}, mean[3] = {0, 0, 0};
-  struct Case {
-    const char *what;
-    Qel_TailKind tail;
-    int n, tdsig;
-    double tol;
-    int maxpts;
-    const double *sig;
-    int code;
-    const char *text;
-  } cases[] = {
-      {"n 11", Qel_LowerTail, 11, 11, 1e-4, 100, pd, QE_INT_ARG_CONS,
-       "QE_INT_ARG_CONS:\n  On entry, n = 11. \n  This parameter must satisfy 1 <= n <= 10."},
-      {"n 0", Qel_LowerTail, 0, 3, 1e-4, 100, pd, QE_INT_ARG_CONS, nullptr},
-      {"tdsig", Qel_LowerTail, 3, 2, 1e-4, 100, pd, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, tdsig =  2 while n =  3.\n  These parameters must satisfy tdsig >= n."},
-      {"tol", Qel_LowerTail, 2, 3, 0.0, 100, pd, QE_REAL_ARG_CONS,
-       "QE_REAL_ARG_CONS:\n  On entry, tol = 0. \n  This parameter must satisfy tol > 0, if n > 1."},
-      {"maxpts", Qel_LowerTail, 3, 3, 1e-4, 11, pd, QE_INT_ARG_CONS,
-       "QE_INT_ARG_CONS:\n  On entry, maxpts = 11. \n  This parameter must satisfy maxpts >= 4*n, if n >= 3."},
-      {"tail", 1, 3, 3, 1e-4, 100, pd, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
-      {"a = b", Qel_Central, 3, 3, 1e-4, 100, pd, QE_2_REAL_ARRAYS_CONS,
-       "QE_2_REAL_ARRAYS_CONS:\n  On entry a[1] = 0.5 while  b[1] = 0.5.\n  Constraint: if tail = Qel_Central, a[i] < "
-       "b[i], for i=0,1...,n-1."},
-      {"not pd", Qel_LowerTail, 3, 3, 1e-4, 100, not_pd, QE_POS_DEF,
-       "QE_POS_DEF:\n  The matrix sig is not positive definite."},
-      {"n 2 not pd", Qel_LowerTail, 2, 3, 1e-4, 100, not_pd, 0, nullptr},
-      // With n <= 2 maxpts is not checked by the routine but by its worker.
-      {"maxpts 0", Qel_LowerTail, 2, 3, 1e-4, 0, pd, QE_INTERNAL_ERROR, nullptr},
+  static const double pd[9] = {1, 0, 0, 0.5, 1, 0, 0.3, 0.2, 1};
+  static const double not_pd[9] = {1, 5, 5, 0.9, 1, 5, -0.9, 0.9, 1};  // lower triangle indefinite, upper harmless
+  static const double a[3] = {-1, 0.5, -1}, b[3] = {1, 0.5, 1}, mean[3] = {0, 0, 0};
+  struct Args {
+    Qel_TailKind tail = Qel_LowerTail;
+    int n = 3, tdsig = 3;
+    double tol = 1e-4;
+    int maxpts = 100;
+    const double *sig = pd;
   };
-  for (const auto &c : cases) {
-    QelErrorRecord f{};
-    const double p = g01hbc(c.tail, c.n, a, b, mean, c.sig, c.tdsig, c.tol, c.maxpts, &f);
-    EXPECT_EQ(f.code, c.code) << c.what << ": " << f.message;
-    if (c.code != 0) {
-      EXPECT_EQ(p, 0.0) << c.what;
-    }
-    if (c.text != nullptr) {
-      EXPECT_STREQ(f.message, c.text) << c.what;
-    }
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        QelErrorRecord f{};
+        const double p = g01hbc(c.tail, c.n, a, b, mean, c.sig, c.tdsig, c.tol, c.maxpts, &f);
+        if (f.code != 0) {
+          EXPECT_EQ(p, 0.0);
+        }
+        return f;
+      },
+      {
+          {set(&Args::n, 11).set(&Args::tdsig, 11),
+           {QE_INT_ARG_CONS, "QE_INT_ARG_CONS:\n  On entry, n = 11. \n  This parameter must satisfy 1 <= n <= 10."}},
+          {set(&Args::n, 0), {QE_INT_ARG_CONS}},
+          {set(&Args::tdsig, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tdsig =  2 while n =  3.\n  These parameters must satisfy tdsig >= n."}},
+          {set(&Args::n, 2).set(&Args::tol, 0.0),
+           {QE_REAL_ARG_CONS,
+            "QE_REAL_ARG_CONS:\n  On entry, tol = 0. \n  This parameter must satisfy tol > 0, if n > 1."}},
+          {set(&Args::maxpts, 11),
+           {QE_INT_ARG_CONS,
+            "QE_INT_ARG_CONS:\n  On entry, maxpts = 11. \n  This parameter must satisfy maxpts >= 4*n, if n >= 3."}},
+          {set(&Args::tail, 1), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Args::tail, Qel_Central),
+           {QE_2_REAL_ARRAYS_CONS,
+            "QE_2_REAL_ARRAYS_CONS:\n  On entry a[1] = 0.5 while  b[1] = 0.5.\n  Constraint: if tail = Qel_Central, "
+            "a[i] < b[i], for i=0,1...,n-1."}},
+          {set(&Args::sig, not_pd), {QE_POS_DEF, "QE_POS_DEF:\n  The matrix sig is not positive definite."}},
+          // Two variables read only the leading 2 by 2 block, which is definite.
+          {set(&Args::n, 2).set(&Args::sig, not_pd), {0}},
+          // With n <= 2 maxpts is not checked by the routine but by its worker.
+          {set(&Args::n, 2).set(&Args::maxpts, 0), {QE_INTERNAL_ERROR}},
+      });
   // A 2 by 2 block whose correlation exceeds 1, and a diagonal element 0.
   const double corr_big[4] = {1, 0, 1.5, 1};
   const double zero_diag[4] = {1, 0, 0, 0};

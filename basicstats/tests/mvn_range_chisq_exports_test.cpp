@@ -6,6 +6,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
+#include "script_handler.h"
 #include "testing.h"
 
 namespace {
@@ -29,19 +30,12 @@ TEST(MvnRangeChisqExports, NormalProbabilities) {
   EXPECT_EQ(rec.code, 0);
 
   // A failure reaches the script's handler under the routine's name.
-  std::string seen;
-  void *handler = zu::register_function("v:sis", [&](const std::vector<zu::Value> &v, zu::Value &) {
-    seen = v[2].s;
+  rec = qel::testing::report_through_script<QelErrorRecord>(QE_REAL_ARG_GT, "g01hac", [](QelErrorRecord *record) {
+    zu::ArgList bad;
+    bad.f64(0.5).f64(0.3).f64(1.5).ptr(record);
+    EXPECT_EQ(lib().call<double>("g01hac_zudl", bad), 0.0);
   });
-  rec.handler = reinterpret_cast<QelErrorHandler>(handler);
-  zu::ArgList bad;
-  bad.f64(0.5).f64(0.3).f64(1.5).ptr(&rec);
-  EXPECT_EQ(lib().call<double>("g01hac_zudl", bad), 0.0);
   EXPECT_EQ(rec.code, QE_REAL_ARG_GT);
-  EXPECT_EQ(seen, "g01hac");
-  EXPECT_EQ(rec.handler, reinterpret_cast<QelErrorHandler>(handler));
-  zu::unregister_function(handler);
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 TEST(MvnRangeChisqExports, StudentizedRange) {

@@ -10,6 +10,7 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 
 namespace {
@@ -60,58 +61,55 @@ TEST(ChisqCombination, ShortCuts) {
 }
 
 TEST(ChisqCombination, Failures) {
-  const double a[3] = {1.0, 2.0, 0.5};
-  const int mult[3] = {1, 2, 3};
-  const double l[3] = {0.5, 0.0, 1.0};
-  const double a_bad[3] = {1.0, 2.0, -0.5};
-  const int mult_bad[3] = {1, 0, 3};
-  const double l_bad[3] = {0.5, -2.0, 1.0};
-  struct Case {
-    const char *what;
-    const double *a;
-    const int *mult;
-    const double *l;
-    int n;
-    double c;
-    int maxit, code, errnum;
-    const char *text;
-  } cases[] = {
-      {"a null", nullptr, mult, l, 3, 1.0, 50, QE_BAD_PARAM, 0,
-       "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."},
-      {"rlamda null", a, mult, nullptr, 3, 1.0, 50, QE_BAD_PARAM, 0,
-       "QE_BAD_PARAM:\n  On entry, parameter rlamda had an illegal value."},
-      {"n", a, mult, l, 0, 1.0, 50, QE_INT, 0, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."},
-      {"maxit", a, mult, l, 3, 1.0, 0, QE_INT, 0, "QE_INT:\n  On entry, maxit = 0.\n  Constraint: maxit >= 1."},
-      {"c", a, mult, l, 3, -1.0, 50, QE_REAL, 1, "QE_REAL:\n    On entry, c = -0.10000E+01.\nConstraint: c >= 0.0."},
-      {"a", a_bad, mult, l, 3, 1.0, 50, 2008, 2,
-       "QE_REAL_ARRAY:\n    On entry, a has an element <= 0.0:\n            a[2] = -0.50000E+00."},
-      // The first element failing wins; within it a is checked before mult.
-      {"mult", a, mult_bad, l_bad, 3, 1.0, 50, QE_INT_ARRAY, 2,
-       "QE_INT_ARRAY:\n    On entry, mult has an element < 1:\n            mult[1] = 0."},
-      {"rlamda", a, mult, l_bad, 3, 1.0, 50, 2008, 2,
-       "QE_REAL_ARRAY:\n    On entry, rlamda has an element < 0.0:\n            rlamda[1] = -0.20000E+01."},
-      {"maxit small", a, mult, l, 3, 4.0, 2, 2003, 4,
-       "QE_ACCURACY:\n    The required accuracy could not be met in 2 iterations."},
+  static const double weights[3] = {1.0, 2.0, 0.5};
+  static const int mults[3] = {1, 2, 3};
+  static const double lambdas[3] = {0.5, 0.0, 1.0};
+  static const double a_bad[3] = {1.0, 2.0, -0.5};
+  static const int mult_bad[3] = {1, 0, 3};
+  static const double l_bad[3] = {0.5, -2.0, 1.0};
+  struct Args {
+    const double *a = weights;
+    const int *mult = mults;
+    const double *l = lambdas;
+    int n = 3;
+    double c = 1.0;
+    int maxit = 50;
   };
-  for (const auto &c : cases) {
-    QelErrorRecord f{};
-    double p = -1.0, pdf = -1.0;
-    g01jcc(c.a, c.mult, c.l, c.n, c.c, &p, &pdf, 1e-10, c.maxit, &f);
-    EXPECT_EQ(f.code, c.code) << c.what << ": " << f.message;
-    EXPECT_STREQ(f.message, c.text) << c.what;
-    if (c.errnum != 0) {
-      EXPECT_EQ(f.errnum, c.errnum) << c.what;
-    }
-    if (c.code == 2003) {
-      // The partial sums stay available: a probability below the full one.
-      EXPECT_GT(p, 0.0);
-      EXPECT_LT(p, 1.0);
-      EXPECT_GT(pdf, 0.0);
-    } else if (c.code != QE_BAD_PARAM && c.code != QE_INT) {
-      EXPECT_EQ(p, 0.0) << c.what;
-      EXPECT_EQ(pdf, 0.0) << c.what;
-    }
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        QelErrorRecord f{};
+        double p = -1.0, pdf = -1.0;
+        g01jcc(c.a, c.mult, c.l, c.n, c.c, &p, &pdf, 1e-10, c.maxit, &f);
+        if (f.code == 2003) {
+          // The partial sums stay available: a probability below the full one.
+          EXPECT_GT(p, 0.0);
+          EXPECT_LT(p, 1.0);
+          EXPECT_GT(pdf, 0.0);
+        } else if (f.code != QE_BAD_PARAM && f.code != QE_INT) {
+          EXPECT_EQ(p, 0.0);
+          EXPECT_EQ(pdf, 0.0);
+        }
+        return f;
+      },
+      {
+          {set(&Args::a, nullptr), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."}},
+          {set(&Args::l, nullptr), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter rlamda had an illegal value."}},
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."}},
+          {set(&Args::maxit, 0), {QE_INT, "QE_INT:\n  On entry, maxit = 0.\n  Constraint: maxit >= 1."}},
+          {set(&Args::c, -1.0), {QE_REAL, "QE_REAL:\n    On entry, c = -0.10000E+01.\nConstraint: c >= 0.0.", 1}},
+          {set(&Args::a, a_bad),
+           {2008, "QE_REAL_ARRAY:\n    On entry, a has an element <= 0.0:\n            a[2] = -0.50000E+00.", 2}},
+          // The first element failing wins; within it a is checked before mult.
+          {set(&Args::mult, mult_bad).set(&Args::l, l_bad),
+           {QE_INT_ARRAY, "QE_INT_ARRAY:\n    On entry, mult has an element < 1:\n            mult[1] = 0.", 2}},
+          {set(&Args::l, l_bad),
+           {2008, "QE_REAL_ARRAY:\n    On entry, rlamda has an element < 0.0:\n            rlamda[1] = -0.20000E+01.",
+            2}},
+          {set(&Args::c, 4.0).set(&Args::maxit, 2),
+           {2003, "QE_ACCURACY:\n    The required accuracy could not be met in 2 iterations.", 4}},
+      });
   // The leading coefficient underflows: probability at the boundary.
   const double w[1] = {1.0};
   const int m[1] = {2};

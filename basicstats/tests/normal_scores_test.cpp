@@ -11,6 +11,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/normal_scores_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
 
@@ -89,30 +90,28 @@ TEST(NormalScores, IntegrationSmallSamples) {
 }
 
 TEST(NormalScores, IntegrationFailures) {
-  struct Case {
-    int n;
-    double etol;
-    int code;
-    int errnum;
-    const char *text;
-  } cases[] = {
-      {0, 1e-6, QE_INT, 1, "QE_INT:\n    On entry, n = 0.\nConstraint: n >= 1."},
-      {-3, 0.0, QE_INT, 1, "QE_INT:\n    On entry, n = -3.\nConstraint: n >= 1."},
-      {5, 0.0, QE_REAL, 2, "QE_REAL:\n    On entry, etol = 0.0000E+00.\nConstraint: etol > 0.0."},
-      {5, -2.5, QE_REAL, 2, "QE_REAL:\n    On entry, etol = -0.2500E+01.\nConstraint: etol > 0.0."},
-      {5, NAN, QE_REAL, 2, nullptr},
+  struct Args {
+    int n = 5;
+    double etol = 1e-6;
   };
-  for (const auto &c : cases) {
-    std::vector<double> pp(8, 0.0);
-    double errest = 0.0;
-    QelErrorRecord rec = quiet();
-    g01dac(c.n, pp.data(), c.etol, &errest, &rec);
-    EXPECT_EQ(rec.code, c.code) << "n=" << c.n;
-    EXPECT_EQ(rec.errnum, c.errnum);
-    if (c.text != nullptr) {
-      EXPECT_STREQ(rec.message, c.text);
-    }
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        std::vector<double> pp(8, 0.0);
+        double errest = 0.0;
+        QelErrorRecord rec = quiet();
+        g01dac(c.n, pp.data(), c.etol, &errest, &rec);
+        return rec;
+      },
+      {
+          {set(&Args::n, 0), {QE_INT, "QE_INT:\n    On entry, n = 0.\nConstraint: n >= 1.", 1}},
+          {set(&Args::n, -3).set(&Args::etol, 0.0), {QE_INT, "QE_INT:\n    On entry, n = -3.\nConstraint: n >= 1.", 1}},
+          {set(&Args::etol, 0.0), {QE_REAL, "QE_REAL:\n    On entry, etol = 0.0000E+00.\nConstraint: etol > 0.0.", 2}},
+          {set(&Args::etol, -2.5),
+           {QE_REAL, "QE_REAL:\n    On entry, etol = -0.2500E+01.\nConstraint: etol > 0.0.", 2}},
+          {set(&Args::etol, NAN), {QE_REAL, nullptr, 2}},
+      });
   // Null outputs, named in order.
   double errest = 0.0;
   double pp[3];

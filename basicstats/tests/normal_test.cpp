@@ -9,6 +9,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/distribution_reference.h"
+#include "failure_table.h"
 #include "foundation/worker.h"
 
 namespace {
@@ -163,34 +164,52 @@ TEST(NormalDeviates, TailsOfG01facAndG01faf) {
 }
 
 TEST(NormalFailures, PublicRoutines) {
-  struct Row {
-    int routine;  // 0 g01cec, 1 g01fac, 2 g01eac
-    int tail;
-    double arg;
-    int code;
-    const char *message;
-  } rows[] = {
-      {0, 0, 0.0, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = 0."},
-      {0, 0, NAN, QE_REAL_ARG_LE, nullptr},
-      {0, 0, 1.0, QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1."},
-      {1, 9, 1.5, QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.5."},
-      {1, 1333, 0.5, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
-      {1, Qel_TwoTailSignif, 4.9e-324, QE_INTERNAL_ERROR, nullptr},
-      {1, Qel_TwoTailConfid, 1 - 1e-16, QE_INTERNAL_ERROR, nullptr},
-      {2, 1333, 0.5, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."},
+  using qel::testing::set;
+  struct P {
+    double p = 0.5;
   };
-  for (const auto &r : rows) {
-    QelErrorRecord rec{};
-    double got = -1;
-    if (r.routine == 0) got = g01cec(r.arg, &rec);
-    if (r.routine == 1) got = g01fac(r.tail, r.arg, &rec);
-    if (r.routine == 2) got = g01eac(r.tail, r.arg, &rec);
-    EXPECT_EQ(rec.code, r.code) << r.routine << " " << r.arg;
-    EXPECT_EQ(got, 0.0);
-    if (r.message != nullptr) {
-      EXPECT_STREQ(rec.message, r.message);
-    }
-  }
+  qel::testing::check_failures(
+      P{},
+      [](P &a) {
+        QelErrorRecord rec{};
+        EXPECT_EQ(g01cec(a.p, &rec), 0.0);
+        return rec;
+      },
+      {
+          {set(&P::p, 0.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = 0."}},
+          {set(&P::p, NAN), {QE_REAL_ARG_LE}},
+          {set(&P::p, 1.0),
+           {QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1."}},
+      });
+  struct Tail {
+    int tail = Qel_LowerTail;
+    double arg = 0.5;
+  };
+  qel::testing::check_failures(
+      Tail{},
+      [](Tail &a) {
+        QelErrorRecord rec{};
+        EXPECT_EQ(g01fac(a.tail, a.arg, &rec), 0.0);
+        return rec;
+      },
+      {
+          {set(&Tail::tail, 9).set(&Tail::arg, 1.5),
+           {QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.5."}},
+          {set(&Tail::tail, 1333), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Tail::tail, Qel_TwoTailSignif).set(&Tail::arg, 4.9e-324), {QE_INTERNAL_ERROR}},
+          {set(&Tail::tail, Qel_TwoTailConfid).set(&Tail::arg, 1 - 1e-16), {QE_INTERNAL_ERROR}},
+      });
+  qel::testing::check_failures(
+      Tail{},
+      [](Tail &a) {
+        QelErrorRecord rec{};
+        EXPECT_EQ(g01eac(a.tail, a.arg, &rec), 0.0);
+        return rec;
+      },
+      {
+          {set(&Tail::tail, 1333), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+      });
 }
 
 TEST(NormalFailures, HandlerCalledOnceOnSuccess) {

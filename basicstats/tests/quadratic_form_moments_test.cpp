@@ -11,6 +11,7 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/quadratic_form_moments_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "testing.h"
 
@@ -162,69 +163,61 @@ TEST(QuadraticFormMoments, PackedTraceAndProduct) {
 }
 
 TEST(QuadraticFormMoments, Failures) {
-  const double good[4] = {2, 0.5, 0.5, 1};
-  const double indefinite[4] = {1, 2, 2, 1};
-  const double emu[2] = {0.1, 0.2};
-  double rkum[13], rmom[13];
-  const struct {
-    Qel_StorageOrder order;
-    Qel_MomentsChoice mom;
-    Qel_MeanTerm mean;
-    int n, pda, pdsig, l;
-    const double *a, *emu, *sigma;
-    bool rkum, rmom;
-    int code;
-    const char *message;
-  } cases[] = {
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 2, 3, nullptr, emu, good, true, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."},
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 2, 3, good, nullptr, good, true, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter emu had an illegal value."},
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 2, 3, good, emu, nullptr, true, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter sigma had an illegal value."},
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 2, 3, good, emu, good, false, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter rkum had an illegal value."},
-      {Qel_ColMajor, Qel_CumulantsOnly, Qel_MeanZero, 2, 2, 2, 3, good, emu, good, true, false, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter rmom had an illegal value."},
-      {Qel_ColMajor, 0, Qel_MeanZero, 2, 2, 2, 3, good, emu, good, true, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter mom had an illegal value."},
-      {Qel_ColMajor, Qel_ComputeMoments, 0, 2, 2, 2, 3, good, emu, good, true, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter mean had an illegal value."},
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanZero, 1, 2, 2, 3, good, emu, good, true, true, QE_INT,
-       "QE_INT:\n  On entry, n = 1.\n  Constraint: n > 1."},
-      {Qel_RowMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 0, 2, 3, good, emu, good, true, true, QE_INT,
-       "QE_INT:\n  On entry, pda = 0.\n  Constraint: pda > 0."},
-      {Qel_RowMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 1, 2, 3, good, emu, good, true, true, QE_INT_2,
-       "QE_INT_2:\n  On entry, pda = 1, n = 2.\n  Constraint: pda>=n."},
-      {Qel_RowMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 0, 3, good, emu, good, true, true, QE_INT,
-       "QE_INT:\n  On entry, pdsig = 0.\n  Constraint: pdsig > 0."},
-      {Qel_RowMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 1, 3, good, emu, good, true, true, QE_INT_2,
-       "QE_INT_2:\n  On entry, pdsig = 1, n = 2.\n  Constraint: pdsig>=n."},
-      {Qel_ColMajor + 5, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 2, 3, good, emu, good, true, true, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 1, 2, 3, good, emu, good, true, true, QE_INT_2,
-       "QE_INT_2:\n    On entry, pda = 1, n = 2.\nConstraint: pda >= n."},
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 1, 3, good, emu, good, true, true, QE_INT_2,
-       "QE_INT_2:\n    On entry, pdsig = 1, n = 2.\nConstraint: pdsig >= n."},
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 2, 0, good, emu, good, true, true, QE_INT,
-       "QE_INT:\n    On entry, l = 0.\nConstraint: l >= 1."},
-      {Qel_RowMajor, Qel_ComputeMoments, Qel_MeanZero, 2, 2, 2, 13, good, emu, good, true, true, QE_INT,
-       "QE_INT:\n    On entry, l = 13.\nConstraint: l <= 12."},
-      {Qel_ColMajor, Qel_ComputeMoments, Qel_MeanInclude, 2, 2, 2, 3, good, emu, indefinite, true, true, QE_POS_DEF,
-       "QE_POS_DEF:\n    On entry, sigma is not positive-definite."},
+  static const double good[4] = {2, 0.5, 0.5, 1};
+  static const double indefinite[4] = {1, 2, 2, 1};
+  static const double means[2] = {0.1, 0.2};
+  struct Args {
+    Qel_StorageOrder order = Qel_ColMajor;
+    Qel_MomentsChoice mom = Qel_ComputeMoments;
+    Qel_MeanTerm mean = Qel_MeanZero;
+    int n = 2, pda = 2, pdsig = 2, l = 3;
+    const double *a = good, *emu = means, *sigma = good;
+    bool rkum = true, rmom = true;
   };
-  for (const auto &k : cases) {
-    for (double &x : rkum) x = -5.0;
-    for (double &x : rmom) x = -5.0;
-    QelErrorRecord f{};
-    f.print = 0;
-    g01nac(k.order, k.mom, k.mean, k.n, k.a, k.pda, k.emu, k.sigma, k.pdsig, k.l, k.rkum ? rkum : nullptr,
-           k.rmom ? rmom : nullptr, &f);
-    EXPECT_EQ(f.code, k.code) << k.message;
-    EXPECT_STREQ(f.message, k.message);
-    EXPECT_EQ(rkum[0], -5.0) << k.message;
-    EXPECT_EQ(rmom[0], -5.0) << k.message;
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &k) {
+        double rkum[13], rmom[13];
+        for (double &x : rkum) x = -5.0;
+        for (double &x : rmom) x = -5.0;
+        QelErrorRecord f{};
+        f.print = 0;
+        g01nac(k.order, k.mom, k.mean, k.n, k.a, k.pda, k.emu, k.sigma, k.pdsig, k.l, k.rkum ? rkum : nullptr,
+               k.rmom ? rmom : nullptr, &f);
+        EXPECT_EQ(rkum[0], -5.0);
+        EXPECT_EQ(rmom[0], -5.0);
+        return f;
+      },
+      {
+          {set(&Args::a, nullptr), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."}},
+          {set(&Args::emu, nullptr), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter emu had an illegal value."}},
+          {set(&Args::sigma, nullptr),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter sigma had an illegal value."}},
+          {set(&Args::rkum, false), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter rkum had an illegal value."}},
+          {set(&Args::mom, Qel_CumulantsOnly).set(&Args::rmom, false),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter rmom had an illegal value."}},
+          {set(&Args::mom, 0), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter mom had an illegal value."}},
+          {set(&Args::mean, 0), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter mean had an illegal value."}},
+          {set(&Args::n, 1), {QE_INT, "QE_INT:\n  On entry, n = 1.\n  Constraint: n > 1."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pda, 0),
+           {QE_INT, "QE_INT:\n  On entry, pda = 0.\n  Constraint: pda > 0."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pda, 1),
+           {QE_INT_2, "QE_INT_2:\n  On entry, pda = 1, n = 2.\n  Constraint: pda>=n."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pdsig, 0),
+           {QE_INT, "QE_INT:\n  On entry, pdsig = 0.\n  Constraint: pdsig > 0."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pdsig, 1),
+           {QE_INT_2, "QE_INT_2:\n  On entry, pdsig = 1, n = 2.\n  Constraint: pdsig>=n."}},
+          {set(&Args::order, Qel_ColMajor + 5),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."}},
+          {set(&Args::pda, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pda = 1, n = 2.\nConstraint: pda >= n."}},
+          {set(&Args::pdsig, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pdsig = 1, n = 2.\nConstraint: pdsig >= n."}},
+          {set(&Args::l, 0), {QE_INT, "QE_INT:\n    On entry, l = 0.\nConstraint: l >= 1."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::l, 13),
+           {QE_INT, "QE_INT:\n    On entry, l = 13.\nConstraint: l <= 12."}},
+          {set(&Args::mean, Qel_MeanInclude).set(&Args::sigma, indefinite),
+           {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
+      });
 }
 
 TEST(QuadraticFormMoments, Export) {

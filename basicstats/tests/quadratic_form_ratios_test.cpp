@@ -13,6 +13,7 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/quadratic_form_ratio_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "testing.h"
 
@@ -166,85 +167,75 @@ TEST(QuadraticFormRatios, EarlierIntegrationFailureIsReported) {
 }
 
 TEST(QuadraticFormRatios, Failures) {
-  const double eye[4] = {1, 0, 0, 1};
-  const double indefinite[4] = {1, 2, 2, 1};
-  const double negative[4] = {-1, 0, 0, 2};
-  const double zero2[4] = {0, 0, 0, 0};
-  const double v[2] = {0.5, 0.5};
-  const struct {
-    Qel_StorageOrder order;
-    Qel_RatioType type;
-    Qel_MeanTerm mean;
-    int n, pda, pdb, pdc, pdsig, l1, l2;
-    const double *b, *sigma;
-    double eps;
-    int null_arg;  // 0 none, 1.. the pointer argument in order
-    int code;
-    const char *message;
-  } cases[] = {
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, eye, eye, 0.0, 1, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, eye, eye, 0.0, 4, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter ela had an illegal value."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, eye, eye, 0.0, 9, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter abserr had an illegal value."},
-      {Qel_ColMajor, 7, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, eye, eye, 0.0, 0, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter ratio_type had an illegal value."},
-      {Qel_ColMajor, Qel_RatioMoments, 7, 2, 2, 2, 2, 2, 1, 2, eye, eye, 0.0, 0, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter mean had an illegal value."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 1, 2, 2, 2, 2, 1, 2, eye, eye, 0.0, 0, QE_INT,
-       "QE_INT:\n  On entry, n = 1.\n  Constraint: n > 1."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 13, eye, eye, 0.0, 0, QE_INT_2,
-       "QE_INT_2:\n  On entry, l1 = 1, l2 = 13.\n  Constraint: l1 <= l2 <= 12."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 3, 2, eye, eye, 0.0, 0, QE_INT_2,
-       "QE_INT_2:\n  On entry, l1 = 3, l2 = 2.\n  Constraint: l1 <= l2 <= 12."},
-      {Qel_RowMajor, Qel_RatioMoments, Qel_MeanZero, 2, 0, 2, 2, 2, 1, 2, eye, eye, 0.0, 0, QE_INT,
-       "QE_INT:\n  On entry, pda = 0.\n  Constraint: pda > 0."},
-      {Qel_RowMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 1, 2, 2, 1, 2, eye, eye, 0.0, 0, QE_INT_2,
-       "QE_INT_2:\n  On entry, pdb = 1, n = 2.\n  Constraint: pdb>=n."},
-      {Qel_RowMajor, Qel_QuadRatio, Qel_MeanZero, 2, 2, 2, 1, 2, 1, 2, eye, eye, 0.0, 0, QE_ENUM_INT_2,
-       "QE_ENUM_INT_2:\n  On entry, ratio_type = Qel_QuadRatio, n = 2, pdc = 1.\n"
-       "  Constraint: if (ratio_type == Qel_QuadRatio) then pdc >= n else pdc >= 1."},
-      {Qel_RowMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 1, 1, 1, 2, eye, eye, 0.0, 0, QE_INT_2,
-       "QE_INT_2:\n  On entry, pdsig = 1, n = 2.\n  Constraint: pdsig>=n."},
-      {Qel_ColMajor + 9, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, eye, eye, 0.0, 0, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 1, 2, 2, 2, 1, 2, eye, eye, 0.0, 0, QE_INT_2,
-       "QE_INT_2:\n    On entry, pda = 1, n = 2.\nConstraint: pda >= n."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 1, 2, 2, 1, 2, eye, eye, 0.0, 0, QE_INT_2,
-       "QE_INT_2:\n    On entry, pdb = 1, n = 2.\nConstraint: pdb >= n."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 1, 1, 2, eye, eye, 0.0, 0, QE_INT_2,
-       "QE_INT_2:\n    On entry, pdsig = 1, n = 2.\nConstraint: pdsig >= n."},
-      {Qel_ColMajor, Qel_QuadRatio, Qel_MeanZero, 2, 2, 2, 1, 2, 1, 2, eye, eye, 0.0, 0, QE_INT_2,
-       "QE_INT_2:\n    On entry, pdc < n: pdc = 1, n = 2."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 0, 2, eye, eye, 0.0, 0, QE_INT,
-       "QE_INT:\n    On entry, l1 = 0.\nConstraint: l1 >= 1."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, eye, eye, 1e-17, 0, QE_REAL,
-       "QE_REAL:\n    On entry, if eps != 0, eps < machine precision: eps = 0.10000E-16."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, eye, indefinite, 0.0, 0, QE_POS_DEF,
-       "QE_POS_DEF:\n    On entry, sigma is not positive-definite."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, negative, eye, 0.0, 0, 2011,
-       "QE_POS_SEMI_DEF:\n    On entry, b is not positive semi-definite or is null."},
-      {Qel_ColMajor, Qel_RatioMoments, Qel_MeanZero, 2, 2, 2, 2, 2, 1, 2, zero2, eye, 0.0, 0, 2011,
-       "QE_POS_SEMI_DEF:\n    On entry, b is not positive semi-definite or is null."},
+  static const double eye[4] = {1, 0, 0, 1};
+  static const double indefinite[4] = {1, 2, 2, 1};
+  static const double negative[4] = {-1, 0, 0, 2};
+  static const double zero2[4] = {0, 0, 0, 0};
+  static const double v[2] = {0.5, 0.5};
+  struct Args {
+    Qel_StorageOrder order = Qel_ColMajor;
+    Qel_RatioType type = Qel_RatioMoments;
+    Qel_MeanTerm mean = Qel_MeanZero;
+    int n = 2, pda = 2, pdb = 2, pdc = 2, pdsig = 2, l1 = 1, l2 = 2;
+    const double *b = eye, *sigma = eye;
+    double eps = 0.0;
+    int null_arg = 0;  // 0 none, 1.. the pointer argument in order
   };
-  for (const auto &k : cases) {
-    const double *args[9] = {eye, k.b, eye, v, v, k.sigma, nullptr, nullptr, nullptr};
-    int lmax = -9;
-    double rmom[12], abserr = -7.0;
-    for (double &x : rmom) x = -7.0;
-    if (k.null_arg >= 1 && k.null_arg <= 6) args[k.null_arg - 1] = nullptr;
-    QelErrorRecord f{};
-    f.print = 0;
-    g01nbc(k.order, k.type, k.mean, k.n, args[0], k.pda, args[1], k.pdb, args[2], k.pdc, args[3], args[4], args[5],
-           k.pdsig, k.l1, k.l2, k.null_arg == 7 ? nullptr : &lmax, k.null_arg == 8 ? nullptr : rmom,
-           k.null_arg == 9 ? nullptr : &abserr, k.eps, &f);
-    EXPECT_EQ(f.code, k.code) << k.message;
-    EXPECT_STREQ(f.message, k.message);
-    EXPECT_EQ(lmax, -9) << k.message;
-    EXPECT_EQ(rmom[0], -7.0) << k.message;
-    EXPECT_EQ(abserr, -7.0) << k.message;
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &k) {
+        const double *args[9] = {eye, k.b, eye, v, v, k.sigma, nullptr, nullptr, nullptr};
+        int lmax = -9;
+        double rmom[12], abserr = -7.0;
+        for (double &x : rmom) x = -7.0;
+        if (k.null_arg >= 1 && k.null_arg <= 6) args[k.null_arg - 1] = nullptr;
+        QelErrorRecord f{};
+        f.print = 0;
+        g01nbc(k.order, k.type, k.mean, k.n, args[0], k.pda, args[1], k.pdb, args[2], k.pdc, args[3], args[4], args[5],
+               k.pdsig, k.l1, k.l2, k.null_arg == 7 ? nullptr : &lmax, k.null_arg == 8 ? nullptr : rmom,
+               k.null_arg == 9 ? nullptr : &abserr, k.eps, &f);
+        EXPECT_EQ(lmax, -9);
+        EXPECT_EQ(rmom[0], -7.0);
+        EXPECT_EQ(abserr, -7.0);
+        return f;
+      },
+      {
+          {set(&Args::null_arg, 1), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."}},
+          {set(&Args::null_arg, 4), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ela had an illegal value."}},
+          {set(&Args::null_arg, 9),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter abserr had an illegal value."}},
+          {set(&Args::type, 7),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ratio_type had an illegal value."}},
+          {set(&Args::mean, 7), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter mean had an illegal value."}},
+          {set(&Args::n, 1), {QE_INT, "QE_INT:\n  On entry, n = 1.\n  Constraint: n > 1."}},
+          {set(&Args::l2, 13), {QE_INT_2, "QE_INT_2:\n  On entry, l1 = 1, l2 = 13.\n  Constraint: l1 <= l2 <= 12."}},
+          {set(&Args::l1, 3), {QE_INT_2, "QE_INT_2:\n  On entry, l1 = 3, l2 = 2.\n  Constraint: l1 <= l2 <= 12."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pda, 0),
+           {QE_INT, "QE_INT:\n  On entry, pda = 0.\n  Constraint: pda > 0."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pdb, 1),
+           {QE_INT_2, "QE_INT_2:\n  On entry, pdb = 1, n = 2.\n  Constraint: pdb>=n."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::type, Qel_QuadRatio).set(&Args::pdc, 1),
+           {QE_ENUM_INT_2,
+            "QE_ENUM_INT_2:\n  On entry, ratio_type = Qel_QuadRatio, n = 2, pdc = 1.\n"
+            "  Constraint: if (ratio_type == Qel_QuadRatio) then pdc >= n else pdc >= 1."}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::pdc, 1).set(&Args::pdsig, 1),
+           {QE_INT_2, "QE_INT_2:\n  On entry, pdsig = 1, n = 2.\n  Constraint: pdsig>=n."}},
+          {set(&Args::order, Qel_ColMajor + 9),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."}},
+          {set(&Args::pda, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pda = 1, n = 2.\nConstraint: pda >= n."}},
+          {set(&Args::pdb, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pdb = 1, n = 2.\nConstraint: pdb >= n."}},
+          {set(&Args::pdsig, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pdsig = 1, n = 2.\nConstraint: pdsig >= n."}},
+          {set(&Args::type, Qel_QuadRatio).set(&Args::pdc, 1),
+           {QE_INT_2, "QE_INT_2:\n    On entry, pdc < n: pdc = 1, n = 2."}},
+          {set(&Args::l1, 0), {QE_INT, "QE_INT:\n    On entry, l1 = 0.\nConstraint: l1 >= 1."}},
+          {set(&Args::eps, 1e-17),
+           {QE_REAL, "QE_REAL:\n    On entry, if eps != 0, eps < machine precision: eps = 0.10000E-16."}},
+          {set(&Args::sigma, indefinite), {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
+          {set(&Args::b, negative),
+           {2011, "QE_POS_SEMI_DEF:\n    On entry, b is not positive semi-definite or is null."}},
+          {set(&Args::b, zero2), {2011, "QE_POS_SEMI_DEF:\n    On entry, b is not positive semi-definite or is null."}},
+      });
 }
 
 // Row-major storage: pdc of 1 is enough without the quadratic form, and

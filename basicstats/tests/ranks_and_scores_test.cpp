@@ -9,6 +9,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/rank_scores_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "random/qel_random.h"
 
@@ -132,28 +133,30 @@ TEST(RankScores, RandomTiesAreRepeatableAndPermuteWithinRuns) {
 }
 
 TEST(RankScores, Failures) {
-  struct {
-    Qel_ScoreKind s;
-    Qel_TieKind t;
-    int n;
-    int code;
-    const char *text;
-  } cases[] = {
-      {Qel_RankScores, Qel_AverageTies, 0, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {-9999, 7, 3, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ties had an illegal value."},
-      {Qel_AverageTies, Qel_AverageTies, 3, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter scores had an illegal value."},
-      {Qel_SavageScores + 1, Qel_IgnoreTies, 3, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter scores had an illegal value."},
+  struct Args {
+    Qel_ScoreKind s = Qel_RankScores;
+    Qel_TieKind t = Qel_AverageTies;
+    int n = 3;
   };
-  for (const auto &c : cases) {
-    double x[3] = {1, 2, 3}, r[3];
-    QelErrorRecord rec = quiet();
-    g01dhc(c.s, c.t, c.n, x, r, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.text);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        double x[3] = {1, 2, 3}, r[3];
+        QelErrorRecord rec = quiet();
+        g01dhc(c.s, c.t, c.n, x, r, &rec);
+        return rec;
+      },
+      {
+          {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          // ties is checked before scores.
+          {set(&Args::s, -9999).set(&Args::t, 7),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ties had an illegal value."}},
+          {set(&Args::s, Qel_AverageTies),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter scores had an illegal value."}},
+          {set(&Args::s, Qel_SavageScores + 1).set(&Args::t, Qel_IgnoreTies),
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter scores had an illegal value."}},
+      });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basicstats/qel_basicstats.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 
 namespace {
@@ -123,31 +124,38 @@ TEST(ShapiroWilk, SmallSampleSignificance) {
 }
 
 TEST(ShapiroWilk, Failures) {
-  struct {
-    std::vector<double> x;
-    int code;
-    const char *text;
-  } cases[] = {
-      {{1, 2}, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 3: n = 2."},
-      {{4, 4, 4, 4}, QE_ALL_ELEMENTS_EQUAL,
-       "QE_ALL_ELEMENTS_EQUAL:\n  On entry, all the  values in the array x must not be equal."},
-      {{1, 3, 2, 4}, QE_NON_MONOTONIC,
-       "QE_NON_MONOTONIC:\n  On entry, the sequence in array x is non-monotonic.\n  First anomaly detected at x[2] = "
-       "2."},
-      {{5, 3, 4, 1}, QE_NON_MONOTONIC,
-       "QE_NON_MONOTONIC:\n  On entry, the sequence in array x is non-monotonic.\n  First anomaly detected at x[2] = "
-       "4."},
+  using X = std::vector<double>;
+  struct Args {
+    X x = {1, 2, 3, 4};
   };
-  for (const auto &c : cases) {
-    std::vector<double> a(c.x.size());
-    double w = -1, pw = -1;
-    QelErrorRecord rec = quiet();
-    g01ddc(static_cast<int>(c.x.size()), c.x.data(), 1, a.data(), &w, &pw, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.text);
-    EXPECT_EQ(w, -1.0);
-    EXPECT_EQ(pw, -1.0);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        std::vector<double> a(c.x.size());
+        double w = -1, pw = -1;
+        QelErrorRecord rec = quiet();
+        g01ddc(static_cast<int>(c.x.size()), c.x.data(), 1, a.data(), &w, &pw, &rec);
+        EXPECT_EQ(w, -1.0);
+        EXPECT_EQ(pw, -1.0);
+        return rec;
+      },
+      {
+          {set(&Args::x, X{1, 2}), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 3: n = 2."}},
+          {set(&Args::x, X{4, 4, 4, 4}),
+           {QE_ALL_ELEMENTS_EQUAL,
+            "QE_ALL_ELEMENTS_EQUAL:\n  On entry, all the  values in the array x must not be equal."}},
+          {set(&Args::x, X{1, 3, 2, 4}),
+           {QE_NON_MONOTONIC,
+            "QE_NON_MONOTONIC:\n  On entry, the sequence in array x is non-monotonic.\n  First anomaly detected at "
+            "x[2] "
+            "= 2."}},
+          {set(&Args::x, X{5, 3, 4, 1}),
+           {QE_NON_MONOTONIC,
+            "QE_NON_MONOTONIC:\n  On entry, the sequence in array x is non-monotonic.\n  First anomaly detected at "
+            "x[2] "
+            "= 4."}},
+      });
   std::vector<double> x(2001, 0.0), a(2001);
   double w, pw;
   QelErrorRecord rec = quiet();

@@ -10,6 +10,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "specfun/qel_specfun.h"
 
@@ -116,31 +117,34 @@ TEST(StudentizedRange, Bracket) {
 }
 
 TEST(StudentizedRange, Failures) {
-  struct Case {
+  struct Args {
     bool deviate;
-    double x, v;
-    int ir, code;
-    const char *text;
-  } cases[] = {
-      {false, 2.0, 0.5, 3, QE_REAL, "QE_REAL:\n    On entry, v = 0.50000E+00.\nConstraint: v >= 1.0."},
-      {false, 2.0, 10.0, 1, QE_INT, "QE_INT:\n    On entry, ir = 1.\nConstraint: ir >= 2."},
-      {false, -1.0, 10.0, 3, QE_REAL, "QE_REAL:\n    On entry, q = -0.10000E+01.\nConstraint: q > 0.0."},
-      {false, 0.0, NAN, 3, QE_REAL, nullptr},
-      {true, 0.5, 0.99, 3, QE_REAL, "QE_REAL:\n    On entry, v = 0.99000E+00.\nConstraint: v >= 1.0."},
-      {true, 0.5, 10.0, 0, QE_INT, "QE_INT:\n    On entry, ir = 0.\nConstraint: ir >= 2."},
-      {true, 1.0, 10.0, 3, QE_REAL, "QE_REAL:\n    On entry, p <= 0.0 or p >= 1.0: p = 0.10000E+01."},
-      {true, 0.0, 10.0, 3, QE_REAL, "QE_REAL:\n    On entry, p <= 0.0 or p >= 1.0: p = 0.00000E+00."},
+    double x, v = 10.0;
+    int ir = 3;
   };
-  for (const auto &c : cases) {
+  auto call = [](Args &c) {
     QelErrorRecord f{};
     const double got = c.deviate ? g01fmc(c.x, c.v, c.ir, &f) : g01emc(c.x, c.v, c.ir, &f);
     EXPECT_EQ(got, 0.0);
-    EXPECT_EQ(f.code, c.code) << c.x << " " << c.v << " " << c.ir;
-    EXPECT_EQ(f.errnum, 1);
-    if (c.text != nullptr) {
-      EXPECT_STREQ(f.message, c.text);
-    }
-  }
+    return f;
+  };
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{false, 2.0}, call,
+      {
+          {set(&Args::v, 0.5), {QE_REAL, "QE_REAL:\n    On entry, v = 0.50000E+00.\nConstraint: v >= 1.0.", 1}},
+          {set(&Args::ir, 1), {QE_INT, "QE_INT:\n    On entry, ir = 1.\nConstraint: ir >= 2.", 1}},
+          {set(&Args::x, -1.0), {QE_REAL, "QE_REAL:\n    On entry, q = -0.10000E+01.\nConstraint: q > 0.0.", 1}},
+          {set(&Args::x, 0.0).set(&Args::v, NAN), {QE_REAL, nullptr, 1}},
+      });
+  qel::testing::check_failures(
+      Args{true, 0.5}, call,
+      {
+          {set(&Args::v, 0.99), {QE_REAL, "QE_REAL:\n    On entry, v = 0.99000E+00.\nConstraint: v >= 1.0.", 1}},
+          {set(&Args::ir, 0), {QE_INT, "QE_INT:\n    On entry, ir = 0.\nConstraint: ir >= 2.", 1}},
+          {set(&Args::x, 1.0), {QE_REAL, "QE_REAL:\n    On entry, p <= 0.0 or p >= 1.0: p = 0.10000E+01.", 1}},
+          {set(&Args::x, 0.0), {QE_REAL, "QE_REAL:\n    On entry, p <= 0.0 or p >= 1.0: p = 0.00000E+00.", 1}},
+      });
 }
 
 // The by-value worker with a failure value 0 prints its message record and
