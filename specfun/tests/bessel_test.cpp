@@ -16,6 +16,7 @@
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
 #include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_bessel.h"
 #include "testing.h"
 
@@ -323,100 +324,115 @@ TEST(BesselSymmetry, EvenAndOddFunctions) {
 // ---------------------------------------------------------------------------
 // Failures
 
-struct FailureCase {
-  const char *routine;
-  Routine fn;
-  double x;
-  int code;
-  const char *message;
-  double result;  // NaN: the result must be NaN
-};
-
 constexpr double kNoErrorY0 = 5.641895835477563e-09;  // sqrt((2/pi)/2e16) = 1/(1e8 sqrt(pi))
 
-const FailureCase kFailures[] = {
-    {"s17acc", s17acc, 2e16, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = 2e+16.",
-     kNoErrorY0},
-    {"s17acc", s17acc, 0.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0.", 0.0},
-    {"s17acc", s17acc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan.",
-     0.0},
-    {"s17adc", s17adc, kInf, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = inf.", 0.0},
-    {"s17adc", s17adc, 2.23e-308, 707,
-     "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2e-308: x = 2.23e-308.",
-     -2.854797185504849e307},
-    {"s17adc", s17adc, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -1.",
-     0.0},
-    {"s17adc", s17adc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan.",
-     0.0},
-    {"s17aec", s17aec, -2e16, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = -2e+16.",
-     kNoErrorY0},
-    {"s17aec", s17aec, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = nan.", kNaN},
-    {"s17afc", s17afc, -2e16, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = -2e+16.",
-     kNoErrorY0},
-    {"s17afc", s17afc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = nan.", kNaN},
-    {"s17agc", s17agc, 103.9, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 103.9.", 0.0},
-    {"s17agc", s17agc, -5.7e10, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -6e+10: x = -5.7e+10.",
-     0.0},
-    {"s17agc", s17agc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan.", kNaN},
-    {"s17ahc", s17ahc, 104.2, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 104.2.", 0.0},
-    {"s17ahc", s17ahc, -kInf, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -6e+10: x = -inf.", 0.0},
-    {"s17ahc", s17ahc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan.", kNaN},
-    {"s17ajc", s17ajc, -1.9e9, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+09: x = -1.9e+09.",
-     0.0},
-    {"s17ajc", s17ajc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan.", kNaN},
-    {"s17akc", s17akc, 105.0, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 105.", 0.0},
-    {"s17akc", s17akc, -1.9e9, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+09: x = -1.9e+09.",
-     0.0},
-    {"s17akc", s17akc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan.", kNaN},
-    {"s18acc", s18acc, 0.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0.", 0.0},
-    {"s18acc", s18acc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan.",
-     0.0},
-    {"s18adc", s18adc, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -1.",
-     0.0},
-    {"s18adc", s18adc, 2.23e-308, 707,
-     "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than  2e-308: x = 2.23e-308.", 4.4843049327354256e307},
-    {"s18aec", s18aec, 711.7, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = 711.7.",
-     1.7e307},
-    {"s18aec", s18aec, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = nan.", kNaN},
-    {"s18afc", s18afc, -800.0, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = -800.",
-     1.7e307},
-    {"s18afc", s18afc, kNaN, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = nan.", kNaN},
-    {"s18ccc", s18ccc, -0.5, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = -0.5.",
-     0.0},
-    {"s18ccc", s18ccc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan.",
-     0.0},
-    {"s18cdc", s18cdc, 1e-310, 707,
-     "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2.23e-308: x = 1e-310.",
-     4.4843049327354256e307},
-    {"s18cdc", s18cdc, 0.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = 0.", 0.0},
-};
-
-int g_handler_calls;
-std::string g_handler_routine;
-void count_handler(const char *, int, const char *routine) {
-  ++g_handler_calls;
-  g_handler_routine = routine;
-}
-
+// Each failure: its code and message, one report to the handler under the
+// routine's name, nothing printed, and the value returned.
 TEST(BesselFailures, CodeMessageAndValueOfEachFailure) {
-  for (const auto &c : kFailures) {
-    SCOPED_TRACE(std::string(c.routine) + " at " + std::to_string(c.x));
-    QelErrorRecord rec{};
-    rec.handler = count_handler;
-    g_handler_calls = 0;
-    qel::testing::Capture err(STDERR_FILENO);
-    const double result = c.fn(c.x, &rec);
-    EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(g_handler_calls, 1);  // one report, no success report after it
-    EXPECT_EQ(g_handler_routine, c.routine);
-    if (std::isnan(c.result)) {
-      EXPECT_TRUE(std::isnan(result));
-    } else {
-      EXPECT_NEAR(result, c.result, std::fabs(c.result) * 4 * DBL_EPSILON);
-    }
-  }
+  using qel::specfun_test::at;
+  using qel::specfun_test::OneArgument;
+  using qel::specfun_test::public_call;
+  using qel::specfun_test::PublicFailure;
+  using qel::specfun_test::Value;
+  using qel::testing::check_failures;
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s17acc", s17acc, Value::kWithin4Eps),
+      {
+          {at(2e16), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = 2e+16."}, kNoErrorY0}},
+          {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0."}, 0.0}},
+          {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan."}, 0.0}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s17adc", s17adc, Value::kWithin4Eps),
+      {
+          {at(kInf), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = inf."}, 0.0}},
+          {at(2.23e-308),
+           {{707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2e-308: x = 2.23e-308."},
+            -2.854797185504849e307}},
+          {at(-1.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -1."}, 0.0}},
+          {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan."}, 0.0}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s17aec", s17aec, Value::kWithin4Eps),
+      {
+          {at(-2e16),
+           {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = -2e+16."}, kNoErrorY0}},
+          {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = nan."}, kNaN}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s17afc", s17afc, Value::kWithin4Eps),
+      {
+          {at(-2e16),
+           {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = -2e+16."}, kNoErrorY0}},
+          {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = nan."}, kNaN}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s17agc", s17agc, Value::kWithin4Eps),
+      {
+          {at(103.9), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 103.9."}, 0.0}},
+          {at(-5.7e10), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -6e+10: x = -5.7e+10."}, 0.0}},
+          {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan."}, kNaN}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s17ahc", s17ahc, Value::kWithin4Eps),
+      {
+          {at(104.2), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 104.2."}, 0.0}},
+          {at(-kInf), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -6e+10: x = -inf."}, 0.0}},
+          {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan."}, kNaN}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s17ajc", s17ajc, Value::kWithin4Eps),
+      {
+          {at(-1.9e9), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+09: x = -1.9e+09."}, 0.0}},
+          {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan."}, kNaN}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s17akc", s17akc, Value::kWithin4Eps),
+      {
+          {at(105.0), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 105."}, 0.0}},
+          {at(-1.9e9), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+09: x = -1.9e+09."}, 0.0}},
+          {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan."}, kNaN}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s18acc", s18acc, Value::kWithin4Eps),
+      {
+          {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0."}, 0.0}},
+          {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan."}, 0.0}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s18adc", s18adc, Value::kWithin4Eps),
+      {
+          {at(-1.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -1."}, 0.0}},
+          {at(2.23e-308),
+           {{707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than  2e-308: x = 2.23e-308."},
+            4.4843049327354256e307}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s18aec", s18aec, Value::kWithin4Eps),
+      {
+          {at(711.7), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = 711.7."}, 1.7e307}},
+          {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = nan."}, kNaN}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s18afc", s18afc, Value::kWithin4Eps),
+      {
+          {at(-800.0), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = -800."}, 1.7e307}},
+          {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = nan."}, kNaN}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s18ccc", s18ccc, Value::kWithin4Eps),
+      {
+          {at(-0.5), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = -0.5."}, 0.0}},
+          {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan."}, 0.0}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s18cdc", s18cdc, Value::kWithin4Eps),
+      {
+          {at(1e-310),
+           {{707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2.23e-308: x = 1e-310."},
+            4.4843049327354256e307}},
+          {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = 0."}, 0.0}},
+      });
 }
 
 // The scaled I0 and I1 have no checks: NaN gives NaN.
@@ -464,13 +480,13 @@ TEST(BesselRecords, SuccessReplacesAnEarlierFailureInEveryRegion) {
       QelErrorRecord rec{};
       rec.code = 5;
       std::strcpy(rec.message, "stale");
-      rec.handler = count_handler;
-      g_handler_calls = 0;
+      rec.handler = qel::specfun_test::count_handler;
+      qel::specfun_test::handler_calls() = {};
       fn(x, &rec);
       EXPECT_EQ(rec.code, 0) << name << " at " << x;
       EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.") << name << " at " << x;
-      EXPECT_EQ(g_handler_calls, 1) << name << " at " << x;
-      EXPECT_EQ(g_handler_routine, name);
+      EXPECT_EQ(qel::specfun_test::handler_calls().count, 1) << name << " at " << x;
+      EXPECT_EQ(qel::specfun_test::handler_calls().routine, name);
     }
   }
 }

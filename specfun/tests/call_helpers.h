@@ -1,17 +1,22 @@
 // Small helpers the special-function tests share: calls of the public
-// routines and the by-reference workers that must succeed, the text a
-// worker prints on a soft failure and its coded record, and a comparison
-// of two doubles bit for bit.
+// routines and the by-reference workers that must succeed, a comparison of
+// two doubles bit for bit, and the failure tables of the one-argument
+// routines and their by-reference workers.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "failure_table.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/worker.h"
+#include "testing.h"
 
 namespace qel::specfun_test {
 
@@ -37,19 +42,123 @@ inline double by_reference(double (*worker)(const double *, char *, int, int *),
   return v;
 }
 
-// What a by-reference worker prints with IFAIL -1: its message lines (each
-// ending in a newline), the abnormal-exit line and the soft-failure line.
-inline std::string soft_failure_output(const std::string &lines, const char *name, int ierror) {
-  char exit_line[96];
-  std::snprintf(exit_line, sizeof exit_line, " ** ABNORMAL EXIT from QEL Library routine %s: IFAIL =%6d\n", name,
-                ierror);
-  return lines + exit_line + " ** QEL soft failure - control returned\n";
+// ---- Failure tables of the one-argument routines
+//
+// A routine of one argument x has one valid call and rows that each give
+// another x:
+//
+//   check_failures<PublicFailure>(OneArgument{}, public_call("s01bac", s01bac, Value::kWithin4Eps),
+//                                 {{at(-1.0), {{6, "QE_REAL_ARG_LE:..."}, 0.0}}});
+//
+// The value a row names is what the routine returns with its failure.
+
+struct OneArgument {
+  double x = 1.0;
+};
+
+inline testing::Change<OneArgument> at(double x) { return testing::set(&OneArgument::x, x); }
+
+// How a table compares the value a failing routine returns: exactly, or (a
+// value other than 0) within 4 eps relative.  An expected NaN wants NaN.
+enum class Value { kExact, kWithin4Eps };
+
+inline void expect_value(double got, double want, Value how) {
+  if (std::isnan(want)) {
+    EXPECT_TRUE(std::isnan(got)) << got;
+  } else if (how == Value::kExact || want == 0.0) {
+    EXPECT_EQ(got, want);
+  } else {
+    EXPECT_NEAR(got, want, std::fabs(want) * 4 * DBL_EPSILON);
+  }
 }
 
-// A coded record as the worker leaves it: the text, blanks up to 199
-// characters (the NUL in the 200th is not part of the string).
-inline std::string coded_record(const std::string &text) {
-  return text + std::string(199 - text.size(), ' ');
+// What a public routine f(x, record) gives on a failure: its report and the
+// value it returns.
+struct PublicFailure {
+  testing::Reported report;
+  double value = 0.0;
+  std::string describe() const { return report.describe(); }
+};
+
+// The reports a record's handler is called with: how many, and the routine
+// of the last.
+struct HandlerCalls {
+  int count = 0;
+  std::string routine;
+};
+inline HandlerCalls &handler_calls() {
+  static thread_local HandlerCalls calls;
+  return calls;
+}
+inline void count_handler(const char *, int, const char *routine) {
+  ++handler_calls().count;
+  handler_calls().routine = routine;
+}
+
+// What a table checks of the record's handler besides the report: nothing,
+// that it is called once (a failure is reported once, with no success
+// report after it), or that it is called once for the routine `name` and
+// nothing is printed on standard error.
+enum class Reports { kUnchecked, kOnce, kOnceForTheRoutine };
+
+// The call of a public routine f(x, record) for a table.
+inline auto public_call(const char *name, double (*f)(double, QelErrorRecord *), Value how,
+                        Reports reports = Reports::kOnceForTheRoutine) {
+  return [name, f, how, reports](OneArgument &a, const PublicFailure &e) {
+    QelErrorRecord rec{};
+    if (reports != Reports::kUnchecked) {
+      rec.handler = count_handler;
+      handler_calls() = {};
+    }
+    testing::Capture err(STDERR_FILENO);
+    const double v = f(a.x, &rec);
+    const std::string printed = err.text();
+    e.report.check(rec);
+    expect_value(v, e.value, how);
+    if (reports != Reports::kUnchecked) {
+      EXPECT_EQ(handler_calls().count, 1);
+    }
+    if (reports == Reports::kOnceForTheRoutine) {
+      EXPECT_EQ(handler_calls().routine, name);
+      EXPECT_EQ(printed, "");
+    }
+  };
+}
+
+// What a by-reference worker F(&x, errbuf, length, &ifail) gives on a
+// failure: IFAIL, the coded record (the text before its trailing blanks),
+// the lines it prints with IFAIL -1 (its message lines; the exit lines are
+// added) and its value.
+struct TwinFailure {
+  int ierror;
+  const char *record;
+  const char *lines;
+  double value = 0.0;
+  std::string describe() const { return record; }
+};
+
+// The call of a by-reference worker for a table: with IFAIL 1 it prints
+// nothing and fills the coded record (200 characters, the last a NUL); with
+// IFAIL -1 it prints its lines.  `both` checks the record and the value with
+// IFAIL -1 as well.
+inline auto twin_call(const char *name, double (*f)(const double *, char *, int, int *), Value how, bool both = true) {
+  return [name, f, how, both](OneArgument &a, const TwinFailure &e) {
+    for (int ifail_in : {1, -1}) {
+      SCOPED_TRACE("IFAIL " + std::to_string(ifail_in));
+      QelCodedError buf;
+      std::memset(buf, 'z', sizeof buf);
+      int ifail = ifail_in;
+      testing::Capture out(STDOUT_FILENO);
+      const double v = f(&a.x, buf, kCodedErrorLength, &ifail);
+      EXPECT_EQ(out.text(), ifail_in == 1 ? "" : testing::soft_failure_output(e.lines, name, e.ierror));
+      EXPECT_EQ(ifail, e.ierror);
+      if (ifail_in == 1 || both) {
+        EXPECT_EQ(testing::record_text(buf), testing::coded_record(e.record));
+        EXPECT_EQ(buf[kCodedErrorLength - 1], '\0');
+        expect_value(v, e.value, how);
+      }
+    }
+  };
 }
 
 }  // namespace qel::specfun_test

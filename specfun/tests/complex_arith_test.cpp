@@ -25,9 +25,9 @@ using qel::QelCodedError;
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::complex_arith::kRegions;
-using qel::specfun_test::coded_record;
 using qel::specfun_test::same_bits;
-using qel::specfun_test::soft_failure_output;
+using qel::testing::coded_record;
+using qel::testing::soft_failure_output;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -22,9 +22,9 @@ using qel::QelCodedError;
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::faddeeva::kRegions;
-using qel::specfun_test::coded_record;
 using qel::specfun_test::same_bits;
-using qel::specfun_test::soft_failure_output;
+using qel::testing::coded_record;
+using qel::testing::soft_failure_output;
 
 QelComplex c(double re, double im) { return QelComplex{re, im}; }
 

@@ -14,6 +14,7 @@
 #include "foundation/worker.h"
 #include "specfun/internal.h"
 #include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_elementary.h"
 #include "testing.h"
 
@@ -93,75 +94,68 @@ TEST(ElementaryValues, ExactValuesAtRegionEdges) {
 // ---------------------------------------------------------------------------
 // Failures of the public routines
 
-struct FailureCase {
-  const char *routine;
-  double (*fn)(double, QelErrorRecord *);
-  double x;
-  int code;
-  const char *message;
-  double result;
-};
+using qel::specfun_test::at;
+using qel::specfun_test::OneArgument;
+using qel::specfun_test::public_call;
+using qel::specfun_test::PublicFailure;
+using qel::specfun_test::Value;
+using qel::testing::check_failures;
 
 // 1/(1e-14 * 1.5707963267948966), the value at the double nearest pi/2.
 constexpr double kTanAtHalfPi = 63661977236758.14;
 
-const FailureCase kFailures[] = {
-    {"s01bac", s01bac, -1.0, 6,
-     "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = -1.", 0.0},
-    {"s01bac", s01bac, -2.5, 6,
-     "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = -2.5.", 0.0},
-    {"s01bac", s01bac, kNaN, 6,
-     "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = nan.", 0.0},
-    {"s07aac", s07aac, 1.0000000001e10, 7,
-     "QE_REAL_ARG_GT:\n  On entry, x must not be greater than fl1: x = 1e+10.", 0.0},
-    {"s07aac", s07aac, -kInf, 7,
-     "QE_REAL_ARG_GT:\n  On entry, x must not be greater than fl1: x = -inf.", 0.0},
-    {"s07aac", s07aac, 1.5707963267948966, 417,
-     "QE_FUN_INF:\n  Function argument would result in the function value being infinite.", kTanAtHalfPi},
-    {"s07aac", s07aac, -1.5707963267948966, 417,
-     "QE_FUN_INF:\n  Function argument would result in the function value being infinite.", -kTanAtHalfPi},
-    {"s10abc", s10abc, 709.0, 7,
-     "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = 709.", 1.5116915721380276e307},
-    {"s10abc", s10abc, -1e300, 7,
-     "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = -1e+300.", -1.5116915721380276e307},
-    {"s10acc", s10acc, 709.0, 7,
-     "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = 709.", 1.5116915721380276e307},
-    {"s10acc", s10acc, -708.5, 7,
-     "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = -708.5.", 1.5116915721380276e307},
-    {"s11aac", s11aac, 1.0, 8,
-     "QE_REAL_ARG_GE:\n  On entry, |x| must not be greater than or equal to 1.0: x = 1.", 0.0},
-    {"s11aac", s11aac, -1.0, 8,
-     "QE_REAL_ARG_GE:\n  On entry, |x| must not be greater than or equal to 1.0: x = -1.", 0.0},
-    {"s11acc", s11acc, 0.999, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = 0.999.", 0.0},
-    {"s11acc", s11acc, kNaN, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = nan.", 0.0},
-};
-
-int g_handler_calls;
-std::string g_handler_routine;
-void count_handler(const char *, int, const char *routine) {
-  ++g_handler_calls;
-  g_handler_routine = routine;
-}
-
+// Each failure: its code and message, one report to the handler under the
+// routine's name, nothing printed (print is 0), and the value returned.
 TEST(ElementaryFailures, CodeMessageAndValueOfEachFailure) {
-  for (const auto &c : kFailures) {
-    SCOPED_TRACE(std::string(c.routine) + " at " + std::to_string(c.x));
-    QelErrorRecord rec{};
-    rec.handler = count_handler;
-    g_handler_calls = 0;
-    qel::testing::Capture err(STDERR_FILENO);
-    const double result = c.fn(c.x, &rec);
-    EXPECT_EQ(err.text(), "");  // print is 0: nothing printed
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(g_handler_calls, 1);  // one report, no success report after it
-    EXPECT_EQ(g_handler_routine, c.routine);
-    if (c.result == 0.0) {
-      EXPECT_EQ(result, 0.0);
-    } else {
-      EXPECT_NEAR(result, c.result, std::fabs(c.result) * 4 * DBL_EPSILON);
-    }
-  }
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s01bac", s01bac, Value::kWithin4Eps),
+      {
+          {at(-1.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = -1."}, 0.0}},
+          {at(-2.5), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = -2.5."}, 0.0}},
+          {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = nan."}, 0.0}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s07aac", s07aac, Value::kWithin4Eps),
+      {
+          {at(1.0000000001e10), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than fl1: x = 1e+10."}, 0.0}},
+          {at(-kInf), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than fl1: x = -inf."}, 0.0}},
+          {at(1.5707963267948966),
+           {{417, "QE_FUN_INF:\n  Function argument would result in the function value being infinite."},
+            kTanAtHalfPi}},
+          {at(-1.5707963267948966),
+           {{417, "QE_FUN_INF:\n  Function argument would result in the function value being infinite."},
+            -kTanAtHalfPi}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s10abc", s10abc, Value::kWithin4Eps),
+      {
+          {at(709.0),
+           {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = 709."}, 1.5116915721380276e307}},
+          {at(-1e300),
+           {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = -1e+300."},
+            -1.5116915721380276e307}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s10acc", s10acc, Value::kWithin4Eps),
+      {
+          {at(709.0),
+           {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = 709."}, 1.5116915721380276e307}},
+          {at(-708.5),
+           {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = -708.5."},
+            1.5116915721380276e307}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{0.5}, public_call("s11aac", s11aac, Value::kWithin4Eps),
+      {
+          {at(1.0), {{8, "QE_REAL_ARG_GE:\n  On entry, |x| must not be greater than or equal to 1.0: x = 1."}, 0.0}},
+          {at(-1.0), {{8, "QE_REAL_ARG_GE:\n  On entry, |x| must not be greater than or equal to 1.0: x = -1."}, 0.0}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{2.0}, public_call("s11acc", s11acc, Value::kWithin4Eps),
+      {
+          {at(0.999), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = 0.999."}, 0.0}},
+          {at(kNaN), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = nan."}, 0.0}},
+      });
 }
 
 TEST(ElementaryFailures, PrintedReportWhenAsked) {
@@ -213,13 +207,13 @@ TEST(ElementaryRecords, SuccessReplacesAnEarlierFailure) {
     QelErrorRecord rec{};
     rec.code = 7;
     std::strcpy(rec.message, "stale");
-    rec.handler = count_handler;
-    g_handler_calls = 0;
+    rec.handler = qel::specfun_test::count_handler;
+    qel::specfun_test::handler_calls() = {};
     fn(0.0 + (std::strcmp(name, "s11acc") == 0 ? 2.0 : 0.25), &rec);
     EXPECT_EQ(rec.code, 0) << name;
     EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.") << name;
-    EXPECT_EQ(g_handler_calls, 1) << name;
-    EXPECT_EQ(g_handler_routine, name);
+    EXPECT_EQ(qel::specfun_test::handler_calls().count, 1) << name;
+    EXPECT_EQ(qel::specfun_test::handler_calls().routine, name);
   }
 }
 
@@ -273,7 +267,7 @@ TEST(ElementaryTwins, AgreeWithThePublicRoutines) {
   }
 }
 
-std::string record_text(const char *errbuf) { return std::string(errbuf, strnlen(errbuf, 200)); }
+using qel::testing::record_text;
 
 // The record after a success: "NONE", 195 blanks, NUL in the 200th place.
 TEST(ElementaryTwins, SuccessLeavesNoneInTheRecord) {
@@ -294,73 +288,35 @@ TEST(ElementaryTwins, SuccessLeavesNoneInTheRecord) {
   EXPECT_EQ(record_text(errbuf), "NONE" + std::string(195, ' '));
 }
 
-struct TwinFailure {
-  double (*fn)(const double *, char *, int, int *);
-  double x;
-  int ierror;
-  const char *record;  // up to the last non-blank character
-  const char *lines;   // printed with IFAIL -1
-  double result;
-};
-
-const TwinFailure kTwinFailures[] = {
-    {qel::S01BAF, -1.0, 1, "S01BAF     1 99999     1  -1.00000E+00",
-     " ** On entry, X .le. -1.0: X =  -1.00000E+00.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S01BAF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n",
-     0.0},
-    {qel::S01BAF, -12345.678, 1, "S01BAF     1 99999     1  -1.23457E+04",
-     " ** On entry, X .le. -1.0: X =  -1.23457E+04.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S01BAF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n",
-     0.0},
-    {qel::S01BAF, kNaN, 1, "S01BAF     1 99999     1           NaN",
-     " ** On entry, X .le. -1.0: X =           NaN.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S01BAF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n",
-     0.0},
-    {qel::S07AAF, 1e14, 1, "S07AAF     1 99999     1   1.0000E+14",
-     " ** On entry, the argument X is too large: X =  1.0000E+14.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S07AAF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n",
-     0.0},
-    {qel::S07AAF, 1.5707963267948966, 2, "S07AAF     2 99998     1   1.5708E+00",
-     " ** On entry, the argument X is too close to a multiple of PI/2:\n"
-     "    X =  1.5708E+00.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S07AAF: IFAIL =     2\n"
-     " ** QEL soft failure - control returned\n",
-     kTanAtHalfPi},
-    {qel::S07AAF, -1.5707963267948966, 2, "S07AAF     2 99998     1  -1.5708E+00",
-     " ** On entry, the argument X is too close to a multiple of PI/2:\n"
-     "    X = -1.5708E+00.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S07AAF: IFAIL =     2\n"
-     " ** QEL soft failure - control returned\n",
-     -kTanAtHalfPi},
-};
-
+// Each failure of a twin: IFAIL, the coded record, the lines it prints with
+// IFAIL -1, and the value it returns.
 TEST(ElementaryTwins, FailuresFillTheCodedRecordAndPrintWhenAsked) {
-  for (const auto &c : kTwinFailures) {
-    SCOPED_TRACE(c.record);
-    for (int ifail_in : {1, -1}) {
-      char errbuf[200];
-      std::memset(errbuf, 0, sizeof errbuf);
-      double x = c.x;
-      int ifail = ifail_in;
-      qel::testing::Capture out(STDOUT_FILENO);
-      const double result = c.fn(&x, errbuf, 200, &ifail);
-      EXPECT_EQ(out.text(), ifail_in == 1 ? "" : c.lines);
-      EXPECT_EQ(ifail, c.ierror);
-      std::string expected = c.record;
-      expected += std::string(199 - expected.size(), ' ');
-      EXPECT_EQ(record_text(errbuf), expected);
-      EXPECT_EQ(errbuf[199], '\0');
-      if (c.result == 0.0) {
-        EXPECT_EQ(result, 0.0);
-      } else {
-        EXPECT_NEAR(result, c.result, std::fabs(c.result) * 4 * DBL_EPSILON);
-      }
-    }
-  }
+  using qel::specfun_test::twin_call;
+  using qel::specfun_test::TwinFailure;
+  check_failures<TwinFailure>(
+      OneArgument{0.5}, twin_call("S01BAF", qel::S01BAF, Value::kWithin4Eps),
+      {
+          {at(-1.0), {1, "S01BAF     1 99999     1  -1.00000E+00", " ** On entry, X .le. -1.0: X =  -1.00000E+00.\n"}},
+          {at(-12345.678),
+           {1, "S01BAF     1 99999     1  -1.23457E+04", " ** On entry, X .le. -1.0: X =  -1.23457E+04.\n"}},
+          {at(kNaN), {1, "S01BAF     1 99999     1           NaN", " ** On entry, X .le. -1.0: X =           NaN.\n"}},
+      });
+  check_failures<TwinFailure>(OneArgument{0.5}, twin_call("S07AAF", qel::S07AAF, Value::kWithin4Eps),
+                              {
+                                  {at(1e14),
+                                   {1, "S07AAF     1 99999     1   1.0000E+14",
+                                    " ** On entry, the argument X is too large: X =  1.0000E+14.\n"}},
+                                  {at(1.5707963267948966),
+                                   {2, "S07AAF     2 99998     1   1.5708E+00",
+                                    " ** On entry, the argument X is too close to a multiple of PI/2:\n"
+                                    "    X =  1.5708E+00.\n",
+                                    kTanAtHalfPi}},
+                                  {at(-1.5707963267948966),
+                                   {2, "S07AAF     2 99998     1  -1.5708E+00",
+                                    " ** On entry, the argument X is too close to a multiple of PI/2:\n"
+                                    "    X = -1.5708E+00.\n",
+                                    -kTanAtHalfPi}},
+                              });
 }
 
 TEST(ElementaryTwins, TanTwinAcceptsUpTo1e13) {

@@ -16,6 +16,7 @@
 #include "specfun/exp_integral_tables.h"
 #include "specfun/internal.h"
 #include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_exp_integrals.h"
 #include "testing.h"
 
@@ -262,33 +263,29 @@ TEST(ExpIntegralValues, NaNGivesNaNWhereNoCheckRejectsIt) {
 // ---------------------------------------------------------------------------
 // Failures
 
-int g_handler_calls;
-void count_handler(const char *, int, const char *) { ++g_handler_calls; }
+using qel::specfun_test::at;
+using qel::specfun_test::OneArgument;
+using qel::specfun_test::Value;
+using qel::testing::check_failures;
 
+// Each failure: its code and message, one report to the handler, and 0.
 TEST(ExpIntegralFailures, PublicRoutines) {
-  struct Case {
-    double (*fn)(double, QelErrorRecord *);
-    double x;
-    const char *message;
-  };
-  const Case cases[] = {
-      {s13aac, 0.0, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0."},
-      {s13aac, -2.5, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -2.5."},
-      {s13aac, kNaN, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan."},
-      {s13acc, -0.0, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -0."},
-      {s13acc, -kInf, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -inf."},
-      {s13acc, kNaN, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan."},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.message);
-    QelErrorRecord rec{};
-    rec.handler = count_handler;
-    g_handler_calls = 0;
-    EXPECT_EQ(c.fn(c.x, &rec), 0.0);
-    EXPECT_EQ(rec.code, 6);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(g_handler_calls, 1);
-  }
+  using qel::specfun_test::public_call;
+  using qel::specfun_test::PublicFailure;
+  using qel::specfun_test::Reports;
+  const char *const kLe = "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = ";
+  check_failures<PublicFailure>(OneArgument{}, public_call("s13aac", s13aac, Value::kExact, Reports::kOnce),
+                                {
+                                    {at(0.0), {{6, std::string(kLe) + "0."}}},
+                                    {at(-2.5), {{6, std::string(kLe) + "-2.5."}}},
+                                    {at(kNaN), {{6, std::string(kLe) + "nan."}}},
+                                });
+  check_failures<PublicFailure>(OneArgument{}, public_call("s13acc", s13acc, Value::kExact, Reports::kOnce),
+                                {
+                                    {at(-0.0), {{6, std::string(kLe) + "-0."}}},
+                                    {at(-kInf), {{6, std::string(kLe) + "-inf."}}},
+                                    {at(kNaN), {{6, std::string(kLe) + "nan."}}},
+                                });
   // A success after a failure clears the record.
   QelErrorRecord rec{};
   s13aac(0.0, &rec);
@@ -297,65 +294,28 @@ TEST(ExpIntegralFailures, PublicRoutines) {
   EXPECT_STREQ(rec.message, "QE_NOERROR:\n  No error.");
 }
 
-std::string record_text(const char *errbuf) { return std::string(errbuf, strnlen(errbuf, 200)); }
+using qel::testing::record_text;
 
-struct TwinFailure {
-  double (*fn)(const double *, char *, int, int *);
-  double x;
-  int ierror;
-  const char *record;  // up to the last non-blank character
-  const char *lines;   // printed with IFAIL -1
-};
-
-const TwinFailure kTwinFailures[] = {
-    {qel::S13AAF, 0.0, 1, "S13AAF     1 99999     0",
-     " ** On entry, X .eq. 0.0.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S13AAF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n"},
-    {qel::S13AAF, kNaN, 1, "S13AAF     1 99999     0",
-     " ** On entry, X .eq. 0.0.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S13AAF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n"},
-    {qel::S13AAF, -708.4, 2, "S13AAF     2 99998     0",
-     " ** Evaluation abandoned due to likelihood of overflow.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S13AAF: IFAIL =     2\n"
-     " ** QEL soft failure - control returned\n"},
-    {qel::S13AAF, -kInf, 2, "S13AAF     2 99998     0",
-     " ** Evaluation abandoned due to likelihood of overflow.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S13AAF: IFAIL =     2\n"
-     " ** QEL soft failure - control returned\n"},
-    {qel::S13ACF, 0.0, 1, "S13ACF     1 99999     1   0.0000E+00",
-     " ** On entry, X .le. 0.0: X =  0.0000E+00.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S13ACF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n"},
-    {qel::S13ACF, -12.5, 1, "S13ACF     1 99999     1  -1.2500E+01",
-     " ** On entry, X .le. 0.0: X = -1.2500E+01.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S13ACF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n"},
-    {qel::S13ACF, kNaN, 1, "S13ACF     1 99999     1          NaN",
-     " ** On entry, X .le. 0.0: X =         NaN.\n"
-     " ** ABNORMAL EXIT from QEL Library routine S13ACF: IFAIL =     1\n"
-     " ** QEL soft failure - control returned\n"},
-};
-
+// Each failure of a twin: IFAIL, the coded record, the lines it prints with
+// IFAIL -1, and 0.
 TEST(ExpIntegralFailures, TwinsFillTheCodedRecordAndPrintWhenAsked) {
-  for (const auto &c : kTwinFailures) {
-    SCOPED_TRACE(c.record);
-    for (int ifail_in : {1, -1}) {
-      char errbuf[200];
-      std::memset(errbuf, 0, sizeof errbuf);
-      double x = c.x;
-      int ifail = ifail_in;
-      qel::testing::Capture out(STDOUT_FILENO);
-      const double result = c.fn(&x, errbuf, 200, &ifail);
-      EXPECT_EQ(out.text(), ifail_in == 1 ? "" : c.lines);
-      EXPECT_EQ(ifail, c.ierror);
-      std::string expected = c.record;
-      expected += std::string(199 - expected.size(), ' ');
-      EXPECT_EQ(record_text(errbuf), expected);
-      EXPECT_EQ(result, 0.0);
-    }
-  }
+  using qel::specfun_test::twin_call;
+  using qel::specfun_test::TwinFailure;
+  const char *const kOverflow = " ** Evaluation abandoned due to likelihood of overflow.\n";
+  check_failures<TwinFailure>(OneArgument{}, twin_call("S13AAF", qel::S13AAF, Value::kExact),
+                              {
+                                  {at(0.0), {1, "S13AAF     1 99999     0", " ** On entry, X .eq. 0.0.\n"}},
+                                  {at(kNaN), {1, "S13AAF     1 99999     0", " ** On entry, X .eq. 0.0.\n"}},
+                                  {at(-708.4), {2, "S13AAF     2 99998     0", kOverflow}},
+                                  {at(-kInf), {2, "S13AAF     2 99998     0", kOverflow}},
+                              });
+  check_failures<TwinFailure>(
+      OneArgument{}, twin_call("S13ACF", qel::S13ACF, Value::kExact),
+      {
+          {at(0.0), {1, "S13ACF     1 99999     1   0.0000E+00", " ** On entry, X .le. 0.0: X =  0.0000E+00.\n"}},
+          {at(-12.5), {1, "S13ACF     1 99999     1  -1.2500E+01", " ** On entry, X .le. 0.0: X = -1.2500E+01.\n"}},
+          {at(kNaN), {1, "S13ACF     1 99999     1          NaN", " ** On entry, X .le. 0.0: X =         NaN.\n"}},
+      });
 }
 
 TEST(ExpIntegralFailures, TwinsSucceedWithNoneInTheRecord) {

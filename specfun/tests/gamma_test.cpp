@@ -17,15 +17,14 @@
 
 namespace {
 
-using qel::specfun_test::by_reference;
+using qel::QelCodedError;
+using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::gamma::kRegions;
-using qel::specfun_test::coded_record;
+using qel::specfun_test::by_reference;
 using qel::specfun_test::same_bits;
-using qel::specfun_test::soft_failure_output;
-using qel::accuracy::sweep;
 using qel::specfun_test::with_record;
-using qel::QelCodedError;
+using qel::testing::coded_record;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -98,48 +97,46 @@ TEST(Gamma, TwinTinyNegativeArgumentIsNoNegativeInteger) {
   }
 }
 
-struct PublicFailure {
-  double x;
-  int code;
-  const char *message;
-  double result;
-};
-
-template <std::size_t N>
-void check_public_failures(double (*f)(double, QelErrorRecord *), const PublicFailure (&cases)[N]) {
-  for (const auto &c : cases) {
-    QelErrorRecord rec{};
-    const double v = f(c.x, &rec);
-    EXPECT_EQ(rec.code, c.code) << c.x;
-    EXPECT_STREQ(rec.message, c.message) << c.x;
-    EXPECT_EQ(v, c.result) << c.x;
-  }
-}
+using qel::specfun_test::at;
+using qel::specfun_test::OneArgument;
+using qel::specfun_test::public_call;
+using qel::specfun_test::PublicFailure;
+using qel::specfun_test::Reports;
+using qel::specfun_test::twin_call;
+using qel::specfun_test::TwinFailure;
+using qel::specfun_test::Value;
+using qel::testing::check_failures;
 
 TEST(Gamma, PublicFailureTable) {
-  const PublicFailure cases[] = {
-      {170.5, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2e+02: x = 170.5.", 4.3e304},
-      {1e300, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2e+02: x = 1e+300.", 4.3e304},
-      {-170.5, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+02: x = -170.5.", 0.0},
-      {-1.0, 708, "QE_REAL_ARG_NEG_INT:\n  On entry, x must not be effectively a negative integer: x = -1.",
-       4.3e304},
-      {-170.0, 708,
-       "QE_REAL_ARG_NEG_INT:\n  On entry, x must not be effectively a negative integer: x = -170.", 4.3e304},
-      {0.0, 707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2e-308: x = 0.",
-       4.4843049327354256e307},
-      {-1e-310, 707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2e-308: x = -1e-310.",
-       -4.4843049327354256e307},
-  };
-  check_public_failures(s14aac, cases);
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s14aac", s14aac, Value::kExact, Reports::kUnchecked),
+      {
+          {at(170.5), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2e+02: x = 170.5."}, 4.3e304}},
+          {at(1e300), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2e+02: x = 1e+300."}, 4.3e304}},
+          {at(-170.5), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+02: x = -170.5."}, 0.0}},
+          {at(-1.0),
+           {{708, "QE_REAL_ARG_NEG_INT:\n  On entry, x must not be effectively a negative integer: x = -1."}, 4.3e304}},
+          {at(-170.0),
+           {{708, "QE_REAL_ARG_NEG_INT:\n  On entry, x must not be effectively a negative integer: x = -170."},
+            4.3e304}},
+          {at(0.0),
+           {{707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2e-308: x = 0."},
+            4.4843049327354256e307}},
+          {at(-1e-310),
+           {{707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2e-308: x = -1e-310."},
+            -4.4843049327354256e307}},
+      });
 }
 
 TEST(LogGamma, PublicFailureTable) {
-  const PublicFailure cases[] = {
-      {0.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0.", 0.0},
-      {-2.5, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -2.5.", 0.0},
-      {1e306, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2.5e+305: x = 1e+306.", 1.79e308},
-  };
-  check_public_failures(s14abc, cases);
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s14abc", s14abc, Value::kExact, Reports::kUnchecked),
+      {
+          {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0."}, 0.0}},
+          {at(-2.5), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -2.5."}, 0.0}},
+          {at(1e306),
+           {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2.5e+305: x = 1e+306."}, 1.79e308}},
+      });
   // The last region ends at 2.55e305 itself.
   QelErrorRecord rec{};
   EXPECT_NEAR(s14abc(2.55e305, &rec) / 1.7906e308, 1.0, 1e-3);
@@ -179,62 +176,36 @@ TEST(GammaDeathTest, FailureWithoutRecordAborts) {
 
 // The coded record: name, IERROR, message number, count, then x in the
 // 12-column one-digit exponent form; blanks to 199 characters and NUL.
-struct TwinFailure {
-  double x;
-  int ierror;
-  const char *record;
-  const char *line;
-  double result;
-};
-
-void check_twin_failures(double (*worker)(const double *, char *, int, int *), const char *name,
-                         const TwinFailure *cases, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto &c = cases[i];
-    QelCodedError buf;
-    std::memset(buf, 'z', sizeof buf);
-    int ifail = 1;
-    qel::testing::Capture out(STDOUT_FILENO);
-    const double v = worker(&c.x, buf, qel::kCodedErrorLength, &ifail);
-    EXPECT_EQ(out.text(), "") << name << " prints nothing with IFAIL 1";
-    EXPECT_EQ(ifail, c.ierror) << name << " " << c.x;
-    EXPECT_EQ(std::string(buf), coded_record(c.record)) << name << " " << c.x;
-    EXPECT_EQ(buf[199], '\0');
-    EXPECT_EQ(v, c.result) << name << " " << c.x;
-
-    // IFAIL -1: the line, the abnormal-exit line and the soft-failure line.
-    ifail = -1;
-    qel::testing::Capture loud(STDOUT_FILENO);
-    worker(&c.x, buf, qel::kCodedErrorLength, &ifail);
-    EXPECT_EQ(loud.text(), soft_failure_output(std::string(c.line) + "\n", name, c.ierror)) << name << " " << c.x;
-    EXPECT_EQ(ifail, c.ierror);
-  }
-}
-
 TEST(Gamma, ByReferenceFailures) {
-  const TwinFailure cases[] = {
-      {171.0, 1, "S14AAF     1 99998     1   1.7100E+02", " ** On entry, X is too large: X =  1.7100E+02.",
-       4.3e304},
-      {-171.0, 2, "S14AAF     2 99999     1  -1.7100E+02",
-       " ** On entry, X is too large and negative: X = -1.7100E+02.", 0.0},
-      {0.0, 3, "S14AAF     3 99997     1   0.0000E+00", " ** On entry, X is too close to zero: X =  0.0000E+00.",
-       1.0 / 2.23e-308},
-      {-1e-309, 3, "S14AAF     3 99997     1  -1.0000-309",
-       " ** On entry, X is too close to zero: X = -1.0000-309.", -1.0 / 2.23e-308},
-      {-1.0, 4, "S14AAF     4 99996     1  -1.0000E+00", " ** On entry, X is a negative integer: X = -1.0000E+00.",
-       4.3e304},
-  };
-  check_twin_failures(qel::S14AAF, "S14AAF", cases, std::size(cases));
+  check_failures<TwinFailure>(
+      OneArgument{}, twin_call("S14AAF", qel::S14AAF, Value::kExact, false),
+      {
+          {at(171.0),
+           {1, "S14AAF     1 99998     1   1.7100E+02", " ** On entry, X is too large: X =  1.7100E+02.\n", 4.3e304}},
+          {at(-171.0),
+           {2, "S14AAF     2 99999     1  -1.7100E+02", " ** On entry, X is too large and negative: X = -1.7100E+02.\n",
+            0.0}},
+          {at(0.0),
+           {3, "S14AAF     3 99997     1   0.0000E+00", " ** On entry, X is too close to zero: X =  0.0000E+00.\n",
+            1.0 / 2.23e-308}},
+          {at(-1e-309),
+           {3, "S14AAF     3 99997     1  -1.0000-309", " ** On entry, X is too close to zero: X = -1.0000-309.\n",
+            -1.0 / 2.23e-308}},
+          {at(-1.0),
+           {4, "S14AAF     4 99996     1  -1.0000E+00", " ** On entry, X is a negative integer: X = -1.0000E+00.\n",
+            4.3e304}},
+      });
 }
 
 TEST(LogGamma, ByReferenceFailures) {
-  const TwinFailure cases[] = {
-      {0.0, 1, "S14ABF     1 99999     1   0.0000E+00", " ** On entry, X .le. 0: X =  0.0000E+00.", 0.0},
-      {-2.0, 1, "S14ABF     1 99999     1  -2.0000E+00", " ** On entry, X .le. 0: X = -2.0000E+00.", 0.0},
-      {1e306, 2, "S14ABF     2 99998     1   1.0000+306", " ** On entry, X is too large: X =  1.0000+306.",
-       1.79e308},
-  };
-  check_twin_failures(qel::S14ABF, "S14ABF", cases, std::size(cases));
+  check_failures<TwinFailure>(
+      OneArgument{}, twin_call("S14ABF", qel::S14ABF, Value::kExact, false),
+      {
+          {at(0.0), {1, "S14ABF     1 99999     1   0.0000E+00", " ** On entry, X .le. 0: X =  0.0000E+00.\n", 0.0}},
+          {at(-2.0), {1, "S14ABF     1 99999     1  -2.0000E+00", " ** On entry, X .le. 0: X = -2.0000E+00.\n", 0.0}},
+          {at(1e306),
+           {2, "S14ABF     2 99998     1   1.0000+306", " ** On entry, X is too large: X =  1.0000+306.\n", 1.79e308}},
+      });
 }
 
 TEST(Gamma, ByReferenceSuccessLeavesNoneInTheRecord) {

@@ -22,12 +22,12 @@
 namespace {
 
 using qel::QelCodedError;
+using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::gamma::kRegions;
-using qel::specfun_test::coded_record;
 using qel::specfun_test::same_bits;
-using qel::specfun_test::soft_failure_output;
-using qel::accuracy::sweep;
+using qel::testing::coded_record;
+using qel::testing::soft_failure_output;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -255,70 +255,85 @@ TEST(IncompleteGamma, Tolerance) {
   EXPECT_FALSE(same_bits(public_pq(3.0, 1.0, 0.5).p, public_pq(3.0, 1.0).p));
 }
 
-struct Failure {
-  double a, x;
-  int code;
-  const char *message;
+struct Arguments {
+  double a = 1.0, x = 1.0;
 };
+using qel::testing::check_failures;
+using qel::testing::set;
 
 TEST(IncompleteGamma, PublicFailureTable) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const Failure cases[] = {
-      {0.0, 1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."},
-      {-2.5, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -2.5."},
-      {1.0, -1.0, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -1."},
-      // A NaN fails the check of its argument (it used to run the continued
-      // fraction to its limit and report no convergence).
-      {nan, 2.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
-      {1.0, nan, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = nan."},
-      {nan, nan, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
-      {nan, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."},
-      // Both infinite: P is undefined, and the shape takes the blame (an
-      // infinite x is a proper end point for any finite shape).
-      {kInf, kInf, 6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = inf."},
-      {kInf, -kInf, 5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -inf."},
-  };
-  for (const auto &c : cases) {
-    QelErrorRecord rec{};
-    double p = 7, q = 7;
-    s14bac(c.a, c.x, 0.0, &p, &q, &rec);
-    EXPECT_EQ(rec.code, c.code) << c.a << " " << c.x;
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(p, 0.0);
-    EXPECT_EQ(q, 0.0);
-  }
+  using A = Arguments;
+  check_failures(
+      A{},
+      [](A &c) {
+        QelErrorRecord rec{};
+        double p = 7, q = 7;
+        s14bac(c.a, c.x, 0.0, &p, &q, &rec);
+        EXPECT_EQ(p, 0.0);
+        EXPECT_EQ(q, 0.0);
+        return rec;
+      },
+      {
+          {set(&A::a, 0.0), {6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."}},
+          {set(&A::a, -2.5).set(&A::x, -1.0),
+           {6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = -2.5."}},
+          {set(&A::x, -1.0), {5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -1."}},
+          // A NaN fails the check of its argument (it used to run the continued
+          // fraction to its limit and report no convergence).
+          {set(&A::a, nan).set(&A::x, 2.0),
+           {6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."}},
+          {set(&A::x, nan), {5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = nan."}},
+          {set(&A::a, nan).set(&A::x, nan),
+           {6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."}},
+          {set(&A::a, nan).set(&A::x, -1.0),
+           {6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = nan."}},
+          // Both infinite: P is undefined, and the shape takes the blame (an
+          // infinite x is a proper end point for any finite shape).
+          {set(&A::a, kInf).set(&A::x, kInf),
+           {6, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = inf."}},
+          {set(&A::a, kInf).set(&A::x, -kInf),
+           {5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -inf."}},
+      });
 }
 
 TEST(IncompleteGamma, ByReferenceFailures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct TwinFailure {
-    double a, x;
-    int ierror;
-    const char *record;
-    const char *line;
+  using A = Arguments;
+  using qel::testing::WorkerFailed;
+  // IFAIL -1: the message line and the exit lines, IFAIL and the coded
+  // record; p and q are 0.
+  auto failed = [](int ierror, const char *record, const char *line) {
+    return WorkerFailed{ierror, coded_record(record), soft_failure_output(std::string(line) + "\n", "S14BAF", ierror)};
   };
-  const TwinFailure cases[] = {
-      {0.0, 1.0, 1, "S14BAF     1 99999     1   0.00000E+00", " ** On entry, A .le. 0.0: A =  0.00000E+00."},
-      {-1.25, 1.0, 1, "S14BAF     1 99999     1  -1.25000E+00", " ** On entry, A .le. 0.0: A = -1.25000E+00."},
-      {1.0, -3e-300, 2, "S14BAF     2 99998     1  -3.00000-300", " ** On entry, X .lt. 0.0: X = -3.00000-300."},
-      {nan, 2.0, 1, "S14BAF     1 99999     1           NaN", " ** On entry, A .le. 0.0: A =          NaN."},
-      {1.0, nan, 2, "S14BAF     2 99998     1           NaN", " ** On entry, X .lt. 0.0: X =          NaN."},
-      {kInf, kInf, 1, "S14BAF     1 99999     1      Infinity", " ** On entry, A .le. 0.0: A =     Infinity."},
-  };
-  for (const auto &c : cases) {
-    QelCodedError buf;
-    std::memset(buf, 'z', sizeof buf);
-    double p = 7, q = 7;
-    const double tol = 0.0;
-    int ifail = -1;
-    qel::testing::Capture out(STDOUT_FILENO);
-    qel::S14BAF(&c.a, &c.x, &tol, &p, &q, buf, qel::kCodedErrorLength, &ifail);
-    EXPECT_EQ(out.text(), soft_failure_output(std::string(c.line) + "\n", "S14BAF", c.ierror));
-    EXPECT_EQ(ifail, c.ierror);
-    EXPECT_EQ(std::string(buf), coded_record(c.record));
-    EXPECT_EQ(p, 0.0);
-    EXPECT_EQ(q, 0.0);
-  }
+  check_failures<WorkerFailed>(
+      A{},
+      [](A &c) {
+        QelCodedError buf;
+        std::memset(buf, 'z', sizeof buf);
+        double p = 7, q = 7;
+        const double tol = 0.0;
+        int ifail = -1;
+        qel::testing::Capture out(STDOUT_FILENO);
+        qel::S14BAF(&c.a, &c.x, &tol, &p, &q, buf, qel::kCodedErrorLength, &ifail);
+        EXPECT_EQ(p, 0.0);
+        EXPECT_EQ(q, 0.0);
+        return qel::testing::WorkerOutcome{ifail, std::string(buf), out.text()};
+      },
+      {
+          {set(&A::a, 0.0),
+           failed(1, "S14BAF     1 99999     1   0.00000E+00", " ** On entry, A .le. 0.0: A =  0.00000E+00.")},
+          {set(&A::a, -1.25),
+           failed(1, "S14BAF     1 99999     1  -1.25000E+00", " ** On entry, A .le. 0.0: A = -1.25000E+00.")},
+          {set(&A::x, -3e-300),
+           failed(2, "S14BAF     2 99998     1  -3.00000-300", " ** On entry, X .lt. 0.0: X = -3.00000-300.")},
+          {set(&A::a, nan).set(&A::x, 2.0),
+           failed(1, "S14BAF     1 99999     1           NaN", " ** On entry, A .le. 0.0: A =          NaN.")},
+          {set(&A::x, nan),
+           failed(2, "S14BAF     2 99998     1           NaN", " ** On entry, X .lt. 0.0: X =          NaN.")},
+          {set(&A::a, kInf).set(&A::x, kInf),
+           failed(1, "S14BAF     1 99999     1      Infinity", " ** On entry, A .le. 0.0: A =     Infinity.")},
+      });
 }
 
 TEST(IncompleteGamma, ByReferenceSuccessLeavesNoneInTheRecord) {

@@ -3,8 +3,8 @@
 // region edges, symmetry, the failure reports and NaN.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,6 +13,7 @@
 #include "specfun/kelvin_tables.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/accuracy.h"
+#include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_kelvin.h"
 
 namespace {
@@ -151,38 +152,41 @@ TEST(KelvinValues, NaNGivesNaNWithSuccessForBerAndBei) {
   EXPECT_TRUE(std::isnan(value(s19abc, kNaN)));
 }
 
-int g_handler_calls;
-void count_handler(const char *, int, const char *) { ++g_handler_calls; }
-
+// Each failure: its code and message, one report to the handler, and 0.
 TEST(KelvinFailures, CodeMessageAndValue) {
-  struct Case {
-    double (*fn)(double, QelErrorRecord *);
-    double x;
-    int code;
-    const char *message;
-  };
+  using qel::specfun_test::at;
+  using qel::specfun_test::OneArgument;
+  using qel::specfun_test::public_call;
+  using qel::specfun_test::PublicFailure;
+  using qel::specfun_test::Reports;
+  using qel::specfun_test::Value;
+  using qel::testing::check_failures;
   const double inf = std::numeric_limits<double>::infinity();
-  const Case cases[] = {
-      {s19aac, 44.625, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = 44.625."},
-      {s19abc, -44.625, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = -44.625."},
-      {s19aac, -inf, 7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = -inf."},
-      {s19acc, 997.27, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  1e+03: x = 997.27."},
-      {s19adc, inf, 7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  1e+03: x = inf."},
-      {s19adc, 0.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = 0."},
-      {s19acc, -1.0, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = -1."},
-      {s19acc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan."},
-      {s19adc, kNaN, 6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan."},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.message);
-    QelErrorRecord rec{};
-    rec.handler = count_handler;
-    g_handler_calls = 0;
-    EXPECT_EQ(c.fn(c.x, &rec), 0.0);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(g_handler_calls, 1);
-  }
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s19aac", s19aac, Value::kExact, Reports::kOnce),
+      {
+          {at(44.625), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = 44.625."}}},
+          {at(-inf), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = -inf."}}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s19abc", s19abc, Value::kExact, Reports::kOnce),
+      {
+          {at(-44.625), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = -44.625."}}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s19acc", s19acc, Value::kExact, Reports::kOnce),
+      {
+          {at(997.27), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  1e+03: x = 997.27."}}},
+          {at(-1.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = -1."}}},
+          {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan."}}},
+      });
+  check_failures<PublicFailure>(
+      OneArgument{}, public_call("s19adc", s19adc, Value::kExact, Reports::kOnce),
+      {
+          {at(inf), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  1e+03: x = inf."}}},
+          {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = 0."}}},
+          {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan."}}},
+      });
 }
 
 }  // namespace

@@ -23,12 +23,12 @@
 namespace {
 
 using qel::QelCodedError;
+using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::gamma::kRegions;
-using qel::specfun_test::coded_record;
 using qel::specfun_test::same_bits;
-using qel::specfun_test::soft_failure_output;
-using qel::accuracy::sweep;
+using qel::testing::coded_record;
+using qel::testing::soft_failure_output;
 
 constexpr double kEuler = 0.5772156649015329;
 
@@ -155,53 +155,57 @@ TEST(Psi, LongNegativeArgumentsUseTheReflection) {
   EXPECT_NEAR(s14aec(-1e15 + 0.5, 0, &rec), 34.538776394910684, 1e-13);
 }
 
-struct PublicFailure {
-  double x;
-  int n, m;
-  int code;
-  const char *message;
-};
+using qel::testing::check_failures;
+using qel::testing::set;
 
 TEST(Psi, PsiMinusLogFailures) {
-  const PublicFailure cases[] = {
-      {0.0, 0, 0, 100, "QE_REAL:\n    On entry, x = 0.00000E+00.\nConstraint: x > 0.0."},
-      {-2.0, 0, 0, 100, "QE_REAL:\n    On entry, x = -2.00000E+00.\nConstraint: x > 0.0."},
-      {1e-310, 0, 0, 710,
-       "QE_OVERFLOW_LIKELY:\n    Computation halted due to likelihood of overflow.  x may be\n"
-       "    too small. x = 1.00000-310."},
-      {1e300, 0, 0, 709,
-       "QE_UNDERFLOW_LIKELY:\n    Computation halted due to likelihood of underflow.  x may be\n"
-       "    too large. x = 1.00000+300."},
-  };
-  const int ierror[] = {1, 1, 3, 2};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto &c = cases[i];
-    QelErrorRecord rec{};
-    EXPECT_EQ(s14acc(c.x, &rec), 0.0);
-    EXPECT_EQ(rec.code, c.code) << c.x;
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(rec.errnum, ierror[i]);
-  }
+  using qel::specfun_test::at;
+  using qel::specfun_test::OneArgument;
+  check_failures(OneArgument{},
+                 [](OneArgument &c) {
+                   QelErrorRecord rec{};
+                   EXPECT_EQ(s14acc(c.x, &rec), 0.0);
+                   return rec;
+                 },
+                 {
+                     {at(0.0), {100, "QE_REAL:\n    On entry, x = 0.00000E+00.\nConstraint: x > 0.0.", 1}},
+                     {at(-2.0), {100, "QE_REAL:\n    On entry, x = -2.00000E+00.\nConstraint: x > 0.0.", 1}},
+                     {at(1e-310),
+                      {710,
+                       "QE_OVERFLOW_LIKELY:\n    Computation halted due to likelihood of overflow.  x may be\n"
+                       "    too small. x = 1.00000-310.",
+                       3}},
+                     {at(1e300),
+                      {709,
+                       "QE_UNDERFLOW_LIKELY:\n    Computation halted due to likelihood of underflow.  x may be\n"
+                       "    too large. x = 1.00000+300.",
+                       2}},
+                 });
 }
 
+struct Scaled {
+  double x = 1.0;
+  int n = 0, m = 1;
+};
+
 TEST(Psi, ScaledDerivativeFailures) {
-  const PublicFailure cases[] = {
-      {-1.0, 0, 1, 100, "QE_REAL:\n    On entry, x = -1.00000E+00.\nConstraint: x > 0.0."},
-      {1.0, -1, 1, 90, "QE_INT:\n    On entry, n = -1.\nConstraint: n >= 0."},
-      {1.0, 0, 0, 90, "QE_INT:\n    On entry, m = 0.\nConstraint: m >= 1."},
-      {1e300, 5, 1, 709, "QE_UNDERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of underflow."},
-      {1e-300, 5, 1, 710, "QE_OVERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of overflow."},
-  };
-  const int ierror[] = {1, 2, 3, 4, 5};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto &c = cases[i];
-    QelErrorRecord rec{};
-    double ans[1] = {-7};
-    s14adc(c.x, c.n, c.m, ans, &rec);
-    EXPECT_EQ(rec.code, c.code) << i;
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(rec.errnum, ierror[i]);
-  }
+  check_failures(
+      Scaled{},
+      [](Scaled &c) {
+        QelErrorRecord rec{};
+        double ans[1] = {-7};
+        s14adc(c.x, c.n, c.m, ans, &rec);
+        return rec;
+      },
+      {
+          {set(&Scaled::x, -1.0), {100, "QE_REAL:\n    On entry, x = -1.00000E+00.\nConstraint: x > 0.0.", 1}},
+          {set(&Scaled::n, -1), {90, "QE_INT:\n    On entry, n = -1.\nConstraint: n >= 0.", 2}},
+          {set(&Scaled::m, 0), {90, "QE_INT:\n    On entry, m = 0.\nConstraint: m >= 1.", 3}},
+          {set(&Scaled::x, 1e300).set(&Scaled::n, 5),
+           {709, "QE_UNDERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of underflow.", 4}},
+          {set(&Scaled::x, 1e-300).set(&Scaled::n, 5),
+           {710, "QE_OVERFLOW_LIKELY:\n    Computation abandoned due to the likelihood of overflow.", 5}},
+      });
   QelErrorRecord rec{};
   s14adc(1.0, 0, 1, nullptr, &rec);
   EXPECT_EQ(rec.code, 70);
@@ -209,57 +213,59 @@ TEST(Psi, ScaledDerivativeFailures) {
 }
 
 TEST(Psi, ByReferenceRecordsAndLines) {
-  struct Row {
-    double x;
-    int n, m;
-    int ierror;
-    const char *record;
-    const char *lines;
+  using qel::testing::WorkerFailed;
+  // Each worker called with IFAIL -1 on a record full of 'z': its lines and
+  // the exit lines, IFAIL and the coded record.
+  auto failed = [](const char *name, int ierror, const char *record, const char *lines) {
+    return WorkerFailed{ierror, coded_record(record), soft_failure_output(lines, name, ierror)};
   };
-  const Row rows[] = {
-      {0.0, 0, 1, 1, "S14ADF     1 99999     1   0.00000E+00", " ** On entry, X .le. 0.0: X =  0.00000E+00.\n"},
-      {1.0, -3, 1, 2, "S14ADF     2 99998     1               -3", " ** On entry, N .lt. 0: N =              -3.\n"},
-      {1.0, 0, -2, 3, "S14ADF     3 99997     1               -2", " ** On entry, M .lt. 1: M =              -2.\n"},
-      {1e300, 5, 2, 4, "S14ADF     4 99996     3   1.00000+300                5                2",
-       " ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is\n"
-       "    too large. X =  1.00000+300, N =               5, M =               2.\n"},
-      {1e-300, 5, 2, 5, "S14ADF     5 99995     3   1.00000-300                5                2",
-       " ** Computation halted due to likelihood of overflow. Either X is too small or\n"
-       "    N + M - 1 is too large.\n"
-       "    X =  1.00000-300, N =               5, M =               2.\n"},
+  auto by_reference = [](auto worker) {
+    return [worker](Scaled &row) {
+      QelCodedError buf;
+      std::memset(buf, 'z', sizeof buf);
+      int ifail = -1;
+      qel::testing::Capture out(STDOUT_FILENO);
+      worker(row, buf, &ifail);
+      return qel::testing::WorkerOutcome{ifail, std::string(buf), out.text()};
+    };
   };
-  // Each worker called with IFAIL -1 on a record full of 'z'.
-  auto check = [](const Row &r, const char *name, auto call) {
-    QelCodedError buf;
-    std::memset(buf, 'z', sizeof buf);
-    int ifail = -1;
-    qel::testing::Capture out(STDOUT_FILENO);
-    call(r, buf, &ifail);
-    EXPECT_EQ(out.text(), soft_failure_output(r.lines, name, r.ierror)) << name << " " << r.x;
-    EXPECT_EQ(ifail, r.ierror);
-    EXPECT_EQ(std::string(buf), coded_record(r.record));
-  };
-  for (const auto &r : rows) {
-    check(r, "S14ADF", [](const Row &row, char *buf, int *ifail) {
-      double ans[2];
-      qel::S14ADF(&row.x, &row.n, &row.m, ans, buf, qel::kCodedErrorLength, ifail);
-    });
-  }
+  check_failures<WorkerFailed>(
+      Scaled{1.0, 0, 1}, by_reference([](Scaled &row, char *buf, int *ifail) {
+        double ans[2];
+        qel::S14ADF(&row.x, &row.n, &row.m, ans, buf, qel::kCodedErrorLength, ifail);
+      }),
+      {
+          {set(&Scaled::x, 0.0), failed("S14ADF", 1, "S14ADF     1 99999     1   0.00000E+00",
+                                        " ** On entry, X .le. 0.0: X =  0.00000E+00.\n")},
+          {set(&Scaled::n, -3), failed("S14ADF", 2, "S14ADF     2 99998     1               -3",
+                                       " ** On entry, N .lt. 0: N =              -3.\n")},
+          {set(&Scaled::m, -2), failed("S14ADF", 3, "S14ADF     3 99997     1               -2",
+                                       " ** On entry, M .lt. 1: M =              -2.\n")},
+          {set(&Scaled::x, 1e300).set(&Scaled::n, 5).set(&Scaled::m, 2),
+           failed("S14ADF", 4, "S14ADF     4 99996     3   1.00000+300                5                2",
+                  " ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is\n"
+                  "    too large. X =  1.00000+300, N =               5, M =               2.\n")},
+          {set(&Scaled::x, 1e-300).set(&Scaled::n, 5).set(&Scaled::m, 2),
+           failed("S14ADF", 5, "S14ADF     5 99995     3   1.00000-300                5                2",
+                  " ** Computation halted due to likelihood of overflow. Either X is too small or\n"
+                  "    N + M - 1 is too large.\n"
+                  "    X =  1.00000-300, N =               5, M =               2.\n")},
+      });
   // S14ACF: its three failures, two of them with two-line messages.
-  const Row acf_rows[] = {
-      {-2.0, 0, 0, 1, "S14ACF     1 99999     1  -2.00000E+00", " ** On entry, X .le. 0.0: X = -2.00000E+00.\n"},
-      {1e300, 0, 0, 2, "S14ACF     2 99998     1   1.00000+300",
-       " ** Computation halted due to likelihood of underflow. X may be\n"
-       "    too large. X =  1.00000+300.\n"},
-      {1e-310, 0, 0, 3, "S14ACF     3 99997     1   1.00000-310",
-       " ** Computation halted due to likelihood of overflow. X may be\n"
-       "    too small. X =  1.00000-310.\n"},
-  };
-  for (const auto &r : acf_rows) {
-    check(r, "S14ACF", [](const Row &row, char *buf, int *ifail) {
-      EXPECT_EQ(qel::S14ACF(&row.x, buf, qel::kCodedErrorLength, ifail), 0.0);
-    });
-  }
+  check_failures<WorkerFailed>(
+      Scaled{}, by_reference([](Scaled &row, char *buf, int *ifail) {
+        EXPECT_EQ(qel::S14ACF(&row.x, buf, qel::kCodedErrorLength, ifail), 0.0);
+      }),
+      {
+          {set(&Scaled::x, -2.0), failed("S14ACF", 1, "S14ACF     1 99999     1  -2.00000E+00",
+                                         " ** On entry, X .le. 0.0: X = -2.00000E+00.\n")},
+          {set(&Scaled::x, 1e300), failed("S14ACF", 2, "S14ACF     2 99998     1   1.00000+300",
+                                          " ** Computation halted due to likelihood of underflow. X may be\n"
+                                          "    too large. X =  1.00000+300.\n")},
+          {set(&Scaled::x, 1e-310), failed("S14ACF", 3, "S14ACF     3 99997     1   1.00000-310",
+                                           " ** Computation halted due to likelihood of overflow. X may be\n"
+                                           "    too small. X =  1.00000-310.\n")},
+      });
 }
 
 TEST(Psi, ByValueWorkerMessages) {
@@ -283,34 +289,31 @@ TEST(Psi, ByValueWorkerMessages) {
 }
 
 TEST(Psi, PolygammaFailures) {
-  struct Row {
-    double x;
-    int k;
-    int code;
-    int errnum;
-    const char *message;
+  struct Args {
+    double x = 1.0;
+    int k = 1;
   };
-  const Row rows[] = {
-      {1.0, 7, 90, 1, "QE_INT:\n  On entry, k = 7.\n  Constraint: 0 <= k <= 6."},
-      {1.0, -1, 90, 1, "QE_INT:\n  On entry, k = -1.\n  Constraint: 0 <= k <= 6."},
-      {-2.0, 1, 100, 1,
-       "QE_REAL:\n  On entry, x = -2.\n  Constraint: x must not be too close to a non-positive integer."},
-      {0.0, 0, 100, 1,
-       "QE_REAL:\n  On entry, x = 0.\n  Constraint: x must not be too close to a non-positive integer."},
-      {-1e16, 0, 100, 1,
-       "QE_REAL:\n  On entry, x = -1e+16.\n  Constraint: x must not be too close to a non-positive integer."},
-      {1e300, 6, 709, 2, "QE_UNDERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of underflow."},
-      {-1e-300, 1, 100, 1,
-       "QE_REAL:\n  On entry, x = -1e-300.\n  Constraint: x must not be too close to a non-positive integer."},
-      {1e-200, 6, 710, 3, "QE_OVERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of overflow."},
-  };
-  for (const auto &r : rows) {
-    QelErrorRecord rec{};
-    EXPECT_EQ(s14aec(r.x, r.k, &rec), 0.0);
-    EXPECT_EQ(rec.code, r.code) << r.x << " " << r.k;
-    EXPECT_EQ(rec.errnum, r.errnum);
-    EXPECT_STREQ(rec.message, r.message);
-  }
+  const char *const kNearPole = "\n  Constraint: x must not be too close to a non-positive integer.";
+  check_failures(
+      Args{},
+      [](Args &r) {
+        QelErrorRecord rec{};
+        EXPECT_EQ(s14aec(r.x, r.k, &rec), 0.0);
+        return rec;
+      },
+      {
+          {set(&Args::k, 7), {90, "QE_INT:\n  On entry, k = 7.\n  Constraint: 0 <= k <= 6.", 1}},
+          {set(&Args::k, -1), {90, "QE_INT:\n  On entry, k = -1.\n  Constraint: 0 <= k <= 6.", 1}},
+          {set(&Args::x, -2.0), {100, std::string("QE_REAL:\n  On entry, x = -2.") + kNearPole, 1}},
+          {set(&Args::x, 0.0).set(&Args::k, 0), {100, std::string("QE_REAL:\n  On entry, x = 0.") + kNearPole, 1}},
+          {set(&Args::x, -1e16).set(&Args::k, 0),
+           {100, std::string("QE_REAL:\n  On entry, x = -1e+16.") + kNearPole, 1}},
+          {set(&Args::x, 1e300).set(&Args::k, 6),
+           {709, "QE_UNDERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of underflow.", 2}},
+          {set(&Args::x, -1e-300), {100, std::string("QE_REAL:\n  On entry, x = -1e-300.") + kNearPole, 1}},
+          {set(&Args::x, 1e-200).set(&Args::k, 6),
+           {710, "QE_OVERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of overflow.", 3}},
+      });
   // The code is not cleared at entry: the closing report sets it.
   QelErrorRecord rec{};
   rec.code = 55;
