@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
@@ -93,35 +94,35 @@ TEST(BesselZeros, LooseAccuracyStopsAfterOneCorrection) {
 }
 
 TEST(BesselZeros, FailuresNameTheArgument) {
-  struct Row {
-    double a;
-    int n, mode;
-    double rel;
-    int code;
-    const char *message;
+  struct Args {
+    double a = 1.0;
+    int n = 2, mode = 1;
+    double rel = 1e-12;
   };
-  const Row rows[] = {
-      {-1.0, 2, 3, 1e-12, 100, "QE_REAL:\n  On entry, a = -1.\n  Constraint: a >= 0.0."},
-      {NAN, 2, 1, 1e-12, 100, "QE_REAL:\n  On entry, a = nan.\n  Constraint: a >= 0.0."},
-      {100001.0, 2, 1, 1e-12, 100, "QE_REAL:\n  On entry, a = 100001.\n  Constraint: a <= 100000.0."},
-      {1.0, 0, 1, 1e-12, 90, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."},
-      {1.0, 2, 0, 1e-12, 90, "QE_INT:\n  On entry, mode = 0.\n  Constraint: 1 <= mode <= 4."},
-      {1.0, 2, 5, 1e-12, 90, "QE_INT:\n  On entry, mode = 5.\n  Constraint: 1 <= mode <= 4."},
-      {1.0, 2, 1, 0.0, 100, "QE_REAL:\n  On entry, rel = 0.\n  Constraint: rel > 0."},
-      {1.0, 2, 1, NAN, 100, "QE_REAL:\n  On entry, rel = nan.\n  Constraint: rel > 0."},
-      // The first failing argument in the worker's order: a before mode.
-      {-2.0, 2, 9, -1.0, 100, "QE_REAL:\n  On entry, a = -2.\n  Constraint: a >= 0.0."},
-  };
-  for (const Row &r : rows) {
-    double x[2] = {-7.0, -7.0};
-    QelErrorRecord rec{};
-    s17alc(r.a, r.n, r.mode, r.rel, x, &rec);
-    EXPECT_EQ(rec.code, r.code) << r.a << " " << r.n << " " << r.mode << " " << r.rel;
-    EXPECT_STREQ(rec.message, r.message);
-    EXPECT_EQ(rec.errnum, 1);
-    EXPECT_EQ(x[0], -7.0);
-    EXPECT_EQ(x[1], -7.0);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &r) {
+        double x[2] = {-7.0, -7.0};
+        QelErrorRecord rec{};
+        s17alc(r.a, r.n, r.mode, r.rel, x, &rec);
+        EXPECT_EQ(x[0], -7.0);
+        EXPECT_EQ(x[1], -7.0);
+        return rec;
+      },
+      {
+          {set(&Args::a, -1.0).set(&Args::mode, 3), {100, "QE_REAL:\n  On entry, a = -1.\n  Constraint: a >= 0.0.", 1}},
+          {set(&Args::a, NAN), {100, "QE_REAL:\n  On entry, a = nan.\n  Constraint: a >= 0.0.", 1}},
+          {set(&Args::a, 100001.0), {100, "QE_REAL:\n  On entry, a = 100001.\n  Constraint: a <= 100000.0.", 1}},
+          {set(&Args::n, 0), {90, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1.", 1}},
+          {set(&Args::mode, 0), {90, "QE_INT:\n  On entry, mode = 0.\n  Constraint: 1 <= mode <= 4.", 1}},
+          {set(&Args::mode, 5), {90, "QE_INT:\n  On entry, mode = 5.\n  Constraint: 1 <= mode <= 4.", 1}},
+          {set(&Args::rel, 0.0), {100, "QE_REAL:\n  On entry, rel = 0.\n  Constraint: rel > 0.", 1}},
+          {set(&Args::rel, NAN), {100, "QE_REAL:\n  On entry, rel = nan.\n  Constraint: rel > 0.", 1}},
+          // The first failing argument in the worker's order: a before mode.
+          {set(&Args::a, -2.0).set(&Args::mode, 9).set(&Args::rel, -1.0),
+           {100, "QE_REAL:\n  On entry, a = -2.\n  Constraint: a >= 0.0.", 1}},
+      });
   QelErrorRecord rec{};
   s17alc(1.0, 2, 1, 1e-12, nullptr, &rec);
   EXPECT_EQ(rec.code, 70);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/worker.h"
 #include "specfun/internal.h"
 #include "specfun/tests/accuracy.h"
@@ -179,53 +180,46 @@ TEST(ComplexPsi, ReflectionFarOutKeepsItsDigits) {
 // Failures
 
 TEST(ComplexPsi, Failures) {
-  struct Case {
-    QelComplex z;
-    int k;
-    int ifail;
-    int code;
-    const char *message;
+  struct Args {
+    QelComplex z = c(1, 0);
+    int k = 0;
   };
-  const Case cases[] = {
-      {c(1, 0), 5, 1, 90, "QE_INT:\n  On entry, k = 5.\n  Constraint: 0 <= k <= 4."},
-      {c(1, 0), -1, 1, 90, "QE_INT:\n  On entry, k = -1.\n  Constraint: 0 <= k <= 4."},
-      {c(-2, 0), 0, 1, 111,
-       "QE_COMPLEX:\n  On entry, z = ( -2, 0 ).\n  Constraint: z.re must not be too close to a non-positive "
-       "integer when z.im = 0.0."},
-      {c(0, 0), 3, 1, 111,
-       "QE_COMPLEX:\n  On entry, z = ( 0, 0 ).\n  Constraint: z.re must not be too close to a non-positive "
-       "integer when z.im = 0.0."},
-      // Within rounding of 0 counts as 0.
-      {c(-1e-17, 0), 0, 1, 111,
-       "QE_COMPLEX:\n  On entry, z = ( -1e-17, 0 ).\n  Constraint: z.re must not be too close to a non-positive "
-       "integer when z.im = 0.0."},
-      // Every double at or beyond -2^53 is an integer: a pole too.
-      {c(-0x1p53, 0), 1, 1, 111,
-       "QE_COMPLEX:\n  On entry, z = ( -9.0072e+15, 0 ).\n  Constraint: z.re must not be too close to a "
-       "non-positive integer when z.im = 0.0."},
-      {c(-1e300, 0), 0, 1, 111,
-       "QE_COMPLEX:\n  On entry, z = ( -1e+300, 0 ).\n  Constraint: z.re must not be too close to a "
-       "non-positive integer when z.im = 0.0."},
-      // 1/z^(k+1) beyond the double range.
-      {c(1e-300, 1e-300), 1, 2, 710,
-       "QE_OVERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of overflow."},
-      // Next to a pole off the axis: the value itself overflows.
-      {c(-3, 1e-300), 2, 2, 710,
-       "QE_OVERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of overflow."},
-  };
-  for (const Case &k : cases) {
-    QelErrorRecord rec{};
-    rec.code = 55;
-    const QelComplex v = s14afc(k.z, k.k, &rec);
-    EXPECT_EQ(rec.code, k.code) << k.z.re << " " << k.k;
-    EXPECT_EQ(rec.errnum, k.ifail);
-    EXPECT_STREQ(rec.message, k.message);
-    EXPECT_TRUE(same_bits(v.re, 0.0) && same_bits(v.im, 0.0));
-    int ifail = 1;
-    const QelComplex w = qel::byval::S14AFF(k.z, k.k, &ifail);
-    EXPECT_EQ(ifail, k.ifail);
-    EXPECT_EQ(w.re, 0.0);
-  }
+  // The public report (errnum is the worker's IFAIL, which the by-value
+  // worker gives too); both return 0.
+  const char *const kPole = "  Constraint: z.re must not be too close to a non-positive integer when z.im = 0.0.";
+  auto pole = [kPole](const char *z) { return std::string("QE_COMPLEX:\n  On entry, z = ( ") + z + " ).\n" + kPole; };
+  const char *const kOverflow =
+      "QE_OVERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of overflow.";
+  using qel::testing::Reported;
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &a, const Reported &e) {
+        QelErrorRecord rec{};
+        rec.code = 55;
+        const QelComplex v = s14afc(a.z, a.k, &rec);
+        e.check(rec);
+        EXPECT_TRUE(same_bits(v.re, 0.0) && same_bits(v.im, 0.0));
+        int ifail = 1;
+        const QelComplex w = qel::byval::S14AFF(a.z, a.k, &ifail);
+        EXPECT_EQ(ifail, *e.errnum);
+        EXPECT_EQ(w.re, 0.0);
+      },
+      {
+          {set(&Args::k, 5), {90, "QE_INT:\n  On entry, k = 5.\n  Constraint: 0 <= k <= 4.", 1}},
+          {set(&Args::k, -1), {90, "QE_INT:\n  On entry, k = -1.\n  Constraint: 0 <= k <= 4.", 1}},
+          {set(&Args::z, c(-2, 0)), {111, pole("-2, 0"), 1}},
+          {set(&Args::z, c(0, 0)).set(&Args::k, 3), {111, pole("0, 0"), 1}},
+          // Within rounding of 0 counts as 0.
+          {set(&Args::z, c(-1e-17, 0)), {111, pole("-1e-17, 0"), 1}},
+          // Every double at or beyond -2^53 is an integer: a pole too.
+          {set(&Args::z, c(-0x1p53, 0)).set(&Args::k, 1), {111, pole("-9.0072e+15, 0"), 1}},
+          {set(&Args::z, c(-1e300, 0)), {111, pole("-1e+300, 0"), 1}},
+          // 1/z^(k+1) beyond the double range.
+          {set(&Args::z, c(1e-300, 1e-300)).set(&Args::k, 1), {710, kOverflow, 2}},
+          // Next to a pole off the axis: the value itself overflows.
+          {set(&Args::z, c(-3, 1e-300)).set(&Args::k, 2), {710, kOverflow, 2}},
+      });
   // The by-value messages (IFAIL -1 prints them on standard output).
   struct Text {
     QelComplex z;

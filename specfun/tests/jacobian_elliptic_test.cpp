@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
@@ -94,31 +95,32 @@ TEST(JacobianElliptic, SpecialPaths) {
 }
 
 TEST(JacobianElliptic, Failures) {
-  struct Row {
-    double u, m;
-    int code, errnum;
-    const char *message;
+  struct Args {
+    double u = 0.5, m = 0.5;
   };
-  const Row rows[] = {
-      {1e200, 0.5, 101, 1,
-       "QE_REAL_2:\n    On entry, abs(u) is too large: abs(u) = 0.10000+201\n    it must be less than 0.67039+154."},
-      {-1e200, 0.5, 101, 1,
-       "QE_REAL_2:\n    On entry, abs(u) is too large: abs(u) = 0.10000+201\n    it must be less than 0.67039+154."},
-      {1e-160, 1e160, 101, 2,
-       "QE_REAL_2:\n    On entry, abs(m) is too large when used in conjunction with the supplied\n"
-       "    argument u: abs(m) = 0.10000+161 it must be less than 0.67039+154."},
-  };
-  for (const Row &r : rows) {
-    Jacobi j{-9, -9, -9};
-    QelErrorRecord rec{};
-    s21cac(r.u, r.m, &j.sn, &j.cn, &j.dn, &rec);
-    EXPECT_EQ(rec.code, r.code);
-    EXPECT_EQ(rec.errnum, r.errnum);
-    EXPECT_STREQ(rec.message, r.message);
-    EXPECT_EQ(j.sn, 0.0);
-    EXPECT_EQ(j.cn, 0.0);
-    EXPECT_EQ(j.dn, 0.0);
-  }
+  const char *const kUTooLarge =
+      "QE_REAL_2:\n    On entry, abs(u) is too large: abs(u) = 0.10000+201\n    it must be less than 0.67039+154.";
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &r) {
+        Jacobi j{-9, -9, -9};
+        QelErrorRecord rec{};
+        s21cac(r.u, r.m, &j.sn, &j.cn, &j.dn, &rec);
+        EXPECT_EQ(j.sn, 0.0);
+        EXPECT_EQ(j.cn, 0.0);
+        EXPECT_EQ(j.dn, 0.0);
+        return rec;
+      },
+      {
+          {set(&Args::u, 1e200), {101, kUTooLarge, 1}},
+          {set(&Args::u, -1e200), {101, kUTooLarge, 1}},
+          {set(&Args::u, 1e-160).set(&Args::m, 1e160),
+           {101,
+            "QE_REAL_2:\n    On entry, abs(m) is too large when used in conjunction with the supplied\n"
+            "    argument u: abs(m) = 0.10000+161 it must be less than 0.67039+154.",
+            2}},
+      });
   double a = 0;
   double b = 0;
   const char *names[] = {"sn", "cn", "dn"};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
@@ -84,44 +85,49 @@ TEST(Legendre, PublishedValues) {
 }
 
 TEST(Legendre, FailuresAndLimits) {
-  struct Row {
-    int mode;
-    double x;
-    int m, nl;
-    int code;
-    const char *message;  // null: accepted
+  struct Args {
+    int mode = 1;
+    double x = 0.5;
+    int m = 0, nl = 2;
   };
-  const Row rows[] = {
-      {1, 0.5, 0, 100, 0, nullptr},
-      {1, 0.5, 0, 101, 91, "QE_INT_2:\n  On entry, m = 0, nl = 101.\n  Constraint: nl <= 100 when m = 0."},
-      {1, 0.5, 27, 28, 0, nullptr},
-      {2, 0.5, -27, 28, 0, nullptr},
-      {1, 0.5, 27, 29, 91, "QE_INT_2:\n  On entry, m = 27, nl = 29.\n  Constraint: nl <= 55 - ABS(m) when m != 0."},
-      {1, 0.5, 28, 2, 90, "QE_INT:\n  On entry, m = 28.\n  Constraint: abs(m) <= 27."},
-      {3, 2.0, 0, 2, 100, "QE_REAL:\n  On entry, x = 2.\n  Constraint: abs(x) <= 1.0."},
-      {1, NAN, 0, 2, 100, "QE_REAL:\n  On entry, x = nan.\n  Constraint: abs(x) <= 1.0."},
-      {0, 0.5, 0, 2, 90, "QE_INT:\n  On entry, mode = 0.\n  Constraint: mode = 1 or 2."},
-      {1, 0.5, 1, -1, 90, "QE_INT:\n  On entry, nl = -1.\n  Constraint: nl >= 0."},
-      // |INT_MIN| and nl + |m| beyond INT_MAX are compared in 64 bits.
-      {1, 0.5, INT_MIN, 2, 90, "QE_INT:\n  On entry, m = -2147483648.\n  Constraint: abs(m) <= 27."},
-      {1, 0.5, 5, INT_MAX, 91,
-       "QE_INT_2:\n  On entry, m = 5, nl = 2147483647.\n  Constraint: nl <= 55 - ABS(m) when m != 0."},
-      {1, 0.5, INT_MAX, INT_MAX, 90, "QE_INT:\n  On entry, m = 2147483647.\n  Constraint: abs(m) <= 27."},
-  };
-  for (const Row &r : rows) {
-    std::vector<double> p(r.message == nullptr ? static_cast<std::size_t>(r.nl) + 1 : 4, -9.0);
-    QelErrorRecord rec{};
-    s22aac(r.mode, r.x, r.m, r.nl, p.data(), &rec);
-    EXPECT_EQ(rec.code, r.code) << r.m << " " << r.nl;
-    if (r.message == nullptr) {
-      EXPECT_EQ(rec.errnum, 0);
-      for (double v : p) EXPECT_TRUE(std::isfinite(v));
-    } else {
-      EXPECT_STREQ(rec.message, r.message);
-      EXPECT_EQ(rec.errnum, 1);
-      for (double v : p) EXPECT_EQ(v, -9.0) << "p is left untouched";
-    }
-  }
+  using qel::testing::Reported;
+  using qel::testing::set;
+  // A row of code 0 is accepted: p is filled with finite values; a failure
+  // leaves p untouched.
+  qel::testing::check_failures(
+      Args{},
+      [](Args &r, const Reported &e) {
+        std::vector<double> p(e.code == 0 ? static_cast<std::size_t>(r.nl) + 1 : 4, -9.0);
+        QelErrorRecord rec{};
+        s22aac(r.mode, r.x, r.m, r.nl, p.data(), &rec);
+        e.check(rec);
+        if (e.code == 0) {
+          for (double v : p) EXPECT_TRUE(std::isfinite(v));
+        } else {
+          for (double v : p) EXPECT_EQ(v, -9.0) << "p is left untouched";
+        }
+      },
+      {
+          {set(&Args::nl, 100), {0, nullptr, 0}},
+          {set(&Args::nl, 101),
+           {91, "QE_INT_2:\n  On entry, m = 0, nl = 101.\n  Constraint: nl <= 100 when m = 0.", 1}},
+          {set(&Args::m, 27).set(&Args::nl, 28), {0, nullptr, 0}},
+          {set(&Args::mode, 2).set(&Args::m, -27).set(&Args::nl, 28), {0, nullptr, 0}},
+          {set(&Args::m, 27).set(&Args::nl, 29),
+           {91, "QE_INT_2:\n  On entry, m = 27, nl = 29.\n  Constraint: nl <= 55 - ABS(m) when m != 0.", 1}},
+          {set(&Args::m, 28), {90, "QE_INT:\n  On entry, m = 28.\n  Constraint: abs(m) <= 27.", 1}},
+          {set(&Args::mode, 3).set(&Args::x, 2.0),
+           {100, "QE_REAL:\n  On entry, x = 2.\n  Constraint: abs(x) <= 1.0.", 1}},
+          {set(&Args::x, NAN), {100, "QE_REAL:\n  On entry, x = nan.\n  Constraint: abs(x) <= 1.0.", 1}},
+          {set(&Args::mode, 0), {90, "QE_INT:\n  On entry, mode = 0.\n  Constraint: mode = 1 or 2.", 1}},
+          {set(&Args::m, 1).set(&Args::nl, -1), {90, "QE_INT:\n  On entry, nl = -1.\n  Constraint: nl >= 0.", 1}},
+          // |INT_MIN| and nl + |m| beyond INT_MAX are compared in 64 bits.
+          {set(&Args::m, INT_MIN), {90, "QE_INT:\n  On entry, m = -2147483648.\n  Constraint: abs(m) <= 27.", 1}},
+          {set(&Args::m, 5).set(&Args::nl, INT_MAX),
+           {91, "QE_INT_2:\n  On entry, m = 5, nl = 2147483647.\n  Constraint: nl <= 55 - ABS(m) when m != 0.", 1}},
+          {set(&Args::m, INT_MAX).set(&Args::nl, INT_MAX),
+           {90, "QE_INT:\n  On entry, m = 2147483647.\n  Constraint: abs(m) <= 27.", 1}},
+      });
   QelErrorRecord rec{};
   s22aac(1, 0.5, 0, 2, nullptr, &rec);
   EXPECT_EQ(rec.code, 70);
