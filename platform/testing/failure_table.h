@@ -171,6 +171,23 @@ inline std::string coded_record(const std::string &text) {
   return s;
 }
 
+// A coded record from its parts: the routine's name in six columns, the
+// failure number, the message number and the count of values in five
+// columns each, then each value right-aligned in `width` columns; blanks to
+// 199 characters.
+inline std::string coded_record(const char *name, int ierror, int message, std::initializer_list<long> values = {},
+                                int width = 16) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%-6s %5d %5d %5d", name, ierror, message, static_cast<int>(values.size()));
+  std::string s = head;
+  for (long v : values) {
+    char word[64];
+    std::snprintf(word, sizeof word, " %*ld", width, v);
+    s += word;
+  }
+  return coded_record(s);
+}
+
 // The text of a coded record buffer, up to its NUL (at most the whole
 // buffer).
 inline std::string record_text(const char *buffer, std::size_t length = kCodedRecordLength) {
@@ -183,6 +200,15 @@ inline std::string record_text(const char *buffer, std::size_t length = kCodedRe
 inline std::string soft_failure_output(const std::string &lines, const char *name, int ierror) {
   char exit_line[96];
   std::snprintf(exit_line, sizeof exit_line, " ** ABNORMAL EXIT from QEL Library routine %s: IFAIL =%6d\n", name,
+                ierror);
+  return lines + exit_line + " ** QEL soft failure - control returned\n";
+}
+
+// What a by-value worker prints on a soft failure when IFAIL is -1 on
+// entry: its message lines, then the exit lines, which end in " **".
+inline std::string by_value_soft_failure_output(const std::string &lines, const char *name, int ierror) {
+  char exit_line[96];
+  std::snprintf(exit_line, sizeof exit_line, " ** ABNORMAL EXIT from QEL Library routine %s: IFAIL =%6d **\n", name,
                 ierror);
   return lines + exit_line + " ** QEL soft failure - control returned\n";
 }

@@ -1,6 +1,8 @@
 // F01CTF: every form and transposition against a plain computation,
 // entries that must not be read, the in-place update, and the failure
 // table with its coded records and message records.
+#include "linalg/auxiliary/matrix_sum.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,16 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "linalg/auxiliary/matrix_sum.h"
+#include "failure_table.h"
 #include "platform/testing/testing.h"
 
 namespace qel {
 namespace {
 
-std::string record_of(const char *buf) { return std::string(buf, strnlen(buf, 200)); }
-
-// A coded record: the text, blanks to 199 characters.
-std::string coded(const std::string &text) { return text + std::string(199 - text.size(), ' '); }
+using qel::testing::coded_record;
+using qel::testing::record_text;
 
 TEST(MatrixSum, EveryFormAndTranspositionAgainstPlainSum) {
   const int m = 3, n = 2;
@@ -46,7 +46,7 @@ TEST(MatrixSum, EveryFormAndTranspositionAgainstPlainSum) {
           F01CTF(&ta, 1, &tb, 1, &m, &n, &alpha, a.data(), &lda, &beta, b.data(), &ldb, c.data(), &ldc, buf,
                  200, &ifail);
           ASSERT_EQ(ifail, 0);
-          EXPECT_EQ(record_of(buf), coded("NONE"));
+          EXPECT_EQ(record_text(buf), coded_record("NONE"));
           for (int j = 0; j < n; ++j) {
             for (int i = 0; i < m; ++i) {
               const double x = alpha == 0.0 ? 0.0 : alpha * av(i, j);
@@ -107,7 +107,7 @@ TEST(MatrixSum, FailureTable) {
     F01CTF(k.ta, 1, k.tb, 1, &k.m, &k.n, &alpha, a.data(), &k.lda, &beta, b.data(), &k.ldb, c.data(), &k.ldc, buf,
            200, &ifail);
     EXPECT_EQ(ifail, k.ifail) << k.record;
-    EXPECT_EQ(record_of(buf), coded(k.record));
+    EXPECT_EQ(record_text(buf), coded_record(k.record));
     EXPECT_EQ(c, std::vector<double>(30, 9.0));
     qel::testing::Capture out(STDOUT_FILENO);
     ifail = -1;

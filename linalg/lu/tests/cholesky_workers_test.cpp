@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/internal.h"
 #include "linalg/lu/internal.h"
-#include "platform/testing/testing.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
-#include "worker_test_support.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
 using lu_test::CMatrix;
-using lu_test::coded;
-using lu_test::column_error_of;
-using lu_test::record_of;
+using lu_test::column_error;
 using lu_test::ref_of;
-using lu_test::soft_exit;
+using qel::testing::coded_record;
+using qel::testing::record_text;
+using qel::testing::soft_failure_output;
 namespace ref = lu_reference;
 
 constexpr double kEps = DBL_EPSILON / 2;
@@ -68,15 +68,6 @@ CMatrix ill_conditioned(int n, int rows) {
   return a;
 }
 
-// What a by-value exit prints for a soft failure with IFAIL -1.
-std::string value_exit(const std::string &line, const char *name, int ierror) {
-  char tail[160];
-  std::snprintf(tail, sizeof tail,
-                " ** ABNORMAL EXIT from QEL Library routine %s: IFAIL =%6d **\n ** QEL soft failure - control returned\n",
-                name, ierror);
-  return line + tail;
-}
-
 TEST(F01adf, InverseInNPlusOneRowsBothFlavours) {
   for (int extra : {0, 2}) {
     CMatrix a = upper_in_n_plus_1_rows(ref::kSpdA, extra);
@@ -112,12 +103,12 @@ TEST(F01adf, FailuresAndRecords) {
     int n, ia, ifail;
     std::string record, lines, value_line;
   } cases[] = {
-      {-1, 2, 2, coded("F01ADF", 2, 99999, {-1}), " ** On entry, N .lt. 0: N =               -1.\n",
+      {-1, 2, 2, coded_record("F01ADF", 2, 99999, {-1}), " ** On entry, N .lt. 0: N =               -1.\n",
        " ** On entry, N.lt.0: N =               -1\n"},
-      {2, 2, 2, coded("F01ADF", 2, 99998, {2, 2}),
+      {2, 2, 2, coded_record("F01ADF", 2, 99998, {2, 2}),
        " ** On entry, IA .lt. N + 1: IA, N =                2,                2.\n",
        " ** On entry, IA.lt.N + 1: IA, N =                2,               2\n"},
-      {2, 3, 1, coded("F01ADF", 1, 99997), " ** Matrix A is not positive-definite.\n",
+      {2, 3, 1, coded_record("F01ADF", 1, 99997), " ** Matrix A is not positive-definite.\n",
        " ** Matrix A is not positive-definite.\n"},
   };
   for (const Case &c : cases) {
@@ -127,12 +118,12 @@ TEST(F01adf, FailuresAndRecords) {
     int ifail = 1;
     qel::F01ADF(&c.n, a.data(), &c.ia, errbuf, 200, &ifail);
     EXPECT_EQ(ifail, c.ifail);
-    EXPECT_EQ(record_of(errbuf), c.record);
+    EXPECT_EQ(record_text(errbuf), c.record);
     {
       qel::testing::Capture out(STDOUT_FILENO);
       ifail = -1;
       qel::F01ADF(&c.n, a.data(), &c.ia, errbuf, 200, &ifail);
-      EXPECT_EQ(out.text(), soft_exit(c.lines, "F01ADF", c.ifail));
+      EXPECT_EQ(out.text(), soft_failure_output(c.lines, "F01ADF", c.ifail));
     }
     ifail = 1;
     qel::byval::F01ADF(c.n, a.data(), c.ia, &ifail);
@@ -140,7 +131,7 @@ TEST(F01adf, FailuresAndRecords) {
     qel::testing::Capture out(STDOUT_FILENO);
     ifail = -1;
     qel::byval::F01ADF(c.n, a.data(), c.ia, &ifail);
-    EXPECT_EQ(out.text(), value_exit(c.value_line, "F01ADF", c.ifail));
+    EXPECT_EQ(out.text(), qel::testing::by_value_soft_failure_output(c.value_line, "F01ADF", c.ifail));
   }
 }
 
@@ -163,7 +154,7 @@ TEST(F01abf, RefinedInverseIntoB) {
     int ifail = 1;
     qel::F01ABF(c.a.data(), &c.a.ld, &c.n, b.data(), &b.ld, z.data(), errbuf, 200, &ifail);
     ASSERT_EQ(ifail, 0);
-    EXPECT_EQ(record_of(errbuf).substr(0, 4), "NONE");
+    EXPECT_EQ(record_text(errbuf).substr(0, 4), "NONE");
     double err = 0.0, big = 0.0;
     for (int j = 0; j < c.n; ++j)
       for (int i = j; i < c.n; ++i) {
@@ -216,10 +207,11 @@ TEST(F01acz, IllConditionedAndNotPositiveDefinite) {
   qel::testing::Capture out(STDOUT_FILENO);
   ifail = -1;
   qel::F01ABF(a2.data(), &a2.ld, &n, b.data(), &b.ld, z.data(), errbuf, 200, &ifail);
-  EXPECT_EQ(out.text(), soft_exit(" ** The refinement process failed to converge.\n    The matrix A is ill-conditioned.\n",
-                                  "F01ABF", 2));
+  EXPECT_EQ(out.text(),
+            soft_failure_output(
+                " ** The refinement process failed to converge.\n    The matrix A is ill-conditioned.\n", "F01ABF", 2));
   EXPECT_EQ(ifail, 2);
-  EXPECT_EQ(record_of(errbuf), coded("F01ABF", 2, 99998));
+  EXPECT_EQ(record_text(errbuf), coded_record("F01ABF", 2, 99998));
   const double neg[2][2] = {{1, 2}, {2, 1}};
   CMatrix c = upper_in_n_plus_1_rows(neg);
   const int two = 2;
@@ -230,7 +222,7 @@ TEST(F01acz, IllConditionedAndNotPositiveDefinite) {
   ifail = 1;
   qel::F01ABF(c2.data(), &c2.ld, &two, b.data(), &b.ld, z.data(), errbuf, 200, &ifail);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(record_of(errbuf), coded("F01ABF", 1, 99999));
+  EXPECT_EQ(record_text(errbuf), coded_record("F01ABF", 1, 99999));
 }
 
 // The sizes are checked before anything is written (failure 3).
@@ -239,9 +231,9 @@ TEST(F01acz, SizesRefusedBeforeAnythingIsWritten) {
     int n, ia, ib;
     std::string record;
   } cases[] = {
-      {-1, 2, 2, coded("F01ABF", 3, 99997, {-1})},
-      {2, 2, 2, coded("F01ABF", 3, 99996, {2, 2})},
-      {2, 3, 1, coded("F01ABF", 3, 99995, {1, 2})},
+      {-1, 2, 2, coded_record("F01ABF", 3, 99997, {-1})},
+      {2, 2, 2, coded_record("F01ABF", 3, 99996, {2, 2})},
+      {2, 3, 1, coded_record("F01ABF", 3, 99995, {1, 2})},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.record.substr(0, 30));
@@ -255,7 +247,7 @@ TEST(F01acz, SizesRefusedBeforeAnythingIsWritten) {
     ifail = 1;
     qel::F01ABF(a.data(), &c.ia, &c.n, b.data(), &c.ib, z.data(), errbuf, 200, &ifail);
     EXPECT_EQ(ifail, 3);
-    EXPECT_EQ(record_of(errbuf), c.record);
+    EXPECT_EQ(record_text(errbuf), c.record);
     for (double v : a) EXPECT_EQ(v, 2.0);
     for (double v : b) EXPECT_EQ(v, -1.0);
     for (double v : z) EXPECT_EQ(v, -1.0);
@@ -273,7 +265,7 @@ DetResult f03abf(CMatrix &a, double det_on_entry = -5.0) {
   DetResult r{1, det_on_entry, std::vector<double>(std::max(a.cols, 1), -1.0), {}};
   char errbuf[200];
   qel::F03ABF(a.data(), &a.ld, &a.cols, &r.det, r.wk.data(), errbuf, 200, &r.ifail);
-  r.record = record_of(errbuf);
+  r.record = record_text(errbuf);
   return r;
 }
 
@@ -326,10 +318,11 @@ TEST(F03abf, FailuresAndRecords) {
     double det;
     std::string record, lines;
   } cases[] = {
-      {over, 2, 1.0 / qel::qel_safe_range(), coded("F03ABF", 2, 99997),
+      {over, 2, 1.0 / qel::qel_safe_range(), coded_record("F03ABF", 2, 99997),
        " ** The value of the determinant is too large to be stored.\n"},
-      {under, 3, 0.0, coded("F03ABF", 3, 99996), " ** The value of the determinant is too small to be stored.\n"},
-      {neg, 1, 0.0, coded("F03ABF", 1, 99995), " ** Matrix A is not positive-definite.\n"},
+      {under, 3, 0.0, coded_record("F03ABF", 3, 99996),
+       " ** The value of the determinant is too small to be stored.\n"},
+      {neg, 1, 0.0, coded_record("F03ABF", 1, 99995), " ** Matrix A is not positive-definite.\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.record.substr(0, 30));
@@ -351,7 +344,7 @@ TEST(F03abf, FailuresAndRecords) {
     qel::testing::Capture out(STDOUT_FILENO);
     int ifail = -1;
     qel::F03ABF(again.data(), &again.ld, &again.cols, &det, wk.data(), errbuf, 200, &ifail);
-    EXPECT_EQ(out.text(), soft_exit(c.lines, "F03ABF", c.ifail));
+    EXPECT_EQ(out.text(), soft_failure_output(c.lines, "F03ABF", c.ifail));
   }
   // Size checks: DET keeps its value.
   double a[4] = {1, 0, 0, 1}, wk[2], det = -5.0;
@@ -360,11 +353,11 @@ TEST(F03abf, FailuresAndRecords) {
   int ifail = 1;
   qel::F03ABF(a, &two, &minus, &det, wk, errbuf, 200, &ifail);
   EXPECT_EQ(ifail, 4);
-  EXPECT_EQ(record_of(errbuf), coded("F03ABF", 4, 99999, {-2}));
+  EXPECT_EQ(record_text(errbuf), coded_record("F03ABF", 4, 99999, {-2}));
   ifail = 1;
   qel::F03ABF(a, &one, &two, &det, wk, errbuf, 200, &ifail);
   EXPECT_EQ(ifail, 4);
-  EXPECT_EQ(record_of(errbuf), coded("F03ABF", 4, 99998, {1, 2}));
+  EXPECT_EQ(record_text(errbuf), coded_record("F03ABF", 4, 99998, {1, 2}));
   EXPECT_EQ(det, -5.0);
 }
 
@@ -379,7 +372,7 @@ TEST(F04abf, RefinedSolutionOfSeveralRightHandSides) {
   qel::F04ABF(a.data(), &a.ld, b.data(), &b.ld, &n, &m, c.data(), &c.ld, wk.data(), bb.data(), &bb.ld, errbuf, 200,
               &ifail);
   EXPECT_EQ(ifail, 0);
-  EXPECT_LT(column_error_of(c, ref_of(ref::kSpdX), 5, 2), 2 * kEps);
+  EXPECT_LT(column_error(c, ref_of(ref::kSpdX), 5, 2), 2 * kEps);
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 5; ++i) EXPECT_LT(std::fabs(bb(i, j)), 1e-13);
   EXPECT_TRUE(c.padding_intact(5));
@@ -415,7 +408,7 @@ TEST(F04abf, FailuresAndRecords) {
   int ifail = 1;
   qel::F04ABF(a.data(), &a.ld, b, &two, &two, &one, c, &two, wk, bb, &two, errbuf, 200, &ifail);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(record_of(errbuf), coded("F04ABF", 1, 99992));
+  EXPECT_EQ(record_text(errbuf), coded_record("F04ABF", 1, 99992));
   EXPECT_EQ(a(0, 0), -1.0);
   CMatrix h = ill_conditioned(60, 60);
   std::vector<double> hb(60, 1.0), hc(60), hbb(60), hwk(60);
@@ -426,26 +419,30 @@ TEST(F04abf, FailuresAndRecords) {
     qel::F04ABF(h.data(), &h.ld, hb.data(), &ten, &ten, &one, hc.data(), &ten, hwk.data(), hbb.data(), &ten, errbuf,
                 200, &ifail);
     EXPECT_EQ(out.text(),
-              soft_exit(" ** Matrix A is too ill-conditioned;\n    iterative refinement fails to improve the solution.\n",
-                        "F04ABF", 2));
+              soft_failure_output(
+                  " ** Matrix A is too ill-conditioned;\n    iterative refinement fails to improve the solution.\n",
+                  "F04ABF", 2));
   }
   EXPECT_EQ(ifail, 2);
-  EXPECT_EQ(record_of(errbuf), coded("F04ABF", 2, 99993));
+  EXPECT_EQ(record_text(errbuf), coded_record("F04ABF", 2, 99993));
   // Size checks in order.
   struct Case {
     int n, m, ia, ib, ic, ibb;
     std::string record;
   } cases[] = {
-      {-1, 1, 1, 1, 1, 1, coded("F04ABF", 3, 99999, {-1})}, {2, -1, 2, 2, 2, 2, coded("F04ABF", 3, 99998, {-1})},
-      {2, 1, 1, 1, 1, 1, coded("F04ABF", 3, 99997, {1, 2})}, {2, 1, 2, 1, 1, 1, coded("F04ABF", 3, 99996, {1, 2})},
-      {2, 1, 2, 2, 1, 1, coded("F04ABF", 3, 99995, {1, 2})}, {2, 1, 2, 2, 2, 1, coded("F04ABF", 3, 99994, {1, 2})},
-      {0, 1, 0, 1, 1, 1, coded("F04ABF", 3, 99997, {0, 0})},
+      {-1, 1, 1, 1, 1, 1, coded_record("F04ABF", 3, 99999, {-1})},
+      {2, -1, 2, 2, 2, 2, coded_record("F04ABF", 3, 99998, {-1})},
+      {2, 1, 1, 1, 1, 1, coded_record("F04ABF", 3, 99997, {1, 2})},
+      {2, 1, 2, 1, 1, 1, coded_record("F04ABF", 3, 99996, {1, 2})},
+      {2, 1, 2, 2, 1, 1, coded_record("F04ABF", 3, 99995, {1, 2})},
+      {2, 1, 2, 2, 2, 1, coded_record("F04ABF", 3, 99994, {1, 2})},
+      {0, 1, 0, 1, 1, 1, coded_record("F04ABF", 3, 99997, {0, 0})},
   };
   for (const Case &k : cases) {
     ifail = 1;
     qel::F04ABF(a.data(), &k.ia, b, &k.ib, &k.n, &k.m, c, &k.ic, wk, bb, &k.ibb, errbuf, 200, &ifail);
     EXPECT_EQ(ifail, 3);
-    EXPECT_EQ(record_of(errbuf), k.record);
+    EXPECT_EQ(record_text(errbuf), k.record);
   }
 }
 
@@ -474,7 +471,7 @@ TEST(F04agf, SolvesFromTheFactorFormAndRestoresP) {
     int ifail = 1;
     qel::F04AGF(&mode, &n, &two, a.data(), &a.ld, wk.data(), b.data(), &ib, x.data(), &x.ld, errbuf, 200, &ifail);
     EXPECT_EQ(ifail, 0);
-    EXPECT_LT(column_error_of(x, ref_of(ref::kSpdX), 5, 2), 64 * kEps);
+    EXPECT_LT(column_error(x, ref_of(ref::kSpdX), 5, 2), 64 * kEps);
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(wk[i], 1.0 / (1.0 / p0[i]));
       for (int j = 0; j < 5; ++j) EXPECT_EQ(a(i, j), factor(i, j));
@@ -484,13 +481,13 @@ TEST(F04agf, SolvesFromTheFactorFormAndRestoresP) {
     int mode, n, ir, ia, ix, ib;
     std::string record, lines;
   } cases[] = {
-      {0, 0, 1, 1, 1, 1, coded("F04AGF", 1, 99999, {0}), " ** On entry, N .lt. 1: N =               0.\n"},
-      {0, 2, 0, 2, 2, 2, coded("F04AGF", 1, 99998, {0}), " ** On entry, IR .lt. 1: IR =               0.\n"},
-      {0, 2, 1, 1, 2, 2, coded("F04AGF", 1, 99997, {1, 2}),
+      {0, 0, 1, 1, 1, 1, coded_record("F04AGF", 1, 99999, {0}), " ** On entry, N .lt. 1: N =               0.\n"},
+      {0, 2, 0, 2, 2, 2, coded_record("F04AGF", 1, 99998, {0}), " ** On entry, IR .lt. 1: IR =               0.\n"},
+      {0, 2, 1, 1, 2, 2, coded_record("F04AGF", 1, 99997, {1, 2}),
        " ** On entry, IA .lt. N:\n    IA =               1, N =               2.\n"},
-      {0, 2, 1, 2, 1, 2, coded("F04AGF", 1, 99996, {1, 2}),
+      {0, 2, 1, 2, 1, 2, coded_record("F04AGF", 1, 99996, {1, 2}),
        " ** On entry, IX .lt. N:\n    IX =               1, N =               2.\n"},
-      {0, 2, 1, 2, 2, 1, coded("F04AGF", 1, 99995, {1, 2}),
+      {0, 2, 1, 2, 2, 1, coded_record("F04AGF", 1, 99995, {1, 2}),
        " ** On entry, IB .lt. N:\n    IB =               1, N =               2.\n"},
   };
   double x[4], b[4] = {1, 1, 1, 1};
@@ -499,11 +496,11 @@ TEST(F04agf, SolvesFromTheFactorFormAndRestoresP) {
     int ifail = 1;
     qel::F04AGF(&c.mode, &c.n, &c.ir, a.data(), &c.ia, wk.data(), b, &c.ib, x, &c.ix, errbuf, 200, &ifail);
     EXPECT_EQ(ifail, 1);
-    EXPECT_EQ(record_of(errbuf), c.record);
+    EXPECT_EQ(record_text(errbuf), c.record);
     qel::testing::Capture out(STDOUT_FILENO);
     ifail = -1;
     qel::F04AGF(&c.mode, &c.n, &c.ir, a.data(), &c.ia, wk.data(), b, &c.ib, x, &c.ix, errbuf, 200, &ifail);
-    EXPECT_EQ(out.text(), soft_exit(c.lines, "F04AGF", 1));
+    EXPECT_EQ(out.text(), soft_failure_output(c.lines, "F04AGF", 1));
   }
 }
 
@@ -513,9 +510,12 @@ TEST(F04aff, SizesRefusedBeforeAnythingIsWritten) {
     int n, m, ia, ib, ix, ibb;
     std::string record;
   } cases[] = {
-      {0, 1, 1, 1, 1, 1, coded("F04AFF", 2, 99998, {0})},    {2, 0, 2, 2, 2, 2, coded("F04AFF", 2, 99997, {0})},
-      {2, 1, 1, 2, 2, 2, coded("F04AFF", 2, 99996, {1, 2})}, {2, 1, 2, 1, 2, 2, coded("F04AFF", 2, 99995, {1, 2})},
-      {2, 1, 2, 2, 1, 2, coded("F04AFF", 2, 99994, {1, 2})}, {2, 1, 2, 2, 2, 1, coded("F04AFF", 2, 99993, {1, 2})},
+      {0, 1, 1, 1, 1, 1, coded_record("F04AFF", 2, 99998, {0})},
+      {2, 0, 2, 2, 2, 2, coded_record("F04AFF", 2, 99997, {0})},
+      {2, 1, 1, 2, 2, 2, coded_record("F04AFF", 2, 99996, {1, 2})},
+      {2, 1, 2, 1, 2, 2, coded_record("F04AFF", 2, 99995, {1, 2})},
+      {2, 1, 2, 2, 1, 2, coded_record("F04AFF", 2, 99994, {1, 2})},
+      {2, 1, 2, 2, 2, 1, coded_record("F04AFF", 2, 99993, {1, 2})},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.record.substr(0, 30));
@@ -527,7 +527,7 @@ TEST(F04aff, SizesRefusedBeforeAnythingIsWritten) {
     char errbuf[200];
     qel::F04AFF(&c.n, &c.m, a, &c.ia, p, b, &c.ib, &eps, x, &c.ix, bb, &c.ibb, &k, errbuf, 200, &ifail);
     EXPECT_EQ(ifail, 2);
-    EXPECT_EQ(record_of(errbuf), c.record);
+    EXPECT_EQ(record_text(errbuf), c.record);
     EXPECT_EQ(k, -9);
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(x[i], -3.0);
@@ -546,7 +546,7 @@ TEST(F04aff, SizesRefusedBeforeAnythingIsWritten) {
   qel::F04AFF(&n, &one, h.data(), &h.ld, r.wk.data(), b.data(), &n, &eps, x.data(), &n, bb.data(), &n, &k, errbuf,
               200, &ifail);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(record_of(errbuf), coded("F04AFF", 1, 99999));
+  EXPECT_EQ(record_text(errbuf), coded_record("F04AFF", 1, 99999));
   EXPECT_GE(k, 2);
 }
 

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/lu/internal.h"
-#include "platform/testing/testing.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
-#include "worker_test_support.h"
+#include "platform/testing/testing.h"
 
 namespace {
 
 using lu_test::CMatrix;
-using lu_test::coded;
-using lu_test::column_error_of;
-using lu_test::record_of;
+using lu_test::column_error;
 using lu_test::ref_of;
+using qel::testing::coded_record;
+using qel::testing::record_text;
 namespace ref = lu_reference;
 
 constexpr double kEps = DBL_EPSILON / 2;
@@ -79,7 +79,7 @@ TEST(F07adg, SolvesBothSystemsWithOneAndSeveralRightHandSides) {
     const int n = 5, nrhs = 3;
     qel::F07AEG(trans, 1, &n, &nrhs, a.data(), &a.ld, piv.data(), b.data(), &b.ld, &info);
     EXPECT_EQ(info, 0);
-    EXPECT_LT(column_error_of(b, ref_of(x), 5, 3), 64 * kEps);
+    EXPECT_LT(column_error(b, ref_of(x), 5, 3), 64 * kEps);
     EXPECT_TRUE(b.padding_intact(5));
     for (int j = 0; j < 3; ++j) {
       std::vector<double> col(5);
@@ -103,14 +103,16 @@ TEST(F07adg, BlockedPathMatchesTheReferenceAndTheUnblockedFactors) {
     std::vector<double> piv;
     ASSERT_EQ(factorise(a, piv), 0);
     EXPECT_EQ(piv, piv1);
-    EXPECT_LT(column_error_of(a, [&](int i, int j) { return unblocked(i, j); }, 9, 9), 64 * kEps);
+    EXPECT_LT(column_error(
+                  a, [&](int i, int j) { return unblocked(i, j); }, 9, 9),
+              64 * kEps);
     EXPECT_TRUE(a.padding_intact(9));
     CMatrix b = CMatrix::from(ref::kBlockB);
     int info = -99;
     const int n = 9, nrhs = 2;
     qel::F07AEG("N", 1, &n, &nrhs, a.data(), &a.ld, piv.data(), b.data(), &b.ld, &info);
     EXPECT_EQ(info, 0);
-    EXPECT_LT(column_error_of(b, ref_of(ref::kBlockX), 9, 2), 256 * kEps);
+    EXPECT_LT(column_error(b, ref_of(ref::kBlockX), 9, 2), 256 * kEps);
     // The determinant through F03AFF on the blocked path.
     CMatrix c = CMatrix::from(ref::kBlockA);
     double d1 = 0.0, eps = 0.0;
@@ -293,7 +295,7 @@ TEST(F03aff, DeterminantsAndHandCases) {
     const int n = 5;
     qel::F03AFF(&n, &eps, a.data(), &a.ld, &d1, &id, p.data(), errbuf, 200, &ifail);
     EXPECT_EQ(ifail, 0);
-    EXPECT_EQ(record_of(errbuf).substr(0, 4), "NONE");
+    EXPECT_EQ(record_text(errbuf).substr(0, 4), "NONE");
     EXPECT_EQ(id, ref::kGeneralDete);
     EXPECT_NEAR(d1, ref::kGeneralDet1, 32 * kEps);
   }
@@ -333,28 +335,28 @@ TEST(F03aff, FailuresAndRecords) {
     int n, ia;
     std::string record, lines;
   } cases[] = {
-      {-1, 1, coded("F03AFF", 2, 99999, {-1}), " ** On entry, N .lt. 0: N =              -1.\n"},
-      {3, 2, coded("F03AFF", 2, 99998, {2, 3}),
+      {-1, 1, coded_record("F03AFF", 2, 99999, {-1}), " ** On entry, N .lt. 0: N =              -1.\n"},
+      {3, 2, coded_record("F03AFF", 2, 99998, {2, 3}),
        " ** On entry, IA .lt. max(1,N): IA =               2, N =               3.\n"},
   };
   for (const Case &c : cases) {
     int ifail = 1;
     qel::F03AFF(&c.n, &eps, a, &c.ia, &d1, &id, p, errbuf, 200, &ifail);
     EXPECT_EQ(ifail, 2);
-    EXPECT_EQ(record_of(errbuf), c.record);
+    EXPECT_EQ(record_text(errbuf), c.record);
     EXPECT_EQ(d1, -9.0);
     EXPECT_EQ(id, -9);
     qel::testing::Capture out(STDOUT_FILENO);
     ifail = -1;
     qel::F03AFF(&c.n, &eps, a, &c.ia, &d1, &id, p, errbuf, 200, &ifail);
-    EXPECT_EQ(out.text(), lu_test::soft_exit(c.lines, "F03AFF", 2));
+    EXPECT_EQ(out.text(), qel::testing::soft_failure_output(c.lines, "F03AFF", 2));
   }
   // Rows 1 and 2 equal: approximately singular.
   const int n = 3, ia = 3;
   int ifail = 1;
   qel::F03AFF(&n, &eps, a, &ia, &d1, &id, p, errbuf, 200, &ifail);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(record_of(errbuf), coded("F03AFF", 1, 99997));
+  EXPECT_EQ(record_text(errbuf), coded_record("F03AFF", 1, 99997));
   EXPECT_EQ(d1, 0.0);
   EXPECT_EQ(id, 0);
 }
@@ -384,12 +386,12 @@ TEST(F04arf, SolvesOneRightHandSide) {
   ifail = 1;
   qel::F04ARF(sing, &two, b.data(), &two, c.data(), wk.data(), errbuf, 200, &ifail);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(record_of(errbuf), coded("F04ARF", 1, 99997));
+  EXPECT_EQ(record_text(errbuf), coded_record("F04ARF", 1, 99997));
   ifail = 1;
   const int minus = -4;
   qel::F04ARF(sing, &two, b.data(), &minus, c.data(), wk.data(), errbuf, 200, &ifail);
   EXPECT_EQ(ifail, 2);
-  EXPECT_EQ(record_of(errbuf), coded("F04ARF", 2, 99999, {-4}));
+  EXPECT_EQ(record_text(errbuf), coded_record("F04ARF", 2, 99999, {-4}));
 }
 
 TEST(F01aaz, InverseAndFailures) {
@@ -401,7 +403,7 @@ TEST(F01aaz, InverseAndFailures) {
     int ifail = 1;
     qel::F01AAZ(a.data(), &a.ld, &n, x.data(), &x.ld, p.data(), &ifail);
     EXPECT_EQ(ifail, 0);
-    EXPECT_LT(column_error_of(x, ref_of(ref::kGeneralInv), 5, 5), 64 * kEps);
+    EXPECT_LT(column_error(x, ref_of(ref::kGeneralInv), 5, 5), 64 * kEps);
     EXPECT_TRUE(x.padding_intact(5));
   }
   {
@@ -412,7 +414,7 @@ TEST(F01aaz, InverseAndFailures) {
     int ifail = 1;
     qel::F01AAZ(a.data(), &a.ld, &n, x.data(), &x.ld, p.data(), &ifail);
     EXPECT_EQ(ifail, 0);
-    EXPECT_LT(column_error_of(x, ref_of(ref::kHilbert6Inv), 6, 6), 1e-8);
+    EXPECT_LT(column_error(x, ref_of(ref::kHilbert6Inv), 6, 6), 1e-8);
   }
   // Failures carry no records: singular 1, N or IA 2, IX 3 (nothing
   // written).
@@ -442,7 +444,7 @@ TEST(F01aaz, InverseAndFailures) {
     qel::testing::Capture out(STDOUT_FILENO);
     ifail = -1;
     qel::F01AAZ(a, &c.ia, &c.n, x, &c.ix, p, &ifail);
-    EXPECT_EQ(out.text(), lu_test::soft_exit("", "F01AAZ", c.ifail));
+    EXPECT_EQ(out.text(), qel::testing::soft_failure_output("", "F01AAZ", c.ifail));
   }
 }
 

@@ -8,13 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "failure_table.h"
 #include "foundation/qel_foundation.h"
+#include "innerprod_reference.h"
 #include "platform/fpu_mode.h"
 #include "support/innerprod/internal.h"
 #include "testing.h"
-#include "innerprod_reference.h"
 
 namespace {
+
+using qel::testing::coded_record;
 
 using innerprod_reference::Case;
 using innerprod_reference::kCases;
@@ -162,12 +165,6 @@ TEST(X03aac, StepChecks) {
   EXPECT_STREQ(fail.message, "QE_BAD_PARAM:\n  On entry, parameter d2 had an illegal value.");
 }
 
-std::string coded(const char *text) {
-  std::string s = text;
-  s.resize(199, ' ');
-  return s;
-}
-
 TEST(X03aaf, Checks) {
   const double v[8] = {};
   struct Check {
@@ -194,7 +191,7 @@ TEST(X03aaf, Checks) {
     SCOPED_TRACE(c.record);
     Result r = call_x03aaf(v, c.size_a, v, c.size_b, c.n, c.stepa, c.stepb, 0.0, 0.0, 1);
     EXPECT_EQ(r.ifail, c.ifail);
-    EXPECT_EQ(r.record, coded(c.record));
+    EXPECT_EQ(r.record, coded_record(c.record));
     EXPECT_EQ(r.d1, -777.0);
     qel::testing::Capture out(STDOUT_FILENO);
     r = call_x03aaf(v, c.size_a, v, c.size_b, c.n, c.stepa, c.stepb, 0.0, 0.0, 1, -1);

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/internal.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/tests/quadrature_helpers.h"
 #include "testing.h"
 
 namespace {
+
+using qel::testing::coded_record;
 
 using namespace qel;
 using namespace qel::quadtest;
@@ -41,12 +44,6 @@ double divergent(double x, void *) { return std::pow(x, -1.1); }
 // Not integrable at x = +-0.7, decaying like 1/x^3.
 double pole_at_07(double x, void *) { return 1.0 / std::fabs(x - 0.7) / (1.0 + x * x); }
 double pole_at_minus_07(double x, void *) { return 1.0 / std::fabs(x + 0.7) / (1.0 + x * x); }
-
-std::string coded(const std::string &head_and_values) {
-  std::string s = head_and_values;
-  s.resize(199, ' ');
-  return s;
-}
 
 // ---------------------------------------------------------------------------
 // The loops
@@ -355,7 +352,7 @@ TEST(QuadratureWorkers, WorkspaceAndInfChecks) {
     }
     const std::string name = c.amf ? "D01AMF" : "D01AJF";
     EXPECT_EQ(ifail, 6) << c.what;
-    EXPECT_EQ(std::string(errbuf), coded(c.record)) << c.what;
+    EXPECT_EQ(std::string(errbuf), coded_record(c.record)) << c.what;
     EXPECT_EQ(out.text(), c.printed + " ** ABNORMAL EXIT from QEL Library routine " + name +
                               ": IFAIL =     6\n ** QEL soft failure - control returned\n")
         << c.what;
@@ -443,7 +440,7 @@ TEST(QuadratureWorkers, FailuresOfTheLoop) {
     }
     const std::string name = c.amf ? "D01AMF" : "D01AJF";
     EXPECT_EQ(w.ifail, c.ifail) << c.what;
-    EXPECT_EQ(std::string(errbuf), coded(c.record)) << c.what;
+    EXPECT_EQ(std::string(errbuf), coded_record(c.record)) << c.what;
     EXPECT_EQ(out.text(), c.printed + " ** ABNORMAL EXIT from QEL Library routine " + name + ": IFAIL =     " +
                               std::to_string(c.ifail) + "\n ** QEL soft failure - control returned\n")
         << c.what;

@@ -11,12 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/worker.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/patterson_rules.h"
 #include "testing.h"
 
 namespace {
+
+using qel::testing::coded_record;
 
 using namespace qel;
 
@@ -87,12 +90,6 @@ Outcome run(bool by_reference, Problem &p, double ya, double yb, double absacc, 
     byval::D01DAF(ya, yb, by_value_phi1, by_value_phi2, by_value_f, absacc, &o.ans, &o.npts, &p, &o.ifail);
   }
   return o;
-}
-
-std::string coded(const std::string &text) {
-  std::string s = text;
-  s.resize(199, ' ');
-  return s;
 }
 
 TEST(TwoDimensionalQuadrature, RegionsWithClosedFormIntegrals) {
@@ -249,7 +246,7 @@ TEST(TwoDimensionalQuadrature, FailureCounts) {
     }
     EXPECT_EQ(r.ifail, c.ifail) << c.what;
     EXPECT_EQ(r.npts, c.npts) << c.what;
-    EXPECT_EQ(r.record, coded(c.record)) << c.what;
+    EXPECT_EQ(r.record, coded_record(c.record)) << c.what;
     // The answer is written all the same: the last stage's estimates agree.
     EXPECT_EQ(v.ans, r.ans) << c.what;
   }

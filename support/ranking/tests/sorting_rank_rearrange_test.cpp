@@ -11,21 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "support/ranking/internal.h"
 #include "testing.h"
 
 namespace {
 
+using qel::testing::coded_record;
+
 #include "sorting_reference.inc"
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kUntouched = -777;
-
-std::string coded(const char *head_and_values) {
-  std::string s = head_and_values;
-  s.resize(199, ' ');
-  return s;
-}
 
 // A section M1..M2 inside a larger 1-based array: values and ranks outside
 // the section carry guard values that must survive.
@@ -251,7 +248,7 @@ TEST(M01daf, Checks) {
     s.m2 = c.m2;
     std::string record;
     EXPECT_EQ(rank_ref(s, c.order, 1, &record), c.ifail);
-    EXPECT_EQ(record, coded(c.coded));
+    EXPECT_EQ(record, coded_record(c.coded));
     qel::testing::Capture out(STDOUT_FILENO);
     EXPECT_EQ(rank_val(s, c.order, -1), c.ifail);
     EXPECT_EQ(out.text(), c.byval_text + " ** ABNORMAL EXIT from QEL Library routine M01DAF: IFAIL =     " +
@@ -322,7 +319,7 @@ TEST(M01eaf, RepeatedValueRestoresTheRanks) {
     EXPECT_EQ(by_value ? eaf_val(rv, 1, 3, irank) : eaf_ref(rv, 1, 3, irank, 1, &record), 3);
     EXPECT_EQ(irank, (std::vector<int>{2, 2, 1}));
     if (!by_value) {
-      EXPECT_EQ(record, coded("M01EAF     3 99995     1                2"));
+      EXPECT_EQ(record, coded_record("M01EAF     3 99995     1                2"));
     }
   }
 }
@@ -334,7 +331,7 @@ TEST(M01eaf, OutOfRangeRestoresTheRanks) {
   EXPECT_EQ(eaf_ref(rv, 1, 4, irank, 1, &record), 2);
   EXPECT_EQ(irank, (std::vector<int>{3, 4, 2, 5}));
   EXPECT_EQ(rv, (std::vector<double>{1, 2, 3, 4}));
-  EXPECT_EQ(record, coded("M01EAF     2 99996     2                4                5"));
+  EXPECT_EQ(record, coded_record("M01EAF     2 99996     2                4                5"));
 }
 
 TEST(M01eaf, SingleElementSection) {
@@ -419,14 +416,14 @@ TEST(M01ecf, Failures) {
   std::vector<int> irank = {7, 7, 7};
   std::string record;
   EXPECT_EQ(ecf(ch, 256, 1, 3, irank, &record), 2);  // before IRANK is looked at
-  EXPECT_EQ(record, coded("M01ECF     2 99996     1              256"));
+  EXPECT_EQ(record, coded_record("M01ECF     2 99996     1              256"));
   EXPECT_EQ(ecf(ch, 256, 3, 1, irank, &record), 1);  // the section first
-  EXPECT_EQ(record, coded("M01ECF     1 99997     2                3                1"));
+  EXPECT_EQ(record, coded_record("M01ECF     1 99997     2                3                1"));
   EXPECT_EQ(ecf(ch, 3, 1, 3, irank, &record), 3);
-  EXPECT_EQ(record, coded("M01ECF     3 99995     2                1                7"));
+  EXPECT_EQ(record, coded_record("M01ECF     3 99995     2                1                7"));
   irank = {2, 1, 1};
   EXPECT_EQ(ecf(ch, 3, 1, 3, irank, &record), 4);
-  EXPECT_EQ(record, coded("M01ECF     4 99994     1                1"));
+  EXPECT_EQ(record, coded_record("M01ECF     4 99994     1                1"));
   EXPECT_EQ(irank, (std::vector<int>{2, 1, 1}));
 
   qel::testing::Capture out(STDOUT_FILENO);
@@ -477,7 +474,7 @@ TEST(M01zaf, HandWorkedCases) {
         EXPECT_EQ(p, c.out);
       }
       if (!by_value) {
-        EXPECT_EQ(record, coded(c.coded));
+        EXPECT_EQ(record, coded_record(c.coded));
       }
     }
   }

@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "support/ranking/internal.h"
 #include "testing.h"
 
 namespace {
+
+using qel::testing::coded_record;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -24,12 +27,6 @@ QelErrorRecord quiet_record() {
   QelErrorRecord rec{};
   rec.code = -1;
   return rec;
-}
-
-std::string coded(const char *head_and_values) {
-  std::string s = head_and_values;
-  s.resize(199, ' ');
-  return s;
 }
 
 // Data shapes that trouble quicksorts: ties, runs, organ pipes, a sawtooth
@@ -293,7 +290,7 @@ TEST(M01caf, ByReferenceChecksWriteRecordsAndCodedRecord) {
     // needs at least one character).
     const char *order = c.order[0] ? c.order : " ";
     EXPECT_EQ(ref_caf(v, c.m1, c.m2, order, 1, &record), c.ifail);
-    EXPECT_EQ(record, coded(c.coded));
+    EXPECT_EQ(record, coded_record(c.coded));
     EXPECT_EQ(v[0], 9.0);  // nothing sorted on a failure
     EXPECT_EQ(v[8], 1.0);
 
@@ -343,11 +340,11 @@ TEST(M01Ordered, EachRoutineReportsUnderItsOwnName) {
     qel::testing::Capture out(STDOUT_FILENO);
     c.call(1, 3, "Q", buf, &ifail, dv, iv, irank);
     EXPECT_EQ(ifail, 2);
-    EXPECT_EQ(std::string(buf), coded((name + "     2 99996     1 Q").c_str()));
+    EXPECT_EQ(std::string(buf), coded_record((name + "     2 99996     1 Q").c_str()));
     ifail = -1;
     c.call(1, -2, "A", buf, &ifail, dv, iv, irank);
     EXPECT_EQ(ifail, 1);
-    EXPECT_EQ(std::string(buf), coded((name + "     1 99999     1               -2").c_str()));
+    EXPECT_EQ(std::string(buf), coded_record((name + "     1 99999     1               -2").c_str()));
     EXPECT_EQ(out.text(), " ** On entry, ORDER has an illegal value: ORDER = 'Q'.\n"
                           " ** ABNORMAL EXIT from QEL Library routine " + name + ": IFAIL =     2\n"
                           " ** QEL soft failure - control returned\n"
@@ -366,7 +363,7 @@ TEST(M01caf, SuccessLeavesNoneAndPrintsNothing) {
   qel::testing::Capture out(STDOUT_FILENO);
   EXPECT_EQ(ref_caf(v, 1, 3, "A", 0, &record), 0);
   EXPECT_EQ(out.text(), "");
-  EXPECT_EQ(record, coded("NONE"));
+  EXPECT_EQ(record, coded_record("NONE"));
 }
 
 TEST(M01caf, ByValueTexts) {

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/worker.h"
 #include "support/zeros/internal.h"
 #include "testing.h"
 
 namespace {
+
+using qel::testing::coded_record;
 
 using namespace qel;
 
@@ -240,12 +243,6 @@ TEST(ZeroFinder, IfailIsWrittenOnlyWhenTheSearchEnds) {
   }
 }
 
-std::string coded(const std::string &text) {
-  std::string s = text;
-  s.resize(199, ' ');
-  return s;
-}
-
 TEST(ZeroFinder, SameSignAtTheStartFails) {
   const Function f = [](double x) { return x * x + 1.0; };
   for (const Flavour fl : kFlavours) {
@@ -263,7 +260,7 @@ TEST(ZeroFinder, SameSignAtTheStartFails) {
         break;
       case Flavour::kByReference:
         EXPECT_EQ(s.ifail, 1);
-        EXPECT_EQ(s.record, coded("C05AZF     1 99996     0"));
+        EXPECT_EQ(s.record, coded_record("C05AZF     1 99996     0"));
         break;
     }
   }
@@ -305,7 +302,7 @@ TEST(ZeroFinder, APoleEndsWithTheProbablePoleFailure) {
         break;
       case Flavour::kByReference:
         EXPECT_EQ(s.ifail, 4);
-        EXPECT_EQ(s.record, coded("C05AZF     4 99994     0"));
+        EXPECT_EQ(s.record, coded_record("C05AZF     4 99994     0"));
         break;
     }
   }
@@ -331,7 +328,7 @@ TEST(ZeroFinder, ToleranceTooSmallEndsTheSearchInsteadOfLooping) {
         break;
       case Flavour::kByReference:
         EXPECT_EQ(s.ifail, 5);
-        EXPECT_EQ(s.record, coded("C05AZF     5 99995     1   0.1000E-19"));
+        EXPECT_EQ(s.record, coded_record("C05AZF     5 99995     1   0.1000E-19"));
         break;
     }
   }
@@ -364,7 +361,7 @@ TEST(ZeroFinder, ToleranceTooSmallPrintsItsFourRecords) {
             " ** QEL soft failure - control returned\n");
   EXPECT_EQ(s.ifail, 5);
   EXPECT_EQ(s.ind, 0);
-  EXPECT_EQ(std::string(errbuf), coded("C05AZF     5 99995     1   0.1000E-05"));
+  EXPECT_EQ(std::string(errbuf), coded_record("C05AZF     5 99995     1   0.1000E-05"));
   // The pole and tolerance failures leave y as it was on entry.
   EXPECT_EQ(s.y, 2.0);
 }
@@ -423,7 +420,7 @@ TEST(ZeroFinder, ArgumentChecksInOrder) {
         case Flavour::kByReference:
           EXPECT_EQ(s.ind, 0);
           EXPECT_EQ(s.ifail, c.ifail) << c.message;
-          EXPECT_EQ(s.record, coded(c.record)) << c.message;
+          EXPECT_EQ(s.record, coded_record(c.record)) << c.message;
           break;
       }
     }
