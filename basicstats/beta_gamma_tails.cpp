@@ -5,7 +5,6 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/real_argument_checks.h"
-#include "basicstats/worker_rows.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"

@@ -472,15 +472,15 @@ void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *pr
   static const char kName[] = "g01bjc";
   const double h = n;
   if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
   } else if (!(p > 0.0)) {
     qel_report<QE_REAL_ARG_LE>(fail, kName, "p", "0.0", "p", p);
   } else if (p >= 1.0) {
     qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
   } else if (k < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", static_cast<long>(k));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", k);
   } else if (k > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", static_cast<long>(k), "n", static_cast<long>(n), "k", "n");
+    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", k, "n", n, "k", "n");
   } else if (h * x02ajc() > 1.0) {
     qel_report<QE_ARG_TOO_LARGE>(fail, kName, "n");
   } else if (h * p * (1.0 - p) > 1.0e6) {
@@ -497,7 +497,7 @@ void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob
   if (!(rlamda > 0.0)) {
     qel_report<QE_REAL_ARG_LE>(fail, kName, "rlamda", "0.0", "rlamda", rlamda);
   } else if (k < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", static_cast<long>(k));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", k);
   } else if (rlamda > 1.0e6) {
     qel_report<QE_REAL_ARG_GT>(fail, kName, "rlamda", "1.0e6", "rlamda", rlamda);
   } else if (poisson_probabilities<Checked>(rlamda, k, prob_le, prob_gt, prob_eq) != 0) {
@@ -512,24 +512,24 @@ void g01blc(int n, int l, int m, int k, double *prob_le, double *prob_gt, double
   const double N = n, L = l, M = m;
   const double variance = n <= 1 ? 0.0 : L * M * (N - L) * (N - M) / (N * N * (N - 1.0));
   if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
   } else if (l < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "l", "0", "l", static_cast<long>(l));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "l", "0", "l", l);
   } else if (l > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "l", static_cast<long>(l), "n", static_cast<long>(n), "l", "n");
+    qel_report<QE_2_INT_ARG_GT>(fail, kName, "l", l, "n", n, "l", "n");
   } else if (m < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", m);
   } else if (m > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n), "m", "n");
+    qel_report<QE_2_INT_ARG_GT>(fail, kName, "m", m, "n", n, "m", "n");
   } else if (k < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", static_cast<long>(k));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", k);
   } else if (k > l) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", static_cast<long>(k), "l", static_cast<long>(l), "k", "l");
+    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", k, "l", l, "k", "l");
   } else if (k > m) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", static_cast<long>(k), "m", static_cast<long>(m), "k", "m");
+    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", k, "m", m, "k", "m");
   } else if (static_cast<std::int64_t>(k) < static_cast<std::int64_t>(l) + m - n) {
-    qel_report<QE_4_INT_ARG_CONS>(fail, kName, "k", static_cast<long>(k), "l", static_cast<long>(l), "m",
-                                  static_cast<long>(m), "n", static_cast<long>(n), "k >= l + m - n");
+    qel_report<QE_4_INT_ARG_CONS>(fail, kName, "k", k, "l", l, "m",
+                                  m, "n", n, "k >= l + m - n");
   } else if (N * x02ajc() > 1.0) {
     qel_report<QE_ARG_TOO_LARGE>(fail, kName, "n");
   } else if (variance > 1.0e6) {

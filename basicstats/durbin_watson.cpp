@@ -83,7 +83,7 @@ extern "C" void g01epc(int n, int ip, double d, double *pdl, double *pdu, QelErr
     return;
   }
   if (ip >= n) {
-    qel_report<QE_INT_2>(fail, kName, "n", static_cast<long>(n), "ip", static_cast<long>(ip), "n>ip");
+    qel_report<QE_INT_2>(fail, kName, "n", n, "ip", ip, "n>ip");
     return;
   }
   Workspace<double> work(n < 1 ? 1 : static_cast<std::int64_t>(n));

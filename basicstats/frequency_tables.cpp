@@ -383,18 +383,18 @@ extern "C" void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary
     return;
   }
   if (num_class < 2) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "num_class", "2", "num_class", static_cast<long>(num_class));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "num_class", "2", "num_class", num_class);
     return;
   }
   if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
     return;
   }
   if (class_ind == Qel_ClassBoundaryUser) {
     for (int i = 1; i <= num_class - 2; ++i) {
       if (!(cint[i] > cint[i - 1])) {
-        qel_report<QE_NOT_STRICTLY_INCREASING>(fail, kName, "cint", "cint", static_cast<long>(i), cint[i], "cint",
-                                               static_cast<long>(i - 1), cint[i - 1]);
+        qel_report<QE_NOT_STRICTLY_INCREASING>(fail, kName, "cint", "cint", i, cint[i], "cint",
+                                               i - 1, cint[i - 1]);
         return;
       }
     }

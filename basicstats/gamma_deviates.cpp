@@ -8,7 +8,6 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/real_argument_checks.h"
-#include "basicstats/worker_rows.h"
 #include "foundation/internal.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -308,7 +307,7 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
         qel_report<QE_GAM_NOT_CONV>(fail, kName);
         return 0.0;
       case GammaStatus::kNotConverged:
-        qel_report<QE_ALG_NOT_CONV>(fail, kName, static_cast<long>(kMaxSteps));
+        qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
         return d.value;
       default:
         result = d.value;
@@ -338,7 +337,7 @@ extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
           qel_report<QE_GAM_NOT_CONV>(fail, kName);
           return 0.0;
         case QE_ALG_NOT_CONV:
-          qel_report<QE_ALG_NOT_CONV>(fail, kName, static_cast<long>(kMaxSteps));
+          qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
           return x;
         default:
           result = x;

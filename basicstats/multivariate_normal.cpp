@@ -245,11 +245,11 @@ extern "C" double g01hbc(Qel_TailKind tail, int n, const double a[], const doubl
   constexpr const char *kName = "g01hbc";
   qel_clear_record(fail);
   if (n < 1 || n > 10) {
-    qel_report<QE_INT_ARG_CONS>(fail, kName, "n", static_cast<long>(n), "1 <= n <= 10");
+    qel_report<QE_INT_ARG_CONS>(fail, kName, "n", n, "1 <= n <= 10");
     return 0.0;
   }
   if (tdsig < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdsig", static_cast<long>(tdsig), "n", static_cast<long>(n), "tdsig",
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdsig", tdsig, "n", n, "tdsig",
                                 "n");
     return 0.0;
   }
@@ -258,7 +258,7 @@ extern "C" double g01hbc(Qel_TailKind tail, int n, const double a[], const doubl
     return 0.0;
   }
   if (n >= 3 && maxpts < 4 * n) {
-    qel_report<QE_INT_ARG_CONS>(fail, kName, "maxpts", static_cast<long>(maxpts), "maxpts >= 4*n, if n >= 3");
+    qel_report<QE_INT_ARG_CONS>(fail, kName, "maxpts", maxpts, "maxpts >= 4*n, if n >= 3");
     return 0.0;
   }
   const char *letter;
@@ -285,7 +285,7 @@ extern "C" double g01hbc(Qel_TailKind tail, int n, const double a[], const doubl
   if (tail == Qel_Central) {
     for (int i = 0; i < n; ++i) {
       if (!(a[i] < b[i])) {
-        qel_report<QE_2_REAL_ARRAYS_CONS>(fail, kName, "a", static_cast<long>(i), a[i], "b", static_cast<long>(i),
+        qel_report<QE_2_REAL_ARRAYS_CONS>(fail, kName, "a", i, a[i], "b", i,
                                           b[i], "if tail = Qel_Central, a[i] < b[i], for i=0,1...,n-1");
         return 0.0;
       }

@@ -466,7 +466,7 @@ double g01gbc(double t, double df, double delta, double tol, int max_iter, QelEr
   static const char kName[] = "g01gbc";
   if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   if (max_iter < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", max_iter);
     return 0.0;
   }
   int ifail = 1;
@@ -474,7 +474,7 @@ double g01gbc(double t, double df, double delta, double tol, int max_iter, QelEr
   if (ifail == 0) {
     qel_report_success(kName, fail);
   } else if (ifail == 3) {
-    qel_report<QE_SERIES>(fail, kName, df, static_cast<long>(max_iter));
+    qel_report<QE_SERIES>(fail, kName, df, max_iter);
   } else if (ifail == 4) {
     qel_report<QE_PROBABILITY>(fail, kName);
   } else {
@@ -493,7 +493,7 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
     return 0.0;
   }
   if (max_iter < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", max_iter);
     return 0.0;
   }
   int ifail = 1;
@@ -503,7 +503,7 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
   } else if (ifail == 2) {
     qel_report<QE_POISSON_WEIGHT>(fail, kName);
   } else if (ifail == 3) {
-    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
   } else if (ifail == 5) {
     qel_report<QE_CHI_PROB>(fail, kName);
   } else {
@@ -525,7 +525,7 @@ double g01gdc(double f, double df1, double df2, double lambda, double tol, int m
     return 0.0;
   }
   if (max_iter < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", max_iter);
     return 0.0;
   }
   int ifail = 1;
@@ -533,7 +533,7 @@ double g01gdc(double f, double df1, double df2, double lambda, double tol, int m
   if (ifail == 0) {
     qel_report_success(kName, fail);
   } else if (ifail == 2) {
-    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
   } else if (ifail == 3) {
     qel_report<QE_PROB_F>(fail, kName);
   } else if (ifail == 4) {
@@ -563,7 +563,7 @@ double g01gec(double x, double a, double b, double lambda, double tol, int max_i
     return 0.0;
   }
   if (max_iter < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", max_iter);
     return 0.0;
   }
   int ifail = 1;
@@ -571,7 +571,7 @@ double g01gec(double x, double a, double b, double lambda, double tol, int max_i
   if (ifail == 0) {
     qel_report_success(kName, fail);
   } else if (ifail == 2) {
-    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
   } else if (ifail == 3) {
     qel_report<QE_PROB_LIMIT>(fail, kName);
   } else if (ifail == 4) {

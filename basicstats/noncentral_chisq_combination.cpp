@@ -218,11 +218,11 @@ extern "C" void g01jcc(const double a[], const int mult[], const double rlamda[]
     return;
   }
   if (n < 1) {
-    qel_report<QE_INT>(fail, kName, "n", static_cast<long>(n), "n >= 1");
+    qel_report<QE_INT>(fail, kName, "n", n, "n >= 1");
     return;
   }
   if (maxit < 1) {
-    qel_report<QE_INT>(fail, kName, "maxit", static_cast<long>(maxit), "maxit >= 1");
+    qel_report<QE_INT>(fail, kName, "maxit", maxit, "maxit >= 1");
     return;
   }
   Workspace<double> work(static_cast<std::int64_t>(n) + 2 * static_cast<std::int64_t>(maxit));

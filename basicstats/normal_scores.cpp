@@ -491,7 +491,7 @@ extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
     return;
   }
   if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
     return;
   }
   if (n == 1) {

@@ -91,7 +91,7 @@ extern "C" void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const doub
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01dhc";
   if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
     return;
   }
   if (!is_valid_tie(ties)) {

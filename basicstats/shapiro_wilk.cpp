@@ -60,11 +60,11 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
     return;
   }
   if (n < 3) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "3", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "3", "n", n);
     return;
   }
   if (n > 2000) {
-    qel_report<QE_INT_ARG_GT>(fail, kName, "n", "2000", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "n", "2000", "n", n);
     return;
   }
   bool all_equal = true;
@@ -80,7 +80,7 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
   for (int i = 2; i <= n; ++i) {
     const double v = x[i - 1];
     if (ascending ? v < x[i - 2] : x[i - 2] < v) {
-      qel_report<QE_NON_MONOTONIC>(fail, kName, "x", "x", static_cast<long>(i - 1), v);
+      qel_report<QE_NON_MONOTONIC>(fail, kName, "x", "x", i - 1, v);
       return;
     }
     const double delta = (v - mean) / i;

@@ -32,7 +32,7 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
   }
   if (n < 1) {
     *valid_count = 0;
-    qel_report<QE_INT_ARG_LE>(fail, kName, "n", "0", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LE>(fail, kName, "n", "0", "n", n);
     return;
   }
   if (x == nullptr) {
@@ -119,7 +119,7 @@ extern "C" void g01alc(int n, const double x[], double summary[5], QelErrorRecor
   constexpr const char *kName = "g01alc";
   qel_clear_record(fail);
   if (n < 5) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "5", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "5", "n", n);
     return;
   }
   if (x == nullptr) {

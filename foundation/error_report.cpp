@@ -84,6 +84,14 @@ void report_filled(QelErrorRecord *fail, const char *routine, int code, const ch
   va_end(ap);
 }
 
+void format_filled(char *buffer, std::size_t size, const char *format, ...) {
+  if (size == 0) return;
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buffer, size, format != nullptr ? format : "", ap);
+  va_end(ap);
+}
+
 }  // namespace detail
 
 void qel_report_text(QelErrorRecord *fail, const char *routine, int code, const char *format, ...) {

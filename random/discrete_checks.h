@@ -57,7 +57,7 @@ constexpr WorkerFailure qel_corrupt_vector_row(int ierror, int message) {
 // worker is then not called).
 inline bool qel_refuse_mode(int mode, const char *routine, QelErrorRecord *fail, int *ifail) {
   if (mode >= 0 && mode <= 3) return false;
-  qel_report<QE_INT>(fail, routine, "mode", static_cast<long>(mode), "0 <= mode <= 3");
+  qel_report<QE_INT>(fail, routine, "mode", mode, "0 <= mode <= 3");
   *ifail = 0;
   return true;
 }
@@ -65,7 +65,7 @@ inline bool qel_refuse_mode(int mode, const char *routine, QelErrorRecord *fail,
 // The public refusal of m < 0.
 inline bool qel_refuse_negative_m(int m, const char *routine, QelErrorRecord *fail, int *ifail) {
   if (m >= 0) return false;
-  qel_report<QE_INT>(fail, routine, "m", static_cast<long>(m), "m >= 0");
+  qel_report<QE_INT>(fail, routine, "m", m, "m >= 0");
   *ifail = 0;
   return true;
 }

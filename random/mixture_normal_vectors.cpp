@@ -281,7 +281,7 @@ void g05lzc(Qel_StorageOrder order, int mode, int n, const double xmu[], const d
       kRoutine, fail, {{xmu, "xmu"}, {c, "c"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         auto refuse = [&] { *ifail = 0; };
         if (n <= 0) {
-          qel_report<QE_INT>(fail, kRoutine, "n", static_cast<long>(n), "n>0");
+          qel_report<QE_INT>(fail, kRoutine, "n", n, "n>0");
           return refuse();
         }
         const std::int64_t nr64 = (static_cast<std::int64_t>(n) + 2) * (static_cast<std::int64_t>(n) + 1) / 2;
@@ -292,11 +292,11 @@ void g05lzc(Qel_StorageOrder order, int mode, int n, const double xmu[], const d
         const int nr = static_cast<int>(nr64);
         if (order == Qel_RowMajor) {
           if (ic <= 0) {
-            qel_report<QE_INT>(fail, kRoutine, "ic", static_cast<long>(ic), "ic > 0");
+            qel_report<QE_INT>(fail, kRoutine, "ic", ic, "ic > 0");
             return refuse();
           }
           if (ic < n) {
-            qel_report<QE_INT_2>(fail, kRoutine, "ic", static_cast<long>(ic), "n", static_cast<long>(n), "ic>=n");
+            qel_report<QE_INT_2>(fail, kRoutine, "ic", ic, "n", n, "ic>=n");
             return refuse();
           }
           Workspace<double> copy(static_cast<std::int64_t>(n) * n);

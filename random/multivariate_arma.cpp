@@ -760,19 +760,19 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
         // failure to decode.
         auto refuse = [&] { *ifail = 0; };
         if (k < 1) {
-          qel_report<QE_INT>(fail, kRoutine, "k", static_cast<long>(k), "k >= 1");
+          qel_report<QE_INT>(fail, kRoutine, "k", k, "k >= 1");
           return refuse();
         }
         if (p < 0) {
-          qel_report<QE_INT>(fail, kRoutine, "p", static_cast<long>(p), "p >= 0");
+          qel_report<QE_INT>(fail, kRoutine, "p", p, "p >= 0");
           return refuse();
         }
         if (q < 0) {
-          qel_report<QE_INT>(fail, kRoutine, "q", static_cast<long>(q), "q >= 0");
+          qel_report<QE_INT>(fail, kRoutine, "q", q, "q >= 0");
           return refuse();
         }
         if (n < 0) {
-          qel_report<QE_INT>(fail, kRoutine, "n", static_cast<long>(n), "n >= 0");
+          qel_report<QE_INT>(fail, kRoutine, "n", n, "n >= 0");
           return refuse();
         }
         // The reference vector's length, formed in double (exact below
@@ -799,24 +799,24 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
           return refuse();
         }
         if (pdv < 1) {
-          qel_report<QE_INT>(fail, kRoutine, "pdv", static_cast<long>(pdv), "pdv > 0");
+          qel_report<QE_INT>(fail, kRoutine, "pdv", pdv, "pdv > 0");
           return refuse();
         }
         if (pdv < k) {
-          qel_report<QE_INT_2>(fail, kRoutine, "pdv", static_cast<long>(pdv), "k", static_cast<long>(k), "pdv>=k");
+          qel_report<QE_INT_2>(fail, kRoutine, "pdv", pdv, "k", k, "pdv>=k");
           return refuse();
         }
         if (pdx < 1) {
-          qel_report<QE_INT>(fail, kRoutine, "pdx", static_cast<long>(pdx), "pdx > 0");
+          qel_report<QE_INT>(fail, kRoutine, "pdx", pdx, "pdx > 0");
           return refuse();
         }
         if (row_major && pdx < std::max(1, n)) {
-          qel_report<QE_INT_2>(fail, kRoutine, "n", static_cast<long>(n), "pdx", static_cast<long>(pdx),
+          qel_report<QE_INT_2>(fail, kRoutine, "n", n, "pdx", pdx,
                                "pdx >= max(1,n)");
           return refuse();
         }
         if (!row_major && pdx < k) {
-          qel_report<QE_INT_2>(fail, kRoutine, "pdx", static_cast<long>(pdx), "k", static_cast<long>(k), "pdx>=k");
+          qel_report<QE_INT_2>(fail, kRoutine, "pdx", pdx, "k", k, "pdx>=k");
           return refuse();
         }
         // The worker gets a k by k column-major copy of var and, for the

@@ -319,16 +319,16 @@ void g05qbc(Qel_StorageOrder order, int n, const double d[], double c[], int pdc
       "g05qbc", fail, {{d, "d"}, {c, "c"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         *ifail = 0;
         if (n <= 0) {
-          qel::qel_report<QE_INT>(fail, "g05qbc", "n", static_cast<long>(n), "n >= 1");
+          qel::qel_report<QE_INT>(fail, "g05qbc", "n", n, "n >= 1");
           return;
         }
         if (order == Qel_RowMajor) {
           if (pdc <= 0) {
-            qel::qel_report<QE_INT>(fail, "g05qbc", "pdc", static_cast<long>(pdc), "pdc > 0");
+            qel::qel_report<QE_INT>(fail, "g05qbc", "pdc", pdc, "pdc > 0");
             return;
           }
           if (pdc < n) {
-            qel::qel_report<QE_INT_2>(fail, "g05qbc", "pdc", static_cast<long>(pdc), "n", static_cast<long>(n),
+            qel::qel_report<QE_INT_2>(fail, "g05qbc", "pdc", pdc, "n", n,
                                       "pdc>=n");
             return;
           }

@@ -129,12 +129,12 @@ void g05qac(Qel_StorageOrder order, Qel_ApplySide side, Qel_InitMatrix init, int
         char side_name[32];
         x04mcc(side, side_name);
         if (m <= 0 || (m < 2 && side == Qel_LeftSide)) {
-          qel::qel_report<QE_ENUM_INT>(fail, "g05qac", "side", side_name, "m", static_cast<long>(m),
+          qel::qel_report<QE_ENUM_INT>(fail, "g05qac", "side", side_name, "m", m,
                                        "if (side == Qel_LeftSide) then m > 1 else m >= 1");
           return;
         }
         if (n <= 0 || (n < 2 && side == Qel_RightSide)) {
-          qel::qel_report<QE_ENUM_INT>(fail, "g05qac", "side", side_name, "n", static_cast<long>(n),
+          qel::qel_report<QE_ENUM_INT>(fail, "g05qac", "side", side_name, "n", n,
                                        "if (side == Qel_RightSide) then n > 1 else n >= 1");
           return;
         }
@@ -144,11 +144,11 @@ void g05qac(Qel_StorageOrder order, Qel_ApplySide side, Qel_InitMatrix init, int
         }
         if (order == Qel_RowMajor) {
           if (pda <= 0) {
-            qel::qel_report<QE_INT>(fail, "g05qac", "pda", static_cast<long>(pda), "pda > 0");
+            qel::qel_report<QE_INT>(fail, "g05qac", "pda", pda, "pda > 0");
             return;
           }
           if (pda < n) {
-            qel::qel_report<QE_INT_2>(fail, "g05qac", "pda", static_cast<long>(pda), "n", static_cast<long>(n),
+            qel::qel_report<QE_INT_2>(fail, "g05qac", "pda", pda, "n", n,
                                       "pda>=n");
             return;
           }

@@ -239,11 +239,11 @@ extern "C" void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, con
       [&](char *errbuf, int *ifail) {
         *ifail = 0;
         if (nrow <= 1) {
-          qel::qel_report<QE_INT>(fail, kName, "nrow", static_cast<long>(nrow), "nrow >= 2");
+          qel::qel_report<QE_INT>(fail, kName, "nrow", nrow, "nrow >= 2");
           return;
         }
         if (ncol <= 1) {
-          qel::qel_report<QE_INT>(fail, kName, "ncol", static_cast<long>(ncol), "ncol >= 2");
+          qel::qel_report<QE_INT>(fail, kName, "ncol", ncol, "ncol >= 2");
           return;
         }
         qel::Workspace<int> table(order == Qel_RowMajor ? static_cast<std::int64_t>(nrow) * ncol : 0);
@@ -251,11 +251,11 @@ extern "C" void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, con
         int ldx = pdx;
         if (order == Qel_RowMajor) {
           if (pdx <= 0) {
-            qel::qel_report<QE_INT>(fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0");
+            qel::qel_report<QE_INT>(fail, kName, "pdx", pdx, "pdx > 0");
             return;
           }
           if (pdx < ncol) {
-            qel::qel_report<QE_INT_2>(fail, kName, "pdx", static_cast<long>(pdx), "ncol", static_cast<long>(ncol),
+            qel::qel_report<QE_INT_2>(fail, kName, "pdx", pdx, "ncol", ncol,
                                       "pdx>=ncol");
             return;
           }

@@ -253,12 +253,12 @@ void g05pac(int mode, double xmean, int p, const double phi[], int q, const doub
       "g05pac", fail, {{phi, "phi"}, {theta, "theta"}, {var, "var"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {
         if (p < 0) {
-          qel::qel_report<QE_INT>(fail, "g05pac", "p", static_cast<long>(p), "p >= 0");
+          qel::qel_report<QE_INT>(fail, "g05pac", "p", p, "p >= 0");
           *ifail = 0;
           return;
         }
         if (q < 0) {
-          qel::qel_report<QE_INT>(fail, "g05pac", "q", static_cast<long>(q), "q >= 0");
+          qel::qel_report<QE_INT>(fail, "g05pac", "q", q, "q >= 0");
           *ifail = 0;
           return;
         }

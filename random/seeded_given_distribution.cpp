@@ -205,7 +205,7 @@ extern "C" void g05mzc(int mode, const double p[], int np, int ip1, Qel_ComputeK
           return;
         }
         if (np < 1) {
-          qel::qel_report<QE_INT>(fail, "g05mzc", "np", static_cast<long>(np), "np > 0");
+          qel::qel_report<QE_INT>(fail, "g05mzc", "np", np, "np > 0");
           *ifail = 0;
           return;
         }

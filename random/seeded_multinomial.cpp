@@ -206,11 +206,11 @@ extern "C" void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const dou
         *ifail = 0;
         if (qel::qel_refuse_mode(mode, kName, fail, ifail) || qel::qel_refuse_negative_m(m, kName, fail, ifail)) return;
         if (k < 2) {
-          qel::qel_report<QE_INT>(fail, kName, "k", static_cast<long>(k), "k >= 2");
+          qel::qel_report<QE_INT>(fail, kName, "k", k, "k >= 2");
           return;
         }
         if (n < 1) {
-          qel::qel_report<QE_INT>(fail, kName, "n", static_cast<long>(n), "n >= 1");
+          qel::qel_report<QE_INT>(fail, kName, "n", n, "n >= 1");
           return;
         }
         double q = p[0];
@@ -218,11 +218,11 @@ extern "C" void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const dou
         const int nr = qel::qel_clamped_length(20.0 * std::sqrt(q * (1.0 - q) * m) + 22.0);
         if (order == Qel_RowMajor) {
           if (pdx < 1) {
-            qel::qel_report<QE_INT>(fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0");
+            qel::qel_report<QE_INT>(fail, kName, "pdx", pdx, "pdx > 0");
             return;
           }
           if (pdx < k) {
-            qel::qel_report<QE_INT_2>(fail, kName, "pdx", static_cast<long>(pdx), "k", static_cast<long>(k),
+            qel::qel_report<QE_INT_2>(fail, kName, "pdx", pdx, "k", k,
                                       "pdx>=k");
             return;
           }

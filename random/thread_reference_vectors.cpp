@@ -355,7 +355,7 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
       // A NaN fails the comparison like a decrease.  Before p[0] the
       // comparison is with 0, which is what the message shows.
       if (!(p[k] >= prev)) {
-        qel::qel_report<QE_NOT_INCREASING>(fail, "g05exc", "p", "p", static_cast<long>(k) - 1, prev, "p", k, p[k]);
+        qel::qel_report<QE_NOT_INCREASING>(fail, "g05exc", "p", "p", k - 1, prev, "p", k, p[k]);
         return;
       }
       prev = p[k];

@@ -374,7 +374,7 @@ extern "C" void s14bac(double a, double x, double tol, double *p, double *q, Qel
       qel_report<QE_REAL_ARG_LT>(fail, "s14bac", "x", "0.0", "x", x);
       return;
     case kNoConvergence:
-      qel_report<QE_ALG_NOT_CONV>(fail, "s14bac", static_cast<long>(kMaxIterations));
+      qel_report<QE_ALG_NOT_CONV>(fail, "s14bac", kMaxIterations);
       return;
     default:
       qel_report_success("s14bac", fail);

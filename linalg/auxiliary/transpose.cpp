@@ -31,11 +31,11 @@ extern "C" void f01crc(double a[], int m, int n, QelErrorRecord *fail) {
   static constexpr const char *kName = "f01crc";
   qel_clear_record(fail);
   if (m < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "1", "m", static_cast<long>(m));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "1", "m", m);
     return;
   }
   if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
     return;
   }
   if (a == nullptr) {

@@ -35,7 +35,7 @@ inline bool null_argument(QelErrorRecord *fail, const char *routine, std::initia
 inline bool below(QelErrorRecord *fail, const char *routine, const char *name, int value, const char *bound_text,
                   int bound) {
   if (value >= bound) return false;
-  qel_report<QE_INT_ARG_LT>(fail, routine, name, bound_text, name, static_cast<long>(value));
+  qel_report<QE_INT_ARG_LT>(fail, routine, name, bound_text, name, value);
   return true;
 }
 
@@ -43,8 +43,8 @@ inline bool below(QelErrorRecord *fail, const char *routine, const char *name, i
 inline bool stride_below(QelErrorRecord *fail, const char *routine, const char *stride_name, int stride,
                          const char *length_name, int length) {
   if (stride >= length) return false;
-  qel_report<QE_2_INT_ARG_LT>(fail, routine, stride_name, static_cast<long>(stride), length_name,
-                              static_cast<long>(length), stride_name, length_name);
+  qel_report<QE_2_INT_ARG_LT>(fail, routine, stride_name, stride, length_name,
+                              length, stride_name, length_name);
   return true;
 }
 

@@ -117,7 +117,7 @@ class Call {
   }
   void bad_int(int position, const char *name, int value, const char *constraint) {
     mark(position, value);
-    qel_report<QE_INT>(fail_, routine_, name, static_cast<long>(value), constraint);
+    qel_report<QE_INT>(fail_, routine_, name, value, constraint);
   }
 
   const char *routine_;

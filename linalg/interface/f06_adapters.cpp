@@ -15,7 +15,7 @@ void qel_f06_error_exit(const char *name, QelErrorRecord *fail) {
     qel_report<QE_ALLOC_FAIL>(fail, name);
     return;
   }
-  qel_report<QE_F06_BAD_PARAM>(fail, name, static_cast<long>(-fail->bad_arg - 1));
+  qel_report<QE_F06_BAD_PARAM>(fail, name, -fail->bad_arg - 1);
 }
 
 bool qel_f06_finish(QelErrorRecord &rec, const char *name, int (*renumber)(int)) {

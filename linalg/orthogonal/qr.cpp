@@ -69,17 +69,17 @@ void f01qcc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fa
     return;
   }
   if (m < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n),
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", m, "n", n,
                                 "m", "n");
     return;
   }
   if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
     return;
   }
   if (tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                static_cast<long>(n), "tda", "n");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n",
+                                n, "tda", "n");
     return;
   }
 
@@ -132,26 +132,26 @@ void f01qdc(TransposeChoice trans, Qel_ElementPlacement wheret, int m, int n, co
     return;
   }
   if (m < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n),
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", m, "n", n,
                                 "m", "n");
     return;
   }
   if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
     return;
   }
   if (tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                static_cast<long>(n), "tda", "n");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n",
+                                n, "tda", "n");
     return;
   }
   if (ncolb < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", static_cast<long>(ncolb));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", ncolb);
     return;
   }
   if (tdb < ncolb) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", static_cast<long>(tdb), "ncolb",
-                                static_cast<long>(ncolb), "tdb", "ncolb");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", tdb, "ncolb",
+                                ncolb, "tdb", "ncolb");
     return;
   }
   const Workspace<double> work(std::max(ncolb, 1));
@@ -205,27 +205,27 @@ void f01qec(Qel_ElementPlacement wheret, int m, int n, int ncolq, double a[], in
     return;
   }
   if (m < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n),
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", m, "n", n,
                                 "m", "n");
     return;
   }
   if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
     return;
   }
   if (ncolq < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ncolq", "0", "ncolq", static_cast<long>(ncolq));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "ncolq", "0", "ncolq", ncolq);
     return;
   }
   if (m < ncolq) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "ncolq", static_cast<long>(ncolq), "m",
-                                static_cast<long>(m), "ncolq", "m");
+    qel_report<QE_2_INT_ARG_GT>(fail, kName, "ncolq", ncolq, "m",
+                                m, "ncolq", "m");
     return;
   }
   const int width = std::max(n, ncolq);
   if (tda < width) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "max(n,ncolq)",
-                                static_cast<long>(width), "tda", "max(n,ncolq)");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "max(n,ncolq)",
+                                width, "tda", "max(n,ncolq)");
     return;
   }
   const Workspace<double> work(ncolq);

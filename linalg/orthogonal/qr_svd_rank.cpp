@@ -247,15 +247,15 @@ void f01qac(int m, int n, const double a[], int tda, double c[], int tdc, double
   if (sized && a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
   if (sized && c == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "c");
   if (sized && zeta == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
   if (m < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n), "m",
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", m, "n", n, "m",
                                        "n");
   if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n", static_cast<long>(n),
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n", n,
                                        "tda", "n");
   if (tdc < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdc", static_cast<long>(tdc), "n", static_cast<long>(n),
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdc", tdc, "n", n,
                                        "tdc", "n");
   Workspace<double> col1(lsq_block_count(m));
   Workspace<double> col2(lsq_block_count(m));
@@ -288,13 +288,13 @@ void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol
   auto stride_below = [&](const char *s, int v, const char *l, int lv) {
     return arg_checks::stride_below(fail, kName, s, v, l, lv);
   };
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
   if (stride_below("m", m, "n", n) || stride_below("tda", tda, "n", n) || stride_below("tdpt", tdpt, "n", n))
     return;
   if (wantr != 0 && stride_below("tdr", tdr, "n", n)) return;
   // The work array must hold the super-diagonal and two rotation vectors.
   if (lwork < 3 * static_cast<long>(n))
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "lwork", "3*n", "lwork", static_cast<long>(lwork));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "lwork", "3*n", "lwork", lwork);
 
   const double eps = x02ajc();
   if (!(tol >= eps && tol < 1.0)) tol = eps;

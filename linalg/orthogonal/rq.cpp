@@ -62,17 +62,17 @@ void f01qjc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fa
     return;
   }
   if (m < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", m);
     return;
   }
   if (n < m) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "n", static_cast<long>(n), "m", static_cast<long>(m),
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "n", n, "m", m,
                                 "n", "m");
     return;
   }
   if (tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                static_cast<long>(n), "tda", "n");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n",
+                                n, "tda", "n");
     return;
   }
 
@@ -110,26 +110,26 @@ void f01qkc(Qel_ElementPlacement wheret, int m, int n, int nrowp, double a[], in
     return;
   }
   if (m < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", m);
     return;
   }
   if (n < m) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "n", static_cast<long>(n), "m", static_cast<long>(m),
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "n", n, "m", m,
                                 "n", "m");
     return;
   }
   if (nrowp < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "nrowp", "0", "nrowp", static_cast<long>(nrowp));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "nrowp", "0", "nrowp", nrowp);
     return;
   }
   if (nrowp > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "nrowp", static_cast<long>(nrowp), "n",
-                                static_cast<long>(n), "nrowp", "n");
+    qel_report<QE_2_INT_ARG_GT>(fail, kName, "nrowp", nrowp, "n",
+                                n, "nrowp", "n");
     return;
   }
   if (tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                static_cast<long>(n), "tda", "n");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n",
+                                n, "tda", "n");
     return;
   }
   if (nrowp == 0) {

@@ -217,17 +217,17 @@ extern "C" void f01lzc(int n, const double a[], int tda, double c[], int tdc, in
     return arg_checks::stride_below(fail, kName, s, sv, l, lv);
   };
   if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
     return;
   }
   if (stride_below("tda", tda, "n", n) || stride_below("tdc", tdc, "n", n)) return;
   if (wanty != 0 && ly < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ly", "1", "ly", static_cast<long>(ly));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "ly", "1", "ly", ly);
     return;
   }
   if (wanty != 0 && stride_below("tdy", tdy, "n", n)) return;
   if (wantz != 0 && ncz < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ncz", "1", "ncz", static_cast<long>(ncz));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "ncz", "1", "ncz", ncz);
     return;
   }
   if (wantz != 0 && stride_below("tdz", tdz, "ncz", ncz)) return;

@@ -283,23 +283,23 @@ extern "C" void f02szc(int n, const double d[], const double e[], double sv[], i
                                  {z, "z", sized && wantz != 0 && ncz > 0}}))
     return;
   if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
     return;
   }
   if (wanty != 0 && ly < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ly", "1", "ly", static_cast<long>(ly));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "ly", "1", "ly", ly);
     return;
   }
   if (wanty != 0 && tdy < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", static_cast<long>(tdy), "n", static_cast<long>(n), "tdy", "n");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", tdy, "n", n, "tdy", "n");
     return;
   }
   if (wantz != 0 && ncz < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ncz", "1", "ncz", static_cast<long>(ncz));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "ncz", "1", "ncz", ncz);
     return;
   }
   if (wantz != 0 && tdz < ncz) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdz", static_cast<long>(tdz), "ncz", static_cast<long>(ncz), "tdz",
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdz", tdz, "ncz", ncz, "tdz",
                                 "ncz");
     return;
   }

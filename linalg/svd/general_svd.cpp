@@ -43,22 +43,22 @@ void f02wec(int m, int n, double a[], int tda, int ncolb, double b[], int tdb, i
     if (k > 1 && e == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "e");
     if (failinfo == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "failinfo");
   }
-  if (m < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+  if (m < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", m);
+  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
   if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                       static_cast<long>(n), "tda", "n");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n",
+                                       n, "tda", "n");
   if (ncolb < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", static_cast<long>(ncolb));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", ncolb);
   if (ncolb != 0 && tdb < ncolb)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", static_cast<long>(tdb), "ncolb",
-                                       static_cast<long>(ncolb), "tdb", "ncolb");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", tdb, "ncolb",
+                                       ncolb, "tdb", "ncolb");
   if (wantq && m < n && tdq < m)
-    return qel_report<QE_TDQ_LT_M>(fail, kName, "tdq", static_cast<long>(tdq), "m",
-                                   static_cast<long>(m), "tdq", "m");
+    return qel_report<QE_TDQ_LT_M>(fail, kName, "tdq", tdq, "m",
+                                   m, "tdq", "m");
   if (wantq && wantp && m >= n && tdpt < n)
-    return qel_report<QE_TDP_LT_N>(fail, kName, "tdpt", static_cast<long>(tdpt), "n",
-                                   static_cast<long>(n), "tdpt", "n");
+    return qel_report<QE_TDP_LT_N>(fail, kName, "tdpt", tdpt, "n",
+                                   n, "tdpt", "n");
 
   const std::int64_t big = std::max(m, n);
   const Workspace<double> work(svd_workspace_request(big * big));

@@ -141,12 +141,12 @@ void f04jac(int m, int n, double a[], int tda, double b[], double tol, double *s
   if (sized && b == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "b");
   if (sigma == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "sigma");
   if (irank == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "irank");
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
   if (m < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n), "m",
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", m, "n", n, "m",
                                        "n");
   if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n", static_cast<long>(n),
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n", n,
                                        "tda", "n");
   Workspace<double> ws(lsq_block_count(4 * static_cast<std::int64_t>(n)));
   if (!ws) return qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -187,17 +187,17 @@ void f04jgc(int m, int n, double a[], int tda, double b[], double tol, int *svd,
   if (sigma == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "sigma");
   if (irank == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "irank");
   if (sized && work == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "work");
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
   if (m < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n), "m",
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", m, "n", n, "m",
                                        "n");
   if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n", static_cast<long>(n),
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n", n,
                                        "tda", "n");
   // The reflection scalars and singular values, the super-diagonal and two
   // rotation vectors.
   if (lwork < 4 * static_cast<long>(n))
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "lwork", "4*n", "lwork", static_cast<long>(lwork));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "lwork", "4*n", "lwork", lwork);
   *svd = 0;
   QelErrorRecord inner{};
   f02wdc(m, n, a, tda, 1, b, tol, svd, irank, work, work, 0, nullptr, 1, 1, a, tda, work + n, lwork - n, &inner);

@@ -200,18 +200,18 @@ void f02swc(int n, double a[], int tda, double d[], double e[], int ncoly, doubl
   if (n > 1 && e == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "e");
   if (n > 0 && ncoly > 0 && y == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "y");
   if (n > 0 && wantq && q == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "q");
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
   if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                       static_cast<long>(n), "tda", "n");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n",
+                                       n, "tda", "n");
   if (ncoly < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncoly", "0", "ncoly", static_cast<long>(ncoly));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncoly", "0", "ncoly", ncoly);
   if (tdy < ncoly)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", static_cast<long>(tdy), "ncoly",
-                                       static_cast<long>(ncoly), "tdy", "ncoly");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", tdy, "ncoly",
+                                       ncoly, "tdy", "ncoly");
   if (wantq && tdq < n)
-    return qel_report<QE_TDQ_LT_N>(fail, kName, "tdq", static_cast<long>(tdq), "n",
-                                   static_cast<long>(n), "tdq", "n");
+    return qel_report<QE_TDQ_LT_N>(fail, kName, "tdq", tdq, "n",
+                                   n, "tdq", "n");
   if (n == 0) return qel_report_success(kName, fail);
 
   // d and e are not filled before the end, so they hold the rotations of
@@ -270,15 +270,15 @@ void f02sxc(int n, double a[], int tda, int ncoly, double y[], int tdy, QelError
   qel_clear_record(fail);
   if (n > 0 && a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
   if (n > 0 && ncoly > 0 && y == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "y");
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
   if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                       static_cast<long>(n), "tda", "n");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n",
+                                       n, "tda", "n");
   if (ncoly < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncoly", "0", "ncoly", static_cast<long>(ncoly));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncoly", "0", "ncoly", ncoly);
   if (tdy < ncoly)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", static_cast<long>(tdy), "ncoly",
-                                       static_cast<long>(ncoly), "tdy", "ncoly");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", tdy, "ncoly",
+                                       ncoly, "tdy", "ncoly");
   if (n == 0) return qel_report_success(kName, fail);
   const Workspace<double> work(svd_workspace_request(2 * static_cast<std::int64_t>(n) - 2));
   if (!work) return qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -331,22 +331,22 @@ void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int n
   if (n > 0 && ncolz > 0 && z == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "z");
   if (n > 0 && iter == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "iter");
   if (n > 0 && failinfo == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "failinfo");
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
   if (ncolb < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", static_cast<long>(ncolb));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", ncolb);
   if (ncolb > 0 && tdb < ncolb)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", static_cast<long>(tdb), "ncolb",
-                                       static_cast<long>(ncolb), "tdb", "ncolb");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", tdb, "ncolb",
+                                       ncolb, "tdb", "ncolb");
   if (nrowy < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "nrowy", "0", "nrowy", static_cast<long>(nrowy));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "nrowy", "0", "nrowy", nrowy);
   if (nrowy > 0 && tdy < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", static_cast<long>(tdy), "n",
-                                       static_cast<long>(n), "tdy", "n");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", tdy, "n",
+                                       n, "tdy", "n");
   if (ncolz < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolz", "0", "ncolz", static_cast<long>(ncolz));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolz", "0", "ncolz", ncolz);
   if (ncolz > 0 && tdz < ncolz)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdz", static_cast<long>(tdz), "ncolz",
-                                       static_cast<long>(ncolz), "tdz", "ncolz");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdz", tdz, "ncolz",
+                                       ncolz, "tdz", "ncolz");
   if (n == 0) return qel_report_success(kName, fail);
 
   const bool wantb = ncolb > 0, wanty = nrowy > 0, wantz = ncolz > 0;
@@ -459,7 +459,7 @@ void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int n
   *iter = static_cast<int>(std::min<std::int64_t>(sweeps, INT32_MAX));
   if (i > 1) {
     *failinfo = i;
-    return qel_report<QE_QR_NOT_CONV>(fail, kName, static_cast<long>(sweeps));
+    return qel_report<QE_QR_NOT_CONV>(fail, kName, sweeps);
   }
   qel_report_success(kName, fail);
 }
@@ -483,18 +483,18 @@ void f02wuc(int n, double a[], int tda, int ncolb, double b[], int tdb, int want
     if (n > 1 && e == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "e");
     if (failinfo == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "failinfo");
   }
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
+  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", n);
   if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                       static_cast<long>(n), "tda", "n");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n",
+                                       n, "tda", "n");
   if (ncolb < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", static_cast<long>(ncolb));
+    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", ncolb);
   if (tdb < ncolb)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", static_cast<long>(tdb), "ncolb",
-                                       static_cast<long>(ncolb), "tdb", "ncolb");
+    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", tdb, "ncolb",
+                                       ncolb, "tdb", "ncolb");
   if (wantq && tdq < n)
-    return qel_report<QE_TDQ_LT_N>(fail, kName, "tdq", static_cast<long>(tdq), "n",
-                                   static_cast<long>(n), "tdq", "n");
+    return qel_report<QE_TDQ_LT_N>(fail, kName, "tdq", tdq, "n",
+                                   n, "tdq", "n");
 
   // Each stage reports into the local record, which is read after every
   // stage: the first failure ends the call.  Non-convergence passes on the

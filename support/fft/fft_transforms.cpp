@@ -63,7 +63,7 @@ void transform_checked(const char *routine, int n, double x[], QelErrorRecord *f
     return;
   }
   if (status == QE_C06_TOO_MANY_FACTORS) {
-    qel_report<QE_C06_TOO_MANY_FACTORS>(fail, routine, static_cast<long>(kFftMaxFactors));
+    qel_report<QE_C06_TOO_MANY_FACTORS>(fail, routine, kFftMaxFactors);
     return;
   }
   Transform(x, n, plan);

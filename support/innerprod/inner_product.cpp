@@ -155,11 +155,11 @@ extern "C" void x03aac(const double a[], int /*isizea*/, const double b[], int /
     return;
   }
   if (stepa <= 0) {
-    qel_report<QE_INT_ARG_LE>(fail, kName, "stepa", "0", "stepa", static_cast<long>(stepa));
+    qel_report<QE_INT_ARG_LE>(fail, kName, "stepa", "0", "stepa", stepa);
     return;
   }
   if (stepb <= 0) {
-    qel_report<QE_INT_ARG_LE>(fail, kName, "stepb", "0", "stepb", static_cast<long>(stepb));
+    qel_report<QE_INT_ARG_LE>(fail, kName, "stepb", "0", "stepb", stepb);
     return;
   }
   if (sw != 0) {

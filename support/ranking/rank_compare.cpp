@@ -28,7 +28,7 @@ unsigned distance_bound(int n) { return 2147483647u / static_cast<unsigned>(n > 
 
 bool report_count_too_large(const char *routine, int n, QelErrorRecord *fail) {
   if (static_cast<unsigned>(n) <= kMaxCount) return false;
-  qel_report<QE_INT_ARG_GT>(fail, routine, "n", "268435455", "n", static_cast<long>(n));
+  qel_report<QE_INT_ARG_GT>(fail, routine, "n", "268435455", "n", n);
   return true;
 }
 
@@ -80,14 +80,14 @@ void m01dsc(const void *items, int n, int stride, QelCompareFunction compare, Qe
   }
   if (report_count_too_large(kName, n, fail)) return;
   if (stride == 0) {
-    qel_report<QE_INT_ARG_EQ>(fail, kName, "stride", "0", "stride", static_cast<long>(stride));
+    qel_report<QE_INT_ARG_EQ>(fail, kName, "stride", "0", "stride", stride);
     return;
   }
   unsigned q = distance_bound(n);
   if (magnitude(stride) > q) {
     char bound[32];
     std::snprintf(bound, sizeof bound, "p (p = %d)", static_cast<int>(q));
-    qel_report<QE_INT_ARG_GT>(fail, kName, "|stride|", bound, "stride", static_cast<long>(stride));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "|stride|", bound, "stride", stride);
     return;
   }
 
@@ -253,24 +253,24 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
   }
   if (report_count_too_large(kName, n, fail)) return;
   if (size == 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "size", "1", "size", static_cast<long>(size));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "size", "1", "size", size);
     return;
   }
   unsigned q = distance_bound(n);
   char bound[16];
   std::snprintf(bound, sizeof bound, "%u", q);
   if (static_cast<unsigned>(size) > q) {
-    qel_report<QE_INT_ARG_GT>(fail, kName, "size", bound, "size", static_cast<long>(size));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "size", bound, "size", size);
     return;
   }
   unsigned abs_stride = magnitude(stride);
   if (abs_stride < static_cast<unsigned>(size)) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "|stride|", static_cast<long>(abs_stride), "size",
-                     static_cast<long>(size), "|stride|", "size");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "|stride|", abs_stride, "size",
+                     size, "|stride|", "size");
     return;
   }
   if (abs_stride > q) {
-    qel_report<QE_INT_ARG_GT>(fail, kName, "|stride|", bound, "stride", static_cast<long>(stride));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "|stride|", bound, "stride", stride);
     return;
   }
   if (n == 0) {

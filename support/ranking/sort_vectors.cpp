@@ -244,11 +244,11 @@ extern "C" void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecor
     return;
   }
   if (n == 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
     return;
   }
   if (static_cast<unsigned>(n) > 268435455u) {
-    qel_report<QE_INT_ARG_GT>(fail, kName, "n", "268435455", "n", static_cast<long>(n));
+    qel_report<QE_INT_ARG_GT>(fail, kName, "n", "268435455", "n", n);
     return;
   }
   library_quicksort(v, n);
