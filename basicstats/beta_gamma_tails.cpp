@@ -5,12 +5,12 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/real_argument_checks.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
+#include "specfun/services.h"
 
 namespace qel {
 namespace {

@@ -7,13 +7,12 @@
 #include <cstring>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "support/quadrature/internal.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "support/innerprod/qel_innerprod.h"

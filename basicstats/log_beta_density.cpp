@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
-#include "support/innerprod/internal.h"
+#include "specfun/services.h"
 #include "support/innerprod/qel_innerprod.h"
+#include "support/services.h"
 
 namespace qel {
 namespace {

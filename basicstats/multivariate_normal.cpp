@@ -14,10 +14,8 @@
 #include "foundation/text_output.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
-#include "linalg/interface/blas_lapack.h"
-#include "linalg/interface/internal_l2.h"
 #include "linalg/qel_f01.h"
+#include "linalg/services.h"
 #include "support/quadrature/qel_quadrature.h"
 
 namespace qel {

@@ -8,8 +8,8 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/real_argument_checks.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "specfun/qel_specfun.h"

@@ -8,11 +8,11 @@
 #include <cstdlib>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "specfun/internal.h"
+#include "specfun/services.h"
 
 namespace qel {
 namespace {

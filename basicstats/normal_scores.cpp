@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/services.h"
 
 namespace qel {
 

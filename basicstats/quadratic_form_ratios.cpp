@@ -12,14 +12,12 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/eigen/eigen.h"
-#include "linalg/interface/blas_lapack.h"
-#include "linalg/interface/internal_l2.h"
+#include "linalg/services.h"
 
 namespace qel {
 

@@ -8,7 +8,7 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "random/qel_random.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 namespace {

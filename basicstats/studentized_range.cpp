@@ -18,13 +18,12 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
-#include "support/quadrature/internal.h"
-#include "support/zeros/internal.h"
+#include "specfun/services.h"
+#include "support/services.h"
 
 namespace qel {
 namespace {

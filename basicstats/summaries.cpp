@@ -5,11 +5,11 @@
 
 #include "basicstats/central_sums.h"
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "support/ranking/internal.h"
 #include "support/ranking/qel_sorting.h"
+#include "support/services.h"
 
 using namespace qel;
 

@@ -6,12 +6,12 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
-#include "support/zeros/internal.h"
+#include "specfun/services.h"
+#include "support/services.h"
 
 namespace qel {
 namespace {

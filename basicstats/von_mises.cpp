@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 

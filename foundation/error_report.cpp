@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
 namespace qel {
 

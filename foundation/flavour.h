@@ -16,7 +16,7 @@
 #pragma once
 
 #include "foundation/qel_foundation.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
 namespace qel {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
 namespace qel {
 namespace detail {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"

@@ -30,12 +30,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
-#include "linalg/eigen/eigen.h"
-#include "linalg/interface/blas_lapack.h"
-#include "linalg/lu/internal.h"
+#include "linalg/services.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 

@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/blas_helpers.h"
-#include "linalg/interface/blas_lapack.h"
+#include "linalg/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 

@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "foundation/enum_values.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/blas_helpers.h"
-#include "linalg/interface/blas_lapack.h"
+#include "linalg/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"

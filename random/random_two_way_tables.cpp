@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 

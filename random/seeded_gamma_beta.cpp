@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/seeded_blocks.h"
 #include "random/seeded_frame.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/seeded_frame.h"
 

@@ -14,7 +14,7 @@
 #include <complex>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 

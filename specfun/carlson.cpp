@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 

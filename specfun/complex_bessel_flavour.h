@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "specfun/complex_arith.h"
 #include "specfun/complex_bessel.h"

@@ -4,7 +4,7 @@
 // whose factor is small still comes out finite.
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/complex_arith.h"
 

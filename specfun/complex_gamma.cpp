@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/complex_arith.h"
 #include "specfun/internal.h"

@@ -10,7 +10,7 @@
 #include <array>
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "specfun/exp_integral_tables.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"

@@ -10,7 +10,7 @@
 // cn and dn exchange).
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 

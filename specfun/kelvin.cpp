@@ -15,8 +15,8 @@
 #include <array>
 #include <cmath>
 
-#include "foundation/internal.h"
 #include "foundation/polynomials.h"
+#include "foundation/services.h"
 #include "specfun/kelvin_tables.h"
 #include "specfun/phase_reduction.h"
 #include "specfun/qel_specfun.h"

@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/gamma_tables.h"
+#include "specfun/internal.h"
 
 namespace qel {
 namespace {

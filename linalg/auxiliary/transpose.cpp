@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f01.h"
 

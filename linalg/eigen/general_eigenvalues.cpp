@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
+#include "linalg/auxiliary/matrix_view.h"
 #include "linalg/eigen/eigen.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
-#include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
+#include "linalg/auxiliary/matrix_view.h"
 #include "linalg/auxiliary/plane_rotations.h"
 #include "linalg/eigen/eigen.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"
-#include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {
 

@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "foundation/error_codes.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/interface/internal.h"
 

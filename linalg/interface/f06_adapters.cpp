@@ -2,7 +2,7 @@
 // Each converts its options, calls its checked routine with a local record
 // and, when an argument is rejected, prints a report numbered in its own
 // argument list and returns as if nothing had happened.
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/interface/internal.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"

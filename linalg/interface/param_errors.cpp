@@ -12,8 +12,8 @@
 
 #include "foundation/error_codes.h"
 #include "foundation/fortran_format.h"
-#include "foundation/internal.h"
 #include "foundation/qel_units.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "linalg/interface/internal_l2.h"
 

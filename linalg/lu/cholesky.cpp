@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/internal.h"
 #include "support/innerprod/qel_innerprod.h"

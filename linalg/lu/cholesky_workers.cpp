@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/lu/internal.h"
-#include "support/innerprod/internal.h"
+#include "support/services.h"
 
 namespace qel {
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/blas_helpers.h"
 #include "linalg/auxiliary/internal_aux.h"
+#include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/internal.h"

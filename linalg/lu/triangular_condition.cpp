@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/svd/test_seams.h"

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"

@@ -9,13 +9,13 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/argument_checks.h"
 #include "linalg/auxiliary/internal_aux.h"
+#include "linalg/interface/argument_checks.h"
 #include "linalg/lu/triangular_condition.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"

@@ -10,8 +10,8 @@
 // the fill-in position (j, j-1) is met again by every later step.)
 #include <cstddef>
 
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
 #include "linalg/interface/argument_checks.h"

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
 #include "linalg/interface/argument_checks.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/auxiliary/plane_rotations.h"

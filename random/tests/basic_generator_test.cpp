@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "platform/platform.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "random/internal.h"
 #include "random/qel_random.h"

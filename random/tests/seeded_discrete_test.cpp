@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_variates_reference.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/seeded_frame.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "support/quadrature/internal.h"
 
 namespace qel {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "support/quadrature/internal.h"
 #include "support/ranking/internal.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "support/ranking/internal.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "support/ranking/internal.h"
 #include "support/ranking/section_checks.h"
 

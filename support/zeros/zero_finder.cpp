@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "support/zeros/internal.h"
 

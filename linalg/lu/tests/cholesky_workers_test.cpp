@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/lu/internal.h"
-#include "platform/testing/testing.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
+#include "platform/testing/testing.h"
 #include "worker_test_support.h"
 
 namespace {

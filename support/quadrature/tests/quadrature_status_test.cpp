@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/tests/quadrature_helpers.h"
 #include "testing.h"
