@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -257,16 +257,13 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01eec";
   qel_clear_record(fail);
-  if (p == nullptr || q == nullptr || pdf == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, p == nullptr ? "p" : q == nullptr ? "q" : "pdf");
-    return;
-  }
-  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return;
-  if (!real_at_most(fail, kName, "x", x, 1.0, "1.0")) return;
-  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return;
-  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return;
-  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return;
-  if (!real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return;
+  if (!qel_arrays_given(fail, kName, {{p, "p"}, {q, "q"}, {pdf, "pdf"}})) return;
+  if (!qel_real_at_least(fail, kName, "x", x, 0.0, "0.0")) return;
+  if (!qel_real_at_most(fail, kName, "x", x, 1.0, "1.0")) return;
+  if (!qel_real_above(fail, kName, "a", a, 0.0, "0.0")) return;
+  if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return;
+  if (!qel_real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return;
+  if (!qel_real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return;
   const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf,
                                        [](double xx, double pp, double qq) {
                                          double out = 0.0;
@@ -288,12 +285,9 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
 
 extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ecc";
-  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
-  if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
-    return 0.0;
-  }
+  if (!qel_real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
+  if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail})) return 0.0;
   qel_clear_record(fail);
   double pv = 0.0, qv = 0.0;
   QelErrorRecord local{};
@@ -309,13 +303,10 @@ extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord 
 
 extern "C" double g01efc(Qel_TailKind tail, double g, double a, double b, QelErrorRecord *fail) {
   constexpr const char *kName = "g01efc";
-  if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
-    return 0.0;
-  }
-  if (!real_at_least(fail, kName, "g", g, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
+  if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail})) return 0.0;
+  if (!qel_real_at_least(fail, kName, "g", g, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   qel_clear_record(fail);
   double pv = 0.0, qv = 0.0;
   QelErrorRecord local{};

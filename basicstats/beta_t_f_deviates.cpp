@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -432,12 +432,12 @@ using namespace qel;
 extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fec";
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_at_most(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
-  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
-  if (!real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_most(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
+  if (!qel_real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return 0.0;
   if (p == 0.0 || p == 1.0) {
     qel_report_success(kName, fail);
     return p;
@@ -458,9 +458,9 @@ extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecor
 extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fbc";
   qel_clear_record(fail);
-  if (!real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   double q;
   switch (tail) {
     case Qel_TwoTailConfid: q = (p + 1.0) / 2.0; break;
@@ -504,10 +504,10 @@ extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord 
 extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fdc";
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -291,11 +291,11 @@ using namespace qel;
 extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ffc";
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
-  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
-  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
+  if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     const GammaDeviate d = gamma_deviate<PublicServices>(p, a, b, tol);
@@ -321,9 +321,9 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
 extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fcc";
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     QelErrorRecord local{};

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
+#include "foundation/argument_checks.h"
 #include "foundation/polynomials.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -282,8 +282,8 @@ extern "C" double g01eac(Qel_TailKind tail, double x, QelErrorRecord *fail) {
 extern "C" double g01cec(double p, QelErrorRecord *fail) {
   constexpr const char *kName = "g01cec";
   qel_clear_record(fail);
-  if (!real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   const double result = normal_deviate(p, kPublicCoefficients, 6.283185307179586);
   if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
   return result;
@@ -291,8 +291,8 @@ extern "C" double g01cec(double p, QelErrorRecord *fail) {
 
 extern "C" double g01fac(Qel_TailKind tail, double p, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fac";
-  if (!real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   const Tail t = tail_of_kind(tail);
   if (t == Tail::kBad) {
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "basicstats/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -486,14 +487,8 @@ extern "C" void g01dac(int n, double pp[], double etol, double *errest, QelError
 
 extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
   constexpr const char *kName = "g01dbc";
-  if (n >= 1 && pp == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "pp");
-    return;
-  }
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
-    return;
-  }
+  if (!qel_arrays_given(fail, kName, {{pp, "pp", n >= 1}})) return;
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   if (n == 1) {
     pp[0] = 0.0;
   } else if (n == 2) {
