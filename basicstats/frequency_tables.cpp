@@ -8,6 +8,7 @@
 #include "basicstats/central_sums.h"
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
@@ -345,29 +346,12 @@ using namespace qel;
 
 extern "C" void g01adc(int k, const double x[], const int ifreq[], double *xmean, double *xsd, double *xskew,
                        double *xkurt, int *n, QelErrorRecord *fail) {
-  constexpr const char *kName = "g01adc";
-  qel_clear_record(fail);
-  const char *null_name = x == nullptr        ? "x"
-                          : ifreq == nullptr  ? "ifreq"
-                          : xmean == nullptr  ? "xmean"
-                          : xsd == nullptr    ? "xsd"
-                          : xskew == nullptr  ? "xskew"
-                          : xkurt == nullptr  ? "xkurt"
-                          : n == nullptr      ? "n"
-                                              : nullptr;
-  if (null_name != nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, null_name);
-    return;
-  }
-  char errbuf[kCodedErrorLength] = {};
-  int ifail = 1;
-  int kk = k;
-  G01ADF(&kk, x, ifreq, xmean, xsd, xskew, xkurt, n, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG01adfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG01adfFailures>(
+      "g01adc", fail,
+      {{x, "x"}, {ifreq, "ifreq"}, {xmean, "xmean"}, {xsd, "xsd"}, {xskew, "xskew"}, {xkurt, "xkurt"}, {n, "n"}},
+      [&](char *errbuf, int *ifail) {
+        G01ADF(&k, x, ifreq, xmean, xsd, xskew, xkurt, n, errbuf, kCodedErrorLength, ifail);
+      });
 }
 
 extern "C" void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary class_ind, double cint[],

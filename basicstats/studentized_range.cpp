@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
@@ -457,21 +458,17 @@ double G01FMF(double p, double v, int ir, int *ifail) {
 using namespace qel;
 
 extern "C" double g01emc(double q, double v, int ir, QelErrorRecord *fail) {
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double p = G01EMF(&q, &v, &ir, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kG01emfFailures>(fail, "g01emc", ifail, errbuf);
-  qel_report_success("g01emc", fail);
+  double p = 0.0;
+  qel_public_routine<kG01emfFailures>("g01emc", fail, {}, [&](char *errbuf, int *ifail) {
+    p = G01EMF(&q, &v, &ir, errbuf, kCodedErrorLength, ifail);
+  });
   return p;
 }
 
 extern "C" double g01fmc(double p, double v, int ir, QelErrorRecord *fail) {
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double q = G01FMF(&p, &v, &ir, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kG01fmfFailures>(fail, "g01fmc", ifail, errbuf);
-  qel_report_success("g01fmc", fail);
+  double q = 0.0;
+  qel_public_routine<kG01fmfFailures>("g01fmc", fail, {}, [&](char *errbuf, int *ifail) {
+    q = G01FMF(&p, &v, &ir, errbuf, kCodedErrorLength, ifail);
+  });
   return q;
 }
