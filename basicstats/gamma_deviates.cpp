@@ -8,6 +8,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/flavour.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -28,8 +29,8 @@ struct GammaDeviate {
   GammaStatus status;
 };
 
-// The deviate for 0 < p < 1, 0 < a <= 1e6, b > 0.  `S` supplies the
-// flavour's machine precision, safe range, ln Gamma, Normal deviate and
+// The deviate for 0 < p < 1, 0 < a <= 1e6, b > 0.  `S`, a flavour, supplies
+// the machine precision, safe range, ln Gamma, Normal deviate and
 // incomplete gamma ratio P (false when it fails).
 template <class S>
 GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
@@ -92,10 +93,9 @@ GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
   }
 }
 
-// The public routine's services.
-struct PublicServices {
-  static double precision() { return x02ajc(); }
-  static double safe() { return x02akc(); }
+// The public routine's flavour: the public special functions and Normal
+// deviate.
+struct GammaPublicFlavour : PublicFlavour {
   static double lngamma(double v) {
     QelErrorRecord local{};
     return s14abc(v, &local);
@@ -112,22 +112,24 @@ struct PublicServices {
   }
 };
 
-// The by-value worker's services: the public special functions and the
-// by-value Normal deviate.
-struct ByValueServices : PublicServices {
+// The by-value workers' flavour: the public special functions, the
+// by-value Normal deviate and gamma deviate worker.
+struct GammaValueFlavour : ValueFlavour {
+  static double lngamma(double v) { return GammaPublicFlavour::lngamma(v); }
   static double normal_deviate(double p) {
     int inner = 1;
     return byval::G01FAZ(p, &inner);
+  }
+  static bool incomplete_gamma(double a, double x, double tol, double *p) {
+    return GammaPublicFlavour::incomplete_gamma(a, x, tol, p);
   }
   static double gamma_worker(double p, double a, double b, double tol, int *inner) {
     return byval::G01FFF(p, a, b, tol, inner);
   }
 };
 
-// The by-reference worker's services.
-struct ByRefServices {
-  static double precision() { return qel_machine_precision(); }
-  static double safe() { return qel_safe_range(); }
+// The by-reference workers' flavour.
+struct GammaRefFlavour : RefFlavour {
   static double lngamma(double v) {
     QelCodedError local = {};
     int inner = 1;
@@ -158,8 +160,7 @@ double chi_square_cube(double z, double df) {
 }
 
 // The checks and result of the gamma deviate worker, the same in both
-// flavours; `S` supplies the flavour's services and `frame` its failures,
-// whose rows stand in the same order in both tables.
+// flavours; `S` is the flavour and `frame` one of G01fff's twin frames.
 template <class S, class Frame>
 double gamma_deviate_worker(Frame &frame, double p, double a, double b, double tol) {
   double result = 0.0;
@@ -184,7 +185,7 @@ double gamma_deviate_worker(Frame &frame, double p, double a, double b, double t
 }
 
 // The checks and result of the chi-square deviate worker, the same in both
-// flavours (failure rows in the same order in both tables).
+// flavours (one of G01fcf's twin frames).
 template <class S, class Frame>
 double chi_square_deviate_worker(Frame &frame, double p, double df) {
   double result = 0.0;
@@ -227,28 +228,7 @@ constexpr WorkerFailure kG01fcfFailures[] = {
     {.ierror = 5, .message = 99997, .lines = "(' ** Convergence fails in incomplete gamma function.')"},
 };
 
-}  // namespace
-
-double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
-              int *ifail) {
-  RefWorkerFrame<kG01fffFailures> frame("G01FFF", errbuf, errbuf_len);
-  const double result = gamma_deviate_worker<ByRefServices>(frame, *p, *a, *b, *tol);
-  frame.finish(ifail);
-  return result;
-}
-
-double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame<kG01fcfFailures> frame("G01FCF", errbuf, errbuf_len);
-  const double result = chi_square_deviate_worker<ByRefServices>(frame, *p, *df);
-  frame.finish(ifail);
-  return result;
-}
-
-namespace byval {
-
-namespace {
-
-constexpr ValueWorkerFailure kG01fffFailures[] = {
+constexpr ValueWorkerFailure kG01fffValueFailures[] = {
     {1, " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P = %13.5e"},
     {2, " ** On entry, A.le.0.0 : A = %13.5e"},
     {2, " ** On entry, A is too large: A = %13.5e"},
@@ -258,7 +238,7 @@ constexpr ValueWorkerFailure kG01fffFailures[] = {
     {5, " ** Convergence failure in calculating gamma integral."},
 };
 
-constexpr ValueWorkerFailure kG01fcfFailures[] = {
+constexpr ValueWorkerFailure kG01fcfValueFailures[] = {
     {1, " ** On entry, P.lt.0 .OR. P.gt.1: P = %13.5e"},
     {2, " ** On entry, DF.le.0.0 : DF = %13.5e"},
     {3, " ** P is too close to 0.0 or 1.0 "},
@@ -266,18 +246,38 @@ constexpr ValueWorkerFailure kG01fcfFailures[] = {
     {5, " ** Convergence fails in incomplete gamma function."},
 };
 
+using G01fff = TwinFrames<kG01fffFailures, kG01fffValueFailures>;
+using G01fcf = TwinFrames<kG01fcfFailures, kG01fcfValueFailures>;
+
 }  // namespace
 
+double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
+              int *ifail) {
+  G01fff::Ref frame("G01FFF", errbuf, errbuf_len);
+  const double result = gamma_deviate_worker<GammaRefFlavour>(frame, *p, *a, *b, *tol);
+  frame.finish(ifail);
+  return result;
+}
+
+double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail) {
+  G01fcf::Ref frame("G01FCF", errbuf, errbuf_len);
+  const double result = chi_square_deviate_worker<GammaRefFlavour>(frame, *p, *df);
+  frame.finish(ifail);
+  return result;
+}
+
+namespace byval {
+
 double G01FFF(double p, double a, double b, double tol, int *ifail) {
-  ValueWorkerFrame<kG01fffFailures> frame("G01FFF");
-  const double result = gamma_deviate_worker<ByValueServices>(frame, p, a, b, tol);
+  G01fff::Value frame("G01FFF");
+  const double result = gamma_deviate_worker<GammaValueFlavour>(frame, p, a, b, tol);
   *ifail = frame.finish(*ifail);
   return result;
 }
 
 double G01FCF(double p, double df, int *ifail) {
-  ValueWorkerFrame<kG01fcfFailures> frame("G01FCF");
-  const double result = chi_square_deviate_worker<ByValueServices>(frame, p, df);
+  G01fcf::Value frame("G01FCF");
+  const double result = chi_square_deviate_worker<GammaValueFlavour>(frame, p, df);
   *ifail = frame.finish(*ifail);
   return result;
 }
@@ -298,7 +298,7 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
   if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
-    const GammaDeviate d = gamma_deviate<PublicServices>(p, a, b, tol);
+    const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, a, b, tol);
     switch (d.status) {
       case GammaStatus::kCloseToTail:
         qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);

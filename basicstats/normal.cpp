@@ -146,8 +146,8 @@ constexpr WorkerFailure kG01fafFailures[] = {
 double G01FAZ(const double *p, int *ifail) {
   const double pv = *p;
   if (!(pv > 0.0 && pv < 1.0)) {
-    const int ierror = 1, nrec = 0;
-    *ifail = qel_error_exit_f(ifail, &ierror, "G01FAZ", 6, &nrec, "", kMessageRecordLength);
+    // Silent: the callers read only the failure number.
+    *ifail = qel_silent_exit_f("G01FAZ", 1, *ifail);
     return 0.0;
   }
   *ifail = 0;
