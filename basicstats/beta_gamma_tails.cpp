@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/twin_worker.h"
 #include "foundation/argument_checks.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
@@ -197,9 +198,9 @@ bool is_tail_letter(char c) { return is_lower(c) || c == 'U' || c == 'u'; }
 
 void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
             double *pdf, char *errbuf, int errbuf_len, int *ifail) {
-  G01eef::Ref frame("G01EEF", errbuf, errbuf_len);
-  beta_tails_worker<BetaTailsRefFlavour>(frame, *x, *a, *b, *tol, p, q, pdf);
-  frame.finish(ifail);
+  twin_ref_entry<G01eef>("G01EEF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    beta_tails_worker<BetaTailsRefFlavour>(frame, *x, *a, *b, *tol, p, q, pdf);
+  });
 }
 
 double G01ECF(const char *tail, int tail_len, const double *x, const double *df, char *errbuf, int errbuf_len,
@@ -238,9 +239,9 @@ constexpr ValueWorkerFailure kG01ecfFailures[] = {
 }  // namespace
 
 int G01EEF(double x, double a, double b, double tol, double *p, double *q, double *pdf, int *ifail) {
-  G01eef::Value frame("G01EEF");
-  beta_tails_worker<BetaTailsValueFlavour>(frame, x, a, b, tol, p, q, pdf);
-  *ifail = frame.finish(*ifail);
+  twin_value_entry<G01eef>("G01EEF", ifail, [&](auto &frame) {
+    beta_tails_worker<BetaTailsValueFlavour>(frame, x, a, b, tol, p, q, pdf);
+  });
   return *ifail;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/twin_worker.h"
 #include "foundation/argument_checks.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
@@ -350,19 +351,17 @@ double t_deviate_worker(Frame &frame, char letter, double p, double df) {
 
 double G01FEF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail) {
-  G01fef::Ref frame("G01FEF", errbuf, errbuf_len);
-  const double result = beta_deviate_worker<BetaRefFlavour>(frame, *p, *a, *b, *tol);
-  frame.finish(ifail);
-  return result;
+  return twin_ref_entry<G01fef>("G01FEF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    return beta_deviate_worker<BetaRefFlavour>(frame, *p, *a, *b, *tol);
+  });
 }
 
 double G01FBF(const char *tail, int tail_len, const double *p, const double *df, char *errbuf, int errbuf_len,
               int *ifail) {
   qel_check_char_length(tail_len, 1);
-  G01fbf::Ref frame("G01FBF", errbuf, errbuf_len);
-  const double t = t_deviate_worker<StudentTRefFlavour>(frame, tail[0], *p, *df);
-  frame.finish(ifail);
-  return t;
+  return twin_ref_entry<G01fbf>("G01FBF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    return t_deviate_worker<StudentTRefFlavour>(frame, tail[0], *p, *df);
+  });
 }
 
 namespace byval {
@@ -379,17 +378,15 @@ constexpr ValueWorkerFailure kG01fdfFailures[] = {
 }  // namespace
 
 double G01FEF(double p, double a, double b, double tol, int *ifail) {
-  G01fef::Value frame("G01FEF");
-  const double result = beta_deviate_worker<BetaValueFlavour>(frame, p, a, b, tol);
-  *ifail = frame.finish(*ifail);
-  return result;
+  return twin_value_entry<G01fef>("G01FEF", ifail, [&](auto &frame) {
+    return beta_deviate_worker<BetaValueFlavour>(frame, p, a, b, tol);
+  });
 }
 
 double G01FBF(const char *tail, double p, double df, int *ifail, int /*tail_len*/) {
-  G01fbf::Value frame("G01FBF");
-  const double t = t_deviate_worker<StudentTValueFlavour>(frame, tail[0], p, df);
-  *ifail = frame.finish(*ifail);
-  return t;
+  return twin_value_entry<G01fbf>("G01FBF", ifail, [&](auto &frame) {
+    return t_deviate_worker<StudentTValueFlavour>(frame, tail[0], p, df);
+  });
 }
 
 double G01FDF(double p, double df1, double df2, int *ifail) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/twin_worker.h"
 #include "foundation/argument_checks.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
@@ -253,33 +254,29 @@ using G01fcf = TwinFrames<kG01fcfFailures, kG01fcfValueFailures>;
 
 double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail) {
-  G01fff::Ref frame("G01FFF", errbuf, errbuf_len);
-  const double result = gamma_deviate_worker<GammaRefFlavour>(frame, *p, *a, *b, *tol);
-  frame.finish(ifail);
-  return result;
+  return twin_ref_entry<G01fff>("G01FFF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    return gamma_deviate_worker<GammaRefFlavour>(frame, *p, *a, *b, *tol);
+  });
 }
 
 double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail) {
-  G01fcf::Ref frame("G01FCF", errbuf, errbuf_len);
-  const double result = chi_square_deviate_worker<GammaRefFlavour>(frame, *p, *df);
-  frame.finish(ifail);
-  return result;
+  return twin_ref_entry<G01fcf>("G01FCF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    return chi_square_deviate_worker<GammaRefFlavour>(frame, *p, *df);
+  });
 }
 
 namespace byval {
 
 double G01FFF(double p, double a, double b, double tol, int *ifail) {
-  G01fff::Value frame("G01FFF");
-  const double result = gamma_deviate_worker<GammaValueFlavour>(frame, p, a, b, tol);
-  *ifail = frame.finish(*ifail);
-  return result;
+  return twin_value_entry<G01fff>("G01FFF", ifail, [&](auto &frame) {
+    return gamma_deviate_worker<GammaValueFlavour>(frame, p, a, b, tol);
+  });
 }
 
 double G01FCF(double p, double df, int *ifail) {
-  G01fcf::Value frame("G01FCF");
-  const double result = chi_square_deviate_worker<GammaValueFlavour>(frame, p, df);
-  *ifail = frame.finish(*ifail);
-  return result;
+  return twin_value_entry<G01fcf>("G01FCF", ifail, [&](auto &frame) {
+    return chi_square_deviate_worker<GammaValueFlavour>(frame, p, df);
+  });
 }
 
 }  // namespace byval
