@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/twin_worker.h"
 #include "foundation/argument_checks.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
@@ -198,7 +197,7 @@ bool is_tail_letter(char c) { return is_lower(c) || c == 'U' || c == 'u'; }
 
 void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
             double *pdf, char *errbuf, int errbuf_len, int *ifail) {
-  twin_ref_entry<G01eef>("G01EEF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+  G01eef::run_ref("G01EEF", errbuf, errbuf_len, ifail, [&](auto &frame) {
     beta_tails_worker<BetaTailsRefFlavour>(frame, *x, *a, *b, *tol, p, q, pdf);
   });
 }
@@ -239,7 +238,7 @@ constexpr ValueWorkerFailure kG01ecfFailures[] = {
 }  // namespace
 
 int G01EEF(double x, double a, double b, double tol, double *p, double *q, double *pdf, int *ifail) {
-  twin_value_entry<G01eef>("G01EEF", ifail, [&](auto &frame) {
+  G01eef::run_value("G01EEF", ifail, [&](auto &frame) {
     beta_tails_worker<BetaTailsValueFlavour>(frame, x, a, b, tol, p, q, pdf);
   });
   return *ifail;

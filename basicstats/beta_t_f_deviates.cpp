@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/twin_worker.h"
 #include "foundation/argument_checks.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
@@ -351,7 +350,7 @@ double t_deviate_worker(Frame &frame, char letter, double p, double df) {
 
 double G01FEF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail) {
-  return twin_ref_entry<G01fef>("G01FEF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+  return G01fef::run_ref("G01FEF", errbuf, errbuf_len, ifail, [&](auto &frame) {
     return beta_deviate_worker<BetaRefFlavour>(frame, *p, *a, *b, *tol);
   });
 }
@@ -359,7 +358,7 @@ double G01FEF(const double *p, const double *a, const double *b, const double *t
 double G01FBF(const char *tail, int tail_len, const double *p, const double *df, char *errbuf, int errbuf_len,
               int *ifail) {
   qel_check_char_length(tail_len, 1);
-  return twin_ref_entry<G01fbf>("G01FBF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+  return G01fbf::run_ref("G01FBF", errbuf, errbuf_len, ifail, [&](auto &frame) {
     return t_deviate_worker<StudentTRefFlavour>(frame, tail[0], *p, *df);
   });
 }
@@ -378,13 +377,13 @@ constexpr ValueWorkerFailure kG01fdfFailures[] = {
 }  // namespace
 
 double G01FEF(double p, double a, double b, double tol, int *ifail) {
-  return twin_value_entry<G01fef>("G01FEF", ifail, [&](auto &frame) {
+  return G01fef::run_value("G01FEF", ifail, [&](auto &frame) {
     return beta_deviate_worker<BetaValueFlavour>(frame, p, a, b, tol);
   });
 }
 
 double G01FBF(const char *tail, double p, double df, int *ifail, int /*tail_len*/) {
-  return twin_value_entry<G01fbf>("G01FBF", ifail, [&](auto &frame) {
+  return G01fbf::run_value("G01FBF", ifail, [&](auto &frame) {
     return t_deviate_worker<StudentTValueFlavour>(frame, tail[0], p, df);
   });
 }

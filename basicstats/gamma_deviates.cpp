@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/twin_worker.h"
 #include "foundation/argument_checks.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
@@ -254,13 +253,13 @@ using G01fcf = TwinFrames<kG01fcfFailures, kG01fcfValueFailures>;
 
 double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail) {
-  return twin_ref_entry<G01fff>("G01FFF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+  return G01fff::run_ref("G01FFF", errbuf, errbuf_len, ifail, [&](auto &frame) {
     return gamma_deviate_worker<GammaRefFlavour>(frame, *p, *a, *b, *tol);
   });
 }
 
 double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail) {
-  return twin_ref_entry<G01fcf>("G01FCF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+  return G01fcf::run_ref("G01FCF", errbuf, errbuf_len, ifail, [&](auto &frame) {
     return chi_square_deviate_worker<GammaRefFlavour>(frame, *p, *df);
   });
 }
@@ -268,13 +267,13 @@ double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, i
 namespace byval {
 
 double G01FFF(double p, double a, double b, double tol, int *ifail) {
-  return twin_value_entry<G01fff>("G01FFF", ifail, [&](auto &frame) {
+  return G01fff::run_value("G01FFF", ifail, [&](auto &frame) {
     return gamma_deviate_worker<GammaValueFlavour>(frame, p, a, b, tol);
   });
 }
 
 double G01FCF(double p, double df, int *ifail) {
-  return twin_value_entry<G01fcf>("G01FCF", ifail, [&](auto &frame) {
+  return G01fcf::run_value("G01FCF", ifail, [&](auto &frame) {
     return chi_square_deviate_worker<GammaValueFlavour>(frame, p, df);
   });
 }

@@ -685,12 +685,48 @@ constexpr bool twin_rows_agree(const RefRows &ref, const ValueRows &value) {
 //   template <class S, class Frame> double body(Frame &frame, ...) { ... fail_row<1>(frame, a, b); }
 //   G01fef::Ref frame("G01FEF", errbuf, errbuf_len);    // by reference
 //   G01fef::Value frame("G01FEF");                      // by value
+//
+// The entries run the body on their flavour's frame and leave through its
+// exit, returning what the body returns:
+//
+//   double G01FEF(const double *p, ..., char *errbuf, int errbuf_len, int *ifail) {
+//     return G01fef::run_ref("G01FEF", errbuf, errbuf_len, ifail,
+//                            [&](auto &frame) { return body<BetaRefFlavour>(frame, *p, ...); });
+//   }
 template <const auto &RefRows, const auto &ValueRows>
 struct TwinFrames {
   static_assert(twin_rows_agree(RefRows, ValueRows),
                 "the two flavours' rows must list the same failures in the same order");
   using Ref = RefWorkerFrame<RefRows>;
   using Value = ValueWorkerFrame<ValueRows>;
+
+  // By reference: the record in errbuf, the exit's IFAIL in *ifail.
+  template <class Body>
+  static auto run_ref(const char *name, char *errbuf, int errbuf_len, int *ifail, Body &&body) {
+    Ref frame(name, errbuf, errbuf_len);
+    if constexpr (std::is_void_v<decltype(body(frame))>) {
+      body(frame);
+      frame.finish(ifail);
+    } else {
+      const auto result = body(frame);
+      frame.finish(ifail);
+      return result;
+    }
+  }
+
+  // By value: the exit's IFAIL in *ifail.
+  template <class Body>
+  static auto run_value(const char *name, int *ifail, Body &&body) {
+    Value frame(name);
+    if constexpr (std::is_void_v<decltype(body(frame))>) {
+      body(frame);
+      *ifail = frame.finish(*ifail);
+    } else {
+      const auto result = body(frame);
+      *ifail = frame.finish(*ifail);
+      return result;
+    }
+  }
 };
 
 // Row `Index` of a by-reference worker's table, named by its position.

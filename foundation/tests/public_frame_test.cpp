@@ -386,15 +386,16 @@ void twin_body(Frame &frame, double x) {
 TEST(TwinFrames, OneBodyRaisesTheSameFailureInBothFlavours) {
   for (const double x : {-1.0, 20.0, 5.0}) {
     char errbuf[200];
-    int ifail = 1;
-    {
-      Twin::Ref frame("TWINF", errbuf, 200);
+    int ref_ifail = 1;
+    int value_ifail = 1;
+    Twin::run_ref("TWINF", errbuf, 200, &ref_ifail, [&](auto &frame) { twin_body(frame, x); });
+    const double twice = Twin::run_value("TWINF", &value_ifail, [&](auto &frame) {
       twin_body(frame, x);
-      frame.finish(&ifail);
-    }
-    Twin::Value frame("TWINF");
-    twin_body(frame, x);
-    EXPECT_EQ(frame.finish(1), ifail) << x;
+      return 2 * x;
+    });
+    EXPECT_EQ(twice, 2 * x);
+    EXPECT_EQ(value_ifail, ref_ifail) << x;
+    EXPECT_EQ(ref_ifail, x < 0 ? 1 : x > 10 ? 2 : 0) << x;
   }
 }
 
