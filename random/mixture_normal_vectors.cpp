@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -259,7 +259,7 @@ extern "C" {
 void g05lqc(int nmix, const double a[], const double wgt[], int n, double x[], int igen, int iseed[4],
             QelErrorRecord *fail) {
   using namespace qel;
-  qel_seeded_routine<kG05lqfFailures>(
+  qel_public_routine<kG05lqfFailures>(
       "g05lqc", fail, {{a, "a"}, {wgt, "wgt"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         // The worker rewrites the weights while it runs: it gets a copy.
         Workspace<double> w(std::max(nmix, 1));
@@ -277,7 +277,7 @@ void g05lzc(Qel_StorageOrder order, int mode, int n, const double xmu[], const d
             int iseed[4], double r[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kRoutine = "g05lzc";
-  qel_seeded_routine<kG05lzfFailures>(
+  qel_public_routine<kG05lzfFailures>(
       kRoutine, fail, {{xmu, "xmu"}, {c, "c"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         auto refuse = [&] { *ifail = 0; };
         if (n <= 0) {

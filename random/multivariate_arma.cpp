@@ -20,7 +20,6 @@
 // e(t-1) .. e(t-q) (form B), except for k >= 6 with p > 0 and q > 0, where
 // it is the state-space vector s1 .. sM, M = max(p, q), with
 // s(t+1) = T s(t) + G e(t) and x(t) - xmean = s1(t) + e(t) (form A).
-#include "random/discrete_checks.h"
 #include "random/multivariate_arma.h"
 
 #include <algorithm>
@@ -30,11 +29,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
+#include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -749,7 +749,7 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
                        int iseed[4], double r[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kRoutine = "g05pcc";
-  qel_seeded_routine<kG05pcfFailures>(
+  qel_public_routine<kG05pcfFailures>(
       kRoutine, fail,
       {{xmean, "xmean"}, {phi, "phi"}, {theta, "theta"}, {var, "var"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {

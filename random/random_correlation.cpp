@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 #include "support/services.h"
 
 namespace qel {
@@ -314,7 +314,7 @@ extern "C" {
 
 void g05qbc(Qel_StorageOrder order, int n, const double d[], double c[], int pdc, double eps, int igen,
             int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05qbfFailures>(
+  qel::qel_public_routine<qel::kG05qbfFailures>(
       "g05qbc", fail, {{d, "d"}, {c, "c"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         *ifail = 0;
         if (n <= 0) {

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "foundation/enum_values.h"
+#include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -114,7 +114,7 @@ extern "C" {
 
 void g05qac(Qel_StorageOrder order, Qel_ApplySide side, Qel_InitMatrix init, int m, int n, double a[], int pda,
             int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05qafFailures>(
+  qel::qel_public_routine<qel::kG05qafFailures>(
       "g05qac", fail, {{a, "a"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         *ifail = 0;
         if (side != Qel_LeftSide && side != Qel_RightSide) {

@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -234,7 +234,7 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
 extern "C" void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, const int totr[], const int totc[],
                        int x[], int pdx, int igen, int iseed[4], double r[], int nr, QelErrorRecord *fail) {
   constexpr const char *kName = "g05qdc";
-  qel::qel_seeded_routine<qel::kG05qdfFailures>(
+  qel::qel_public_routine<qel::kG05qdfFailures>(
       kName, fail, {{totr, "totr"}, {totc, "totc"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {
         *ifail = 0;

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -392,7 +392,7 @@ using qel::qel_refuse_negative_m;
 extern "C" {
 
 void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mjfFailures>(
+  qel::qel_public_routine<qel::kG05mjfFailures>(
       "g05mjc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         if (qel_refuse_mode(mode, "g05mjc", fail, ifail) || qel_refuse_negative_m(m, "g05mjc", fail, ifail)) return;
         const int nr = qel::qel_clamped_length(20.0 * std::sqrt(p * (1.0 - p) * m) + 22.0);
@@ -401,7 +401,7 @@ void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], d
 }
 
 void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mcfFailures>(
+  qel::qel_public_routine<qel::kG05mcfFailures>(
       "g05mcc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         if (qel_refuse_mode(mode, "g05mcc", fail, ifail) || qel_refuse_negative_m(m, "g05mcc", fail, ifail)) return;
         const int nr = qel::qel_clamped_length((20.0 * std::sqrt(m * p) + 30.0 * p) / (1.0 - p) + 20.0);
@@ -410,7 +410,7 @@ void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], d
 }
 
 void g05mkc(int mode, double lambda, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mkfFailures>(
+  qel::qel_public_routine<qel::kG05mkfFailures>(
       "g05mkc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         if (qel_refuse_mode(mode, "g05mkc", fail, ifail)) return;
         const int nr = qel::qel_clamped_length(20.0 * std::sqrt(lambda) + 22.0);

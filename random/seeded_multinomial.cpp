@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -201,7 +201,7 @@ void G05MRF(const int *mode, const int *m, const int *k, const double p[], const
 extern "C" void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const double p[], int n, int x[], int pdx,
                        int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   constexpr const char *kName = "g05mrc";
-  qel::qel_seeded_routine<qel::kG05mrfFailures>(
+  qel::qel_public_routine<qel::kG05mrfFailures>(
       kName, fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
         *ifail = 0;
         if (qel::qel_refuse_mode(mode, kName, fail, ifail) || qel::qel_refuse_negative_m(m, kName, fail, ifail)) return;
