@@ -328,18 +328,20 @@ void g05mac(int a, int b, int n, int x[], int igen, int iseed[4], QelErrorRecord
 void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   qel::qel_public_routine<qel::kG05mbfFailures>(
       "g05mbc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (qel::qel_refuse_mode(mode, "g05mbc", fail, ifail)) return;
+        if (!qel::qel_mode_up_to_three(fail, "g05mbc", mode)) return false;
         const int nr = qel::qel_clamped_length(42.0 / p + 6.0);
         qel::G05MBF(&mode, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+        return true;
       });
 }
 
 void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   qel::qel_public_routine<qel::kG05mdfFailures>(
       "g05mdc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (qel::qel_refuse_mode(mode, "g05mdc", fail, ifail)) return;
+        if (!qel::qel_mode_up_to_three(fail, "g05mdc", mode)) return false;
         const int nr = qel::qel_clamped_length(40.0 / (1.0 - a) + 10.0);
         qel::G05MDF(&mode, &a, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+        return true;
       });
 }
 

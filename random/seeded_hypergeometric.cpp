@@ -198,8 +198,9 @@ extern "C" void g05mlc(int mode, int ns, int np, int m, int n, int x[], int igen
                        QelErrorRecord *fail) {
   qel::qel_public_routine<qel::kG05mlfFailures>(
       "g05mlc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (qel::qel_refuse_mode(mode, "g05mlc", fail, ifail)) return;
+        if (!qel::qel_mode_up_to_three(fail, "g05mlc", mode)) return false;
         const int nr = qel::qel_hypergeom_length(ns, np, m);
         qel::G05MLF(&mode, &ns, &np, &m, &n, x, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength, ifail);
+        return true;
       });
 }
