@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
@@ -531,31 +532,18 @@ double S14AEF(double x, int k, int *ifail) {
 
 extern "C" double s14acc(double x, QelErrorRecord *fail) {
   using namespace qel;
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double result = S14ACF(&x, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kS14acfFailures>(fail, "s14acc", ifail, errbuf);
-  }
-  qel_report_success("s14acc", fail);
+  double result = 0.0;
+  qel_public_routine<kS14acfFailures>("s14acc", fail, {}, [&](char *errbuf, int *ifail) {
+    result = S14ACF(&x, errbuf, kCodedErrorLength, ifail);
+  });
   return result;
 }
 
 extern "C" void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fail) {
   using namespace qel;
-  qel_clear_record(fail);
-  if (ans == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s14adc", "ans");
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  S14ADF(&x, &n, &m, ans, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kS14adfFailures>(fail, "s14adc", ifail, errbuf);
-  }
-  qel_report_success("s14adc", fail);
+  qel_public_routine<kS14adfFailures>("s14adc", fail, {{ans, "ans"}}, [&](char *errbuf, int *ifail) {
+    S14ADF(&x, &n, &m, ans, errbuf, kCodedErrorLength, ifail);
+  });
 }
 
 extern "C" double s14aec(double x, int k, QelErrorRecord *fail) {
