@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/argument_checks.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
@@ -146,11 +147,6 @@ double gamma_failure_value(GammaOutcome outcome, double x) {
   }
 }
 
-// Bound texts of the messages, printed as the messages show them.
-void bound_text(char *buffer, std::size_t size, const char *format, double bound) {
-  std::snprintf(buffer, size, format, bound);
-}
-
 }  // namespace
 }  // namespace qel
 
@@ -158,6 +154,7 @@ extern "C" double s14aac(double x, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
   double value = 0.0;
+  // The bounds as the messages show them.
   char bound[32];
   const GammaOutcome outcome = gamma_regions<ByValueFlavour>(x, value);
   switch (outcome) {
@@ -165,18 +162,18 @@ extern "C" double s14aac(double x, QelErrorRecord *fail) {
       qel_report_success("s14aac", fail);
       return value;
     case GammaOutcome::kTooLarge:
-      bound_text(bound, sizeof bound, "%6.1g", kGammaLimit);
+      std::snprintf(bound, sizeof bound, "%6.1g", kGammaLimit);
       qel_report<QE_REAL_ARG_GT>(fail, "s14aac", "x", bound, "x", x);
       break;
     case GammaOutcome::kTooNegative:
-      bound_text(bound, sizeof bound, "%7.1g", -kGammaLimit);
+      std::snprintf(bound, sizeof bound, "%7.1g", -kGammaLimit);
       qel_report<QE_REAL_ARG_LT>(fail, "s14aac", "x", bound, "x", x);
       break;
     case GammaOutcome::kNegativeInteger:
       qel_report<QE_REAL_ARG_NEG_INT>(fail, "s14aac", "x", "x", x);
       break;
     case GammaOutcome::kTooSmall:
-      bound_text(bound, sizeof bound, "%9.1g", kTiny);
+      std::snprintf(bound, sizeof bound, "%9.1g", kTiny);
       qel_report<QE_REAL_ARG_TOO_SMALL>(fail, "s14aac", "x", bound, "x", x);
       break;
   }
@@ -190,13 +187,10 @@ extern "C" double s14abc(double x, QelErrorRecord *fail) {
     qel_report_success("s14abc", fail);
     return x;
   }
-  if (x <= 0.0) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s14abc", "x", "0", "x", x);
-    return 0.0;
-  }
+  if (!qel_real_above(fail, "s14abc", "x", x, 0.0, "0")) return 0.0;
   if (x > kLgammaLimit) {
     char bound[32];
-    bound_text(bound, sizeof bound, "%9.2g", kLgammaLimit);
+    std::snprintf(bound, sizeof bound, "%9.2g", kLgammaLimit);
     qel_report<QE_REAL_ARG_GT>(fail, "s14abc", "x", bound, "x", x);
     return kLgammaHuge;
   }
