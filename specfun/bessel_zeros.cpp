@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "foundation/argument_checks.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
@@ -224,10 +225,7 @@ int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail) {
 
 extern "C" void s17alc(double a, int n, int mode, double rel, double x[], QelErrorRecord *fail) {
   using namespace qel;
-  if (x == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s17alc", "x");
-    return;
-  }
+  if (!qel_arrays_given(fail, "s17alc", {{x, "x"}})) return;
   int ifail = 1;
   byval::S17ALF(a, n, mode, rel, x, &ifail);
   if (fail != nullptr) fail->errnum = ifail;

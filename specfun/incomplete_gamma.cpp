@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/argument_checks.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
@@ -357,12 +358,11 @@ void S14BAF(const double *a, const double *x, const double *tol, double *p, doub
 extern "C" void s14bac(double a, double x, double tol, double *p, double *q, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
-  if (p == nullptr || q == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s14bac", p == nullptr ? "p" : "q");
-    return;
-  }
+  if (!qel_arrays_given(fail, "s14bac", {{p, "p"}, {q, "q"}})) return;
   double pv = 0.0;
   double qv = 0.0;
+  // The computation checks a and x (an infinite pair fails the check of
+  // a), as the twin does; its outcome is reported here.
   const int status = incomplete_gamma(a, x, tol, pv, qv, ByValueServices{});
   *p = pv;
   *q = qv;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/argument_checks.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
@@ -113,10 +114,7 @@ int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail) {
 
 extern "C" void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail) {
   using namespace qel;
-  if (p == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s22aac", "p");
-    return;
-  }
+  if (!qel_arrays_given(fail, "s22aac", {{p, "p"}})) return;
   int ifail = 1;
   byval::S22AAF(mode, x, m, nl, p, &ifail);
   if (fail != nullptr) fail->errnum = ifail;
