@@ -534,14 +534,15 @@ void run_ref_worker(const char *name, int scal_len, char *errbuf, int errbuf_len
 using complex_bessel::Args;
 using complex_bessel::Event;
 using complex_bessel::Outcome;
-using complex_bessel::RefFlavour;
-using complex_bessel::ValueFlavour;
 
 void S17DLF(const int *m, const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len,
             QelComplex cy[], int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS17dlfFailures>(
       "S17DLF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::hankel<RefFlavour>(*m, *fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
+      [&] {
+        return complex_bessel::hankel<complex_bessel::RefFlavour>(*m, *fnu, *z, *n,
+                                                                  complex_bessel::scale_choice(scal[0]), cy, nz);
+      },
       [&](auto &frame, Event e, double a, double b) {
         complex_bessel::report_s17dlf(frame, e, a, b, Args{*fnu, *n, *m, scal[0]});
       });
@@ -551,7 +552,10 @@ void S18DCF(const double *fnu, const QelComplex *z, const int *n, const char *sc
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS18dcfFailures>(
       "S18DCF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::k_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
+      [&] {
+        return complex_bessel::k_bessel<complex_bessel::RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]),
+                                                                    cy, nz);
+      },
       [&](auto &frame, Event e, double a, double b) {
         complex_bessel::report_s18dcf(frame, e, a, b, Args{*fnu, *n, 0, scal[0]});
       });
@@ -561,7 +565,10 @@ void S17DEF(const double *fnu, const QelComplex *z, const int *n, const char *sc
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS17defFailures>(
       "S17DEF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::j_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
+      [&] {
+        return complex_bessel::j_bessel<complex_bessel::RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]),
+                                                                    cy, nz);
+      },
       [&](auto &frame, Event e, double a, double b) {
         complex_bessel::report_s17def(frame, e, a, b, Args{*fnu, *n, 0, scal[0]});
       });
@@ -583,7 +590,7 @@ void S17DCF(const double *fnu, const QelComplex *z, const int *n, const char *sc
   // The Hankel calls report silently to a silent caller and print for any
   // other; their record is the one handed back.
   const int inner = *ifail == 1 ? 1 : -13;
-  const int ierror = complex_bessel::y_by_hankel<RefFlavour>(
+  const int ierror = complex_bessel::y_by_hankel<complex_bessel::RefFlavour>(
       *z, *n, kode, cy, cwrk, nz, [&](int m, QelComplex out[], int *nzm) {
         int f = inner;
         S17DLF(&m, fnu, z, n, scal, scal_len, out, nzm, errbuf, errbuf_len, &f);
@@ -599,7 +606,8 @@ int S17DLF(int m, double fnu, QelComplex z, int n, const char *scal, QelComplex 
            int scal_len) {
   (void)scal_len;
   ValueWorkerFrame<complex_bessel::kS17dlfValueFailures> frame("S17DLF");
-  const Outcome out = complex_bessel::hankel<ValueFlavour>(m, fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
+  const Outcome out =
+      complex_bessel::hankel<complex_bessel::ValueFlavour>(m, fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
   complex_bessel::report_outcome(out, [&](Event e, double a, double b) {
     complex_bessel::report_value_s17dlf(frame, e, a, b, fnu, n, m, scal);
   });
@@ -610,7 +618,8 @@ int S17DLF(int m, double fnu, QelComplex z, int n, const char *scal, QelComplex 
 int S17DEF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail, int scal_len) {
   (void)scal_len;
   ValueWorkerFrame<complex_bessel::kS17defValueFailures> frame("S17DEF");
-  const Outcome out = complex_bessel::j_bessel<ValueFlavour>(fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
+  const Outcome out =
+      complex_bessel::j_bessel<complex_bessel::ValueFlavour>(fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
   complex_bessel::report_outcome(out, [&](Event e, double a, double b) {
     complex_bessel::report_value_s17def(frame, e, a, b, fnu, n, scal);
   });
@@ -630,7 +639,7 @@ int S17DCF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, in
     case Event::kCount: frame.fail<3>(n); break;
     default: {
       const int inner = *ifail == 1 ? 1 : -13;
-      frame.fail_numbered<4>(complex_bessel::y_by_hankel<ValueFlavour>(
+      frame.fail_numbered<4>(complex_bessel::y_by_hankel<complex_bessel::ValueFlavour>(
           z, n, kode, cy, cwrk, nz, [&](int m, QelComplex out[], int *nzm) {
             int f = inner;
             return S17DLF(m, fnu, z, n, scal, out, nzm, &f, scal_len);

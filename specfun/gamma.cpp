@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
@@ -38,7 +39,7 @@ constexpr std::array<double, 24> kGammaPolyByRef = {
     1.2767985664e-10,        -4.014997504e-11,       4.265607168e-11,       -1.463812096e-11};
 
 // The constants and bounds in which the two flavours differ.
-struct ByValueFlavour {
+struct GammaValueFlavour : ValueFlavour {
   static constexpr const std::array<double, 22> &poly = kGammaPolyByValue;
   // Stirling correction C(e), e = 450/x^2 - 1, so that
   // ln Gamma(x) ~ (x - 0.5) ln x - x + C(e)/x + ln sqrt(2 pi).
@@ -49,7 +50,7 @@ struct ByValueFlavour {
   static constexpr double ln_sqrt_2pi = kLnSqrt2PiByValue;
 };
 
-struct ByRefFlavour {
+struct GammaRefFlavour : RefFlavour {
   static constexpr const std::array<double, 24> &poly = kGammaPolyByRef;
   static constexpr const std::array<double, 6> &stirling = tables::kLgammaCorrectionByRef;
   static constexpr double gamma_small = 1e-17;
@@ -68,7 +69,7 @@ constexpr double kLgammaHuge = 1.79e308;
 // Gamma(x) = F * Gamma(1 + f) for 0 < |x| <= 170 (the caller has checked
 // the range).  Returns false, leaving `value` alone, when x is a negative
 // integer.
-template <class Flavour>
+template <class F>
 bool gamma_by_reduction(double x, double &value) {
   const int n = static_cast<int>(x);  // truncation towards zero
   double f;
@@ -90,33 +91,33 @@ bool gamma_by_reduction(double x, double &value) {
     for (int i = 0; i <= 1 - n; ++i) product *= x + i;
     factor = 1.0 / product;
   }
-  value = factor * qel_horner_low_first(Flavour::poly, 2.0 * f - 1.0);
+  value = factor * qel_horner_low_first(F::poly, 2.0 * f - 1.0);
   return true;
 }
 
 // C(450/x^2 - 1)/x of Stirling's formula for 15 < x <= lgamma_corrected.
-template <class Flavour>
+template <class F>
 double stirling_correction(double x) {
-  return qel_horner_low_first(Flavour::stirling, 450.0 / (x * x) - 1.0) / x;
+  return qel_horner_low_first(F::stirling, 450.0 / (x * x) - 1.0) / x;
 }
 
 // ln Gamma(x) for lgamma_small < x <= kLgammaLimit.
-template <class Flavour>
+template <class F>
 double lgamma_positive(double x) {
   if (x <= 15.0) {
     double value = 0.0;
-    gamma_by_reduction<Flavour>(x, value);
+    gamma_by_reduction<F>(x, value);
     return std::log(value);
   }
   double result = (x - 0.5) * std::log(x) - x;
-  if (x <= Flavour::lgamma_corrected) result += stirling_correction<Flavour>(x);
-  return result + Flavour::ln_sqrt_2pi;
+  if (x <= F::lgamma_corrected) result += stirling_correction<F>(x);
+  return result + F::ln_sqrt_2pi;
 }
 
 // Outcome of the region tests of Gamma, shared by both flavours.
 enum class GammaOutcome { kValue, kTooLarge, kTooNegative, kTooSmall, kNegativeInteger };
 
-template <class Flavour>
+template <class F>
 GammaOutcome gamma_regions(double x, double &value) {
   const double ax = std::fabs(x);
   if (std::isnan(x)) {
@@ -124,8 +125,8 @@ GammaOutcome gamma_regions(double x, double &value) {
     return GammaOutcome::kValue;
   }
   if (ax > kGammaLimit) return x >= 0.0 ? GammaOutcome::kTooLarge : GammaOutcome::kTooNegative;
-  if (ax > Flavour::gamma_small) {
-    return gamma_by_reduction<Flavour>(x, value) ? GammaOutcome::kValue
+  if (ax > F::gamma_small) {
+    return gamma_by_reduction<F>(x, value) ? GammaOutcome::kValue
                                                  : GammaOutcome::kNegativeInteger;
   }
   if (ax >= kTiny) {
@@ -156,7 +157,7 @@ extern "C" double s14aac(double x, QelErrorRecord *fail) {
   double value = 0.0;
   // The bounds as the messages show them.
   char bound[32];
-  const GammaOutcome outcome = gamma_regions<ByValueFlavour>(x, value);
+  const GammaOutcome outcome = gamma_regions<GammaValueFlavour>(x, value);
   switch (outcome) {
     case GammaOutcome::kValue:
       qel_report_success("s14aac", fail);
@@ -195,7 +196,7 @@ extern "C" double s14abc(double x, QelErrorRecord *fail) {
     return kLgammaHuge;
   }
   const double value =
-      x <= ByValueFlavour::lgamma_small ? -std::log(x) : lgamma_positive<ByValueFlavour>(x);
+      x <= GammaValueFlavour::lgamma_small ? -std::log(x) : lgamma_positive<GammaValueFlavour>(x);
   qel_report_success("s14abc", fail);
   return value;
 }
@@ -221,7 +222,7 @@ constexpr WorkerFailure kS14abfFailures[] = {
 double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kS14aafFailures> frame("S14AAF", errbuf, errbuf_len);
   double value = 0.0;
-  const GammaOutcome outcome = gamma_regions<ByRefFlavour>(*x, value);
+  const GammaOutcome outcome = gamma_regions<GammaRefFlavour>(*x, value);
   switch (outcome) {
     case GammaOutcome::kValue:
       break;
@@ -255,21 +256,21 @@ double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   } else if (xv > kLgammaLimit) {
     frame.fail<99998>(xv);
     value = kLgammaHuge;
-  } else if (xv <= ByRefFlavour::lgamma_small) {
+  } else if (xv <= GammaRefFlavour::lgamma_small) {
     value = -std::log(xv);
   } else {
-    value = lgamma_positive<ByRefFlavour>(xv);
+    value = lgamma_positive<GammaRefFlavour>(xv);
   }
   frame.finish(ifail);
   return value;
 }
 
 double qel_lgamma_correction(double x) {
-  return x <= ByValueFlavour::lgamma_corrected ? stirling_correction<ByValueFlavour>(x) : 0.0;
+  return x <= GammaValueFlavour::lgamma_corrected ? stirling_correction<GammaValueFlavour>(x) : 0.0;
 }
 
 double qel_lgamma_correction_f(double x) {
-  return x <= ByRefFlavour::lgamma_corrected ? stirling_correction<ByRefFlavour>(x) : 0.0;
+  return x <= GammaRefFlavour::lgamma_corrected ? stirling_correction<GammaRefFlavour>(x) : 0.0;
 }
 
 }  // namespace qel
