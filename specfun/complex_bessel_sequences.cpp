@@ -562,8 +562,9 @@ void S17DCF(const double *fnu, const QelComplex *z, const int *n, const char *sc
         S17DLF(&m, fnu, z, n, scal, scal_len, out, nzm, errbuf, errbuf_len, &f);
         return f;
       });
-  const int nrec = 0;
-  *ifail = qel_error_exit_f(ifail, &ierror, "S17DCF", 6, &nrec, nullptr, 0);
+  // The failure number of a Hankel call passes on as S17DCF's own, with
+  // no message records of its own.
+  *ifail = qel_silent_exit_f("S17DCF", ierror, *ifail);
 }
 
 namespace byval {
