@@ -233,18 +233,12 @@ extern "C" void s17alc(double a, int n, int mode, double rel, double x[], QelErr
     if (fail != nullptr) qel_report<QE_NOERROR>(fail, "s17alc");
     return;
   }
-  // The worker's order of checks.
-  if (!(a >= 0.0)) {
-    qel_report<QE_REAL>(fail, "s17alc", "a", a, "a >= 0.0");
-  } else if (a > 100000.0) {
-    qel_report<QE_REAL>(fail, "s17alc", "a", a, "a <= 100000.0");
-  } else if (n < 1) {
-    qel_report<QE_INT>(fail, "s17alc", "n", n, "n >= 1");
-  } else if (mode < 1 || mode > 4) {
-    qel_report<QE_INT>(fail, "s17alc", "mode", mode, "1 <= mode <= 4");
-  } else if (!(rel > 0.0)) {
-    qel_report<QE_REAL>(fail, "s17alc", "rel", rel, "rel > 0");
-  } else {
+  // The failure found again, in the worker's order of checks.
+  if (qel_check<QE_REAL>(a >= 0.0, fail, "s17alc", "a", a, "a >= 0.0") &&
+      qel_check<QE_REAL>(a <= 100000.0, fail, "s17alc", "a", a, "a <= 100000.0") &&
+      qel_check<QE_INT>(n >= 1, fail, "s17alc", "n", n, "n >= 1") &&
+      qel_check<QE_INT>(mode >= 1 && mode <= 4, fail, "s17alc", "mode", mode, "1 <= mode <= 4") &&
+      qel_check<QE_REAL>(rel > 0.0, fail, "s17alc", "rel", rel, "rel > 0")) {
     qel_report<QE_INTERNAL_ERROR>(fail, "s17alc");
   }
 }
