@@ -3,6 +3,9 @@
 // overflows, each part is formed as exp(x + ln|factor|) so that a part
 // whose factor is small still comes out finite.
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
 #include "foundation/flavour.h"
 #include "foundation/services.h"
@@ -132,31 +135,15 @@ constexpr ValueWorkerFailure kS01eafValueFailures[] = {
 
 using S01eaf = TwinFrames<kS01eafFailures, kS01eafValueFailures>;
 
-// S01EAF in either flavour: exp(z), failure k raised as row k - 1 of the
-// flavour's frame.
+// S01EAF in either flavour: exp(z), failure k (1 to 5) raised as row
+// k - 1 of the flavour's frame.
 template <class F, class Frame>
 QelComplex s01eaf_body(Frame &frame, QelComplex z) {
   int failure = 0;
   const QelComplex result = checked_exp(z, limits<F>(), &failure);
-  switch (failure) {
-    case 1:
-      fail_row<0>(frame, z.re, z.im);
-      break;
-    case 2:
-      fail_row<1>(frame, z.re, z.im);
-      break;
-    case 3:
-      fail_row<2>(frame, z.re, z.im);
-      break;
-    case 4:
-      fail_row<3>(frame, z.re, z.im);
-      break;
-    case 5:
-      fail_row<4>(frame, z.re, z.im);
-      break;
-    default:
-      break;
-  }
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((failure == static_cast<int>(I) + 1 ? fail_row<I>(frame, z.re, z.im) : void()), ...);
+  }(std::make_index_sequence<std::size(kS01eafFailures)>{});
   return result;
 }
 
