@@ -298,19 +298,6 @@ struct StudentTValueFlavour : ValueFlavour {
   }
 };
 
-// The failure of an invalid TAIL letter: the by-reference row edits the
-// letter itself, the by-value text takes it as a string.
-template <const auto &Rows>
-void fail_tail(RefWorkerFrame<Rows> &frame, char letter) {
-  fail_row<0>(frame, letter);
-}
-
-template <const auto &Rows>
-void fail_tail(ValueWorkerFrame<Rows> &frame, char letter) {
-  const char text[2] = {letter, '\0'};
-  fail_row<0>(frame, static_cast<const char *>(text));
-}
-
 // The checks and result of the t deviate worker, the same in both flavours
 // (one of G01fbf's twin frames).
 template <class S, class Frame>
@@ -323,7 +310,7 @@ double t_deviate_worker(Frame &frame, char letter, double p, double df) {
   } else if (!(df >= 1.0)) {
     fail_row<2>(frame, df);
   } else if (!worker_tail(letter, p, &p1, &negative)) {
-    fail_tail(frame, letter);
+    fail_row_letter<0>(frame, letter);
   } else if (p1 != 0.5) {
     const double pi = S::pi();
     if (df == 2.0) {

@@ -741,6 +741,20 @@ void fail_row(ValueWorkerFrame<Rows> &frame, const V &...values) {
   frame.template fail<Index>(values...);
 }
 
+// The failure of row `Index` whose value is a letter argument: the
+// by-reference row edits the character itself (A1), the by-value template
+// takes it as a one-character text.
+template <std::size_t Index, const auto &Rows>
+void fail_row_letter(RefWorkerFrame<Rows> &frame, char letter) {
+  fail_row<Index>(frame, letter);
+}
+
+template <std::size_t Index, const auto &Rows>
+void fail_row_letter(ValueWorkerFrame<Rows> &frame, char letter) {
+  const char text[2] = {letter, '\0'};
+  fail_row<Index>(frame, static_cast<const char *>(text));
+}
+
 // ---------------------------------------------------------------------------
 // Exits without rows
 //

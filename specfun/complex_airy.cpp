@@ -189,9 +189,9 @@ void s17dgf_body(Frame &frame, const char *deriv, QelComplex z, const char *scal
   const int fid = deriv_choice(deriv[0]);
   const int kode = scale_choice(scal[0]);
   if (fid < 0) {
-    fail_row<0>(frame, shown_letter<F>(deriv));
+    fail_row_letter<0>(frame, deriv[0]);
   } else if (kode < 0) {
-    fail_row<1>(frame, shown_letter<F>(scal));
+    fail_row_letter<1>(frame, scal[0]);
   } else {
     const AiryOutcome out = airy_ai<F>(z, fid, kode, ai, nz);
     switch (out.ifail) {

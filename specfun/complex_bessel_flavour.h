@@ -166,18 +166,6 @@ struct AiryOutcome {
 inline int deriv_choice(char c) { return (c == 'F' || c == 'f') ? 0 : (c == 'D' || c == 'd') ? 1 : -1; }
 inline int scale_choice(char c) { return (c == 'U' || c == 'u') ? 1 : (c == 'S' || c == 's') ? 2 : -1; }
 
-// A letter argument as the flavour's failure message takes it: the
-// by-reference record its first character, the by-value text a text of
-// which it prints one character.
-template <class F>
-auto shown_letter(const char *letter) {
-  if constexpr (F::by_reference) {
-    return letter[0];
-  } else {
-    return letter;
-  }
-}
-
 inline constexpr double kTwoThirds = 0.6666666666666666;
 
 // What the Airy workers share for |z| > 1.

@@ -416,7 +416,7 @@ void report_s17dlf(Frame &frame, Event e, double a, double b, const Args &x) {
   switch (e) {
     case Event::kZeroZ: fail_row<0>(frame); break;
     case Event::kNegativeOrder: fail_row<1>(frame, x.fnu); break;
-    case Event::kScale: fail_row<2>(frame, shown_letter<F>(x.scal)); break;
+    case Event::kScale: fail_row_letter<2>(frame, x.scal[0]); break;
     case Event::kCount: fail_row<3>(frame, x.n); break;
     case Event::kKind: fail_row<4>(frame, x.m); break;
     case Event::kAzBound: fail_row<5>(frame, a, b); break;
@@ -455,7 +455,7 @@ template <class F, class Frame>
 void report_s17def(Frame &frame, Event e, double a, double b, const Args &x) {
   switch (e) {
     case Event::kNegativeOrder: fail_row<0>(frame, x.fnu); break;
-    case Event::kScale: fail_row<1>(frame, shown_letter<F>(x.scal)); break;
+    case Event::kScale: fail_row_letter<1>(frame, x.scal[0]); break;
     case Event::kCount: fail_row<2>(frame, x.n); break;
     case Event::kAzBound: fail_row<3>(frame, a, b); break;
     case Event::kFnBound: fail_row<4>(frame, a, b); break;
