@@ -159,8 +159,7 @@ void F01ACZ(const int *n, const double *eps, double *a, const int *ia, double *b
     if (inner != 0) ierror = 1;
     else if (*n > 0) ierror = refine_inverse(*n, *eps, a, *ia, b, *ib, z, l);
   }
-  const int nrec = 0;
-  *ifail = qel_error_exit_f(&caller_ifail, &ierror, "F01ACZ", 6, &nrec, nullptr, kMessageRecordLength);
+  *ifail = qel_silent_exit_f("F01ACZ", ierror, caller_ifail);
 }
 
 namespace {
