@@ -15,7 +15,6 @@
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
-#include "linalg/interface/argument_checks.h"
 #include "linalg/lu/triangular_condition.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
@@ -154,9 +153,7 @@ void F01QAV(const int *copy, const int *m, const int *n, const double *a, const 
           c[i + static_cast<std::ptrdiff_t>(j) * *ldc] = a[i + static_cast<std::ptrdiff_t>(j) * *lda];
     factorise_cm(*m, *n, c, *ldc, zeta);
   }
-  const int nrec = 0;
-  const char none = ' ';
-  *ifail = qel_error_exit_f(ifail, &ierror, "F01QAV", 6, &nrec, &none, 1);
+  *ifail = qel_silent_exit_f("F01QAV", ierror, *ifail);
 }
 
 namespace {
@@ -244,19 +241,9 @@ void f01qac(int m, int n, const double a[], int tda, double c[], int tdc, double
   static constexpr const char *kName = "f01qac";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  if (sized && a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
-  if (sized && c == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "c");
-  if (sized && zeta == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
-  if (m < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", m, "n", n, "m",
-                                       "n");
-  if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", tda, "n", n,
-                                       "tda", "n");
-  if (tdc < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdc", tdc, "n", n,
-                                       "tdc", "n");
+  if (!qel_arrays_given(fail, kName, {{a, "a", sized}, {c, "c", sized}, {zeta, "zeta", sized}}) ||
+      !lsq_shape_given(fail, kName, m, n, tda) || !qel_int_at_least_arg(fail, kName, "tdc", tdc, "n", n))
+    return;
   Workspace<double> col1(lsq_block_count(m));
   Workspace<double> col2(lsq_block_count(m));
   if (!col1 || !col2) return qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -274,27 +261,22 @@ void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol
   static constexpr const char *kName = "f02wdc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  if (arg_checks::null_argument(fail, kName,
-                                {{a, "a", sized},
-                                 {b, "b", sized && wantb != 0},
-                                 {svd, "svd"},
-                                 {irank, "irank"},
-                                 {z, "z", sized},
-                                 {sv, "sv", sized},
-                                 {r, "r", sized && wantr != 0},
-                                 {pt, "pt", sized},
-                                 {work, "work", sized}}))
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", sized},
+                         {b, "b", sized && wantb != 0},
+                         {svd, "svd"},
+                         {irank, "irank"},
+                         {z, "z", sized},
+                         {sv, "sv", sized},
+                         {r, "r", sized && wantr != 0},
+                         {pt, "pt", sized},
+                         {work, "work", sized}}))
     return;
-  auto stride_below = [&](const char *s, int v, const char *l, int lv) {
-    return arg_checks::stride_below(fail, kName, s, v, l, lv);
-  };
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
-  if (stride_below("m", m, "n", n) || stride_below("tda", tda, "n", n) || stride_below("tdpt", tdpt, "n", n))
+  if (!lsq_shape_given(fail, kName, m, n, tda) || !qel_int_at_least_arg(fail, kName, "tdpt", tdpt, "n", n) ||
+      (wantr != 0 && !qel_int_at_least_arg(fail, kName, "tdr", tdr, "n", n)))
     return;
-  if (wantr != 0 && stride_below("tdr", tdr, "n", n)) return;
   // The work array must hold the super-diagonal and two rotation vectors.
-  if (lwork < 3 * static_cast<long>(n))
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "lwork", "3*n", "lwork", lwork);
+  if (!qel_int_at_least(fail, kName, "lwork", lwork, 3 * static_cast<long>(n), "3*n")) return;
 
   const double eps = x02ajc();
   if (!(tol >= eps && tol < 1.0)) tol = eps;
