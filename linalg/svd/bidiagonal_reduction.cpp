@@ -215,10 +215,9 @@ extern "C" void f01lzc(int n, const double a[], int tda, double c[], int tdc, in
       !bidiag::rotated_matrices_given(fail, kName, n, wanty, ly, tdy, wantz, ncz, tdz))
     return;
   // Applying the rotations to further matrices y and z is not provided.
-  if (wanty != 0 || wantz != 0) {
-    qel_report<QE_BAD_PARAM>(fail, kName, wanty != 0 ? "wanty" : "wantz");
+  if (!qel_check<QE_BAD_PARAM>(wanty == 0, fail, kName, "wanty") ||
+      !qel_check<QE_BAD_PARAM>(wantz == 0, fail, kName, "wantz"))
     return;
-  }
   static_cast<void>(y);
   static_cast<void>(z);
   if (c != a)
