@@ -9,7 +9,6 @@
 // for its position or divergence ends the loop with a status.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "foundation/services.h"
 #include "support/quadrature/internal.h"
@@ -297,12 +296,6 @@ void map_back(double bound, int inf, double a1, double b2, double *y1, double *y
   }
 }
 
-template <int Code, class... A>
-  requires ReportArguments<Code, A...>
-void format_table_text(char *message, const A &...args) {
-  std::snprintf(message, kMessageSize, kMessageTable[Code], static_cast<double>(args)...);
-}
-
 // The by-reference error ordering in the by-value shape that adaptive_loop
 // calls.
 void order_errors_by_reference(int lim, int last, int *maxerr, double *errmax, const double *el, int *io,
@@ -323,7 +316,7 @@ void qel_quad_adaptive(QelIntegrand f, double a, double b, double epsabs, double
                                         by_value_constants(), true);
   *neval = 42 * out.last - 21;
   *ier = out.ier;
-  if (out.ier == 3) format_table_text<QE_QUAD_BAD_SUBDIV>(message, out.a1, out.b2);
+  if (out.ier == 3) qel_format<QE_QUAD_BAD_SUBDIV>(message, kMessageSize, out.a1, out.b2);
 }
 
 void qel_quad_adaptive_infinite(QelIntegrand f, double bound, int inf, double epsabs, double epsrel, double *alist,
@@ -344,9 +337,9 @@ void qel_quad_adaptive_infinite(QelIntegrand f, double bound, int inf, double ep
     map_back(boun, inf, out.a1, out.b2, &y1, &y2);
     if (inf == 2) {
       *ier = 7;
-      format_table_text<QE_QUAD_BAD_SUBDIV_INTS>(message, y2, y1, -y1, -y2);
+      qel_format<QE_QUAD_BAD_SUBDIV_INTS>(message, kMessageSize, y2, y1, -y1, -y2);
     } else {
-      format_table_text<QE_QUAD_BAD_SUBDIV>(message, std::min(y1, y2), std::max(y1, y2));
+      qel_format<QE_QUAD_BAD_SUBDIV>(message, kMessageSize, std::min(y1, y2), std::max(y1, y2));
     }
   }
 }
