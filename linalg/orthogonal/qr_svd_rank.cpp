@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/flavour.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -32,13 +33,13 @@ double dot(int n, const double *x, const double *y) {
 
 // Generates the reflection of x(1..len) in place (contiguous): z over
 // x(2..len), R(k, k) in x(1), zeta in *zeta.  len = 1 leaves all as it is.
-template <bool ByRef>
+template <class Flavour>
 void householder_gen(int len, double *x, double *zeta) {
   if (len <= 1) return;
-  const double g = ByRef ? qel_vec_norm2_f(&len, x) : qel_vec_norm2(len, x);
+  const double g = Flavour::by_reference ? qel_vec_norm2_f(&len, x) : qel_vec_norm2(len, x);
   *zeta = 2.0;
   if (g == 0.0) return;
-  const double sfmin = ByRef ? qel_safe_range() : x02akc();
+  const double sfmin = Flavour::safe();
   const double beta = x[0] >= 0.0 ? g : -g;
   const double tiny = g > 1.0 ? g * sfmin : 0.0;
   for (int i = 0; i < len; ++i) x[i] = std::fabs(x[i]) < tiny ? 0.0 : x[i] / beta;
@@ -47,14 +48,14 @@ void householder_gen(int len, double *x, double *zeta) {
 }
 
 // y(1..len) := P y for P given by zeta and z(1..len-1).
-template <bool ByRef>
+template <class Flavour>
 void householder_apply(int len, double zeta, const double *z, double *y) {
   if (len <= 1) return;
   const double w = zeta * y[0] + dot(len - 1, z, y + 1);
   y[0] -= w;
   const int rest = len - 1;
   const double a = w / zeta;
-  if (ByRef)
+  if (Flavour::by_reference)
     qel_axpy_guarded_f(&rest, y + 1, &a, z);
   else
     qel_axpy_guarded(rest, y + 1, a, z);
@@ -64,8 +65,8 @@ void householder_apply(int len, double zeta, const double *z, double *y) {
 void factorise_cm(int m, int n, double *c, std::ptrdiff_t ldc, double *zeta) {
   for (int k = 1; k <= std::min(m - 1, n); ++k) {
     double *ck = c + (k - 1) + (k - 1) * ldc;
-    householder_gen<true>(m - k + 1, ck, &zeta[k - 1]);
-    for (int j = k + 1; j <= n; ++j) householder_apply<true>(m - k + 1, zeta[k - 1], ck + 1, ck + (j - k) * ldc);
+    householder_gen<RefFlavour>(m - k + 1, ck, &zeta[k - 1]);
+    for (int j = k + 1; j <= n; ++j) householder_apply<RefFlavour>(m - k + 1, zeta[k - 1], ck + 1, ck + (j - k) * ldc);
   }
 }
 
@@ -76,12 +77,12 @@ void factorise_rm(int m, int n, double *c, std::ptrdiff_t tdc, double *zeta, dou
     const int len = m - k + 1;
     double *base = c + (k - 1) * tdc + (k - 1);
     for (int i = 0; i < len; ++i) col1[i] = base[i * tdc];
-    householder_gen<false>(len, col1, &zeta[k - 1]);
+    householder_gen<ValueFlavour>(len, col1, &zeta[k - 1]);
     for (int i = 0; i < len; ++i) base[i * tdc] = col1[i];
     for (int j = k + 1; j <= n; ++j) {
       double *cj = base + (j - k);
       for (int i = 0; i < len; ++i) col2[i] = cj[i * tdc];
-      householder_apply<false>(len, zeta[k - 1], col1 + 1, col2);
+      householder_apply<ValueFlavour>(len, zeta[k - 1], col1 + 1, col2);
       for (int i = 0; i < len; ++i) cj[i * tdc] = col2[i];
     }
   }
@@ -129,7 +130,7 @@ void qel_householder_apply_qt(int m, int n, const double *a, int tda, const doub
   for (int k = 1; k <= std::min(m - 1, n); ++k) {
     const int len = m - k + 1;
     for (int i = 1; i < len; ++i) z[i - 1] = a[static_cast<std::ptrdiff_t>(k - 1 + i) * tda + (k - 1)];
-    householder_apply<false>(len, zeta[k - 1], z.get(), bout + (k - 1));
+    householder_apply<ValueFlavour>(len, zeta[k - 1], z.get(), bout + (k - 1));
   }
 }
 
@@ -138,7 +139,7 @@ void qel_householder_apply_qt_f(const int *m, const int *n, const double *a, con
   if (bout != bin)
     for (int i = 0; i < *m; ++i) bout[i] = bin[i];
   for (int k = 1; k <= std::min(*m - 1, *n); ++k)
-    householder_apply<true>(*m - k + 1, zeta[k - 1], a + k + static_cast<std::ptrdiff_t>(k - 1) * *lda,
+    householder_apply<RefFlavour>(*m - k + 1, zeta[k - 1], a + k + static_cast<std::ptrdiff_t>(k - 1) * *lda,
                             bout + (k - 1));
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "foundation/flavour.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -83,19 +84,21 @@ void qel_rot_seq_vec_bwd_f(const int *n, const double *c, const double *s, doubl
 namespace bidiag {
 
 namespace {
-Constants make(double eps, double sfmin) {
+// The constants of a flavour (foundation/flavour.h).
+template <class Flavour>
+Constants make() {
   Constants k{};
-  k.eps = eps;
-  k.sfmin = sfmin;
-  k.rsfmin = 1.0 / sfmin;
-  k.rteps = std::sqrt(eps);
+  k.eps = Flavour::precision();
+  k.sfmin = Flavour::safe();
+  k.rsfmin = 1.0 / k.sfmin;
+  k.rteps = std::sqrt(k.eps);
   k.rrteps = 1.0 / k.rteps;
   return k;
 }
 }  // namespace
 
-Constants by_value() { return make(x02ajc(), x02akc()); }
-Constants by_reference() { return make(qel_machine_precision(), qel_safe_range()); }
+Constants by_value() { return make<ValueFlavour>(); }
+Constants by_reference() { return make<RefFlavour>(); }
 
 void rotation_from(const Constants &k, double p, double q, double *c, double *s) {
   const double t = qel_safe_tangent(p, q, k.sfmin, k.rsfmin);

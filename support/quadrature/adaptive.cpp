@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "support/quadrature/internal.h"
 
@@ -23,8 +24,11 @@ struct LoopConstants {
   double oflow;
 };
 
-LoopConstants by_value_constants() { return {x02ajc(), x02akc(), 1.0 / x02akc()}; }
-LoopConstants by_reference_constants() { return {qel_machine_precision(), qel_safe_range(), 1.0 / qel_safe_range()}; }
+// The constants of a flavour (foundation/flavour.h).
+template <class Flavour>
+LoopConstants loop_constants() {
+  return {Flavour::precision(), Flavour::safe(), 1.0 / Flavour::safe()};
+}
 
 struct LoopArrays {
   double *alist;
@@ -313,7 +317,7 @@ void qel_quad_adaptive(QelIntegrand f, double a, double b, double epsabs, double
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate, qel_quad_order_errors, a, b, epsabs, epsrel,
                                         arrays(alist, blist, elist, rlist, iord, limit), result, abserr,
-                                        by_value_constants(), true);
+                                        loop_constants<ValueFlavour>(), true);
   *neval = 42 * out.last - 21;
   *ier = out.ier;
   if (out.ier == 3) qel_format<QE_QUAD_BAD_SUBDIV>(message, kMessageSize, out.a1, out.b2);
@@ -328,7 +332,7 @@ void qel_quad_adaptive_infinite(QelIntegrand f, double bound, int inf, double ep
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate, qel_quad_order_errors, 0.0, 1.0, epsabs,
                                         epsrel, arrays(alist, blist, elist, rlist, iord, limit), result, abserr,
-                                        by_value_constants(), false);
+                                        loop_constants<ValueFlavour>(), false);
   *neval = 30 * out.last - 15;
   if (inf == 2) *neval *= 2;
   *ier = out.ier;
@@ -353,7 +357,7 @@ void qel_quad_adaptive_f(QuadUserFunction F, QuadEvaluator ev, const double *a, 
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, *a, *b,
                                         *epsabs, *epsrel, arrays(alist, blist, elist, rlist, iord, *limit), result,
-                                        abserr, by_reference_constants(), false);
+                                        abserr, loop_constants<RefFlavour>(), false);
   *neval = 42 * out.last - 21;
   *ier = out.ier;
   if (out.ier == 3) {
@@ -374,7 +378,7 @@ void qel_quad_adaptive_infinite_f(QuadUserFunction F, QuadEvaluator ev, const do
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, 0.0, 1.0,
                                         *epsabs, *epsrel, arrays(alist, blist, elist, rlist, iord, *limit), result,
-                                        abserr, by_reference_constants(), false);
+                                        abserr, loop_constants<RefFlavour>(), false);
   *neval = 30 * out.last - 15;
   if (range == 2) *neval *= 2;
   *ier = out.ier;
@@ -406,7 +410,7 @@ void qel_quad_semi_infinite(QuadUserFunction F, QuadEvaluator4 ev, const double 
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, 0.0, 1.0, *epsabs,
                                         *epsrel, arrays(alist, blist, elist, rlist, iord, kLimit), result, abserr,
-                                        by_reference_constants(), false);
+                                        loop_constants<RefFlavour>(), false);
   *ier = out.ier;
 }
 
