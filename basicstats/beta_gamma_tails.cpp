@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
-#include "basicstats/worker_rows.h"
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/flavour.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
+#include "specfun/services.h"
 
 namespace qel {
 namespace {
@@ -19,12 +19,11 @@ namespace {
 enum class BetaStatus { kOk, kNotAccurate, kUnderflow };
 
 // p, q and the density of Beta(a, b) at x, for 0 <= x <= 1 and
-// 0 < a, b <= 1e6.  `log_density(xx, pp, qq)` gives
-// ln[xx^(pp-1) cx^(qq-1) / B(pp, qq)], `lngamma` ln Gamma, each of the
-// caller's flavour.
-template <class LogDensity, class LnGamma>
-BetaStatus beta_tails(double x, double a, double b, double tol, double *p, double *q, double *pdf,
-                      LogDensity log_density, LnGamma lngamma) {
+// 0 < a, b <= 1e6.  The flavour `S` gives S::log_density(xx, pp, qq) =
+// ln[xx^(pp-1) cx^(qq-1) / B(pp, qq)] and S::lngamma; every flavour reads
+// the x02 constants here.
+template <class S>
+BetaStatus beta_tails(double x, double a, double b, double tol, double *p, double *q, double *pdf) {
   const double eps = x02ajc();
   if (!(tol >= 10.0 * eps && tol < 1.0)) tol = 10.0 * eps;
   const double lntiny = std::log(x02akc());
@@ -83,9 +82,9 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
 
   double g;
   if (pp > 10.0 && qq > 10.0) {
-    g = std::log(xx) + log_density(xx, pp, qq);
+    g = std::log(xx) + S::log_density(xx, pp, qq);
   } else {
-    g = pp * std::log(xx) + (qq - 1.0) * std::log(cx) - lngamma(pp) - lngamma(qq) + lngamma(s);
+    g = pp * std::log(xx) + (qq - 1.0) * std::log(cx) - S::lngamma(pp) - S::lngamma(qq) + S::lngamma(s);
   }
   if (g < lntiny) {
     *p = swapped ? 1.0 : 0.0;
@@ -106,22 +105,44 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   return status;
 }
 
-double log_density_byval(double xx, double pp, double qq) {
-  double out = 0.0;
-  qel_log_beta_density_plain(xx, pp, qq, &out);
-  return out;
-}
+// The public routine's flavour: the log density with its failure
+// indicator, the public ln Gamma.
+struct BetaTailsPublicFlavour : PublicFlavour {
+  static double log_density(double xx, double pp, double qq) {
+    double out = 0.0;
+    int inner = 0;
+    qel_log_beta_density(xx, pp, qq, &out, &inner);
+    return out;
+  }
+  static double lngamma(double v) {
+    QelErrorRecord local{};
+    return s14abc(v, &local);
+  }
+};
 
-double lngamma_public(double v) {
-  QelErrorRecord local{};
-  return s14abc(v, &local);
-}
+// The by-value workers' flavour: the plain log density, the public ln Gamma.
+struct BetaTailsValueFlavour : ValueFlavour {
+  static double log_density(double xx, double pp, double qq) {
+    double out = 0.0;
+    qel_log_beta_density_plain(xx, pp, qq, &out);
+    return out;
+  }
+  static double lngamma(double v) { return BetaTailsPublicFlavour::lngamma(v); }
+};
 
-double log_density_byref(double xx, double pp, double qq) {
-  double out = 0.0;
-  qel_log_beta_density_f(&xx, &pp, &qq, &out);
-  return out;
-}
+// The by-reference workers' flavour.
+struct BetaTailsRefFlavour : RefFlavour {
+  static double log_density(double xx, double pp, double qq) {
+    double out = 0.0;
+    qel_log_beta_density_f(&xx, &pp, &qq, &out);
+    return out;
+  }
+  static double lngamma(double v) {
+    QelCodedError local = {};
+    int inner = 0;
+    return S14ABF(&v, local, kCodedErrorLength, &inner);
+  }
+};
 
 constexpr WorkerFailure kG01eefFailures[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** On entry X .lt. 0.0 or X .gt. 1.0: X = ',E13.5,'.')"},
@@ -135,6 +156,16 @@ constexpr WorkerFailure kG01eefFailures[] = {
     {.ierror = 4, .message = 99995, .lines = "(' ** Probability too close to 0.0 or 1.0.')"},
 };
 
+constexpr ValueWorkerFailure kG01eefValueFailures[] = {
+    {1, " ** On entry X.lt.0.0 or X.gt.1.0: X = %13.5e"},
+    {2, " ** On entry A.le.0.0 or B.le.0.0: A = %13.5e B = %13.5e"},
+    {2, " ** On entry A or B is too large: A = %13.5e B = %13.5e"},
+    {3, " ** Required accuracy not achieved"},
+    {4, " ** Probability too close to 0.0 or 1.0."},
+};
+
+using G01eef = TwinFrames<kG01eefFailures, kG01eefValueFailures>;
+
 constexpr WorkerFailure kG01ecfFailures[] = {
     {.ierror = 2, .message = 99999, .lines = "(' ** On entry, X .lt. 0.0: X = ',1P,E13.5,'.')"},
     {.ierror = 3, .message = 99998, .lines = "(' ** On entry, DF .le. 0.0: DF = ',1P,E13.5,'.')"},
@@ -143,12 +174,9 @@ constexpr WorkerFailure kG01ecfFailures[] = {
 };
 
 // The checks and result of the beta tails worker, the same in both
-// flavours; `frame` holds the flavour's failures, whose rows stand in the
-// same order in both tables, and the two functions are the flavour's log
-// density and ln Gamma.
-template <class Frame, class LogDensity, class LnGamma>
-void beta_tails_worker(Frame &frame, double x, double a, double b, double tol, double *p, double *q, double *pdf,
-                       LogDensity log_density, LnGamma lngamma) {
+// flavours; `S` is the flavour and `frame` one of G01eef's twin frames.
+template <class S, class Frame>
+void beta_tails_worker(Frame &frame, double x, double a, double b, double tol, double *p, double *q, double *pdf) {
   if (!(x >= 0.0 && x <= 1.0)) {
     fail_row<0>(frame, x);
   } else if (!(a > 0.0 && b > 0.0)) {
@@ -156,7 +184,7 @@ void beta_tails_worker(Frame &frame, double x, double a, double b, double tol, d
   } else if (a > 1.0e6 || b > 1.0e6) {
     fail_row<2>(frame, a, b);
   } else {
-    const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf, log_density, lngamma);
+    const BetaStatus status = beta_tails<S>(x, a, b, tol, p, q, pdf);
     if (status == BetaStatus::kUnderflow) fail_row<4>(frame);
     if (status == BetaStatus::kNotAccurate) fail_row<3>(frame);
   }
@@ -169,13 +197,9 @@ bool is_tail_letter(char c) { return is_lower(c) || c == 'U' || c == 'u'; }
 
 void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
             double *pdf, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame<kG01eefFailures> frame("G01EEF", errbuf, errbuf_len);
-  beta_tails_worker(frame, *x, *a, *b, *tol, p, q, pdf, log_density_byref, [](double v) {
-    QelCodedError local = {};
-    int inner = 0;
-    return S14ABF(&v, local, kCodedErrorLength, &inner);
+  G01eef::run_ref("G01EEF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    beta_tails_worker<BetaTailsRefFlavour>(frame, *x, *a, *b, *tol, p, q, pdf);
   });
-  frame.finish(ifail);
 }
 
 double G01ECF(const char *tail, int tail_len, const double *x, const double *df, char *errbuf, int errbuf_len,
@@ -205,14 +229,6 @@ namespace byval {
 
 namespace {
 
-constexpr ValueWorkerFailure kG01eefFailures[] = {
-    {1, " ** On entry X.lt.0.0 or X.gt.1.0: X = %13.5e"},
-    {2, " ** On entry A.le.0.0 or B.le.0.0: A = %13.5e B = %13.5e"},
-    {2, " ** On entry A or B is too large: A = %13.5e B = %13.5e"},
-    {3, " ** Required accuracy not achieved"},
-    {4, " ** Probability too close to 0.0 or 1.0."},
-};
-
 constexpr ValueWorkerFailure kG01ecfFailures[] = {
     {1, " ** On entry, TAIL is not valid: TAIL = %1.1s"},
     {2, " ** On entry, X.lt.0.0: X = %13.5e"},
@@ -222,9 +238,9 @@ constexpr ValueWorkerFailure kG01ecfFailures[] = {
 }  // namespace
 
 int G01EEF(double x, double a, double b, double tol, double *p, double *q, double *pdf, int *ifail) {
-  ValueWorkerFrame<kG01eefFailures> frame("G01EEF");
-  beta_tails_worker(frame, x, a, b, tol, p, q, pdf, log_density_byval, lngamma_public);
-  *ifail = frame.finish(*ifail);
+  G01eef::run_value("G01EEF", ifail, [&](auto &frame) {
+    beta_tails_worker<BetaTailsValueFlavour>(frame, x, a, b, tol, p, q, pdf);
+  });
   return *ifail;
 }
 
@@ -258,24 +274,14 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01eec";
   qel_clear_record(fail);
-  if (p == nullptr || q == nullptr || pdf == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, p == nullptr ? "p" : q == nullptr ? "q" : "pdf");
-    return;
-  }
-  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return;
-  if (!real_at_most(fail, kName, "x", x, 1.0, "1.0")) return;
-  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return;
-  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return;
-  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return;
-  if (!real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return;
-  const BetaStatus status = beta_tails(x, a, b, tol, p, q, pdf,
-                                       [](double xx, double pp, double qq) {
-                                         double out = 0.0;
-                                         int inner = 0;
-                                         qel_log_beta_density(xx, pp, qq, &out, &inner);
-                                         return out;
-                                       },
-                                       lngamma_public);
+  if (!qel_arrays_given(fail, kName, {{p, "p"}, {q, "q"}, {pdf, "pdf"}})) return;
+  if (!qel_real_at_least(fail, kName, "x", x, 0.0, "0.0")) return;
+  if (!qel_real_at_most(fail, kName, "x", x, 1.0, "1.0")) return;
+  if (!qel_real_above(fail, kName, "a", a, 0.0, "0.0")) return;
+  if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return;
+  if (!qel_real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return;
+  if (!qel_real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return;
+  const BetaStatus status = beta_tails<BetaTailsPublicFlavour>(x, a, b, tol, p, q, pdf);
   if (status == BetaStatus::kUnderflow) {
     qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
     return;
@@ -289,12 +295,9 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
 
 extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ecc";
-  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
-  if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
-    return 0.0;
-  }
+  if (!qel_real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
+  if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail})) return 0.0;
   qel_clear_record(fail);
   double pv = 0.0, qv = 0.0;
   QelErrorRecord local{};
@@ -310,13 +313,10 @@ extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord 
 
 extern "C" double g01efc(Qel_TailKind tail, double g, double a, double b, QelErrorRecord *fail) {
   constexpr const char *kName = "g01efc";
-  if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
-    return 0.0;
-  }
-  if (!real_at_least(fail, kName, "g", g, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
+  if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail})) return 0.0;
+  if (!qel_real_at_least(fail, kName, "g", g, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   qel_clear_record(fail);
   double pv = 0.0, qv = 0.0;
   QelErrorRecord local{};

@@ -8,14 +8,14 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
-#include "basicstats/worker_rows.h"
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/flavour.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
+#include "specfun/services.h"
 
 namespace qel {
 namespace {
@@ -33,8 +33,8 @@ struct BetaDeviate {
   BetaStatus status;
 };
 
-// The beta deviate for 0 < p < 1 and 0 < a, b <= 1e6.  `S` supplies the
-// flavour's machine precision, safe range, ln Gamma, the beta lower tail
+// The beta deviate for 0 < p < 1 and 0 < a, b <= 1e6.  `S`, a flavour,
+// supplies the machine precision, safe range, ln Gamma, the beta lower tail
 // (false when the beta worker reported a failure) and the sign test of the
 // Newton step.
 template <class S>
@@ -110,9 +110,8 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
 // y and yprev on different sides of zero, a zero counting as negative.
 bool sides_differ_by_value(double y, double yprev) { return (y > 0.0) != (yprev > 0.0); }
 
-struct PublicBetaServices {
-  static double precision() { return x02ajc(); }
-  static double safe() { return x02akc(); }
+// The public routine's flavour: the public ln Gamma and beta tail.
+struct BetaPublicFlavour : PublicFlavour {
   static double lngamma(double v) {
     QelErrorRecord local{};
     return s14abc(v, &local);
@@ -126,18 +125,21 @@ struct PublicBetaServices {
   static bool sides_differ(double y, double yprev) { return sides_differ_by_value(y, yprev); }
 };
 
-struct ByValueBetaServices : PublicBetaServices {
+// The by-value workers' flavour: the public ln Gamma, the by-value beta
+// tail.
+struct BetaValueFlavour : ValueFlavour {
+  static double lngamma(double v) { return BetaPublicFlavour::lngamma(v); }
   static bool beta_lower(double x, double a, double b, double tol, double *p) {
     int inner = 1;
     double q = 0.0, pdf = 0.0;
     return byval::G01EEF(x, a, b, tol, p, &q, &pdf, &inner) == 0;
   }
+  static bool sides_differ(double y, double yprev) { return sides_differ_by_value(y, yprev); }
 };
 
-// The by-reference worker decides the side by the sign bits.
-struct ByRefBetaServices {
-  static double precision() { return qel_machine_precision(); }
-  static double safe() { return qel_safe_range(); }
+// The by-reference workers' flavour, which decides the side by the sign
+// bits.
+struct BetaRefFlavour : RefFlavour {
   static double lngamma(double v) {
     QelCodedError local = {};
     int inner = 1;
@@ -209,6 +211,25 @@ constexpr WorkerFailure kG01fbfFailures[] = {
     {.ierror = 5, .message = 99996, .lines = "(' ** Solution has failed to converge.')"},
 };
 
+constexpr ValueWorkerFailure kG01fefValueFailures[] = {
+    {1, " ** On entry P.lt.0.0 .or. P.gt.1.0: P = %13.5e"},
+    {2, " ** On entry either A or B .le. 0.0: A = %13.5e B = %13.5e"},
+    {2, " ** On entry A and/or B is too large: A = %13.5e B = %13.5e"},
+    {3, " ** The solution failed to converge."},
+    {4, " ** Requested accuracy not achieved"},
+};
+
+constexpr ValueWorkerFailure kG01fbfValueFailures[] = {
+    {1, " ** On entry TAIL is not valid: TAIL = %1.1s"},
+    {2, " ** On entry, P.le.0.0 .or. P.ge.1.0: P = %13.5e"},
+    {3, " ** On entry, DF.lt.1.0: DF = %13.5e"},
+    {4, " ** The solution is too close to 0 to be determined accurately"},
+    {5, " ** Solution has failed to converge"},
+};
+
+using G01fef = TwinFrames<kG01fefFailures, kG01fefValueFailures>;
+using G01fbf = TwinFrames<kG01fbfFailures, kG01fbfValueFailures>;
+
 // The lower-tail probability p1 <= 0.5 and the sign of the t deviate for
 // the workers' TAIL letter and p; false for another letter.
 bool worker_tail(char letter, double p, double *p1, bool *negative) {
@@ -222,8 +243,7 @@ bool worker_tail(char letter, double p, double *p1, bool *negative) {
 }
 
 // The checks and result of the beta deviate worker, the same in both
-// flavours; `S` supplies the flavour's services and `frame` its failures,
-// whose rows stand in the same order in both tables.
+// flavours; `S` is the flavour and `frame` one of G01fef's twin frames.
 template <class S, class Frame>
 double beta_deviate_worker(Frame &frame, double p, double a, double b, double tol) {
   double result = 0.0;
@@ -244,10 +264,9 @@ double beta_deviate_worker(Frame &frame, double p, double a, double b, double to
   return result;
 }
 
-// The t deviate workers' services: pi, the tangent (false when it fails),
-// the Normal deviate and the beta deviate worker of each flavour.
-struct ByRefTServices {
-  static double pi() { return qel_pi_f(nullptr); }
+// The t deviate workers' flavours: pi, the tangent (false when it fails),
+// the Normal deviate and the beta deviate worker of each.
+struct StudentTRefFlavour : RefFlavour {
   static bool tangent(double x, double *t) {
     QelCodedError local = {};
     int inner = 1;
@@ -264,8 +283,7 @@ struct ByRefTServices {
   }
 };
 
-struct ByValueTServices {
-  static double pi() { return qel_pi(0.0, 0.0); }
+struct StudentTValueFlavour : ValueFlavour {
   static bool tangent(double x, double *t) {
     QelErrorRecord local{};
     *t = s07aac(x, &local);
@@ -280,21 +298,8 @@ struct ByValueTServices {
   }
 };
 
-// The failure of an invalid TAIL letter: the by-reference row edits the
-// letter itself, the by-value text takes it as a string.
-template <const auto &Rows>
-void fail_tail(RefWorkerFrame<Rows> &frame, char letter) {
-  fail_row<0>(frame, letter);
-}
-
-template <const auto &Rows>
-void fail_tail(ValueWorkerFrame<Rows> &frame, char letter) {
-  const char text[2] = {letter, '\0'};
-  fail_row<0>(frame, static_cast<const char *>(text));
-}
-
 // The checks and result of the t deviate worker, the same in both flavours
-// (failure rows in the same order in both tables).
+// (one of G01fbf's twin frames).
 template <class S, class Frame>
 double t_deviate_worker(Frame &frame, char letter, double p, double df) {
   double p1 = 0.0;
@@ -305,7 +310,7 @@ double t_deviate_worker(Frame &frame, char letter, double p, double df) {
   } else if (!(df >= 1.0)) {
     fail_row<2>(frame, df);
   } else if (!worker_tail(letter, p, &p1, &negative)) {
-    fail_tail(frame, letter);
+    fail_row_letter<0>(frame, letter);
   } else if (p1 != 0.5) {
     const double pi = S::pi();
     if (df == 2.0) {
@@ -332,40 +337,22 @@ double t_deviate_worker(Frame &frame, char letter, double p, double df) {
 
 double G01FEF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail) {
-  RefWorkerFrame<kG01fefFailures> frame("G01FEF", errbuf, errbuf_len);
-  const double result = beta_deviate_worker<ByRefBetaServices>(frame, *p, *a, *b, *tol);
-  frame.finish(ifail);
-  return result;
+  return G01fef::run_ref("G01FEF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    return beta_deviate_worker<BetaRefFlavour>(frame, *p, *a, *b, *tol);
+  });
 }
 
 double G01FBF(const char *tail, int tail_len, const double *p, const double *df, char *errbuf, int errbuf_len,
               int *ifail) {
   qel_check_char_length(tail_len, 1);
-  RefWorkerFrame<kG01fbfFailures> frame("G01FBF", errbuf, errbuf_len);
-  const double t = t_deviate_worker<ByRefTServices>(frame, tail[0], *p, *df);
-  frame.finish(ifail);
-  return t;
+  return G01fbf::run_ref("G01FBF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    return t_deviate_worker<StudentTRefFlavour>(frame, tail[0], *p, *df);
+  });
 }
 
 namespace byval {
 
 namespace {
-
-constexpr ValueWorkerFailure kG01fefFailures[] = {
-    {1, " ** On entry P.lt.0.0 .or. P.gt.1.0: P = %13.5e"},
-    {2, " ** On entry either A or B .le. 0.0: A = %13.5e B = %13.5e"},
-    {2, " ** On entry A and/or B is too large: A = %13.5e B = %13.5e"},
-    {3, " ** The solution failed to converge."},
-    {4, " ** Requested accuracy not achieved"},
-};
-
-constexpr ValueWorkerFailure kG01fbfFailures[] = {
-    {1, " ** On entry TAIL is not valid: TAIL = %1.1s"},
-    {2, " ** On entry, P.le.0.0 .or. P.ge.1.0: P = %13.5e"},
-    {3, " ** On entry, DF.lt.1.0: DF = %13.5e"},
-    {4, " ** The solution is too close to 0 to be determined accurately"},
-    {5, " ** Solution has failed to converge"},
-};
 
 constexpr ValueWorkerFailure kG01fdfFailures[] = {
     {1, " ** On entry, either P.lt.0.0 .or. P.ge.1.0: P = %13.5e"},
@@ -377,17 +364,15 @@ constexpr ValueWorkerFailure kG01fdfFailures[] = {
 }  // namespace
 
 double G01FEF(double p, double a, double b, double tol, int *ifail) {
-  ValueWorkerFrame<kG01fefFailures> frame("G01FEF");
-  const double result = beta_deviate_worker<ByValueBetaServices>(frame, p, a, b, tol);
-  *ifail = frame.finish(*ifail);
-  return result;
+  return G01fef::run_value("G01FEF", ifail, [&](auto &frame) {
+    return beta_deviate_worker<BetaValueFlavour>(frame, p, a, b, tol);
+  });
 }
 
 double G01FBF(const char *tail, double p, double df, int *ifail, int /*tail_len*/) {
-  ValueWorkerFrame<kG01fbfFailures> frame("G01FBF");
-  const double t = t_deviate_worker<ByValueTServices>(frame, tail[0], p, df);
-  *ifail = frame.finish(*ifail);
-  return t;
+  return G01fbf::run_value("G01FBF", ifail, [&](auto &frame) {
+    return t_deviate_worker<StudentTValueFlavour>(frame, tail[0], p, df);
+  });
 }
 
 double G01FDF(double p, double df1, double df2, int *ifail) {
@@ -433,17 +418,17 @@ using namespace qel;
 extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fec";
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_at_most(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
-  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
-  if (!real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_most(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
+  if (!qel_real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return 0.0;
   if (p == 0.0 || p == 1.0) {
     qel_report_success(kName, fail);
     return p;
   }
-  const BetaDeviate d = beta_deviate<PublicBetaServices>(p, a, b, tol);
+  const BetaDeviate d = beta_deviate<BetaPublicFlavour>(p, a, b, tol);
   if (d.status == BetaStatus::kNotConverged) {
     qel_report<QE_SOL_NOT_CONV>(fail, kName);
     return d.value;
@@ -459,9 +444,9 @@ extern "C" double g01fec(double p, double a, double b, double tol, QelErrorRecor
 extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fbc";
   qel_clear_record(fail);
-  if (!real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   double q;
   switch (tail) {
     case Qel_TwoTailConfid: q = (p + 1.0) / 2.0; break;
@@ -505,10 +490,10 @@ extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord 
 extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fdc";
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;

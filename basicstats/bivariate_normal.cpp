@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "specfun/qel_specfun.h"
 
@@ -81,14 +82,9 @@ extern "C" double g01hac(double x, double y, double rho, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g01hac";
   qel_clear_record(fail);
-  if (!(rho <= 1.0) && !(rho < -1.0)) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "rho", "1.0", "rho", rho);
-    return 0.0;
-  }
-  if (rho < -1.0) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "rho", "-1.0", "rho", rho);
-    return 0.0;
-  }
+  // The upper bound first: NaN fails it, as it always has.
+  if (!qel_real_at_most(fail, kName, "rho", rho, 1.0, "1.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "rho", rho, -1.0, "-1.0")) return 0.0;
   const double p = qel_bivariate_normal(x, y, rho);
   qel_report_success(kName, fail);
   return p;

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "support/quadrature/internal.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 
@@ -264,41 +264,16 @@ using namespace qel;
 extern "C" void g01jdc(Qel_LCCMethod method, int n, const double rlam[], double d, double c, double *prob,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01jdc";
-  qel_clear_record(fail);
-  if (rlam == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "rlam");
-    return;
-  }
-  if (prob == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "prob");
-    return;
-  }
-  char letter;
-  if (method == Qel_LCCPan) {
-    letter = 'P';
-  } else if (method == Qel_LCCImhof) {
-    letter = 'I';
-  } else if (method == Qel_LCCDefault) {
-    letter = 'D';
-  } else {
-    qel_report<QE_BAD_PARAM>(fail, kName, "method");
-    return;
-  }
-  if (n < 1) {
-    qel_report<QE_INT>(fail, kName, "n", n, "n >= 1");
-    return;
-  }
-  Workspace<double> work(static_cast<std::int64_t>(n) + 1);
-  if (!work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  G01JDF(&letter, 1, &n, rlam, &d, &c, prob, work.get(), errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG01jdfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG01jdfFailures>(kName, fail, {{rlam, "rlam"}, {prob, "prob"}}, [&](char *errbuf, int *ifail) {
+    if (!qel_enum_in(fail, kName, "method", method, {Qel_LCCPan, Qel_LCCImhof, Qel_LCCDefault})) return false;
+    const char letter = method == Qel_LCCPan ? 'P' : method == Qel_LCCImhof ? 'I' : 'D';
+    if (!qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n >= 1")) return false;
+    Workspace<double> work(static_cast<std::int64_t>(n) + 1);
+    if (!work) {
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
+      return false;
+    }
+    G01JDF(&letter, 1, &n, rlam, &d, &c, prob, work.get(), errbuf, kCodedErrorLength, ifail);
+    return true;
+  });
 }

@@ -9,8 +9,9 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "support/innerprod/qel_innerprod.h"
@@ -470,80 +471,62 @@ extern "C" {
 
 void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
   static const char kName[] = "g01bjc";
+  qel_clear_record(fail);
   const double h = n;
-  if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-  } else if (!(p > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "p", "0.0", "p", p);
-  } else if (p >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "p", "1.0", "p", p);
-  } else if (k < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", static_cast<long>(k));
-  } else if (k > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", static_cast<long>(k), "n", static_cast<long>(n), "k", "n");
-  } else if (h * x02ajc() > 1.0) {
-    qel_report<QE_ARG_TOO_LARGE>(fail, kName, "n");
-  } else if (h * p * (1.0 - p) > 1.0e6) {
-    qel_report<QE_VARIANCE_TOO_LARGE>(fail, kName, "n*p*(1.0-p)");
-  } else if (binomial_probabilities<Checked>(n, p, k, prob_le, prob_gt, prob_eq) != 0) {
+  if (!qel_int_at_least(fail, kName, "n", n, 0, "0")) return;
+  if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return;
+  if (!qel_int_at_least(fail, kName, "k", k, 0, "0")) return;
+  if (!qel_int_at_most_arg(fail, kName, "k", k, "n", n)) return;
+  if (!qel_check<QE_ARG_TOO_LARGE>(!(h * x02ajc() > 1.0), fail, kName, "n")) return;
+  if (!qel_check<QE_VARIANCE_TOO_LARGE>(!(h * p * (1.0 - p) > 1.0e6), fail, kName, "n*p*(1.0-p)")) return;
+  if (binomial_probabilities<Checked>(n, p, k, prob_le, prob_gt, prob_eq) != 0) {
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  } else {
-    qel_report_success(kName, fail);
+    return;
   }
+  qel_report_success(kName, fail);
 }
 
 void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
   static const char kName[] = "g01bkc";
-  if (!(rlamda > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "rlamda", "0.0", "rlamda", rlamda);
-  } else if (k < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", static_cast<long>(k));
-  } else if (rlamda > 1.0e6) {
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "rlamda", "1.0e6", "rlamda", rlamda);
-  } else if (poisson_probabilities<Checked>(rlamda, k, prob_le, prob_gt, prob_eq) != 0) {
+  qel_clear_record(fail);
+  if (!qel_real_above(fail, kName, "rlamda", rlamda, 0.0, "0.0")) return;
+  if (!qel_int_at_least(fail, kName, "k", k, 0, "0")) return;
+  if (!qel_real_at_most(fail, kName, "rlamda", rlamda, 1.0e6, "1.0e6")) return;
+  if (poisson_probabilities<Checked>(rlamda, k, prob_le, prob_gt, prob_eq) != 0) {
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  } else {
-    qel_report_success(kName, fail);
+    return;
   }
+  qel_report_success(kName, fail);
 }
 
 void g01blc(int n, int l, int m, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
   static const char kName[] = "g01blc";
+  qel_clear_record(fail);
   const double N = n, L = l, M = m;
   const double variance = n <= 1 ? 0.0 : L * M * (N - L) * (N - M) / (N * N * (N - 1.0));
-  if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-  } else if (l < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "l", "0", "l", static_cast<long>(l));
-  } else if (l > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "l", static_cast<long>(l), "n", static_cast<long>(n), "l", "n");
-  } else if (m < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
-  } else if (m > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n), "m", "n");
-  } else if (k < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "k", "0", "k", static_cast<long>(k));
-  } else if (k > l) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", static_cast<long>(k), "l", static_cast<long>(l), "k", "l");
-  } else if (k > m) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "k", static_cast<long>(k), "m", static_cast<long>(m), "k", "m");
-  } else if (static_cast<std::int64_t>(k) < static_cast<std::int64_t>(l) + m - n) {
-    qel_report<QE_4_INT_ARG_CONS>(fail, kName, "k", static_cast<long>(k), "l", static_cast<long>(l), "m",
-                                  static_cast<long>(m), "n", static_cast<long>(n), "k >= l + m - n");
-  } else if (N * x02ajc() > 1.0) {
-    qel_report<QE_ARG_TOO_LARGE>(fail, kName, "n");
-  } else if (variance > 1.0e6) {
-    qel_report<QE_VARIANCE_TOO_LARGE>(fail, kName, "(l*m)(n-l)*(n-m)/n*n*(n-1)");
-  } else if (l == 0 || m == 0 || l == n || m == n) {
+  if (!qel_int_at_least(fail, kName, "n", n, 0, "0")) return;
+  if (!qel_int_at_least(fail, kName, "l", l, 0, "0")) return;
+  if (!qel_int_at_most_arg(fail, kName, "l", l, "n", n)) return;
+  if (!qel_int_at_least(fail, kName, "m", m, 0, "0")) return;
+  if (!qel_int_at_most_arg(fail, kName, "m", m, "n", n)) return;
+  if (!qel_int_at_least(fail, kName, "k", k, 0, "0")) return;
+  if (!qel_int_at_most_arg(fail, kName, "k", k, "l", l)) return;
+  if (!qel_int_at_most_arg(fail, kName, "k", k, "m", m)) return;
+  if (!qel_check<QE_4_INT_ARG_CONS>(static_cast<std::int64_t>(k) >= static_cast<std::int64_t>(l) + m - n, fail,
+                                    kName, "k", k, "l", l, "m", m, "n", n, "k >= l + m - n"))
+    return;
+  if (!qel_check<QE_ARG_TOO_LARGE>(!(N * x02ajc() > 1.0), fail, kName, "n")) return;
+  if (!qel_check<QE_VARIANCE_TOO_LARGE>(!(variance > 1.0e6), fail, kName, "(l*m)(n-l)*(n-m)/n*n*(n-1)")) return;
+  if (l == 0 || m == 0 || l == n || m == n) {
     *prob_le = 1.0;
     *prob_gt = 0.0;
     *prob_eq = 1.0;
-    qel_report_success(kName, fail);
   } else if (hypergeom_tails_impl(k, n, l, m, prob_le, prob_gt, prob_eq) != 0) {
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  } else {
-    qel_report_success(kName, fail);
+    return;
   }
+  qel_report_success(kName, fail);
 }
 
 }  // extern "C"

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -73,30 +74,14 @@ using namespace qel;
 
 extern "C" void g01epc(int n, int ip, double d, double *pdl, double *pdu, QelErrorRecord *fail) {
   constexpr const char *kName = "g01epc";
-  qel_clear_record(fail);
-  if (pdl == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "pdl");
-    return;
-  }
-  if (pdu == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "pdu");
-    return;
-  }
-  if (ip >= n) {
-    qel_report<QE_INT_2>(fail, kName, "n", static_cast<long>(n), "ip", static_cast<long>(ip), "n>ip");
-    return;
-  }
-  Workspace<double> work(n < 1 ? 1 : static_cast<std::int64_t>(n));
-  if (!work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  G01EPF(&n, &ip, &d, pdl, pdu, work.get(), errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG01epfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG01epfFailures>(kName, fail, {{pdl, "pdl"}, {pdu, "pdu"}}, [&](char *errbuf, int *ifail) {
+    if (!qel_check<QE_INT_2>(ip < n, fail, kName, "n", n, "ip", ip, "n>ip")) return false;
+    Workspace<double> work(n < 1 ? 1 : static_cast<std::int64_t>(n));
+    if (!work) {
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
+      return false;
+    }
+    G01EPF(&n, &ip, &d, pdl, pdu, work.get(), errbuf, kCodedErrorLength, ifail);
+    return true;
+  });
 }

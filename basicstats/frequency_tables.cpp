@@ -7,6 +7,8 @@
 
 #include "basicstats/central_sums.h"
 #include "basicstats/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
@@ -344,62 +346,29 @@ using namespace qel;
 
 extern "C" void g01adc(int k, const double x[], const int ifreq[], double *xmean, double *xsd, double *xskew,
                        double *xkurt, int *n, QelErrorRecord *fail) {
-  constexpr const char *kName = "g01adc";
-  qel_clear_record(fail);
-  const char *null_name = x == nullptr        ? "x"
-                          : ifreq == nullptr  ? "ifreq"
-                          : xmean == nullptr  ? "xmean"
-                          : xsd == nullptr    ? "xsd"
-                          : xskew == nullptr  ? "xskew"
-                          : xkurt == nullptr  ? "xkurt"
-                          : n == nullptr      ? "n"
-                                              : nullptr;
-  if (null_name != nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, null_name);
-    return;
-  }
-  char errbuf[kCodedErrorLength] = {};
-  int ifail = 1;
-  int kk = k;
-  G01ADF(&kk, x, ifreq, xmean, xsd, xskew, xkurt, n, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG01adfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG01adfFailures>(
+      "g01adc", fail,
+      {{x, "x"}, {ifreq, "ifreq"}, {xmean, "xmean"}, {xsd, "xsd"}, {xskew, "xskew"}, {xkurt, "xkurt"}, {n, "n"}},
+      [&](char *errbuf, int *ifail) {
+        G01ADF(&k, x, ifreq, xmean, xsd, xskew, xkurt, n, errbuf, kCodedErrorLength, ifail);
+      });
 }
 
 extern "C" void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary class_ind, double cint[],
                        int ifreq[], double *smallest, double *largest, QelErrorRecord *fail) {
   constexpr const char *kName = "g01aec";
-  const char *null_name = x == nullptr          ? "x"
-                          : cint == nullptr     ? "cint"
-                          : ifreq == nullptr    ? "ifreq"
-                          : smallest == nullptr ? "smallest"
-                          : largest == nullptr  ? "largest"
-                                                : nullptr;
-  if (null_name != nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, null_name);
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x"}, {cint, "cint"}, {ifreq, "ifreq"}, {smallest, "smallest"}, {largest, "largest"}}))
     return;
-  }
-  if (num_class < 2) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "num_class", "2", "num_class", static_cast<long>(num_class));
-    return;
-  }
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-    return;
-  }
+  if (!qel_int_at_least(fail, kName, "num_class", num_class, 2, "2")) return;
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   if (class_ind == Qel_ClassBoundaryUser) {
     for (int i = 1; i <= num_class - 2; ++i) {
-      if (!(cint[i] > cint[i - 1])) {
-        qel_report<QE_NOT_STRICTLY_INCREASING>(fail, kName, "cint", "cint", static_cast<long>(i), cint[i], "cint",
-                                               static_cast<long>(i - 1), cint[i - 1]);
+      if (!qel_check<QE_NOT_STRICTLY_INCREASING>(cint[i] > cint[i - 1], fail, kName, "cint", "cint", i, cint[i],
+                                                 "cint", i - 1, cint[i - 1]))
         return;
-      }
     }
-  } else if (class_ind != Qel_ClassBoundaryComp) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "class_ind");
+  } else if (!qel_enum_in(fail, kName, "class_ind", class_ind, {Qel_ClassBoundaryComp})) {
     return;
   }
   int ifail = 1;

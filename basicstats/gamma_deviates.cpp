@@ -7,14 +7,14 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
-#include "basicstats/worker_rows.h"
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/flavour.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
+#include "specfun/services.h"
 
 namespace qel {
 namespace {
@@ -29,8 +29,8 @@ struct GammaDeviate {
   GammaStatus status;
 };
 
-// The deviate for 0 < p < 1, 0 < a <= 1e6, b > 0.  `S` supplies the
-// flavour's machine precision, safe range, ln Gamma, Normal deviate and
+// The deviate for 0 < p < 1, 0 < a <= 1e6, b > 0.  `S`, a flavour, supplies
+// the machine precision, safe range, ln Gamma, Normal deviate and
 // incomplete gamma ratio P (false when it fails).
 template <class S>
 GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
@@ -93,10 +93,9 @@ GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
   }
 }
 
-// The public routine's services.
-struct PublicServices {
-  static double precision() { return x02ajc(); }
-  static double safe() { return x02akc(); }
+// The public routine's flavour: the public special functions and Normal
+// deviate.
+struct GammaPublicFlavour : PublicFlavour {
   static double lngamma(double v) {
     QelErrorRecord local{};
     return s14abc(v, &local);
@@ -113,22 +112,24 @@ struct PublicServices {
   }
 };
 
-// The by-value worker's services: the public special functions and the
-// by-value Normal deviate.
-struct ByValueServices : PublicServices {
+// The by-value workers' flavour: the public special functions, the
+// by-value Normal deviate and gamma deviate worker.
+struct GammaValueFlavour : ValueFlavour {
+  static double lngamma(double v) { return GammaPublicFlavour::lngamma(v); }
   static double normal_deviate(double p) {
     int inner = 1;
     return byval::G01FAZ(p, &inner);
+  }
+  static bool incomplete_gamma(double a, double x, double tol, double *p) {
+    return GammaPublicFlavour::incomplete_gamma(a, x, tol, p);
   }
   static double gamma_worker(double p, double a, double b, double tol, int *inner) {
     return byval::G01FFF(p, a, b, tol, inner);
   }
 };
 
-// The by-reference worker's services.
-struct ByRefServices {
-  static double precision() { return qel_machine_precision(); }
-  static double safe() { return qel_safe_range(); }
+// The by-reference workers' flavour.
+struct GammaRefFlavour : RefFlavour {
   static double lngamma(double v) {
     QelCodedError local = {};
     int inner = 1;
@@ -159,8 +160,7 @@ double chi_square_cube(double z, double df) {
 }
 
 // The checks and result of the gamma deviate worker, the same in both
-// flavours; `S` supplies the flavour's services and `frame` its failures,
-// whose rows stand in the same order in both tables.
+// flavours; `S` is the flavour and `frame` one of G01fff's twin frames.
 template <class S, class Frame>
 double gamma_deviate_worker(Frame &frame, double p, double a, double b, double tol) {
   double result = 0.0;
@@ -185,7 +185,7 @@ double gamma_deviate_worker(Frame &frame, double p, double a, double b, double t
 }
 
 // The checks and result of the chi-square deviate worker, the same in both
-// flavours (failure rows in the same order in both tables).
+// flavours (one of G01fcf's twin frames).
 template <class S, class Frame>
 double chi_square_deviate_worker(Frame &frame, double p, double df) {
   double result = 0.0;
@@ -228,28 +228,7 @@ constexpr WorkerFailure kG01fcfFailures[] = {
     {.ierror = 5, .message = 99997, .lines = "(' ** Convergence fails in incomplete gamma function.')"},
 };
 
-}  // namespace
-
-double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
-              int *ifail) {
-  RefWorkerFrame<kG01fffFailures> frame("G01FFF", errbuf, errbuf_len);
-  const double result = gamma_deviate_worker<ByRefServices>(frame, *p, *a, *b, *tol);
-  frame.finish(ifail);
-  return result;
-}
-
-double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame<kG01fcfFailures> frame("G01FCF", errbuf, errbuf_len);
-  const double result = chi_square_deviate_worker<ByRefServices>(frame, *p, *df);
-  frame.finish(ifail);
-  return result;
-}
-
-namespace byval {
-
-namespace {
-
-constexpr ValueWorkerFailure kG01fffFailures[] = {
+constexpr ValueWorkerFailure kG01fffValueFailures[] = {
     {1, " ** On entry, P.lt.0.0 .OR. P.ge.1.0: P = %13.5e"},
     {2, " ** On entry, A.le.0.0 : A = %13.5e"},
     {2, " ** On entry, A is too large: A = %13.5e"},
@@ -259,7 +238,7 @@ constexpr ValueWorkerFailure kG01fffFailures[] = {
     {5, " ** Convergence failure in calculating gamma integral."},
 };
 
-constexpr ValueWorkerFailure kG01fcfFailures[] = {
+constexpr ValueWorkerFailure kG01fcfValueFailures[] = {
     {1, " ** On entry, P.lt.0 .OR. P.gt.1: P = %13.5e"},
     {2, " ** On entry, DF.le.0.0 : DF = %13.5e"},
     {3, " ** P is too close to 0.0 or 1.0 "},
@@ -267,20 +246,36 @@ constexpr ValueWorkerFailure kG01fcfFailures[] = {
     {5, " ** Convergence fails in incomplete gamma function."},
 };
 
+using G01fff = TwinFrames<kG01fffFailures, kG01fffValueFailures>;
+using G01fcf = TwinFrames<kG01fcfFailures, kG01fcfValueFailures>;
+
 }  // namespace
 
+double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
+              int *ifail) {
+  return G01fff::run_ref("G01FFF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    return gamma_deviate_worker<GammaRefFlavour>(frame, *p, *a, *b, *tol);
+  });
+}
+
+double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail) {
+  return G01fcf::run_ref("G01FCF", errbuf, errbuf_len, ifail, [&](auto &frame) {
+    return chi_square_deviate_worker<GammaRefFlavour>(frame, *p, *df);
+  });
+}
+
+namespace byval {
+
 double G01FFF(double p, double a, double b, double tol, int *ifail) {
-  ValueWorkerFrame<kG01fffFailures> frame("G01FFF");
-  const double result = gamma_deviate_worker<ByValueServices>(frame, p, a, b, tol);
-  *ifail = frame.finish(*ifail);
-  return result;
+  return G01fff::run_value("G01FFF", ifail, [&](auto &frame) {
+    return gamma_deviate_worker<GammaValueFlavour>(frame, p, a, b, tol);
+  });
 }
 
 double G01FCF(double p, double df, int *ifail) {
-  ValueWorkerFrame<kG01fcfFailures> frame("G01FCF");
-  const double result = chi_square_deviate_worker<ByValueServices>(frame, p, df);
-  *ifail = frame.finish(*ifail);
-  return result;
+  return G01fcf::run_value("G01FCF", ifail, [&](auto &frame) {
+    return chi_square_deviate_worker<GammaValueFlavour>(frame, p, df);
+  });
 }
 
 }  // namespace byval
@@ -292,14 +287,14 @@ using namespace qel;
 extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ffc";
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
-  if (!real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
-  if (!real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "a", a, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
+  if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
-    const GammaDeviate d = gamma_deviate<PublicServices>(p, a, b, tol);
+    const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, a, b, tol);
     switch (d.status) {
       case GammaStatus::kCloseToTail:
         qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
@@ -308,7 +303,7 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
         qel_report<QE_GAM_NOT_CONV>(fail, kName);
         return 0.0;
       case GammaStatus::kNotConverged:
-        qel_report<QE_ALG_NOT_CONV>(fail, kName, static_cast<long>(kMaxSteps));
+        qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
         return d.value;
       default:
         result = d.value;
@@ -322,9 +317,9 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
 extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fcc";
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  if (!real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
     QelErrorRecord local{};
@@ -338,7 +333,7 @@ extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
           qel_report<QE_GAM_NOT_CONV>(fail, kName);
           return 0.0;
         case QE_ALG_NOT_CONV:
-          qel_report<QE_ALG_NOT_CONV>(fail, kName, static_cast<long>(kMaxSteps));
+          qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
           return x;
         default:
           result = x;

@@ -5,7 +5,7 @@
 #define QEL_BASICSTATS_INTERNAL_H
 
 #include "basicstats/qel_basicstats.h"
-#include "support/quadrature/internal.h"
+#include "support/services.h"
 
 namespace qel {
 

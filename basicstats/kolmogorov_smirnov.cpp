@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 
@@ -182,27 +183,17 @@ double G01EZF(const int *n1, const int *n2, const double *d, char *errbuf, int e
 using namespace qel;
 
 extern "C" double g01eyc(int n, double d, QelErrorRecord *fail) {
-  constexpr const char *kName = "g01eyc";
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double result = G01EYF(&n, &d, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0)
-    qel_report_worker_failure<kG01eyfFailures>(fail, kName, ifail, errbuf);
-  else
-    qel_report_success(kName, fail);
+  double result = 0.0;
+  qel_public_routine<kG01eyfFailures>("g01eyc", fail, {}, [&](char *errbuf, int *ifail) {
+    result = G01EYF(&n, &d, errbuf, kCodedErrorLength, ifail);
+  });
   return result;
 }
 
 extern "C" double g01ezc(int n1, int n2, double d, QelErrorRecord *fail) {
-  constexpr const char *kName = "g01ezc";
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double result = G01EZF(&n1, &n2, &d, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0)
-    qel_report_worker_failure<kG01ezfFailures>(fail, kName, ifail, errbuf);
-  else
-    qel_report_success(kName, fail);
+  double result = 0.0;
+  qel_public_routine<kG01ezfFailures>("g01ezc", fail, {}, [&](char *errbuf, int *ifail) {
+    result = G01EZF(&n1, &n2, &d, errbuf, kCodedErrorLength, ifail);
+  });
   return result;
 }

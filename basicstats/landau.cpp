@@ -10,6 +10,7 @@
 #include "basicstats/landau_quantiles.h"
 #include "basicstats/qel_basicstats.h"
 #include "foundation/polynomials.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
@@ -318,11 +319,9 @@ extern "C" double g01qtc(double x) { return call_body<qel_landau_second_moment_f
 extern "C" double g01rtc(double x) { return call_body<qel_landau_density_derivative_f>(x); }
 
 extern "C" double g01ftc(double x, QelErrorRecord *fail) {
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double q = G01FTF(&x, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kG01ftfFailures>(fail, "g01ftc", ifail, errbuf);
-  qel_report_success("g01ftc", fail);
+  double q = 0.0;
+  qel_public_routine<kG01ftfFailures>("g01ftc", fail, {}, [&](char *errbuf, int *ifail) {
+    q = G01FTF(&x, errbuf, kCodedErrorLength, ifail);
+  });
   return q;
 }

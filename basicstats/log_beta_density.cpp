@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
-#include "support/innerprod/internal.h"
+#include "specfun/services.h"
 #include "support/innerprod/qel_innerprod.h"
+#include "support/services.h"
 
 namespace qel {
 namespace {
@@ -76,145 +77,141 @@ bool log_beta_density(double x, double a, double b, double *out, Stirling s, Log
   return true;
 }
 
-// Services of the by-value forms, through local error records.
-double lngamma_byval(double x, bool *failed) {
-  QelErrorRecord local{};
-  const double r = s14abc(x, &local);
-  if (local.code != 0) *failed = true;
-  return r;
-}
+// The services of the by-value forms, through local error records.
+struct LogBetaValueFlavour : ValueFlavour {
+  static double lngamma(double x, bool *failed) {
+    QelErrorRecord local{};
+    const double r = s14abc(x, &local);
+    if (local.code != 0) *failed = true;
+    return r;
+  }
 
-double rc_byval(double x, double y, bool *failed) {
-  QelErrorRecord local{};
-  const double r = s21bac(x, y, &local);
-  if (local.code != 0) *failed = true;
-  return r;
-}
+  static double rc(double x, double y, bool *failed) {
+    QelErrorRecord local{};
+    const double r = s21bac(x, y, &local);
+    if (local.code != 0) *failed = true;
+    return r;
+  }
 
-// D = (a + b) x - a as the inner product of {a, b} and {x, x} plus -a.
-double dot_byval(double a, double b, double x, bool *failed) {
-  const double va[2] = {a, b};
-  const double vb[2] = {x, x};
-  double d1 = 0.0, d2 = 0.0;
-  QelErrorRecord local{};
-  x03aac(va, 2, vb, 2, 2, 1, 1, -a, 0.0, &d1, &d2, 0, &local);
-  if (local.code != 0) *failed = true;
-  return d1;
-}
+  // D = (a + b) x - a as the inner product of {a, b} and {x, x} plus -a.
+  static double dot(double a, double b, double x, bool *failed) {
+    const double va[2] = {a, b};
+    const double vb[2] = {x, x};
+    double d1 = 0.0, d2 = 0.0;
+    QelErrorRecord local{};
+    x03aac(va, 2, vb, 2, 2, 1, 1, -a, 0.0, &d1, &d2, 0, &local);
+    if (local.code != 0) *failed = true;
+    return d1;
+  }
+};
 
-// Services of the by-reference form: local coded records, failure value 0.
-double lngamma_byref(double x, bool *failed) {
-  QelCodedError errbuf = {};
-  int ifail = 0;
-  const double r = S14ABF(&x, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) *failed = true;
-  return r;
-}
+// The services of the by-reference form: local coded records, failure
+// value 0.
+struct LogBetaRefFlavour : RefFlavour {
+  static double lngamma(double x, bool *failed) {
+    QelCodedError errbuf = {};
+    int ifail = 0;
+    const double r = S14ABF(&x, errbuf, kCodedErrorLength, &ifail);
+    if (ifail != 0) *failed = true;
+    return r;
+  }
 
-double rc_byref(double x, double y, bool *failed) {
-  QelCodedError errbuf = {};
-  int ifail = 0;
-  const double r = S21BAF(&x, &y, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) *failed = true;
-  return r;
-}
+  static double rc(double x, double y, bool *failed) {
+    QelCodedError errbuf = {};
+    int ifail = 0;
+    const double r = S21BAF(&x, &y, errbuf, kCodedErrorLength, &ifail);
+    if (ifail != 0) *failed = true;
+    return r;
+  }
 
-double dot_byref(double a, double b, double x, bool *failed) {
-  const double va[2] = {a, b};
-  const double vb[2] = {x, x};
-  const int size = 2, n = 2, step = 1, sw = 0;
-  const double c1 = -a, c2 = 0.0;
-  double d1 = 0.0, d2 = 0.0;
-  QelCodedError errbuf = {};
-  int ifail = 0;
-  X03AAF(va, &size, vb, &size, &n, &step, &step, &c1, &c2, &d1, &d2, &sw, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) *failed = true;
-  return d1;
-}
+  static double dot(double a, double b, double x, bool *failed) {
+    const double va[2] = {a, b};
+    const double vb[2] = {x, x};
+    const int size = 2, n = 2, step = 1, sw = 0;
+    const double c1 = -a, c2 = 0.0;
+    double d1 = 0.0, d2 = 0.0;
+    QelCodedError errbuf = {};
+    int ifail = 0;
+    X03AAF(va, &size, vb, &size, &n, &step, &step, &c1, &c2, &d1, &d2, &sw, errbuf, kCodedErrorLength, &ifail);
+    if (ifail != 0) *failed = true;
+    return d1;
+  }
+};
 
+// 2 pi as the form with the failure indicator holds it.
 constexpr double kTwoPi = 6.283185307179586;
 
-double two_pi_plain() { return 2.0 * qel_pi(0.0, 0.0); }
-double two_pi_f() { return 2.0 * qel_pi_f(nullptr); }
+// The log density of the forms without a failure indicator: a service that
+// fails is passed over and the computation goes on.
+template <class F>
+void log_beta_density_unchecked(double x, double a, double b, double *out) {
+  const double two_pi = 2.0 * F::pi();
+  log_beta_density(
+      x, a, b, out,
+      [two_pi](double v, bool *) {
+        bool ignored = false;
+        return stirling(v, two_pi, F::lngamma, &ignored);
+      },
+      [](double v, bool *) {
+        bool ignored = false;
+        return log1p_rc(v, F::rc, &ignored);
+      },
+      [](double a_, double b_, double x_, bool *) {
+        bool ignored = false;
+        return F::dot(a_, b_, x_, &ignored);
+      });
+}
 
 }  // namespace
 
 double qel_stirling_remainder(double x, int *ifail) {
   bool failed = false;
-  const double r = stirling(x, kTwoPi, lngamma_byval, &failed);
+  const double r = stirling(x, kTwoPi, LogBetaValueFlavour::lngamma, &failed);
   *ifail = failed ? 74 : 0;
   return r;
 }
 
 double qel_stirling_remainder_plain(double x) {
   bool failed = false;
-  return stirling(x, two_pi_plain(), lngamma_byval, &failed);
+  return stirling(x, 2.0 * LogBetaValueFlavour::pi(), LogBetaValueFlavour::lngamma, &failed);
 }
 
 double qel_stirling_remainder_f(const double *x) {
   bool failed = false;
-  return stirling(*x, two_pi_f(), lngamma_byref, &failed);
+  return stirling(*x, 2.0 * LogBetaRefFlavour::pi(), LogBetaRefFlavour::lngamma, &failed);
 }
 
 double qel_log1p_rc(double x, int *ifail) {
   bool failed = false;
-  const double r = log1p_rc(x, rc_byval, &failed);
+  const double r = log1p_rc(x, LogBetaValueFlavour::rc, &failed);
   *ifail = failed ? 74 : 0;
   return r;
 }
 
 double qel_log1p_rc_plain(double x) {
   bool failed = false;
-  return log1p_rc(x, rc_byval, &failed);
+  return log1p_rc(x, LogBetaValueFlavour::rc, &failed);
 }
 
 double qel_log1p_rc_f(const double *x) {
   bool failed = false;
-  return log1p_rc(*x, rc_byref, &failed);
+  return log1p_rc(*x, LogBetaRefFlavour::rc, &failed);
 }
 
 void qel_log_beta_density(double x, double a, double b, double *out, int *ifail) {
   *ifail = 0;
   const bool ok = log_beta_density(
-      x, a, b, out, [](double v, bool *f) { return stirling(v, kTwoPi, lngamma_byval, f); },
-      [](double v, bool *f) { return log1p_rc(v, rc_byval, f); }, dot_byval);
+      x, a, b, out, [](double v, bool *f) { return stirling(v, kTwoPi, LogBetaValueFlavour::lngamma, f); },
+      [](double v, bool *f) { return log1p_rc(v, LogBetaValueFlavour::rc, f); }, LogBetaValueFlavour::dot);
   if (!ok) *ifail = 74;
 }
 
 void qel_log_beta_density_plain(double x, double a, double b, double *out) {
-  const double two_pi = two_pi_plain();
-  log_beta_density(
-      x, a, b, out,
-      [two_pi](double v, bool *) {
-        bool ignored = false;
-        return stirling(v, two_pi, lngamma_byval, &ignored);
-      },
-      [](double v, bool *) {
-        bool ignored = false;
-        return log1p_rc(v, rc_byval, &ignored);
-      },
-      [](double a_, double b_, double x_, bool *) {
-        bool ignored = false;
-        return dot_byval(a_, b_, x_, &ignored);
-      });
+  log_beta_density_unchecked<LogBetaValueFlavour>(x, a, b, out);
 }
 
 void qel_log_beta_density_f(const double *x, const double *a, const double *b, double *out) {
-  const double two_pi = two_pi_f();
-  log_beta_density(
-      *x, *a, *b, out,
-      [two_pi](double v, bool *) {
-        bool ignored = false;
-        return stirling(v, two_pi, lngamma_byref, &ignored);
-      },
-      [](double v, bool *) {
-        bool ignored = false;
-        return log1p_rc(v, rc_byref, &ignored);
-      },
-      [](double a_, double b_, double x_, bool *) {
-        bool ignored = false;
-        return dot_byref(a_, b_, x_, &ignored);
-      });
+  log_beta_density_unchecked<LogBetaRefFlavour>(*x, *a, *b, out);
 }
 
 }  // namespace qel

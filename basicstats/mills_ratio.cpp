@@ -7,9 +7,9 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "foundation/internal.h"
 #include "foundation/polynomials.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/services.h"
 
 namespace qel {
 namespace {

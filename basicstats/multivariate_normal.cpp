@@ -9,15 +9,14 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/report.h"
 #include "foundation/text_output.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
-#include "linalg/interface/blas_lapack.h"
-#include "linalg/interface/internal_l2.h"
 #include "linalg/qel_f01.h"
+#include "linalg/services.h"
 #include "support/quadrature/qel_quadrature.h"
 
 namespace qel {
@@ -244,51 +243,26 @@ extern "C" double g01hbc(Qel_TailKind tail, int n, const double a[], const doubl
                          const double sig[], int tdsig, double tol, int maxpts, QelErrorRecord *fail) {
   constexpr const char *kName = "g01hbc";
   qel_clear_record(fail);
-  if (n < 1 || n > 10) {
-    qel_report<QE_INT_ARG_CONS>(fail, kName, "n", static_cast<long>(n), "1 <= n <= 10");
+  if (!qel_check<QE_INT_ARG_CONS>(n >= 1 && n <= 10, fail, kName, "n", n, "1 <= n <= 10")) return 0.0;
+  if (!qel_int_at_least_arg(fail, kName, "tdsig", tdsig, "n", n)) return 0.0;
+  if (!qel_check<QE_REAL_ARG_CONS>(n < 2 || tol > 0.0, fail, kName, "tol", tol, "tol > 0, if n > 1")) return 0.0;
+  if (!qel_check<QE_INT_ARG_CONS>(n < 3 || maxpts >= 4 * n, fail, kName, "maxpts", maxpts,
+                                  "maxpts >= 4*n, if n >= 3"))
     return 0.0;
-  }
-  if (tdsig < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdsig", static_cast<long>(tdsig), "n", static_cast<long>(n), "tdsig",
-                                "n");
-    return 0.0;
-  }
-  if (n >= 2 && !(tol > 0.0)) {
-    qel_report<QE_REAL_ARG_CONS>(fail, kName, "tol", tol, "tol > 0, if n > 1");
-    return 0.0;
-  }
-  if (n >= 3 && maxpts < 4 * n) {
-    qel_report<QE_INT_ARG_CONS>(fail, kName, "maxpts", static_cast<long>(maxpts), "maxpts >= 4*n, if n >= 3");
-    return 0.0;
-  }
-  const char *letter;
-  if (tail == Qel_Central) {
-    letter = "C";
-  } else if (tail == Qel_LowerTail) {
-    letter = "L";
-  } else if (tail == Qel_UpperTail) {
-    letter = "U";
-  } else {
-    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
-    return 0.0;
-  }
+  if (!qel_enum_in(fail, kName, "tail", tail, {Qel_Central, Qel_LowerTail, Qel_UpperTail})) return 0.0;
+  const char *letter = tail == Qel_Central ? "C" : tail == Qel_LowerTail ? "L" : "U";
   // The arrays that the chosen tail reads.
-  const char *null_name = (tail != Qel_LowerTail && a == nullptr)   ? "a"
-                          : (tail != Qel_UpperTail && b == nullptr) ? "b"
-                          : mean == nullptr                         ? "mean"
-                          : sig == nullptr                          ? "sig"
-                                                                    : nullptr;
-  if (null_name != nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, null_name);
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", tail != Qel_LowerTail},
+                         {b, "b", tail != Qel_UpperTail},
+                         {mean, "mean"},
+                         {sig, "sig"}}))
     return 0.0;
-  }
   if (tail == Qel_Central) {
     for (int i = 0; i < n; ++i) {
-      if (!(a[i] < b[i])) {
-        qel_report<QE_2_REAL_ARRAYS_CONS>(fail, kName, "a", static_cast<long>(i), a[i], "b", static_cast<long>(i),
-                                          b[i], "if tail = Qel_Central, a[i] < b[i], for i=0,1...,n-1");
+      if (!qel_check<QE_2_REAL_ARRAYS_CONS>(a[i] < b[i], fail, kName, "a", i, a[i], "b", i, b[i],
+                                            "if tail = Qel_Central, a[i] < b[i], for i=0,1...,n-1"))
         return 0.0;
-      }
     }
   }
   Workspace<double> wk(std::max(maxpts, 1));

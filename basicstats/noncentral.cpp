@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "specfun/qel_specfun.h"
@@ -464,17 +464,15 @@ extern "C" {
 
 double g01gbc(double t, double df, double delta, double tol, int max_iter, QelErrorRecord *fail) {
   static const char kName[] = "g01gbc";
-  if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
-  if (max_iter < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
-    return 0.0;
-  }
+  qel_clear_record(fail);
+  if (!qel_real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
+  if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GBF(t, df, delta, tol, max_iter, &ifail);
   if (ifail == 0) {
     qel_report_success(kName, fail);
   } else if (ifail == 3) {
-    qel_report<QE_SERIES>(fail, kName, df, static_cast<long>(max_iter));
+    qel_report<QE_SERIES>(fail, kName, df, max_iter);
   } else if (ifail == 4) {
     qel_report<QE_PROBABILITY>(fail, kName);
   } else {
@@ -485,17 +483,14 @@ double g01gbc(double t, double df, double delta, double tol, int max_iter, QelEr
 
 double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
   static const char kName[] = "g01gcc";
-  if (!real_at_least(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
-  if (!real_at_least(fail, kName, "lambda", lambda, 0.0, "0.0")) return 0.0;
-  if (!real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
-  if (lambda == 0.0 && df == 0.0) {
-    qel_report<QE_2_REAL_ARG_CONS>(fail, kName, "df", df, "lambda", lambda, "lambda > 0.0 if df = 0.0");
+  qel_clear_record(fail);
+  if (!qel_real_at_least(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "lambda", lambda, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
+  if (!qel_check<QE_2_REAL_ARG_CONS>(!(lambda == 0.0 && df == 0.0), fail, kName, "df", df, "lambda", lambda,
+                                     "lambda > 0.0 if df = 0.0"))
     return 0.0;
-  }
-  if (max_iter < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
-    return 0.0;
-  }
+  if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GCF(x, df, lambda, tol, max_iter, &ifail);
   if (ifail == 0) {
@@ -503,7 +498,7 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
   } else if (ifail == 2) {
     qel_report<QE_POISSON_WEIGHT>(fail, kName);
   } else if (ifail == 3) {
-    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
   } else if (ifail == 5) {
     qel_report<QE_CHI_PROB>(fail, kName);
   } else {
@@ -514,26 +509,21 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
 
 double g01gdc(double f, double df1, double df2, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
   static const char kName[] = "g01gdc";
-  if (!(df1 > 0.0 && df1 <= 1.0e6)) {
-    qel_report<QE_REAL_ARG_CONS>(fail, kName, "df1", df1, "0.0 < df1 <= 1.0e6");
+  qel_clear_record(fail);
+  if (!qel_check<QE_REAL_ARG_CONS>(df1 > 0.0 && df1 <= 1.0e6, fail, kName, "df1", df1, "0.0 < df1 <= 1.0e6"))
     return 0.0;
-  }
-  if (!real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "f", f, 0.0, "0.0")) return 0.0;
-  if (!(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()))) {
-    qel_report<QE_REAL_ARG_CONS>(fail, kName, "lambda", lambda, "0.0 <= lambda <= -2.0*log(X02AMC)");
+  if (!qel_real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "f", f, 0.0, "0.0")) return 0.0;
+  if (!qel_check<QE_REAL_ARG_CONS>(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()), fail, kName, "lambda",
+                                   lambda, "0.0 <= lambda <= -2.0*log(X02AMC)"))
     return 0.0;
-  }
-  if (max_iter < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
-    return 0.0;
-  }
+  if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GDF(f, df1, df2, lambda, tol, max_iter, &ifail);
   if (ifail == 0) {
     qel_report_success(kName, fail);
   } else if (ifail == 2) {
-    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
   } else if (ifail == 3) {
     qel_report<QE_PROB_F>(fail, kName);
   } else if (ifail == 4) {
@@ -546,32 +536,20 @@ double g01gdc(double f, double df1, double df2, double lambda, double tol, int m
 
 double g01gec(double x, double a, double b, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
   static const char kName[] = "g01gec";
-  if (!(a > 0.0 && a <= 1.0e6)) {
-    qel_report<QE_REAL_ARG_CONS>(fail, kName, "a", a, "0.0 < a <= 1.0e6");
+  qel_clear_record(fail);
+  if (!qel_check<QE_REAL_ARG_CONS>(a > 0.0 && a <= 1.0e6, fail, kName, "a", a, "0.0 < a <= 1.0e6")) return 0.0;
+  if (!qel_check<QE_REAL_ARG_CONS>(b > 0.0 && b <= 1.0e6, fail, kName, "b", b, "0.0 < b <= 1.0e6")) return 0.0;
+  if (!qel_check<QE_REAL_ARG_CONS>(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()), fail, kName, "lambda",
+                                   lambda, "0.0 <= lambda <= -2.0*log(X02AMC)"))
     return 0.0;
-  }
-  if (!(b > 0.0 && b <= 1.0e6)) {
-    qel_report<QE_REAL_ARG_CONS>(fail, kName, "b", b, "0.0 < b <= 1.0e6");
-    return 0.0;
-  }
-  if (!(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()))) {
-    qel_report<QE_REAL_ARG_CONS>(fail, kName, "lambda", lambda, "0.0 <= lambda <= -2.0*log(X02AMC)");
-    return 0.0;
-  }
-  if (!(x >= 0.0 && x <= 1.0)) {
-    qel_report<QE_REAL_ARG_CONS>(fail, kName, "x", x, "0.0 <= x <= 1.0");
-    return 0.0;
-  }
-  if (max_iter < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "max_iter", "1", "max_iter", static_cast<long>(max_iter));
-    return 0.0;
-  }
+  if (!qel_check<QE_REAL_ARG_CONS>(x >= 0.0 && x <= 1.0, fail, kName, "x", x, "0.0 <= x <= 1.0")) return 0.0;
+  if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GEF(x, a, b, lambda, tol, max_iter, &ifail);
   if (ifail == 0) {
     qel_report_success(kName, fail);
   } else if (ifail == 2) {
-    qel_report<QE_CONV>(fail, kName, static_cast<long>(max_iter), kMaxIterTol);
+    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
   } else if (ifail == 3) {
     qel_report<QE_PROB_LIMIT>(fail, kName);
   } else if (ifail == 4) {

@@ -4,25 +4,18 @@
 // chi-square distributions with M + 2k degrees of freedom (M the total)
 // scaled by one common factor beta.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "specfun/internal.h"
+#include "specfun/services.h"
 
 namespace qel {
 namespace {
-
-// The element failures carry a 1-based index that the public routine shows
-// 0-based, so it decodes them itself (code 0 here) with these templates.
-constexpr const char *kATemplate = "QE_REAL_ARRAY:\n    On entry, a has an element <= 0.0:\n            a[%ld] = %s.";
-constexpr const char *kMultTemplate = "QE_INT_ARRAY:\n    On entry, mult has an element < 1:\n            mult[%ld] = %s.";
-constexpr const char *kRlamdaTemplate =
-    "QE_REAL_ARRAY:\n    On entry, rlamda has an element < 0.0:\n            rlamda[%ld] = %s.";
 
 constexpr WorkerFailure kG01jcfFailures[] = {
     {.ierror = 1,
@@ -40,15 +33,26 @@ constexpr WorkerFailure kG01jcfFailures[] = {
      .lines = "(' ** On entry, C .lt. 0.0: C = ',E13.5,'.')",
      .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, c = %s.\nConstraint: c >= 0.0."},
+    // The element failures carry the worker's 1-based index, which the
+    // public routine shows 0-based.
     {.ierror = 2,
      .message = 99997,
-     .lines = "(' ** On entry, A has an element .le. 0.0 ',/,12X,': A(',I16,') = ',E13.5,'.')"},
+     .lines = "(' ** On entry, A has an element .le. 0.0 ',/,12X,': A(',I16,') = ',E13.5,'.')",
+     .code = QE_REAL_ARRAY,
+     .text = "QE_REAL_ARRAY:\n    On entry, a has an element <= 0.0:\n            a[%ld] = %s.",
+     .shown = shown(zero_based(0), as_read(1))},
     {.ierror = 2,
      .message = 99996,
-     .lines = "(' ** On entry, MULT has an element .lt. 1',/,12X,': MUL','T(',I16,') = ',I16,'.')"},
+     .lines = "(' ** On entry, MULT has an element .lt. 1',/,12X,': MUL','T(',I16,') = ',I16,'.')",
+     .code = QE_INT_ARRAY,
+     .text = "QE_INT_ARRAY:\n    On entry, mult has an element < 1:\n            mult[%ld] = %s.",
+     .shown = shown(zero_based(0), as_read(1))},
     {.ierror = 2,
      .message = 99995,
-     .lines = "(' ** On entry, RLAMDA has an element .lt. 0.0',/,12X,': R','LAMDA(',I16,') = ',E13.5,'.')"},
+     .lines = "(' ** On entry, RLAMDA has an element .lt. 0.0',/,12X,': R','LAMDA(',I16,') = ',E13.5,'.')",
+     .code = QE_REAL_ARRAY,
+     .text = "QE_REAL_ARRAY:\n    On entry, rlamda has an element < 0.0:\n            rlamda[%ld] = %s.",
+     .shown = shown(zero_based(0), as_read(1))},
     {.ierror = 3,
      .message = 99991,
      .lines = "(' ** The central Chi square has failed to converge.')",
@@ -206,59 +210,17 @@ using namespace qel;
 extern "C" void g01jcc(const double a[], const int mult[], const double rlamda[], int n, double c, double *p,
                        double *pdf, double tol, int maxit, QelErrorRecord *fail) {
   constexpr const char *kName = "g01jcc";
-  qel_clear_record(fail);
-  const char *null_name = a == nullptr        ? "a"
-                          : mult == nullptr   ? "mult"
-                          : rlamda == nullptr ? "rlamda"
-                          : p == nullptr      ? "p"
-                          : pdf == nullptr    ? "pdf"
-                                              : nullptr;
-  if (null_name != nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, null_name);
-    return;
-  }
-  if (n < 1) {
-    qel_report<QE_INT>(fail, kName, "n", static_cast<long>(n), "n >= 1");
-    return;
-  }
-  if (maxit < 1) {
-    qel_report<QE_INT>(fail, kName, "maxit", static_cast<long>(maxit), "maxit >= 1");
-    return;
-  }
-  Workspace<double> work(static_cast<std::int64_t>(n) + 2 * static_cast<std::int64_t>(maxit));
-  if (!work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  G01JCF(a, mult, rlamda, &n, &c, p, pdf, &tol, &maxit, work.get(), errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    CodedErrorHead head{};
-    const char *element = nullptr;
-    int code = 0;
-    if (qel_coded_error_read_head(errbuf, &head)) {
-      if (head.message == 99997) element = kATemplate, code = QE_REAL_ARRAY;
-      if (head.message == 99996) element = kMultTemplate, code = QE_INT_ARRAY;
-      if (head.message == 99995) element = kRlamdaTemplate, code = QE_REAL_ARRAY;
-    }
-    if (element == nullptr) {
-      qel_report_worker_failure<kG01jcfFailures>(fail, kName, ifail, errbuf);
-    } else {
-      if (fail != nullptr) fail->errnum = ifail;
-      CodedErrorValues values{};
-      if (qel_coded_error_read_values(errbuf, 2, &values) != 6) {
-        qel_error_report(nullptr, QE_INTERNAL_ERROR, kName, fail);
-      } else {
-        char message[kMessageSize];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        std::snprintf(message, sizeof message, element, std::strtol(values.value[0], nullptr, 10) - 1,
-                      values.value[1]);
-#pragma GCC diagnostic pop
-        qel_error_report(message, code, kName, fail);
-      }
-    }
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG01jcfFailures>(
+      kName, fail, {{a, "a"}, {mult, "mult"}, {rlamda, "rlamda"}, {p, "p"}, {pdf, "pdf"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n >= 1")) return false;
+        if (!qel_check<QE_INT>(maxit >= 1, fail, kName, "maxit", maxit, "maxit >= 1")) return false;
+        Workspace<double> work(static_cast<std::int64_t>(n) + 2 * static_cast<std::int64_t>(maxit));
+        if (!work) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        G01JCF(a, mult, rlamda, &n, &c, p, pdf, &tol, &maxit, work.get(), errbuf, kCodedErrorLength, ifail);
+        return true;
+      });
 }

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/polynomials.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
+#include "specfun/services.h"
 
 namespace qel {
 namespace {
@@ -146,8 +146,8 @@ constexpr WorkerFailure kG01fafFailures[] = {
 double G01FAZ(const double *p, int *ifail) {
   const double pv = *p;
   if (!(pv > 0.0 && pv < 1.0)) {
-    const int ierror = 1, nrec = 0;
-    *ifail = qel_error_exit_f(ifail, &ierror, "G01FAZ", 6, &nrec, "", kMessageRecordLength);
+    // Silent: the callers read only the failure number.
+    *ifail = qel_silent_exit_f("G01FAZ", 1, *ifail);
     return 0.0;
   }
   *ifail = 0;
@@ -282,8 +282,8 @@ extern "C" double g01eac(Qel_TailKind tail, double x, QelErrorRecord *fail) {
 extern "C" double g01cec(double p, QelErrorRecord *fail) {
   constexpr const char *kName = "g01cec";
   qel_clear_record(fail);
-  if (!real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   const double result = normal_deviate(p, kPublicCoefficients, 6.283185307179586);
   if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
   return result;
@@ -291,8 +291,8 @@ extern "C" double g01cec(double p, QelErrorRecord *fail) {
 
 extern "C" double g01fac(Qel_TailKind tail, double p, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fac";
-  if (!real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
-  if (!real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
+  if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   const Tail t = tail_of_kind(tail);
   if (t == Tail::kBad) {
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");

@@ -9,12 +9,14 @@
 #include <cstring>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/services.h"
 
 namespace qel {
 
@@ -449,51 +451,32 @@ using namespace qel;
 
 extern "C" void g01dac(int n, double pp[], double etol, double *errest, QelErrorRecord *fail) {
   constexpr const char *kName = "g01dac";
-  qel_clear_record(fail);
-  if (pp == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "pp");
-    return;
-  }
-  if (errest == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "errest");
-    return;
-  }
-  char errbuf[kCodedErrorLength] = {};
-  int ifail = 1;
-  const int query = 1;
-  double length = 0.0;
-  int iw = 1;
-  G01DAF(&query, &n, pp, &etol, errest, &length, &iw, errbuf, kCodedErrorLength, &ifail);
-  if (ifail == 0) {
+  qel_public_routine<kG01dafFailures>(kName, fail, {{pp, "pp"}, {errest, "errest"}}, [&](char *errbuf, int *ifail) {
+    // A query for the workspace length first, then the computation.
+    const int query = 1;
+    double length = 0.0;
+    int iw = 1;
+    G01DAF(&query, &n, pp, &etol, errest, &length, &iw, errbuf, kCodedErrorLength, ifail);
+    if (*ifail != 0) return true;
     const std::int64_t size = std::max<std::int64_t>(static_cast<std::int64_t>(length), 1);
     Workspace<double> work(size);
     if (!work) {
       qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
+      return false;
     }
     const int compute = 0;
     iw = static_cast<int>(size);
-    ifail = 1;
-    std::memset(errbuf, 0, sizeof errbuf);
-    G01DAF(&compute, &n, pp, &etol, errest, work.get(), &iw, errbuf, kCodedErrorLength, &ifail);
-  }
-  if (ifail != 0) {
-    qel_report_worker_failure<kG01dafFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+    *ifail = 1;
+    std::memset(errbuf, 0, kCodedErrorLength);
+    G01DAF(&compute, &n, pp, &etol, errest, work.get(), &iw, errbuf, kCodedErrorLength, ifail);
+    return true;
+  });
 }
 
 extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
   constexpr const char *kName = "g01dbc";
-  if (n >= 1 && pp == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "pp");
-    return;
-  }
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-    return;
-  }
+  if (!qel_arrays_given(fail, kName, {{pp, "pp", n >= 1}})) return;
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   if (n == 1) {
     pp[0] = 0.0;
   } else if (n == 2) {
@@ -519,17 +502,7 @@ extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
 }
 
 extern "C" void g01dcc(int n, double exp1, double exp2, double sumsq, double vec[], QelErrorRecord *fail) {
-  constexpr const char *kName = "g01dcc";
-  if (vec == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "vec");
-    return;
-  }
-  char errbuf[kCodedErrorLength] = {};
-  int ifail = 1;
-  G01DCF(&n, &exp1, &exp2, &sumsq, vec, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG01dcfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_public_routine<kG01dcfFailures>("g01dcc", fail, {{vec, "vec"}}, [&](char *errbuf, int *ifail) {
+    G01DCF(&n, &exp1, &exp2, &sumsq, vec, errbuf, kCodedErrorLength, ifail);
+  });
 }

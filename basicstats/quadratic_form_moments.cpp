@@ -10,13 +10,13 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
-#include "linalg/interface/blas_lapack.h"
+#include "linalg/services.h"
 
 namespace qel {
 
@@ -283,66 +283,36 @@ extern "C" void g01nac(Qel_StorageOrder order, Qel_MomentsChoice mom, Qel_MeanTe
                        int pda, const double emu[], const double sigma[], int pdsig, int l, double rkum[],
                        double rmom[], QelErrorRecord *fail) {
   constexpr const char *kName = "g01nac";
-  qel_clear_record(fail);
-  const struct {
-    const void *pointer;
-    const char *name;
-  } pointers[] = {{a, "a"}, {emu, "emu"}, {sigma, "sigma"}, {rkum, "rkum"}, {rmom, "rmom"}};
-  for (const auto &p : pointers) {
-    if (p.pointer == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, kName, p.name);
-      return;
-    }
-  }
-  char mom_letter, mean_letter;
-  if (mom == Qel_CumulantsOnly) {
-    mom_letter = 'C';
-  } else if (mom == Qel_ComputeMoments) {
-    mom_letter = 'M';
-  } else {
-    qel_report<QE_BAD_PARAM>(fail, kName, "mom");
-    return;
-  }
-  if (mean == Qel_MeanInclude) {
-    mean_letter = 'M';
-  } else if (mean == Qel_MeanZero) {
-    mean_letter = 'Z';
-  } else {
-    qel_report<QE_BAD_PARAM>(fail, kName, "mean");
-    return;
-  }
-  if (n <= 1) {
-    qel_report<QE_INT>(fail, kName, "n", n, "n > 1");
-    return;
-  }
-  const double *a_use = a;
-  const double *sigma_use = sigma;
-  int lda = pda, ldsig = pdsig;
-  const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-  Workspace<double> a_copy(order == Qel_RowMajor ? nn : 0);
-  Workspace<double> sigma_copy(order == Qel_RowMajor ? nn : 0);
-  if (order == Qel_RowMajor) {
-    if (!copy_row_major_square(fail, kName, "pda", pda, n, a, a_copy)) return;
-    if (!copy_row_major_square(fail, kName, "pdsig", pdsig, n, sigma, sigma_copy)) return;
-    a_use = a_copy.get();
-    sigma_use = sigma_copy.get();
-    lda = ldsig = n;
-  } else if (order != Qel_ColMajor) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "order");
-    return;
-  }
-  Workspace<double> wk(static_cast<std::int64_t>(n) + 3 * (static_cast<std::int64_t>(n) * (n + 1) / 2));
-  if (!wk) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  G01NAF(&mom_letter, 1, &mean_letter, 1, &n, a_use, &lda, emu, sigma_use, &ldsig, &l, rkum, rmom, wk.get(), errbuf,
-         kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG01nafFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG01nafFailures>(
+      kName, fail, {{a, "a"}, {emu, "emu"}, {sigma, "sigma"}, {rkum, "rkum"}, {rmom, "rmom"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "mom", mom, {Qel_CumulantsOnly, Qel_ComputeMoments})) return false;
+        if (!qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero})) return false;
+        const char mom_letter = mom == Qel_CumulantsOnly ? 'C' : 'M';
+        const char mean_letter = mean == Qel_MeanInclude ? 'M' : 'Z';
+        if (!qel_check<QE_INT>(n > 1, fail, kName, "n", n, "n > 1")) return false;
+        const double *a_use = a;
+        const double *sigma_use = sigma;
+        int lda = pda, ldsig = pdsig;
+        const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+        Workspace<double> a_copy(order == Qel_RowMajor ? nn : 0);
+        Workspace<double> sigma_copy(order == Qel_RowMajor ? nn : 0);
+        if (order == Qel_RowMajor) {
+          if (!copy_row_major_square(fail, kName, "pda", pda, n, a, a_copy)) return false;
+          if (!copy_row_major_square(fail, kName, "pdsig", pdsig, n, sigma, sigma_copy)) return false;
+          a_use = a_copy.get();
+          sigma_use = sigma_copy.get();
+          lda = ldsig = n;
+        } else if (!qel_enum_in(fail, kName, "order", order, {Qel_ColMajor})) {
+          return false;
+        }
+        Workspace<double> wk(static_cast<std::int64_t>(n) + 3 * (static_cast<std::int64_t>(n) * (n + 1) / 2));
+        if (!wk) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        G01NAF(&mom_letter, 1, &mean_letter, 1, &n, a_use, &lda, emu, sigma_use, &ldsig, &l, rkum, rmom, wk.get(),
+               errbuf, kCodedErrorLength, ifail);
+        return true;
+      });
 }

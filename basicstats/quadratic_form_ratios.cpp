@@ -12,14 +12,13 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/eigen/eigen.h"
-#include "linalg/interface/blas_lapack.h"
-#include "linalg/interface/internal_l2.h"
+#include "linalg/services.h"
 
 namespace qel {
 
@@ -535,97 +534,70 @@ extern "C" void g01nbc(Qel_StorageOrder order, Qel_RatioType ratio_type, Qel_Mea
                        const double emu[], const double sigma[], int pdsig, int l1, int l2, int *lmax, double rmom[],
                        double *abserr, double eps, QelErrorRecord *fail) {
   constexpr const char *kName = "g01nbc";
-  qel_clear_record(fail);
-  const struct {
-    const void *pointer;
-    const char *name;
-  } pointers[] = {{a, "a"},         {b, "b"},       {c, "c"},       {ela, "ela"},  {emu, "emu"},
-                  {sigma, "sigma"}, {lmax, "lmax"}, {rmom, "rmom"}, {abserr, "abserr"}};
-  for (const auto &p : pointers) {
-    if (p.pointer == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, kName, p.name);
-      return;
-    }
-  }
-  char kind;
-  if (ratio_type == Qel_RatioMoments) {
-    kind = 'R';
-  } else if (ratio_type == Qel_LinearRatio) {
-    kind = 'L';
-  } else if (ratio_type == Qel_QuadRatio) {
-    kind = 'Q';
-  } else {
-    qel_report<QE_BAD_PARAM>(fail, kName, "ratio_type");
-    return;
-  }
-  char mean_letter;
-  if (mean == Qel_MeanInclude) {
-    mean_letter = 'M';
-  } else if (mean == Qel_MeanZero) {
-    mean_letter = 'Z';
-  } else {
-    qel_report<QE_BAD_PARAM>(fail, kName, "mean");
-    return;
-  }
-  if (n <= 1) {
-    qel_report<QE_INT>(fail, kName, "n", n, "n > 1");
-    return;
-  }
-  if (l2 < l1 || l2 > 12) {
-    qel_report<QE_INT_2>(fail, kName, "l1", l1, "l2", l2, "l1 <= l2 <= 12");
-    return;
-  }
-  const double *a_use = a, *b_use = b, *c_use = c, *sigma_use = sigma;
-  int lda = pda, ldb = pdb, ldc = pdc, ldsig = pdsig;
-  const std::int64_t nn = static_cast<std::int64_t>(n) * n;
-  const bool rows = order == Qel_RowMajor;
-  Workspace<double> a_copy(rows ? nn : 0), b_copy(rows ? nn : 0), c_copy(rows ? nn : 0), s_copy(rows ? nn : 0);
-  if (rows) {
-    if (!copy_row_major_square(fail, kName, "pda", pda, n, a, a_copy)) return;
-    if (!copy_row_major_square(fail, kName, "pdb", pdb, n, b, b_copy)) return;
-    if (pdc <= 0) {
-      qel_report<QE_INT>(fail, kName, "pdc", pdc, "pdc > 0");
-      return;
-    }
-    if (pdc < (kind == 'Q' ? n : 1)) {
-      char name[32];
-      x04mcc(ratio_type, name);
-      qel_report<QE_ENUM_INT_2>(fail, kName, "ratio_type", static_cast<const char *>(name), "n", n, "pdc", pdc,
-                                "if (ratio_type == Qel_QuadRatio) then pdc >= n else pdc >= 1");
-      return;
-    }
-    if (!c_copy) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    if (kind == 'Q') {
-      qel_transpose_copy(n, n, c, pdc, c_copy.get(), n);
-    } else {
-      c_copy[0] = c[0];
-    }
-    if (!copy_row_major_square(fail, kName, "pdsig", pdsig, n, sigma, s_copy)) return;
-    a_use = a_copy.get();
-    b_use = b_copy.get();
-    c_use = c_copy.get();
-    sigma_use = s_copy.get();
-    lda = ldb = ldsig = n;
-    ldc = kind == 'Q' ? n : 1;
-  } else if (order != Qel_ColMajor) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "order");
-    return;
-  }
-  Workspace<double> wk(static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(l2) + 3 * static_cast<std::int64_t>(n) + 8));
-  if (!wk) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  G01NBF(&kind, 1, &mean_letter, 1, &n, a_use, &lda, b_use, &ldb, c_use, &ldc, ela, emu, sigma_use, &ldsig, &l1, &l2,
-         lmax, rmom, abserr, &eps, wk.get(), errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG01nbfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG01nbfFailures>(
+      kName, fail,
+      {{a, "a"},
+       {b, "b"},
+       {c, "c"},
+       {ela, "ela"},
+       {emu, "emu"},
+       {sigma, "sigma"},
+       {lmax, "lmax"},
+       {rmom, "rmom"},
+       {abserr, "abserr"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "ratio_type", ratio_type, {Qel_RatioMoments, Qel_LinearRatio, Qel_QuadRatio}))
+          return false;
+        const char kind = ratio_type == Qel_RatioMoments ? 'R' : ratio_type == Qel_LinearRatio ? 'L' : 'Q';
+        if (!qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero})) return false;
+        const char mean_letter = mean == Qel_MeanInclude ? 'M' : 'Z';
+        if (!qel_check<QE_INT>(n > 1, fail, kName, "n", n, "n > 1")) return false;
+        if (!qel_check<QE_INT_2>(l2 >= l1 && l2 <= 12, fail, kName, "l1", l1, "l2", l2, "l1 <= l2 <= 12"))
+          return false;
+        const double *a_use = a, *b_use = b, *c_use = c, *sigma_use = sigma;
+        int lda = pda, ldb = pdb, ldc = pdc, ldsig = pdsig;
+        const std::int64_t nn = static_cast<std::int64_t>(n) * n;
+        const bool rows = order == Qel_RowMajor;
+        Workspace<double> a_copy(rows ? nn : 0), b_copy(rows ? nn : 0), c_copy(rows ? nn : 0),
+            s_copy(rows ? nn : 0);
+        if (rows) {
+          if (!copy_row_major_square(fail, kName, "pda", pda, n, a, a_copy)) return false;
+          if (!copy_row_major_square(fail, kName, "pdb", pdb, n, b, b_copy)) return false;
+          if (!qel_check<QE_INT>(pdc > 0, fail, kName, "pdc", pdc, "pdc > 0")) return false;
+          if (pdc < (kind == 'Q' ? n : 1)) {
+            char name[32];
+            x04mcc(ratio_type, name);
+            qel_report<QE_ENUM_INT_2>(fail, kName, "ratio_type", static_cast<const char *>(name), "n", n, "pdc", pdc,
+                                      "if (ratio_type == Qel_QuadRatio) then pdc >= n else pdc >= 1");
+            return false;
+          }
+          if (!c_copy) {
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
+            return false;
+          }
+          if (kind == 'Q') {
+            qel_transpose_copy(n, n, c, pdc, c_copy.get(), n);
+          } else {
+            c_copy[0] = c[0];
+          }
+          if (!copy_row_major_square(fail, kName, "pdsig", pdsig, n, sigma, s_copy)) return false;
+          a_use = a_copy.get();
+          b_use = b_copy.get();
+          c_use = c_copy.get();
+          sigma_use = s_copy.get();
+          lda = ldb = ldsig = n;
+          ldc = kind == 'Q' ? n : 1;
+        } else if (!qel_enum_in(fail, kName, "order", order, {Qel_ColMajor})) {
+          return false;
+        }
+        Workspace<double> wk(static_cast<std::int64_t>(n) *
+                             (static_cast<std::int64_t>(l2) + 3 * static_cast<std::int64_t>(n) + 8));
+        if (!wk) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        G01NBF(&kind, 1, &mean_letter, 1, &n, a_use, &lda, b_use, &ldb, c_use, &ldc, ela, emu, sigma_use, &ldsig,
+               &l1, &l2, lmax, rmom, abserr, &eps, wk.get(), errbuf, kCodedErrorLength, ifail);
+        return true;
+      });
 }

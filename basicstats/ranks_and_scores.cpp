@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "random/qel_random.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 namespace {
@@ -26,16 +27,6 @@ double normal_score_of_position(int k, int n, const ScorePassLimits &lim) {
   double s = 0.0, mass = 0.0;
   normal_scores_pass(n, k, k, &c, h, lim, &s, &mass);
   return s;
-}
-
-bool is_valid_tie(Qel_TieKind t) {
-  return t == Qel_AverageTies || t == Qel_LowestTies || t == Qel_HighestTies || t == Qel_RandomTies ||
-         t == Qel_IgnoreTies;
-}
-
-bool is_valid_score(Qel_ScoreKind s) {
-  return s == Qel_RankScores || s == Qel_NormalScores || s == Qel_BlomScores || s == Qel_TukeyScores ||
-         s == Qel_WaerdenScores || s == Qel_SavageScores;
 }
 
 // The scores of positions 1..n of the sorted sample into r[0..n-1]; false
@@ -90,22 +81,15 @@ using namespace qel;
 extern "C" void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const double x[], double r[],
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01dhc";
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
+  if (!qel_enum_in(fail, kName, "ties", ties,
+                   {Qel_AverageTies, Qel_LowestTies, Qel_HighestTies, Qel_RandomTies, Qel_IgnoreTies}))
     return;
-  }
-  if (!is_valid_tie(ties)) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "ties");
+  if (!qel_enum_in(fail, kName, "scores", scores,
+                   {Qel_RankScores, Qel_NormalScores, Qel_BlomScores, Qel_TukeyScores, Qel_WaerdenScores,
+                    Qel_SavageScores}))
     return;
-  }
-  if (!is_valid_score(scores)) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "scores");
-    return;
-  }
-  if (x == nullptr || r == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, x == nullptr ? "x" : "r");
-    return;
-  }
+  if (!qel_arrays_given(fail, kName, {{x, "x"}, {r, "r"}})) return;
   Workspace<int> rank(n);
   Workspace<int> index(n);
   if (!rank || !index) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/polynomials.h"
 #include "foundation/report.h"
 #include "specfun/qel_specfun.h"
@@ -54,19 +55,9 @@ using namespace qel;
 extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double *w, double *pw,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01ddc";
-  const char *null_name = x == nullptr ? "x" : a == nullptr ? "a" : w == nullptr ? "w" : pw == nullptr ? "pw" : nullptr;
-  if (null_name != nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, null_name);
-    return;
-  }
-  if (n < 3) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "3", "n", static_cast<long>(n));
-    return;
-  }
-  if (n > 2000) {
-    qel_report<QE_INT_ARG_GT>(fail, kName, "n", "2000", "n", static_cast<long>(n));
-    return;
-  }
+  if (!qel_arrays_given(fail, kName, {{x, "x"}, {a, "a"}, {w, "w"}, {pw, "pw"}})) return;
+  if (!qel_int_at_least(fail, kName, "n", n, 3, "3")) return;
+  if (!qel_int_at_most(fail, kName, "n", n, 2000, "2000")) return;
   bool all_equal = true;
   for (int i = 2; i <= n && all_equal; ++i)
     if (x[i - 2] != x[i - 1]) all_equal = false;
@@ -80,7 +71,7 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
   for (int i = 2; i <= n; ++i) {
     const double v = x[i - 1];
     if (ascending ? v < x[i - 2] : x[i - 2] < v) {
-      qel_report<QE_NON_MONOTONIC>(fail, kName, "x", "x", static_cast<long>(i - 1), v);
+      qel_report<QE_NON_MONOTONIC>(fail, kName, "x", "x", i - 1, v);
       return;
     }
     const double delta = (v - mean) / i;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
@@ -19,14 +20,9 @@ inline bool copy_row_major_square(QelErrorRecord *fail, const char *routine, con
   char positive[32], at_least_n[32];
   std::snprintf(positive, sizeof positive, "%s > 0", name);
   std::snprintf(at_least_n, sizeof at_least_n, "%s>=n", name);
-  if (pd <= 0) {
-    qel_report<QE_INT>(fail, routine, name, pd, static_cast<const char *>(positive));
+  if (!qel_check<QE_INT>(pd > 0, fail, routine, name, pd, static_cast<const char *>(positive))) return false;
+  if (!qel_check<QE_INT_2>(pd >= n, fail, routine, name, pd, "n", n, static_cast<const char *>(at_least_n)))
     return false;
-  }
-  if (pd < n) {
-    qel_report<QE_INT_2>(fail, routine, name, pd, "n", n, static_cast<const char *>(at_least_n));
-    return false;
-  }
   if (!copy) {
     qel_report<QE_ALLOC_FAIL>(fail, routine);
     return false;

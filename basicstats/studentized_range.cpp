@@ -18,13 +18,14 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/qel_specfun.h"
-#include "support/quadrature/internal.h"
-#include "support/zeros/internal.h"
+#include "specfun/services.h"
+#include "support/services.h"
 
 namespace qel {
 namespace {
@@ -48,9 +49,10 @@ double power_by_squaring(double x, int n) {
   return result;
 }
 
-// The services of the two flavours.
-struct ByValue {
-  static double tiny() { return x02akc(); }
+// The two worker flavours: each adds to its machine constants (the safe
+// minimum is read) its Normal lower tail and density, integer powers and
+// ln Gamma.
+struct SrangeValueFlavour : ValueFlavour {
   static double lower_tail(double x) { return s15abc(x); }
   static double density(double x) { return qel_normal_density(x); }
   static double power(double x, int n) { return std::pow(x, n); }
@@ -60,8 +62,7 @@ struct ByValue {
   }
 };
 
-struct ByReference {
-  static double tiny() { return qel_safe_range(); }
+struct SrangeRefFlavour : RefFlavour {
   static double lower_tail(double x) {
     int inner = 0;
     return qel_normal_lower_tail_f(&x, &inner);
@@ -105,7 +106,7 @@ double srange_integrand(double x, double s, const RangeData &d) {
 // The data of the double integral and its outer limits [ya, yb].
 template <class F>
 RangeData set_up(double q, double v, int ir, double *ya, double *yb) {
-  RangeData d{q, static_cast<double>(ir), v, 0.0, 0.0, std::log(F::tiny()), ir - 1};
+  RangeData d{q, static_cast<double>(ir), v, 0.0, 0.0, std::log(F::safe()), ir - 1};
   if (v <= 5.0) {
     *ya = 0.0;
     *yb = std::exp(1.64 - 0.485 * v) + 2.61;
@@ -119,7 +120,7 @@ RangeData set_up(double q, double v, int ir, double *ya, double *yb) {
     *ya = 0.94 - std::exp(-1.3 - 0.000922 * v);
     *yb = std::exp(-1.2 - 0.0015 * v) + 1.08;
   }
-  *ya = std::max(*ya, std::pow(F::tiny(), 1.0 / (ir - 1)) * 1.5 / q);
+  *ya = std::max(*ya, std::pow(F::safe(), 1.0 / (ir - 1)) * 1.5 / q);
   d.log_norm = v / 2.0 * std::log(v) - F::log_gamma(v / 2.0) - (v / 2.0 - 1.0) * std::log(2.0);
   d.cutoff = std::pow((2.0 * F::lower_tail(*yb * q / 2.0) - 1.0) * 1e-7, 1.0 / (ir - 1));
   return d;
@@ -128,28 +129,32 @@ RangeData set_up(double q, double v, int ir, double *ya, double *yb) {
 // ---- By-value quadrature callbacks ----
 
 double value_range_integrand(double x, void *comm) {
-  return range_integrand<ByValue>(x, *static_cast<RangeData *>(comm));
+  return range_integrand<SrangeValueFlavour>(x, *static_cast<RangeData *>(comm));
 }
-double value_lower_limit(double s, void *comm) { return lower_limit<ByValue>(s, *static_cast<RangeData *>(comm)); }
-double value_upper_limit(double s, void *comm) { return upper_limit<ByValue>(s, *static_cast<RangeData *>(comm)); }
+double value_lower_limit(double s, void *comm) {
+  return lower_limit<SrangeValueFlavour>(s, *static_cast<RangeData *>(comm));
+}
+double value_upper_limit(double s, void *comm) {
+  return upper_limit<SrangeValueFlavour>(s, *static_cast<RangeData *>(comm));
+}
 double value_srange_integrand(double x, double s, void *comm) {
-  return srange_integrand<ByValue>(x, s, *static_cast<RangeData *>(comm));
+  return srange_integrand<SrangeValueFlavour>(x, s, *static_cast<RangeData *>(comm));
 }
 
 // ---- By-reference callbacks: x (and s) by reference, ir - 1 by
 // reference, the data ----
 
 double ref_range_integrand(const double *x, void * /*irm1*/, void *data) {
-  return range_integrand<ByReference>(*x, *static_cast<RangeData *>(data));
+  return range_integrand<SrangeRefFlavour>(*x, *static_cast<RangeData *>(data));
 }
 double ref_lower_limit(const double *s, void * /*unread*/, void *data) {
-  return lower_limit<ByReference>(*s, *static_cast<RangeData *>(data));
+  return lower_limit<SrangeRefFlavour>(*s, *static_cast<RangeData *>(data));
 }
 double ref_upper_limit(const double *s, void * /*unread*/, void *data) {
-  return upper_limit<ByReference>(*s, *static_cast<RangeData *>(data));
+  return upper_limit<SrangeRefFlavour>(*s, *static_cast<RangeData *>(data));
 }
 double ref_srange_integrand(const double *x, const double *s, const int * /*irm1*/, RangeData *data) {
-  return srange_integrand<ByReference>(*x, *s, *data);
+  return srange_integrand<SrangeRefFlavour>(*x, *s, *data);
 }
 // The evaluator that the two-dimensional quadrature gets for the integrand.
 double call_integrand4(QuadUserFunction fn, const double *x, const double *s, void *u1, void *u2) {
@@ -230,7 +235,7 @@ double value_probability(double q, double v, int ir, bool *accuracy_failed) {
     *accuracy_failed = local.code != 0;
   } else {
     double ya = 0.0, yb = 0.0;
-    RangeData d = set_up<ByValue>(q, v, ir, &ya, &yb);
+    RangeData d = set_up<SrangeValueFlavour>(q, v, ir, &ya, &yb);
     int npts = 0, inner = 1;
     byval::D01DAF(ya, yb, value_lower_limit, value_upper_limit, value_srange_integrand, kAccuracy, &p, &npts, &d,
                   &inner);
@@ -256,7 +261,7 @@ double ref_probability(double q, double v, int ir, bool *accuracy_failed) {
     *accuracy_failed = inner != 0;
   } else {
     double ya = 0.0, yb = 0.0;
-    RangeData d = set_up<ByReference>(q, v, ir, &ya, &yb);
+    RangeData d = set_up<SrangeRefFlavour>(q, v, ir, &ya, &yb);
     const double absacc = kAccuracy;
     int npts = 0, inner = 1;
     QelCodedError errbuf = {};
@@ -458,21 +463,17 @@ double G01FMF(double p, double v, int ir, int *ifail) {
 using namespace qel;
 
 extern "C" double g01emc(double q, double v, int ir, QelErrorRecord *fail) {
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double p = G01EMF(&q, &v, &ir, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kG01emfFailures>(fail, "g01emc", ifail, errbuf);
-  qel_report_success("g01emc", fail);
+  double p = 0.0;
+  qel_public_routine<kG01emfFailures>("g01emc", fail, {}, [&](char *errbuf, int *ifail) {
+    p = G01EMF(&q, &v, &ir, errbuf, kCodedErrorLength, ifail);
+  });
   return p;
 }
 
 extern "C" double g01fmc(double p, double v, int ir, QelErrorRecord *fail) {
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double q = G01FMF(&p, &v, &ir, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kG01fmfFailures>(fail, "g01fmc", ifail, errbuf);
-  qel_report_success("g01fmc", fail);
+  double q = 0.0;
+  qel_public_routine<kG01fmfFailures>("g01fmc", fail, {}, [&](char *errbuf, int *ifail) {
+    q = G01FMF(&p, &v, &ir, errbuf, kCodedErrorLength, ifail);
+  });
   return q;
 }

@@ -5,11 +5,12 @@
 
 #include "basicstats/central_sums.h"
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "support/ranking/internal.h"
 #include "support/ranking/qel_sorting.h"
+#include "support/services.h"
 
 using namespace qel;
 
@@ -18,27 +19,21 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01aac";
   qel_clear_record(fail);
-  const struct {
-    const void *ptr;
-    const char *name;
-  } outputs[] = {{valid_count, "valid_count"}, {xmean, "xmean"},     {xsd, "xsd"},
-                 {xskew, "xskew"},             {xkurt, "xkurt"},     {smallest, "smallest"},
-                 {largest, "largest"},         {weight_total, "weight_total"}};
-  for (const auto &o : outputs) {
-    if (o.ptr == nullptr) {
-      qel_report<QE_BAD_PARAM>(fail, kName, o.name);
-      return;
-    }
-  }
-  if (n < 1) {
+  if (!qel_arrays_given(fail, kName,
+                        {{valid_count, "valid_count"},
+                         {xmean, "xmean"},
+                         {xsd, "xsd"},
+                         {xskew, "xskew"},
+                         {xkurt, "xkurt"},
+                         {smallest, "smallest"},
+                         {largest, "largest"},
+                         {weight_total, "weight_total"}}))
+    return;
+  if (!qel_int_above(fail, kName, "n", n, 0, "0")) {
     *valid_count = 0;
-    qel_report<QE_INT_ARG_LE>(fail, kName, "n", "0", "n", static_cast<long>(n));
     return;
   }
-  if (x == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "x");
-    return;
-  }
+  if (!qel_arrays_given(fail, kName, {{x, "x"}})) return;
 
   int first = 0;
   double w0 = 1.0;
@@ -118,18 +113,8 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
 extern "C" void g01alc(int n, const double x[], double summary[5], QelErrorRecord *fail) {
   constexpr const char *kName = "g01alc";
   qel_clear_record(fail);
-  if (n < 5) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "5", "n", static_cast<long>(n));
-    return;
-  }
-  if (x == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "x");
-    return;
-  }
-  if (summary == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "summary");
-    return;
-  }
+  if (!qel_int_at_least(fail, kName, "n", n, 5, "5")) return;
+  if (!qel_arrays_given(fail, kName, {{x, "x"}, {summary, "summary"}})) return;
   Workspace<int> index(n);
   if (!index) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "basicstats/internal.h"
-#include "basicstats/real_argument_checks.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 #include "specfun/qel_specfun.h"
@@ -94,12 +94,10 @@ using namespace qel;
 
 extern "C" double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01ebc";
-  if (tail != Qel_LowerTail && tail != Qel_UpperTail && tail != Qel_TwoTailSignif && tail != Qel_TwoTailConfid) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
+  if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail, Qel_TwoTailSignif, Qel_TwoTailConfid}))
     return 0.0;
-  }
   qel_clear_record(fail);
-  if (!real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   double result;
   if (std::isnan(t)) {
     // The beta tails refuse a NaN argument: no probability to read.
@@ -131,13 +129,10 @@ extern "C" double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord 
 extern "C" double g01edc(Qel_TailKind tail, double f, double df1, double df2, QelErrorRecord *fail) {
   constexpr const char *kName = "g01edc";
   qel_clear_record(fail);
-  if (!real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
-  if (!real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
-  if (!real_at_least(fail, kName, "f", f, 0.0, "0.0")) return 0.0;
-  if (tail != Qel_LowerTail && tail != Qel_UpperTail) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
-    return 0.0;
-  }
+  if (!qel_real_above(fail, kName, "df1", df1, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "f", f, 0.0, "0.0")) return 0.0;
+  if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail})) return 0.0;
   const bool lower = tail == Qel_LowerTail;
   double result;
   QelErrorRecord local{};

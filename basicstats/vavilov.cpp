@@ -6,12 +6,13 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
-#include "support/zeros/internal.h"
+#include "specfun/services.h"
+#include "support/services.h"
 
 namespace qel {
 namespace {
@@ -311,25 +312,11 @@ using namespace qel;
 
 extern "C" void g01zuc(double rkappa, double beta2, int mode, double *xl, double *xu, double comm_arr[],
                        QelErrorRecord *fail) {
-  constexpr const char *kName = "g01zuc";
-  qel_clear_record(fail);
-  if (xl == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "xl");
-    return;
-  }
-  if (xu == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "xu");
-    return;
-  }
-  if (comm_arr == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "comm_arr");
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  G01ZUF(&rkappa, &beta2, &mode, xl, xu, comm_arr, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kG01zufFailures>(fail, kName, ifail, errbuf);
-  qel_report_success(kName, fail);
+  qel_public_routine<kG01zufFailures>("g01zuc", fail, {{xl, "xl"}, {xu, "xu"}, {comm_arr, "comm_arr"}},
+                                      [&](char *errbuf, int *ifail) {
+                                        G01ZUF(&rkappa, &beta2, &mode, xl, xu, comm_arr, errbuf, kCodedErrorLength,
+                                               ifail);
+                                      });
 }
 
 extern "C" double g01euc(double x, const double comm_arr[]) {

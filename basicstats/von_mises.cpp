@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 
@@ -89,14 +90,9 @@ double G01ERF(const double *t, const double *vk, char *errbuf, int errbuf_len, i
 using namespace qel;
 
 extern "C" double g01erc(double t, double vk, QelErrorRecord *fail) {
-  constexpr const char *kName = "g01erc";
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double result = G01ERF(&t, &vk, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0)
-    qel_report_worker_failure<kG01erfFailures>(fail, kName, ifail, errbuf);
-  else
-    qel_report_success(kName, fail);
+  double result = 0.0;
+  qel_public_routine<kG01erfFailures>("g01erc", fail, {}, [&](char *errbuf, int *ifail) {
+    result = G01ERF(&t, &vk, errbuf, kCodedErrorLength, ifail);
+  });
   return result;
 }

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "specfun/internal.h"
+#include "specfun/services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Allocation routines through which every routine obtains its workspace.
 #include <cstdlib>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
 extern "C" {
 

@@ -1,5 +1,5 @@
 // The clock: calendar seconds, processor time and the local date and time.
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "platform.h"
 
 extern "C" int x05aac(void) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
 namespace qel {
 
@@ -81,6 +81,14 @@ void report_filled(QelErrorRecord *fail, const char *routine, int code, const ch
   va_list ap;
   va_start(ap, format);
   report_formatted(fail, routine, code, format, ap);
+  va_end(ap);
+}
+
+void format_filled(char *buffer, std::size_t size, const char *format, ...) {
+  if (size == 0) return;
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buffer, size, format != nullptr ? format : "", ap);
   va_end(ap);
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
 namespace {
 

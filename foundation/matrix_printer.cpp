@@ -12,7 +12,7 @@
 #include <string>
 
 #include "foundation/enum_values.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/text_output.h"
 #include "foundation/workspace.h"
 

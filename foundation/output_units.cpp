@@ -8,7 +8,7 @@
 #include <new>
 #include <string_view>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 
 namespace qel {

@@ -179,6 +179,11 @@ auto pass(const T &value) {
 // the typed calls below, which have checked the arguments.
 void report_filled(QelErrorRecord *fail, const char *routine, int code, const char *format, ...);
 
+// Fills `format` with the arguments into buffer[0..size) (cut at size - 1
+// characters, always terminated when size > 0).  Only reached through the
+// typed calls, which have checked the arguments.
+void format_filled(char *buffer, std::size_t size, const char *format, ...);
+
 }  // namespace detail
 
 template <int Code>
@@ -201,6 +206,21 @@ void qel_report(QelErrorRecord *fail, const char *routine, const A &...args) {
       detail::report_filled(fail, routine, Code, kMessageTable[Code], detail::pass<c.kind[I]>(args)...);
     }(std::index_sequence_for<A...>{});
   }
+}
+
+// Writes the table text of `Code` filled with the arguments into a caller's
+// buffer (cut at size - 1 characters), for a message that is built before
+// it is reported or that goes somewhere else:
+//
+//   char message[kMessageSize];
+//   qel_format<QE_QUAD_BAD_SUBDIV>(message, sizeof message, a, b);
+template <int Code, class... A>
+  requires ReportArguments<Code, A...>
+void qel_format(char *buffer, std::size_t size, const A &...args) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    constexpr Conversions c = kConversionsOf<Code>;
+    detail::format_filled(buffer, size, kMessageTable[Code], detail::pass<c.kind[I]>(args)...);
+  }(std::index_sequence_for<A...>{});
 }
 
 }  // namespace qel

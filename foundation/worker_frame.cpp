@@ -3,14 +3,19 @@
 // routine's decoding of the coded record.
 #include "foundation/worker_frame.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
-namespace qel::detail {
+namespace qel {
+namespace detail {
 
 RefFrameState::RefFrameState(const char *name, char *errbuf, int errbuf_len) : name_(name), errbuf_(errbuf) {
   qel_coded_error_start(errbuf, errbuf_len);
@@ -81,43 +86,77 @@ int ValueFrameState::finish(int ifail) {
   return qel_error_exit(ifail, ierror_, name_, has_text_ ? 1 : 0, has_text_ ? text_ : nullptr);
 }
 
-void report_worker_failure(QelErrorRecord *fail, const char *routine, int ifail, const char *errbuf,
-                           const WorkerFailure *rows, std::size_t count) {
+int worker_failure_row(QelErrorRecord *fail, const char *routine, int ifail, const char *errbuf,
+                       const WorkerFailure *rows, std::size_t count) {
   if (fail != nullptr) fail->errnum = ifail;
   CodedErrorHead head{};
-  const WorkerFailure *row = nullptr;
   if (qel_coded_error_read_head(errbuf, &head)) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (rows[i].message == head.message) {
-        row = &rows[i];
-        break;
-      }
-    }
+    for (std::size_t i = 0; i < count; ++i)
+      if (rows[i].message == head.message && public_template(rows[i]) != nullptr) return static_cast<int>(i);
   }
-  const char *text = row != nullptr ? public_template(*row) : nullptr;
-  if (text == nullptr) {
-    qel_error_report(nullptr, QE_INTERNAL_ERROR, routine, fail);
-    return;
-  }
-  const int words = text_conversions(text);
-  if (words == 0) {
-    qel_error_report(text, row->code, routine, fail);
-    return;
-  }
-  CodedErrorValues values{};
-  if (qel_coded_error_read_values(errbuf, words, &values) != 4 + words) {
-    qel_error_report(nullptr, QE_INTERNAL_ERROR, routine, fail);
-    return;
-  }
-  // The template holds `words` conversions, all "%s" (checked when the
-  // rows compiled); the words it does not use are ignored.
-  char message[kMessageSize];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(message, sizeof message, text, values.value[0], values.value[1], values.value[2],
-                values.value[3]);
-#pragma GCC diagnostic pop
-  qel_error_report(message, row->code, routine, fail);
+  qel_error_report(nullptr, QE_INTERNAL_ERROR, routine, fail);
+  return -1;
 }
 
-}  // namespace qel::detail
+bool integer_word(const char *word, int less, long *value) {
+  errno = 0;
+  char *end = nullptr;
+  const long v = std::strtol(word, &end, 10);
+  if (end == word || *end != '\0' || errno != 0) return false;
+  if (less > 0 && v < LONG_MIN + less) return false;
+  *value = v - less;
+  return true;
+}
+
+// A real as the Fortran edits write it: "-1.25000E+00", "0.123D+02",
+// "1.00000-306" (a three-digit exponent without its letter), "NaN",
+// "Infinity", "-Inf".
+bool real_word(const char *word, double *value) {
+  char text[sizeof CodedErrorValues{}.value[0] + 1];
+  std::size_t n = 0;
+  for (const char *p = word; *p != '\0'; ++p) {
+    if (n + 2 >= sizeof text) return false;
+    char c = *p;
+    if (c == 'D' || c == 'd') c = 'E';
+    // A sign after a digit or the point opens an exponent written without E.
+    if ((c == '+' || c == '-') && n > 0 && (std::isdigit(static_cast<unsigned char>(text[n - 1])) || text[n - 1] == '.'))
+      text[n++] = 'E';
+    text[n++] = c;
+  }
+  text[n] = '\0';
+  errno = 0;
+  char *end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace detail
+
+bool qel_parameter_count_exit_f(const char *name, int count, int *ifail) {
+  if (count == 0) return false;
+  // Four blanks, the text and the count in two places: 46 characters.
+  constexpr int kCountRecordLength = 46;
+  char record[kCountRecordLength + 1];
+  std::snprintf(record, sizeof record, "    The input parameters contained %2d error(s)", count);
+  const int ierror = -1;
+  const int nrec = 1;
+  *ifail = qel_error_exit_f(ifail, &ierror, name, 6, &nrec, record, kCountRecordLength);
+  return true;
+}
+
+bool qel_parameter_count_exit(const char *name, int count, int *ifail) {
+  if (count == 0) return false;
+  char message[kMessageRecordLength + 1];
+  std::snprintf(message, sizeof message, " ** The input parameters contained %2ld error(s)", static_cast<long>(count));
+  *ifail = qel_error_exit(*ifail, 1, name, 1, message);
+  return true;
+}
+
+int qel_silent_exit_f(const char *name, int ierror, int caller_ifail) {
+  const int nrec = 0;
+  return qel_error_exit_f(&caller_ifail, &ierror, name, 6, &nrec, nullptr, 0);
+}
+
+}  // namespace qel

@@ -36,6 +36,21 @@
 // than the record carries.  The first failure wins: later fail<>() calls
 // change nothing.
 //
+// A public template may also show a value word typed and changed: a "%ld"
+// conversion takes an integer word as a number, and `shown` names, for
+// each conversion in order, the word it shows and whether a 1-based index
+// is shown 0-based; the words may be shown in any order:
+//
+//   {.ierror = 1, .message = 99998, .lines = "(' ** IC(',I16,') = ',I16)",
+//    .code = QE_INT_ARRAY,
+//    .text = "QE_INT_ARRAY:\n    On entry, ic[%ld] is invalid, it contains %s.",
+//    .shown = shown(zero_based(0), as_read(1))},
+//
+// The rows are checked at compile time against the words' edits: an
+// integer conversion needs an integer edit, a real one a real edit, and
+// only an integer may be shifted.  A word that does not read as its
+// conversion needs at run time is reported as QE_INTERNAL_ERROR.
+//
 // By-value workers (IFAIL only) declare their failures as C templates:
 //
 //   constexpr ValueWorkerFailure kS14adfValueFailures[] = {
@@ -43,6 +58,16 @@
 //   ValueWorkerFrame<kS14adfValueFailures> frame("S14ADF");
 //   if (!(x > 0.0)) frame.fail<0>(x);        // the row by its index
 //   return *ifail = frame.finish(*ifail);
+//
+// A worker whose two flavours share one body raises its failures by row
+// position (`fail_row<i>(frame, ...)`) on either frame, the two tables
+// paired by `TwinFrames`, which checks that they list the same failures.
+//
+// Workers without rows leave through the exits at the end of this file:
+// the count record of the workers that count their invalid parameters
+// (`qel_parameter_count_exit_f`, `qel_parameter_count_exit`), and the
+// silent exit (`qel_silent_exit_f`) of auxiliaries that write no message
+// records and of workers that pass on an inner call's failure number.
 #ifndef QEL_FOUNDATION_WORKER_FRAME_H
 #define QEL_FOUNDATION_WORKER_FRAME_H
 
@@ -51,7 +76,9 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "foundation/fortran_format.h"
 #include "foundation/report.h"
@@ -260,6 +287,33 @@ constexpr EditList scan_item_edits(const char *items) {
 // ---------------------------------------------------------------------------
 // Rows
 
+// How one conversion of a public template takes a value word of the coded
+// record: which word (0-based among the values; -1: the conversion's own
+// position) and what is subtracted from an integer word before it is shown
+// (1: a worker's 1-based index shown 0-based, as the public routine counts).
+struct ShownValue {
+  int word = -1;
+  int less = 0;
+};
+
+// The value words a public template shows, one per conversion; empty: the
+// conversions take the words in order, as read.
+struct ShownValues {
+  int count = 0;
+  ShownValue value[4] = {};
+};
+
+// A value word shown as the record holds it.
+constexpr ShownValue as_read(int word) { return {word, 0}; }
+// An integer value word, a 1-based index, shown 0-based ("ic[%ld]").
+constexpr ShownValue zero_based(int word) { return {word, 1}; }
+// The words a template shows, in the order of its conversions.
+template <class... S>
+constexpr ShownValues shown(S... values) {
+  static_assert(sizeof...(S) <= 4, "a public template shows at most four value words");
+  return ShownValues{static_cast<int>(sizeof...(S)), {values...}};
+}
+
 // One failure of a by-reference worker.
 struct WorkerFailure {
   int ierror = 0;                // failure number, IFAIL on exit
@@ -269,6 +323,7 @@ struct WorkerFailure {
   const char *text = nullptr;    // public template ("%s" per value word); null: table text
   const char *record = nullptr;  // edits of the record's values; null: those of `lines`
   int count = -1;                // count written in the record; -1: the number of values
+  ShownValues shown = {};        // the words the public template shows; empty: in order
 };
 
 // One failure of a by-value worker: its failure number and its message, a
@@ -298,14 +353,56 @@ constexpr const char *public_template(const WorkerFailure &row) {
 // The most value words a public routine reads back from a record.
 inline constexpr int kMaxValueWords = 4;
 
+// The value word that conversion `k` of a row's public template shows.
+constexpr ShownValue shown_at(const WorkerFailure &row, int k) {
+  if (row.shown.count == 0) return as_read(k);
+  const ShownValue v = row.shown.value[k];
+  return v.word >= 0 ? v : ShownValue{k, v.less};
+}
+
+// True when a conversion of `kind` can show a value word written with an
+// edit of `edit` (less: subtracted from it): a text conversion shows any
+// word as read, an integer conversion an integer word, a real conversion a
+// real word, a character conversion the first character of a text word.
+constexpr bool conversion_shows(ArgKind kind, EditKind edit, int less) {
+  switch (kind) {
+    case ArgKind::kText:
+      return less == 0;
+    case ArgKind::kInt:
+    case ArgKind::kLong:
+      return edit == EditKind::kInteger;
+    case ArgKind::kReal:
+      return edit == EditKind::kReal && less == 0;
+    case ArgKind::kChar:
+      return edit == EditKind::kText && less == 0;
+  }
+  return false;
+}
+
+// The value words a row's public template needs read (the highest it shows).
+constexpr int words_needed(const WorkerFailure &row) {
+  const Conversions c = parse_conversions(public_template(row));
+  int needed = 0;
+  for (int k = 0; k < c.count; ++k)
+    if (shown_at(row, k).word + 1 > needed) needed = shown_at(row, k).word + 1;
+  return needed;
+}
+
 constexpr bool row_is_valid(const WorkerFailure &row) {
   if (row.ierror == 0 || row.lines == nullptr) return false;
   const EditList lines = scan_format_edits(row.lines);
   if (!lines.valid) return false;
   if (row.record != nullptr && !same_kinds(lines, scan_item_edits(row.record))) return false;
-  if (row.code == 0) return row.text == nullptr;
-  const int words = text_conversions(public_template(row));
-  return words >= 0 && words <= lines.count && words <= kMaxValueWords;
+  if (row.code == 0) return row.text == nullptr && row.shown.count == 0;
+  const Conversions c = parse_conversions(public_template(row));
+  if (!c.valid || c.count > kMaxValueWords) return false;
+  if (row.shown.count != 0 && row.shown.count != c.count) return false;
+  for (int k = 0; k < c.count; ++k) {
+    const ShownValue v = shown_at(row, k);
+    if (v.word < 0 || v.word >= lines.count || v.word >= kMaxValueWords) return false;
+    if (!conversion_shows(c.kind[k], lines.edit[v.word].kind, v.less)) return false;
+  }
+  return true;
 }
 
 // `Rows`: a C array or a std::array of WorkerFailure.
@@ -424,9 +521,68 @@ class ValueFrameState {
   char text_[kMessageSize];
 };
 
-// Reads the record back and reports the row's message (public side).
-void report_worker_failure(QelErrorRecord *fail, const char *routine, int ifail, const char *errbuf,
-                           const WorkerFailure *rows, std::size_t count);
+// The public side's reading of a record: stores IFAIL in fail->errnum
+// (non-null record) and returns the index of the row whose message number
+// the record holds; -1 after reporting QE_INTERNAL_ERROR when the record
+// cannot be read or no row with a public template has its number.
+int worker_failure_row(QelErrorRecord *fail, const char *routine, int ifail, const char *errbuf,
+                       const WorkerFailure *rows, std::size_t count);
+
+// The value of a word as a conversion of `kind` takes it, `less`
+// subtracted from an integer; false when the word does not read as one.
+bool integer_word(const char *word, int less, long *value);
+bool real_word(const char *word, double *value);
+
+template <ArgKind kind, ShownValue v>
+auto word_value(const CodedErrorValues &values, bool &ok) {
+  const char *word = values.value[v.word];
+  if constexpr (kind == ArgKind::kText) {
+    return word;
+  } else if constexpr (kind == ArgKind::kInt || kind == ArgKind::kLong) {
+    long value = 0;
+    if (!integer_word(word, v.less, &value)) ok = false;
+    if constexpr (kind == ArgKind::kInt) {
+      if (value < -2147483647L - 1 || value > 2147483647L) ok = false;
+      return ok ? static_cast<int>(value) : 0;
+    } else {
+      return value;
+    }
+  } else if constexpr (kind == ArgKind::kReal) {
+    double value = 0.0;
+    if (!real_word(word, &value)) ok = false;
+    return value;
+  } else {
+    return static_cast<int>(word[0]);
+  }
+}
+
+// Reports row `I` of `Rows` from the record: its template filled with the
+// value words it shows, each as its conversion takes it.
+template <const auto &Rows, std::size_t I>
+void report_worker_row(QelErrorRecord *fail, const char *routine, const char *errbuf) {
+  constexpr const WorkerFailure &row = Rows[I];
+  constexpr const char *text = public_template(row);
+  constexpr Conversions c = parse_conversions(text);
+  if constexpr (c.count == 0) {
+    qel_error_report(text, row.code, routine, fail);
+  } else {
+    constexpr int needed = words_needed(row);
+    CodedErrorValues values{};
+    if (qel_coded_error_read_values(errbuf, needed, &values) != 4 + needed) {
+      qel_error_report(nullptr, QE_INTERNAL_ERROR, routine, fail);
+      return;
+    }
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      bool ok = true;
+      const auto args = std::make_tuple(word_value<c.kind[K], shown_at(row, static_cast<int>(K))>(values, ok)...);
+      if (!ok) {
+        qel_error_report(nullptr, QE_INTERNAL_ERROR, routine, fail);
+        return;
+      }
+      report_filled(fail, routine, row.code, text, std::get<K>(args)...);
+    }(std::make_index_sequence<static_cast<std::size_t>(c.count)>{});
+  }
+}
 
 }  // namespace detail
 
@@ -472,7 +628,11 @@ class RefWorkerFrame : public detail::RefFrameState {
 template <const auto &Rows>
 void qel_report_worker_failure(QelErrorRecord *fail, const char *routine, int ifail, const char *errbuf) {
   static_assert(detail::rows_are_valid(Rows), "invalid failure rows");
-  detail::report_worker_failure(fail, routine, ifail, errbuf, std::data(Rows), std::size(Rows));
+  const int index = detail::worker_failure_row(fail, routine, ifail, errbuf, std::data(Rows), std::size(Rows));
+  if (index < 0) return;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((index == static_cast<int>(I) ? detail::report_worker_row<Rows, I>(fail, routine, errbuf) : void()), ...);
+  }(std::make_index_sequence<std::size(Rows)>{});
 }
 
 // One call of a by-value worker with the failures `Rows`.
@@ -504,6 +664,120 @@ class ValueWorkerFrame : public detail::ValueFrameState {
     if (ierror != 0) take(static_cast<int>(Index), ierror, false);
   }
 };
+
+// ---------------------------------------------------------------------------
+// One body for both flavours
+
+// True when the by-reference rows and the by-value rows list the same
+// failures in the same order (row i has the same failure number in both).
+template <class RefRows, class ValueRows>
+constexpr bool twin_rows_agree(const RefRows &ref, const ValueRows &value) {
+  if (std::size(ref) != std::size(value)) return false;
+  for (std::size_t i = 0; i < std::size(ref); ++i)
+    if (ref[i].ierror != value[i].ierror) return false;
+  return true;
+}
+
+// The two frames of a worker whose flavours share one body: the body takes
+// either frame and raises failures by row position with fail_row<i>.
+//
+//   using G01fef = TwinFrames<kG01fefFailures, kG01fefValueFailures>;
+//   template <class S, class Frame> double body(Frame &frame, ...) { ... fail_row<1>(frame, a, b); }
+//   G01fef::Ref frame("G01FEF", errbuf, errbuf_len);    // by reference
+//   G01fef::Value frame("G01FEF");                      // by value
+//
+// The entries run the body on their flavour's frame and leave through its
+// exit, returning what the body returns:
+//
+//   double G01FEF(const double *p, ..., char *errbuf, int errbuf_len, int *ifail) {
+//     return G01fef::run_ref("G01FEF", errbuf, errbuf_len, ifail,
+//                            [&](auto &frame) { return body<BetaRefFlavour>(frame, *p, ...); });
+//   }
+template <const auto &RefRows, const auto &ValueRows>
+struct TwinFrames {
+  static_assert(twin_rows_agree(RefRows, ValueRows),
+                "the two flavours' rows must list the same failures in the same order");
+  using Ref = RefWorkerFrame<RefRows>;
+  using Value = ValueWorkerFrame<ValueRows>;
+
+  // By reference: the record in errbuf, the exit's IFAIL in *ifail.
+  template <class Body>
+  static auto run_ref(const char *name, char *errbuf, int errbuf_len, int *ifail, Body &&body) {
+    Ref frame(name, errbuf, errbuf_len);
+    if constexpr (std::is_void_v<decltype(body(frame))>) {
+      body(frame);
+      frame.finish(ifail);
+    } else {
+      const auto result = body(frame);
+      frame.finish(ifail);
+      return result;
+    }
+  }
+
+  // By value: the exit's IFAIL in *ifail.
+  template <class Body>
+  static auto run_value(const char *name, int *ifail, Body &&body) {
+    Value frame(name);
+    if constexpr (std::is_void_v<decltype(body(frame))>) {
+      body(frame);
+      *ifail = frame.finish(*ifail);
+    } else {
+      const auto result = body(frame);
+      *ifail = frame.finish(*ifail);
+      return result;
+    }
+  }
+};
+
+// Row `Index` of a by-reference worker's table, named by its position.
+template <std::size_t Index, const auto &Rows, class... V>
+void fail_row(RefWorkerFrame<Rows> &frame, const V &...values) {
+  frame.template fail<Rows[Index].message>(values...);
+}
+
+// Row `Index` of a by-value worker's table.
+template <std::size_t Index, const auto &Rows, class... V>
+void fail_row(ValueWorkerFrame<Rows> &frame, const V &...values) {
+  frame.template fail<Index>(values...);
+}
+
+// The failure of row `Index` whose value is a letter argument: the
+// by-reference row edits the character itself (A1), the by-value template
+// takes it as a one-character text.
+template <std::size_t Index, const auto &Rows>
+void fail_row_letter(RefWorkerFrame<Rows> &frame, char letter) {
+  fail_row<Index>(frame, letter);
+}
+
+template <std::size_t Index, const auto &Rows>
+void fail_row_letter(ValueWorkerFrame<Rows> &frame, char letter) {
+  const char text[2] = {letter, '\0'};
+  fail_row<Index>(frame, static_cast<const char *>(text));
+}
+
+// ---------------------------------------------------------------------------
+// Exits without rows
+//
+// Count-style parameter checks: a worker that tests every parameter and
+// prints each invalid one through the invalid-parameter printers, counting
+// them, leaves with one count record when the count is not 0.  Both return
+// true when they took the exit (the worker then returns at once).
+
+// By reference: the 46-character record "    The input parameters
+// contained nn error(s)" and the by-reference exit with failure number -1.
+bool qel_parameter_count_exit_f(const char *name, int count, int *ifail);
+
+// By value: " ** The input parameters contained nn error(s)" and the by-value
+// exit with failure number 1.
+bool qel_parameter_count_exit(const char *name, int count, int *ifail);
+
+// A by-reference worker that writes no message records: a silent auxiliary
+// (an eigenvalue or refinement kernel, the Normal deviate of the
+// distribution workers) whose caller reads only the failure number, and a
+// worker that passes on the failure number of an inner call as its own.
+// Takes the by-reference exit with `ierror` (0: success, silently) and no
+// records, under the caller's IFAIL on entry, and returns the new IFAIL.
+int qel_silent_exit_f(const char *name, int ierror, int caller_ifail);
 
 }  // namespace qel
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 
 namespace qel {

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <vector>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "platform/threads.h"
 #include "random/internal.h"
@@ -23,21 +22,17 @@ constexpr Limbs kDefaultSeed{{6698, 7535, 26792, 30140}};
 std::atomic<bool> g_slot_made{false};
 int g_slot = -1;
 
-// Every block ever made.  The blocks of ended threads stay alive (scripts
-// may still hold pointers into them) until the library is unloaded or the
-// process ends, when the registry releases them all.  Appended to under the
-// process-wide lock.
-struct BlockRegistry {
-  std::vector<QelRandomState *> blocks;
-  ~BlockRegistry() {
-    for (QelRandomState *b : blocks) std::free(b);
-  }
+// Every block ever made, linked through the blocks themselves.  The blocks
+// of ended threads stay alive for the life of the process (scripts may
+// still hold pointers into them), reachable from this list, which owns no
+// other storage and is never destroyed: a draw made while the process ends
+// (an exit handler, a thread still running) finds its block intact.
+// Prepended to under the process-wide lock.
+struct RegisteredBlock {
+  QelRandomState state;
+  RegisteredBlock *next;
 };
-
-BlockRegistry &block_registry() {
-  static BlockRegistry registry;
-  return registry;
-}
+RegisteredBlock *g_blocks = nullptr;
 
 // The last clock seed of g05ccc, shared by all threads.
 std::atomic<int> g_last_clock_seed{0};
@@ -71,15 +66,13 @@ QelRandomState &thread_state() {
   const int slot = state_slot();
   auto *st = static_cast<QelRandomState *>(platform::tls_get(slot));
   if (st == nullptr) {
-    st = static_cast<QelRandomState *>(std::calloc(1, sizeof(QelRandomState)));
-    bool kept = st != nullptr && platform::tls_set(slot, st);
+    auto *block = static_cast<RegisteredBlock *>(std::calloc(1, sizeof(RegisteredBlock)));
+    st = block != nullptr ? &block->state : nullptr;
+    const bool kept = st != nullptr && platform::tls_set(slot, st);
     if (kept) {
       platform::ProcessLockGuard lock;
-      try {
-        block_registry().blocks.push_back(st);
-      } catch (const std::bad_alloc &) {
-        kept = false;
-      }
+      block->next = g_blocks;
+      g_blocks = block;
     }
     if (!kept) {
       // No routine of the basic generator has an error record to report to.
@@ -212,6 +205,7 @@ void g05cfc(int istate[9], double xstate[4]) {
 
 void g05cgc(const int istate[9], const double xstate[4], QelErrorRecord *fail) {
   qel::qel_clear_record(fail);
+  if (!qel::qel_arrays_given(fail, "g05cgc", {{istate, "istate"}, {xstate, "xstate"}})) return;
   long long sum = 0;
   for (int k = 1; k <= 8; ++k) sum += istate[k];
   const double b = ((istate[0] * 0x1p-12 + xstate[1]) + xstate[2]) + xstate[3];

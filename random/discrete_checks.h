@@ -1,9 +1,10 @@
 // Checks that several seeded generators make word for word: the failure rows
 // of their workers (each routine gives its own failure and message numbers)
-// and the public refusals made before a worker is called.
+// and the public checks made before a worker is called.
 #ifndef QEL_RANDOM_DISCRETE_CHECKS_H
 #define QEL_RANDOM_DISCRETE_CHECKS_H
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 
@@ -53,21 +54,14 @@ constexpr WorkerFailure qel_corrupt_vector_row(int ierror, int message) {
   return {.ierror = ierror, .message = message, .lines = kCorruptVectorLines, .code = QE_REF_VEC};
 }
 
-// The public refusal of a mode outside 0 .. 3 (true when refused; the
-// worker is then not called).
-inline bool qel_refuse_mode(int mode, const char *routine, QelErrorRecord *fail, int *ifail) {
-  if (mode >= 0 && mode <= 3) return false;
-  qel_report<QE_INT>(fail, routine, "mode", static_cast<long>(mode), "0 <= mode <= 3");
-  *ifail = 0;
-  return true;
+// The public routines' checks of MODE (0 .. 3) and M (>= 0), made before
+// their worker is called: true when the argument passes, else QE_INT.
+inline bool qel_mode_up_to_three(QelErrorRecord *fail, const char *routine, int mode) {
+  return qel_check<QE_INT>(mode >= 0 && mode <= 3, fail, routine, "mode", mode, "0 <= mode <= 3");
 }
 
-// The public refusal of m < 0.
-inline bool qel_refuse_negative_m(int m, const char *routine, QelErrorRecord *fail, int *ifail) {
-  if (m >= 0) return false;
-  qel_report<QE_INT>(fail, routine, "m", static_cast<long>(m), "m >= 0");
-  *ifail = 0;
-  return true;
+inline bool qel_m_not_negative(QelErrorRecord *fail, const char *routine, int m) {
+  return qel_check<QE_INT>(m >= 0, fail, routine, "m", m, "m >= 0");
 }
 
 }  // namespace qel

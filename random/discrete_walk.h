@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "random/internal.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 

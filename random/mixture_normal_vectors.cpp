@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -259,17 +259,17 @@ extern "C" {
 void g05lqc(int nmix, const double a[], const double wgt[], int n, double x[], int igen, int iseed[4],
             QelErrorRecord *fail) {
   using namespace qel;
-  qel_seeded_routine<kG05lqfFailures>(
+  qel_public_routine<kG05lqfFailures>(
       "g05lqc", fail, {{a, "a"}, {wgt, "wgt"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         // The worker rewrites the weights while it runs: it gets a copy.
         Workspace<double> w(std::max(nmix, 1));
         if (!w) {
           qel_report<QE_ALLOC_FAIL>(fail, "g05lqc");
-          *ifail = 0;
-          return;
+          return false;
         }
         std::copy(wgt, wgt + std::max(nmix, 0), w.get());
         G05LQF(&nmix, a, w.get(), &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail);
+        return true;
       });
 }
 
@@ -277,41 +277,31 @@ void g05lzc(Qel_StorageOrder order, int mode, int n, const double xmu[], const d
             int iseed[4], double r[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kRoutine = "g05lzc";
-  qel_seeded_routine<kG05lzfFailures>(
+  qel_public_routine<kG05lzfFailures>(
       kRoutine, fail, {{xmu, "xmu"}, {c, "c"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        auto refuse = [&] { *ifail = 0; };
-        if (n <= 0) {
-          qel_report<QE_INT>(fail, kRoutine, "n", static_cast<long>(n), "n>0");
-          return refuse();
-        }
+        if (!qel_check<QE_INT>(n >= 1, fail, kRoutine, "n", n, "n>0")) return false;
         const std::int64_t nr64 = (static_cast<std::int64_t>(n) + 2) * (static_cast<std::int64_t>(n) + 1) / 2;
         if (nr64 > INT_MAX) {
           qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-          return refuse();
+          return false;
         }
         const int nr = static_cast<int>(nr64);
+        if (!qel_enum_in(fail, kRoutine, "order", order, {Qel_RowMajor, Qel_ColMajor})) return false;
         if (order == Qel_RowMajor) {
-          if (ic <= 0) {
-            qel_report<QE_INT>(fail, kRoutine, "ic", static_cast<long>(ic), "ic > 0");
-            return refuse();
-          }
-          if (ic < n) {
-            qel_report<QE_INT_2>(fail, kRoutine, "ic", static_cast<long>(ic), "n", static_cast<long>(n), "ic>=n");
-            return refuse();
-          }
+          if (!qel_check<QE_INT>(ic >= 1, fail, kRoutine, "ic", ic, "ic > 0") ||
+              !qel_check<QE_INT_2>(ic >= n, fail, kRoutine, "ic", ic, "n", n, "ic>=n"))
+            return false;
           Workspace<double> copy(static_cast<std::int64_t>(n) * n);
           if (!copy) {
             qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-            return refuse();
+            return false;
           }
           qel_transpose_copy(n, n, c, ic, copy.get(), n);
           G05LZF(&mode, &n, xmu, copy.get(), &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
-        } else if (order == Qel_ColMajor) {
-          G05LZF(&mode, &n, xmu, c, &ic, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         } else {
-          qel_report<QE_BAD_PARAM>(fail, kRoutine, "order");
-          return refuse();
+          G05LZF(&mode, &n, xmu, c, &ic, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         }
+        return true;
       });
 }
 

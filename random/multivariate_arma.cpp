@@ -20,7 +20,6 @@
 // e(t-1) .. e(t-q) (form B), except for k >= 6 with p > 0 and q > 0, where
 // it is the state-space vector s1 .. sM, M = max(p, q), with
 // s(t+1) = T s(t) + G e(t) and x(t) - xmean = s1(t) + e(t) (form A).
-#include "random/discrete_checks.h"
 #include "random/multivariate_arma.h"
 
 #include <algorithm>
@@ -30,14 +29,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
-#include "linalg/eigen/eigen.h"
-#include "linalg/interface/blas_lapack.h"
-#include "linalg/lu/internal.h"
+#include "linalg/services.h"
+#include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -752,29 +749,15 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
                        int iseed[4], double r[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kRoutine = "g05pcc";
-  qel_seeded_routine<kG05pcfFailures>(
+  qel_public_routine<kG05pcfFailures>(
       kRoutine, fail,
       {{xmean, "xmean"}, {phi, "phi"}, {theta, "theta"}, {var, "var"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {
-        // A check of the routine's own ends the call without a worker
-        // failure to decode.
-        auto refuse = [&] { *ifail = 0; };
-        if (k < 1) {
-          qel_report<QE_INT>(fail, kRoutine, "k", static_cast<long>(k), "k >= 1");
-          return refuse();
-        }
-        if (p < 0) {
-          qel_report<QE_INT>(fail, kRoutine, "p", static_cast<long>(p), "p >= 0");
-          return refuse();
-        }
-        if (q < 0) {
-          qel_report<QE_INT>(fail, kRoutine, "q", static_cast<long>(q), "q >= 0");
-          return refuse();
-        }
-        if (n < 0) {
-          qel_report<QE_INT>(fail, kRoutine, "n", static_cast<long>(n), "n >= 0");
-          return refuse();
-        }
+        if (!qel_check<QE_INT>(k >= 1, fail, kRoutine, "k", k, "k >= 1") ||
+            !qel_check<QE_INT>(p >= 0, fail, kRoutine, "p", p, "p >= 0") ||
+            !qel_check<QE_INT>(q >= 0, fail, kRoutine, "q", q, "q >= 0") ||
+            !qel_check<QE_INT>(n >= 0, fail, kRoutine, "n", n, "n >= 0"))
+          return false;
         // The reference vector's length, formed in double (exact below
         // 2^53): beyond the int range no vector of that size can be passed.
         const double kd = k;
@@ -790,46 +773,34 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
         }
         if (!(nr_d <= INT_MAX)) {
           qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-          return refuse();
+          return false;
         }
         const int nr = static_cast<int>(nr_d);
         const bool row_major = order == Qel_RowMajor;
-        if (!row_major && order != Qel_ColMajor) {
-          qel_report<QE_BAD_PARAM>(fail, kRoutine, "order");
-          return refuse();
-        }
-        if (pdv < 1) {
-          qel_report<QE_INT>(fail, kRoutine, "pdv", static_cast<long>(pdv), "pdv > 0");
-          return refuse();
-        }
-        if (pdv < k) {
-          qel_report<QE_INT_2>(fail, kRoutine, "pdv", static_cast<long>(pdv), "k", static_cast<long>(k), "pdv>=k");
-          return refuse();
-        }
-        if (pdx < 1) {
-          qel_report<QE_INT>(fail, kRoutine, "pdx", static_cast<long>(pdx), "pdx > 0");
-          return refuse();
-        }
-        if (row_major && pdx < std::max(1, n)) {
-          qel_report<QE_INT_2>(fail, kRoutine, "n", static_cast<long>(n), "pdx", static_cast<long>(pdx),
-                               "pdx >= max(1,n)");
-          return refuse();
-        }
-        if (!row_major && pdx < k) {
-          qel_report<QE_INT_2>(fail, kRoutine, "pdx", static_cast<long>(pdx), "k", static_cast<long>(k), "pdx>=k");
-          return refuse();
+        if (!qel_enum_in(fail, kRoutine, "order", order, {Qel_RowMajor, Qel_ColMajor}) ||
+            !qel_check<QE_INT>(pdv >= 1, fail, kRoutine, "pdv", pdv, "pdv > 0") ||
+            !qel_check<QE_INT_2>(pdv >= k, fail, kRoutine, "pdv", pdv, "k", k, "pdv>=k") ||
+            !qel_check<QE_INT>(pdx >= 1, fail, kRoutine, "pdx", pdx, "pdx > 0"))
+          return false;
+        // The series is k by n: by rows pdx spans its n columns, by columns
+        // its k rows.
+        if (row_major) {
+          if (!qel_check<QE_INT_2>(pdx >= std::max(1, n), fail, kRoutine, "n", n, "pdx", pdx, "pdx >= max(1,n)"))
+            return false;
+        } else if (!qel_check<QE_INT_2>(pdx >= k, fail, kRoutine, "pdx", pdx, "k", k, "pdx>=k")) {
+          return false;
         }
         // The worker gets a k by k column-major copy of var and, for the
         // row-major order, a k by max(1, n) column-major series buffer.
         Workspace<double> sigma(static_cast<std::int64_t>(k) * k);
         if (!sigma) {
           qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-          return refuse();
+          return false;
         }
         Workspace<double> series(row_major ? static_cast<std::int64_t>(k) * std::max(1, n) : 1);
         if (!series) {
           qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-          return refuse();
+          return false;
         }
         if (row_major) {
           qel_transpose_copy(k, k, var, pdv, sigma.get(), k);
@@ -844,12 +815,12 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
         const int query = 1;
         G05PCF(&query, &mode, &k, xmean, &p, phi, &q, theta, sigma.get(), &k, &n, out, &ldx, &igen, iseed, r, &nr,
                &query_work, &one, errbuf, kCodedErrorLength, ifail);
-        if (*ifail != 0) return;
+        if (*ifail != 0) return true;
         const int liwork = std::max(query_work, 1);
         Workspace<int> iwork(liwork);
         if (!iwork) {
           qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-          return refuse();
+          return false;
         }
         const int no_query = 0;
         *ifail = 1;
@@ -857,5 +828,6 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
                iwork.get(), &liwork, errbuf, kCodedErrorLength, ifail);
         // The series reaches x only from a successful call that generated.
         if (*ifail == 0 && row_major && mode != 0 && n > 0) qel_transpose_copy(k, n, series.get(), k, x, pdx);
+        return true;
       });
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "random/qel_random.h"
 
@@ -361,15 +362,15 @@ extern "C" void g05yac(Qel_QuasiRandomAction state, Qel_QuasiRandomSequence seq,
   using namespace qel;
   constexpr const char *kRoutine = "g05yac";
   qel_clear_record(fail);
-  if (quasi == nullptr) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "quasi");
-  if (gf == nullptr) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "GF");
+  if (!qel_arrays_given(fail, kRoutine, {{quasi, "quasi"}, {gf, "GF"}})) return;
   if (idim <= 0)
     return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim < 1: idim = %ld.", long{idim});
   if (idim > kMaxDim)
     return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim > 40: idim = %ld.", long{idim});
-  if (state < Qel_QuasiRandom_Init || state > Qel_QuasiRandom_Finish)
-    return qel_report<QE_BAD_PARAM>(fail, kRoutine, "state");
-  if (seq < Qel_QuasiRandom_Sobol || seq > Qel_QuasiRandom_Nied) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "seq");
+  if (!qel_enum_in(fail, kRoutine, "state", state,
+                   {Qel_QuasiRandom_Init, Qel_QuasiRandom_Cont, Qel_QuasiRandom_Finish}) ||
+      !qel_enum_in(fail, kRoutine, "seq", seq, {Qel_QuasiRandom_Sobol, Qel_QuasiRandom_Faure, Qel_QuasiRandom_Nied}))
+    return;
   if (state == Qel_QuasiRandom_Finish) {
     if (gf->tag == kFaureTag) {
       faure_free(gf);
@@ -407,5 +408,5 @@ extern "C" void g05yac(Qel_QuasiRandomAction state, Qel_QuasiRandomSequence seq,
       return qel_report_text(fail, kRoutine, QE_INTERNAL_ERROR,
                              "QE_INTERNAL_ERROR:\n    Unexpected error - Please contact QEL.");
   }
-  if (fail != nullptr && fail->code == 0) qel_report_success(kRoutine, fail);
+  qel_report_success(kRoutine, fail);
 }

@@ -6,16 +6,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/blas_helpers.h"
-#include "linalg/interface/blas_lapack.h"
+#include "linalg/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 
@@ -23,13 +21,13 @@ namespace {
 
 constexpr WorkerFailure kG05qbfFailures[] = {
     qel_n_below_one_row(1, 99999),
-    // The record carries N, then LDC; the routine shows LDC first (see
-    // g05qbc).
+    // The record carries N, then LDC; the routine shows LDC (pdc) first.
     {.ierror = 1,
      .message = 99998,
      .lines = "(' ** On entry, N .gt. LDC: N = ',I16,' LDC = ',I16,'.')",
      .code = QE_INT_2,
-     .text = "QE_INT_2:\n    On entry, pdc = %s, n = %s.\nConstraint: pdc >= n."},
+     .text = "QE_INT_2:\n    On entry, pdc = %s, n = %s.\nConstraint: pdc >= n.",
+     .shown = shown(as_read(1), as_read(0))},
     {.ierror = 1,
      .message = 99997,
      .lines = "(' ** On entry, EPS .lt. N*machine precision: EPS = ',E13.5,'.')",
@@ -297,62 +295,38 @@ int qel_corr_unit_diagonal_f(const int *n, double c[], const int *ldc, const dou
 
 using qel::kCodedErrorLength;
 
-namespace {
-
-// The worker's record of a leading dimension below n holds N, then LDC;
-// the routine's message shows pdc (LDC) first: the two value words are
-// exchanged before the record is decoded.
-void show_ldc_first(char *errbuf) {
-  qel::CodedErrorValues v{};
-  if (qel::qel_coded_error_read_values(errbuf, 2, &v) != 6 || v.message != 99998) return;
-  std::snprintf(errbuf, kCodedErrorLength, "%-6s %5d %5d %5d %16s %16s", v.name, v.ierror, v.message, v.count,
-                v.value[1], v.value[0]);
-}
-
-}  // namespace
-
 extern "C" {
 
 void g05qbc(Qel_StorageOrder order, int n, const double d[], double c[], int pdc, double eps, int igen,
             int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05qbfFailures>(
+  qel::qel_public_routine<qel::kG05qbfFailures>(
       "g05qbc", fail, {{d, "d"}, {c, "c"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
-        *ifail = 0;
-        if (n <= 0) {
-          qel::qel_report<QE_INT>(fail, "g05qbc", "n", static_cast<long>(n), "n >= 1");
-          return;
-        }
+        if (!qel::qel_check<QE_INT>(n >= 1, fail, "g05qbc", "n", n, "n >= 1") ||
+            !qel::qel_enum_in(fail, "g05qbc", "order", order, {Qel_RowMajor, Qel_ColMajor}))
+          return false;
         if (order == Qel_RowMajor) {
-          if (pdc <= 0) {
-            qel::qel_report<QE_INT>(fail, "g05qbc", "pdc", static_cast<long>(pdc), "pdc > 0");
-            return;
-          }
-          if (pdc < n) {
-            qel::qel_report<QE_INT_2>(fail, "g05qbc", "pdc", static_cast<long>(pdc), "n", static_cast<long>(n),
-                                      "pdc>=n");
-            return;
-          }
+          if (!qel::qel_check<QE_INT>(pdc >= 1, fail, "g05qbc", "pdc", pdc, "pdc > 0") ||
+              !qel::qel_check<QE_INT_2>(pdc >= n, fail, "g05qbc", "pdc", pdc, "n", n, "pdc>=n"))
+            return false;
           qel::Workspace<double> copy(static_cast<std::int64_t>(n) * n);
           qel::Workspace<double> wk(2 * static_cast<std::int64_t>(n));
           if (!copy || !wk) {
             qel::qel_report<QE_ALLOC_FAIL>(fail, "g05qbc");
-            return;
+            return false;
           }
-          *ifail = 1;
           qel::G05QBF(&n, d, copy.get(), &n, &eps, &igen, iseed, wk.get(), errbuf, kCodedErrorLength, ifail);
-          qel::qel_transpose_copy(n, n, copy.get(), n, c, pdc);
-        } else if (order == Qel_ColMajor) {
+          // The worker's argument failures (1 and 2) come before it writes
+          // the matrix: c is then left as it was, as in column-major order.
+          if (*ifail != 1 && *ifail != 2) qel::qel_transpose_copy(n, n, copy.get(), n, c, pdc);
+        } else {
           qel::Workspace<double> wk(2 * static_cast<std::int64_t>(n));
           if (!wk) {
             qel::qel_report<QE_ALLOC_FAIL>(fail, "g05qbc");
-            return;
+            return false;
           }
-          *ifail = 1;
           qel::G05QBF(&n, d, c, &pdc, &eps, &igen, iseed, wk.get(), errbuf, kCodedErrorLength, ifail);
-          if (*ifail != 0) show_ldc_first(errbuf);
-        } else {
-          qel::qel_report<QE_BAD_PARAM>(fail, "g05qbc", "order");
         }
+        return true;
       });
 }
 

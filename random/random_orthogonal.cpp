@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "foundation/enum_values.h"
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/blas_helpers.h"
-#include "linalg/interface/blas_lapack.h"
+#include "linalg/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -115,43 +114,23 @@ extern "C" {
 
 void g05qac(Qel_StorageOrder order, Qel_ApplySide side, Qel_InitMatrix init, int m, int n, double a[], int pda,
             int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05qafFailures>(
+  qel::qel_public_routine<qel::kG05qafFailures>(
       "g05qac", fail, {{a, "a"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
-        *ifail = 0;
-        if (side != Qel_LeftSide && side != Qel_RightSide) {
-          qel::qel_report<QE_BAD_PARAM>(fail, "g05qac", "side");
-          return;
-        }
-        if (init != Qel_InitializeI && init != Qel_InputA) {
-          qel::qel_report<QE_BAD_PARAM>(fail, "g05qac", "init");
-          return;
-        }
+        if (!qel::qel_enum_in(fail, "g05qac", "side", side, {Qel_LeftSide, Qel_RightSide}) ||
+            !qel::qel_enum_in(fail, "g05qac", "init", init, {Qel_InitializeI, Qel_InputA}))
+          return false;
         char side_name[32];
         x04mcc(side, side_name);
-        if (m <= 0 || (m < 2 && side == Qel_LeftSide)) {
-          qel::qel_report<QE_ENUM_INT>(fail, "g05qac", "side", side_name, "m", static_cast<long>(m),
-                                       "if (side == Qel_LeftSide) then m > 1 else m >= 1");
-          return;
-        }
-        if (n <= 0 || (n < 2 && side == Qel_RightSide)) {
-          qel::qel_report<QE_ENUM_INT>(fail, "g05qac", "side", side_name, "n", static_cast<long>(n),
-                                       "if (side == Qel_RightSide) then n > 1 else n >= 1");
-          return;
-        }
-        if (order != Qel_RowMajor && order != Qel_ColMajor) {
-          qel::qel_report<QE_BAD_PARAM>(fail, "g05qac", "order");
-          return;
-        }
+        if (!qel::qel_check<QE_ENUM_INT>(m >= (side == Qel_LeftSide ? 2 : 1), fail, "g05qac", "side", side_name, "m",
+                                         m, "if (side == Qel_LeftSide) then m > 1 else m >= 1") ||
+            !qel::qel_check<QE_ENUM_INT>(n >= (side == Qel_RightSide ? 2 : 1), fail, "g05qac", "side", side_name, "n",
+                                         n, "if (side == Qel_RightSide) then n > 1 else n >= 1") ||
+            !qel::qel_enum_in(fail, "g05qac", "order", order, {Qel_RowMajor, Qel_ColMajor}))
+          return false;
         if (order == Qel_RowMajor) {
-          if (pda <= 0) {
-            qel::qel_report<QE_INT>(fail, "g05qac", "pda", static_cast<long>(pda), "pda > 0");
-            return;
-          }
-          if (pda < n) {
-            qel::qel_report<QE_INT_2>(fail, "g05qac", "pda", static_cast<long>(pda), "n", static_cast<long>(n),
-                                      "pda>=n");
-            return;
-          }
+          if (!qel::qel_check<QE_INT>(pda >= 1, fail, "g05qac", "pda", pda, "pda > 0") ||
+              !qel::qel_check<QE_INT_2>(pda >= n, fail, "g05qac", "pda", pda, "n", n, "pda>=n"))
+            return false;
         }
         const char side_letter = side == Qel_LeftSide ? 'L' : 'R';
         const char init_letter = init == Qel_InitializeI ? 'I' : 'N';
@@ -161,22 +140,21 @@ void g05qac(Qel_StorageOrder order, Qel_ApplySide side, Qel_InitMatrix init, int
           qel::Workspace<double> copy(static_cast<std::int64_t>(m) * n);
           if (!wk || !copy) {
             qel::qel_report<QE_ALLOC_FAIL>(fail, "g05qac");
-            return;
+            return false;
           }
           qel::qel_transpose_copy(n, m, a, pda, copy.get(), m);
-          *ifail = 1;
           qel::G05QAF(&side_letter, &init_letter, &m, &n, copy.get(), &m, &igen, iseed, wk.get(), errbuf,
                       kCodedErrorLength, ifail);
           qel::qel_transpose_copy(m, n, copy.get(), m, a, pda);
         } else {
           if (!wk) {
             qel::qel_report<QE_ALLOC_FAIL>(fail, "g05qac");
-            return;
+            return false;
           }
-          *ifail = 1;
           qel::G05QAF(&side_letter, &init_letter, &m, &n, a, &pda, &igen, iseed, wk.get(), errbuf,
                       kCodedErrorLength, ifail);
         }
+        return true;
       });
 }
 

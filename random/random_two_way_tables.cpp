@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -234,52 +234,37 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
 extern "C" void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, const int totr[], const int totc[],
                        int x[], int pdx, int igen, int iseed[4], double r[], int nr, QelErrorRecord *fail) {
   constexpr const char *kName = "g05qdc";
-  qel::qel_seeded_routine<qel::kG05qdfFailures>(
+  qel::qel_public_routine<qel::kG05qdfFailures>(
       kName, fail, {{totr, "totr"}, {totc, "totc"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {
-        *ifail = 0;
-        if (nrow <= 1) {
-          qel::qel_report<QE_INT>(fail, kName, "nrow", static_cast<long>(nrow), "nrow >= 2");
-          return;
-        }
-        if (ncol <= 1) {
-          qel::qel_report<QE_INT>(fail, kName, "ncol", static_cast<long>(ncol), "ncol >= 2");
-          return;
-        }
+        if (!qel::qel_check<QE_INT>(nrow >= 2, fail, kName, "nrow", nrow, "nrow >= 2") ||
+            !qel::qel_check<QE_INT>(ncol >= 2, fail, kName, "ncol", ncol, "ncol >= 2") ||
+            !qel::qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor}))
+          return false;
         qel::Workspace<int> table(order == Qel_RowMajor ? static_cast<std::int64_t>(nrow) * ncol : 0);
         int *target = x;
         int ldx = pdx;
         if (order == Qel_RowMajor) {
-          if (pdx <= 0) {
-            qel::qel_report<QE_INT>(fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0");
-            return;
-          }
-          if (pdx < ncol) {
-            qel::qel_report<QE_INT_2>(fail, kName, "pdx", static_cast<long>(pdx), "ncol", static_cast<long>(ncol),
-                                      "pdx>=ncol");
-            return;
-          }
+          if (!qel::qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
+              !qel::qel_check<QE_INT_2>(pdx >= ncol, fail, kName, "pdx", pdx, "ncol", ncol, "pdx>=ncol"))
+            return false;
           if (!table) {
             qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
-            return;
+            return false;
           }
           target = table.get();
           ldx = nrow;
-        } else if (order != Qel_ColMajor) {
-          qel::qel_report<QE_BAD_PARAM>(fail, kName, "order");
-          return;
         }
         // Workspace query, then the call itself.
         int query = 1, one = 1, size = 0;
-        *ifail = 1;
         qel::G05QDF(&query, &mode, &nrow, &ncol, totr, totc, target, &ldx, &igen, iseed, r, &nr, &size, &one, errbuf,
                     qel::kCodedErrorLength, ifail);
-        if (*ifail != 0) return;
+        if (*ifail != 0) return true;
         const int liwork = std::max(size, 1);
         qel::Workspace<int> iwork(liwork);
         if (!iwork) {
           qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
-          return;
+          return false;
         }
         query = 0;
         *ifail = 1;
@@ -289,5 +274,6 @@ extern "C" void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, con
         // alone.
         if (*ifail == 0 && mode != 0 && order == Qel_RowMajor)
           qel::qel_int_transpose_copy(nrow, ncol, table.get(), nrow, x, pdx);
+        return true;
       });
 }

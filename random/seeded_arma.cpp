@@ -12,10 +12,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -249,22 +249,16 @@ extern "C" {
 
 void g05pac(int mode, double xmean, int p, const double phi[], int q, const double theta[], double avar,
             double *var, int n, double x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05pafFailures>(
+  qel::qel_public_routine<qel::kG05pafFailures>(
       "g05pac", fail, {{phi, "phi"}, {theta, "theta"}, {var, "var"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {
-        if (p < 0) {
-          qel::qel_report<QE_INT>(fail, "g05pac", "p", static_cast<long>(p), "p >= 0");
-          *ifail = 0;
-          return;
-        }
-        if (q < 0) {
-          qel::qel_report<QE_INT>(fail, "g05pac", "q", static_cast<long>(q), "q >= 0");
-          *ifail = 0;
-          return;
-        }
+        if (!qel::qel_check<QE_INT>(p >= 0, fail, "g05pac", "p", p, "p >= 0") ||
+            !qel::qel_check<QE_INT>(q >= 0, fail, "g05pac", "q", q, "q >= 0"))
+          return false;
         const std::int64_t nr = qel::arma_length(p, q);
         qel::G05PAF(&mode, &xmean, &p, phi, &q, theta, &avar, var, &n, x, &igen, iseed, r, &nr, errbuf,
                     kCodedErrorLength, ifail);
+        return true;
       });
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/seeded_blocks.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -309,7 +309,7 @@ void G05LPF(const double *vk, const int *n, double x[], int *igen, int iseed[4],
 using qel::kCodedErrorLength;
 
 #define QEL_SEEDED_CALL(rows, name, ...)                                                      \
-  qel::qel_seeded_routine<qel::rows>(name, fail, {{x, "x"}, {iseed, "iseed"}},               \
+  qel::qel_public_routine<qel::rows>(name, fail, {{x, "x"}, {iseed, "iseed"}},               \
                                      [&](char *errbuf, int *ifail) { __VA_ARGS__; })
 
 extern "C" {

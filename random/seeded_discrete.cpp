@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
-#include "support/ranking/internal.h"
+#include "support/services.h"
 
 namespace qel {
 
@@ -320,26 +320,28 @@ using qel::kCodedErrorLength;
 extern "C" {
 
 void g05mac(int a, int b, int n, int x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mafFailures>(
+  qel::qel_public_routine<qel::kG05mafFailures>(
       "g05mac", fail, {{x, "x"}, {iseed, "iseed"}},
       [&](char *errbuf, int *ifail) { qel::G05MAF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail); });
 }
 
 void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mbfFailures>(
+  qel::qel_public_routine<qel::kG05mbfFailures>(
       "g05mbc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (qel::qel_refuse_mode(mode, "g05mbc", fail, ifail)) return;
+        if (!qel::qel_mode_up_to_three(fail, "g05mbc", mode)) return false;
         const int nr = qel::qel_clamped_length(42.0 / p + 6.0);
         qel::G05MBF(&mode, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+        return true;
       });
 }
 
 void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mdfFailures>(
+  qel::qel_public_routine<qel::kG05mdfFailures>(
       "g05mdc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (qel::qel_refuse_mode(mode, "g05mdc", fail, ifail)) return;
+        if (!qel::qel_mode_up_to_three(fail, "g05mdc", mode)) return false;
         const int nr = qel::qel_clamped_length(40.0 / (1.0 - a) + 10.0);
         qel::G05MDF(&mode, &a, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+        return true;
       });
 }
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/seeded_blocks.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -368,7 +368,7 @@ using qel::kCodedErrorLength;
 extern "C" {
 
 void g05lfc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kShapeFailures>("g05lfc", fail, {{x, "x"}, {iseed, "iseed"}},
+  qel::qel_public_routine<qel::kShapeFailures>("g05lfc", fail, {{x, "x"}, {iseed, "iseed"}},
                                                [&](char *errbuf, int *ifail) {
                                                  qel::G05LFF(&a, &b, &n, x, &igen, iseed, errbuf,
                                                              kCodedErrorLength, ifail);
@@ -376,7 +376,7 @@ void g05lfc(double a, double b, int n, double x[], int igen, int iseed[4], QelEr
 }
 
 void g05lec(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kShapeFailures>("g05lec", fail, {{x, "x"}, {iseed, "iseed"}},
+  qel::qel_public_routine<qel::kShapeFailures>("g05lec", fail, {{x, "x"}, {iseed, "iseed"}},
                                                [&](char *errbuf, int *ifail) {
                                                  qel::G05LEF(&a, &b, &n, x, &igen, iseed, errbuf,
                                                              kCodedErrorLength, ifail);
@@ -384,7 +384,7 @@ void g05lec(double a, double b, int n, double x[], int igen, int iseed[4], QelEr
 }
 
 void g05lcc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kDfFailures>("g05lcc", fail, {{x, "x"}, {iseed, "iseed"}},
+  qel::qel_public_routine<qel::kDfFailures>("g05lcc", fail, {{x, "x"}, {iseed, "iseed"}},
                                             [&](char *errbuf, int *ifail) {
                                               qel::G05LCF(&df, &n, x, &igen, iseed, errbuf, kCodedErrorLength,
                                                           ifail);
@@ -392,7 +392,7 @@ void g05lcc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *f
 }
 
 void g05lbc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kDfFailures>("g05lbc", fail, {{x, "x"}, {iseed, "iseed"}},
+  qel::qel_public_routine<qel::kDfFailures>("g05lbc", fail, {{x, "x"}, {iseed, "iseed"}},
                                             [&](char *errbuf, int *ifail) {
                                               qel::G05LBF(&df, &n, x, &igen, iseed, errbuf, kCodedErrorLength,
                                                           ifail);
@@ -400,7 +400,7 @@ void g05lbc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *f
 }
 
 void g05ldc(int df1, int df2, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05ldfFailures>("g05ldc", fail, {{x, "x"}, {iseed, "iseed"}},
+  qel::qel_public_routine<qel::kG05ldfFailures>("g05ldc", fail, {{x, "x"}, {iseed, "iseed"}},
                                                 [&](char *errbuf, int *ifail) {
                                                   qel::G05LDF(&df1, &df2, &n, x, &igen, iseed, errbuf,
                                                               kCodedErrorLength, ifail);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/wichmann_hill_table.h"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -197,21 +197,15 @@ void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, co
 
 extern "C" void g05mzc(int mode, const double p[], int np, int ip1, Qel_ComputeKind comp_type, int n, int x[],
                        int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mzfFailures>(
+  qel::qel_public_routine<qel::kG05mzfFailures>(
       "g05mzc", fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (comp_type != Qel_Compute_1 && comp_type != Qel_Compute_2 && comp_type != Qel_Compute_3) {
-          qel::qel_report<QE_BAD_PARAM>(fail, "g05mzc", "comp_type");
-          *ifail = 0;
-          return;
-        }
-        if (np < 1) {
-          qel::qel_report<QE_INT>(fail, "g05mzc", "np", static_cast<long>(np), "np > 0");
-          *ifail = 0;
-          return;
-        }
+        if (!qel::qel_enum_in(fail, "g05mzc", "comp_type", comp_type, {Qel_Compute_1, Qel_Compute_2, Qel_Compute_3}) ||
+            !qel::qel_check<QE_INT>(np >= 1, fail, "g05mzc", "np", np, "np > 0"))
+          return false;
         const int itype = comp_type - Qel_Compute_1 + 1;
         const int nr = qel::qel_clamped_length(1.4 * np + 8.0);
         qel::G05MZF(&mode, p, &np, &ip1, &itype, &n, x, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength,
                     ifail);
+        return true;
       });
 }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -196,10 +196,11 @@ int qel_hypergeom_length(int ns, int np, int m) {
 
 extern "C" void g05mlc(int mode, int ns, int np, int m, int n, int x[], int igen, int iseed[4], double r[],
                        QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mlfFailures>(
+  qel::qel_public_routine<qel::kG05mlfFailures>(
       "g05mlc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (qel::qel_refuse_mode(mode, "g05mlc", fail, ifail)) return;
+        if (!qel::qel_mode_up_to_three(fail, "g05mlc", mode)) return false;
         const int nr = qel::qel_hypergeom_length(ns, np, m);
         qel::G05MLF(&mode, &ns, &np, &m, &n, x, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength, ifail);
+        return true;
       });
 }

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "random/discrete_checks.h"
 #include "random/discrete_walk.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -201,46 +201,32 @@ void G05MRF(const int *mode, const int *m, const int *k, const double p[], const
 extern "C" void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const double p[], int n, int x[], int pdx,
                        int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   constexpr const char *kName = "g05mrc";
-  qel::qel_seeded_routine<qel::kG05mrfFailures>(
+  qel::qel_public_routine<qel::kG05mrfFailures>(
       kName, fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        *ifail = 0;
-        if (qel::qel_refuse_mode(mode, kName, fail, ifail) || qel::qel_refuse_negative_m(m, kName, fail, ifail)) return;
-        if (k < 2) {
-          qel::qel_report<QE_INT>(fail, kName, "k", static_cast<long>(k), "k >= 2");
-          return;
-        }
-        if (n < 1) {
-          qel::qel_report<QE_INT>(fail, kName, "n", static_cast<long>(n), "n >= 1");
-          return;
-        }
+        if (!qel::qel_mode_up_to_three(fail, kName, mode) || !qel::qel_m_not_negative(fail, kName, m) ||
+            !qel::qel_check<QE_INT>(k >= 2, fail, kName, "k", k, "k >= 2") ||
+            !qel::qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n >= 1"))
+          return false;
         double q = p[0];
         for (int i = 1; i < k; ++i) q = std::max(q, p[i]);
         const int nr = qel::qel_clamped_length(20.0 * std::sqrt(q * (1.0 - q) * m) + 22.0);
+        if (!qel::qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor})) return false;
         if (order == Qel_RowMajor) {
-          if (pdx < 1) {
-            qel::qel_report<QE_INT>(fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0");
-            return;
-          }
-          if (pdx < k) {
-            qel::qel_report<QE_INT_2>(fail, kName, "pdx", static_cast<long>(pdx), "k", static_cast<long>(k),
-                                      "pdx>=k");
-            return;
-          }
+          if (!qel::qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
+              !qel::qel_check<QE_INT_2>(pdx >= k, fail, kName, "pdx", pdx, "k", k, "pdx>=k"))
+            return false;
           qel::Workspace<int> work(static_cast<std::int64_t>(n) * k);
           if (!work) {
             qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
-            return;
+            return false;
           }
-          *ifail = 1;
           qel::G05MRF(&mode, &m, &k, p, &n, work.get(), &n, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength,
                       ifail);
           // Only a finished table is copied: after a failure x is left alone.
           if (*ifail == 0) qel::qel_int_transpose_copy(n, k, work.get(), n, x, pdx);
-        } else if (order == Qel_ColMajor) {
-          *ifail = 1;
-          qel::G05MRF(&mode, &m, &k, p, &n, x, &pdx, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength, ifail);
         } else {
-          qel::qel_report<QE_BAD_PARAM>(fail, kName, "order");
+          qel::G05MRF(&mode, &m, &k, p, &n, x, &pdx, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength, ifail);
         }
+        return true;
       });
 }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -111,14 +111,14 @@ extern "C" {
 
 int g05kec(double p, int igen, int iseed[4], QelErrorRecord *fail) {
   int result = 0;
-  qel::qel_seeded_routine<qel::kG05kefFailures>("g05kec", fail, {{iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+  qel::qel_public_routine<qel::kG05kefFailures>("g05kec", fail, {{iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
     result = qel::G05KEF(&p, &igen, iseed, errbuf, kCodedErrorLength, ifail);
   });
   return result;
 }
 
 void g05lac(double xmu, double var, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kNormalFailures>("g05lac", fail, {{x, "x"}, {iseed, "iseed"}},
+  qel::qel_public_routine<qel::kNormalFailures>("g05lac", fail, {{x, "x"}, {iseed, "iseed"}},
                                                 [&](char *errbuf, int *ifail) {
                                                   qel::G05LAF(&xmu, &var, &n, x, &igen, iseed, errbuf,
                                                               kCodedErrorLength, ifail);
@@ -126,7 +126,7 @@ void g05lac(double xmu, double var, int n, double x[], int igen, int iseed[4], Q
 }
 
 void g05lkc(double xmu, double var, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kNormalFailures>("g05lkc", fail, {{x, "x"}, {iseed, "iseed"}},
+  qel::qel_public_routine<qel::kNormalFailures>("g05lkc", fail, {{x, "x"}, {iseed, "iseed"}},
                                                 [&](char *errbuf, int *ifail) {
                                                   qel::G05LKF(&xmu, &var, &n, x, &igen, iseed, errbuf,
                                                               kCodedErrorLength, ifail);

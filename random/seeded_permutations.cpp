@@ -2,9 +2,9 @@
 // replacement from an integer population, on the seeded generators.
 #include <algorithm>
 
+#include "foundation/public_routine.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -86,13 +86,13 @@ using qel::kCodedErrorLength;
 extern "C" {
 
 void g05nac(int index[], int n, int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05nafFailures>(
+  qel::qel_public_routine<qel::kG05nafFailures>(
       "g05nac", fail, {{index, "index"}, {iseed, "iseed"}},
       [&](char *errbuf, int *ifail) { qel::G05NAF(index, &n, &igen, iseed, errbuf, kCodedErrorLength, ifail); });
 }
 
 void g05nbc(const int ipop[], int n, int isampl[], int m, int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05nbfFailures>(
+  qel::qel_public_routine<qel::kG05nbfFailures>(
       "g05nbc", fail, {{ipop, "ipop"}, {isampl, "isampl"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         qel::G05NBF(ipop, &n, isampl, &m, &igen, iseed, errbuf, kCodedErrorLength, ifail);
       });

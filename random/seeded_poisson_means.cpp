@@ -4,9 +4,9 @@
 // below a mean of 87 and Stirling's series from 87).
 #include <cmath>
 
+#include "foundation/public_routine.h"
 #include "random/internal.h"
 #include "random/poisson_factorial_roots.h"
-#include "random/seeded_frame.h"
 
 namespace qel {
 
@@ -147,7 +147,7 @@ void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4
 }  // namespace qel
 
 extern "C" void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_seeded_routine<qel::kG05mefFailures>(
+  qel::qel_public_routine<qel::kG05mefFailures>(
       "g05mec", fail, {{vlamda, "vlamda"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         qel::G05MEF(&m, vlamda, x, &igen, iseed, errbuf, qel::kCodedErrorLength, ifail);
       });

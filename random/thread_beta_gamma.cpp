@@ -6,6 +6,7 @@
 // variates.
 #include <cmath>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "random/internal.h"
 
@@ -17,26 +18,11 @@ namespace {
 constexpr double kL4 = 1.386294364929199;
 constexpr double kL5 = 2.609437942504883;
 
-// Common argument checks; true when the call may go on.
+// Common argument checks; true when the call may go on.  A NaN fails the
+// range checks.
 bool check_shape_scale(const char *routine, double a, double b, int n, const double x[], QelErrorRecord *fail) {
-  if (n >= 1 && x == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, routine, "x");
-    return false;
-  }
-  // A NaN fails these comparisons.
-  if (!(a > 0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, routine, "a", "0.0", "a", a);
-    return false;
-  }
-  if (!(b > 0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, routine, "b", "0.0", "b", b);
-    return false;
-  }
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LE>(fail, routine, "n", "0", "n", n);
-    return false;
-  }
-  return true;
+  return qel_arrays_given(fail, routine, {{x, "x", n >= 1}}) && qel_real_above(fail, routine, "a", a, 0.0, "0.0") &&
+         qel_real_above(fail, routine, "b", b, 0.0, "0.0") && qel_int_above(fail, routine, "n", n, 0, "0");
 }
 
 // Jöhnk's method (both parameters below one half).  When both powers

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "random/internal.h"
 
@@ -72,33 +73,17 @@ extern "C" {
 
 void g05eac(const double a[], int n, const double c[], int tdc, double eps, double **r, QelErrorRecord *fail) {
   using qel::i64;
-  if (r == nullptr) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "g05eac", "r");
-    return;
-  }
+  if (!qel::qel_arrays_given(fail, "g05eac", {{r, "r"}})) return;
   *r = nullptr;
   qel::qel_clear_record(fail);
-  if (n < 1) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "g05eac", "n", "1", "n", n);
+  if (!qel::qel_int_at_least(fail, "g05eac", "n", n, 1, "1") ||
+      !qel::qel_int_at_least_arg(fail, "g05eac", "tdc", tdc, "n", n) ||
+      !qel::qel_real_at_least(fail, "g05eac", "eps", eps, 0.0, "0.0"))
     return;
-  }
-  if (tdc < n) {
-    qel::qel_report<QE_2_INT_ARG_LT>(fail, "g05eac", "tdc", tdc, "n", n, "tdc", "n");
-    return;
-  }
-  if (!(eps >= 0)) {
-    qel::qel_report<QE_REAL_ARG_LT>(fail, "g05eac", "eps", "0.0", "eps", eps);
-    return;
-  }
   const double eps_max = 1.0 / (10.0 * n);
-  if (eps > eps_max) {
-    qel::qel_report<QE_2_REAL_ARG_GT>(fail, "g05eac", "eps", eps, "0.1/n", eps_max, "eps", "0.1/n");
+  if (!qel::qel_check<QE_2_REAL_ARG_GT>(eps <= eps_max, fail, "g05eac", "eps", eps, "0.1/n", eps_max, "eps", "0.1/n") ||
+      !qel::qel_arrays_given(fail, "g05eac", {{a, "a"}, {c, "c"}}))
     return;
-  }
-  if (a == nullptr || c == nullptr) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "g05eac", a == nullptr ? "a" : "c");
-    return;
-  }
   const i64 nn = n;
   double *v = qel::allocate_doubles((nn + 1) * (nn + 2) / 2 + 1);
   if (v == nullptr) {
@@ -159,21 +144,14 @@ int g05eyc(const double r[]) {
 void g05ecc(double t, double **r, QelErrorRecord *fail) {
   using qel::at;
   using qel::i64;
-  if (r == nullptr) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "g05ecc", "r");
-    return;
-  }
+  if (!qel::qel_arrays_given(fail, "g05ecc", {{r, "r"}})) return;
   *r = nullptr;
   qel::qel_clear_record(fail);
-  if (!(t >= 0)) {
-    qel::qel_report<QE_REAL_ARG_LT>(fail, "g05ecc", "t", "0.0", "t", t);
+  // Beyond the largest mean the values of the table (and its length) leave
+  // int.
+  if (!qel::qel_real_at_least(fail, "g05ecc", "t", t, 0.0, "0.0") ||
+      !qel::qel_real_at_most(fail, "g05ecc", "t", t, qel::kLargestPoissonMean, "2.0e9"))
     return;
-  }
-  // Beyond this mean the values of the table (and its length) leave int.
-  if (t > qel::kLargestPoissonMean) {
-    qel::qel_report<QE_REAL_ARG_GT>(fail, "g05ecc", "t", "2.0e9", "t", t);
-    return;
-  }
   const double s = std::sqrt(t);
   const int nr = static_cast<int>(std::ceil(20 * s)) + 20;
   double *v = qel::allocate_doubles(nr);
@@ -226,24 +204,13 @@ void g05ecc(double t, double **r, QelErrorRecord *fail) {
 void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
   using qel::at;
   using qel::i64;
-  if (r == nullptr) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "g05edc", "r");
-    return;
-  }
+  if (!qel::qel_arrays_given(fail, "g05edc", {{r, "r"}})) return;
   qel::qel_clear_record(fail);
   *r = nullptr;
-  if (n < 0) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "g05edc", "n", "0", "n", n);
+  if (!qel::qel_int_at_least(fail, "g05edc", "n", n, 0, "0") ||
+      !qel::qel_real_at_least(fail, "g05edc", "p", p, 0.0, "0.0") ||
+      !qel::qel_real_at_most(fail, "g05edc", "p", p, 1.0, "1.0"))
     return;
-  }
-  if (!(p >= 0)) {
-    qel::qel_report<QE_REAL_ARG_LT>(fail, "g05edc", "p", "0.0", "p", p);
-    return;
-  }
-  if (p > 1) {
-    qel::qel_report<QE_REAL_ARG_GT>(fail, "g05edc", "p", "1.0", "p", p);
-    return;
-  }
   const double q = 1 - p;
   const int nr = static_cast<int>(std::ceil(20 * std::sqrt(n * q * p))) + 20;
   double *v = qel::allocate_doubles(nr);
@@ -319,23 +286,12 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
 void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, QelErrorRecord *fail) {
   using qel::at;
   using qel::i64;
-  if (r == nullptr) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "g05exc", "r");
-    return;
-  }
+  if (!qel::qel_arrays_given(fail, "g05exc", {{r, "r"}})) return;
   qel::qel_clear_record(fail);
-  if (np < 1) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "g05exc", "np", "1", "np", np);
+  if (!qel::qel_int_at_least(fail, "g05exc", "np", np, 1, "1") ||
+      !qel::qel_enum_in(fail, "g05exc", "df", df, {Qel_PDF, Qel_CDF}) ||
+      !qel::qel_arrays_given(fail, "g05exc", {{p, "p"}}))
     return;
-  }
-  if (df != Qel_PDF && df != Qel_CDF) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "g05exc", "df");
-    return;
-  }
-  if (p == nullptr) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "g05exc", "p");
-    return;
-  }
   *r = nullptr;
   const double eps = x02ajc();
   const i64 nr64 = static_cast<i64>(std::ceil(1.4 * np + 0.5)) + 5;
@@ -355,7 +311,7 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
       // A NaN fails the comparison like a decrease.  Before p[0] the
       // comparison is with 0, which is what the message shows.
       if (!(p[k] >= prev)) {
-        qel::qel_report<QE_NOT_INCREASING>(fail, "g05exc", "p", "p", static_cast<long>(k) - 1, prev, "p", k, p[k]);
+        qel::qel_report<QE_NOT_INCREASING>(fail, "g05exc", "p", "p", k - 1, prev, "p", k, p[k]);
         return;
       }
       prev = p[k];

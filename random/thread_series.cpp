@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "random/internal.h"
 
@@ -89,43 +90,19 @@ template <GarchForm Form>
 void garch_series(const char *routine, int num, int p, int q, const double theta[], double gamma, double ht[],
                   double et[], Qel_GarchFcall fcall, double rvec[], QelErrorRecord *fail) {
   qel_clear_record(fail);
-  const bool out_missing = num > 0 && (ht == nullptr || et == nullptr);
-  if (theta == nullptr || rvec == nullptr || out_missing) {
-    const char *name = theta == nullptr ? "theta" : rvec == nullptr ? "rvec" : ht == nullptr ? "ht" : "et";
-    qel_report<QE_BAD_PARAM>(fail, routine, name);
+  if (!qel_arrays_given(fail, routine, {{theta, "theta"}, {rvec, "rvec"}, {ht, "ht", num > 0}, {et, "et", num > 0}}) ||
+      !qel_enum_in(fail, routine, "fcall", fcall, {Qel_Garch_Fcall_True, Qel_Garch_Fcall_False}) ||
+      !qel_int_at_least(fail, routine, "p", p, 0, "0") || !qel_int_at_least(fail, routine, "q", q, 1, "1") ||
+      !qel_int_at_least(fail, routine, "num", num, 1, "1"))
     return;
-  }
-  if (fcall != Qel_Garch_Fcall_True && fcall != Qel_Garch_Fcall_False) {
-    qel_report<QE_BAD_PARAM>(fail, routine, "fcall");
-    return;
-  }
-  if (p < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, routine, "p", "0", "p", p);
-    return;
-  }
-  if (q < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, routine, "q", "1", "q", q);
-    return;
-  }
-  if (num < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, routine, "num", "1", "num", num);
-    return;
-  }
   // p + q + 1 in 64 bits: huge orders do not wrap round.
   const i64 g = static_cast<i64>(p) + q + 1;
-  if (num < g) {
-    qel_report<QE_2_INT_ARG_LT>(fail, routine, "num", num, "p+q+1", g, "num", "p+q+1");
-    return;
-  }
+  if (!qel_check<QE_2_INT_ARG_LT>(num >= g, fail, routine, "num", num, "p+q+1", g, "num", "p+q+1")) return;
   const double *alpha = theta;  // alpha[0] = alpha_0, alpha[i] = alpha_i
   const double *beta = theta + q;  // beta[j] = beta_j, j = 1..p
   if constexpr (Form == GarchForm::Leverage) {
-    for (int i = 1; i <= q; ++i) {
-      if (!(gamma + alpha[i] >= 0)) {
-        qel_report<QE_BAD_PARAM>(fail, routine, "gamma");
-        return;
-      }
-    }
+    for (int i = 1; i <= q; ++i)
+      if (!qel_check<QE_BAD_PARAM>(gamma + alpha[i] >= 0, fail, routine, "gamma")) return;
   }
   if (fcall == Qel_Garch_Fcall_True) {
     for (i64 k = 0; k < g; ++k) {
@@ -170,30 +147,13 @@ void g05hac(int start, int p, int q, const double phi[], const double theta[], d
             double w[], double ref[], QelErrorRecord *fail) {
   using qel::i64;
   qel::qel_clear_record(fail);
-  if ((p > 0 && phi == nullptr) || (q > 0 && theta == nullptr) || (n > 0 && w == nullptr) || ref == nullptr) {
-    const char *name = (p > 0 && phi == nullptr)     ? "phi"
-                       : (q > 0 && theta == nullptr) ? "theta"
-                       : (n > 0 && w == nullptr)     ? "w"
-                                                     : "ref";
-    qel::qel_report<QE_BAD_PARAM>(fail, "g05hac", name);
+  if (!qel::qel_arrays_given(fail, "g05hac",
+                             {{phi, "phi", p > 0}, {theta, "theta", q > 0}, {w, "w", n > 0}, {ref, "ref"}}) ||
+      !qel::qel_int_at_least(fail, "g05hac", "p", p, 0, "0") ||
+      !qel::qel_int_at_least(fail, "g05hac", "q", q, 0, "0") ||
+      !qel::qel_real_above(fail, "g05hac", "vara", vara, 0.0, "0.0") ||
+      !qel::qel_int_at_least(fail, "g05hac", "n", n, 1, "1"))
     return;
-  }
-  if (p < 0) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "g05hac", "p", "0", "p", p);
-    return;
-  }
-  if (q < 0) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "g05hac", "q", "0", "q", q);
-    return;
-  }
-  if (!(vara > 0)) {
-    qel::qel_report<QE_REAL_ARG_LE>(fail, "g05hac", "vara", "0.0", "vara", vara);
-    return;
-  }
-  if (n < 1) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "g05hac", "n", "1", "n", n);
-    return;
-  }
   const qel::ArmaLayout lay(p, q);
   const i64 f = lay.f;
   i64 v;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "random/internal.h"
 
@@ -99,10 +100,9 @@ double g05ddc(double mean, double sd) {
 
 void g05ehc(int index[], int n, QelErrorRecord *fail) {
   qel::qel_clear_record(fail);
-  if (n < 1) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "G05EHC", "n", "1", "n", n);
+  if (!qel::qel_arrays_given(fail, "g05ehc", {{index, "index", n >= 1}}) ||
+      !qel::qel_int_at_least(fail, "G05EHC", "n", n, 1, "1"))
     return;
-  }
   for (int i = 2; i <= n; ++i) {
     const double u = g05cac();
     int j = static_cast<int>(u * i) + 1;
@@ -116,18 +116,11 @@ void g05ehc(int index[], int n, QelErrorRecord *fail) {
 
 void g05ejc(const int ia[], int n, int iz[], int m, QelErrorRecord *fail) {
   qel::qel_clear_record(fail);
-  if (n < 1) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "g05ejc", "n", "1", "n", n);
+  if (!qel::qel_arrays_given(fail, "g05ejc", {{ia, "ia", n >= 1}, {iz, "iz", m >= 1}}) ||
+      !qel::qel_int_at_least(fail, "g05ejc", "n", n, 1, "1") ||
+      !qel::qel_int_at_least(fail, "g05ejc", "m", m, 1, "1") ||
+      !qel::qel_int_at_most_arg(fail, "g05ejc", "m", m, "n", n))
     return;
-  }
-  if (m < 1) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "g05ejc", "m", "1", "m", m);
-    return;
-  }
-  if (m > n) {
-    qel::qel_report<QE_2_INT_ARG_GT>(fail, "g05ejc", "m", m, "n", n, "m", "n");
-    return;
-  }
   double need = m, left = n;
   int chosen = 0;
   for (int k = 0; k < n; ++k) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/double_double.h"
@@ -113,33 +114,23 @@ double negative(double x) {
 template <Which W>
 double airy(double x, QelErrorRecord *fail) {
   constexpr const AiryLimits &lim = kLimits[W];
+  // "%7.1g" of 103.8 and of 104.1.
+  constexpr const char *kUpperText = "  1e+02";
+  qel_clear_record(fail);
   if (std::fabs(x) <= lim.small) {
-    qel_clear_record(fail);
     qel_report_success(lim.name, fail);
     return lim.at_zero;
   }
   if (x > 0.0) {
-    if (x > lim.upper) {
-      // "%7.1g" of 103.8 and of 104.1.
-      qel_report<QE_REAL_ARG_GT>(fail, lim.name, "x", "  1e+02", "x", x);
-      return 0.0;
-    }
-    qel_clear_record(fail);
+    if (!qel_real_at_most(fail, lim.name, "x", x, lim.upper, kUpperText)) return 0.0;
     const double result = positive<W>(x);
     qel_report_success(lim.name, fail);
     return result;
   }
-  if (!(x >= lim.lower)) {
-    if (std::isnan(x)) {
-      // NaN has no value at zero nor a region: it fails the upper check
-      // and gives NaN.
-      qel_report<QE_REAL_ARG_GT>(fail, lim.name, "x", "  1e+02", "x", x);
-      return x;
-    }
-    qel_report<QE_REAL_ARG_LT>(fail, lim.name, "x", lim.lower_text, "x", x);
-    return 0.0;
-  }
-  qel_clear_record(fail);
+  // NaN has no value at zero nor a region: it fails the upper check and
+  // gives NaN.
+  if (!qel_check<QE_REAL_ARG_GT>(!std::isnan(x), fail, lim.name, "x", kUpperText, "x", x)) return x;
+  if (!qel_real_at_least(fail, lim.name, "x", x, lim.lower, lim.lower_text)) return 0.0;
   const double result = negative<W>(x);
   qel_report_success(lim.name, fail);
   return result;

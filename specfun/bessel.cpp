@@ -5,6 +5,7 @@
 // x - (2n+1) pi/4.
 #include <cmath>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
@@ -86,15 +87,12 @@ double j1_large(double a) {
 using namespace qel;
 
 double s17acc(double x, QelErrorRecord *fail) {
-  if (x > kLargestArgument) {
-    qel_report<QE_REAL_ARG_GT>(fail, "s17acc", "x", kLargestText, "x", x);
+  qel_clear_record(fail);
+  // A NaN passes the upper check and fails the lower one.
+  if (!qel_check<QE_REAL_ARG_GT>(!(x > kLargestArgument), fail, "s17acc", "x", kLargestText, "x", x)) {
     return std::sqrt(kTwoOverPi / x);
   }
-  if (!(x > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s17acc", "x", "0", "x", x);
-    return 0.0;
-  }
-  qel_clear_record(fail);
+  if (!qel_real_above(fail, "s17acc", "x", x, 0.0, "0")) return 0.0;
   double result;
   if (x > 8.0) {
     result = y0_large(x);
@@ -110,20 +108,15 @@ double s17acc(double x, QelErrorRecord *fail) {
 }
 
 double s17adc(double x, QelErrorRecord *fail) {
-  if (x > kLargestArgument) {
-    qel_report<QE_REAL_ARG_GT>(fail, "s17adc", "x", kLargestText, "x", x);
+  qel_clear_record(fail);
+  if (!qel_check<QE_REAL_ARG_GT>(!(x > kLargestArgument), fail, "s17adc", "x", kLargestText, "x", x)) {
     return std::sqrt(kTwoOverPi / x);
   }
-  if (!(x > 2.23e-308)) {
-    if (x > 0.0) {
-      // "%9.1g" of the bound; the value is -(2/pi)/x at the bound.
-      qel_report<QE_REAL_ARG_TOO_SMALL>(fail, "s17adc", "x", "   2e-308", "x", x);
-      return -2.854797185504849e307;
-    }
-    qel_report<QE_REAL_ARG_LE>(fail, "s17adc", "x", "0", "x", x);
-    return 0.0;
+  if (!qel_real_above(fail, "s17adc", "x", x, 0.0, "0")) return 0.0;
+  // "%9.1g" of the bound; the value is -(2/pi)/x at the bound.
+  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > 2.23e-308, fail, "s17adc", "x", "   2e-308", "x", x)) {
+    return -2.854797185504849e307;
   }
-  qel_clear_record(fail);
   double result;
   if (x > 8.0) {
     result = y1_large(x);
@@ -142,12 +135,11 @@ double s17adc(double x, QelErrorRecord *fail) {
 
 double s17aec(double x, QelErrorRecord *fail) {
   const double a = std::fabs(x);
+  qel_clear_record(fail);
   // A NaN fails the check too (and the value returned is then NaN).
-  if (!(a <= kLargestArgument)) {
-    qel_report<QE_REAL_ARG_GT>(fail, "s17aec", "x", kLargestText, "x", x);
+  if (!qel_check<QE_REAL_ARG_GT>(a <= kLargestArgument, fail, "s17aec", "x", kLargestText, "x", x)) {
     return std::sqrt(kTwoOverPi / a);
   }
-  qel_clear_record(fail);
   double result;
   if (a > 8.0) {
     result = j0_large(a);
@@ -162,11 +154,10 @@ double s17aec(double x, QelErrorRecord *fail) {
 
 double s17afc(double x, QelErrorRecord *fail) {
   const double a = std::fabs(x);
-  if (!(a <= kLargestArgument)) {
-    qel_report<QE_REAL_ARG_GT>(fail, "s17afc", "x", kLargestText, "x", x);
+  qel_clear_record(fail);
+  if (!qel_check<QE_REAL_ARG_GT>(a <= kLargestArgument, fail, "s17afc", "x", kLargestText, "x", x)) {
     return std::sqrt(kTwoOverPi / a);
   }
-  qel_clear_record(fail);
   double result;
   if (a > 8.0) {
     result = std::copysign(1.0, x) * j1_large(a);

@@ -212,31 +212,29 @@ QEL_RIGHT_HALF_INSTANCES(ValueFlavour)
 
 }  // namespace complex_bessel
 
-using complex_bessel::RefFlavour;
-using complex_bessel::ValueFlavour;
-
 void qel_bessel_i_right_half(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex cy[],
                              int *nz, const double *rl, const double *fnul, const double *tol, const double *elim,
                              const double *alim) {
-  complex_bessel::i_right_half<RefFlavour>(*z, *fnu, *kode, *n, cy, nz, *rl, *fnul, *tol, *elim, *alim);
+  complex_bessel::i_right_half<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, cy, nz, *rl, *fnul, *tol, *elim, *alim);
 }
 
 void qel_bessel_k_continuation(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
                                QelComplex cy[], int *nz, const double *rl, const double *fnul, const double *tol,
                                const double *elim, const double *alim) {
-  complex_bessel::k_continuation<RefFlavour>(*z, *fnu, *kode, *mr, *n, cy, nz, *rl, *fnul, *tol, *elim, *alim);
+  complex_bessel::k_continuation<complex_bessel::RefFlavour>(*z, *fnu, *kode, *mr, *n, cy, nz, *rl, *fnul, *tol, *elim,
+                                                             *alim);
 }
 
 namespace byval {
 
 void qel_bessel_i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], int *nz, double rl,
                              double fnul, double tol, double elim, double alim) {
-  complex_bessel::i_right_half<ValueFlavour>(z, fnu, kode, n, cy, nz, rl, fnul, tol, elim, alim);
+  complex_bessel::i_right_half<complex_bessel::ValueFlavour>(z, fnu, kode, n, cy, nz, rl, fnul, tol, elim, alim);
 }
 
 void qel_bessel_k_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComplex cy[], int *nz,
                                double rl, double fnul, double tol, double elim, double alim) {
-  complex_bessel::k_continuation<ValueFlavour>(z, fnu, kode, mr, n, cy, nz, rl, fnul, tol, elim, alim);
+  complex_bessel::k_continuation<complex_bessel::ValueFlavour>(z, fnu, kode, mr, n, cy, nz, rl, fnul, tol, elim, alim);
 }
 
 }  // namespace byval

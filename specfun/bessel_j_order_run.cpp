@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/phase_reduction.h"
 
@@ -87,9 +88,7 @@ void S18GKF(const QelComplex *z, const double *a, const int *nl, QelComplex b[],
     } else {
       // An inner argument failure, which the checks above rule out: the
       // failure number alone, with no message.
-      const int ierror = j_failed ? 2 : 3;
-      const int nrec = 0;
-      *ifail = qel_error_exit_f(ifail, &ierror, "S18GKF", 6, &nrec, nullptr, 0);
+      *ifail = qel_silent_exit_f("S18GKF", j_failed ? 2 : 3, *ifail);
       return;
     }
   } else if (ifail_j == 3 || ifail_y == 4) {

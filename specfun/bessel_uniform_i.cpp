@@ -348,42 +348,42 @@ template void i_uniform<ValueFlavour>(QelComplex, double, int, int, QelComplex[]
 
 }  // namespace complex_bessel
 
-using complex_bessel::RefFlavour;
-using complex_bessel::ValueFlavour;
-
 void qel_bessel_i_uniform(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
                           int *nz, const int *nui, int *nlast, const double *fnul, const double *tol,
                           const double *elim, const double *alim) {
-  complex_bessel::i_uniform<RefFlavour>(*z, *fnu, *kode, *n, y, nz, *nui, nlast, *fnul, *tol, *elim, *alim);
+  complex_bessel::i_uniform<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, *nui, nlast, *fnul, *tol, *elim,
+                                                        *alim);
 }
 
 void qel_bessel_i_uniform_debye(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
                                 int *nz, int *nlast, const double *fnul, const double *tol, const double *elim,
                                 const double *alim) {
-  complex_bessel::i_uniform_debye<RefFlavour>(*z, *fnu, *kode, *n, y, nz, nlast, *fnul, *tol, *elim, *alim);
+  complex_bessel::i_uniform_debye<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, nlast, *fnul, *tol, *elim,
+                                                              *alim);
 }
 
 void qel_bessel_i_uniform_airy(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
                                int *nz, int *nlast, const double *fnul, const double *tol, const double *elim,
                                const double *alim) {
-  complex_bessel::i_uniform_airy<RefFlavour>(*z, *fnu, *kode, *n, y, nz, nlast, *fnul, *tol, *elim, *alim);
+  complex_bessel::i_uniform_airy<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, nlast, *fnul, *tol, *elim,
+                                                             *alim);
 }
 
 namespace byval {
 
 void qel_bessel_i_uniform(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int nui, int *nlast,
                           double fnul, double tol, double elim, double alim) {
-  complex_bessel::i_uniform<ValueFlavour>(z, fnu, kode, n, y, nz, nui, nlast, fnul, tol, elim, alim);
+  complex_bessel::i_uniform<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, nui, nlast, fnul, tol, elim, alim);
 }
 
 void qel_bessel_i_uniform_debye(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int *nlast,
                                 double fnul, double tol, double elim, double alim) {
-  complex_bessel::i_uniform_debye<ValueFlavour>(z, fnu, kode, n, y, nz, nlast, fnul, tol, elim, alim);
+  complex_bessel::i_uniform_debye<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, nlast, fnul, tol, elim, alim);
 }
 
 void qel_bessel_i_uniform_airy(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, int *nlast,
                                double fnul, double tol, double elim, double alim) {
-  complex_bessel::i_uniform_airy<ValueFlavour>(z, fnu, kode, n, y, nz, nlast, fnul, tol, elim, alim);
+  complex_bessel::i_uniform_airy<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, nlast, fnul, tol, elim, alim);
 }
 
 }  // namespace byval

@@ -381,39 +381,36 @@ QEL_K_UNIFORM_INSTANCES(k_uniform_airy)
 
 }  // namespace complex_bessel
 
-using complex_bessel::RefFlavour;
-using complex_bessel::ValueFlavour;
-
 void qel_bessel_k_uniform(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
                           QelComplex y[], int *nz, const double *tol, const double *elim, const double *alim) {
-  complex_bessel::k_uniform<RefFlavour>(*z, *fnu, *kode, *mr, *n, y, nz, *tol, *elim, *alim);
+  complex_bessel::k_uniform<complex_bessel::RefFlavour>(*z, *fnu, *kode, *mr, *n, y, nz, *tol, *elim, *alim);
 }
 
 void qel_bessel_k_uniform_debye(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
                                 QelComplex y[], int *nz, const double *tol, const double *elim, const double *alim) {
-  complex_bessel::k_uniform_debye<RefFlavour>(*z, *fnu, *kode, *mr, *n, y, nz, *tol, *elim, *alim);
+  complex_bessel::k_uniform_debye<complex_bessel::RefFlavour>(*z, *fnu, *kode, *mr, *n, y, nz, *tol, *elim, *alim);
 }
 
 void qel_bessel_k_uniform_airy(const QelComplex *z, const double *fnu, const int *kode, const int *mr, const int *n,
                                QelComplex y[], int *nz, const double *tol, const double *elim, const double *alim) {
-  complex_bessel::k_uniform_airy<RefFlavour>(*z, *fnu, *kode, *mr, *n, y, nz, *tol, *elim, *alim);
+  complex_bessel::k_uniform_airy<complex_bessel::RefFlavour>(*z, *fnu, *kode, *mr, *n, y, nz, *tol, *elim, *alim);
 }
 
 namespace byval {
 
 void qel_bessel_k_uniform(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz, double tol,
                           double elim, double alim) {
-  complex_bessel::k_uniform<ValueFlavour>(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
+  complex_bessel::k_uniform<complex_bessel::ValueFlavour>(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
 }
 
 void qel_bessel_k_uniform_debye(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz,
                                 double tol, double elim, double alim) {
-  complex_bessel::k_uniform_debye<ValueFlavour>(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
+  complex_bessel::k_uniform_debye<complex_bessel::ValueFlavour>(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
 }
 
 void qel_bessel_k_uniform_airy(QelComplex z, double fnu, int kode, int mr, int n, QelComplex y[], int *nz,
                                double tol, double elim, double alim) {
-  complex_bessel::k_uniform_airy<ValueFlavour>(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
+  complex_bessel::k_uniform_airy<complex_bessel::ValueFlavour>(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
 }
 
 }  // namespace byval

@@ -4,7 +4,6 @@
 // the turning point z = nu, and the Airy-type parameters (phi, the Airy
 // argument, the exponent and the sums A and B) that stay valid through it.
 #include <cmath>
-#include <type_traits>
 
 #include "specfun/bessel_uniform_tables.h"
 #include "specfun/complex_bessel_flavour.h"
@@ -283,7 +282,7 @@ QelComplex scaled_airy(int fid, QelComplex z) {
   QelComplex ai = kZero;
   int nz = 0;
   int ifail = 1;
-  if constexpr (std::is_same_v<F, RefFlavour>) {
+  if constexpr (F::by_reference) {
     QelCodedError record = {};
     S17DGF(deriv, 1, &z, "S", 1, &ai, &nz, record, kCodedErrorLength, &ifail);
   } else {
@@ -305,31 +304,32 @@ template void airy_terms<ValueFlavour>(QelComplex, double, int, double, QelCompl
 
 }  // namespace complex_bessel
 
-using complex_bessel::RefFlavour;
-using complex_bessel::ValueFlavour;
-
 void qel_bessel_debye_terms(const QelComplex *z, const double *fnu, const int *ikflg, const int *ipmtr,
                             const double *tol, int *init, QelComplex *phi, QelComplex *zeta1, QelComplex *zeta2,
                             QelComplex *sum, QelComplex work[], const double *elim) {
-  complex_bessel::debye_terms<RefFlavour>(*z, *fnu, *ikflg, *ipmtr, *tol, init, phi, zeta1, zeta2, sum, work, *elim);
+  complex_bessel::debye_terms<complex_bessel::RefFlavour>(*z, *fnu, *ikflg, *ipmtr, *tol, init, phi, zeta1, zeta2, sum,
+                                                          work, *elim);
 }
 
 void qel_bessel_airy_terms(const QelComplex *z, const double *fnu, const int *ipmtr, const double *tol,
                            QelComplex *phi, QelComplex *arg, QelComplex *zeta1, QelComplex *zeta2, QelComplex *asum,
                            QelComplex *bsum, const double *elim) {
-  complex_bessel::airy_terms<RefFlavour>(*z, *fnu, *ipmtr, *tol, phi, arg, zeta1, zeta2, asum, bsum, *elim);
+  complex_bessel::airy_terms<complex_bessel::RefFlavour>(*z, *fnu, *ipmtr, *tol, phi, arg, zeta1, zeta2, asum, bsum,
+                                                         *elim);
 }
 
 namespace byval {
 
 void qel_bessel_debye_terms(QelComplex z, double fnu, int ikflg, int ipmtr, double tol, int *init, QelComplex *phi,
                             QelComplex *zeta1, QelComplex *zeta2, QelComplex *sum, QelComplex work[], double elim) {
-  complex_bessel::debye_terms<ValueFlavour>(z, fnu, ikflg, ipmtr, tol, init, phi, zeta1, zeta2, sum, work, elim);
+  complex_bessel::debye_terms<complex_bessel::ValueFlavour>(z, fnu, ikflg, ipmtr, tol, init, phi, zeta1, zeta2, sum,
+                                                            work, elim);
 }
 
 void qel_bessel_airy_terms(QelComplex z, double fnu, int ipmtr, double tol, QelComplex *phi, QelComplex *arg,
                            QelComplex *zeta1, QelComplex *zeta2, QelComplex *asum, QelComplex *bsum, double elim) {
-  complex_bessel::airy_terms<ValueFlavour>(z, fnu, ipmtr, tol, phi, arg, zeta1, zeta2, asum, bsum, elim);
+  complex_bessel::airy_terms<complex_bessel::ValueFlavour>(z, fnu, ipmtr, tol, phi, arg, zeta1, zeta2, asum, bsum,
+                                                           elim);
 }
 
 }  // namespace byval

@@ -14,7 +14,8 @@
 #include <complex>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
@@ -224,10 +225,7 @@ int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail) {
 
 extern "C" void s17alc(double a, int n, int mode, double rel, double x[], QelErrorRecord *fail) {
   using namespace qel;
-  if (x == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s17alc", "x");
-    return;
-  }
+  if (!qel_arrays_given(fail, "s17alc", {{x, "x"}})) return;
   int ifail = 1;
   byval::S17ALF(a, n, mode, rel, x, &ifail);
   if (fail != nullptr) fail->errnum = ifail;
@@ -235,18 +233,12 @@ extern "C" void s17alc(double a, int n, int mode, double rel, double x[], QelErr
     if (fail != nullptr) qel_report<QE_NOERROR>(fail, "s17alc");
     return;
   }
-  // The worker's order of checks.
-  if (!(a >= 0.0)) {
-    qel_report<QE_REAL>(fail, "s17alc", "a", a, "a >= 0.0");
-  } else if (a > 100000.0) {
-    qel_report<QE_REAL>(fail, "s17alc", "a", a, "a <= 100000.0");
-  } else if (n < 1) {
-    qel_report<QE_INT>(fail, "s17alc", "n", n, "n >= 1");
-  } else if (mode < 1 || mode > 4) {
-    qel_report<QE_INT>(fail, "s17alc", "mode", mode, "1 <= mode <= 4");
-  } else if (!(rel > 0.0)) {
-    qel_report<QE_REAL>(fail, "s17alc", "rel", rel, "rel > 0");
-  } else {
+  // The failure found again, in the worker's order of checks.
+  if (qel_check<QE_REAL>(a >= 0.0, fail, "s17alc", "a", a, "a >= 0.0") &&
+      qel_check<QE_REAL>(a <= 100000.0, fail, "s17alc", "a", a, "a <= 100000.0") &&
+      qel_check<QE_INT>(n >= 1, fail, "s17alc", "n", n, "n >= 1") &&
+      qel_check<QE_INT>(mode >= 1 && mode <= 4, fail, "s17alc", "mode", mode, "1 <= mode <= 4") &&
+      qel_check<QE_REAL>(rel > 0.0, fail, "s17alc", "rel", rel, "rel > 0")) {
     qel_report<QE_INTERNAL_ERROR>(fail, "s17alc");
   }
 }

@@ -10,10 +10,13 @@
 // finishes the evaluation.  Arguments near the ends of the double range are
 // scaled first so that neither the sums nor the square roots leave it.
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/flavour.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
@@ -37,26 +40,28 @@ constexpr double kFurtherThreshold = 0x1p-900;
 constexpr double kFurtherScale = 0x1p200;
 constexpr double kFurtherFactor = 0x1p100;
 
-// What distinguishes the two flavours of R_C.
-struct RcConstants {
-  double lo;    // arguments at most this are scaled up
-  double hi;    // arguments at least this are scaled down
-  double stop;  // the series is used once |s| is below this
-  double c3;    // 1/7
-  double c5;    // 9/22
+// What distinguishes the two flavours of R_C besides their machine
+// constants: the stopping test (the series is used once |s| is below
+// `stop`) and the series coefficients c3 = 1/7 and c5 = 9/22.
+struct RcValueFlavour : ValueFlavour {
+  static constexpr double stop = 0.0019;
+  static constexpr double c3 = 0.14285714285714282;
+  static constexpr double c5 = 0.40909090909090906;
 };
 
-RcConstants rc_by_value() {
-  return {16.0 * x02akc(), x02alc() / 16.0, 0.0019, 0.14285714285714282, 0.40909090909090906};
-}
-
-RcConstants rc_by_reference() {
-  return {16.0 * qel_safe_range(), qel_largest_real() / 16.0, 0.00092, 0.14285714285714285, 0.4090909090909091};
-}
+struct RcRefFlavour : RefFlavour {
+  static constexpr double stop = 0.00092;
+  static constexpr double c3 = 0.14285714285714285;
+  static constexpr double c5 = 0.4090909090909091;
+};
 
 // R_C(x, y) for x >= 0 and y != 0, both finite (the principal value for
 // y < 0).
-double rc_core(double x, double y, const RcConstants &c) {
+template <class F>
+double rc_core(double x, double y) {
+  // Arguments at most lo are scaled up, arguments at least hi down.
+  const double lo = 16.0 * F::safe();
+  const double hi = F::largest() / 16.0;
   double xs = x;
   double ys = y;
   double factor = 1.0;
@@ -65,7 +70,7 @@ double rc_core(double x, double y, const RcConstants &c) {
     ys = -y;
     factor = std::sqrt(x) / std::sqrt(x - y);
   }
-  if (xs <= c.lo && ys <= c.lo) {
+  if (xs <= lo && ys <= lo) {
     factor *= 4.0;
     xs *= 16.0;
     ys *= 16.0;
@@ -74,13 +79,13 @@ double rc_core(double x, double y, const RcConstants &c) {
       ys *= kFurtherScale;
       factor *= kFurtherFactor;
     }
-  } else if (xs >= c.hi || ys >= c.hi) {
+  } else if (xs >= hi || ys >= hi) {
     factor *= 0.25;
-    if (xs < c.lo) {
+    if (xs < lo) {
       // R_C(0, y) = R_C(y/64, y/32)/4 exactly; the tiny x is dropped.
       xs = ys / 64.0;
       ys = ys / 32.0;
-    } else if (ys < c.lo) {
+    } else if (ys < lo) {
       // For y much smaller than x, R_C(x/16, y/16) has the same asymptotic
       // value as this pair (x*y stays below 64 here).
       ys = std::sqrt(xs * ys) / 32.0;
@@ -95,12 +100,12 @@ double rc_core(double x, double y, const RcConstants &c) {
   for (int step = 0; step <= kMaxDuplications; ++step) {
     mu = (xs + 2.0 * ys) * 0.3333333333333333;
     s = (ys + mu) / mu - 2.0;
-    if (std::fabs(s) < c.stop) break;
+    if (std::fabs(s) < F::stop) break;
     const double lambda = 2.0 * std::sqrt(xs) * std::sqrt(ys) + ys;
     xs = (xs + lambda) * 0.25;
     ys = (ys + lambda) * 0.25;
   }
-  return factor * (1.0 + s * s * (0.3 + s * (c.c3 + s * (0.375 + s * c.c5)))) / std::sqrt(mu);
+  return factor * (1.0 + s * s * (0.3 + s * (F::c3 + s * (0.375 + s * F::c5)))) / std::sqrt(mu);
 }
 
 // R_F(x, y, z) for non-negative finite arguments of which at most one is 0.
@@ -180,15 +185,35 @@ double rf_core(double x, double y, double z) {
          std::sqrt(mu);
 }
 
-// A bound formatted for a message ("%7.2g" or "%7.1g").
-struct BoundText {
-  char text[32];
+// A sum of arguments as the checks name it: "x and y" must not sum to
+// ..., "x+y" = ...
+struct ArgumentSum {
+  const char *names;
+  const char *sum_name;
+  double sum;
 };
 
-BoundText bound_text(const char *format, double value) {
-  BoundText b{};
-  std::snprintf(b.text, sizeof b.text, format, value);
-  return b;
+// x, y and z are not negative (NaN is), else QE_REAL_ARG_LT naming the
+// first that is.
+bool arguments_not_negative(QelErrorRecord *fail, const char *routine, double x, double y, double z) {
+  return qel_real_at_least(fail, routine, "x", x, 0.0, "0") && qel_real_at_least(fail, routine, "y", y, 0.0, "0") &&
+         qel_real_at_least(fail, routine, "z", z, 0.0, "0");
+}
+
+// No sum is 0, else QE_REAL_ARG_EQ naming the first that is.
+bool sums_not_zero(QelErrorRecord *fail, const char *routine, std::initializer_list<ArgumentSum> sums) {
+  for (const ArgumentSum &p : sums)
+    if (!qel_check<QE_REAL_ARG_EQ>(p.sum != 0.0, fail, routine, p.names, "0", p.sum_name, p.sum)) return false;
+  return true;
+}
+
+// No sum is below `bound`, else QE_REAL_ARG_LT naming the first that is.
+bool sums_at_least(QelErrorRecord *fail, const char *routine, std::initializer_list<ArgumentSum> sums, double bound,
+                   const char *bound_text) {
+  for (const ArgumentSum &p : sums)
+    if (!qel_check<QE_REAL_ARG_LT>(p.sum >= bound, fail, routine, p.names, bound_text, p.sum_name, p.sum))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -215,7 +240,7 @@ double S21BAF(const double *x, const double *y, char *errbuf, int errbuf_len, in
   } else if (!(yv != 0.0) || std::isnan(yv)) {
     frame.fail<99998>();
   } else if (!std::isinf(xv) && !std::isinf(yv)) {
-    result = rc_core(xv, yv, rc_by_reference());
+    result = rc_core<RcRefFlavour>(xv, yv);
   }
   // An infinite argument gives the limit 0.
   frame.finish(ifail);
@@ -229,17 +254,13 @@ double S21BAF(const double *x, const double *y, char *errbuf, int errbuf_len, in
 
 extern "C" double s21bac(double x, double y, QelErrorRecord *fail) {
   using namespace qel;
-  if (!(x >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, "s21bac", "x", "0", "x", x);
-    return 0.0;
-  }
-  if (!(y != 0.0) || std::isnan(y)) {
-    qel_report<QE_REAL_ARG_EQ>(fail, "s21bac", "y", "0", "y", y);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!qel_real_at_least(fail, "s21bac", "x", x, 0.0, "0") ||
+      !qel_check<QE_REAL_ARG_EQ>(y != 0.0 && !std::isnan(y), fail, "s21bac", "y", "0", "y", y)) {
+    return 0.0;
+  }
   // R_C vanishes as either argument grows without bound.
-  const double result = (std::isinf(x) || std::isinf(y)) ? 0.0 : rc_core(x, y, rc_by_value());
+  const double result = (std::isinf(x) || std::isinf(y)) ? 0.0 : rc_core<RcValueFlavour>(x, y);
   qel_report_success("s21bac", fail);
   return result;
 }
@@ -247,28 +268,13 @@ extern "C" double s21bac(double x, double y, QelErrorRecord *fail) {
 extern "C" double s21bbc(double x, double y, double z, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
-  const double args[3] = {x, y, z};
-  const char *names[3] = {"x", "y", "z"};
-  for (int i = 0; i < 3; ++i) {
-    if (!(args[i] >= 0.0)) {
-      qel_report<QE_REAL_ARG_LT>(fail, "s21bbc", names[i], "0", names[i], args[i]);
-      return 0.0;
-    }
-  }
-  struct Pair {
-    const char *names;
-    const char *sum_name;
-    double sum;
-  };
-  const Pair pairs[4] = {{"x and y", "x+y", x + y},
-                         {"x and z", "x+z", x + z},
-                         {"y and z", "y+z", y + z},
-                         {"x, y and z", "x+y+z", x + y + z}};
-  for (const Pair &p : pairs) {
-    if (p.sum == 0.0) {
-      qel_report<QE_REAL_ARG_EQ>(fail, "s21bbc", p.names, "0", p.sum_name, p.sum);
-      return 0.0;
-    }
+  if (!arguments_not_negative(fail, "s21bbc", x, y, z) ||
+      !sums_not_zero(fail, "s21bbc",
+                     {{"x and y", "x+y", x + y},
+                      {"x and z", "x+z", x + z},
+                      {"y and z", "y+z", y + z},
+                      {"x, y and z", "x+y+z", x + y + z}})) {
+    return 0.0;
   }
   // R_F vanishes as any argument grows without bound.
   const double result = (std::isinf(x) || std::isinf(y) || std::isinf(z)) ? 0.0 : rf_core(x, y, z);
@@ -278,39 +284,29 @@ extern "C" double s21bbc(double x, double y, double z, QelErrorRecord *fail) {
 
 extern "C" double s21bcc(double x, double y, double z, QelErrorRecord *fail) {
   using namespace qel;
+  constexpr const char *kName = "s21bcc";
   qel_clear_record(fail);
   const double lolim = 2.0 * std::pow(x02akc(), 0.66667);
   const double uplim = std::pow(0.00026 / x02akc(), 0.66667);
-  if (!(x >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, "s21bcc", "x", "0", "x", x);
+  if (!qel_real_at_least(fail, kName, "x", x, 0.0, "0") || !qel_real_at_least(fail, kName, "y", y, 0.0, "0") ||
+      !sums_not_zero(fail, kName, {{"x and y", "x+y", x + y}}) || !qel_real_above(fail, kName, "z", z, 0.0, "0")) {
     return 0.0;
   }
-  if (!(y >= 0.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, "s21bcc", "y", "0", "y", y);
-    return 0.0;
-  }
-  if (x + y == 0.0) {
-    qel_report<QE_REAL_ARG_EQ>(fail, "s21bcc", "x and y", "0", "x+y", x + y);
-    return 0.0;
-  }
-  if (!(z > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s21bcc", "z", "0", "z", z);
-    return 0.0;
-  }
+  // The range checks format their bound only when one fails.
   if (std::fmin(x + y, z) < lolim) {
-    const BoundText b = bound_text("%7.2g", lolim);
-    if (z < lolim) {
-      qel_report<QE_REAL_ARG_LT>(fail, "s21bcc", "z", b.text, "z", z);
-    } else {
-      qel_report<QE_REAL_ARG_LT>(fail, "s21bcc", "x and y", b.text, "x+y", x + y);
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%7.2g", lolim);
+    if (qel_real_at_least(fail, kName, "z", z, lolim, bound)) {
+      sums_at_least(fail, kName, {{"x and y", "x+y", x + y}}, lolim, bound);
     }
     return 0.0;
   }
   if (std::fmax(std::fmax(x, y), z) >= uplim) {
-    const BoundText b = bound_text("%7.2g", uplim);
-    const char *name = x >= uplim ? "x" : (y >= uplim ? "y" : "z");
-    const double value = x >= uplim ? x : (y >= uplim ? y : z);
-    qel_report<QE_REAL_ARG_GE>(fail, "s21bcc", name, b.text, name, value);
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%7.2g", uplim);
+    if (qel_real_below(fail, kName, "x", x, uplim, bound) && qel_real_below(fail, kName, "y", y, uplim, bound)) {
+      qel_real_below(fail, kName, "z", z, uplim, bound);
+    }
     return 0.0;
   }
 
@@ -359,56 +355,30 @@ extern "C" double s21bcc(double x, double y, double z, QelErrorRecord *fail) {
 
 extern "C" double s21bdc(double x, double y, double z, double r, QelErrorRecord *fail) {
   using namespace qel;
+  constexpr const char *kName = "s21bdc";
   qel_clear_record(fail);
   const double lolim = std::pow(x02akc(), 0.33333);
   const double uplim = 0.39599999999999996 * std::pow(1.0 / x02akc(), 0.33333);
-  const char *names[3] = {"x", "y", "z"};
-  const double args[3] = {x, y, z};
-  for (int i = 0; i < 3; ++i) {
-    if (!(args[i] >= 0.0)) {
-      qel_report<QE_REAL_ARG_LT>(fail, "s21bdc", names[i], "0", names[i], args[i]);
-      return 0.0;
-    }
-  }
-  struct Pair {
-    const char *names;
-    const char *sum_name;
-    double sum;
-  };
-  const Pair pairs[3] = {{"x and y", "x+y", x + y}, {"y and z", "y+z", y + z}, {"z and x", "z+x", x + z}};
-  for (const Pair &p : pairs) {
-    if (p.sum == 0.0) {
-      qel_report<QE_REAL_ARG_EQ>(fail, "s21bdc", p.names, "0", p.sum_name, p.sum);
-      return 0.0;
-    }
-  }
-  if (!(r != 0.0) || std::isnan(r)) {
-    qel_report<QE_REAL_ARG_EQ>(fail, "s21bdc", "r", "0", "r", r);
+  const std::initializer_list<ArgumentSum> pairs = {
+      {"x and y", "x+y", x + y}, {"y and z", "y+z", y + z}, {"z and x", "z+x", x + z}};
+  if (!arguments_not_negative(fail, kName, x, y, z) || !sums_not_zero(fail, kName, pairs) ||
+      !qel_check<QE_REAL_ARG_EQ>(r != 0.0 && !std::isnan(r), fail, kName, "r", "0", "r", r)) {
     return 0.0;
   }
   const double ar = std::fabs(r);
+  // The range checks format their bound only when one fails.
   if (std::fmin(std::fmin(x + y, y + z), std::fmin(x + z, ar)) < lolim) {
-    const BoundText b = bound_text("%7.1g", lolim);
-    bool named = false;
-    for (const Pair &p : pairs) {
-      if (p.sum < lolim) {
-        qel_report<QE_REAL_ARG_LT>(fail, "s21bdc", p.names, b.text, p.sum_name, p.sum);
-        named = true;
-        break;
-      }
-    }
-    if (!named) qel_report<QE_REAL_ARG_LT>(fail, "s21bdc", "|r|", b.text, "|r|", ar);
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%7.1g", lolim);
+    if (sums_at_least(fail, kName, pairs, lolim, bound)) qel_real_at_least(fail, kName, "|r|", ar, lolim, bound);
     return 0.0;
   }
   if (std::fmax(std::fmax(x, y), std::fmax(z, ar)) > uplim) {
-    const BoundText b = bound_text("%7.1g", uplim);
-    const char *all_names[4] = {"x", "y", "z", "|r|"};
-    const double all[4] = {x, y, z, ar};
-    for (int i = 0; i < 4; ++i) {
-      if (all[i] > uplim) {
-        qel_report<QE_REAL_ARG_GT>(fail, "s21bdc", all_names[i], b.text, all_names[i], all[i]);
-        break;
-      }
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%7.1g", uplim);
+    if (qel_real_at_most(fail, kName, "x", x, uplim, bound) && qel_real_at_most(fail, kName, "y", y, uplim, bound) &&
+        qel_real_at_most(fail, kName, "z", z, uplim, bound)) {
+      qel_real_at_most(fail, kName, "|r|", ar, uplim, bound);
     }
     return 0.0;
   }

@@ -180,6 +180,39 @@ constexpr ValueWorkerFailure kS17dgfValueFailures[] = {
     {2, " ** No computation because real(ZTA) too large, where ZTA = (2/3)*Z**(3/2)."},
 };
 
+using S17dgf = TwinFrames<kS17dgfFailures, kS17dgfValueFailures>;
+
+// S17DGF in either flavour, its failures raised on the flavour's frame.
+template <class F, class Frame>
+void s17dgf_body(Frame &frame, const char *deriv, QelComplex z, const char *scal, QelComplex *ai, int *nz) {
+  *nz = 0;
+  const int fid = deriv_choice(deriv[0]);
+  const int kode = scale_choice(scal[0]);
+  if (fid < 0) {
+    fail_row_letter<0>(frame, deriv[0]);
+  } else if (kode < 0) {
+    fail_row_letter<1>(frame, scal[0]);
+  } else {
+    const AiryOutcome out = airy_ai<F>(z, fid, kode, ai, nz);
+    switch (out.ifail) {
+      case 2:
+        fail_row<5>(frame);
+        break;
+      case 3:
+        fail_row<3>(frame, out.value, out.bound);
+        break;
+      case 4:
+        fail_row<2>(frame, out.value, out.bound);
+        break;
+      case 5:
+        fail_row<4>(frame);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace complex_bessel
 
@@ -227,33 +260,8 @@ void S17DGF(const char *deriv, int deriv_len, const QelComplex *z, const char *s
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
   qel_check_char_length(deriv_len, 1);
   qel_check_char_length(scal_len, 1);
-  RefWorkerFrame<kS17dgfFailures> frame("S17DGF", errbuf, errbuf_len);
-  *nz = 0;
-  const int fid = complex_bessel::deriv_choice(deriv[0]);
-  const int kode = complex_bessel::scale_choice(scal[0]);
-  if (fid < 0) {
-    frame.fail<99999>(deriv[0]);
-  } else if (kode < 0) {
-    frame.fail<99998>(scal[0]);
-  } else {
-    const complex_bessel::AiryOutcome out = complex_bessel::airy_ai<complex_bessel::RefFlavour>(*z, fid, kode, ai, nz);
-    switch (out.ifail) {
-      case 2:
-        frame.fail<99994>();
-        break;
-      case 3:
-        frame.fail<99996>(out.value, out.bound);
-        break;
-      case 4:
-        frame.fail<99997>(out.value, out.bound);
-        break;
-      case 5:
-        frame.fail<99995>();
-        break;
-      default:
-        break;
-    }
-  }
+  complex_bessel::S17dgf::Ref frame("S17DGF", errbuf, errbuf_len);
+  complex_bessel::s17dgf_body<complex_bessel::RefFlavour>(frame, deriv, *z, scal, ai, nz);
   frame.finish(ifail);
 }
 
@@ -268,34 +276,8 @@ int S17DGF(const char *deriv, QelComplex z, const char *scal, QelComplex *ai, in
            int scal_len) {
   (void)deriv_len;
   (void)scal_len;
-  ValueWorkerFrame<complex_bessel::kS17dgfValueFailures> frame("S17DGF");
-  *nz = 0;
-  const int fid = complex_bessel::deriv_choice(deriv[0]);
-  const int kode = complex_bessel::scale_choice(scal[0]);
-  if (fid < 0) {
-    frame.fail<0>(deriv);
-  } else if (kode < 0) {
-    frame.fail<1>(scal);
-  } else {
-    const complex_bessel::AiryOutcome out =
-        complex_bessel::airy_ai<complex_bessel::ValueFlavour>(z, fid, kode, ai, nz);
-    switch (out.ifail) {
-      case 2:
-        frame.fail<5>();
-        break;
-      case 3:
-        frame.fail<3>(out.value, out.bound);
-        break;
-      case 4:
-        frame.fail<2>(out.value, out.bound);
-        break;
-      case 5:
-        frame.fail<4>();
-        break;
-      default:
-        break;
-    }
-  }
+  complex_bessel::S17dgf::Value frame("S17DGF");
+  complex_bessel::s17dgf_body<complex_bessel::ValueFlavour>(frame, deriv, z, scal, ai, nz);
   *ifail = frame.finish(*ifail);
   return *ifail;
 }

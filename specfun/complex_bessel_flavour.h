@@ -17,7 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "specfun/complex_arith.h"
 #include "specfun/complex_bessel.h"
@@ -44,12 +45,9 @@ inline constexpr double kHalfPi = 1.5707963267948966;
 
 // The by-reference flavour: the by-reference machine constants, the _f
 // complex helpers, S01EAF by reference and S14ABF with IFAIL 0.
-struct RefFlavour {
-  static double precision() { return qel_machine_precision(); }
-  static double safe() { return qel_safe_range(); }
+struct RefFlavour : qel::RefFlavour {
   // The separate copy of the safe minimum that the Miller routine reads.
   static double safe_miller() { return qel_safe_range_2(); }
-  static double largest() { return qel_largest_real(); }
   static double max_trig() {
     const int ignored = 0;
     return qel_max_trig_arg(&ignored);
@@ -89,11 +87,8 @@ struct RefFlavour {
 // The by-value flavour: x02ajc, x02akc, x02alc, 2^64 and integer constants
 // fixed at the values of the by-reference set, the by-value complex
 // helpers, S01EAF by value and s14abc with a silent local record.
-struct ValueFlavour {
-  static double precision() { return x02ajc(); }
-  static double safe() { return x02akc(); }
+struct ValueFlavour : qel::ValueFlavour {
   static double safe_miller() { return x02akc(); }
-  static double largest() { return x02alc(); }
   static double max_trig() { return qel_largest_trig_arg(); }
   static double half_max_integer() { return 1073741823.5; }
   static int exponent_range() { return 1021; }

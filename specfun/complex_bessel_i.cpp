@@ -478,49 +478,46 @@ QEL_INSTANTIATE(ValueFlavour)
 
 }  // namespace complex_bessel
 
-using complex_bessel::RefFlavour;
-using complex_bessel::ValueFlavour;
-
 void qel_bessel_i_series(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
                          int *nz, const double *tol, const double *elim, const double *alim) {
-  complex_bessel::i_series<RefFlavour>(*z, *fnu, *kode, *n, y, nz, *tol, *elim, *alim);
+  complex_bessel::i_series<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, *tol, *elim, *alim);
 }
 void qel_bessel_i_asymptotic(const QelComplex *z, const double *fnu, const int *kode, const int *n,
                              QelComplex y[], int *nz, const double *rl, const double *tol, const double *elim,
                              const double *alim) {
-  complex_bessel::i_asymptotic<RefFlavour>(*z, *fnu, *kode, *n, y, nz, *rl, *tol, *elim, *alim);
+  complex_bessel::i_asymptotic<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, *rl, *tol, *elim, *alim);
 }
 void qel_bessel_i_miller(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
                          int *nz, const double *tol) {
-  complex_bessel::i_miller<RefFlavour>(*z, *fnu, *kode, *n, y, nz, *tol);
+  complex_bessel::i_miller<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, *tol);
 }
 void qel_bessel_i_wronskian(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
                             int *nz, QelComplex cw[], const double *tol, const double *elim, const double *alim) {
-  complex_bessel::i_wronskian<RefFlavour>(*z, *fnu, *kode, *n, y, nz, cw, *tol, *elim, *alim);
+  complex_bessel::i_wronskian<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, cw, *tol, *elim, *alim);
 }
 int qel_bessel_i_ratios(const QelComplex *z, const double *fnu, const int *n, QelComplex cy[], const double *tol) {
-  return complex_bessel::i_ratios<RefFlavour>(*z, *fnu, *n, cy, *tol);
+  return complex_bessel::i_ratios<complex_bessel::RefFlavour>(*z, *fnu, *n, cy, *tol);
 }
 
 namespace byval {
 
 void qel_bessel_i_series(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, double tol,
                          double elim, double alim) {
-  complex_bessel::i_series<ValueFlavour>(z, fnu, kode, n, y, nz, tol, elim, alim);
+  complex_bessel::i_series<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, tol, elim, alim);
 }
 void qel_bessel_i_asymptotic(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, double rl,
                              double tol, double elim, double alim) {
-  complex_bessel::i_asymptotic<ValueFlavour>(z, fnu, kode, n, y, nz, rl, tol, elim, alim);
+  complex_bessel::i_asymptotic<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, rl, tol, elim, alim);
 }
 void qel_bessel_i_miller(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, double tol) {
-  complex_bessel::i_miller<ValueFlavour>(z, fnu, kode, n, y, nz, tol);
+  complex_bessel::i_miller<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, tol);
 }
 void qel_bessel_i_wronskian(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, QelComplex cw[],
                             double tol, double elim, double alim) {
-  complex_bessel::i_wronskian<ValueFlavour>(z, fnu, kode, n, y, nz, cw, tol, elim, alim);
+  complex_bessel::i_wronskian<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, cw, tol, elim, alim);
 }
 int qel_bessel_i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol) {
-  return complex_bessel::i_ratios<ValueFlavour>(z, fnu, n, cy, tol);
+  return complex_bessel::i_ratios<complex_bessel::ValueFlavour>(z, fnu, n, cy, tol);
 }
 
 }  // namespace byval

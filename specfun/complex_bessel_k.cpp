@@ -503,17 +503,14 @@ template void k_rescale<ValueFlavour>(QelComplex, double, int, QelComplex[], int
 
 }  // namespace complex_bessel
 
-using complex_bessel::RefFlavour;
-using complex_bessel::ValueFlavour;
-
 void qel_bessel_k_right_half(const QelComplex *z, const double *fnu, const int *kode, const int *n, QelComplex y[],
                              int *nz, const double *tol, const double *elim, const double *alim) {
-  complex_bessel::k_right_half<RefFlavour>(*z, *fnu, *kode, *n, y, nz, *tol, *elim, *alim);
+  complex_bessel::k_right_half<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, *tol, *elim, *alim);
 }
 
 void qel_bessel_k_rescale(const QelComplex *zr, const double *fnu, const int *n, QelComplex y[], int *nz,
                           const QelComplex *rz, const double *ascle, const double *tol, const double *elim) {
-  complex_bessel::k_rescale<RefFlavour>(*zr, *fnu, *n, y, nz, *rz, *ascle, *tol, *elim);
+  complex_bessel::k_rescale<complex_bessel::RefFlavour>(*zr, *fnu, *n, y, nz, *rz, *ascle, *tol, *elim);
 }
 
 void qel_complex_sinh_cosh(const QelComplex *z, QelComplex *shz, QelComplex *chz) {
@@ -524,12 +521,12 @@ namespace byval {
 
 void qel_bessel_k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, double tol,
                              double elim, double alim) {
-  complex_bessel::k_right_half<ValueFlavour>(z, fnu, kode, n, y, nz, tol, elim, alim);
+  complex_bessel::k_right_half<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, tol, elim, alim);
 }
 
 void qel_bessel_k_rescale(QelComplex zr, double fnu, int n, QelComplex y[], int *nz, QelComplex rz, double ascle,
                           double tol, double elim) {
-  complex_bessel::k_rescale<ValueFlavour>(zr, fnu, n, y, nz, rz, ascle, tol, elim);
+  complex_bessel::k_rescale<complex_bessel::ValueFlavour>(zr, fnu, n, y, nz, rz, ascle, tol, elim);
 }
 
 void qel_complex_sinh_cosh(QelComplex z, QelComplex *shz, QelComplex *chz) {

@@ -366,66 +366,8 @@ struct Args {
   double fnu;
   int n;
   int m;
-  char letter;
+  const char *scal;
 };
-
-// S17DLF's report.
-void report_s17dlf(RefWorkerFrame<kS17dlfFailures> &frame, Event e, double a, double b, const Args &x) {
-  switch (e) {
-    case Event::kZeroZ: frame.fail<99999>(); break;
-    case Event::kNegativeOrder: frame.fail<99998>(x.fnu); break;
-    case Event::kScale: frame.fail<99997>(x.letter); break;
-    case Event::kCount: frame.fail<99996>(x.n); break;
-    case Event::kKind: frame.fail<99995>(x.m); break;
-    case Event::kAzBound: frame.fail<99988>(a, b); break;
-    case Event::kFnBound: frame.fail<99989>(a, b); break;
-    case Event::kAzLoss: frame.fail<99994>(a, b); break;
-    case Event::kFnLoss: frame.fail<99993>(a, b); break;
-    case Event::kFnLarge: frame.fail<99991>(a); break;
-    case Event::kAzSmall: frame.fail<99990>(a, b); break;
-    case Event::kImLarge:
-    case Event::kTermination: frame.fail<99992>(); break;
-    case Event::kNone: break;
-  }
-}
-
-void report_s18dcf(RefWorkerFrame<kS18dcfFailures> &frame, Event e, double a, double b, const Args &x) {
-  switch (e) {
-    case Event::kZeroZ: frame.fail<99999>(); break;
-    case Event::kNegativeOrder: frame.fail<99998>(x.fnu); break;
-    case Event::kScale: frame.fail<99997>(x.letter); break;
-    case Event::kCount: frame.fail<99996>(x.n); break;
-    case Event::kAzBound: frame.fail<99989>(a, b); break;
-    case Event::kFnBound: frame.fail<99990>(a, b); break;
-    case Event::kAzLoss: frame.fail<99995>(a, b); break;
-    case Event::kFnLoss: frame.fail<99994>(a, b); break;
-    case Event::kFnLarge: frame.fail<99992>(a); break;
-    case Event::kAzSmall: frame.fail<99991>(a, b); break;
-    case Event::kKind:
-    case Event::kImLarge:
-    case Event::kTermination: frame.fail<99993>(); break;
-    case Event::kNone: break;
-  }
-}
-
-void report_s17def(RefWorkerFrame<kS17defFailures> &frame, Event e, double a, double b, const Args &x) {
-  switch (e) {
-    case Event::kNegativeOrder: frame.fail<99999>(x.fnu); break;
-    case Event::kScale: frame.fail<99998>(x.letter); break;
-    case Event::kCount: frame.fail<99997>(x.n); break;
-    case Event::kAzBound: frame.fail<99991>(a, b); break;
-    case Event::kFnBound: frame.fail<99992>(a, b); break;
-    case Event::kAzLoss: frame.fail<99996>(a, b); break;
-    case Event::kFnLoss: frame.fail<99995>(a, b); break;
-    case Event::kImLarge: frame.fail<99993>(a, b); break;
-    case Event::kZeroZ:
-    case Event::kKind:
-    case Event::kFnLarge:
-    case Event::kAzSmall:
-    case Event::kTermination: frame.fail<99994>(); break;
-    case Event::kNone: break;
-  }
-}
 
 // The by-value texts.
 constexpr ValueWorkerFailure kS17dlfValueFailures[] = {
@@ -465,42 +407,66 @@ constexpr ValueWorkerFailure kS17dcfValueFailures[] = {
     {6, nullptr},
 };
 
-void report_value_s17dlf(ValueWorkerFrame<kS17dlfValueFailures> &frame, Event e, double a, double b, double fnu,
-                         int n, int m, const char *scal) {
+using S17dlf = TwinFrames<kS17dlfFailures, kS17dlfValueFailures>;
+using S17def = TwinFrames<kS17defFailures, kS17defValueFailures>;
+
+// S17DLF's report in either flavour, by row position.
+template <class F, class Frame>
+void report_s17dlf(Frame &frame, Event e, double a, double b, const Args &x) {
   switch (e) {
-    case Event::kZeroZ: frame.fail<0>(); break;
-    case Event::kNegativeOrder: frame.fail<1>(fnu); break;
-    case Event::kScale: frame.fail<2>(scal); break;
-    case Event::kCount: frame.fail<3>(n); break;
-    case Event::kKind: frame.fail<4>(m); break;
-    case Event::kAzBound: frame.fail<5>(a, b); break;
-    case Event::kFnBound: frame.fail<6>(a, b); break;
-    case Event::kAzLoss: frame.fail<7>(a, b); break;
-    case Event::kFnLoss: frame.fail<8>(a, b); break;
-    case Event::kFnLarge: frame.fail<9>(a); break;
-    case Event::kAzSmall: frame.fail<10>(a, b); break;
+    case Event::kZeroZ: fail_row<0>(frame); break;
+    case Event::kNegativeOrder: fail_row<1>(frame, x.fnu); break;
+    case Event::kScale: fail_row_letter<2>(frame, x.scal[0]); break;
+    case Event::kCount: fail_row<3>(frame, x.n); break;
+    case Event::kKind: fail_row<4>(frame, x.m); break;
+    case Event::kAzBound: fail_row<5>(frame, a, b); break;
+    case Event::kFnBound: fail_row<6>(frame, a, b); break;
+    case Event::kAzLoss: fail_row<7>(frame, a, b); break;
+    case Event::kFnLoss: fail_row<8>(frame, a, b); break;
+    case Event::kFnLarge: fail_row<9>(frame, a); break;
+    case Event::kAzSmall: fail_row<10>(frame, a, b); break;
     case Event::kImLarge:
-    case Event::kTermination: frame.fail<11>(); break;
+    case Event::kTermination: fail_row<11>(frame); break;
     case Event::kNone: break;
   }
 }
 
-void report_value_s17def(ValueWorkerFrame<kS17defValueFailures> &frame, Event e, double a, double b, double fnu,
-                         int n, const char *scal) {
+void report_s18dcf(RefWorkerFrame<kS18dcfFailures> &frame, Event e, double a, double b, const Args &x) {
   switch (e) {
-    case Event::kNegativeOrder: frame.fail<0>(fnu); break;
-    case Event::kScale: frame.fail<1>(scal); break;
-    case Event::kCount: frame.fail<2>(n); break;
-    case Event::kAzBound: frame.fail<3>(a, b); break;
-    case Event::kFnBound: frame.fail<4>(a, b); break;
-    case Event::kAzLoss: frame.fail<5>(a, b); break;
-    case Event::kFnLoss: frame.fail<6>(a, b); break;
-    case Event::kImLarge: frame.fail<7>(a, b); break;
+    case Event::kZeroZ: frame.fail<99999>(); break;
+    case Event::kNegativeOrder: frame.fail<99998>(x.fnu); break;
+    case Event::kScale: frame.fail<99997>(x.scal[0]); break;
+    case Event::kCount: frame.fail<99996>(x.n); break;
+    case Event::kAzBound: frame.fail<99989>(a, b); break;
+    case Event::kFnBound: frame.fail<99990>(a, b); break;
+    case Event::kAzLoss: frame.fail<99995>(a, b); break;
+    case Event::kFnLoss: frame.fail<99994>(a, b); break;
+    case Event::kFnLarge: frame.fail<99992>(a); break;
+    case Event::kAzSmall: frame.fail<99991>(a, b); break;
+    case Event::kKind:
+    case Event::kImLarge:
+    case Event::kTermination: frame.fail<99993>(); break;
+    case Event::kNone: break;
+  }
+}
+
+// S17DEF's report in either flavour, by row position.
+template <class F, class Frame>
+void report_s17def(Frame &frame, Event e, double a, double b, const Args &x) {
+  switch (e) {
+    case Event::kNegativeOrder: fail_row<0>(frame, x.fnu); break;
+    case Event::kScale: fail_row_letter<1>(frame, x.scal[0]); break;
+    case Event::kCount: fail_row<2>(frame, x.n); break;
+    case Event::kAzBound: fail_row<3>(frame, a, b); break;
+    case Event::kFnBound: fail_row<4>(frame, a, b); break;
+    case Event::kAzLoss: fail_row<5>(frame, a, b); break;
+    case Event::kFnLoss: fail_row<6>(frame, a, b); break;
+    case Event::kImLarge: fail_row<7>(frame, a, b); break;
     case Event::kZeroZ:
     case Event::kKind:
     case Event::kFnLarge:
     case Event::kAzSmall:
-    case Event::kTermination: frame.fail<8>(); break;
+    case Event::kTermination: fail_row<8>(frame); break;
     case Event::kNone: break;
   }
 }
@@ -534,16 +500,17 @@ void run_ref_worker(const char *name, int scal_len, char *errbuf, int errbuf_len
 using complex_bessel::Args;
 using complex_bessel::Event;
 using complex_bessel::Outcome;
-using complex_bessel::RefFlavour;
-using complex_bessel::ValueFlavour;
 
 void S17DLF(const int *m, const double *fnu, const QelComplex *z, const int *n, const char *scal, int scal_len,
             QelComplex cy[], int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS17dlfFailures>(
       "S17DLF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::hankel<RefFlavour>(*m, *fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
+      [&] {
+        return complex_bessel::hankel<complex_bessel::RefFlavour>(*m, *fnu, *z, *n,
+                                                                  complex_bessel::scale_choice(scal[0]), cy, nz);
+      },
       [&](auto &frame, Event e, double a, double b) {
-        complex_bessel::report_s17dlf(frame, e, a, b, Args{*fnu, *n, *m, scal[0]});
+        complex_bessel::report_s17dlf<complex_bessel::RefFlavour>(frame, e, a, b, Args{*fnu, *n, *m, scal});
       });
 }
 
@@ -551,9 +518,12 @@ void S18DCF(const double *fnu, const QelComplex *z, const int *n, const char *sc
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS18dcfFailures>(
       "S18DCF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::k_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
+      [&] {
+        return complex_bessel::k_bessel<complex_bessel::RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]),
+                                                                    cy, nz);
+      },
       [&](auto &frame, Event e, double a, double b) {
-        complex_bessel::report_s18dcf(frame, e, a, b, Args{*fnu, *n, 0, scal[0]});
+        complex_bessel::report_s18dcf(frame, e, a, b, Args{*fnu, *n, 0, scal});
       });
 }
 
@@ -561,9 +531,12 @@ void S17DEF(const double *fnu, const QelComplex *z, const int *n, const char *sc
             int *nz, char *errbuf, int errbuf_len, int *ifail) {
   complex_bessel::run_ref_worker<kS17defFailures>(
       "S17DEF", scal_len, errbuf, errbuf_len, ifail,
-      [&] { return complex_bessel::j_bessel<RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]), cy, nz); },
+      [&] {
+        return complex_bessel::j_bessel<complex_bessel::RefFlavour>(*fnu, *z, *n, complex_bessel::scale_choice(scal[0]),
+                                                                    cy, nz);
+      },
       [&](auto &frame, Event e, double a, double b) {
-        complex_bessel::report_s17def(frame, e, a, b, Args{*fnu, *n, 0, scal[0]});
+        complex_bessel::report_s17def<complex_bessel::RefFlavour>(frame, e, a, b, Args{*fnu, *n, 0, scal});
       });
 }
 
@@ -576,21 +549,22 @@ void S17DCF(const double *fnu, const QelComplex *z, const int *n, const char *sc
   if (check != Event::kNone) {
     // Its own checks have the message numbers of the Hankel worker's.
     RefWorkerFrame<kS17dlfFailures> frame("S17DCF", errbuf, errbuf_len);
-    complex_bessel::report_s17dlf(frame, check, 0.0, 0.0, Args{*fnu, *n, 0, scal[0]});
+    complex_bessel::report_s17dlf<complex_bessel::RefFlavour>(frame, check, 0.0, 0.0, Args{*fnu, *n, 0, scal});
     frame.finish(ifail);
     return;
   }
   // The Hankel calls report silently to a silent caller and print for any
   // other; their record is the one handed back.
   const int inner = *ifail == 1 ? 1 : -13;
-  const int ierror = complex_bessel::y_by_hankel<RefFlavour>(
+  const int ierror = complex_bessel::y_by_hankel<complex_bessel::RefFlavour>(
       *z, *n, kode, cy, cwrk, nz, [&](int m, QelComplex out[], int *nzm) {
         int f = inner;
         S17DLF(&m, fnu, z, n, scal, scal_len, out, nzm, errbuf, errbuf_len, &f);
         return f;
       });
-  const int nrec = 0;
-  *ifail = qel_error_exit_f(ifail, &ierror, "S17DCF", 6, &nrec, nullptr, 0);
+  // The failure number of a Hankel call passes on as S17DCF's own, with
+  // no message records of its own.
+  *ifail = qel_silent_exit_f("S17DCF", ierror, *ifail);
 }
 
 namespace byval {
@@ -598,10 +572,11 @@ namespace byval {
 int S17DLF(int m, double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail,
            int scal_len) {
   (void)scal_len;
-  ValueWorkerFrame<complex_bessel::kS17dlfValueFailures> frame("S17DLF");
-  const Outcome out = complex_bessel::hankel<ValueFlavour>(m, fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
+  complex_bessel::S17dlf::Value frame("S17DLF");
+  const Outcome out =
+      complex_bessel::hankel<complex_bessel::ValueFlavour>(m, fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
   complex_bessel::report_outcome(out, [&](Event e, double a, double b) {
-    complex_bessel::report_value_s17dlf(frame, e, a, b, fnu, n, m, scal);
+    complex_bessel::report_s17dlf<complex_bessel::ValueFlavour>(frame, e, a, b, Args{fnu, n, m, scal});
   });
   *ifail = frame.finish(*ifail);
   return *ifail;
@@ -609,10 +584,11 @@ int S17DLF(int m, double fnu, QelComplex z, int n, const char *scal, QelComplex 
 
 int S17DEF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, int *nz, int *ifail, int scal_len) {
   (void)scal_len;
-  ValueWorkerFrame<complex_bessel::kS17defValueFailures> frame("S17DEF");
-  const Outcome out = complex_bessel::j_bessel<ValueFlavour>(fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
+  complex_bessel::S17def::Value frame("S17DEF");
+  const Outcome out =
+      complex_bessel::j_bessel<complex_bessel::ValueFlavour>(fnu, z, n, complex_bessel::scale_choice(scal[0]), cy, nz);
   complex_bessel::report_outcome(out, [&](Event e, double a, double b) {
-    complex_bessel::report_value_s17def(frame, e, a, b, fnu, n, scal);
+    complex_bessel::report_s17def<complex_bessel::ValueFlavour>(frame, e, a, b, Args{fnu, n, 0, scal});
   });
   *ifail = frame.finish(*ifail);
   return *ifail;
@@ -630,7 +606,7 @@ int S17DCF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, in
     case Event::kCount: frame.fail<3>(n); break;
     default: {
       const int inner = *ifail == 1 ? 1 : -13;
-      frame.fail_numbered<4>(complex_bessel::y_by_hankel<ValueFlavour>(
+      frame.fail_numbered<4>(complex_bessel::y_by_hankel<complex_bessel::ValueFlavour>(
           z, n, kode, cy, cwrk, nz, [&](int m, QelComplex out[], int *nzm) {
             int f = inner;
             return S17DLF(m, fnu, z, n, scal, out, nzm, &f, scal_len);

@@ -8,7 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/complex_arith.h"
 #include "specfun/internal.h"
@@ -200,11 +201,9 @@ QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 
 extern "C" QelComplex s15ddc(QelComplex z, QelErrorRecord *fail) {
   using namespace qel;
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const QelComplex result = S15DDF(&z, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kS15ddfFailures>(fail, "s15ddc", ifail, errbuf);
-  qel_report_success("s15ddc", fail);
+  QelComplex result = {0.0, 0.0};
+  qel_public_routine<kS15ddfFailures>("s15ddc", fail, {}, [&](char *errbuf, int *ifail) {
+    result = S15DDF(&z, errbuf, kCodedErrorLength, ifail);
+  });
   return result;
 }

@@ -3,8 +3,12 @@
 // overflows, each part is formed as exp(x + ln|factor|) so that a part
 // whose factor is small still comes out finite.
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/complex_arith.h"
 
@@ -18,11 +22,26 @@ struct ExpLimits {
   double zhalf;  // beyond this |y|, less than half precision
 };
 
-ExpLimits limits(double eps, double safe, double max_trig) {
+// The flavours differ in their machine constants, the largest argument of
+// sin and cos among them.
+struct ExpRefFlavour : RefFlavour {
+  static double max_trig() {
+    const int ignored = 0;
+    return qel_max_trig_arg(&ignored);
+  }
+};
+
+struct ExpValueFlavour : ValueFlavour {
+  static double max_trig() { return 18446744073709551616.0; }  // 2^64
+};
+
+template <class F>
+ExpLimits limits() {
+  const double eps = F::precision();
   ExpLimits l;
-  l.bigr = 1.0 / safe;
+  l.bigr = 1.0 / F::safe();
   l.lnmax = std::log(l.bigr);
-  l.zmax = std::fmin(max_trig, 1.0 / eps);
+  l.zmax = std::fmin(F::max_trig(), 1.0 / eps);
   l.zhalf = std::pow(1.0 / eps, 0.75) > l.zmax ? l.zmax : std::sqrt(l.zmax);
   return l;
 }
@@ -114,34 +133,25 @@ constexpr ValueWorkerFailure kS01eafValueFailures[] = {
      "    precision: Z = (%13.5e,%13.5e)"},
 };
 
+using S01eaf = TwinFrames<kS01eafFailures, kS01eafValueFailures>;
+
+// S01EAF in either flavour: exp(z), failure k (1 to 5) raised as row
+// k - 1 of the flavour's frame.
+template <class F, class Frame>
+QelComplex s01eaf_body(Frame &frame, QelComplex z) {
+  int failure = 0;
+  const QelComplex result = checked_exp(z, limits<F>(), &failure);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((failure == static_cast<int>(I) + 1 ? fail_row<I>(frame, z.re, z.im) : void()), ...);
+  }(std::make_index_sequence<std::size(kS01eafFailures)>{});
+  return result;
+}
+
 }  // namespace
 
 QelComplex S01EAF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame<kS01eafFailures> frame("S01EAF", errbuf, errbuf_len);
-  const int ignored = 0;
-  const ExpLimits l = limits(qel_machine_precision(), qel_safe_range(), qel_max_trig_arg(&ignored));
-  const QelComplex zv = *z;
-  int failure = 0;
-  const QelComplex result = checked_exp(zv, l, &failure);
-  switch (failure) {
-    case 1:
-      frame.fail<99999>(zv.re, zv.im);
-      break;
-    case 2:
-      frame.fail<99998>(zv.re, zv.im);
-      break;
-    case 3:
-      frame.fail<99997>(zv.re, zv.im);
-      break;
-    case 4:
-      frame.fail<99996>(zv.re, zv.im);
-      break;
-    case 5:
-      frame.fail<99995>(zv.re, zv.im);
-      break;
-    default:
-      break;
-  }
+  S01eaf::Ref frame("S01EAF", errbuf, errbuf_len);
+  const QelComplex result = s01eaf_body<ExpRefFlavour>(frame, *z);
   frame.finish(ifail);
   return result;
 }
@@ -149,30 +159,8 @@ QelComplex S01EAF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 namespace byval {
 
 int S01EAF(QelComplex *result, QelComplex z, int *ifail) {
-  ValueWorkerFrame<kS01eafValueFailures> frame("S01EAF");
-  constexpr double kMaxTrigArg = 18446744073709551616.0;  // 2^64
-  const ExpLimits l = limits(x02ajc(), x02akc(), kMaxTrigArg);
-  int failure = 0;
-  const QelComplex value = checked_exp(z, l, &failure);
-  switch (failure) {
-    case 1:
-      frame.fail<0>(z.re, z.im);
-      break;
-    case 2:
-      frame.fail<1>(z.re, z.im);
-      break;
-    case 3:
-      frame.fail<2>(z.re, z.im);
-      break;
-    case 4:
-      frame.fail<3>(z.re, z.im);
-      break;
-    case 5:
-      frame.fail<4>(z.re, z.im);
-      break;
-    default:
-      break;
-  }
+  S01eaf::Value frame("S01EAF");
+  const QelComplex value = s01eaf_body<ExpValueFlavour>(frame, z);
   *ifail = frame.finish(*ifail);
   *result = value;
   return *ifail;

@@ -12,7 +12,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/complex_arith.h"
 #include "specfun/internal.h"
@@ -333,11 +334,9 @@ extern "C" QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail) {
 
 extern "C" QelComplex s14agc(QelComplex z, QelErrorRecord *fail) {
   using namespace qel;
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const QelComplex result = S14AGF(&z, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kS14agfFailures>(fail, "s14agc", ifail, errbuf);
-  qel_report_success("s14agc", fail);
+  QelComplex result = {0.0, 0.0};
+  qel_public_routine<kS14agfFailures>("s14agc", fail, {}, [&](char *errbuf, int *ifail) {
+    result = S14AGF(&z, errbuf, kCodedErrorLength, ifail);
+  });
   return result;
 }

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
@@ -106,10 +107,11 @@ constexpr std::array<double, 19> kAsinhP = {
 
 constexpr double kLn2 = 0.6931471805599453;
 
-// Reports |x| > 708 for sinh and cosh and gives the clamped argument.
-double clamp_hyperbolic(double x, const char *routine, QelErrorRecord *fail) {
+// The argument of sinh and cosh: x itself while |x| <= 708 (or NaN), else
+// QE_REAL_ARG_GT and x clamped to the bound.
+double hyperbolic_argument(double x, const char *routine, QelErrorRecord *fail) {
   // The bound is printed with "%4g": " 708".
-  qel_report<QE_REAL_ARG_GT>(fail, routine, "|x|", " 708", "x", x);
+  if (qel_check<QE_REAL_ARG_GT>(!(std::fabs(x) > kHyperbolicLimit), fail, routine, "|x|", " 708", "x", x)) return x;
   return x > 0.0 ? kHyperbolicLimit : -kHyperbolicLimit;
 }
 
@@ -120,10 +122,7 @@ using namespace qel;
 
 double s01bac(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (!(x > -1.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s01bac", "x", "-1.0", "x", x);
-    return 0.0;
-  }
+  if (!qel_real_above(fail, "s01bac", "x", x, -1.0, "-1.0")) return 0.0;
   const double result = log1p_by_range(x, kLog1pPublic);
   qel_report_success("s01bac", fail);
   return result;
@@ -131,10 +130,7 @@ double s01bac(double x, QelErrorRecord *fail) {
 
 double s07aac(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (std::fabs(x) > 1e10) {
-    qel_report<QE_REAL_ARG_GT>(fail, "s07aac", "x", "fl1", "x", x);
-    return 0.0;
-  }
+  if (!qel_check<QE_REAL_ARG_GT>(!(std::fabs(x) > 1e10), fail, "s07aac", "x", "fl1", "x", x)) return 0.0;
   if (std::isnan(x)) {
     // No quadrant count exists for NaN.
     qel_report_success("s07aac", fail);
@@ -174,7 +170,7 @@ double s10abc(double x, QelErrorRecord *fail) {
   } else if (std::isnan(x)) {
     result = x;
   } else {
-    if (std::fabs(x) > kHyperbolicLimit) x = clamp_hyperbolic(x, "s10abc", fail);
+    x = hyperbolic_argument(x, "s10abc", fail);
     const double e = std::exp(x);
     result = (e - 1.0 / e) / 2.0;
   }
@@ -184,7 +180,7 @@ double s10abc(double x, QelErrorRecord *fail) {
 
 double s10acc(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (std::fabs(x) > kHyperbolicLimit) x = clamp_hyperbolic(x, "s10acc", fail);
+  x = hyperbolic_argument(x, "s10acc", fail);
   const double e = std::exp(x);
   const double result = (e + 1.0 / e) / 2.0;
   qel_report_success("s10acc", fail);
@@ -192,13 +188,9 @@ double s10acc(double x, QelErrorRecord *fail) {
 }
 
 double s11aac(double x, QelErrorRecord *fail) {
-  const double a = std::fabs(x);
-  if (a >= 1.0) {
-    // Checked before the record is cleared; the report stores the code.
-    qel_report<QE_REAL_ARG_GE>(fail, "s11aac", "|x|", "1.0", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  const double a = std::fabs(x);
+  if (!qel_check<QE_REAL_ARG_GE>(!(a >= 1.0), fail, "s11aac", "|x|", "1.0", "x", x)) return 0.0;
   double result;
   if (x * x > 0.5) {
     const double y = std::log((a + 1.0) / ((0.5 - a) + 0.5)) / 2.0;
@@ -220,10 +212,7 @@ double s11abc(double x) {
 
 double s11acc(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (!(x >= 1.0)) {
-    qel_report<QE_REAL_ARG_LT>(fail, "s11acc", "x", "1.0", "x", x);
-    return 0.0;
-  }
+  if (!qel_real_at_least(fail, "s11acc", "x", x, 1.0, "1.0")) return 0.0;
   double result;
   if (x > 1e9) {
     result = std::log(x) + kLn2;

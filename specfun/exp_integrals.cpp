@@ -10,7 +10,8 @@
 #include <array>
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "specfun/exp_integral_tables.h"
@@ -179,23 +180,16 @@ double S13ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
 using namespace qel;
 
 double s13aac(double x, QelErrorRecord *fail) {
-  // Checked before the record is cleared; the report stores the code.
-  if (!(x > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s13aac", "x", "0", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!qel_real_above(fail, "s13aac", "x", x, 0.0, "0")) return 0.0;
   const double result = e1_positive(x, 708.3);
   qel_report_success("s13aac", fail);
   return result;
 }
 
 double s13acc(double x, QelErrorRecord *fail) {
-  if (!(x > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s13acc", "x", "0", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!qel_real_above(fail, "s13acc", "x", x, 0.0, "0")) return 0.0;
   const double result = cosine_integral(x);
   qel_report_success("s13acc", fail);
   return result;

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/flavour.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
@@ -37,7 +39,7 @@ constexpr std::array<double, 24> kGammaPolyByRef = {
     1.2767985664e-10,        -4.014997504e-11,       4.265607168e-11,       -1.463812096e-11};
 
 // The constants and bounds in which the two flavours differ.
-struct ByValueFlavour {
+struct GammaValueFlavour : ValueFlavour {
   static constexpr const std::array<double, 22> &poly = kGammaPolyByValue;
   // Stirling correction C(e), e = 450/x^2 - 1, so that
   // ln Gamma(x) ~ (x - 0.5) ln x - x + C(e)/x + ln sqrt(2 pi).
@@ -48,7 +50,7 @@ struct ByValueFlavour {
   static constexpr double ln_sqrt_2pi = kLnSqrt2PiByValue;
 };
 
-struct ByRefFlavour {
+struct GammaRefFlavour : RefFlavour {
   static constexpr const std::array<double, 24> &poly = kGammaPolyByRef;
   static constexpr const std::array<double, 6> &stirling = tables::kLgammaCorrectionByRef;
   static constexpr double gamma_small = 1e-17;
@@ -67,7 +69,7 @@ constexpr double kLgammaHuge = 1.79e308;
 // Gamma(x) = F * Gamma(1 + f) for 0 < |x| <= 170 (the caller has checked
 // the range).  Returns false, leaving `value` alone, when x is a negative
 // integer.
-template <class Flavour>
+template <class F>
 bool gamma_by_reduction(double x, double &value) {
   const int n = static_cast<int>(x);  // truncation towards zero
   double f;
@@ -89,33 +91,33 @@ bool gamma_by_reduction(double x, double &value) {
     for (int i = 0; i <= 1 - n; ++i) product *= x + i;
     factor = 1.0 / product;
   }
-  value = factor * qel_horner_low_first(Flavour::poly, 2.0 * f - 1.0);
+  value = factor * qel_horner_low_first(F::poly, 2.0 * f - 1.0);
   return true;
 }
 
 // C(450/x^2 - 1)/x of Stirling's formula for 15 < x <= lgamma_corrected.
-template <class Flavour>
+template <class F>
 double stirling_correction(double x) {
-  return qel_horner_low_first(Flavour::stirling, 450.0 / (x * x) - 1.0) / x;
+  return qel_horner_low_first(F::stirling, 450.0 / (x * x) - 1.0) / x;
 }
 
 // ln Gamma(x) for lgamma_small < x <= kLgammaLimit.
-template <class Flavour>
+template <class F>
 double lgamma_positive(double x) {
   if (x <= 15.0) {
     double value = 0.0;
-    gamma_by_reduction<Flavour>(x, value);
+    gamma_by_reduction<F>(x, value);
     return std::log(value);
   }
   double result = (x - 0.5) * std::log(x) - x;
-  if (x <= Flavour::lgamma_corrected) result += stirling_correction<Flavour>(x);
-  return result + Flavour::ln_sqrt_2pi;
+  if (x <= F::lgamma_corrected) result += stirling_correction<F>(x);
+  return result + F::ln_sqrt_2pi;
 }
 
 // Outcome of the region tests of Gamma, shared by both flavours.
 enum class GammaOutcome { kValue, kTooLarge, kTooNegative, kTooSmall, kNegativeInteger };
 
-template <class Flavour>
+template <class F>
 GammaOutcome gamma_regions(double x, double &value) {
   const double ax = std::fabs(x);
   if (std::isnan(x)) {
@@ -123,8 +125,8 @@ GammaOutcome gamma_regions(double x, double &value) {
     return GammaOutcome::kValue;
   }
   if (ax > kGammaLimit) return x >= 0.0 ? GammaOutcome::kTooLarge : GammaOutcome::kTooNegative;
-  if (ax > Flavour::gamma_small) {
-    return gamma_by_reduction<Flavour>(x, value) ? GammaOutcome::kValue
+  if (ax > F::gamma_small) {
+    return gamma_by_reduction<F>(x, value) ? GammaOutcome::kValue
                                                  : GammaOutcome::kNegativeInteger;
   }
   if (ax >= kTiny) {
@@ -146,11 +148,6 @@ double gamma_failure_value(GammaOutcome outcome, double x) {
   }
 }
 
-// Bound texts of the messages, printed as the messages show them.
-void bound_text(char *buffer, std::size_t size, const char *format, double bound) {
-  std::snprintf(buffer, size, format, bound);
-}
-
 }  // namespace
 }  // namespace qel
 
@@ -158,25 +155,26 @@ extern "C" double s14aac(double x, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
   double value = 0.0;
+  // The bounds as the messages show them.
   char bound[32];
-  const GammaOutcome outcome = gamma_regions<ByValueFlavour>(x, value);
+  const GammaOutcome outcome = gamma_regions<GammaValueFlavour>(x, value);
   switch (outcome) {
     case GammaOutcome::kValue:
       qel_report_success("s14aac", fail);
       return value;
     case GammaOutcome::kTooLarge:
-      bound_text(bound, sizeof bound, "%6.1g", kGammaLimit);
+      std::snprintf(bound, sizeof bound, "%6.1g", kGammaLimit);
       qel_report<QE_REAL_ARG_GT>(fail, "s14aac", "x", bound, "x", x);
       break;
     case GammaOutcome::kTooNegative:
-      bound_text(bound, sizeof bound, "%7.1g", -kGammaLimit);
+      std::snprintf(bound, sizeof bound, "%7.1g", -kGammaLimit);
       qel_report<QE_REAL_ARG_LT>(fail, "s14aac", "x", bound, "x", x);
       break;
     case GammaOutcome::kNegativeInteger:
       qel_report<QE_REAL_ARG_NEG_INT>(fail, "s14aac", "x", "x", x);
       break;
     case GammaOutcome::kTooSmall:
-      bound_text(bound, sizeof bound, "%9.1g", kTiny);
+      std::snprintf(bound, sizeof bound, "%9.1g", kTiny);
       qel_report<QE_REAL_ARG_TOO_SMALL>(fail, "s14aac", "x", bound, "x", x);
       break;
   }
@@ -190,18 +188,15 @@ extern "C" double s14abc(double x, QelErrorRecord *fail) {
     qel_report_success("s14abc", fail);
     return x;
   }
-  if (x <= 0.0) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s14abc", "x", "0", "x", x);
-    return 0.0;
-  }
+  if (!qel_real_above(fail, "s14abc", "x", x, 0.0, "0")) return 0.0;
   if (x > kLgammaLimit) {
     char bound[32];
-    bound_text(bound, sizeof bound, "%9.2g", kLgammaLimit);
+    std::snprintf(bound, sizeof bound, "%9.2g", kLgammaLimit);
     qel_report<QE_REAL_ARG_GT>(fail, "s14abc", "x", bound, "x", x);
     return kLgammaHuge;
   }
   const double value =
-      x <= ByValueFlavour::lgamma_small ? -std::log(x) : lgamma_positive<ByValueFlavour>(x);
+      x <= GammaValueFlavour::lgamma_small ? -std::log(x) : lgamma_positive<GammaValueFlavour>(x);
   qel_report_success("s14abc", fail);
   return value;
 }
@@ -227,7 +222,7 @@ constexpr WorkerFailure kS14abfFailures[] = {
 double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kS14aafFailures> frame("S14AAF", errbuf, errbuf_len);
   double value = 0.0;
-  const GammaOutcome outcome = gamma_regions<ByRefFlavour>(*x, value);
+  const GammaOutcome outcome = gamma_regions<GammaRefFlavour>(*x, value);
   switch (outcome) {
     case GammaOutcome::kValue:
       break;
@@ -261,21 +256,21 @@ double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   } else if (xv > kLgammaLimit) {
     frame.fail<99998>(xv);
     value = kLgammaHuge;
-  } else if (xv <= ByRefFlavour::lgamma_small) {
+  } else if (xv <= GammaRefFlavour::lgamma_small) {
     value = -std::log(xv);
   } else {
-    value = lgamma_positive<ByRefFlavour>(xv);
+    value = lgamma_positive<GammaRefFlavour>(xv);
   }
   frame.finish(ifail);
   return value;
 }
 
 double qel_lgamma_correction(double x) {
-  return x <= ByValueFlavour::lgamma_corrected ? stirling_correction<ByValueFlavour>(x) : 0.0;
+  return x <= GammaValueFlavour::lgamma_corrected ? stirling_correction<GammaValueFlavour>(x) : 0.0;
 }
 
 double qel_lgamma_correction_f(double x) {
-  return x <= ByRefFlavour::lgamma_corrected ? stirling_correction<ByRefFlavour>(x) : 0.0;
+  return x <= GammaRefFlavour::lgamma_corrected ? stirling_correction<GammaRefFlavour>(x) : 0.0;
 }
 
 }  // namespace qel

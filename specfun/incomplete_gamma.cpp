@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/flavour.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
@@ -75,50 +77,46 @@ double uniform_expansion(double a, double x, int want_p, double tol, double ln_s
   return r + std::exp(-g) * c * l / (std::sqrt(a) * kSqrt2Pi);
 }
 
-// What the two flavours supply to the shared computation.  Besides the
-// machine constants and the routines each flavour calls, the Stirling
+// What the two flavours supply to the shared computation besides their
+// machine constants: the routines each flavour calls, and the Stirling
 // correction of its log-gamma routine: ln Gamma(a + 1) = (a + 0.5) ln a - a
 // + ln sqrt(2 pi) + C(450/a^2 - 1)/a for a > 15, C(e)/a left out above the
 // routine's limit, as the routine does.
-struct ByValueServices {
-  double eps() const { return x02ajc(); }
-  double safe_min() const { return x02akc(); }
-  double ln_sqrt_2pi() const { return kLnSqrt2PiByValue; }
-  double stirling_correction(double a) const { return qel_lgamma_correction(a); }
+struct IncGammaValueFlavour : ValueFlavour {
+  static double ln_sqrt_2pi() { return kLnSqrt2PiByValue; }
+  static double stirling_correction(double a) { return qel_lgamma_correction(a); }
   // ln Gamma(a + 1), quietly; sets too_large when it overflows its range.
-  double lgamma(double y, bool &too_large) const {
+  static double lgamma(double y, bool &too_large) {
     QelErrorRecord local{};
     const double v = s14abc(y, &local);
     too_large = local.code == QE_REAL_ARG_GT;
     return v;
   }
-  double gamma(double y) const {
+  static double gamma(double y) {
     QelErrorRecord local{};
     return s14aac(y, &local);
   }
-  double uniform(double a, double x, int want_p, double t, double l) const {
+  static double uniform(double a, double x, int want_p, double t, double l) {
     return qel_incgamma_uniform(a, x, want_p, t, l);
   }
 };
 
-struct ByRefServices {
-  double eps() const { return qel_machine_precision(); }
-  double safe_min() const { return qel_safe_range(); }
-  double ln_sqrt_2pi() const { return kLnSqrt2PiByRef; }
-  double stirling_correction(double a) const { return qel_lgamma_correction_f(a); }
-  double lgamma(double y, bool &too_large) const {
+struct IncGammaRefFlavour : RefFlavour {
+  static double ln_sqrt_2pi() { return kLnSqrt2PiByRef; }
+  static double stirling_correction(double a) { return qel_lgamma_correction_f(a); }
+  static double lgamma(double y, bool &too_large) {
     QelCodedError record = {};
     int ifail = 1;
     const double v = S14ABF(&y, record, kCodedErrorLength, &ifail);
     too_large = ifail == 2;
     return v;
   }
-  double gamma(double y) const {
+  static double gamma(double y) {
     QelCodedError record = {};
     int ifail = -1;
     return S14AAF(&y, record, kCodedErrorLength, &ifail);
   }
-  double uniform(double a, double x, int want_p, double t, double l) const {
+  static double uniform(double a, double x, int want_p, double t, double l) {
     return qel_incgamma_uniform_f(&a, &x, &want_p, &t, &l);
   }
 };
@@ -143,15 +141,15 @@ double scaled_power_exponent(double a, double x) {
 // less the small remainder 0.5 ln a + ln sqrt(2 pi) + C/a of Stirling's
 // formula, with the correction C/a of the flavour's own log-gamma routine.
 // lg = ln Gamma(a + 1) as that routine gives it.
-template <class Services>
-double log_power_term(double a, double x, double lx, double lg, const Services &svc) {
+template <class F>
+double log_power_term(double a, double x, double lx, double lg) {
   if (a <= 15.0) return a * lx - x - lg;
-  const double stirling_rest = 0.5 * std::log(a) + svc.ln_sqrt_2pi() + svc.stirling_correction(a);
+  const double stirling_rest = 0.5 * std::log(a) + F::ln_sqrt_2pi() + F::stirling_correction(a);
   return scaled_power_exponent(a, x) - stirling_rest;
 }
 
-template <class Services>
-int incomplete_gamma(double a, double x, double tol, double &p, double &q, const Services &svc) {
+template <class F>
+int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
   p = 0.0;
   q = 0.0;
   // Written so that a NaN fails the check of its argument.
@@ -171,17 +169,17 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
     p = 1.0;
     return kOk;
   }
-  double t = std::fmax(svc.eps(), 1e-18);
+  double t = std::fmax(F::precision(), 1e-18);
   if (t < tol && tol <= 1.0) t = tol;
-  const double ln_safe_min = std::log(svc.safe_min());
+  const double ln_safe_min = std::log(F::safe());
 
   // Transition region: the uniform expansion for the smaller of P and Q.
   if (a >= 20.0 && x >= 0.7 * a && 0.7142857142857143 * x <= a) {
     if (x < a) {
-      p = svc.uniform(a, x, 1, t, ln_safe_min);
+      p = F::uniform(a, x, 1, t, ln_safe_min);
       q = 1.0 - p;
     } else {
-      q = svc.uniform(a, x, 0, t, ln_safe_min);
+      q = F::uniform(a, x, 0, t, ln_safe_min);
       p = 1.0 - q;
     }
     return kOk;
@@ -190,7 +188,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
   const double lx = std::log(x);
   const double alpha = x >= 0.25 ? x + 0.25 : std::log(0.5) / lx;
   bool too_large = false;
-  const double lg = svc.lgamma(a + 1.0, too_large);
+  const double lg = F::lgamma(a + 1.0, too_large);
   if (too_large) {
     if (x < a) {
       q = 1.0;
@@ -214,7 +212,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
       }
     }
     if (!converged) return kNoConvergence;
-    const double e = log_power_term(a, x, lx, lg, svc) + std::log(g);
+    const double e = log_power_term<F>(a, x, lx, lg) + std::log(g);
     p = e > ln_safe_min ? std::exp(e) : 0.0;
     q = 1.0 - p;
     return kOk;
@@ -223,7 +221,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
   if (x > 1.5) {
     // Continued fraction for Q.
     const double c = x + 1.0 - a;
-    if (c > 1.0 / std::sqrt(svc.safe_min())) {
+    if (c > 1.0 / std::sqrt(F::safe())) {
       p = 1.0;
       return kOk;
     }
@@ -250,7 +248,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
       }
     }
     if (!converged) return kNoConvergence;
-    const double e = log_power_term(a, x, lx, lg, svc) + std::log(sum * a / c);
+    const double e = log_power_term<F>(a, x, lx, lg) + std::log(sum * a / c);
     q = e > ln_safe_min ? std::exp(e) : 0.0;
     p = 1.0 - q;
     return kOk;
@@ -260,7 +258,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q, const
   // u = Gamma(a) - x^a/a.
   double u;
   if (a > 0.5) {
-    u = svc.gamma(a) - std::pow(x, a) / a;
+    u = F::gamma(a) - std::pow(x, a) / a;
   } else {
     const double g = qel_horner_low_first(tables::kRecipGammaW, a);
     double s1 = 1.0;
@@ -336,7 +334,7 @@ constexpr WorkerFailure kS14bafFailures[] = {
 void S14BAF(const double *a, const double *x, const double *tol, double *p, double *q, char *errbuf,
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kS14bafFailures> frame("S14BAF", errbuf, errbuf_len);
-  switch (incomplete_gamma(*a, *x, *tol, *p, *q, ByRefServices{})) {
+  switch (incomplete_gamma<IncGammaRefFlavour>(*a, *x, *tol, *p, *q)) {
     case kBadA:
       frame.fail<99999>(*a);
       break;
@@ -357,13 +355,12 @@ void S14BAF(const double *a, const double *x, const double *tol, double *p, doub
 extern "C" void s14bac(double a, double x, double tol, double *p, double *q, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
-  if (p == nullptr || q == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s14bac", p == nullptr ? "p" : "q");
-    return;
-  }
+  if (!qel_arrays_given(fail, "s14bac", {{p, "p"}, {q, "q"}})) return;
   double pv = 0.0;
   double qv = 0.0;
-  const int status = incomplete_gamma(a, x, tol, pv, qv, ByValueServices{});
+  // The computation checks a and x (an infinite pair fails the check of
+  // a), as the twin does; its outcome is reported here.
+  const int status = incomplete_gamma<IncGammaValueFlavour>(a, x, tol, pv, qv);
   *p = pv;
   *q = qv;
   switch (status) {
@@ -374,7 +371,7 @@ extern "C" void s14bac(double a, double x, double tol, double *p, double *q, Qel
       qel_report<QE_REAL_ARG_LT>(fail, "s14bac", "x", "0.0", "x", x);
       return;
     case kNoConvergence:
-      qel_report<QE_ALG_NOT_CONV>(fail, "s14bac", static_cast<long>(kMaxIterations));
+      qel_report<QE_ALG_NOT_CONV>(fail, "s14bac", kMaxIterations);
       return;
     default:
       qel_report_success("s14bac", fail);

@@ -10,7 +10,8 @@
 // cn and dn exchange).
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
@@ -130,22 +131,8 @@ void S21CAF(const double *u, const double *m, double *sn, double *cn, double *dn
 
 extern "C" void s21cac(double u, double m, double *sn, double *cn, double *dn, QelErrorRecord *fail) {
   using namespace qel;
-  qel_clear_record(fail);
-  if (sn == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s21cac", "sn");
-    return;
-  }
-  if (cn == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s21cac", "cn");
-    return;
-  }
-  if (dn == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s21cac", "dn");
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  S21CAF(&u, &m, sn, cn, dn, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) qel_report_worker_failure<kS21cafFailures>(fail, "s21cac", ifail, errbuf);
-  qel_report_success("s21cac", fail);
+  qel_public_routine<kS21cafFailures>("s21cac", fail, {{sn, "sn"}, {cn, "cn"}, {dn, "dn"}},
+                                      [&](char *errbuf, int *ifail) {
+                                        S21CAF(&u, &m, sn, cn, dn, errbuf, kCodedErrorLength, ifail);
+                                      });
 }

@@ -15,8 +15,9 @@
 #include <array>
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/polynomials.h"
+#include "foundation/services.h"
 #include "specfun/kelvin_tables.h"
 #include "specfun/phase_reduction.h"
 #include "specfun/qel_specfun.h"
@@ -98,16 +99,15 @@ double ker_kei_large(double x, bool want_kei) {
 // Reports x > 997.26 or x <= 0 (NaN included) for ker and kei; true when
 // the argument is accepted.
 bool ker_kei_argument(double x, const char *routine, QelErrorRecord *fail) {
-  if (x > kKerKeiLimit) {
-    // The bound printed with "%6.1g".
-    qel_report<QE_REAL_ARG_GT>(fail, routine, "x", " 1e+03", "x", x);
-    return false;
-  }
-  if (!(x > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, routine, "x", "0.0", "x", x);
-    return false;
-  }
-  return true;
+  // The bound printed with "%6.1g"; a NaN passes it and fails x > 0.
+  return qel_check<QE_REAL_ARG_GT>(!(x > kKerKeiLimit), fail, routine, "x", " 1e+03", "x", x) &&
+         qel_real_above(fail, routine, "x", x, 0.0, "0.0");
+}
+
+// |x| < 44.625 for ber and bei (a NaN passes, and gives NaN); true when the
+// argument is accepted.
+bool ber_bei_argument(double x, const char *routine, QelErrorRecord *fail) {
+  return qel_check<QE_REAL_ARG_GT>(!(std::fabs(x) >= kBerBeiLimit), fail, routine, "|x|", " 4e+01", "x", x);
 }
 
 }  // namespace
@@ -116,12 +116,9 @@ bool ker_kei_argument(double x, const char *routine, QelErrorRecord *fail) {
 using namespace qel;
 
 double s19aac(double x, QelErrorRecord *fail) {
-  const double a = std::fabs(x);
-  if (a >= kBerBeiLimit) {
-    qel_report<QE_REAL_ARG_GT>(fail, "s19aac", "|x|", " 4e+01", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!ber_bei_argument(x, "s19aac", fail)) return 0.0;
+  const double a = std::fabs(x);
   double result;
   if (std::isnan(x)) {
     result = x;  // NaN passes the bound and belongs to no region
@@ -138,12 +135,9 @@ double s19aac(double x, QelErrorRecord *fail) {
 }
 
 double s19abc(double x, QelErrorRecord *fail) {
-  const double a = std::fabs(x);
-  if (a >= kBerBeiLimit) {
-    qel_report<QE_REAL_ARG_GT>(fail, "s19abc", "|x|", " 4e+01", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!ber_bei_argument(x, "s19abc", fail)) return 0.0;
+  const double a = std::fabs(x);
   double result;
   if (std::isnan(x)) {
     result = x;
@@ -162,8 +156,8 @@ double s19abc(double x, QelErrorRecord *fail) {
 }
 
 double s19acc(double x, QelErrorRecord *fail) {
-  if (!ker_kei_argument(x, "s19acc", fail)) return 0.0;
   qel_clear_record(fail);
+  if (!ker_kei_argument(x, "s19acc", fail)) return 0.0;
   double result;
   if (x > 3.0) {
     result = ker_kei_large(x, false);
@@ -188,8 +182,8 @@ double s19acc(double x, QelErrorRecord *fail) {
 }
 
 double s19adc(double x, QelErrorRecord *fail) {
-  if (!ker_kei_argument(x, "s19adc", fail)) return 0.0;
   qel_clear_record(fail);
+  if (!ker_kei_argument(x, "s19adc", fail)) return 0.0;
   double result;
   if (x > 3.0) {
     result = ker_kei_large(x, true);

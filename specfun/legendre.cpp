@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
@@ -113,10 +114,7 @@ int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail) {
 
 extern "C" void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail) {
   using namespace qel;
-  if (p == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s22aac", "p");
-    return;
-  }
+  if (!qel_arrays_given(fail, "s22aac", {{p, "p"}})) return;
   int ifail = 1;
   byval::S22AAF(mode, x, m, nl, p, &ifail);
   if (fail != nullptr) fail->errnum = ifail;
@@ -131,19 +129,13 @@ extern "C" void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRe
   // The failure found again, in 64 bits as in the worker.
   const std::int64_t k = m < 0 ? -static_cast<std::int64_t>(m) : m;
   const std::int64_t nl64 = nl;
-  if (!(std::fabs(x) <= 1.0)) {
-    qel_report<QE_REAL>(fail, "s22aac", "x", x, "abs(x) <= 1.0");
-  } else if (mode != 1 && mode != 2) {
-    qel_report<QE_INT>(fail, "s22aac", "mode", mode, "mode = 1 or 2");
-  } else if (nl < 0) {
-    qel_report<QE_INT>(fail, "s22aac", "nl", nl, "nl >= 0");
-  } else if (k > 27) {
-    qel_report<QE_INT>(fail, "s22aac", "m", m, "abs(m) <= 27");
-  } else if (m != 0 && nl64 + k > 55) {
-    qel_report<QE_INT_2>(fail, "s22aac", "m", m, "nl", nl, "nl <= 55 - ABS(m) when m != 0");
-  } else if (m == 0 && nl > 100) {
-    qel_report<QE_INT_2>(fail, "s22aac", "m", m, "nl", nl, "nl <= 100 when m = 0");
-  } else {
+  if (qel_check<QE_REAL>(std::fabs(x) <= 1.0, fail, "s22aac", "x", x, "abs(x) <= 1.0") &&
+      qel_check<QE_INT>(mode == 1 || mode == 2, fail, "s22aac", "mode", mode, "mode = 1 or 2") &&
+      qel_check<QE_INT>(nl >= 0, fail, "s22aac", "nl", nl, "nl >= 0") &&
+      qel_check<QE_INT>(k <= 27, fail, "s22aac", "m", m, "abs(m) <= 27") &&
+      qel_check<QE_INT_2>(m == 0 || nl64 + k <= 55, fail, "s22aac", "m", m, "nl", nl,
+                          "nl <= 55 - ABS(m) when m != 0") &&
+      qel_check<QE_INT_2>(m != 0 || nl <= 100, fail, "s22aac", "m", m, "nl", nl, "nl <= 100 when m = 0")) {
     qel_report<QE_INTERNAL_ERROR>(fail, "s22aac");
   }
 }

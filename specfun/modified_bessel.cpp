@@ -4,6 +4,7 @@
 // the polynomials and differ in the exponential factor and their ends.
 #include <cmath>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
@@ -71,17 +72,20 @@ double k0_value(double x, bool scaled) {
   return k0_small(x);
 }
 
+// |x| <= kIMax for I0 and I1, its bound printed with "%6.1g"; a NaN fails
+// the check too (and gives NaN).  True when the argument is accepted.
+bool i_argument(double x, const char *routine, QelErrorRecord *fail) {
+  return qel_check<QE_REAL_ARG_GT>(std::fabs(x) <= kIMax, fail, routine, "|x|", " 7e+02", "x", x);
+}
+
 }  // namespace
 }  // namespace qel
 
 using namespace qel;
 
 double s18acc(double x, QelErrorRecord *fail) {
-  if (!(x > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s18acc", "x", "0", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!qel_real_above(fail, "s18acc", "x", x, 0.0, "0")) return 0.0;
   double result;
   if (x >= 705.1) {
     result = 0.0;
@@ -95,11 +99,8 @@ double s18acc(double x, QelErrorRecord *fail) {
 }
 
 double s18ccc(double x, QelErrorRecord *fail) {
-  if (!(x > 0.0)) {
-    qel_report<QE_REAL_ARG_LE>(fail, "s18ccc", "x", "0.0", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!qel_real_above(fail, "s18ccc", "x", x, 0.0, "0.0")) return 0.0;
   double result;
   if (x >= 1e17) {
     result = 1.0 / (std::sqrt(x) * kSqrtTwoOverPi);
@@ -115,16 +116,10 @@ double s18ccc(double x, QelErrorRecord *fail) {
 }
 
 double s18adc(double x, QelErrorRecord *fail) {
-  if (!(x > kK1Tiny)) {
-    if (x > 0.0) {
-      // "%7.1g" of the bound.
-      qel_report<QE_REAL_ARG_TOO_SMALL>(fail, "s18adc", "x", " 2e-308", "x", x);
-      return kK1TinyValue;
-    }
-    qel_report<QE_REAL_ARG_LE>(fail, "s18adc", "x", "0", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!qel_real_above(fail, "s18adc", "x", x, 0.0, "0")) return 0.0;
+  // "%7.1g" of the bound.
+  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > kK1Tiny, fail, "s18adc", "x", " 2e-308", "x", x)) return kK1TinyValue;
   double result;
   if (x >= 705.1) {
     result = 0.0;
@@ -140,16 +135,12 @@ double s18adc(double x, QelErrorRecord *fail) {
 }
 
 double s18cdc(double x, QelErrorRecord *fail) {
-  if (!(x > kK1Tiny)) {
-    if (x > 0.0) {
-      // "%12.3g" of the bound.
-      qel_report<QE_REAL_ARG_TOO_SMALL>(fail, "s18cdc", "x", "   2.23e-308", "x", x);
-      return kK1TinyValue;
-    }
-    qel_report<QE_REAL_ARG_LE>(fail, "s18cdc", "x", "0.0", "x", x);
-    return 0.0;
-  }
   qel_clear_record(fail);
+  if (!qel_real_above(fail, "s18cdc", "x", x, 0.0, "0.0")) return 0.0;
+  // "%12.3g" of the bound.
+  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > kK1Tiny, fail, "s18cdc", "x", "   2.23e-308", "x", x)) {
+    return kK1TinyValue;
+  }
   double result;
   if (x >= 1e17) {
     result = 1.0 / (std::sqrt(x) * kSqrtTwoOverPi);
@@ -167,13 +158,9 @@ double s18cdc(double x, QelErrorRecord *fail) {
 }
 
 double s18aec(double x, QelErrorRecord *fail) {
-  const double a = std::fabs(x);
-  if (!(a <= kIMax)) {
-    // "%6.1g" of the bound.  NaN fails the check too and gives NaN.
-    qel_report<QE_REAL_ARG_GT>(fail, "s18aec", "|x|", " 7e+02", "x", x);
-    return std::isnan(x) ? x : kIOverflowValue;
-  }
   qel_clear_record(fail);
+  if (!i_argument(x, "s18aec", fail)) return std::isnan(x) ? x : kIOverflowValue;
+  const double a = std::fabs(x);
   double result;
   if (a > 12.0) {
     result = exp_over_sqrt(a) * i0_scaled_large(a);
@@ -189,12 +176,9 @@ double s18aec(double x, QelErrorRecord *fail) {
 }
 
 double s18afc(double x, QelErrorRecord *fail) {
-  const double a = std::fabs(x);
-  if (!(a <= kIMax)) {
-    qel_report<QE_REAL_ARG_GT>(fail, "s18afc", "|x|", " 7e+02", "x", x);
-    return std::isnan(x) ? x : kIOverflowValue;
-  }
   qel_clear_record(fail);
+  if (!i_argument(x, "s18afc", fail)) return std::isnan(x) ? x : kIOverflowValue;
+  const double a = std::fabs(x);
   double result;
   if (a > 12.0) {
     result = std::copysign(exp_over_sqrt(a) * i1_scaled_large(a), x);

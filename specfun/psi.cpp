@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
-#include "specfun/internal.h"
 #include "specfun/gamma_tables.h"
+#include "specfun/internal.h"
 
 namespace qel {
 namespace {
@@ -35,19 +37,21 @@ constexpr int kPsiWorkspace = 7;
 constexpr int kMaxRecurrence = 100;  // longest backward recurrence
 constexpr double kLog10Of2 = 0.30102999566398119;
 
-struct PsiConstants {
-  double eps;       // relative machine precision
-  double safe_min;  // smallest positive normal number
-  int digits;       // mantissa digits in base 2
+// The two copies of the core differ in their machine constants, the
+// mantissa digits (base 2) among them.
+struct PsiValueFlavour : ValueFlavour {
+  static int digits() { return 53; }
 };
 
-PsiConstants by_value_constants() { return {x02ajc(), x02akc(), 53}; }
-PsiConstants by_ref_constants() { return {qel_machine_precision(), qel_safe_range(), qel_mantissa_digits()}; }
+struct PsiRefFlavour : RefFlavour {
+  static int digits() { return qel_mantissa_digits(); }
+};
 
 // B(1) .. B(22) of the expansion, indexed from 1.
 double bernoulli(int k) { return tables::kPsiBernoulli[static_cast<std::size_t>(k - 1)]; }
 
-void psi_core(double x, int n, int kode, int m, double ans[], int *ierr, const PsiConstants &c) {
+template <class F>
+void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
   *ierr = kPsiOk;
   if (!(x > 0.0)) {
     *ierr = kPsiBadX;
@@ -64,8 +68,8 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr, const P
   const double nn = static_cast<double>(n) + static_cast<double>(m) - 1.0;
   double fn = nn;
   const double fnp = fn + 1.0;
-  const double wdtol = std::fmax(c.eps, 5e-19);
-  const double elim = -std::log(c.safe_min);
+  const double wdtol = std::fmax(F::precision(), 5e-19);
+  const double elim = -std::log(F::safe());
   const double xln = std::log(x);
 
   if (std::fabs(xln * fnp) >= elim) {
@@ -81,7 +85,7 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr, const P
   }
 
   // Where the asymptotic expansion is accurate.
-  const double rln = std::fmin(kLog10Of2 * c.digits, 18.06);
+  const double rln = std::fmin(kLog10Of2 * F::digits(), 18.06);
   double fln = std::fmax(rln, 3.0) - 3.0;
   const double yint = 3.5 + 0.4 * fln;
   const double slope = 0.21 + fln * (0.0006038 * fln + 0.008677);
@@ -240,12 +244,12 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr, const P
 }  // namespace
 
 void qel_psi_derivatives(double x, int n, int kode, int m, double ans[], int *ierr) {
-  psi_core(x, n, kode, m, ans, ierr, by_value_constants());
+  psi_core<PsiValueFlavour>(x, n, kode, m, ans, ierr);
 }
 
 void qel_psi_derivatives_f(const double *x, const int *n, const int *kode, const int *m, double ans[],
                            int *ierr) {
-  psi_core(*x, *n, *kode, *m, ans, ierr, by_ref_constants());
+  psi_core<PsiRefFlavour>(*x, *n, *kode, *m, ans, ierr);
 }
 
 // ---------------------------------------------------------------------------
@@ -312,6 +316,42 @@ constexpr WorkerFailure kS14adfFailures[] = {
              "    m is probably too large."},
 };
 
+// Failures of the by-value S14ADF, by failure number 1 to 6.
+constexpr ValueWorkerFailure kS14adfValueFailures[] = {
+    {1, " ** On entry, X.le.0.0 : X = %13.5e"},
+    {2, " ** On entry, N.lt.0 : N =%16ld"},
+    {3, " ** On entry, M.lt.1 : M =%16ld"},
+    {4,
+     " ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is\n"
+     "    too large. X = %13.5e, N =%16ld, M =%16ld"},
+    {5,
+     " ** Computation halted due to likelihood of overflow. Either X is too small or\n"
+     "    N + M - 1 is too large.\n    X = %13.5e, N =%16ld, M =%16ld"},
+    {6,
+     " ** There is not enough internal workspace to continue computation.\n"
+     "    M is probably too large."},
+};
+
+using S14adf = TwinFrames<kS14adfFailures, kS14adfValueFailures>;
+
+// S14ADF in either flavour, its failures raised on the flavour's frame.
+template <class F, class Frame>
+void s14adf_body(Frame &frame, double x, int n, int m, double ans[]) {
+  if (!(x > 0.0)) {
+    fail_row<0>(frame, x);
+  } else if (n < 0) {
+    fail_row<1>(frame, n);
+  } else if (m < 1) {
+    fail_row<2>(frame, m);
+  } else {
+    int status = kPsiOk;
+    psi_core<F>(x, n, 1, m, ans, &status);
+    if (status == kPsiUnderflow) fail_row<3>(frame, x, n, m);
+    if (status == kPsiOverflow) fail_row<4>(frame, x, n, m);
+    if (status == kPsiWorkspace) fail_row<5>(frame);
+  }
+}
+
 }  // namespace
 
 double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
@@ -346,24 +386,8 @@ double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
 
 void S14ADF(const double *x, const int *n, const int *m, double ans[], char *errbuf, int errbuf_len,
             int *ifail) {
-  RefWorkerFrame<kS14adfFailures> frame("S14ADF", errbuf, errbuf_len);
-  const double xv = *x;
-  const int nv = *n;
-  const int mv = *m;
-  if (!(xv > 0.0)) {
-    frame.fail<99999>(xv);
-  } else if (nv < 0) {
-    frame.fail<99998>(nv);
-  } else if (mv < 1) {
-    frame.fail<99997>(mv);
-  } else {
-    const int kode = 1;
-    int status = kPsiOk;
-    qel_psi_derivatives_f(x, n, &kode, m, ans, &status);
-    if (status == kPsiUnderflow) frame.fail<99996>(xv, nv, mv);
-    if (status == kPsiOverflow) frame.fail<99995>(xv, nv, mv);
-    if (status == kPsiWorkspace) frame.fail<99994>();
-  }
+  S14adf::Ref frame("S14ADF", errbuf, errbuf_len);
+  s14adf_body<PsiRefFlavour>(frame, *x, *n, *m, ans);
   frame.finish(ifail);
 }
 
@@ -372,41 +396,9 @@ void S14ADF(const double *x, const int *n, const int *m, double ans[], char *err
 
 namespace byval {
 
-namespace {
-
-// Failures of the by-value S14ADF, by failure number 1 to 6.
-constexpr ValueWorkerFailure kS14adfValueFailures[] = {
-    {1, " ** On entry, X.le.0.0 : X = %13.5e"},
-    {2, " ** On entry, N.lt.0 : N =%16ld"},
-    {3, " ** On entry, M.lt.1 : M =%16ld"},
-    {4,
-     " ** Computation halted due to likelihood of underflow. Either X or N + M - 1 is\n"
-     "    too large. X = %13.5e, N =%16ld, M =%16ld"},
-    {5,
-     " ** Computation halted due to likelihood of overflow. Either X is too small or\n"
-     "    N + M - 1 is too large.\n    X = %13.5e, N =%16ld, M =%16ld"},
-    {6,
-     " ** There is not enough internal workspace to continue computation.\n"
-     "    M is probably too large."},
-};
-
-}  // namespace
-
 int S14ADF(double x, int n, int m, double ans[], int *ifail) {
-  ValueWorkerFrame<kS14adfValueFailures> frame("S14ADF");
-  if (!(x > 0.0)) {
-    frame.fail<0>(x);
-  } else if (n < 0) {
-    frame.fail<1>(n);
-  } else if (m < 1) {
-    frame.fail<2>(m);
-  } else {
-    int status = kPsiOk;
-    qel_psi_derivatives(x, n, 1, m, ans, &status);
-    if (status == kPsiUnderflow) frame.fail<3>(x, n, m);
-    if (status == kPsiOverflow) frame.fail<4>(x, n, m);
-    if (status == kPsiWorkspace) frame.fail<5>();
-  }
+  S14adf::Value frame("S14ADF");
+  s14adf_body<PsiValueFlavour>(frame, x, n, m, ans);
   *ifail = frame.finish(*ifail);
   return *ifail;
 }
@@ -531,31 +523,18 @@ double S14AEF(double x, int k, int *ifail) {
 
 extern "C" double s14acc(double x, QelErrorRecord *fail) {
   using namespace qel;
-  qel_clear_record(fail);
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const double result = S14ACF(&x, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kS14acfFailures>(fail, "s14acc", ifail, errbuf);
-  }
-  qel_report_success("s14acc", fail);
+  double result = 0.0;
+  qel_public_routine<kS14acfFailures>("s14acc", fail, {}, [&](char *errbuf, int *ifail) {
+    result = S14ACF(&x, errbuf, kCodedErrorLength, ifail);
+  });
   return result;
 }
 
 extern "C" void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fail) {
   using namespace qel;
-  qel_clear_record(fail);
-  if (ans == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, "s14adc", "ans");
-    return;
-  }
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  S14ADF(&x, &n, &m, ans, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kS14adfFailures>(fail, "s14adc", ifail, errbuf);
-  }
-  qel_report_success("s14adc", fail);
+  qel_public_routine<kS14adfFailures>("s14adc", fail, {{ans, "ans"}}, [&](char *errbuf, int *ifail) {
+    S14ADF(&x, &n, &m, ans, errbuf, kCodedErrorLength, ifail);
+  });
 }
 
 extern "C" double s14aec(double x, int k, QelErrorRecord *fail) {

@@ -1,7 +1,7 @@
 // Exports of the machine constants (x02) and the utilities (x04).  The x04
 // wrappers keep the interpreter handle and cursor in locals of each call.
 #include "foundation/host/zu_frame.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
 using qel::host::absent;
 using qel::host::local_handle;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "platform.h"
 
 namespace {

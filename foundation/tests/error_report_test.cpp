@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "testing.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/host/zu_frame.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "testing.h"
 
 namespace {

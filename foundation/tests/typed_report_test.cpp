@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 
 namespace {
 

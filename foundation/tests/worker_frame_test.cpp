@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "testing.h"
 
@@ -36,7 +36,8 @@ static_assert(qel::scan_item_edits("1X,E13.5,1X,I16").count == 2);
 
 // Rows that must not compile into a frame: a format that does not parse, a
 // repeated message number, a public template asking for more values than
-// the record carries or for a value that is not a word.
+// the record carries.  (A typed conversion over a word of its kind is
+// valid: public_frame_test.cpp checks those.)
 constexpr WorkerFailure kGoodRows[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** X =',E13.5)", .code = QE_REAL, .text = "QE_REAL:\n x = %s."},
     {.ierror = 2, .message = 99998, .lines = "(' ** none')", .code = QE_ALLOC_FAIL},
@@ -56,7 +57,7 @@ static_assert(qel::detail::rows_are_valid(kGoodRows));
 static_assert(!qel::detail::rows_are_valid(kBadFormat));
 static_assert(!qel::detail::rows_are_valid(kRepeatedMessage));
 static_assert(!qel::detail::rows_are_valid(kTooManyWords));
-static_assert(!qel::detail::rows_are_valid(kTypedWord));
+static_assert(qel::detail::rows_are_valid(kTypedWord));
 static_assert(!qel::detail::rows_are_valid(kTableTextWithKinds));
 static_assert(!qel::detail::rows_are_valid(kRecordOfOtherKind));
 

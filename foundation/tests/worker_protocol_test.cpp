@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 
 namespace {

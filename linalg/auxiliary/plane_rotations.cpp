@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "linalg/auxiliary/internal_aux.h"
 

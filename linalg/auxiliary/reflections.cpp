@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"

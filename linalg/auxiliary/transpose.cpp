@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f01.h"
 
@@ -30,18 +31,9 @@ extern "C" void f01crc(double a[], int m, int n, QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f01crc";
   qel_clear_record(fail);
-  if (m < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "1", "m", static_cast<long>(m));
+  if (!qel_int_at_least(fail, kName, "m", m, 1, "1") || !qel_int_at_least(fail, kName, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kName, {{a, "a"}}))
     return;
-  }
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-    return;
-  }
-  if (a == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "a");
-    return;
-  }
   const std::int64_t size = static_cast<std::int64_t>(m) * n;
   // One marker per position; a block beyond the allocator's 32-bit size is
   // an allocation failure.

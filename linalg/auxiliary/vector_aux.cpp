@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/blas_helpers.h"
 

@@ -6,14 +6,16 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
+#include "foundation/worker_frame.h"
+#include "linalg/auxiliary/matrix_view.h"
 #include "linalg/eigen/eigen.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
-#include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {
 
@@ -23,10 +25,7 @@ using Col = ColumnMajorView;
 
 // The by-value worker: x02 constants, the character adapters of the BLAS,
 // the by-value error exit.
-struct ByValue {
-  static double eps() { return x02ajc(); }
-  static double small_norm() { return x02akc() / x02ajc(); }
-  static int radix() { return 2; }
+struct GeneralEigenValueFlavour : ValueFlavour {
   static void unit_lower_solve(int n, const double *a, int lda, double *x) {
     qel_dtrsv_char("L", "N", "U", n, a, lda, x, 1, 1, 1, 1);
   }
@@ -40,11 +39,8 @@ struct ByValue {
 };
 
 // The by-reference worker: stored constants, the BLAS directly, the
-// by-reference error exit.
-struct ByReference {
-  static double eps() { return qel_machine_precision(); }
-  static double small_norm() { return qel_safe_range() / qel_machine_precision(); }
-  static int radix() { return qel_float_base(); }
+// by-reference error exit, which writes no message records.
+struct GeneralEigenRefFlavour : RefFlavour {
   static void unit_lower_solve(int n, const double *a, int lda, double *x) {
     const int one = 1;
     dtrsv_("L", "N", "U", &n, a, &lda, x, &one, 1, 1, 1);
@@ -56,8 +52,7 @@ struct ByReference {
     dgemv_("N", &m, &n, &alpha, a, &lda, x, &one, &beta, y, &one, 1);
   }
   static int exit(int saved_ifail, int failure, const char *name) {
-    const int nrec = 0;
-    return qel_error_exit_f(&saved_ifail, &failure, name, 6, &nrec, nullptr, 0);
+    return qel_silent_exit_f(name, failure, saved_ifail);
   }
 };
 
@@ -186,7 +181,7 @@ int qr_eigenvalues(int n, double acheps, const Col &a, double *rr, double *ri, i
   for (int i = 1; i <= n; ++i)
     for (int j = (i > 1 ? i - 1 : 1); j <= n; ++j) norm += std::fabs(a(i, j));
   const double mean_entry = norm / (0.5 * n * (n + 1.0) + n - 1.0);
-  const double small = Flavour::small_norm();
+  const double small = Flavour::safe() / Flavour::precision();
   double t = 0.0;
   long budget = static_cast<long>(eigen_iteration_budget()) * n;
 
@@ -324,7 +319,7 @@ int general_eigenvalues(double *a_ptr, int ia, int n, double *rr, double *ri, in
   balance(n, Flavour::radix(), a, &k, &l, rr);
   hessenberg_elim<Flavour>(n, k, l, a, intger);
   // The QR phase fails silently (IFAIL 1); the driver reports under its name.
-  const int qr = qr_eigenvalues<Flavour>(n, Flavour::eps(), a, rr, ri, intger, 1, qr_name);
+  const int qr = qr_eigenvalues<Flavour>(n, Flavour::precision(), a, rr, ri, intger, 1, qr_name);
   if (qr != 0) return Flavour::exit(saved_ifail, qr, name);
   return 0;
 }
@@ -349,30 +344,30 @@ void qel_balance_exchange_f(const int *m, double *a, const int *ia, double *d, c
 }
 
 void qel_hessenberg_elim(int n, int k, int l, double *a, int ia, int *intger) {
-  hessenberg_elim<ByValue>(n, k, l, Col{a, ia}, intger);
+  hessenberg_elim<GeneralEigenValueFlavour>(n, k, l, Col{a, ia}, intger);
 }
 
 void qel_hessenberg_elim_f(const int *n, const int *k, const int *l, double *a, const int *ia, int *intger) {
-  hessenberg_elim<ByReference>(*n, *k, *l, Col{a, *ia}, intger);
+  hessenberg_elim<GeneralEigenRefFlavour>(*n, *k, *l, Col{a, *ia}, intger);
 }
 
 void F02APZ(const int *n, const double *acheps, double *a, const int *ia, double *rr, double *ri, int *intger,
             int *ifail) {
-  *ifail = qr_eigenvalues<ByReference>(*n, *acheps, Col{a, *ia}, rr, ri, intger, *ifail, "F02APZ");
+  *ifail = qr_eigenvalues<GeneralEigenRefFlavour>(*n, *acheps, Col{a, *ia}, rr, ri, intger, *ifail, "F02APZ");
 }
 
 void F02AFZ(double *a, const int *ia, const int *n, double *rr, double *ri, int *intger, int *ifail) {
-  *ifail = general_eigenvalues<ByReference>(a, *ia, *n, rr, ri, intger, *ifail, "F02AFZ", "F02APZ");
+  *ifail = general_eigenvalues<GeneralEigenRefFlavour>(a, *ia, *n, rr, ri, intger, *ifail, "F02AFZ", "F02APZ");
 }
 
 namespace byval {
 
 void F02APZ(int n, double acheps, double *a, int ia, double *rr, double *ri, int *intger, int *ifail) {
-  *ifail = qr_eigenvalues<ByValue>(n, acheps, Col{a, ia}, rr, ri, intger, *ifail, "F02APZ");
+  *ifail = qr_eigenvalues<GeneralEigenValueFlavour>(n, acheps, Col{a, ia}, rr, ri, intger, *ifail, "F02APZ");
 }
 
 void F02AFF(double *a, int ia, int n, double *rr, double *ri, int *intger, int *ifail) {
-  *ifail = general_eigenvalues<ByValue>(a, ia, n, rr, ri, intger, *ifail, "F02AFF", "F02APZ");
+  *ifail = general_eigenvalues<GeneralEigenValueFlavour>(a, ia, n, rr, ri, intger, *ifail, "F02AFF", "F02APZ");
 }
 
 }  // namespace byval

@@ -11,6 +11,7 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "linalg/eigen/symmetric_drivers.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
@@ -160,13 +161,7 @@ void F02FAF(const char *job, const char *uplo, int n, double *a, int lda, double
   if (lda < min_ld) qel_invalid_param_int(lda, "LDA", *ifail, &errors, kName, 3, 6);
   if (lwork < min_work) qel_invalid_param_int(lwork, "LWORK", *ifail, &errors, kName, 5, 6);
 
-  char message[200];
-  if (errors > 0) {
-    std::snprintf(message, sizeof message, " ** The input parameters contained %2ld error(s)",
-                  static_cast<long>(errors));
-    *ifail = qel_error_exit(*ifail, 1, kName, 1, message);
-    return;
-  }
+  if (qel_parameter_count_exit(kName, errors, ifail)) return;
   if (n == 0) {
     // Nothing to compute (and the arrays may be null).
     *ifail = qel_error_exit(*ifail, 0, kName, 0, nullptr);
@@ -193,6 +188,7 @@ void F02FAF(const char *job, const char *uplo, int n, double *a, int lda, double
     dsteqr_(job, &n, w, e, a, &lda, work + n, &status, 1);
   }
   if (status != 0) {
+    char message[200];
     std::snprintf(message, sizeof message,
                   " ** The QR algorithm failed to converge:\n"
                   " ** %6ld off-diagonal elements of the tridiagonal form have not converged",

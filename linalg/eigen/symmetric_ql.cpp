@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
+#include "foundation/worker_frame.h"
+#include "linalg/auxiliary/matrix_view.h"
 #include "linalg/auxiliary/plane_rotations.h"
 #include "linalg/eigen/eigen.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"
-#include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {
 
@@ -120,8 +121,7 @@ void F02AMZ(const int *n_ptr, const double *acheps, double *d, double *e, double
     if (m != l) {
       do {
         if (budget < 1) {
-          const int failure = 1, nrec = 0;
-          *ifail = qel_error_exit_f(&saved_ifail, &failure, "F02AMZ", 6, &nrec, nullptr, 0);
+          *ifail = qel_silent_exit_f("F02AMZ", 1, saved_ifail);
           return;
         }
         --budget;
@@ -207,10 +207,7 @@ void F02ABZ(const double *a, const int *ia, const int *n, double *r, double *v, 
   qel_sym_tridiag_reduce(n, nullptr, a, ia, r, e, v, iv);
   const double acheps = qel_machine_precision();
   F02AMZ(n, &acheps, r, e, v, iv, ifail);
-  if (*ifail != 0) {
-    const int failure = *ifail, nrec = 0;
-    *ifail = qel_error_exit_f(&saved_ifail, &failure, "F02ABZ", 6, &nrec, nullptr, 0);
-  }
+  if (*ifail != 0) *ifail = qel_silent_exit_f("F02ABZ", *ifail, saved_ifail);
 }
 
 }  // namespace qel

@@ -2,7 +2,7 @@
 // workers: reference BLAS argument lists (scalars by value, letter lengths
 // at the end and unused), checked by the checked routines and reported like
 // the f06 adapters when an argument is illegal.
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/interface/internal.h"
 #include "linalg/interface/internal_l2.h"
 

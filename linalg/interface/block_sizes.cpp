@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/worker.h"
 #include "linalg/interface/internal_l2.h"
@@ -134,6 +135,9 @@ class SharedTable {
  private:
   std::array<std::array<std::atomic<int>, kQueries>, kRows + 1> cells_;
 };
+
+// The tables live for the whole process: nothing runs at its end.
+static_assert(std::is_trivially_destructible_v<SharedTable>, "a process-wide table must not need destroying");
 
 SharedTable &row_major_table() {
   static SharedTable table;

@@ -12,18 +12,20 @@
 #include <optional>
 #include <type_traits>
 
+#include "foundation/argument_checks.h"
 #include "foundation/error_codes.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/interface/internal.h"
 
 namespace qel::checked {
 
 // One call of a checked routine.  The checks run in argument order; the
-// first that fails records the argument in the error record (bad_arg =
-// minus its position, bad_value = the rejected integer or option value,
-// 0 for a null array) and reports it under the routine's name; every later
-// check is then skipped.  ok() tells whether all checks passed.
+// first that fails is reported under the routine's name by the shared
+// argument checks and recorded in the error record (bad_arg = minus its
+// position, bad_value = the rejected integer or option value, 0 for a null
+// array); every later check is then skipped.  ok() tells whether all
+// checks passed.
 class Call {
  public:
   Call(const char *routine, QelErrorRecord *fail) : routine_(routine), fail_(fail) {
@@ -41,10 +43,7 @@ class Call {
 
   // An option argument whose value must be one of `accepted`.
   Call &option(int position, const char *name, int value, std::initializer_list<int> accepted) {
-    if (failed_) return *this;
-    if (std::find(accepted.begin(), accepted.end(), value) == accepted.end()) {
-      bad_param(position, name, value);
-    }
+    if (!failed_ && !qel_enum_in(fail_, routine_, name, value, accepted)) mark(position, value);
     return *this;
   }
   Call &order(int position, int value) {
@@ -74,15 +73,14 @@ class Call {
 
   // An array that must not be null.
   Call &array(int position, const char *name, const void *p) {
-    if (!failed_ && p == nullptr) bad_param(position, name, 0);
+    if (!failed_ && !qel_arrays_given(fail_, routine_, {{p, name}})) mark(position, 0);
     return *this;
   }
 
   // An integer that must be at least `bound`; `constraint` is the text
   // quoted in the message ("n >= 0", "pda >= MAX(1,m)").
   Call &at_least(int position, const char *name, int value, int bound, const char *constraint) {
-    if (!failed_ && value < bound) bad_int(position, name, value, constraint);
-    return *this;
+    return integer(position, name, value, value >= bound, constraint);
   }
   Call &size(int position, const char *name, int value, const char *constraint) {
     return at_least(position, name, value, 0, constraint);
@@ -93,8 +91,7 @@ class Call {
   }
   // A stride, which must not be 0.
   Call &stride(int position, const char *name, int value, const char *constraint) {
-    if (!failed_ && value == 0) bad_int(position, name, value, constraint);
-    return *this;
+    return integer(position, name, value, value != 0, constraint);
   }
 
   // A workspace that could not be allocated: bad_arg stays 0.
@@ -111,13 +108,10 @@ class Call {
       fail_->bad_value = value;
     }
   }
-  void bad_param(int position, const char *name, int value) {
-    mark(position, value);
-    qel_report<QE_BAD_PARAM>(fail_, routine_, name);
-  }
-  void bad_int(int position, const char *name, int value, const char *constraint) {
-    mark(position, value);
-    qel_report<QE_INT>(fail_, routine_, name, static_cast<long>(value), constraint);
+  // An integer argument that must satisfy its constraint (QE_INT).
+  Call &integer(int position, const char *name, int value, bool passes, const char *constraint) {
+    if (!failed_ && !qel_check<QE_INT>(passes, fail_, routine_, name, value, constraint)) mark(position, value);
+    return *this;
   }
 
   const char *routine_;

@@ -2,7 +2,7 @@
 // Each converts its options, calls its checked routine with a local record
 // and, when an argument is rejected, prints a report numbered in its own
 // argument list and returns as if nothing had happened.
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/interface/internal.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
@@ -15,7 +15,7 @@ void qel_f06_error_exit(const char *name, QelErrorRecord *fail) {
     qel_report<QE_ALLOC_FAIL>(fail, name);
     return;
   }
-  qel_report<QE_F06_BAD_PARAM>(fail, name, static_cast<long>(-fail->bad_arg - 1));
+  qel_report<QE_F06_BAD_PARAM>(fail, name, -fail->bad_arg - 1);
 }
 
 bool qel_f06_finish(QelErrorRecord &rec, const char *name, int (*renumber)(int)) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/blas_lapack.h"

@@ -12,8 +12,8 @@
 
 #include "foundation/error_codes.h"
 #include "foundation/fortran_format.h"
-#include "foundation/internal.h"
 #include "foundation/qel_units.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "linalg/interface/internal_l2.h"
 
@@ -67,7 +67,7 @@ void qel_lapack_param_error(const char *name, int number) {
   rec.print = 1;
   rec.handler = nullptr;
   rec.errnum = 0;
-  qel_report<QE_F06_BAD_PARAM>(&rec, name, static_cast<long>(number));
+  qel_report<QE_F06_BAD_PARAM>(&rec, name, number);
 }
 
 void qel_param_error(const char *name, int number, int /*name_len*/) {

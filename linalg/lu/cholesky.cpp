@@ -7,24 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/internal.h"
 #include "support/innerprod/qel_innerprod.h"
 
-using qel::lu::Argument;
 using qel::lu::at;
 
 extern "C" void f03aec(int n, double a[], int tda, double p[], double *det1, int *dete, QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f03aec";
   const bool any = n >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{p, "p", any}, Argument{det1, "det1", any},
-                         Argument{dete, "dete", any}}))
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {p, "p", any}, {det1, "det1", any}, {dete, "dete", any}}))
     return;
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
+  if (!lu::sizes_given(fail, kName, "n", n, {{"tda", tda}})) return;
   *det1 = 1.0;
   *dete = 0;
   for (int k = 0; k < n; ++k) {
@@ -68,9 +64,7 @@ extern "C" void f03abc(double a[], int tda, int n, double *det, double p[], QelE
   using namespace qel;
   static constexpr const char *kName = "f03abc";
   qel_clear_record(fail);
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", n >= 1}, Argument{det, "det"}, Argument{p, "p", n >= 1}}))
-    return;
+  if (!qel_arrays_given(fail, kName, {{a, "a", n >= 1}, {det, "det"}, {p, "p", n >= 1}})) return;
   double det1 = 0.0;
   int dete = 0;
   if (!factorise(n, a, tda, p, &det1, &dete, kName, fail)) return;
@@ -110,15 +104,8 @@ extern "C" void f04agc(int n, int nrhs, double a[], int tda, double p[], const d
   static constexpr const char *kName = "f04agc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{p, "p", any}, Argument{b, "b", any},
-                         Argument{x, "x", any}}))
-    return;
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
-  if (lu::below(fail, kName, "nrhs", nrhs, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tdb", tdb, "nrhs", nrhs)) return;
-  if (lu::stride_below(fail, kName, "tdx", tdx, "nrhs", nrhs)) return;
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {p, "p", any}, {b, "b", any}, {x, "x", any}})) return;
+  if (!lu::system_sizes_given(fail, kName, n, {{"tda", tda}}, nrhs, {{"tdb", tdb}, {"tdx", tdx}})) return;
   cholesky_solve(n, nrhs, a, tda, p, b, tdb, x, tdx);
   qel_report_success(kName, fail);
 }
@@ -129,17 +116,12 @@ extern "C" void f04afc(int n, int nrhs, double a[], int tda, double p[], const d
   static constexpr const char *kName = "f04afc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{p, "p", any}, Argument{b, "b", any},
-                         Argument{x, "x", any}, Argument{bb, "bb", any}, Argument{iter, "iter"}}))
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", any}, {p, "p", any}, {b, "b", any}, {x, "x", any}, {bb, "bb", any}, {iter, "iter"}}))
     return;
   // Every size is checked before anything is written.
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
-  if (lu::below(fail, kName, "nrhs", nrhs, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tdb", tdb, "nrhs", nrhs)) return;
-  if (lu::stride_below(fail, kName, "tdx", tdx, "nrhs", nrhs)) return;
-  if (lu::stride_below(fail, kName, "tdbb", tdbb, "nrhs", nrhs)) return;
+  if (!lu::system_sizes_given(fail, kName, n, {{"tda", tda}}, nrhs, {{"tdb", tdb}, {"tdx", tdx}, {"tdbb", tdbb}}))
+    return;
   QelErrorRecord inner = lu::local_record();
   const lu::RefineOutcome outcome = lu::refine(
       n, nrhs, b, tdb, x, tdx, bb, tdbb, iter, inner,
@@ -163,9 +145,7 @@ extern "C" void f04asc(double a[], int tda, const double b[], int n, double x[],
   static constexpr const char *kName = "f04asc";
   qel_clear_record(fail);
   const bool any = n >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{b, "b", any}, Argument{x, "x", any},
-                         Argument{p, "p", any}, Argument{bb, "bb", any}}))
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {b, "b", any}, {x, "x", any}, {p, "p", any}, {bb, "bb", any}}))
     return;
   // The sizes are those of the factorisation, whose refusal is reported
   // as a matrix that is not positive-definite.
@@ -231,9 +211,8 @@ extern "C" void f01adc(int n, double a[], int tda, QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f01adc";
   qel_clear_record(fail);
-  if (lu::null_argument(fail, kName, {Argument{a, "a", n >= 1}})) return;
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
+  if (!qel_arrays_given(fail, kName, {{a, "a", n >= 1}})) return;
+  if (!lu::sizes_given(fail, kName, "n", n, {{"tda", tda}})) return;
   if (!spd_inverse(n, a, tda)) {
     qel_report<QE_NOT_POS_DEF>(fail, kName);
     return;
@@ -247,13 +226,8 @@ extern "C" void f01acc(int n, double a[], int tda, double b[], int tdb, double z
   static constexpr const char *kName = "f01acc";
   qel_clear_record(fail);
   const bool any = n >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{b, "b", any}, Argument{z, "z", any},
-                         Argument{iter, "iter"}}))
-    return;
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
-  if (lu::stride_below(fail, kName, "tdb", tdb, "n", n)) return;
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {b, "b", any}, {z, "z", any}, {iter, "iter"}})) return;
+  if (!lu::sizes_given(fail, kName, "n", n, {{"tda", tda}, {"tdb", tdb}})) return;
   *iter = 0;
   double e = 1.0;
   QelErrorRecord inner = lu::local_record();

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/lu/internal.h"
-#include "support/innerprod/internal.h"
+#include "support/services.h"
 
 namespace qel {
 
@@ -59,23 +59,29 @@ constexpr ValueWorkerFailure kF01adfValueFailures[] = {
     {1, " ** Matrix A is not positive-definite."},
 };
 
+using F01adfFrames = TwinFrames<kF01adfFailures, kF01adfValueFailures>;
+
+// The checks and the inverse, the same in both flavours.
+template <class Frame>
+void f01adf_body(Frame &frame, int n, double *a, int ia) {
+  if (n < 0) fail_row<0>(frame, n);
+  else if (ia < n + 1) fail_row<1>(frame, ia, n);
+  else if (!lapack_inverse(n, a, ia)) fail_row<2>(frame);
+}
+
 }  // namespace
 
 void F01ADF(const int *n, double *a, const int *ia, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame<kF01adfFailures> frame("F01ADF", errbuf, errbuf_len);
-  if (*n < 0) frame.fail<99999>(*n);
-  else if (*ia < *n + 1) frame.fail<99998>(*ia, *n);
-  else if (!lapack_inverse(*n, a, *ia)) frame.fail<99997>();
+  F01adfFrames::Ref frame("F01ADF", errbuf, errbuf_len);
+  f01adf_body(frame, *n, a, *ia);
   frame.finish(ifail);
 }
 
 namespace byval {
 
 void F01ADF(int n, double *a, int ia, int *ifail) {
-  ValueWorkerFrame<kF01adfValueFailures> frame("F01ADF");
-  if (n < 0) frame.fail<0>(static_cast<long>(n));
-  else if (ia < n + 1) frame.fail<1>(static_cast<long>(ia), static_cast<long>(n));
-  else if (!lapack_inverse(n, a, ia)) frame.fail<2>();
+  F01adfFrames::Value frame("F01ADF");
+  f01adf_body(frame, n, a, ia);
   *ifail = frame.finish(*ifail);
 }
 
@@ -159,8 +165,7 @@ void F01ACZ(const int *n, const double *eps, double *a, const int *ia, double *b
     if (inner != 0) ierror = 1;
     else if (*n > 0) ierror = refine_inverse(*n, *eps, a, *ia, b, *ib, z, l);
   }
-  const int nrec = 0;
-  *ifail = qel_error_exit_f(&caller_ifail, &ierror, "F01ACZ", 6, &nrec, nullptr, kMessageRecordLength);
+  *ifail = qel_silent_exit_f("F01ACZ", ierror, caller_ifail);
 }
 
 namespace {

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/internal.h"
 
-using qel::lu::Argument;
 using qel::lu::at;
 
 namespace {
@@ -77,12 +76,10 @@ extern "C" void f03ahc(int n, QelComplex a[], int tda, int pivot[], QelComplex *
   using namespace qel;
   static constexpr const char *kName = "f03ahc";
   const bool any = n >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{pivot, "pivot", any}, Argument{det, "det", any},
-                         Argument{dete, "dete", any}}))
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", any}, {pivot, "pivot", any}, {det, "det", any}, {dete, "dete", any}}))
     return;
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
+  if (!lu::sizes_given(fail, kName, "n", n, {{"tda", tda}})) return;
   Workspace<RowWeight> w(n);
   if (!w) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -146,26 +143,13 @@ extern "C" void f03ahc(int n, QelComplex a[], int tda, int pivot[], QelComplex *
   if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
 }
 
-namespace {
-
-// The checks shared by f04akc and f04adc, in order; true when refused.
-bool solve_sizes_refused(QelErrorRecord *fail, const char *name, int n, int tda, int nrhs, int tdb) {
-  using namespace qel;
-  return lu::below(fail, name, "n", n, "1", 1) || lu::stride_below(fail, name, "tda", tda, "n", n) ||
-         lu::below(fail, name, "nrhs", nrhs, "1", 1) || lu::stride_below(fail, name, "tdb", tdb, "nrhs", nrhs);
-}
-
-}  // namespace
-
 extern "C" void f04akc(int n, int nrhs, const QelComplex a[], int tda, const int pivot[], QelComplex b[], int tdb,
                        QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f04akc";
   const bool any = n >= 1 && nrhs >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{pivot, "pivot", any}, Argument{b, "b", any}}))
-    return;
-  if (solve_sizes_refused(fail, kName, n, tda, nrhs, tdb)) return;
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {pivot, "pivot", any}, {b, "b", any}})) return;
+  if (!lu::system_sizes_given(fail, kName, n, {{"tda", tda}}, nrhs, {{"tdb", tdb}})) return;
   qel_clear_record(fail);
   for (int k = 0; k < n; ++k) {
     if (pivot[k] - 1 != k) swap_rows(b, tdb, k, pivot[k] - 1, nrhs);
@@ -182,10 +166,8 @@ extern "C" void f04adc(int n, int nrhs, QelComplex a[], int tda, const QelComple
   using namespace qel;
   static constexpr const char *kName = "f04adc";
   const bool any = n >= 1 && nrhs >= 1;
-  if (lu::null_argument(fail, kName, {Argument{a, "a", any}, Argument{b, "b", any}, Argument{x, "x", any}}))
-    return;
-  if (solve_sizes_refused(fail, kName, n, tda, nrhs, tdb)) return;
-  if (lu::stride_below(fail, kName, "tdx", tdx, "nrhs", nrhs)) return;
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {b, "b", any}, {x, "x", any}})) return;
+  if (!lu::system_sizes_given(fail, kName, n, {{"tda", tda}}, nrhs, {{"tdb", tdb}, {"tdx", tdx}})) return;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < nrhs; ++j) x[at(i, j, tdx)] = b[at(i, j, tdb)];
   Workspace<int> pivot(n);

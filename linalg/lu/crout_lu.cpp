@@ -6,16 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/blas_helpers.h"
 #include "linalg/auxiliary/internal_aux.h"
+#include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/internal.h"
 #include "support/innerprod/qel_innerprod.h"
 
-using qel::lu::Argument;
 using qel::lu::at;
 
 namespace {
@@ -61,12 +60,10 @@ extern "C" void f03afc(int n, double a[], int tda, int pivot[], double *det1, in
   using namespace qel;
   static constexpr const char *kName = "f03afc";
   const bool any = n >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{pivot, "pivot", any}, Argument{det1, "det1", any},
-                         Argument{dete, "dete", any}}))
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", any}, {pivot, "pivot", any}, {det1, "det1", any}, {dete, "dete", any}}))
     return;
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
+  if (!lu::sizes_given(fail, kName, "n", n, {{"tda", tda}})) return;
   Workspace<double> s(n);
   if (!s) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -140,13 +137,8 @@ extern "C" void f04ajc(int n, int nrhs, const double a[], int tda, const int piv
   static constexpr const char *kName = "f04ajc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{pivot, "pivot", any}, Argument{b, "b", any}}))
-    return;
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
-  if (lu::below(fail, kName, "nrhs", nrhs, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tdb", tdb, "nrhs", nrhs)) return;
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {pivot, "pivot", any}, {b, "b", any}})) return;
+  if (!lu::system_sizes_given(fail, kName, n, {{"tda", tda}}, nrhs, {{"tdb", tdb}})) return;
   for (int k = 0; k < n; ++k) {
     if (pivot[k] - 1 != k) swap_rows(b, tdb, k, pivot[k] - 1, nrhs);
   }
@@ -157,22 +149,6 @@ extern "C" void f04ajc(int n, int nrhs, const double a[], int tda, const int piv
   qel_report_success(kName, fail);
 }
 
-namespace {
-
-// The checks of f04ahc, in order: n, the strides of the n by n arrays,
-// nrhs, the strides of the n by nrhs arrays.
-bool refine_sizes_refused(QelErrorRecord *fail, const char *name, int n, int nrhs, int tda, int tdaa, int tdb,
-                          int tdx, int tdbb) {
-  using namespace qel;
-  return lu::below(fail, name, "n", n, "1", 1) || lu::stride_below(fail, name, "tda", tda, "n", n) ||
-         lu::stride_below(fail, name, "tdaa", tdaa, "n", n) || lu::below(fail, name, "nrhs", nrhs, "1", 1) ||
-         lu::stride_below(fail, name, "tdb", tdb, "nrhs", nrhs) ||
-         lu::stride_below(fail, name, "tdx", tdx, "nrhs", nrhs) ||
-         lu::stride_below(fail, name, "tdbb", tdbb, "nrhs", nrhs);
-}
-
-}  // namespace
-
 extern "C" void f04ahc(int n, int nrhs, const double a[], int tda, const double aa[], int tdaa, const int pivot[],
                        const double b[], int tdb, double x[], int tdx, double bb[], int tdbb, int *iter,
                        QelErrorRecord *fail) {
@@ -180,12 +156,13 @@ extern "C" void f04ahc(int n, int nrhs, const double a[], int tda, const double 
   static constexpr const char *kName = "f04ahc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{aa, "aa", any}, Argument{pivot, "pivot", any},
-                         Argument{b, "b", any}, Argument{x, "x", any}, Argument{bb, "bb", any},
-                         Argument{iter, "iter"}}))
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", any}, {aa, "aa", any}, {pivot, "pivot", any}, {b, "b", any}, {x, "x", any},
+                         {bb, "bb", any}, {iter, "iter"}}))
     return;
-  if (refine_sizes_refused(fail, kName, n, nrhs, tda, tdaa, tdb, tdx, tdbb)) return;
+  if (!lu::system_sizes_given(fail, kName, n, {{"tda", tda}, {"tdaa", tdaa}}, nrhs,
+                              {{"tdb", tdb}, {"tdx", tdx}, {"tdbb", tdbb}}))
+    return;
 
   QelErrorRecord inner = lu::local_record();
   const lu::RefineOutcome outcome = lu::refine(
@@ -207,9 +184,7 @@ extern "C" void f04aec(int n, int nrhs, const double a[], int tda, const double 
   static constexpr const char *kName = "f04aec";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
-  if (lu::null_argument(fail, kName,
-                        {Argument{a, "a", any}, Argument{b, "b", any}, Argument{c, "c", any},
-                         Argument{aa, "aa", any}, Argument{bb, "bb", any}}))
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {b, "b", any}, {c, "c", any}, {aa, "aa", any}, {bb, "bb", any}}))
     return;
   // Every size is checked before anything is written.  The order n and the
   // stride of aa are those of the factorisation, whose refusal this routine
@@ -218,15 +193,14 @@ extern "C" void f04aec(int n, int nrhs, const double a[], int tda, const double 
     qel_report<QE_SINGULAR>(fail, kName);
     return;
   }
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
-  if (lu::below(fail, kName, "nrhs", nrhs, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tdb", tdb, "nrhs", nrhs)) return;
-  if (lu::stride_below(fail, kName, "tdc", tdc, "nrhs", nrhs)) return;
+  if (!qel_int_at_least_arg(fail, kName, "tda", tda, "n", n) ||
+      !lu::sizes_given(fail, kName, "nrhs", nrhs, {{"tdb", tdb}, {"tdc", tdc}}))
+    return;
   if (tdaa < n) {
     qel_report<QE_SINGULAR>(fail, kName);
     return;
   }
-  if (lu::stride_below(fail, kName, "tdbb", tdbb, "nrhs", nrhs)) return;
+  if (!qel_int_at_least_arg(fail, kName, "tdbb", tdbb, "nrhs", nrhs)) return;
   Workspace<int> pivot(n);
   if (!pivot) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -250,10 +224,8 @@ extern "C" void f01aac(double a[], int tda, int n, double x[], int tdx, QelError
   static constexpr const char *kName = "f01aac";
   qel_clear_record(fail);
   const bool any = n >= 1;
-  if (lu::null_argument(fail, kName, {Argument{a, "a", any}, Argument{x, "x", any}})) return;
-  if (lu::below(fail, kName, "n", n, "1", 1)) return;
-  if (lu::stride_below(fail, kName, "tda", tda, "n", n)) return;
-  if (lu::stride_below(fail, kName, "tdx", tdx, "n", n)) return;
+  if (!qel_arrays_given(fail, kName, {{a, "a", any}, {x, "x", any}})) return;
+  if (!lu::sizes_given(fail, kName, "n", n, {{"tda", tda}, {"tdx", tdx}})) return;
   Workspace<int> pivot(n);
   if (!pivot) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);

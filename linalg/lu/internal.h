@@ -8,7 +8,7 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/report.h"
-#include "linalg/interface/argument_checks.h"
+#include "foundation/argument_checks.h"
 #include "linalg/lu/qel_lu.h"
 
 namespace qel::lu {
@@ -61,11 +61,30 @@ inline void restore_diagonal(int n, double *a, int td, double *p) {
   }
 }
 
-// The argument checks, shared with the rest of linear algebra.
-using arg_checks::Argument;
-using arg_checks::below;
-using arg_checks::null_argument;
-using arg_checks::stride_below;
+// A row stride and its name.
+struct Stride {
+  const char *name;
+  int value;
+};
+
+// The sizes of arrays with `count` rows or columns: count >= 1
+// (QE_INT_ARG_LT), then each stride >= count (QE_2_INT_ARG_LT), in the
+// order given; true when all pass.
+inline bool sizes_given(QelErrorRecord *fail, const char *routine, const char *count_name, int count,
+                        std::initializer_list<Stride> strides) {
+  if (!qel_int_at_least(fail, routine, count_name, count, 1, "1")) return false;
+  for (const Stride &s : strides)
+    if (!qel_int_at_least_arg(fail, routine, s.name, s.value, count_name, count)) return false;
+  return true;
+}
+
+// The sizes of a system with nrhs right-hand sides: n and the strides of
+// the n by n arrays, then nrhs and the strides of the n by nrhs arrays.
+inline bool system_sizes_given(QelErrorRecord *fail, const char *routine, int n,
+                               std::initializer_list<Stride> matrix_strides, int nrhs,
+                               std::initializer_list<Stride> rhs_strides) {
+  return sizes_given(fail, routine, "n", n, matrix_strides) && sizes_given(fail, routine, "nrhs", nrhs, rhs_strides);
+}
 
 // max(m, v) where a NaN, once met, stays: a NaN solution must not look
 // converged.

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
@@ -312,8 +312,7 @@ void F01AAZ(double *a, const int *ia, const int *n, double *x, const int *ix, do
     ierror = inner;
   }
   if (ierror != 0) {
-    const int nrec = 0;
-    *ifail = qel_error_exit_f(&caller_ifail, &ierror, "F01AAZ", 6, &nrec, nullptr, kMessageRecordLength);
+    *ifail = qel_silent_exit_f("F01AAZ", ierror, caller_ifail);
     return;
   }
   const int ldx = *ix;

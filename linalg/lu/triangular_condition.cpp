@@ -7,8 +7,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/svd/test_seams.h"
@@ -16,9 +17,6 @@
 namespace qel {
 
 namespace {
-
-double by_value_sfmin() { return x02akc(); }
-double by_reference_sfmin() { return qel_safe_range(); }
 
 // Row-major element (i, j), 1-based.
 double rm(const double *r, int tdr, int i, int j) {
@@ -105,7 +103,7 @@ void qel_tri_back_solve_guarded(int n, const double *r, int tdr, const double *b
   }
   if (x != b)
     for (int i = 0; i < n; ++i) x[i] = b[i];
-  const double sfmin = by_value_sfmin();
+  const double sfmin = ValueFlavour::safe();
   for (int k = n; k >= 1; --k) {
     const double rkk = rm(r, tdr, k, k);
     if (qel_div_guard(x[k - 1], rkk, sfmin) != 0) {
@@ -129,7 +127,7 @@ void qel_tri_back_solve_guarded_f(const int *n, const double *r, const int *ldr,
     *status = kTriStatusOrder;
     return;
   }
-  const double sfmin = by_reference_sfmin();
+  const double sfmin = RefFlavour::safe();
   for (int k = *n; k >= 1; --k) {
     const double *rkk = cm(r, *ldr, k, k);
     if (qel_div_guard_f(&x[k - 1], rkk, &sfmin) != 0) {
@@ -143,7 +141,7 @@ void qel_tri_back_solve_guarded_f(const int *n, const double *r, const int *ldr,
 }
 
 double qel_tri_frob_norm(int n, const double *r, int tdr, int *status) {
-  const double big = 1.0 / by_value_sfmin();
+  const double big = 1.0 / ValueFlavour::safe();
   Workspace<double> column(lsq_block_count(n));
   if (!column) {
     *status = kTriStatusNoWorkspace;
@@ -158,14 +156,14 @@ double qel_tri_frob_norm(int n, const double *r, int tdr, int *status) {
 }
 
 double qel_tri_frob_norm_f(const int *n, const double *r, const int *ldr) {
-  const double big = 1.0 / by_reference_sfmin();
+  const double big = 1.0 / RefFlavour::safe();
   double scale = 0.0, ssq = 1.0;
   for (int j = 1; j <= *n; ++j) qel_ssq_update_f(&j, cm(r, *ldr, 1, j), &scale, &ssq);
   return qel_ssq_norm_capped_f(&scale, &ssq, &big);
 }
 
 double qel_tri_inv_frob_norm(int n, const double *r, int tdr, double *work, int *status) {
-  const double big = 1.0 / by_value_sfmin();
+  const double big = 1.0 / ValueFlavour::safe();
   double scale = 0.0, ssq = 1.0;
   // Column k of R^-1 down to its diagonal solves the leading k by k
   // triangle for the k-th unit vector.
@@ -180,7 +178,7 @@ double qel_tri_inv_frob_norm(int n, const double *r, int tdr, double *work, int 
 }
 
 double qel_tri_inv_frob_norm_f(const int *n, const double *r, const int *ldr, double *work) {
-  const double big = 1.0 / by_reference_sfmin();
+  const double big = 1.0 / RefFlavour::safe();
   double scale = 0.0, ssq = 1.0;
   for (int k = *n; k >= 1; --k) {
     for (int i = 0; i < k - 1; ++i) work[i] = 0.0;
@@ -195,13 +193,13 @@ double qel_tri_inv_frob_norm_f(const int *n, const double *r, const int *ldr, do
 
 double qel_tri_condition(int n, const double *r, int tdr, double *work, int *status) {
   return condition_from(
-      1.0 / by_value_sfmin(), [&] { return qel_tri_inv_frob_norm(n, r, tdr, work, status); },
+      1.0 / ValueFlavour::safe(), [&] { return qel_tri_inv_frob_norm(n, r, tdr, work, status); },
       [&] { return qel_tri_frob_norm(n, r, tdr, status); });
 }
 
 double qel_tri_condition_f(const int *n, const double *r, const int *ldr, double *work) {
   return condition_from(
-      1.0 / by_reference_sfmin(), [&] { return qel_tri_inv_frob_norm_f(n, r, ldr, work); },
+      1.0 / RefFlavour::safe(), [&] { return qel_tri_inv_frob_norm_f(n, r, ldr, work); },
       [&] { return qel_tri_frob_norm_f(n, r, ldr); });
 }
 

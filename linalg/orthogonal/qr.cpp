@@ -12,10 +12,11 @@
 // caller's read-only or shared matrix stays untouched.
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/blas_helpers.h"
@@ -39,17 +40,11 @@ T *cm(T *a, int lda, int i, int j) {
   return a + (i - 1) + static_cast<std::ptrdiff_t>(j - 1) * lda;
 }
 
-// Length of the count record of the by-reference workers.
-constexpr int kCountRecordLength = 46;
-
-// Ends a by-reference worker whose checks found `count` invalid parameters:
-// the count record and the error exit with the value -1.
-void exit_with_count(const char *name, int count, int *ifail) {
-  char record[kCountRecordLength + 1];
-  std::snprintf(record, sizeof record, "    The input parameters contained %2d error(s)", count);
-  const int ierror = -1;
-  const int nrec = 1;
-  *ifail = qel::qel_error_exit_f(ifail, &ierror, name, 6, &nrec, record, kCountRecordLength);
+// The shape of a matrix with a QR factorisation, in this order: m >= n,
+// then n >= 0.
+bool shape_given(QelErrorRecord *fail, const char *routine, int m, int n) {
+  return qel::qel_int_at_least_arg(fail, routine, "m", m, "n", n) &&
+         qel::qel_int_at_least(fail, routine, "n", n, 0, "0");
 }
 
 }  // namespace
@@ -60,28 +55,8 @@ void f01qcc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fa
   using namespace qel;
   static constexpr const char *kName = "f01qcc";
   qel_clear_record(fail);
-  if (n > 0 && a == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "a");
-    return;
-  }
-  if (n > 0 && zeta == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
-    return;
-  }
-  if (m < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n),
-                                "m", "n");
-    return;
-  }
-  if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-    return;
-  }
-  if (tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                static_cast<long>(n), "tda", "n");
-    return;
-  }
+  if (!qel_arrays_given(fail, kName, {{a, "a", n > 0}, {zeta, "zeta", n > 0}})) return;
+  if (!shape_given(fail, kName, m, n) || !qel_int_at_least_arg(fail, kName, "tda", tda, "n", n)) return;
 
   for (int k = 1; k <= std::min(m - 1, n); ++k) {
     double *akk = rm(a, tda, k, k);
@@ -107,53 +82,21 @@ void f01qdc(TransposeChoice trans, Qel_ElementPlacement wheret, int m, int n, co
   static constexpr const char *kName = "f01qdc";
   qel_clear_record(fail);
   const bool work_to_do = n > 0 && ncolb > 0;
-  if (work_to_do && a == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "a");
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", work_to_do},
+                         {zeta, "zeta", work_to_do && wheret == Qel_ElementsSeparate},
+                         {b, "b", work_to_do}}) ||
+      !qel_enum_in(fail, kName, "trans", trans, {NoTranspose, Transpose, ConjugateTranspose}) ||
+      !qel_enum_in(fail, kName, "wheret", wheret, {Qel_ElementsIn, Qel_ElementsSeparate}))
     return;
-  }
-  if (work_to_do && wheret == Qel_ElementsSeparate && zeta == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
-    return;
-  }
-  if (work_to_do && b == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "b");
-    return;
-  }
-  if (trans != NoTranspose && trans != Transpose && trans != ConjugateTranspose) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "trans");
-    return;
-  }
-  if (wheret != Qel_ElementsIn && wheret != Qel_ElementsSeparate) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "wheret");
-    return;
-  }
   if (std::min(n, ncolb) == 0) {
     qel_report_success(kName, fail);
     return;
   }
-  if (m < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n),
-                                "m", "n");
+  if (!shape_given(fail, kName, m, n) || !qel_int_at_least_arg(fail, kName, "tda", tda, "n", n) ||
+      !qel_int_at_least(fail, kName, "ncolb", ncolb, 0, "0") ||
+      !qel_int_at_least_arg(fail, kName, "tdb", tdb, "ncolb", ncolb))
     return;
-  }
-  if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-    return;
-  }
-  if (tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                static_cast<long>(n), "tda", "n");
-    return;
-  }
-  if (ncolb < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", static_cast<long>(ncolb));
-    return;
-  }
-  if (tdb < ncolb) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", static_cast<long>(tdb), "ncolb",
-                                static_cast<long>(ncolb), "tdb", "ncolb");
-    return;
-  }
   const Workspace<double> work(std::max(ncolb, 1));
   if (!work) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -188,46 +131,19 @@ void f01qec(Qel_ElementPlacement wheret, int m, int n, int ncolq, double a[], in
   using namespace qel;
   static constexpr const char *kName = "f01qec";
   qel_clear_record(fail);
-  if (ncolq > 0 && m > 0 && a == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "a");
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", ncolq > 0 && m > 0},
+                         {zeta, "zeta", std::min(n, ncolq) > 0 && wheret == Qel_ElementsSeparate}}) ||
+      !qel_enum_in(fail, kName, "wheret", wheret, {Qel_ElementsIn, Qel_ElementsSeparate}))
     return;
-  }
-  if (std::min(n, ncolq) > 0 && wheret == Qel_ElementsSeparate && zeta == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
-    return;
-  }
-  if (wheret != Qel_ElementsIn && wheret != Qel_ElementsSeparate) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "wheret");
-    return;
-  }
   if (ncolq == 0) {
     qel_report_success(kName, fail);
     return;
   }
-  if (m < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n),
-                                "m", "n");
+  if (!shape_given(fail, kName, m, n) || !qel_int_at_least(fail, kName, "ncolq", ncolq, 0, "0") ||
+      !qel_int_at_most_arg(fail, kName, "ncolq", ncolq, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tda", tda, "max(n,ncolq)", std::max(n, ncolq)))
     return;
-  }
-  if (n < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-    return;
-  }
-  if (ncolq < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ncolq", "0", "ncolq", static_cast<long>(ncolq));
-    return;
-  }
-  if (m < ncolq) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "ncolq", static_cast<long>(ncolq), "m",
-                                static_cast<long>(m), "ncolq", "m");
-    return;
-  }
-  const int width = std::max(n, ncolq);
-  if (tda < width) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "max(n,ncolq)",
-                                static_cast<long>(width), "tda", "max(n,ncolq)");
-    return;
-  }
   const Workspace<double> work(ncolq);
   if (!work) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -275,7 +191,7 @@ void F01QCZ(const int *m, const int *n, double *a, const int *lda, double *zeta,
   if (*m < *n) qel_invalid_param_int_f(m, "M", 1, ifail, &count, kName, 6);
   if (*n < 0) qel_invalid_param_int_f(n, "N", 1, ifail, &count, kName, 6);
   if (*lda < *m) qel_invalid_param_int_f(lda, "LDA", 3, ifail, &count, kName, 6);
-  if (count != 0) return exit_with_count(kName, count, ifail);
+  if (qel_parameter_count_exit_f(kName, count, ifail)) return;
 
   const int rows = *m, cols = *n, ld = *lda;
   const int one = 1;
@@ -317,7 +233,7 @@ void F01QDZ(const char *trans, int trans_len, const char *wheret, int wheret_len
   if (*lda < *m) qel_invalid_param_int_f(lda, "LDA", 3, ifail, &count, kName, 6);
   if (*ncolb < 0) qel_invalid_param_int_f(ncolb, "NCOLB", 5, ifail, &count, kName, 6);
   if (*ldb < *m) qel_invalid_param_int_f(ldb, "LDB", 3, ifail, &count, kName, 6);
-  if (count != 0) return exit_with_count(kName, count, ifail);
+  if (qel_parameter_count_exit_f(kName, count, ifail)) return;
 
   const int rows = *m, cols = *n, width = *ncolb, la = *lda, lb = *ldb;
   *ifail = 0;

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstddef>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/argument_checks.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/lu/triangular_condition.h"
 #include "linalg/qel_lsq.h"
@@ -33,13 +33,13 @@ double dot(int n, const double *x, const double *y) {
 
 // Generates the reflection of x(1..len) in place (contiguous): z over
 // x(2..len), R(k, k) in x(1), zeta in *zeta.  len = 1 leaves all as it is.
-template <bool ByRef>
+template <class Flavour>
 void householder_gen(int len, double *x, double *zeta) {
   if (len <= 1) return;
-  const double g = ByRef ? qel_vec_norm2_f(&len, x) : qel_vec_norm2(len, x);
+  const double g = Flavour::by_reference ? qel_vec_norm2_f(&len, x) : qel_vec_norm2(len, x);
   *zeta = 2.0;
   if (g == 0.0) return;
-  const double sfmin = ByRef ? qel_safe_range() : x02akc();
+  const double sfmin = Flavour::safe();
   const double beta = x[0] >= 0.0 ? g : -g;
   const double tiny = g > 1.0 ? g * sfmin : 0.0;
   for (int i = 0; i < len; ++i) x[i] = std::fabs(x[i]) < tiny ? 0.0 : x[i] / beta;
@@ -48,14 +48,14 @@ void householder_gen(int len, double *x, double *zeta) {
 }
 
 // y(1..len) := P y for P given by zeta and z(1..len-1).
-template <bool ByRef>
+template <class Flavour>
 void householder_apply(int len, double zeta, const double *z, double *y) {
   if (len <= 1) return;
   const double w = zeta * y[0] + dot(len - 1, z, y + 1);
   y[0] -= w;
   const int rest = len - 1;
   const double a = w / zeta;
-  if (ByRef)
+  if (Flavour::by_reference)
     qel_axpy_guarded_f(&rest, y + 1, &a, z);
   else
     qel_axpy_guarded(rest, y + 1, a, z);
@@ -65,8 +65,8 @@ void householder_apply(int len, double zeta, const double *z, double *y) {
 void factorise_cm(int m, int n, double *c, std::ptrdiff_t ldc, double *zeta) {
   for (int k = 1; k <= std::min(m - 1, n); ++k) {
     double *ck = c + (k - 1) + (k - 1) * ldc;
-    householder_gen<true>(m - k + 1, ck, &zeta[k - 1]);
-    for (int j = k + 1; j <= n; ++j) householder_apply<true>(m - k + 1, zeta[k - 1], ck + 1, ck + (j - k) * ldc);
+    householder_gen<RefFlavour>(m - k + 1, ck, &zeta[k - 1]);
+    for (int j = k + 1; j <= n; ++j) householder_apply<RefFlavour>(m - k + 1, zeta[k - 1], ck + 1, ck + (j - k) * ldc);
   }
 }
 
@@ -77,12 +77,12 @@ void factorise_rm(int m, int n, double *c, std::ptrdiff_t tdc, double *zeta, dou
     const int len = m - k + 1;
     double *base = c + (k - 1) * tdc + (k - 1);
     for (int i = 0; i < len; ++i) col1[i] = base[i * tdc];
-    householder_gen<false>(len, col1, &zeta[k - 1]);
+    householder_gen<ValueFlavour>(len, col1, &zeta[k - 1]);
     for (int i = 0; i < len; ++i) base[i * tdc] = col1[i];
     for (int j = k + 1; j <= n; ++j) {
       double *cj = base + (j - k);
       for (int i = 0; i < len; ++i) col2[i] = cj[i * tdc];
-      householder_apply<false>(len, zeta[k - 1], col1 + 1, col2);
+      householder_apply<ValueFlavour>(len, zeta[k - 1], col1 + 1, col2);
       for (int i = 0; i < len; ++i) cj[i * tdc] = col2[i];
     }
   }
@@ -130,7 +130,7 @@ void qel_householder_apply_qt(int m, int n, const double *a, int tda, const doub
   for (int k = 1; k <= std::min(m - 1, n); ++k) {
     const int len = m - k + 1;
     for (int i = 1; i < len; ++i) z[i - 1] = a[static_cast<std::ptrdiff_t>(k - 1 + i) * tda + (k - 1)];
-    householder_apply<false>(len, zeta[k - 1], z.get(), bout + (k - 1));
+    householder_apply<ValueFlavour>(len, zeta[k - 1], z.get(), bout + (k - 1));
   }
 }
 
@@ -139,7 +139,7 @@ void qel_householder_apply_qt_f(const int *m, const int *n, const double *a, con
   if (bout != bin)
     for (int i = 0; i < *m; ++i) bout[i] = bin[i];
   for (int k = 1; k <= std::min(*m - 1, *n); ++k)
-    householder_apply<true>(*m - k + 1, zeta[k - 1], a + k + static_cast<std::ptrdiff_t>(k - 1) * *lda,
+    householder_apply<RefFlavour>(*m - k + 1, zeta[k - 1], a + k + static_cast<std::ptrdiff_t>(k - 1) * *lda,
                             bout + (k - 1));
 }
 
@@ -154,9 +154,7 @@ void F01QAV(const int *copy, const int *m, const int *n, const double *a, const 
           c[i + static_cast<std::ptrdiff_t>(j) * *ldc] = a[i + static_cast<std::ptrdiff_t>(j) * *lda];
     factorise_cm(*m, *n, c, *ldc, zeta);
   }
-  const int nrec = 0;
-  const char none = ' ';
-  *ifail = qel_error_exit_f(ifail, &ierror, "F01QAV", 6, &nrec, &none, 1);
+  *ifail = qel_silent_exit_f("F01QAV", ierror, *ifail);
 }
 
 namespace {
@@ -244,19 +242,9 @@ void f01qac(int m, int n, const double a[], int tda, double c[], int tdc, double
   static constexpr const char *kName = "f01qac";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  if (sized && a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
-  if (sized && c == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "c");
-  if (sized && zeta == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-  if (m < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n), "m",
-                                       "n");
-  if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n", static_cast<long>(n),
-                                       "tda", "n");
-  if (tdc < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdc", static_cast<long>(tdc), "n", static_cast<long>(n),
-                                       "tdc", "n");
+  if (!qel_arrays_given(fail, kName, {{a, "a", sized}, {c, "c", sized}, {zeta, "zeta", sized}}) ||
+      !lsq_shape_given(fail, kName, m, n, tda) || !qel_int_at_least_arg(fail, kName, "tdc", tdc, "n", n))
+    return;
   Workspace<double> col1(lsq_block_count(m));
   Workspace<double> col2(lsq_block_count(m));
   if (!col1 || !col2) return qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -274,27 +262,22 @@ void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol
   static constexpr const char *kName = "f02wdc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  if (arg_checks::null_argument(fail, kName,
-                                {{a, "a", sized},
-                                 {b, "b", sized && wantb != 0},
-                                 {svd, "svd"},
-                                 {irank, "irank"},
-                                 {z, "z", sized},
-                                 {sv, "sv", sized},
-                                 {r, "r", sized && wantr != 0},
-                                 {pt, "pt", sized},
-                                 {work, "work", sized}}))
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", sized},
+                         {b, "b", sized && wantb != 0},
+                         {svd, "svd"},
+                         {irank, "irank"},
+                         {z, "z", sized},
+                         {sv, "sv", sized},
+                         {r, "r", sized && wantr != 0},
+                         {pt, "pt", sized},
+                         {work, "work", sized}}))
     return;
-  auto stride_below = [&](const char *s, int v, const char *l, int lv) {
-    return arg_checks::stride_below(fail, kName, s, v, l, lv);
-  };
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-  if (stride_below("m", m, "n", n) || stride_below("tda", tda, "n", n) || stride_below("tdpt", tdpt, "n", n))
+  if (!lsq_shape_given(fail, kName, m, n, tda) || !qel_int_at_least_arg(fail, kName, "tdpt", tdpt, "n", n) ||
+      (wantr != 0 && !qel_int_at_least_arg(fail, kName, "tdr", tdr, "n", n)))
     return;
-  if (wantr != 0 && stride_below("tdr", tdr, "n", n)) return;
   // The work array must hold the super-diagonal and two rotation vectors.
-  if (lwork < 3 * static_cast<long>(n))
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "lwork", "3*n", "lwork", static_cast<long>(lwork));
+  if (!qel_int_at_least(fail, kName, "lwork", lwork, 3 * static_cast<long>(n), "3*n")) return;
 
   const double eps = x02ajc();
   if (!(tol >= eps && tol < 1.0)) tol = eps;

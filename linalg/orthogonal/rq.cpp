@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/blas_helpers.h"
@@ -45,6 +46,13 @@ void apply_from_right(int r1, int r2, int left, int left_update, int m, int n, d
   if (right > 0) f06pmc(rows, right, -1.0, w, 1, uk + m, 1, rm(a, tda, r1, m + 1), tda);
 }
 
+// The shape of a matrix with an RQ factorisation, in this order: m >= 0,
+// then n >= m.
+bool shape_given(QelErrorRecord *fail, const char *routine, int m, int n) {
+  return qel::qel_int_at_least(fail, routine, "m", m, 0, "0") &&
+         qel::qel_int_at_least_arg(fail, routine, "n", n, "m", m);
+}
+
 }  // namespace
 
 extern "C" {
@@ -53,28 +61,8 @@ void f01qjc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fa
   using namespace qel;
   static constexpr const char *kName = "f01qjc";
   qel_clear_record(fail);
-  if (m > 0 && a == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "a");
-    return;
-  }
-  if (m > 0 && zeta == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
-    return;
-  }
-  if (m < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
-    return;
-  }
-  if (n < m) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "n", static_cast<long>(n), "m", static_cast<long>(m),
-                                "n", "m");
-    return;
-  }
-  if (tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                static_cast<long>(n), "tda", "n");
-    return;
-  }
+  if (!qel_arrays_given(fail, kName, {{a, "a", m > 0}, {zeta, "zeta", m > 0}})) return;
+  if (!shape_given(fail, kName, m, n) || !qel_int_at_least_arg(fail, kName, "tda", tda, "n", n)) return;
 
   for (int k = m; k >= 1; --k) {
     double *akk = rm(a, tda, k, k);
@@ -97,41 +85,14 @@ void f01qkc(Qel_ElementPlacement wheret, int m, int n, int nrowp, double a[], in
   using namespace qel;
   static constexpr const char *kName = "f01qkc";
   qel_clear_record(fail);
-  if (nrowp > 0 && a == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "a");
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", nrowp > 0}, {zeta, "zeta", nrowp > 0 && m > 0 && wheret == Qel_ElementsSeparate}}) ||
+      !qel_enum_in(fail, kName, "wheret", wheret, {Qel_ElementsIn, Qel_ElementsSeparate}))
     return;
-  }
-  if (nrowp > 0 && m > 0 && wheret == Qel_ElementsSeparate && zeta == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "zeta");
+  if (!shape_given(fail, kName, m, n) || !qel_int_at_least(fail, kName, "nrowp", nrowp, 0, "0") ||
+      !qel_int_at_most_arg(fail, kName, "nrowp", nrowp, "n", n) ||
+      !qel_int_at_least_arg(fail, kName, "tda", tda, "n", n))
     return;
-  }
-  if (wheret != Qel_ElementsIn && wheret != Qel_ElementsSeparate) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "wheret");
-    return;
-  }
-  if (m < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
-    return;
-  }
-  if (n < m) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "n", static_cast<long>(n), "m", static_cast<long>(m),
-                                "n", "m");
-    return;
-  }
-  if (nrowp < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "nrowp", "0", "nrowp", static_cast<long>(nrowp));
-    return;
-  }
-  if (nrowp > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kName, "nrowp", static_cast<long>(nrowp), "n",
-                                static_cast<long>(n), "nrowp", "n");
-    return;
-  }
-  if (tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                static_cast<long>(n), "tda", "n");
-    return;
-  }
   if (nrowp == 0) {
     qel_report_success(kName, fail);
     return;

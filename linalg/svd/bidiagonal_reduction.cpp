@@ -10,11 +10,11 @@
 // the fill-in position (j, j-1) is met again by every later step.)
 #include <cstddef>
 
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/argument_checks.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/test_seams.h"
@@ -195,9 +195,7 @@ void F01LZV(const int *copy, const int *n, const double *a, const int *lda, doub
           c[i + static_cast<std::ptrdiff_t>(j) * *ldc] = a[i + static_cast<std::ptrdiff_t>(j) * *lda];
     bidiag::reduce(bidiag::by_reference(), *n, bidiag::col_major(c, *ldc), *wantb != 0, b, *wantq != 0, d, e);
   }
-  const int nrec = 0;
-  const char none = ' ';
-  *ifail = qel_error_exit_f(ifail, &ierror, "F01LZV", 6, &nrec, &none, 1);
+  *ifail = qel_silent_exit_f("F01LZV", ierror, *ifail);
 }
 
 }  // namespace qel
@@ -209,33 +207,17 @@ extern "C" void f01lzc(int n, const double a[], int tda, double c[], int tdc, in
   static constexpr const char *kName = "f01lzc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  if (arg_checks::null_argument(
+  if (!qel_arrays_given(
           fail, kName,
-          {{a, "a", sized}, {c, "c", sized}, {d, "d", sized}, {e, "e", sized}, {b, "b", sized && wantb != 0}}))
+          {{a, "a", sized}, {c, "c", sized}, {d, "d", sized}, {e, "e", sized}, {b, "b", sized && wantb != 0}}) ||
+      !qel_int_at_least(fail, kName, "n", n, 1, "1") || !qel_int_at_least_arg(fail, kName, "tda", tda, "n", n) ||
+      !qel_int_at_least_arg(fail, kName, "tdc", tdc, "n", n) ||
+      !bidiag::rotated_matrices_given(fail, kName, n, wanty, ly, tdy, wantz, ncz, tdz))
     return;
-  auto stride_below = [&](const char *s, int sv, const char *l, int lv) {
-    return arg_checks::stride_below(fail, kName, s, sv, l, lv);
-  };
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-    return;
-  }
-  if (stride_below("tda", tda, "n", n) || stride_below("tdc", tdc, "n", n)) return;
-  if (wanty != 0 && ly < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ly", "1", "ly", static_cast<long>(ly));
-    return;
-  }
-  if (wanty != 0 && stride_below("tdy", tdy, "n", n)) return;
-  if (wantz != 0 && ncz < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ncz", "1", "ncz", static_cast<long>(ncz));
-    return;
-  }
-  if (wantz != 0 && stride_below("tdz", tdz, "ncz", ncz)) return;
   // Applying the rotations to further matrices y and z is not provided.
-  if (wanty != 0 || wantz != 0) {
-    qel_report<QE_BAD_PARAM>(fail, kName, wanty != 0 ? "wanty" : "wantz");
+  if (!qel_check<QE_BAD_PARAM>(wanty == 0, fail, kName, "wanty") ||
+      !qel_check<QE_BAD_PARAM>(wantz == 0, fail, kName, "wantz"))
     return;
-  }
   static_cast<void>(y);
   static_cast<void>(z);
   if (c != a)

@@ -8,11 +8,12 @@
 #include <cstddef>
 #include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
+#include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/argument_checks.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/test_seams.h"
@@ -83,19 +84,21 @@ void qel_rot_seq_vec_bwd_f(const int *n, const double *c, const double *s, doubl
 namespace bidiag {
 
 namespace {
-Constants make(double eps, double sfmin) {
+// The constants of a flavour (foundation/flavour.h).
+template <class Flavour>
+Constants make() {
   Constants k{};
-  k.eps = eps;
-  k.sfmin = sfmin;
-  k.rsfmin = 1.0 / sfmin;
-  k.rteps = std::sqrt(eps);
+  k.eps = Flavour::precision();
+  k.sfmin = Flavour::safe();
+  k.rsfmin = 1.0 / k.sfmin;
+  k.rteps = std::sqrt(k.eps);
   k.rrteps = 1.0 / k.rteps;
   return k;
 }
 }  // namespace
 
-Constants by_value() { return make(x02ajc(), x02akc()); }
-Constants by_reference() { return make(qel_machine_precision(), qel_safe_range()); }
+Constants by_value() { return make<ValueFlavour>(); }
+Constants by_reference() { return make<RefFlavour>(); }
 
 void rotation_from(const Constants &k, double p, double q, double *c, double *s) {
   const double t = qel_safe_tangent(p, q, k.sfmin, k.rsfmin);
@@ -259,9 +262,7 @@ void F02SZY(const int *copyd, const int *n, const double *din, const double *e, 
                          bidiag::col_major(z, *ldz), *wantz != 0 ? *ncz : 0, cw, sw, &sweeps);
     work[0] = static_cast<double>(sweeps);
   }
-  const int nrec = 0;
-  const char none = ' ';
-  *ifail = qel_error_exit_f(ifail, &ierror, "F02SZY", 6, &nrec, &none, 1);
+  *ifail = qel_silent_exit_f("F02SZY", ierror, *ifail);
 }
 
 }  // namespace qel
@@ -273,36 +274,17 @@ extern "C" void f02szc(int n, const double d[], const double e[], double sv[], i
   static constexpr const char *kName = "f02szc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  if (arg_checks::null_argument(fail, kName,
-                                {{d, "d", sized},
-                                 {e, "e", n > 1},
-                                 {sv, "sv", sized},
-                                 {work, "work", sized},
-                                 {b, "b", sized && wantb != 0},
-                                 {y, "y", sized && wanty != 0 && ly > 0},
-                                 {z, "z", sized && wantz != 0 && ncz > 0}}))
+  if (!qel_arrays_given(fail, kName,
+                        {{d, "d", sized},
+                         {e, "e", n > 1},
+                         {sv, "sv", sized},
+                         {work, "work", sized},
+                         {b, "b", sized && wantb != 0},
+                         {y, "y", sized && wanty != 0 && ly > 0},
+                         {z, "z", sized && wantz != 0 && ncz > 0}}) ||
+      !qel_int_at_least(fail, kName, "n", n, 1, "1") ||
+      !bidiag::rotated_matrices_given(fail, kName, n, wanty, ly, tdy, wantz, ncz, tdz))
     return;
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-    return;
-  }
-  if (wanty != 0 && ly < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ly", "1", "ly", static_cast<long>(ly));
-    return;
-  }
-  if (wanty != 0 && tdy < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", static_cast<long>(tdy), "n", static_cast<long>(n), "tdy", "n");
-    return;
-  }
-  if (wantz != 0 && ncz < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ncz", "1", "ncz", static_cast<long>(ncz));
-    return;
-  }
-  if (wantz != 0 && tdz < ncz) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdz", static_cast<long>(tdz), "ncz", static_cast<long>(ncz), "tdz",
-                                "ncz");
-    return;
-  }
   // The right rotations of a sweep and, after the sort, the interchanges.
   Workspace<double> cw(lsq_block_count(n));
   Workspace<double> sw(lsq_block_count(n));

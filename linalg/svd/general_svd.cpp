@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/qel_f06.h"
@@ -31,34 +32,26 @@ void f02wec(int m, int n, double a[], int tda, int ncolb, double b[], int tdb, i
   static constexpr const char *kName = "f02wec";
   qel_clear_record(fail);
   if (m == 0 || n == 0) return qel_report_success(kName, fail);
-  if (m > 0 && n > 0) {
-    const int k = std::min(m, n);
-    if (a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
-    if (ncolb > 0 && b == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "b");
-    if (wantq && m < n && q == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "q");
-    if (sv == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "sv");
-    if (wantq && wantp && m >= n && pt == nullptr)
-      return qel_report<QE_BAD_PARAM>(fail, kName, "pt");
-    if (iter == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "iter");
-    if (k > 1 && e == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "e");
-    if (failinfo == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "failinfo");
-  }
-  if (m < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "m", "0", "m", static_cast<long>(m));
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-  if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                       static_cast<long>(n), "tda", "n");
-  if (ncolb < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", static_cast<long>(ncolb));
-  if (ncolb != 0 && tdb < ncolb)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", static_cast<long>(tdb), "ncolb",
-                                       static_cast<long>(ncolb), "tdb", "ncolb");
-  if (wantq && m < n && tdq < m)
-    return qel_report<QE_TDQ_LT_M>(fail, kName, "tdq", static_cast<long>(tdq), "m",
-                                   static_cast<long>(m), "tdq", "m");
-  if (wantq && wantp && m >= n && tdpt < n)
-    return qel_report<QE_TDP_LT_N>(fail, kName, "tdpt", static_cast<long>(tdpt), "n",
-                                   static_cast<long>(n), "tdpt", "n");
+  // The factor whose singular vectors are formed in q (m < n) or in pt.
+  const bool q_formed = wantq && m < n;
+  const bool pt_formed = wantq && wantp && m >= n;
+  const bool sized = m > 0 && n > 0;
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", sized},
+                         {b, "b", sized && ncolb > 0},
+                         {q, "q", sized && q_formed},
+                         {sv, "sv", sized},
+                         {pt, "pt", sized && pt_formed},
+                         {iter, "iter", sized},
+                         {e, "e", sized && std::min(m, n) > 1},
+                         {failinfo, "failinfo", sized}}) ||
+      !qel_int_at_least(fail, kName, "m", m, 0, "0") || !qel_int_at_least(fail, kName, "n", n, 0, "0") ||
+      !qel_int_at_least_arg(fail, kName, "tda", tda, "n", n) ||
+      !qel_int_at_least(fail, kName, "ncolb", ncolb, 0, "0") ||
+      (ncolb != 0 && !qel_int_at_least_arg(fail, kName, "tdb", tdb, "ncolb", ncolb)) ||
+      !qel_check<QE_TDQ_LT_M>(!q_formed || tdq >= m, fail, kName, "tdq", tdq, "m", m, "tdq", "m") ||
+      !qel_check<QE_TDP_LT_N>(!pt_formed || tdpt >= n, fail, kName, "tdpt", tdpt, "n", n, "tdpt", "n"))
+    return;
 
   const std::int64_t big = std::max(m, n);
   const Workspace<double> work(svd_workspace_request(big * big));

@@ -18,7 +18,18 @@
 
 #include <cstddef>
 
+#include "foundation/argument_checks.h"
+
 namespace qel {
+
+// ---- Argument checks of the least-squares routines.
+
+// The sizes of an m by n matrix with m >= n and row stride tda, in this
+// order: n >= 1, m >= n, tda >= n.  True when all pass.
+inline bool lsq_shape_given(QelErrorRecord *fail, const char *routine, int m, int n, int tda) {
+  return qel_int_at_least(fail, routine, "n", n, 1, "1") && qel_int_at_least_arg(fail, routine, "m", m, "n", n) &&
+         qel_int_at_least_arg(fail, routine, "tda", tda, "n", n);
+}
 
 // ---- Rotations of the bidiagonal family.
 
@@ -183,6 +194,17 @@ int svd(const Constants &k, int n, double *d, double *f, bool wantb, double *b, 
 // The reduction on c (already holding R); the step's left rotations are
 // kept in d and e at positions k+2..n.
 void reduce(const Constants &k, int n, Mat c, bool wantb, double *b, bool wantq, double *d, double *e);
+
+// The further matrices that the rotations may reach, in this order: when y
+// is wanted, ly >= 1 and tdy >= n; when z is wanted, ncz >= 1 and
+// tdz >= ncz.  True when all pass.
+inline bool rotated_matrices_given(QelErrorRecord *fail, const char *routine, int n, int wanty, int ly, int tdy,
+                                   int wantz, int ncz, int tdz) {
+  return (wanty == 0 || (qel_int_at_least(fail, routine, "ly", ly, 1, "1") &&
+                         qel_int_at_least_arg(fail, routine, "tdy", tdy, "n", n))) &&
+         (wantz == 0 || (qel_int_at_least(fail, routine, "ncz", ncz, 1, "1") &&
+                         qel_int_at_least_arg(fail, routine, "tdz", tdz, "ncz", ncz)));
+}
 
 }  // namespace bidiag
 

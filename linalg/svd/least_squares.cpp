@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/internal.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -119,9 +119,7 @@ void F04JGF(const int *m, const int *n, double *a, const int *nra, double *b, co
     // A refused division of the back substitution: IFAIL 1 with no
     // message and the record left at "NONE".
     qel_coded_error_finish(errbuf);
-    const int ierror = 1, nrec = 0;
-    const char none = ' ';
-    *ifail = qel_error_exit_f(ifail, &ierror, "F04JGF", 6, &nrec, &none, 1);
+    *ifail = qel_silent_exit_f("F04JGF", 1, *ifail);
     return;
   }
   frame.finish(ifail);
@@ -137,17 +135,9 @@ void f04jac(int m, int n, double a[], int tda, double b[], double tol, double *s
   static constexpr const char *kName = "f04jac";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  if (sized && a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
-  if (sized && b == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "b");
-  if (sigma == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "sigma");
-  if (irank == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "irank");
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-  if (m < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n), "m",
-                                       "n");
-  if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n", static_cast<long>(n),
-                                       "tda", "n");
+  if (!qel_arrays_given(fail, kName, {{a, "a", sized}, {b, "b", sized}, {sigma, "sigma"}, {irank, "irank"}}) ||
+      !lsq_shape_given(fail, kName, m, n, tda))
+    return;
   Workspace<double> ws(lsq_block_count(4 * static_cast<std::int64_t>(n)));
   if (!ws) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   double *sv = ws.get();
@@ -181,23 +171,18 @@ void f04jgc(int m, int n, double a[], int tda, double b[], double tol, int *svd,
   static constexpr const char *kName = "f04jgc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
-  if (sized && a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
-  if (sized && b == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "b");
-  if (svd == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "svd");
-  if (sigma == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "sigma");
-  if (irank == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "irank");
-  if (sized && work == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "work");
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-  if (m < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n), "m",
-                                       "n");
-  if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n", static_cast<long>(n),
-                                       "tda", "n");
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", sized},
+                         {b, "b", sized},
+                         {svd, "svd"},
+                         {sigma, "sigma"},
+                         {irank, "irank"},
+                         {work, "work", sized}}) ||
+      !lsq_shape_given(fail, kName, m, n, tda))
+    return;
   // The reflection scalars and singular values, the super-diagonal and two
   // rotation vectors.
-  if (lwork < 4 * static_cast<long>(n))
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "lwork", "4*n", "lwork", static_cast<long>(lwork));
+  if (!qel_int_at_least(fail, kName, "lwork", lwork, 4 * static_cast<long>(n), "4*n")) return;
   *svd = 0;
   QelErrorRecord inner{};
   f02wdc(m, n, a, tda, 1, b, tol, svd, irank, work, work, 0, nullptr, 1, 1, a, tda, work + n, lwork - n, &inner);

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
 #include "linalg/auxiliary/plane_rotations.h"
@@ -33,6 +34,28 @@ void unit_border(double *a, int td, int n, int i) {
     at(a, td, i, j) = 0.0;
     at(a, td, j, i) = 0.0;
   }
+}
+
+// A count of columns and the row stride of their array, in this order:
+// count >= 0, then (when `used`) stride >= length.
+bool columns_given(QelErrorRecord *fail, const char *routine, const char *count_name, int count,
+                   const char *stride_name, int stride, const char *length_name, int length, bool used) {
+  return qel::qel_int_at_least(fail, routine, count_name, count, 0, "0") &&
+         (!used || qel::qel_int_at_least_arg(fail, routine, stride_name, stride, length_name, length));
+}
+
+// The n by n triangle and the matrix of `ncol` columns that goes with it, in
+// this order: n >= 0, tda >= n, ncol >= 0, its stride >= ncol.
+bool triangle_and_rows_given(QelErrorRecord *fail, const char *routine, int n, int tda, int ncol, int td,
+                             const char *ncol_name = "ncoly", const char *td_name = "tdy") {
+  return qel::qel_int_at_least(fail, routine, "n", n, 0, "0") &&
+         qel::qel_int_at_least_arg(fail, routine, "tda", tda, "n", n) &&
+         columns_given(fail, routine, ncol_name, ncol, td_name, td, ncol_name, ncol, true);
+}
+
+// The stride of q, checked when q is wanted: tdq >= n (QE_TDQ_LT_N).
+bool tdq_given(QelErrorRecord *fail, const char *routine, int tdq, int n) {
+  return qel::qel_check<QE_TDQ_LT_N>(tdq >= n, fail, routine, "tdq", tdq, "n", n, "tdq", "n");
 }
 
 }  // namespace
@@ -195,23 +218,14 @@ void f02swc(int n, double a[], int tda, double d[], double e[], int ncoly, doubl
   using namespace qel;
   static constexpr const char *kName = "f02swc";
   qel_clear_record(fail);
-  if (n > 0 && a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
-  if (n > 0 && d == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "d");
-  if (n > 1 && e == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "e");
-  if (n > 0 && ncoly > 0 && y == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "y");
-  if (n > 0 && wantq && q == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "q");
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-  if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                       static_cast<long>(n), "tda", "n");
-  if (ncoly < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncoly", "0", "ncoly", static_cast<long>(ncoly));
-  if (tdy < ncoly)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", static_cast<long>(tdy), "ncoly",
-                                       static_cast<long>(ncoly), "tdy", "ncoly");
-  if (wantq && tdq < n)
-    return qel_report<QE_TDQ_LT_N>(fail, kName, "tdq", static_cast<long>(tdq), "n",
-                                   static_cast<long>(n), "tdq", "n");
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", n > 0},
+                         {d, "d", n > 0},
+                         {e, "e", n > 1},
+                         {y, "y", n > 0 && ncoly > 0},
+                         {q, "q", n > 0 && wantq}}) ||
+      !triangle_and_rows_given(fail, kName, n, tda, ncoly, tdy) || (wantq && !tdq_given(fail, kName, tdq, n)))
+    return;
   if (n == 0) return qel_report_success(kName, fail);
 
   // d and e are not filled before the end, so they hold the rotations of
@@ -268,17 +282,9 @@ void f02sxc(int n, double a[], int tda, int ncoly, double y[], int tdy, QelError
   using namespace qel;
   static constexpr const char *kName = "f02sxc";
   qel_clear_record(fail);
-  if (n > 0 && a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
-  if (n > 0 && ncoly > 0 && y == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "y");
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-  if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                       static_cast<long>(n), "tda", "n");
-  if (ncoly < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncoly", "0", "ncoly", static_cast<long>(ncoly));
-  if (tdy < ncoly)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", static_cast<long>(tdy), "ncoly",
-                                       static_cast<long>(ncoly), "tdy", "ncoly");
+  if (!qel_arrays_given(fail, kName, {{a, "a", n > 0}, {y, "y", n > 0 && ncoly > 0}}) ||
+      !triangle_and_rows_given(fail, kName, n, tda, ncoly, tdy))
+    return;
   if (n == 0) return qel_report_success(kName, fail);
   const Workspace<double> work(svd_workspace_request(2 * static_cast<std::int64_t>(n) - 2));
   if (!work) return qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -324,29 +330,19 @@ void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int n
   using namespace qel;
   static constexpr const char *kName = "f02syc";
   qel_clear_record(fail);
-  if (n > 0 && d == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "d");
-  if (n > 1 && e == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "e");
-  if (n > 0 && ncolb > 0 && b == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "b");
-  if (n > 0 && nrowy > 0 && y == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "y");
-  if (n > 0 && ncolz > 0 && z == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "z");
-  if (n > 0 && iter == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "iter");
-  if (n > 0 && failinfo == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "failinfo");
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-  if (ncolb < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", static_cast<long>(ncolb));
-  if (ncolb > 0 && tdb < ncolb)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", static_cast<long>(tdb), "ncolb",
-                                       static_cast<long>(ncolb), "tdb", "ncolb");
-  if (nrowy < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "nrowy", "0", "nrowy", static_cast<long>(nrowy));
-  if (nrowy > 0 && tdy < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", static_cast<long>(tdy), "n",
-                                       static_cast<long>(n), "tdy", "n");
-  if (ncolz < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolz", "0", "ncolz", static_cast<long>(ncolz));
-  if (ncolz > 0 && tdz < ncolz)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdz", static_cast<long>(tdz), "ncolz",
-                                       static_cast<long>(ncolz), "tdz", "ncolz");
+  if (!qel_arrays_given(fail, kName,
+                        {{d, "d", n > 0},
+                         {e, "e", n > 1},
+                         {b, "b", n > 0 && ncolb > 0},
+                         {y, "y", n > 0 && nrowy > 0},
+                         {z, "z", n > 0 && ncolz > 0},
+                         {iter, "iter", n > 0},
+                         {failinfo, "failinfo", n > 0}}) ||
+      !qel_int_at_least(fail, kName, "n", n, 0, "0") ||
+      !columns_given(fail, kName, "ncolb", ncolb, "tdb", tdb, "ncolb", ncolb, ncolb > 0) ||
+      !columns_given(fail, kName, "nrowy", nrowy, "tdy", tdy, "n", n, nrowy > 0) ||
+      !columns_given(fail, kName, "ncolz", ncolz, "tdz", tdz, "ncolz", ncolz, ncolz > 0))
+    return;
   if (n == 0) return qel_report_success(kName, fail);
 
   const bool wantb = ncolb > 0, wanty = nrowy > 0, wantz = ncolz > 0;
@@ -459,7 +455,7 @@ void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int n
   *iter = static_cast<int>(std::min<std::int64_t>(sweeps, INT32_MAX));
   if (i > 1) {
     *failinfo = i;
-    return qel_report<QE_QR_NOT_CONV>(fail, kName, static_cast<long>(sweeps));
+    return qel_report<QE_QR_NOT_CONV>(fail, kName, sweeps);
   }
   qel_report_success(kName, fail);
 }
@@ -474,27 +470,17 @@ void f02wuc(int n, double a[], int tda, int ncolb, double b[], int tdb, int want
     if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
     return;
   }
-  if (n > 0) {
-    if (a == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "a");
-    if (ncolb > 0 && b == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "b");
-    if (wantq && q == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "q");
-    if (sv == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "sv");
-    if (iter == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "iter");
-    if (n > 1 && e == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "e");
-    if (failinfo == nullptr) return qel_report<QE_BAD_PARAM>(fail, kName, "failinfo");
-  }
-  if (n < 0) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "0", "n", static_cast<long>(n));
-  if (tda < n)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tda", static_cast<long>(tda), "n",
-                                       static_cast<long>(n), "tda", "n");
-  if (ncolb < 0)
-    return qel_report<QE_INT_ARG_LT>(fail, kName, "ncolb", "0", "ncolb", static_cast<long>(ncolb));
-  if (tdb < ncolb)
-    return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdb", static_cast<long>(tdb), "ncolb",
-                                       static_cast<long>(ncolb), "tdb", "ncolb");
-  if (wantq && tdq < n)
-    return qel_report<QE_TDQ_LT_N>(fail, kName, "tdq", static_cast<long>(tdq), "n",
-                                   static_cast<long>(n), "tdq", "n");
+  if (!qel_arrays_given(fail, kName,
+                        {{a, "a", n > 0},
+                         {b, "b", n > 0 && ncolb > 0},
+                         {q, "q", n > 0 && wantq},
+                         {sv, "sv", n > 0},
+                         {iter, "iter", n > 0},
+                         {e, "e", n > 1},
+                         {failinfo, "failinfo", n > 0}}) ||
+      !triangle_and_rows_given(fail, kName, n, tda, ncolb, tdb, "ncolb", "tdb") ||
+      (wantq && !tdq_given(fail, kName, tdq, n)))
+    return;
 
   // Each stage reports into the local record, which is read after every
   // stage: the first failure ends the call.  Non-convergence passes on the

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "failure_table.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "platform/platform.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "failure_table.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_variates_reference.h"

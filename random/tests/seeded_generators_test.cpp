@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"
 #include "random/wichmann_hill_table.h"

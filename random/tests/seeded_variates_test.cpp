@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/public_routine.h"
+#include "foundation/services.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
-#include "random/seeded_frame.h"
 #include "random/tests/seeded_fixture.h"
 #include "random/tests/seeded_variates_reference.h"
 
@@ -328,7 +328,7 @@ TEST(SeededVariates, FrameDecodesTheCodedRecord) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.record);
     QelErrorRecord rec{};
-    qel_seeded_routine<kTestRows>("g05xxc", &rec, {{iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+    qel_public_routine<kTestRows>("g05xxc", &rec, {{iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
       std::memset(errbuf, ' ', kCodedErrorLength);
       std::memcpy(errbuf, c.record, std::strlen(c.record));
       errbuf[kCodedErrorLength - 1] = '\0';

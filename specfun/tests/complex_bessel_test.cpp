@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/worker.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/tests/accuracy.h"

@@ -3,6 +3,7 @@
 // the factor plan in local storage and keep nothing between calls.
 #include <cmath>
 
+#include "foundation/argument_checks.h"
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
@@ -48,14 +49,7 @@ void backward(double x[], int n, const Plan &plan) {
 // The checks and the success report that c06eac and c06ebc share.
 template <void (*Transform)(double[], int, const Plan &)>
 void transform_checked(const char *routine, int n, double x[], QelErrorRecord *fail) {
-  if (x == nullptr && n >= 2) {
-    qel_report<QE_BAD_PARAM>(fail, routine, "x");
-    return;
-  }
-  if (n < 2) {
-    qel_report<QE_INT_ARG_LE>(fail, routine, "n", "1", "n", n);
-    return;
-  }
+  if (!qel_arrays_given(fail, routine, {{x, "x", n >= 2}}) || !qel_int_above(fail, routine, "n", n, 1, "1")) return;
   Plan plan;
   const int status = make_plan(n, plan);
   if (status == QE_C06_FACTOR_GT) {
@@ -63,7 +57,7 @@ void transform_checked(const char *routine, int n, double x[], QelErrorRecord *f
     return;
   }
   if (status == QE_C06_TOO_MANY_FACTORS) {
-    qel_report<QE_C06_TOO_MANY_FACTORS>(fail, routine, static_cast<long>(kFftMaxFactors));
+    qel_report<QE_C06_TOO_MANY_FACTORS>(fail, routine, kFftMaxFactors);
     return;
   }
   Transform(x, n, plan);
@@ -99,14 +93,9 @@ void c06ebc(int n, double x[], QelErrorRecord *fail) {
 }
 
 void c06gbc(int n, double x[], QelErrorRecord *fail) {
-  if (x == nullptr && n >= 3) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "c06gbc", "x");
+  if (!qel::qel_arrays_given(fail, "c06gbc", {{x, "x", n >= 3}}) ||
+      !qel::qel_int_at_least(fail, "c06gbc", "n", n, 1, "1"))
     return;
-  }
-  if (n < 1) {
-    qel::qel_report<QE_INT_ARG_LT>(fail, "c06gbc", "n", "1", "n", n);
-    return;
-  }
   for (int i = n / 2 + 1; i < n; ++i) x[i] = -x[i];
   if (fail != nullptr) qel::qel_error_report(nullptr, 0, "c06gbc", fail);
 }

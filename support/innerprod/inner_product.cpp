@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 #include "platform/fpu_mode.h"
@@ -146,22 +147,9 @@ extern "C" void x03aac(const double a[], int /*isizea*/, const double b[], int /
                        int stepb, double c1, double c2, double *d1, double *d2, int sw, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
-  if (n > 0 && (a == nullptr || b == nullptr)) {
-    qel_report<QE_BAD_PARAM>(fail, kName, a == nullptr ? "a" : "b");
+  if (!qel_arrays_given(fail, kName, {{a, "a", n > 0}, {b, "b", n > 0}, {d1, "d1"}, {d2, "d2"}}) ||
+      !qel_int_above(fail, kName, "stepa", stepa, 0, "0") || !qel_int_above(fail, kName, "stepb", stepb, 0, "0"))
     return;
-  }
-  if (d1 == nullptr || d2 == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, d1 == nullptr ? "d1" : "d2");
-    return;
-  }
-  if (stepa <= 0) {
-    qel_report<QE_INT_ARG_LE>(fail, kName, "stepa", "0", "stepa", static_cast<long>(stepa));
-    return;
-  }
-  if (stepb <= 0) {
-    qel_report<QE_INT_ARG_LE>(fail, kName, "stepb", "0", "stepb", static_cast<long>(stepb));
-    return;
-  }
   if (sw != 0) {
     qel_dot_extended(a, b, n, stepa, stepb, c1, c2, d1, d2);
   } else {

@@ -9,9 +9,9 @@
 // for its position or divergence ends the loop with a status.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
+#include "foundation/services.h"
 #include "support/quadrature/internal.h"
 
 namespace qel {
@@ -24,8 +24,11 @@ struct LoopConstants {
   double oflow;
 };
 
-LoopConstants by_value_constants() { return {x02ajc(), x02akc(), 1.0 / x02akc()}; }
-LoopConstants by_reference_constants() { return {qel_machine_precision(), qel_safe_range(), 1.0 / qel_safe_range()}; }
+// The constants of a flavour (foundation/flavour.h).
+template <class Flavour>
+LoopConstants loop_constants() {
+  return {Flavour::precision(), Flavour::safe(), 1.0 / Flavour::safe()};
+}
 
 struct LoopArrays {
   double *alist;
@@ -297,12 +300,6 @@ void map_back(double bound, int inf, double a1, double b2, double *y1, double *y
   }
 }
 
-template <int Code, class... A>
-  requires ReportArguments<Code, A...>
-void format_table_text(char *message, const A &...args) {
-  std::snprintf(message, kMessageSize, kMessageTable[Code], static_cast<double>(args)...);
-}
-
 // The by-reference error ordering in the by-value shape that adaptive_loop
 // calls.
 void order_errors_by_reference(int lim, int last, int *maxerr, double *errmax, const double *el, int *io,
@@ -320,10 +317,10 @@ void qel_quad_adaptive(QelIntegrand f, double a, double b, double epsabs, double
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate, qel_quad_order_errors, a, b, epsabs, epsrel,
                                         arrays(alist, blist, elist, rlist, iord, limit), result, abserr,
-                                        by_value_constants(), true);
+                                        loop_constants<ValueFlavour>(), true);
   *neval = 42 * out.last - 21;
   *ier = out.ier;
-  if (out.ier == 3) format_table_text<QE_QUAD_BAD_SUBDIV>(message, out.a1, out.b2);
+  if (out.ier == 3) qel_format<QE_QUAD_BAD_SUBDIV>(message, kMessageSize, out.a1, out.b2);
 }
 
 void qel_quad_adaptive_infinite(QelIntegrand f, double bound, int inf, double epsabs, double epsrel, double *alist,
@@ -335,7 +332,7 @@ void qel_quad_adaptive_infinite(QelIntegrand f, double bound, int inf, double ep
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate, qel_quad_order_errors, 0.0, 1.0, epsabs,
                                         epsrel, arrays(alist, blist, elist, rlist, iord, limit), result, abserr,
-                                        by_value_constants(), false);
+                                        loop_constants<ValueFlavour>(), false);
   *neval = 30 * out.last - 15;
   if (inf == 2) *neval *= 2;
   *ier = out.ier;
@@ -344,9 +341,9 @@ void qel_quad_adaptive_infinite(QelIntegrand f, double bound, int inf, double ep
     map_back(boun, inf, out.a1, out.b2, &y1, &y2);
     if (inf == 2) {
       *ier = 7;
-      format_table_text<QE_QUAD_BAD_SUBDIV_INTS>(message, y2, y1, -y1, -y2);
+      qel_format<QE_QUAD_BAD_SUBDIV_INTS>(message, kMessageSize, y2, y1, -y1, -y2);
     } else {
-      format_table_text<QE_QUAD_BAD_SUBDIV>(message, std::min(y1, y2), std::max(y1, y2));
+      qel_format<QE_QUAD_BAD_SUBDIV>(message, kMessageSize, std::min(y1, y2), std::max(y1, y2));
     }
   }
 }
@@ -360,7 +357,7 @@ void qel_quad_adaptive_f(QuadUserFunction F, QuadEvaluator ev, const double *a, 
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, *a, *b,
                                         *epsabs, *epsrel, arrays(alist, blist, elist, rlist, iord, *limit), result,
-                                        abserr, by_reference_constants(), false);
+                                        abserr, loop_constants<RefFlavour>(), false);
   *neval = 42 * out.last - 21;
   *ier = out.ier;
   if (out.ier == 3) {
@@ -381,7 +378,7 @@ void qel_quad_adaptive_infinite_f(QuadUserFunction F, QuadEvaluator ev, const do
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, 0.0, 1.0,
                                         *epsabs, *epsrel, arrays(alist, blist, elist, rlist, iord, *limit), result,
-                                        abserr, by_reference_constants(), false);
+                                        abserr, loop_constants<RefFlavour>(), false);
   *neval = 30 * out.last - 15;
   if (range == 2) *neval *= 2;
   *ier = out.ier;
@@ -413,7 +410,7 @@ void qel_quad_semi_infinite(QuadUserFunction F, QuadEvaluator4 ev, const double 
   };
   const LoopOutcome out = adaptive_loop(rule, qel_quad_extrapolate_f, order_errors_by_reference, 0.0, 1.0, *epsabs,
                                         *epsrel, arrays(alist, blist, elist, rlist, iord, kLimit), result, abserr,
-                                        by_reference_constants(), false);
+                                        loop_constants<RefFlavour>(), false);
   *ier = out.ier;
 }
 

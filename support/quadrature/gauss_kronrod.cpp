@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/flavour.h"
+#include "foundation/services.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/kronrod_rules.h"
 
@@ -20,8 +21,11 @@ struct Machine {
   double uflow;
 };
 
-Machine by_value_machine() { return {x02ajc(), x02akc()}; }
-Machine by_reference_machine() { return {qel_machine_precision(), qel_safe_range()}; }
+// The constants of a flavour (foundation/flavour.h).
+template <class Flavour>
+Machine machine() {
+  return {Flavour::precision(), Flavour::safe()};
+}
 
 // Steps shared by both rules once the Kronrod sum K, the Gauss sum G, the
 // sum of |values| and the deviation sum are known.
@@ -290,12 +294,12 @@ void qel_quad_kronrod21(QelIntegrand f, double a, double b, double *R, double *E
         ++*count;
         return v;
       },
-      a, b, by_value_machine(), R, E, A, D);
+      a, b, machine<ValueFlavour>(), R, E, A, D);
 }
 
 void qel_quad_kronrod21_f(QuadUserFunction F, QuadEvaluator ev, const double *a, const double *b, double *R,
                           double *E, double *A, double *D, void *u1, void *u2) {
-  kronrod21([&](double x) { return ev(F, &x, u1, u2); }, *a, *b, by_reference_machine(), R, E, A, D);
+  kronrod21([&](double x) { return ev(F, &x, u1, u2); }, *a, *b, machine<RefFlavour>(), R, E, A, D);
 }
 
 void qel_quad_kronrod15_infinite(QelIntegrand f, double bound, int inf, double a, double b, double *R, double *E,
@@ -307,21 +311,21 @@ void qel_quad_kronrod15_infinite(QelIntegrand f, double bound, int inf, double a
         return v;
       },
       inf);
-  kronrod15_infinite(g, bound, inf, a, b, by_value_machine(), R, E, A, D);
+  kronrod15_infinite(g, bound, inf, a, b, machine<ValueFlavour>(), R, E, A, D);
 }
 
 void qel_quad_kronrod15_infinite_f2(QuadUserFunction F, QuadEvaluator ev, const double *bound, const int *inf,
                                     const double *a, const double *b, double *R, double *E, double *A, double *D,
                                     void *u1, void *u2) {
   auto g = mapped([&](double x) { return ev(F, &x, u1, u2); }, *inf);
-  kronrod15_infinite(g, *bound, *inf, *a, *b, by_reference_machine(), R, E, A, D);
+  kronrod15_infinite(g, *bound, *inf, *a, *b, machine<RefFlavour>(), R, E, A, D);
 }
 
 void qel_quad_kronrod15_infinite_f(QuadUserFunction F, QuadEvaluator4 ev, const double *bound, const int *inf,
                                    const double *a, const double *b, double *R, double *E, double *A, double *D,
                                    void *u1, void *u2, void *u3, void *u4) {
   auto g = mapped([&](double x) { return ev(F, &x, u1, u2, u3, u4); }, *inf);
-  kronrod15_infinite(g, *bound, *inf, *a, *b, by_reference_machine(), R, E, A, D);
+  kronrod15_infinite(g, *bound, *inf, *a, *b, machine<RefFlavour>(), R, E, A, D);
 }
 
 void qel_quad_order_errors(int limit, int last, int *maxerr, double *errmax, const double *elist, int *iord,
@@ -335,12 +339,12 @@ void qel_quad_order_errors_f(const int *limit, const int *last, int *maxerr, dou
 }
 
 void qel_quad_extrapolate(int *n, double *epstab, double *result, double *abserr, double *res3la, int *nres) {
-  const Machine m = by_value_machine();
+  const Machine m = machine<ValueFlavour>();
   extrapolate(n, epstab, result, abserr, res3la, nres, m.eps, 1.0 / m.uflow);
 }
 
 void qel_quad_extrapolate_f(int *n, double *epstab, double *result, double *abserr, double *res3la, int *nres) {
-  const Machine m = by_reference_machine();
+  const Machine m = machine<RefFlavour>();
   extrapolate(n, epstab, result, abserr, res3la, nres, m.eps, 1.0 / m.uflow);
 }
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "support/quadrature/internal.h"
 #include "support/ranking/internal.h"
@@ -156,17 +157,14 @@ void integrate(const char *routine, const Range &range, QelIntegrand f, double e
   }
 }
 
-// Null arrays and outputs are reported before anything else is done.
-bool null_arguments(const char *routine, QelIntegrand f, double *result, double *abserr, QelQuadIntervals *qp,
-                    QelErrorRecord *fail) {
-  const char *name = f == nullptr        ? "f"
-                     : result == nullptr ? "result"
-                     : abserr == nullptr ? "abserr"
-                     : qp == nullptr     ? "qp"
-                                         : nullptr;
-  if (name == nullptr) return false;
-  qel_report<QE_BAD_PARAM>(fail, routine, name);
-  return true;
+// The checks that both routines make first: the function and the outputs
+// are given (null ones reported before anything else is done), then
+// max_num_subint >= 1.  True when all pass.
+bool common_arguments_given(const char *routine, QelIntegrand f, double *result, double *abserr,
+                            QelQuadIntervals *qp, int max_num_subint, QelErrorRecord *fail) {
+  return qel_arrays_given(fail, routine,
+                          {{reinterpret_cast<const void *>(f), "f"}, {result, "result"}, {abserr, "abserr"}, {qp, "qp"}}) &&
+         qel_int_at_least(fail, routine, "max_num_subint", max_num_subint, 1, "1");
 }
 
 }  // namespace
@@ -180,11 +178,7 @@ void d01sjc(QelIntegrand f, double a, double b, double epsabs, double epsrel, in
   using namespace qel;
   constexpr const char *kRoutine = "d01sjc";
   qel_clear_record(fail);
-  if (null_arguments(kRoutine, f, result, abserr, qp, fail)) return;
-  if (max_num_subint < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "max_num_subint", "1", "max_num_subint", max_num_subint);
-    return;
-  }
+  if (!common_arguments_given(kRoutine, f, result, abserr, qp, max_num_subint, fail)) return;
   integrate(kRoutine, FiniteRange{a, b}, f, epsabs, epsrel, max_num_subint, result, abserr, qp, comm, fail);
 }
 
@@ -194,26 +188,11 @@ void d01smc(QelIntegrand f, Qel_InfiniteRange boundinf, double bound, double eps
   using namespace qel;
   constexpr const char *kRoutine = "d01smc";
   qel_clear_record(fail);
-  if (null_arguments(kRoutine, f, result, abserr, qp, fail)) return;
-  if (max_num_subint < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "max_num_subint", "1", "max_num_subint", max_num_subint);
+  if (!common_arguments_given(kRoutine, f, result, abserr, qp, max_num_subint, fail) ||
+      !qel_enum_in(fail, kRoutine, "boundinf", boundinf, {Qel_UpperSemiInfinite, Qel_LowerSemiInfinite, Qel_Infinite}))
     return;
-  }
-  int inf;
-  switch (boundinf) {
-    case Qel_UpperSemiInfinite:
-      inf = 1;
-      break;
-    case Qel_LowerSemiInfinite:
-      inf = -1;
-      break;
-    case Qel_Infinite:
-      inf = 2;
-      break;
-    default:
-      qel_report<QE_BAD_PARAM>(fail, kRoutine, "boundinf");
-      return;
-  }
+  // The range as the loop codes it: 1 upward, -1 downward, 2 both ways.
+  const int inf = boundinf == Qel_UpperSemiInfinite ? 1 : boundinf == Qel_LowerSemiInfinite ? -1 : 2;
   integrate(kRoutine, InfiniteRange{bound, inf}, f, epsabs, epsrel, max_num_subint, result, abserr, qp, comm, fail);
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "support/quadrature/internal.h"
@@ -311,41 +312,29 @@ extern "C" void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const do
                        double eps, double *result, double *acc, void *comm, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kRoutine = "d01wcc";
-  const char *null_name = f == nullptr        ? "f"
-                          : a == nullptr      ? "a"
-                          : b == nullptr      ? "b"
-                          : minpts == nullptr ? "minpts"
-                          : result == nullptr ? "result"
-                          : acc == nullptr    ? "acc"
-                                              : nullptr;
-  if (null_name != nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, null_name);
+  if (!qel_arrays_given(fail, kRoutine,
+                        {{reinterpret_cast<const void *>(f), "f"},
+                         {a, "a"},
+                         {b, "b"},
+                         {minpts, "minpts"},
+                         {result, "result"},
+                         {acc, "acc"}}))
     return;
-  }
-  if (ndim < 2 || ndim > kMaxDim) {
-    *minpts = 0;
-    qel_report<QE_INVALID_INT_RANGE_2>(fail, kRoutine, ndim, "ndim", 2, "<= ndim <= ", kMaxDim);
+  // A refused argument returns minpts as 0 (set before the report); the
+  // value given is put back once every check has passed.
+  const int minpts_given = *minpts;
+  *minpts = 0;
+  if (!qel_check<QE_INVALID_INT_RANGE_2>(ndim >= 2 && ndim <= kMaxDim, fail, kRoutine, ndim, "ndim", 2,
+                                         "<= ndim <= ", kMaxDim) ||
+      !qel_int_at_least_arg(fail, kRoutine, "maxpts", maxpts, "minpts", minpts_given) ||
+      !qel_real_above(fail, kRoutine, "eps", eps, 0.0, "0.0"))
     return;
-  }
-  if (*minpts > maxpts) {
-    const int value = *minpts;
-    *minpts = 0;
-    qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "maxpts", maxpts, "minpts", value, "maxpts", "minpts");
-    return;
-  }
-  if (!(eps > 0.0)) {
-    *minpts = 0;
-    qel_report<QE_REAL_ARG_LE>(fail, kRoutine, "eps", "0.0", "eps", eps);
-    return;
-  }
   const int n = ndim;
   const int rulcls = (1 << n) + 2 * n * n + 2 * n + 1;
-  if (maxpts < rulcls) {
-    *minpts = 0;
-    qel_report<QE_QUAD_MAX_INTEGRAND_CONS>(fail, kRoutine, "maxpts < ", rulcls,
-                                           "maxpts >= pow(2, ndim) + 2*ndim*ndim + 2*ndim + 1");
+  if (!qel_check<QE_QUAD_MAX_INTEGRAND_CONS>(maxpts >= rulcls, fail, kRoutine, "maxpts < ", rulcls,
+                                             "maxpts >= pow(2, ndim) + 2*ndim*ndim + 2*ndim + 1"))
     return;
-  }
+  *minpts = minpts_given;
   const std::int64_t lenwrk =
       std::max<std::int64_t>(2 * (n + 2), static_cast<std::int64_t>(n + 2) * (maxpts / rulcls + 1));
   Workspace<double> work(lenwrk);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/patterson_rules.h"
 

@@ -11,9 +11,21 @@
 #ifndef QEL_SUPPORT_SORTING_INTERNAL_H
 #define QEL_SUPPORT_SORTING_INTERNAL_H
 
+#include "foundation/argument_checks.h"
 #include "support/ranking/qel_sorting.h"
 
 namespace qel {
+
+// Largest count that the public ranking and sorting routines accept: every
+// rank and index then lies below 2^28.
+inline constexpr unsigned kMaxSortCount = 268435455u;
+
+// n <= 268435455, a negative n failing as the huge count it reads as
+// unsigned (QE_INT_ARG_GT).  True when it passes.
+inline bool qel_sort_count_given(QelErrorRecord *fail, const char *routine, int n) {
+  return qel_check<QE_INT_ARG_GT>(static_cast<unsigned>(n) <= kMaxSortCount, fail, routine, "n", "268435455", "n",
+                                  n);
+}
 
 // Comparison functions on doubles for m01dsc.
 //   qel_compare_double: -1 when *a < *b or unordered, 0 when equal, +1 otherwise.

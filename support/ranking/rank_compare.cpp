@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "support/ranking/internal.h"
 
@@ -15,9 +15,8 @@ namespace qel {
 
 namespace {
 
-// Largest count the three routines accept: every rank and index then lies
-// below 2^28, which leaves bit 30 free as a "not yet moved" mark.
-constexpr unsigned kMaxCount = 268435455u;
+// Counts are at most kMaxSortCount, below 2^28, which leaves bit 30 free as
+// a "not yet moved" mark.
 constexpr int kMark = 1 << 30;
 
 unsigned magnitude(int v) { return v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v); }
@@ -25,12 +24,6 @@ unsigned magnitude(int v) { return v < 0 ? 0u - static_cast<unsigned>(v) : stati
 // Largest byte distance allowed between items so that n items stay within
 // a 31-bit address range.
 unsigned distance_bound(int n) { return 2147483647u / static_cast<unsigned>(n > 1 ? n : 1); }
-
-bool report_count_too_large(const char *routine, int n, QelErrorRecord *fail) {
-  if (static_cast<unsigned>(n) <= kMaxCount) return false;
-  qel_report<QE_INT_ARG_GT>(fail, routine, "n", "268435455", "n", static_cast<long>(n));
-  return true;
-}
 
 // One pending run of the merge: a linked list through the rank array.
 struct Run {
@@ -66,30 +59,18 @@ void m01dsc(const void *items, int n, int stride, QelCompareFunction compare, Qe
   qel_clear_record(fail);
   // Null arrays that the count would touch are rejected first: one item is
   // ranked without reading it.
-  if (n >= 2 && (items == nullptr || compare == nullptr)) {
-    qel_report<QE_BAD_PARAM>(fail, kName, items == nullptr ? "items" : "compare");
+  if (!qel_arrays_given(fail, kName,
+                        {{items, "items", n >= 2},
+                         {reinterpret_cast<const void *>(compare), "compare", n >= 2},
+                         {rank, "rank", n >= 1}}) ||
+      !qel_enum_in(fail, kName, "order", order, {Qel_Ascending, Qel_Descending}) ||
+      !qel_sort_count_given(fail, kName, n) ||
+      !qel_check<QE_INT_ARG_EQ>(stride != 0, fail, kName, "stride", "0", "stride", stride))
     return;
-  }
-  if (n >= 1 && rank == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "rank");
-    return;
-  }
-  if (order != Qel_Ascending && order != Qel_Descending) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "order");
-    return;
-  }
-  if (report_count_too_large(kName, n, fail)) return;
-  if (stride == 0) {
-    qel_report<QE_INT_ARG_EQ>(fail, kName, "stride", "0", "stride", static_cast<long>(stride));
-    return;
-  }
-  unsigned q = distance_bound(n);
-  if (magnitude(stride) > q) {
-    char bound[32];
-    std::snprintf(bound, sizeof bound, "p (p = %d)", static_cast<int>(q));
-    qel_report<QE_INT_ARG_GT>(fail, kName, "|stride|", bound, "stride", static_cast<long>(stride));
-    return;
-  }
+  const unsigned q = distance_bound(n);
+  char bound[32];
+  std::snprintf(bound, sizeof bound, "p (p = %d)", static_cast<int>(q));
+  if (!qel_check<QE_INT_ARG_GT>(magnitude(stride) <= q, fail, kName, "|stride|", bound, "stride", stride)) return;
 
   if (n <= 1) {
     if (n == 1) rank[0] = 0;
@@ -206,11 +187,7 @@ void m01zac(int rank[], int n, QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "m01zac";
   qel_clear_record(fail);
-  if (n >= 1 && rank == nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "rank");
-    return;
-  }
-  if (report_count_too_large(kName, n, fail)) return;
+  if (!qel_arrays_given(fail, kName, {{rank, "rank", n >= 1}}) || !qel_sort_count_given(fail, kName, n)) return;
 
   for (int i = 0; i < n; ++i) {
     if (static_cast<unsigned>(rank[i]) >= static_cast<unsigned>(n)) {
@@ -247,32 +224,19 @@ void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRec
   static constexpr const char *kName = "m01esc";
   qel_clear_record(fail);
   // One item never moves, so its array is not read.
-  if ((n >= 2 && items == nullptr) || (n >= 1 && indices == nullptr)) {
-    qel_report<QE_BAD_PARAM>(fail, kName, indices == nullptr ? "indices" : "items");
+  if (!qel_arrays_given(fail, kName, {{indices, "indices", n >= 1}, {items, "items", n >= 2}}) ||
+      !qel_sort_count_given(fail, kName, n) ||
+      // A negative size fails as the huge count it reads as unsigned.
+      !qel_check<QE_INT_ARG_LT>(size != 0, fail, kName, "size", "1", "size", size))
     return;
-  }
-  if (report_count_too_large(kName, n, fail)) return;
-  if (size == 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "size", "1", "size", static_cast<long>(size));
-    return;
-  }
-  unsigned q = distance_bound(n);
+  const unsigned q = distance_bound(n);
   char bound[16];
   std::snprintf(bound, sizeof bound, "%u", q);
-  if (static_cast<unsigned>(size) > q) {
-    qel_report<QE_INT_ARG_GT>(fail, kName, "size", bound, "size", static_cast<long>(size));
+  const unsigned abs_stride = magnitude(stride);
+  if (!qel_check<QE_INT_ARG_GT>(static_cast<unsigned>(size) <= q, fail, kName, "size", bound, "size", size) ||
+      !qel_int_at_least_arg(fail, kName, "|stride|", abs_stride, "size", size) ||
+      !qel_check<QE_INT_ARG_GT>(abs_stride <= q, fail, kName, "|stride|", bound, "stride", stride))
     return;
-  }
-  unsigned abs_stride = magnitude(stride);
-  if (abs_stride < static_cast<unsigned>(size)) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "|stride|", static_cast<long>(abs_stride), "size",
-                     static_cast<long>(size), "|stride|", "size");
-    return;
-  }
-  if (abs_stride > q) {
-    qel_report<QE_INT_ARG_GT>(fail, kName, "|stride|", bound, "stride", static_cast<long>(stride));
-    return;
-  }
   if (n == 0) {
     qel_report_success(kName, fail);
     return;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "support/ranking/internal.h"
 #include "support/ranking/section_checks.h"
 
@@ -231,26 +231,15 @@ extern "C" void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecor
   using namespace qel;
   static constexpr const char *kName = "m01cac";
   qel_clear_record(fail);
-  if (n >= 2 && v == nullptr) {  // a single item is not read
-    qel_report<QE_BAD_PARAM>(fail, kName, "v");
-    return;
-  }
+  if (!qel_arrays_given(fail, kName, {{v, "v", n >= 2}})) return;  // a single item is not read
   if (n == 1) {
     qel_report_success(kName, fail);
     return;
   }
-  if (order != Qel_Ascending && order != Qel_Descending) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "order");
+  if (!qel_enum_in(fail, kName, "order", order, {Qel_Ascending, Qel_Descending}) ||
+      // A negative n fails as the huge count it reads as unsigned.
+      !qel_check<QE_INT_ARG_LT>(n != 0, fail, kName, "n", "1", "n", n) || !qel_sort_count_given(fail, kName, n))
     return;
-  }
-  if (n == 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", static_cast<long>(n));
-    return;
-  }
-  if (static_cast<unsigned>(n) > 268435455u) {
-    qel_report<QE_INT_ARG_GT>(fail, kName, "n", "268435455", "n", static_cast<long>(n));
-    return;
-  }
   library_quicksort(v, n);
   if (order == Qel_Descending) reverse_section(v, 0, n - 1);
   qel_report_success(kName, fail);

@@ -21,8 +21,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "foundation/internal.h"
+#include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "support/zeros/internal.h"
 
@@ -290,16 +291,7 @@ extern "C" void c05azc(double *x, double *y, double *fx, double xtol, int ir, do
   using namespace qel;
   constexpr const char *kRoutine = "c05azc";
   qel_clear_record(fail);
-  const char *null_name = x == nullptr    ? "x"
-                          : y == nullptr  ? "y"
-                          : fx == nullptr ? "fx"
-                          : c == nullptr  ? "c"
-                          : ind == nullptr ? "ind"
-                                          : nullptr;
-  if (null_name != nullptr) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, null_name);
-    return;
-  }
+  if (!qel_arrays_given(fail, kRoutine, {{x, "x"}, {y, "y"}, {fx, "fx"}, {c, "c"}, {ind, "ind"}})) return;
   const int ind_on_entry = *ind;
   switch (qel_zero_step(x, y, *fx, xtol, ir, c, ind, x02ajc(), x02akc())) {
     case ZeroStep::kAskAgain:

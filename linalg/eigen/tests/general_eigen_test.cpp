@@ -2,6 +2,7 @@
 // multisets with tolerances scaled by each eigenvalue's condition number,
 // the hand cases, balancing, and the failure path.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -188,6 +189,37 @@ TEST(GeneralEigenvalues, NonConvergenceIsFailureOne) {
   // Order 0 does nothing and succeeds.
   testing::set_eigen_iteration_budget(30);
   EXPECT_EQ(run(true, nullptr, 0, 1).ifail, 0);
+}
+
+// The by-reference workers write no message records: a printing IFAIL shows
+// only the exit lines of the routine that was called (the QR phase inside
+// F02AFZ is silent), a silent IFAIL nothing.
+TEST(GeneralEigenvalues, ByReferenceFailurePrintsOnlyTheExitLines) {
+  BudgetGuard guard;
+  const auto &k = eigen_reference::kGeneralCases[0];
+  testing::set_eigen_iteration_budget(0);
+  const std::string soft_exit = " ** QEL soft failure - control returned\n";
+  for (const int ifail_in : {-1, 1}) {
+    {
+      qel::testing::Capture out(STDOUT_FILENO);
+      EXPECT_EQ(run(true, k.a, k.n, k.n, ifail_in).ifail, 1);
+      EXPECT_EQ(out.text(), ifail_in == 1 ? ""
+                                          : " ** ABNORMAL EXIT from QEL Library routine F02AFZ: IFAIL =     1\n" +
+                                                soft_exit);
+    }
+    // F02APZ on an upper Hessenberg matrix of order 3 (column-major).
+    const int n = 3;
+    double h[9] = {1, 1, 0, 2, 4, 1, 3, 5, 6};
+    double rr[3], ri[3];
+    int intger[3];
+    int ifail = ifail_in;
+    const double acheps = kEps;
+    qel::testing::Capture out(STDOUT_FILENO);
+    F02APZ(&n, &acheps, h, &n, rr, ri, intger, &ifail);
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(out.text(),
+              ifail_in == 1 ? "" : " ** ABNORMAL EXIT from QEL Library routine F02APZ: IFAIL =     1\n" + soft_exit);
+  }
 }
 
 }  // namespace

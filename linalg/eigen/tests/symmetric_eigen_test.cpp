@@ -2,17 +2,20 @@
 // against numpy, eigenvectors by their residual and orthogonality, the
 // batched rotations against one rotation at a time, and the failure path.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "linalg/auxiliary/plane_rotations.h"
 #include "linalg/eigen/eigen.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/eigen/tests/eigen_reference.h"
+#include "platform/testing/testing.h"
 
 namespace qel {
 namespace {
@@ -219,6 +222,38 @@ TEST(SymmetricEigen, NonConvergenceIsFailureOne) {
         F02ABZ(a.data(), &n, &n, r.data(), v.data(), &n, e.data(), &hard);
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+// F02AMZ and F02ABZ write no message records: a printing IFAIL shows only
+// the exit lines of the routine called (F02ABZ calls F02AMZ silently), a
+// silent IFAIL nothing.
+TEST(SymmetricEigen, FailurePrintsOnlyTheExitLines) {
+  BudgetGuard guard;
+  const auto &k = eigen_reference::kSymmetricCases[0];
+  const int n = k.n;
+  testing::set_eigen_iteration_budget(0);
+  const auto exit_lines = [](const char *name) {
+    return std::string(" ** ABNORMAL EXIT from QEL Library routine ") + name +
+           ": IFAIL =     1\n ** QEL soft failure - control returned\n";
+  };
+  for (const int ifail_in : {-1, 1}) {
+    std::vector<double> a(k.a, k.a + n * n), r(n), v(static_cast<size_t>(n) * n), e(n);
+    int ifail = ifail_in;
+    {
+      qel::testing::Capture out(STDOUT_FILENO);
+      F02ABZ(a.data(), &n, &n, r.data(), v.data(), &n, e.data(), &ifail);
+      EXPECT_EQ(ifail, 1);
+      EXPECT_EQ(out.text(), ifail_in == 1 ? "" : exit_lines("F02ABZ"));
+    }
+    double d[2] = {1, 2}, ee[2] = {0, 1}, vv[4] = {1, 0, 0, 1};
+    const int two = 2;
+    const double acheps = kEps;
+    ifail = ifail_in;
+    qel::testing::Capture out(STDOUT_FILENO);
+    F02AMZ(&two, &acheps, d, ee, vv, &two, &ifail);
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(out.text(), ifail_in == 1 ? "" : exit_lines("F02AMZ"));
+  }
 }
 
 TEST(RotationSequenceLetters, MatchesTheEnumApplierAndGuards) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "failure_table.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/lu/internal.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
@@ -251,6 +251,36 @@ TEST(F01acz, SizesRefusedBeforeAnythingIsWritten) {
     for (double v : a) EXPECT_EQ(v, 2.0);
     for (double v : b) EXPECT_EQ(v, -1.0);
     for (double v : z) EXPECT_EQ(v, -1.0);
+  }
+}
+
+// F01ACZ writes no message records: a failure prints only the exit lines,
+// under its own name, and a silent IFAIL prints nothing.
+TEST(F01acz, FailurePrintsOnlyTheExitLines) {
+  const double neg[2][2] = {{1, 2}, {2, 1}};
+  struct Case {
+    int n;
+    CMatrix a;
+    int ierror;
+  } cases[] = {
+      {2, upper_in_n_plus_1_rows(neg), 1},
+      {40, ill_conditioned(40, 41), 2},
+      {-1, CMatrix(1, 1, 1), 3},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.ierror);
+    CMatrix b(40, 40, 40);
+    std::vector<double> z(40);
+    const double eps = kEps;
+    int l = 0;
+    for (const int ifail_in : {-1, 1}) {
+      CMatrix a = c.a;
+      int ifail = ifail_in;
+      qel::testing::Capture out(STDOUT_FILENO);
+      qel::F01ACZ(&c.n, &eps, a.data(), &a.ld, b.data(), &b.ld, z.data(), &l, &ifail);
+      EXPECT_EQ(ifail, c.ierror);
+      EXPECT_EQ(out.text(), ifail_in == -1 ? soft_failure_output("", "F01ACZ", c.ierror) : "");
+    }
   }
 }
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "foundation/internal.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/services.h"
 #include "linalg/lu/triangular_condition.h"
 #include "linalg/svd/test_seams.h"
 #include "linalg/svd/tests/lsq_reference.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/internal.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/services.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/test_seams.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/error_codes.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "linalg/qel_f02.h"
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/svd_limits.h"

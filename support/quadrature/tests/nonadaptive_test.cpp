@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "support/quadrature/internal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <numeric>
 #include <vector>
 
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/kronrod_rules.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "failure_table.h"
-#include "foundation/internal.h"
+#include "foundation/services.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/tests/quadrature_helpers.h"
 #include "testing.h"

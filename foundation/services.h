@@ -1,7 +1,7 @@
-// Internal services of the foundation: reporting (report.h), the machine
-// constants of both flavours, the clock.
-#ifndef QEL_FOUNDATION_INTERNAL_H
-#define QEL_FOUNDATION_INTERNAL_H
+// What the foundation offers the whole library besides its named headers:
+// reporting (report.h), the machine constants of both flavours, the clock.
+#ifndef QEL_FOUNDATION_SERVICES_H
+#define QEL_FOUNDATION_SERVICES_H
 
 #include <cstddef>
 

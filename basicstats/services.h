@@ -1,0 +1,10 @@
+// What the simple statistics and distributions offer the other subsystems
+// besides their public header: the distribution workers in both flavours and
+// the small functions beneath them.  Other subsystems include this header,
+// never basicstats' own headers.
+#ifndef QEL_BASICSTATS_SERVICES_H
+#define QEL_BASICSTATS_SERVICES_H
+
+#include "basicstats/internal.h"
+
+#endif

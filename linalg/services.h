@@ -1,0 +1,22 @@
+// What the linear algebra offers the other subsystems besides its public
+// headers (qel_f01.h, qel_f02.h, qel_lsq.h, qel_lu.h, qel_f06.h,
+// qel_linalg.h).  Other subsystems include this header, never a component's
+// own headers.
+#ifndef QEL_LINALG_SERVICES_H
+#define QEL_LINALG_SERVICES_H
+
+// The BLAS and LAPACK entry points, and the level-1 operations whose
+// behaviour on special factors does not depend on the BLAS installed.
+#include "linalg/interface/blas_helpers.h"
+#include "linalg/interface/blas_lapack.h"
+// The column-major BLAS entry points with letter options, the parameter-error
+// handlers, the block-size table and the matrix norms.
+#include "linalg/interface/internal_l2.h"
+// The vector and matrix auxiliaries and the elementary reflections.
+#include "linalg/auxiliary/internal_aux.h"
+// The symmetric and general eigenvalue workers.
+#include "linalg/eigen/eigen.h"
+// The LU, Cholesky, determinant and linear-equation workers.
+#include "linalg/lu/internal.h"
+
+#endif
