@@ -243,11 +243,8 @@ TEST(ChiSquareAndGamma, Failures) {
   };
   qel::testing::check_failures(
       Ecc{},
-      [](Ecc &r) {
-        QelErrorRecord rec{};
-        EXPECT_EQ(g01ecc(r.tail, r.x, r.df, &rec), 0.0);
-        return rec;
-      },
+      qel::testing::returning<QelErrorRecord>(
+          0.0, [](Ecc &r, QelErrorRecord *rec) { return g01ecc(r.tail, r.x, r.df, rec); }),
       {
           {set(&Ecc::tail, 9).set(&Ecc::x, -1.0),
            {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 0.0: x = -1."}},
@@ -264,11 +261,8 @@ TEST(ChiSquareAndGamma, Failures) {
   };
   qel::testing::check_failures(
       Efc{},
-      [](Efc &r) {
-        QelErrorRecord rec{};
-        EXPECT_EQ(g01efc(r.tail, r.g, r.a, r.b, &rec), 0.0);
-        return rec;
-      },
+      qel::testing::returning<QelErrorRecord>(
+          0.0, [](Efc &r, QelErrorRecord *rec) { return g01efc(r.tail, r.g, r.a, r.b, rec); }),
       {
           {set(&Efc::tail, 9).set(&Efc::g, -1.0),
            {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},

@@ -91,33 +91,37 @@ TEST(BetaDeviate, EndsOfTheRange) {
 // that the density term of the Newton step overflows at the start: the step
 // is no number, its damping is bounded, and the start comes back with the
 // non-convergence failure (before the bound, this looped for ever).
+// A failure of a deviate routine: the public report, the workers' IFAIL
+// and printed line, and whether a result is returned despite the failure
+// (else the value is 0).
+struct DeviateFailure {
+  qel::testing::Reported report;
+  qel::testing::WorkerFailed worker;
+  bool has_result = false;
+  std::string describe() const { return report.describe(); }
+
+  // The public routine's report and value.
+  void check_public(const QelErrorRecord &r, double got, const std::string &where) const {
+    report.check(r);
+    if (has_result) {
+      EXPECT_GT(got, 0.0) << where;
+    } else {
+      EXPECT_EQ(got, 0.0) << where;
+    }
+  }
+};
+
 TEST(BetaDeviate, FailureTable) {
   struct Args {
     double p = 0.5, a = 1.0, b = 1.0;
   };
-  // The public report and both workers' IFAIL and printed line; whether a
-  // result is returned despite the failure.
-  struct Expect {
-    qel::testing::Reported report;
-    qel::testing::WorkerFailed worker;
-    bool has_result = false;
-    std::string describe() const { return report.describe(); }
-  };
   using qel::testing::contains;
   using qel::testing::set;
-  qel::testing::check_failures<Expect>(
+  qel::testing::check_failures<DeviateFailure>(
       Args{},
-      [](Args &b, const Expect &e) {
-        const std::string where = args_text(b.p, b.a, b.b);
+      [](Args &b, const DeviateFailure &e) {
         QelErrorRecord r{};
-        r.print = 0;
-        const double got = g01fec(b.p, b.a, b.b, 0.0, &r);
-        e.report.check(r);
-        if (e.has_result) {
-          EXPECT_GT(got, 0.0) << where;
-        } else {
-          EXPECT_EQ(got, 0.0) << where;
-        }
+        e.check_public(r, g01fec(b.p, b.a, b.b, 0.0, &r), args_text(b.p, b.a, b.b));
         int ifail = -1;
         testing::internal::CaptureStdout();
         const double val = qel::byval::G01FEF(b.p, b.a, b.b, 0.0, &ifail);
@@ -177,12 +181,8 @@ TEST(BetaDeviate, ByReferenceRecords) {
   qel::testing::check_failures<qel::testing::WorkerFailed>(
       Args{},
       [](Args &b) {
-        qel::QelCodedError errbuf;
-        int ifail = -1;
-        testing::internal::CaptureStdout();
-        by_ref_beta(b.p, b.a, b.b, 0.0, &ifail, errbuf);
-        const std::string out = testing::internal::GetCapturedStdout();
-        return qel::testing::WorkerOutcome{ifail, qel::testing::record_text(errbuf), out};
+        return qel::testing::by_reference_outcome(
+            -1, [&](char *errbuf, int *ifail) { by_ref_beta(b.p, b.a, b.b, 0.0, ifail, errbuf); });
       },
       {
           {set(&Args::p, -1.0),
@@ -331,12 +331,8 @@ TEST(StudentDeviate, FailureTable) {
   using qel::testing::set;
   qel::testing::check_failures(
       Args{},
-      [](Args &b) {
-        QelErrorRecord r{};
-        r.print = 0;
-        EXPECT_EQ(g01fbc(b.tail, b.p, b.df, &r), 0.0) << args_text(b.p, b.df);
-        return r;
-      },
+      qel::testing::returning<QelErrorRecord>(0.0,
+                                              [](Args &b, QelErrorRecord *r) { return g01fbc(b.tail, b.p, b.df, r); }),
       {
           {set(&Args::tail, bad_tail).set(&Args::p, 0.0).set(&Args::df, 0.0),
            {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = 0."}},
@@ -480,35 +476,21 @@ TEST(FDeviate, FailureTable) {
   struct Args {
     double p = 0.5, df1 = 1.0, df2 = 1.0;
   };
-  // The public report, the by-value worker's IFAIL and printed line, and
-  // whether the result is 0 (else a value is kept).
-  struct Expect {
-    qel::testing::Reported report;
-    qel::testing::WorkerFailed worker;
-    bool zero = true;
-    std::string describe() const { return report.describe(); }
-  };
   using qel::testing::contains;
   using qel::testing::set;
-  qel::testing::check_failures<Expect>(
+  qel::testing::check_failures<DeviateFailure>(
       Args{},
-      [](Args &b, const Expect &e) {
+      [](Args &b, const DeviateFailure &e) {
         const std::string where = args_text(b.p, b.df1, b.df2);
         QelErrorRecord r{};
-        r.print = 0;
         const double got = g01fdc(b.p, b.df1, b.df2, &r);
-        e.report.check(r);
+        e.check_public(r, got, where);
         EXPECT_TRUE(std::isfinite(got)) << where;
-        if (e.zero) {
-          EXPECT_EQ(got, 0.0) << where;
-        } else {
-          EXPECT_GT(got, 0.0) << where;
-        }
         int ifail = -1;
         testing::internal::CaptureStdout();
         const double val = qel::byval::G01FDF(b.p, b.df1, b.df2, &ifail);
         e.worker.check({ifail, {}, testing::internal::GetCapturedStdout()});
-        EXPECT_EQ(val == 0.0, e.zero) << where;
+        EXPECT_EQ(val == 0.0, !e.has_result) << where;
       },
       {
           {set(&Args::p, -1.0).set(&Args::df1, 0.0).set(&Args::df2, 0.0),
@@ -535,7 +517,7 @@ TEST(FDeviate, FailureTable) {
           {set(&Args::p, 1.0 - 1e-9).set(&Args::df1, 2e5).set(&Args::df2, 28.0),
            {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
           {set(&Args::p, 1e-300).set(&Args::df1, 200.0).set(&Args::df2, 200.0),
-           {{QE_SOL_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}, false}},
+           {{QE_SOL_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}, true}},
       });
 }
 

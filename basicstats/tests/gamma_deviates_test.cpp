@@ -262,13 +262,10 @@ TEST(GammaDeviate, ByReferenceRecords) {
   qel::testing::check_failures<qel::testing::WorkerFailed>(
       Args{},
       [](Args &b) {
-        qel::QelCodedError errbuf;
-        int ifail = -1;
-        double tol = 0.0;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(qel::G01FFF(&b.p, &b.a, &b.b, &tol, errbuf, qel::kCodedErrorLength, &ifail), 0.0);
-        const std::string out = testing::internal::GetCapturedStdout();
-        return qel::testing::WorkerOutcome{ifail, qel::testing::record_text(errbuf), out};
+        return qel::testing::by_reference_outcome(-1, [&](char *errbuf, int *ifail) {
+          const double tol = 0.0;
+          EXPECT_EQ(qel::G01FFF(&b.p, &b.a, &b.b, &tol, errbuf, qel::kCodedErrorLength, ifail), 0.0);
+        });
       },
       {
           {set(&Args::p, 2.0),

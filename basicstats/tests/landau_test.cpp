@@ -166,12 +166,7 @@ TEST(Landau, QuantileFailures) {
     double x = 0.5;
   };
   qel::testing::check_failures(
-      Args{},
-      [](Args &c) {
-        QelErrorRecord f{};
-        EXPECT_EQ(g01ftc(c.x, &f), 0.0) << c.x;
-        return f;
-      },
+      Args{}, qel::testing::returning<QelErrorRecord>(0.0, [](Args &c, QelErrorRecord *f) { return g01ftc(c.x, f); }),
       {
           {set(&Args::x, 0.0), {QE_REAL, "QE_REAL:\n    On entry, x = 0.00000E+00.\nConstraint: x > 0.0.", 1}},
           {set(&Args::x, -0.5), {QE_REAL, "QE_REAL:\n    On entry, x = -5.00000E-01.\nConstraint: x > 0.0.", 1}},

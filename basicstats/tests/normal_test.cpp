@@ -169,12 +169,7 @@ TEST(NormalFailures, PublicRoutines) {
     double p = 0.5;
   };
   qel::testing::check_failures(
-      P{},
-      [](P &a) {
-        QelErrorRecord rec{};
-        EXPECT_EQ(g01cec(a.p, &rec), 0.0);
-        return rec;
-      },
+      P{}, qel::testing::returning<QelErrorRecord>(0.0, [](P &a, QelErrorRecord *rec) { return g01cec(a.p, rec); }),
       {
           {set(&P::p, 0.0),
            {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, p must not be less than or equal to 0.0: p = 0."}},
@@ -188,11 +183,8 @@ TEST(NormalFailures, PublicRoutines) {
   };
   qel::testing::check_failures(
       Tail{},
-      [](Tail &a) {
-        QelErrorRecord rec{};
-        EXPECT_EQ(g01fac(a.tail, a.arg, &rec), 0.0);
-        return rec;
-      },
+      qel::testing::returning<QelErrorRecord>(0.0,
+                                              [](Tail &a, QelErrorRecord *rec) { return g01fac(a.tail, a.arg, rec); }),
       {
           {set(&Tail::tail, 9).set(&Tail::arg, 1.5),
            {QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.5."}},
@@ -202,11 +194,8 @@ TEST(NormalFailures, PublicRoutines) {
       });
   qel::testing::check_failures(
       Tail{},
-      [](Tail &a) {
-        QelErrorRecord rec{};
-        EXPECT_EQ(g01eac(a.tail, a.arg, &rec), 0.0);
-        return rec;
-      },
+      qel::testing::returning<QelErrorRecord>(0.0,
+                                              [](Tail &a, QelErrorRecord *rec) { return g01eac(a.tail, a.arg, rec); }),
       {
           {set(&Tail::tail, 1333), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
       });

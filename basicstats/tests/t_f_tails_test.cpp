@@ -71,12 +71,8 @@ TEST(StudentTails, EdgesAndFailures) {
   using qel::testing::set;
   qel::testing::check_failures(
       Args{},
-      [](Args &b) {
-        QelErrorRecord r{};
-        r.print = 0;
-        EXPECT_EQ(g01ebc(b.tail, 1.0, b.df, &r), 0.0);
-        return r;
-      },
+      qel::testing::returning<QelErrorRecord>(0.0,
+                                              [](Args &b, QelErrorRecord *r) { return g01ebc(b.tail, 1.0, b.df, r); }),
       {
           {set(&Args::tail, Qel_LowerTail - 1).set(&Args::df, 0.5),
            {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
@@ -140,12 +136,8 @@ TEST(FTails, FailureTable) {
   using qel::testing::set;
   qel::testing::check_failures(
       Args{},
-      [](Args &b) {
-        QelErrorRecord r{};
-        r.print = 0;
-        EXPECT_EQ(g01edc(b.tail, b.f, b.df1, b.df2, &r), 0.0);
-        return r;
-      },
+      qel::testing::returning<QelErrorRecord>(
+          0.0, [](Args &b, QelErrorRecord *r) { return g01edc(b.tail, b.f, b.df1, b.df2, r); }),
       {
           {set(&Args::tail, 99).set(&Args::f, -1.0).set(&Args::df1, 0.0).set(&Args::df2, 1.0),
            {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df1 must not be less than or equal to 0.0: df1 = 0."}},

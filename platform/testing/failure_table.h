@@ -133,6 +133,33 @@ struct FailureRow {
   Expect expect;
 };
 
+// ---- Outputs a refused call leaves
+
+// An output array filled with a value that the routine must not write: a
+// call that is refused leaves every element as it was.
+template <class T, std::size_t N>
+class FilledArray {
+ public:
+  explicit FilledArray(T fill) : fill_(fill) {
+    for (T &v : v_) v = fill;
+  }
+  T *data() { return v_; }
+  T &operator[](std::size_t i) { return v_[i]; }
+  T operator[](std::size_t i) const { return v_[i]; }
+
+  // Whether the elements from `first` to `last` (not included; by default
+  // the end) still hold the fill.
+  ::testing::AssertionResult kept(std::size_t first = 0, std::size_t last = N) const {
+    for (std::size_t i = first; i < last; ++i)
+      if (!(v_[i] == fill_)) return ::testing::AssertionFailure() << "element " << i << " is " << v_[i];
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  T v_[N];
+  T fill_;
+};
+
 // ---- Public routines
 
 // What a row expects of a public routine's error record: the code, the
@@ -155,6 +182,18 @@ struct Reported {
 
   std::string describe() const { return "code " + std::to_string(code) + " " + message.text(); }
 };
+
+// The call of a public routine for a table whose rows all return `value`:
+// `routine(args, &record)` with a fresh record, whose report goes to the
+// row.
+template <class Record, class Value, class Routine>
+auto returning(Value value, Routine routine) {
+  return [value, routine](auto &args) {
+    Record rec{};
+    EXPECT_EQ(routine(args, &rec), value) << "the value returned with the failure";
+    return rec;
+  };
+}
 
 // ---- Workers
 
@@ -221,6 +260,18 @@ struct WorkerOutcome {
   std::optional<std::string> record = {};
   std::optional<std::string> printed = {};
 };
+
+// A by-reference worker's call `call(errbuf, &ifail)` with IFAIL `ifail` on
+// entry: IFAIL on return, the coded record and what it printed on standard
+// output.
+template <class Call>
+WorkerOutcome by_reference_outcome(int ifail, Call call) {
+  char errbuf[kCodedRecordLength] = {};
+  ::testing::internal::CaptureStdout();
+  call(errbuf, &ifail);
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  return {ifail, record_text(errbuf), std::move(printed)};
+}
 
 // What a row expects of a worker: IFAIL on return, the coded record and what
 // it printed.  Each is unchecked when left out, and a text is checked only

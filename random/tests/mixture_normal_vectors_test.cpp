@@ -103,15 +103,14 @@ TEST(ExponentialMixture, FailuresReportTheRoutinesMessages) {
   testing::check_failures(
       Args{},
       [](Args &c) {
-        Seed s;
-        const Seed before = s;
+        testing::WatchedGenerator s{Seed{}};
         std::vector<double> wgt = c.wgt;
-        double x[4] = {-7, -7, -7, -7};
+        testing::FilledArray<double, 4> x(-7.0);
         QelErrorRecord rec{};
-        g05lqc(c.nmix, c.a.data(), wgt.data(), c.n, x, s.igen, s.iseed, &rec);
-        EXPECT_TRUE(same_state(s, before));
+        g05lqc(c.nmix, c.a.data(), wgt.data(), c.n, x.data(), s.igen, s.iseed, &rec);
+        EXPECT_TRUE(s.unmoved());
         EXPECT_EQ(wgt, c.wgt);
-        for (double v : x) EXPECT_EQ(v, -7.0);
+        EXPECT_TRUE(x.kept());
         return rec;
       },
       {
@@ -245,17 +244,15 @@ TEST(MultivariateNormal, FailuresReportTheRoutinesMessages) {
         double cov[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         if (c.negative_diagonal) cov[4] = -1.0;
         const double mean[3] = {0, 0, 0};
-        double r[20];
-        std::fill(r, r + 20, -3.0);
+        testing::FilledArray<double, 20> r(-3.0);
         r[0] = c.r0;
-        double x[3] = {-7, -7, -7};
-        Seed s;
-        const Seed before = s;
+        testing::FilledArray<double, 3> x(-7.0);
+        testing::WatchedGenerator s{Seed{}};
         QelErrorRecord rec{};
         rec.errnum = kUnset;
-        g05lzc(c.order, c.mode, c.n, mean, cov, c.ic, x, s.igen, s.iseed, r, &rec);
-        EXPECT_TRUE(same_state(s, before));
-        for (double v : x) EXPECT_EQ(v, -7.0);
+        g05lzc(c.order, c.mode, c.n, mean, cov, c.ic, x.data(), s.igen, s.iseed, r.data(), &rec);
+        EXPECT_TRUE(s.unmoved());
+        EXPECT_TRUE(x.kept());
         return rec;
       },
       {

@@ -386,15 +386,14 @@ TEST(MultivariateArma, FailuresReportTheRoutinesMessages) {
         const double var[4] = {1.0, 0.0, 0.0, 1.0};
         const double xmean[2] = {0.0, 0.0};
         std::vector<double> r(400, 0.0);
-        std::vector<double> x(64, -7.0);
-        Seed s;
-        const Seed before = s;
+        testing::FilledArray<double, 64> x(-7.0);
+        testing::WatchedGenerator s{Seed{}};
         QelErrorRecord rec{};
         rec.errnum = kUnset;
         g05pcc(c.order, c.mode, c.k, xmean, c.p, phi, c.q, theta, var, c.pdv, c.n, x.data(), c.pdx, s.igen, s.iseed,
                r.data(), &rec);
-        EXPECT_TRUE(same_state(s, before));
-        for (double v : x) EXPECT_EQ(v, -7.0);
+        EXPECT_TRUE(s.unmoved());
+        EXPECT_TRUE(x.kept());
         return rec;
       },
       {

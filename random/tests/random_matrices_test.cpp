@@ -142,16 +142,14 @@ TEST(RandomOrthogonal, Failures) {
   testing::check_failures(
       Args{},
       [](Args &c) {
-        Seed s = start(0);
-        const Seed before = s;
-        double a[12];
-        for (double &v : a) v = 3.0;
+        testing::WatchedGenerator s{start(0)};
+        testing::FilledArray<double, 12> a(3.0);
         QelErrorRecord rec{};
         rec.errnum = kUnset;
-        g05qac(c.order, c.side, c.init, c.m, c.n, c.null_arg == 1 ? nullptr : a, c.pda, s.igen,
+        g05qac(c.order, c.side, c.init, c.m, c.n, c.null_arg == 1 ? nullptr : a.data(), c.pda, s.igen,
                c.null_arg == 2 ? nullptr : s.iseed, &rec);
-        for (double v : a) EXPECT_EQ(v, 3.0);
-        EXPECT_TRUE(same_state(s, before));
+        EXPECT_TRUE(a.kept());
+        EXPECT_TRUE(s.unmoved());
         return rec;
       },
       {
@@ -317,16 +315,14 @@ TEST(RandomCorrelation, Failures) {
   testing::check_failures(
       Args{},
       [](Args &c) {
-        Seed s = start(0);
-        const Seed before = s;
-        double m[9];
-        for (double &v : m) v = 6.0;
+        testing::WatchedGenerator s{start(0)};
+        testing::FilledArray<double, 9> m(6.0);
         QelErrorRecord rec{};
         rec.errnum = kUnset;
-        g05qbc(c.order, c.n, c.null_arg == 1 ? nullptr : c.d.data(), c.null_arg == 2 ? nullptr : m, c.pdc, c.eps,
+        g05qbc(c.order, c.n, c.null_arg == 1 ? nullptr : c.d.data(), c.null_arg == 2 ? nullptr : m.data(), c.pdc, c.eps,
                s.igen, c.null_arg == 3 ? nullptr : s.iseed, &rec);
-        for (double v : m) EXPECT_EQ(v, 6.0);
-        EXPECT_TRUE(same_state(s, before));
+        EXPECT_TRUE(m.kept());
+        EXPECT_TRUE(s.unmoved());
         return rec;
       },
       {

@@ -164,18 +164,15 @@ TEST(RandomTwoWayTables, Failures) {
   testing::check_failures(
       Args{},
       [](Args &a) {
-        Seed s;
-        const Seed before = s;
-        int x[8];
-        for (int &v : x) v = -7;
-        double r[16];
-        for (double &v : r) v = -3.0;
+        testing::WatchedGenerator s{Seed{}};
+        testing::FilledArray<int, 8> x(-7);
+        testing::FilledArray<double, 16> r(-3.0);
         r[0] = 3.0;  // set up for a 3 x 2 table
         r[1] = 2.0;
         QelErrorRecord rec{};
-        g05qdc(a.order, a.mode, a.nrow, a.ncol, a.tr, a.tc, x, a.pdx, s.igen, s.iseed, r, a.nr, &rec);
-        EXPECT_TRUE(same_state(s, before));
-        for (int v : x) EXPECT_EQ(v, -7);
+        g05qdc(a.order, a.mode, a.nrow, a.ncol, a.tr, a.tc, x.data(), a.pdx, s.igen, s.iseed, r.data(), a.nr, &rec);
+        EXPECT_TRUE(s.unmoved());
+        EXPECT_TRUE(x.kept());
         EXPECT_EQ(r[3], -3.0);
         return rec;
       },

@@ -155,28 +155,25 @@ TEST(SeededArma, Failures) {
   testing::check_failures(
       Args{},
       [](Args &c) {
-        Seed s = start(0);
-        const Seed before = s;
+        testing::WatchedGenerator s{start(0)};
         const double phi[] = {c.phi0};
         const double theta[] = {0.2};
-        double r[20];
-        double x[5];
-        for (double &v : r) v = -9.0;
-        for (double &v : x) v = -9.0;
+        testing::FilledArray<double, 20> r(-9.0);
+        testing::FilledArray<double, 5> x(-9.0);
         double var = -9.0;
         QelErrorRecord rec{};
         rec.errnum = kUnset;
         g05pac(c.mode, 0.0, c.p, c.null_arg == 1 ? nullptr : phi, c.q, c.null_arg == 2 ? nullptr : theta, c.avar,
-               c.null_arg == 3 ? nullptr : &var, c.n, c.null_arg == 4 ? nullptr : x, s.igen,
-               c.null_arg == 5 ? nullptr : s.iseed, c.null_arg == 6 ? nullptr : r, &rec);
-        for (double v : x) EXPECT_EQ(v, -9.0);
+               c.null_arg == 3 ? nullptr : &var, c.n, c.null_arg == 4 ? nullptr : x.data(), s.igen,
+               c.null_arg == 5 ? nullptr : s.iseed, c.null_arg == 6 ? nullptr : r.data(), &rec);
+        EXPECT_TRUE(x.kept());
         if (rec.code == 2039) {
           // The failed factor is in var; the draws before it moved the state.
           EXPECT_LE(var, 4.0 * std::numeric_limits<double>::epsilon());
         } else {
           EXPECT_EQ(var, -9.0);
-          for (double v : r) EXPECT_EQ(v, -9.0);
-          EXPECT_TRUE(same_state(s, before));
+          EXPECT_TRUE(r.kept());
+          EXPECT_TRUE(s.unmoved());
         }
         return rec;
       },

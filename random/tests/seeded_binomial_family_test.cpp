@@ -36,7 +36,7 @@ int vector_length(const std::string &routine, int m, double p, int ns = 0, int n
   return static_cast<int>(20.0 * std::sqrt(p) + 22.0);
 }
 
-void call(const std::string &routine, int mode, int m, double p, int n, int *x, Seed &s, double *r,
+void call(const std::string &routine, int mode, int m, double p, int n, int *x, testing::SeededGenerator &s, double *r,
           QelErrorRecord *fail, int ns = 0, int np = 0) {
   if (routine == "g05mlc") {
     g05mlc(mode, ns, np, m, n, x, s.igen, s.iseed, r, fail);
@@ -213,17 +213,15 @@ struct FailureArgs {
 };
 
 QelErrorRecord failing_call(FailureArgs &a) {
-  Seed s;
-  const Seed before = s;
-  int x[4] = {-7, -7, -7, -7};
-  double r[64];
-  for (double &v : r) v = -3.0;
+  testing::WatchedGenerator s{Seed{}};
+  testing::FilledArray<int, 4> x(-7);
+  testing::FilledArray<double, 64> r(-3.0);
   r[0] = 0.25;  // a vector set up for other parameters
   r[1] = 7.5;
   QelErrorRecord rec{};
-  call(a.routine, a.mode, a.m, a.p, a.n, x, s, r, &rec);
-  EXPECT_TRUE(same_state(s, before));
-  for (int v : x) EXPECT_EQ(v, -7);
+  call(a.routine, a.mode, a.m, a.p, a.n, x.data(), s, r.data(), &rec);
+  EXPECT_TRUE(s.unmoved());
+  EXPECT_TRUE(x.kept());
   EXPECT_EQ(r[2], -3.0);
   return rec;
 }

@@ -29,7 +29,8 @@ int vector_length(const std::string &routine, double param) {
   return routine == "g05mbc" ? static_cast<int>(42.0 / param + 6.0) : static_cast<int>(40.0 / (1.0 - param) + 10.0);
 }
 
-void call(const std::string &routine, int mode, double param, int n, int *x, Seed &s, double *r, QelErrorRecord *fail) {
+void call(const std::string &routine, int mode, double param, int n, int *x, testing::SeededGenerator &s, double *r,
+          QelErrorRecord *fail) {
   if (routine == "g05mbc") {
     g05mbc(mode, param, n, x, s.igen, s.iseed, r, fail);
   } else {
@@ -198,16 +199,14 @@ struct FailureArgs {
 };
 
 QelErrorRecord failing_call(FailureArgs &a) {
-  Seed s;
-  const Seed before = s;
-  int x[4] = {-7, -7, -7, -7};
-  double r[64];
-  for (double &v : r) v = -3.0;
+  testing::WatchedGenerator s{Seed{}};
+  testing::FilledArray<int, 4> x(-7);
+  testing::FilledArray<double, 64> r(-3.0);
   r[0] = 0.25;  // a vector set up for another parameter
   QelErrorRecord rec{};
-  call(a.routine, a.mode, a.param, a.n, x, s, r, &rec);
-  EXPECT_TRUE(same_state(s, before));
-  for (int v : x) EXPECT_EQ(v, -7);
+  call(a.routine, a.mode, a.param, a.n, x.data(), s, r.data(), &rec);
+  EXPECT_TRUE(s.unmoved());
+  EXPECT_TRUE(x.kept());
   if (a.mode != 1) {
     EXPECT_EQ(r[2], -3.0);
   }

@@ -61,6 +61,15 @@ inline ::testing::AssertionResult same_state(const SeededGenerator &a, const See
   return ::testing::AssertionFailure() << "states differ: " << a << " and " << b;
 }
 
+// A generator for a call that must draw nothing: it keeps the state it
+// started from.
+struct WatchedGenerator : SeededGenerator {
+  explicit WatchedGenerator(const SeededGenerator &s) : SeededGenerator(s), start(s) {}
+  // Whether the state is still the one it started from.
+  ::testing::AssertionResult unmoved() const { return same_state(*this, start); }
+  SeededGenerator start;
+};
+
 // The seeds of a state, word by word.
 inline void expect_state(const SeededGenerator &s, const int (&expected)[4]) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(s.iseed[k], expected[k]) << "iseed[" << k << "]";

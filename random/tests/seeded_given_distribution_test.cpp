@@ -120,16 +120,15 @@ TEST(SeededGivenDistribution, Failures) {
   testing::check_failures(
       Args{.p = good},
       [](Args &a) {
-        Seed s;
-        const Seed before = s;
+        testing::WatchedGenerator s{Seed{}};
         int x[5] = {-7, -7, -7, -7, -7};
-        double r[64];
-        for (double &v : r) v = -3.0;
+        testing::FilledArray<double, 64> r(-3.0);
         r[0] = 4.5;  // set up for np = 4, ip1 = 0, probabilities
         r[1] = 0.1;
         QelErrorRecord rec{};
-        g05mzc(a.mode, a.p.data(), static_cast<int>(a.p.size()), a.ip1, a.kind, a.n, x, s.igen, s.iseed, r, &rec);
-        EXPECT_TRUE(same_state(s, before));
+        g05mzc(a.mode, a.p.data(), static_cast<int>(a.p.size()), a.ip1, a.kind, a.n, x, s.igen, s.iseed, r.data(),
+               &rec);
+        EXPECT_TRUE(s.unmoved());
         EXPECT_EQ(x[0], -7);
         EXPECT_EQ(r[2], -3.0);
         return rec;

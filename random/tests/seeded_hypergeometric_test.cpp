@@ -126,16 +126,14 @@ TEST(SeededHypergeometric, Failures) {
   testing::check_failures(
       Args{},
       [](Args &a) {
-        Seed s;
-        const Seed before = s;
+        testing::WatchedGenerator s{Seed{}};
         int x[5] = {-7, -7, -7, -7, -7};
-        double r[64];
-        for (double &v : r) v = -3.0;
+        testing::FilledArray<double, 64> r(-3.0);
         r[0] = 0.3;
         r[1] = 0.4;
         QelErrorRecord rec{};
-        g05mlc(a.mode, a.ns, a.np, a.m, a.n, x, s.igen, s.iseed, r, &rec);
-        EXPECT_TRUE(same_state(s, before));
+        g05mlc(a.mode, a.ns, a.np, a.m, a.n, x, s.igen, s.iseed, r.data(), &rec);
+        EXPECT_TRUE(s.unmoved());
         EXPECT_EQ(x[0], -7);
         EXPECT_EQ(r[2], -3.0);
         return rec;

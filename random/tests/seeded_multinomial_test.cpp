@@ -172,19 +172,16 @@ TEST(SeededMultinomial, Failures) {
   testing::check_failures(
       Args{},
       [](Args &a) {
-        Seed s;
-        const Seed before = s;
-        int x[16];
-        for (int &v : x) v = -7;
-        double r[64];
-        for (double &v : r) v = -3.0;
+        testing::WatchedGenerator s{Seed{}};
+        testing::FilledArray<int, 16> x(-7);
+        testing::FilledArray<double, 64> r(-3.0);
         r[0] = 3.5;  // set up for category 3 with p 0.4 and m 7
         r[1] = 0.4;
         r[2] = 7.5;
         QelErrorRecord rec{};
-        g05mrc(a.order, a.mode, a.m, a.k, a.p, a.n, x, a.pdx, s.igen, s.iseed, r, &rec);
-        EXPECT_TRUE(same_state(s, before));
-        for (int v : x) EXPECT_EQ(v, -7);
+        g05mrc(a.order, a.mode, a.m, a.k, a.p, a.n, x.data(), a.pdx, s.igen, s.iseed, r.data(), &rec);
+        EXPECT_TRUE(s.unmoved());
+        EXPECT_TRUE(x.kept());
         EXPECT_EQ(r[3], -3.0);
         return rec;
       },

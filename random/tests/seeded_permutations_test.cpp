@@ -96,23 +96,20 @@ TEST(SeededPermutation, FailuresLeaveArraysAndStateUntouched) {
   };
   constexpr int kUnset = -1;  // errnum not written
   auto call = [](Args &c) {
-    Seed s = start(1);
-    const Seed before = s;
+    testing::WatchedGenerator s{start(1)};
     int a[6] = {1, 2, 3, 4, 5, 6};
-    int b[6] = {9, 9, 9, 9, 9, 9};
+    testing::FilledArray<int, 6> b(9);
     QelErrorRecord rec{};
     rec.errnum = kUnset;
     if (std::string(c.routine) == "g05nac") {
       g05nac(c.null_array ? nullptr : a, c.n, s.igen, c.null_seed ? nullptr : s.iseed, &rec);
     } else {
-      g05nbc(c.null_array ? nullptr : a, c.n, c.null_other ? nullptr : b, c.m, s.igen,
+      g05nbc(c.null_array ? nullptr : a, c.n, c.null_other ? nullptr : b.data(), c.m, s.igen,
              c.null_seed ? nullptr : s.iseed, &rec);
     }
-    for (int k = 0; k < 6; ++k) {
-      EXPECT_EQ(a[k], k + 1);
-      EXPECT_EQ(b[k], 9);
-    }
-    EXPECT_TRUE(same_state(s, before));
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(a[k], k + 1);
+    EXPECT_TRUE(b.kept());
+    EXPECT_TRUE(s.unmoved());
     return rec;
   };
   using testing::set;

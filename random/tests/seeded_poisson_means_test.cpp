@@ -96,13 +96,12 @@ TEST(PoissonMeans, FailuresReportTheRoutinesMessages) {
   testing::check_failures(
       Args{},
       [](Args &c) {
-        testing::SeededAt<0, 5> s;
-        const auto before = s;
-        int x[3] = {-7, -7, -7};
+        testing::WatchedGenerator s{testing::SeededAt<0, 5>{}};
+        testing::FilledArray<int, 3> x(-7);
         QelErrorRecord rec{};
-        g05mec(c.m, c.means.data(), x, s.igen, s.iseed, &rec);
-        for (int v : x) EXPECT_EQ(v, -7);
-        EXPECT_TRUE(same_state(s, before));
+        g05mec(c.m, c.means.data(), x.data(), s.igen, s.iseed, &rec);
+        EXPECT_TRUE(x.kept());
+        EXPECT_TRUE(s.unmoved());
         return rec;
       },
       {

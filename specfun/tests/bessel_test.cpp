@@ -330,20 +330,18 @@ constexpr double kNoErrorY0 = 5.641895835477563e-09;  // sqrt((2/pi)/2e16) = 1/(
 // routine's name, nothing printed, and the value returned.
 TEST(BesselFailures, CodeMessageAndValueOfEachFailure) {
   using qel::specfun_test::at;
-  using qel::specfun_test::OneArgument;
+  using qel::specfun_test::check_public_failures;
   using qel::specfun_test::public_call;
-  using qel::specfun_test::PublicFailure;
   using qel::specfun_test::Value;
-  using qel::testing::check_failures;
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s17acc", s17acc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s17acc", s17acc, Value::kWithin4Eps),
       {
           {at(2e16), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = 2e+16."}, kNoErrorY0}},
           {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0."}, 0.0}},
           {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan."}, 0.0}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s17adc", s17adc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s17adc", s17adc, Value::kWithin4Eps),
       {
           {at(kInf), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = inf."}, 0.0}},
           {at(2.23e-308),
@@ -352,81 +350,81 @@ TEST(BesselFailures, CodeMessageAndValueOfEachFailure) {
           {at(-1.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -1."}, 0.0}},
           {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan."}, 0.0}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s17aec", s17aec, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s17aec", s17aec, Value::kWithin4Eps),
       {
           {at(-2e16),
            {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = -2e+16."}, kNoErrorY0}},
           {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = nan."}, kNaN}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s17afc", s17afc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s17afc", s17afc, Value::kWithin4Eps),
       {
           {at(-2e16),
            {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = -2e+16."}, kNoErrorY0}},
           {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+16: x = nan."}, kNaN}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s17agc", s17agc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s17agc", s17agc, Value::kWithin4Eps),
       {
           {at(103.9), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 103.9."}, 0.0}},
           {at(-5.7e10), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -6e+10: x = -5.7e+10."}, 0.0}},
           {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan."}, kNaN}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s17ahc", s17ahc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s17ahc", s17ahc, Value::kWithin4Eps),
       {
           {at(104.2), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 104.2."}, 0.0}},
           {at(-kInf), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -6e+10: x = -inf."}, 0.0}},
           {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan."}, kNaN}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s17ajc", s17ajc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s17ajc", s17ajc, Value::kWithin4Eps),
       {
           {at(-1.9e9), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+09: x = -1.9e+09."}, 0.0}},
           {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan."}, kNaN}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s17akc", s17akc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s17akc", s17akc, Value::kWithin4Eps),
       {
           {at(105.0), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = 105."}, 0.0}},
           {at(-1.9e9), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than  -2e+09: x = -1.9e+09."}, 0.0}},
           {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than   1e+02: x = nan."}, kNaN}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s18acc", s18acc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s18acc", s18acc, Value::kWithin4Eps),
       {
           {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0."}, 0.0}},
           {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = nan."}, 0.0}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s18adc", s18adc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s18adc", s18adc, Value::kWithin4Eps),
       {
           {at(-1.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -1."}, 0.0}},
           {at(2.23e-308),
            {{707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than  2e-308: x = 2.23e-308."},
             4.4843049327354256e307}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s18aec", s18aec, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s18aec", s18aec, Value::kWithin4Eps),
       {
           {at(711.7), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = 711.7."}, 1.7e307}},
           {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = nan."}, kNaN}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s18afc", s18afc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s18afc", s18afc, Value::kWithin4Eps),
       {
           {at(-800.0), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = -800."}, 1.7e307}},
           {at(kNaN), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  7e+02: x = nan."}, kNaN}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s18ccc", s18ccc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s18ccc", s18ccc, Value::kWithin4Eps),
       {
           {at(-0.5), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = -0.5."}, 0.0}},
           {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan."}, 0.0}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s18cdc", s18cdc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s18cdc", s18cdc, Value::kWithin4Eps),
       {
           {at(1e-310),
            {{707, "QE_REAL_ARG_TOO_SMALL:\n  On entry, x must be greater than    2.23e-308: x = 1e-310."},

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <source_location>
 #include <string>
 
 #include "failure_table.h"
@@ -47,8 +49,8 @@ inline double by_reference(double (*worker)(const double *, char *, int, int *),
 // A routine of one argument x has one valid call and rows that each give
 // another x:
 //
-//   check_failures<PublicFailure>(OneArgument{}, public_call("s01bac", s01bac, Value::kWithin4Eps),
-//                                 {{at(-1.0), {{6, "QE_REAL_ARG_LE:..."}, 0.0}}});
+//   check_public_failures(public_call("s01bac", s01bac, Value::kWithin4Eps),
+//                         {{at(-1.0), {{6, "QE_REAL_ARG_LE:..."}, 0.0}}});
 //
 // The value a row names is what the routine returns with its failure.
 
@@ -159,6 +161,19 @@ inline auto twin_call(const char *name, double (*f)(const double *, char *, int,
       }
     }
   };
+}
+
+// The tables themselves: every row gives its own x.
+template <class Call>
+void check_public_failures(Call call, std::initializer_list<testing::FailureRow<OneArgument, PublicFailure>> rows,
+                           std::source_location where = std::source_location::current()) {
+  testing::check_failures<PublicFailure>(OneArgument{}, call, rows, where);
+}
+
+template <class Call>
+void check_twin_failures(Call call, std::initializer_list<testing::FailureRow<OneArgument, TwinFailure>> rows,
+                         std::source_location where = std::source_location::current()) {
+  testing::check_failures<TwinFailure>(OneArgument{}, call, rows, where);
 }
 
 }  // namespace qel::specfun_test

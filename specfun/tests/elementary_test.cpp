@@ -95,11 +95,9 @@ TEST(ElementaryValues, ExactValuesAtRegionEdges) {
 // Failures of the public routines
 
 using qel::specfun_test::at;
-using qel::specfun_test::OneArgument;
+using qel::specfun_test::check_public_failures;
 using qel::specfun_test::public_call;
-using qel::specfun_test::PublicFailure;
 using qel::specfun_test::Value;
-using qel::testing::check_failures;
 
 // 1/(1e-14 * 1.5707963267948966), the value at the double nearest pi/2.
 constexpr double kTanAtHalfPi = 63661977236758.14;
@@ -107,15 +105,15 @@ constexpr double kTanAtHalfPi = 63661977236758.14;
 // Each failure: its code and message, one report to the handler under the
 // routine's name, nothing printed (print is 0), and the value returned.
 TEST(ElementaryFailures, CodeMessageAndValueOfEachFailure) {
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s01bac", s01bac, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s01bac", s01bac, Value::kWithin4Eps),
       {
           {at(-1.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = -1."}, 0.0}},
           {at(-2.5), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = -2.5."}, 0.0}},
           {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to -1.0: x = nan."}, 0.0}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s07aac", s07aac, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s07aac", s07aac, Value::kWithin4Eps),
       {
           {at(1.0000000001e10), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than fl1: x = 1e+10."}, 0.0}},
           {at(-kInf), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than fl1: x = -inf."}, 0.0}},
@@ -126,8 +124,8 @@ TEST(ElementaryFailures, CodeMessageAndValueOfEachFailure) {
            {{417, "QE_FUN_INF:\n  Function argument would result in the function value being infinite."},
             -kTanAtHalfPi}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s10abc", s10abc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s10abc", s10abc, Value::kWithin4Eps),
       {
           {at(709.0),
            {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = 709."}, 1.5116915721380276e307}},
@@ -135,8 +133,8 @@ TEST(ElementaryFailures, CodeMessageAndValueOfEachFailure) {
            {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = -1e+300."},
             -1.5116915721380276e307}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s10acc", s10acc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s10acc", s10acc, Value::kWithin4Eps),
       {
           {at(709.0),
            {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = 709."}, 1.5116915721380276e307}},
@@ -144,14 +142,14 @@ TEST(ElementaryFailures, CodeMessageAndValueOfEachFailure) {
            {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  708: x = -708.5."},
             1.5116915721380276e307}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{0.5}, public_call("s11aac", s11aac, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s11aac", s11aac, Value::kWithin4Eps),
       {
           {at(1.0), {{8, "QE_REAL_ARG_GE:\n  On entry, |x| must not be greater than or equal to 1.0: x = 1."}, 0.0}},
           {at(-1.0), {{8, "QE_REAL_ARG_GE:\n  On entry, |x| must not be greater than or equal to 1.0: x = -1."}, 0.0}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{2.0}, public_call("s11acc", s11acc, Value::kWithin4Eps),
+  check_public_failures(
+      public_call("s11acc", s11acc, Value::kWithin4Eps),
       {
           {at(0.999), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = 0.999."}, 0.0}},
           {at(kNaN), {{5, "QE_REAL_ARG_LT:\n  On entry, x must not be less than 1.0: x = nan."}, 0.0}},
@@ -291,32 +289,32 @@ TEST(ElementaryTwins, SuccessLeavesNoneInTheRecord) {
 // Each failure of a twin: IFAIL, the coded record, the lines it prints with
 // IFAIL -1, and the value it returns.
 TEST(ElementaryTwins, FailuresFillTheCodedRecordAndPrintWhenAsked) {
+  using qel::specfun_test::check_twin_failures;
   using qel::specfun_test::twin_call;
-  using qel::specfun_test::TwinFailure;
-  check_failures<TwinFailure>(
-      OneArgument{0.5}, twin_call("S01BAF", qel::S01BAF, Value::kWithin4Eps),
+  check_twin_failures(
+      twin_call("S01BAF", qel::S01BAF, Value::kWithin4Eps),
       {
           {at(-1.0), {1, "S01BAF     1 99999     1  -1.00000E+00", " ** On entry, X .le. -1.0: X =  -1.00000E+00.\n"}},
           {at(-12345.678),
            {1, "S01BAF     1 99999     1  -1.23457E+04", " ** On entry, X .le. -1.0: X =  -1.23457E+04.\n"}},
           {at(kNaN), {1, "S01BAF     1 99999     1           NaN", " ** On entry, X .le. -1.0: X =           NaN.\n"}},
       });
-  check_failures<TwinFailure>(OneArgument{0.5}, twin_call("S07AAF", qel::S07AAF, Value::kWithin4Eps),
-                              {
-                                  {at(1e14),
-                                   {1, "S07AAF     1 99999     1   1.0000E+14",
-                                    " ** On entry, the argument X is too large: X =  1.0000E+14.\n"}},
-                                  {at(1.5707963267948966),
-                                   {2, "S07AAF     2 99998     1   1.5708E+00",
-                                    " ** On entry, the argument X is too close to a multiple of PI/2:\n"
-                                    "    X =  1.5708E+00.\n",
-                                    kTanAtHalfPi}},
-                                  {at(-1.5707963267948966),
-                                   {2, "S07AAF     2 99998     1  -1.5708E+00",
-                                    " ** On entry, the argument X is too close to a multiple of PI/2:\n"
-                                    "    X = -1.5708E+00.\n",
-                                    -kTanAtHalfPi}},
-                              });
+  check_twin_failures(twin_call("S07AAF", qel::S07AAF, Value::kWithin4Eps),
+                      {
+                          {at(1e14),
+                           {1, "S07AAF     1 99999     1   1.0000E+14",
+                            " ** On entry, the argument X is too large: X =  1.0000E+14.\n"}},
+                          {at(1.5707963267948966),
+                           {2, "S07AAF     2 99998     1   1.5708E+00",
+                            " ** On entry, the argument X is too close to a multiple of PI/2:\n"
+                            "    X =  1.5708E+00.\n",
+                            kTanAtHalfPi}},
+                          {at(-1.5707963267948966),
+                           {2, "S07AAF     2 99998     1  -1.5708E+00",
+                            " ** On entry, the argument X is too close to a multiple of PI/2:\n"
+                            "    X = -1.5708E+00.\n",
+                            -kTanAtHalfPi}},
+                      });
 }
 
 TEST(ElementaryTwins, TanTwinAcceptsUpTo1e13) {

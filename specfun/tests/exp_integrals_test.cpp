@@ -264,28 +264,26 @@ TEST(ExpIntegralValues, NaNGivesNaNWhereNoCheckRejectsIt) {
 // Failures
 
 using qel::specfun_test::at;
-using qel::specfun_test::OneArgument;
 using qel::specfun_test::Value;
-using qel::testing::check_failures;
 
 // Each failure: its code and message, one report to the handler, and 0.
 TEST(ExpIntegralFailures, PublicRoutines) {
+  using qel::specfun_test::check_public_failures;
   using qel::specfun_test::public_call;
-  using qel::specfun_test::PublicFailure;
   using qel::specfun_test::Reports;
   const char *const kLe = "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = ";
-  check_failures<PublicFailure>(OneArgument{}, public_call("s13aac", s13aac, Value::kExact, Reports::kOnce),
-                                {
-                                    {at(0.0), {{6, std::string(kLe) + "0."}}},
-                                    {at(-2.5), {{6, std::string(kLe) + "-2.5."}}},
-                                    {at(kNaN), {{6, std::string(kLe) + "nan."}}},
-                                });
-  check_failures<PublicFailure>(OneArgument{}, public_call("s13acc", s13acc, Value::kExact, Reports::kOnce),
-                                {
-                                    {at(-0.0), {{6, std::string(kLe) + "-0."}}},
-                                    {at(-kInf), {{6, std::string(kLe) + "-inf."}}},
-                                    {at(kNaN), {{6, std::string(kLe) + "nan."}}},
-                                });
+  check_public_failures(public_call("s13aac", s13aac, Value::kExact, Reports::kOnce),
+                        {
+                            {at(0.0), {{6, std::string(kLe) + "0."}}},
+                            {at(-2.5), {{6, std::string(kLe) + "-2.5."}}},
+                            {at(kNaN), {{6, std::string(kLe) + "nan."}}},
+                        });
+  check_public_failures(public_call("s13acc", s13acc, Value::kExact, Reports::kOnce),
+                        {
+                            {at(-0.0), {{6, std::string(kLe) + "-0."}}},
+                            {at(-kInf), {{6, std::string(kLe) + "-inf."}}},
+                            {at(kNaN), {{6, std::string(kLe) + "nan."}}},
+                        });
   // A success after a failure clears the record.
   QelErrorRecord rec{};
   s13aac(0.0, &rec);
@@ -299,18 +297,18 @@ using qel::testing::record_text;
 // Each failure of a twin: IFAIL, the coded record, the lines it prints with
 // IFAIL -1, and 0.
 TEST(ExpIntegralFailures, TwinsFillTheCodedRecordAndPrintWhenAsked) {
+  using qel::specfun_test::check_twin_failures;
   using qel::specfun_test::twin_call;
-  using qel::specfun_test::TwinFailure;
   const char *const kOverflow = " ** Evaluation abandoned due to likelihood of overflow.\n";
-  check_failures<TwinFailure>(OneArgument{}, twin_call("S13AAF", qel::S13AAF, Value::kExact),
-                              {
-                                  {at(0.0), {1, "S13AAF     1 99999     0", " ** On entry, X .eq. 0.0.\n"}},
-                                  {at(kNaN), {1, "S13AAF     1 99999     0", " ** On entry, X .eq. 0.0.\n"}},
-                                  {at(-708.4), {2, "S13AAF     2 99998     0", kOverflow}},
-                                  {at(-kInf), {2, "S13AAF     2 99998     0", kOverflow}},
-                              });
-  check_failures<TwinFailure>(
-      OneArgument{}, twin_call("S13ACF", qel::S13ACF, Value::kExact),
+  check_twin_failures(twin_call("S13AAF", qel::S13AAF, Value::kExact),
+                      {
+                          {at(0.0), {1, "S13AAF     1 99999     0", " ** On entry, X .eq. 0.0.\n"}},
+                          {at(kNaN), {1, "S13AAF     1 99999     0", " ** On entry, X .eq. 0.0.\n"}},
+                          {at(-708.4), {2, "S13AAF     2 99998     0", kOverflow}},
+                          {at(-kInf), {2, "S13AAF     2 99998     0", kOverflow}},
+                      });
+  check_twin_failures(
+      twin_call("S13ACF", qel::S13ACF, Value::kExact),
       {
           {at(0.0), {1, "S13ACF     1 99999     1   0.0000E+00", " ** On entry, X .le. 0.0: X =  0.0000E+00.\n"}},
           {at(-12.5), {1, "S13ACF     1 99999     1  -1.2500E+01", " ** On entry, X .le. 0.0: X = -1.2500E+01.\n"}},

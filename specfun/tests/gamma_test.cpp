@@ -98,18 +98,16 @@ TEST(Gamma, TwinTinyNegativeArgumentIsNoNegativeInteger) {
 }
 
 using qel::specfun_test::at;
-using qel::specfun_test::OneArgument;
+using qel::specfun_test::check_public_failures;
+using qel::specfun_test::check_twin_failures;
 using qel::specfun_test::public_call;
-using qel::specfun_test::PublicFailure;
 using qel::specfun_test::Reports;
 using qel::specfun_test::twin_call;
-using qel::specfun_test::TwinFailure;
 using qel::specfun_test::Value;
-using qel::testing::check_failures;
 
 TEST(Gamma, PublicFailureTable) {
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s14aac", s14aac, Value::kExact, Reports::kUnchecked),
+  check_public_failures(
+      public_call("s14aac", s14aac, Value::kExact, Reports::kUnchecked),
       {
           {at(170.5), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2e+02: x = 170.5."}, 4.3e304}},
           {at(1e300), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  2e+02: x = 1e+300."}, 4.3e304}},
@@ -129,8 +127,8 @@ TEST(Gamma, PublicFailureTable) {
 }
 
 TEST(LogGamma, PublicFailureTable) {
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s14abc", s14abc, Value::kExact, Reports::kUnchecked),
+  check_public_failures(
+      public_call("s14abc", s14abc, Value::kExact, Reports::kUnchecked),
       {
           {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = 0."}, 0.0}},
           {at(-2.5), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0: x = -2.5."}, 0.0}},
@@ -177,8 +175,8 @@ TEST(GammaDeathTest, FailureWithoutRecordAborts) {
 // The coded record: name, IERROR, message number, count, then x in the
 // 12-column one-digit exponent form; blanks to 199 characters and NUL.
 TEST(Gamma, ByReferenceFailures) {
-  check_failures<TwinFailure>(
-      OneArgument{}, twin_call("S14AAF", qel::S14AAF, Value::kExact, false),
+  check_twin_failures(
+      twin_call("S14AAF", qel::S14AAF, Value::kExact, false),
       {
           {at(171.0),
            {1, "S14AAF     1 99998     1   1.7100E+02", " ** On entry, X is too large: X =  1.7100E+02.\n", 4.3e304}},
@@ -198,8 +196,8 @@ TEST(Gamma, ByReferenceFailures) {
 }
 
 TEST(LogGamma, ByReferenceFailures) {
-  check_failures<TwinFailure>(
-      OneArgument{}, twin_call("S14ABF", qel::S14ABF, Value::kExact, false),
+  check_twin_failures(
+      twin_call("S14ABF", qel::S14ABF, Value::kExact, false),
       {
           {at(0.0), {1, "S14ABF     1 99999     1   0.0000E+00", " ** On entry, X .le. 0: X =  0.0000E+00.\n", 0.0}},
           {at(-2.0), {1, "S14ABF     1 99999     1  -2.0000E+00", " ** On entry, X .le. 0: X = -2.0000E+00.\n", 0.0}},

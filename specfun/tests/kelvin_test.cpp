@@ -155,33 +155,31 @@ TEST(KelvinValues, NaNGivesNaNWithSuccessForBerAndBei) {
 // Each failure: its code and message, one report to the handler, and 0.
 TEST(KelvinFailures, CodeMessageAndValue) {
   using qel::specfun_test::at;
-  using qel::specfun_test::OneArgument;
+  using qel::specfun_test::check_public_failures;
   using qel::specfun_test::public_call;
-  using qel::specfun_test::PublicFailure;
   using qel::specfun_test::Reports;
   using qel::specfun_test::Value;
-  using qel::testing::check_failures;
   const double inf = std::numeric_limits<double>::infinity();
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s19aac", s19aac, Value::kExact, Reports::kOnce),
+  check_public_failures(
+      public_call("s19aac", s19aac, Value::kExact, Reports::kOnce),
       {
           {at(44.625), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = 44.625."}}},
           {at(-inf), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = -inf."}}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s19abc", s19abc, Value::kExact, Reports::kOnce),
+  check_public_failures(
+      public_call("s19abc", s19abc, Value::kExact, Reports::kOnce),
       {
           {at(-44.625), {{7, "QE_REAL_ARG_GT:\n  On entry, |x| must not be greater than  4e+01: x = -44.625."}}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s19acc", s19acc, Value::kExact, Reports::kOnce),
+  check_public_failures(
+      public_call("s19acc", s19acc, Value::kExact, Reports::kOnce),
       {
           {at(997.27), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  1e+03: x = 997.27."}}},
           {at(-1.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = -1."}}},
           {at(kNaN), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = nan."}}},
       });
-  check_failures<PublicFailure>(
-      OneArgument{}, public_call("s19adc", s19adc, Value::kExact, Reports::kOnce),
+  check_public_failures(
+      public_call("s19adc", s19adc, Value::kExact, Reports::kOnce),
       {
           {at(inf), {{7, "QE_REAL_ARG_GT:\n  On entry, x must not be greater than  1e+03: x = inf."}}},
           {at(0.0), {{6, "QE_REAL_ARG_LE:\n  On entry, x must not be less than or equal to 0.0: x = 0."}}},
