@@ -15,6 +15,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::distribution_reference::kBetaDensity;
 using qel::distribution_reference::kBetaTails;
 using qel::distribution_reference::kChiSquareTails;
@@ -144,7 +146,6 @@ TEST(BetaTails, Failures) {
     qel::testing::Reported report;
     int ifail;
   };
-  using qel::testing::set;
   qel::testing::check_failures<Expect>(
       Args{},
       [](Args &r, const Expect &e) {
@@ -236,7 +237,6 @@ TEST(GammaTails, AgainstR) {
 TEST(ChiSquareAndGamma, Failures) {
   // Each routine's checks in order: a row with several wrong arguments is
   // reported for the first of them.
-  using qel::testing::set;
   struct Ecc {
     int tail = Qel_LowerTail;
     double x = 1, df = 2;
@@ -252,8 +252,7 @@ TEST(ChiSquareAndGamma, Failures) {
           {set(&Ecc::tail, 9).set(&Ecc::df, 0.0),
            {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df must not be less than or equal to 0.0: df = 0."}},
           {set(&Ecc::tail, Qel_UpperTail).set(&Ecc::df, NAN), {QE_REAL_ARG_LE}},
-          {set(&Ecc::tail, Qel_TwoTailSignif),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Ecc::tail, Qel_TwoTailSignif), {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
       });
   struct Efc {
     int tail = Qel_LowerTail;
@@ -264,8 +263,7 @@ TEST(ChiSquareAndGamma, Failures) {
       qel::testing::returning<QelErrorRecord>(
           0.0, [](Efc &r, QelErrorRecord *rec) { return g01efc(r.tail, r.g, r.a, r.b, rec); }),
       {
-          {set(&Efc::tail, 9).set(&Efc::g, -1.0),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Efc::tail, 9).set(&Efc::g, -1.0), {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
           {set(&Efc::g, -1.0), {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, g must not be less than 0.0: g = -1."}},
           {set(&Efc::a, 0.0),
            {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, a must not be less than or equal to 0.0: a = 0."}},

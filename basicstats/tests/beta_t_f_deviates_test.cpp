@@ -18,6 +18,10 @@
 
 namespace {
 
+using qel::testing::contains;
+using qel::testing::set;
+using qel::testing::starts_with;
+
 using qel::deviate_reference::kBeta;
 using qel::deviate_reference::kF;
 using qel::deviate_reference::kStudent;
@@ -115,8 +119,6 @@ TEST(BetaDeviate, FailureTable) {
   struct Args {
     double p = 0.5, a = 1.0, b = 1.0;
   };
-  using qel::testing::contains;
-  using qel::testing::set;
   qel::testing::check_failures<DeviateFailure>(
       Args{},
       [](Args &b, const DeviateFailure &e) {
@@ -175,9 +177,6 @@ TEST(BetaDeviate, ByReferenceRecords) {
   struct Args {
     double p = 0.5, a = 1.0, b = 1.0;
   };
-  using qel::testing::contains;
-  using qel::testing::set;
-  using qel::testing::starts_with;
   qel::testing::check_failures<qel::testing::WorkerFailed>(
       Args{},
       [](Args &b) {
@@ -328,7 +327,6 @@ TEST(StudentDeviate, FailureTable) {
     double p = 0.5, df = 3.0;
   };
   const Qel_TailKind bad_tail = static_cast<Qel_TailKind>(99);
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       qel::testing::returning<QelErrorRecord>(0.0,
@@ -344,8 +342,7 @@ TEST(StudentDeviate, FailureTable) {
            {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = 0.5."}},
           {set(&Args::df, kNaN),
            {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = nan."}},
-          {set(&Args::tail, bad_tail),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Args::tail, bad_tail), {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
           {set(&Args::p, just_past_half).set(&Args::df, 1.0),
            {QE_SOL_CLOSE_TO_ZERO,
             "QE_SOL_CLOSE_TO_ZERO:\n  The solution is too close to zero to be determined accurately."}},
@@ -364,9 +361,6 @@ TEST(StudentDeviate, WorkerFailureTable) {
     const char *tail = "L";
     double p = 0.3, df = 3.0;
   };
-  using qel::testing::contains;
-  using qel::testing::set;
-  using qel::testing::starts_with;
   qel::testing::check_failures<qel::testing::WorkerFailed>(
       Args{},
       [](Args &b, const qel::testing::WorkerFailed &e) {
@@ -476,8 +470,6 @@ TEST(FDeviate, FailureTable) {
   struct Args {
     double p = 0.5, df1 = 1.0, df2 = 1.0;
   };
-  using qel::testing::contains;
-  using qel::testing::set;
   qel::testing::check_failures<DeviateFailure>(
       Args{},
       [](Args &b, const DeviateFailure &e) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::quadratic_form_reference::ChisqCase;
 
 struct Outcome {
@@ -198,7 +200,6 @@ TEST(ChisqCombination, ArgumentFailures) {
     double d = 0.0;
     bool prob = true;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &k) {
@@ -211,11 +212,10 @@ TEST(ChisqCombination, ArgumentFailures) {
       },
       {
           {set(&Args::method, Qel_LCCPan).set(&Args::rlam, nullptr),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter rlam had an illegal value."}},
+           {QE_BAD_PARAM, qel::testing::illegal_parameter("rlam")}},
           {set(&Args::method, Qel_LCCPan).set(&Args::prob, false),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter prob had an illegal value."}},
-          {set(&Args::method, Qel_LCCPan + 7),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter method had an illegal value."}},
+           {QE_BAD_PARAM, qel::testing::illegal_parameter("prob")}},
+          {set(&Args::method, Qel_LCCPan + 7), {QE_BAD_PARAM, qel::testing::illegal_parameter("method")}},
           {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."}},
           {set(&Args::d, -0.5), {QE_REAL, "QE_REAL:\n    On entry, d = -0.50000E+00.\nConstraint: d >= 0.0."}},
           {set(&Args::method, Qel_LCCDefault).set(&Args::rlam, same).set(&Args::d, 0.5),

@@ -14,6 +14,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::discrete_reference::DiscreteCase;
 using qel::testing::Worst;
 
@@ -174,7 +176,6 @@ TEST(DiscreteProbabilities, FailureTable) {
       EXPECT_EQ(eq, -1.0);
     }
   };
-  using qel::testing::set;
   struct Bjc {
     int n = 3;
     double p = 0.5;

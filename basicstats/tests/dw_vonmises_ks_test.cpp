@@ -18,6 +18,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using namespace qel::dw_vonmises_ks_reference;
 
 QelErrorRecord quiet() {
@@ -105,7 +107,6 @@ TEST(DurbinWatson, Failures) {
     double d = 1.0;
     bool pdl = true, pdu = true;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &k) {
@@ -116,8 +117,8 @@ TEST(DurbinWatson, Failures) {
         return f;
       },
       {
-          {set(&Args::pdl, false), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter pdl had an illegal value."}},
-          {set(&Args::pdu, false), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter pdu had an illegal value."}},
+          {set(&Args::pdl, false), {QE_BAD_PARAM, qel::testing::illegal_parameter("pdl")}},
+          {set(&Args::pdu, false), {QE_BAD_PARAM, qel::testing::illegal_parameter("pdu")}},
           {set(&Args::n, 5).set(&Args::ip, 5),
            {QE_INT_2, "QE_INT_2:\n  On entry, n = 5, ip = 5.\n  Constraint: n>ip."}},
           {set(&Args::n, -3).set(&Args::ip, 1),
@@ -276,7 +277,6 @@ TEST(KolmogorovSmirnov, Failures) {
     int n1 = 5, n2 = 4;
     double d = 0.5;
   };
-  using qel::testing::set;
   auto call = [](Args &k) {
     QelErrorRecord f = quiet();
     const double p = k.two_sample ? g01ezc(k.n1, k.n2, k.d, &f) : g01eyc(k.n1, k.d, &f);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 QelErrorRecord quiet() {
   QelErrorRecord r{};
   r.print = 0;
@@ -71,7 +73,6 @@ TEST(GroupedMoments, Failures) {
     bool outputs_kept = true;
     std::string describe() const { return report.describe(); }
   };
-  using qel::testing::set;
   const char *const kFreqCons = "QE_FREQ_CONS:\n    Either ifreq[i] < 0 for some i, or the sum of frequencies is zero.";
   qel::testing::check_failures<Expect>(
       Args{},
@@ -176,7 +177,6 @@ TEST(FrequencyTable, Failures) {
     Qel_ClassBoundary kind = Qel_ClassBoundaryUser;
     C cint = {0, 1};
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &c) {
@@ -196,7 +196,7 @@ TEST(FrequencyTable, Failures) {
             "QE_NOT_STRICTLY_INCREASING:\n  The sequence cint is not strictly increasing:\n  cint[1] = 1, cint[0] = "
             "1."}},
           {set(&Args::cint, C{NAN, 1}), {QE_NOT_STRICTLY_INCREASING}},
-          {set(&Args::kind, 7), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter class_ind had an illegal value."}},
+          {set(&Args::kind, 7), {QE_BAD_PARAM, qel::testing::illegal_parameter("class_ind")}},
       });
 }
 

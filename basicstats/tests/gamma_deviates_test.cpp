@@ -17,6 +17,10 @@
 
 namespace {
 
+using qel::testing::contains;
+using qel::testing::set;
+using qel::testing::starts_with;
+
 using qel::deviate_reference::kChiSquare;
 using qel::deviate_reference::kGamma;
 using qel::testing::args_text;
@@ -195,8 +199,6 @@ TEST(GammaDeviate, FailureTable) {
   struct Args {
     double p = 0.5, a = 1.0, b = 1.0;
   };
-  using qel::testing::contains;
-  using qel::testing::set;
   qel::testing::check_failures<qel::testing::PublicAndWorker>(
       Args{},
       [](Args &b, const qel::testing::PublicAndWorker &e) {
@@ -256,9 +258,6 @@ TEST(GammaDeviate, ByReferenceRecords) {
   struct Args {
     double p = 0.5, a = 1.0, b = 1.0;
   };
-  using qel::testing::contains;
-  using qel::testing::set;
-  using qel::testing::starts_with;
   qel::testing::check_failures<qel::testing::WorkerFailed>(
       Args{},
       [](Args &b) {
@@ -292,9 +291,6 @@ TEST(ChiSquareDeviate, FailureTable) {
   struct Args {
     double p = 0.5, df = 3.0;
   };
-  using qel::testing::contains;
-  using qel::testing::set;
-  using qel::testing::starts_with;
   qel::testing::check_failures<qel::testing::PublicAndWorker>(
       Args{},
       [](Args &b, const qel::testing::PublicAndWorker &e) {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 namespace ref = landau_reference;
 
 struct FunctionCase {
@@ -161,7 +163,6 @@ TEST(Landau, QuantileInterpolationAndTails) {
 }
 
 TEST(Landau, QuantileFailures) {
-  using qel::testing::set;
   struct Args {
     double x = 0.5;
   };

@@ -16,6 +16,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::testing::Worst;
 
 // The series beyond the closed forms is a fitted expansion whose absolute
@@ -157,7 +159,6 @@ TEST(MultivariateNormal, ArgumentFailures) {
     int maxpts = 100;
     const double *sig = pd;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &c) {
@@ -181,7 +182,7 @@ TEST(MultivariateNormal, ArgumentFailures) {
           {set(&Args::maxpts, 11),
            {QE_INT_ARG_CONS,
             "QE_INT_ARG_CONS:\n  On entry, maxpts = 11. \n  This parameter must satisfy maxpts >= 4*n, if n >= 3."}},
-          {set(&Args::tail, 1), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Args::tail, 1), {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
           {set(&Args::tail, Qel_Central),
            {QE_2_REAL_ARRAYS_CONS,
             "QE_2_REAL_ARRAYS_CONS:\n  On entry a[1] = 0.5 while  b[1] = 0.5.\n  Constraint: if tail = Qel_Central, "

@@ -15,6 +15,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::mvn_reference::kChisqCombination;
 using qel::testing::Worst;
 
@@ -75,7 +77,6 @@ TEST(ChisqCombination, Failures) {
     double c = 1.0;
     int maxit = 50;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &c) {
@@ -94,8 +95,8 @@ TEST(ChisqCombination, Failures) {
         return f;
       },
       {
-          {set(&Args::a, nullptr), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."}},
-          {set(&Args::l, nullptr), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter rlamda had an illegal value."}},
+          {set(&Args::a, nullptr), {QE_BAD_PARAM, qel::testing::illegal_parameter("a")}},
+          {set(&Args::l, nullptr), {QE_BAD_PARAM, qel::testing::illegal_parameter("rlamda")}},
           {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."}},
           {set(&Args::maxit, 0), {QE_INT, "QE_INT:\n  On entry, maxit = 0.\n  Constraint: maxit >= 1."}},
           {set(&Args::c, -1.0), {QE_REAL, "QE_REAL:\n    On entry, c = -0.10000E+01.\nConstraint: c >= 0.0.", 1}},

@@ -17,6 +17,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::kCodedErrorLength;
 using qel::QelCodedError;
 
@@ -94,7 +96,6 @@ TEST(NormalScores, IntegrationFailures) {
     int n = 5;
     double etol = 1e-6;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &c) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::distribution_reference::kNormalDensity;
 using qel::distribution_reference::kNormalDeviates;
 using qel::distribution_reference::kNormalTails;
@@ -164,7 +166,6 @@ TEST(NormalDeviates, TailsOfG01facAndG01faf) {
 }
 
 TEST(NormalFailures, PublicRoutines) {
-  using qel::testing::set;
   struct P {
     double p = 0.5;
   };
@@ -188,17 +189,16 @@ TEST(NormalFailures, PublicRoutines) {
       {
           {set(&Tail::tail, 9).set(&Tail::arg, 1.5),
            {QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.5."}},
-          {set(&Tail::tail, 1333), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Tail::tail, 1333), {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
           {set(&Tail::tail, Qel_TwoTailSignif).set(&Tail::arg, 4.9e-324), {QE_INTERNAL_ERROR}},
           {set(&Tail::tail, Qel_TwoTailConfid).set(&Tail::arg, 1 - 1e-16), {QE_INTERNAL_ERROR}},
       });
-  qel::testing::check_failures(
-      Tail{},
-      qel::testing::returning<QelErrorRecord>(0.0,
-                                              [](Tail &a, QelErrorRecord *rec) { return g01eac(a.tail, a.arg, rec); }),
-      {
-          {set(&Tail::tail, 1333), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
-      });
+  qel::testing::check_failures(Tail{},
+                               qel::testing::returning<QelErrorRecord>(
+                                   0.0, [](Tail &a, QelErrorRecord *rec) { return g01eac(a.tail, a.arg, rec); }),
+                               {
+                                   {set(&Tail::tail, 1333), {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
+                               });
 }
 
 TEST(NormalFailures, HandlerCalledOnceOnSuccess) {

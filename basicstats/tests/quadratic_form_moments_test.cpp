@@ -17,6 +17,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::quadratic_form_reference::MomentCase;
 using qel::testing::Worst;
 
@@ -174,7 +176,6 @@ TEST(QuadraticFormMoments, Failures) {
     const double *a = good, *emu = means, *sigma = good;
     bool rkum = true, rmom = true;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &k) {
@@ -190,15 +191,14 @@ TEST(QuadraticFormMoments, Failures) {
         return f;
       },
       {
-          {set(&Args::a, nullptr), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."}},
-          {set(&Args::emu, nullptr), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter emu had an illegal value."}},
-          {set(&Args::sigma, nullptr),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter sigma had an illegal value."}},
-          {set(&Args::rkum, false), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter rkum had an illegal value."}},
+          {set(&Args::a, nullptr), {QE_BAD_PARAM, qel::testing::illegal_parameter("a")}},
+          {set(&Args::emu, nullptr), {QE_BAD_PARAM, qel::testing::illegal_parameter("emu")}},
+          {set(&Args::sigma, nullptr), {QE_BAD_PARAM, qel::testing::illegal_parameter("sigma")}},
+          {set(&Args::rkum, false), {QE_BAD_PARAM, qel::testing::illegal_parameter("rkum")}},
           {set(&Args::mom, Qel_CumulantsOnly).set(&Args::rmom, false),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter rmom had an illegal value."}},
-          {set(&Args::mom, 0), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter mom had an illegal value."}},
-          {set(&Args::mean, 0), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter mean had an illegal value."}},
+           {QE_BAD_PARAM, qel::testing::illegal_parameter("rmom")}},
+          {set(&Args::mom, 0), {QE_BAD_PARAM, qel::testing::illegal_parameter("mom")}},
+          {set(&Args::mean, 0), {QE_BAD_PARAM, qel::testing::illegal_parameter("mean")}},
           {set(&Args::n, 1), {QE_INT, "QE_INT:\n  On entry, n = 1.\n  Constraint: n > 1."}},
           {set(&Args::order, Qel_RowMajor).set(&Args::pda, 0),
            {QE_INT, "QE_INT:\n  On entry, pda = 0.\n  Constraint: pda > 0."}},
@@ -208,8 +208,7 @@ TEST(QuadraticFormMoments, Failures) {
            {QE_INT, "QE_INT:\n  On entry, pdsig = 0.\n  Constraint: pdsig > 0."}},
           {set(&Args::order, Qel_RowMajor).set(&Args::pdsig, 1),
            {QE_INT_2, "QE_INT_2:\n  On entry, pdsig = 1, n = 2.\n  Constraint: pdsig>=n."}},
-          {set(&Args::order, Qel_ColMajor + 5),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."}},
+          {set(&Args::order, Qel_ColMajor + 5), {QE_BAD_PARAM, qel::testing::illegal_parameter("order")}},
           {set(&Args::pda, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pda = 1, n = 2.\nConstraint: pda >= n."}},
           {set(&Args::pdsig, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pdsig = 1, n = 2.\nConstraint: pdsig >= n."}},
           {set(&Args::l, 0), {QE_INT, "QE_INT:\n    On entry, l = 0.\nConstraint: l >= 1."}},

@@ -19,6 +19,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::quadratic_form_reference::RatioCase;
 using qel::testing::Worst;
 
@@ -181,7 +183,6 @@ TEST(QuadraticFormRatios, Failures) {
     double eps = 0.0;
     int null_arg = 0;  // 0 none, 1.. the pointer argument in order
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &k) {
@@ -201,13 +202,11 @@ TEST(QuadraticFormRatios, Failures) {
         return f;
       },
       {
-          {set(&Args::null_arg, 1), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value."}},
-          {set(&Args::null_arg, 4), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ela had an illegal value."}},
-          {set(&Args::null_arg, 9),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter abserr had an illegal value."}},
-          {set(&Args::type, 7),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ratio_type had an illegal value."}},
-          {set(&Args::mean, 7), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter mean had an illegal value."}},
+          {set(&Args::null_arg, 1), {QE_BAD_PARAM, qel::testing::illegal_parameter("a")}},
+          {set(&Args::null_arg, 4), {QE_BAD_PARAM, qel::testing::illegal_parameter("ela")}},
+          {set(&Args::null_arg, 9), {QE_BAD_PARAM, qel::testing::illegal_parameter("abserr")}},
+          {set(&Args::type, 7), {QE_BAD_PARAM, qel::testing::illegal_parameter("ratio_type")}},
+          {set(&Args::mean, 7), {QE_BAD_PARAM, qel::testing::illegal_parameter("mean")}},
           {set(&Args::n, 1), {QE_INT, "QE_INT:\n  On entry, n = 1.\n  Constraint: n > 1."}},
           {set(&Args::l2, 13), {QE_INT_2, "QE_INT_2:\n  On entry, l1 = 1, l2 = 13.\n  Constraint: l1 <= l2 <= 12."}},
           {set(&Args::l1, 3), {QE_INT_2, "QE_INT_2:\n  On entry, l1 = 3, l2 = 2.\n  Constraint: l1 <= l2 <= 12."}},
@@ -221,8 +220,7 @@ TEST(QuadraticFormRatios, Failures) {
             "  Constraint: if (ratio_type == Qel_QuadRatio) then pdc >= n else pdc >= 1."}},
           {set(&Args::order, Qel_RowMajor).set(&Args::pdc, 1).set(&Args::pdsig, 1),
            {QE_INT_2, "QE_INT_2:\n  On entry, pdsig = 1, n = 2.\n  Constraint: pdsig>=n."}},
-          {set(&Args::order, Qel_ColMajor + 9),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."}},
+          {set(&Args::order, Qel_ColMajor + 9), {QE_BAD_PARAM, qel::testing::illegal_parameter("order")}},
           {set(&Args::pda, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pda = 1, n = 2.\nConstraint: pda >= n."}},
           {set(&Args::pdb, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pdb = 1, n = 2.\nConstraint: pdb >= n."}},
           {set(&Args::pdsig, 1), {QE_INT_2, "QE_INT_2:\n    On entry, pdsig = 1, n = 2.\nConstraint: pdsig >= n."}},

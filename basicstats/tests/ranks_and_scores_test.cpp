@@ -15,6 +15,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 QelErrorRecord quiet() {
   QelErrorRecord r{};
   r.print = 0;
@@ -138,7 +140,6 @@ TEST(RankScores, Failures) {
     Qel_TieKind t = Qel_AverageTies;
     int n = 3;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &c) {
@@ -150,12 +151,10 @@ TEST(RankScores, Failures) {
       {
           {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
           // ties is checked before scores.
-          {set(&Args::s, -9999).set(&Args::t, 7),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ties had an illegal value."}},
-          {set(&Args::s, Qel_AverageTies),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter scores had an illegal value."}},
+          {set(&Args::s, -9999).set(&Args::t, 7), {QE_BAD_PARAM, qel::testing::illegal_parameter("ties")}},
+          {set(&Args::s, Qel_AverageTies), {QE_BAD_PARAM, qel::testing::illegal_parameter("scores")}},
           {set(&Args::s, Qel_SavageScores + 1).set(&Args::t, Qel_IgnoreTies),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter scores had an illegal value."}},
+           {QE_BAD_PARAM, qel::testing::illegal_parameter("scores")}},
       });
 }
 

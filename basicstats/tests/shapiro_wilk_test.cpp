@@ -10,6 +10,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 QelErrorRecord quiet() {
   QelErrorRecord r{};
   r.print = 0;
@@ -128,7 +130,6 @@ TEST(ShapiroWilk, Failures) {
   struct Args {
     X x = {1, 2, 3, 4};
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &c) {

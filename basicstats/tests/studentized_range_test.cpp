@@ -16,6 +16,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::mvn_reference::kDeviate;
 using qel::mvn_reference::kRange;
 
@@ -128,7 +130,6 @@ TEST(StudentizedRange, Failures) {
     EXPECT_EQ(got, 0.0);
     return f;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{false, 2.0}, call,
       {

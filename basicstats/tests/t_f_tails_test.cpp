@@ -15,6 +15,9 @@
 
 namespace {
 
+using qel::testing::contains;
+using qel::testing::set;
+
 using qel::t_f_reference::kFTails;
 using qel::t_f_reference::kStudentTails;
 using qel::testing::args_text;
@@ -68,14 +71,13 @@ TEST(StudentTails, EdgesAndFailures) {
     Qel_TailKind tail = Qel_LowerTail;
     double df = 2.0;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       qel::testing::returning<QelErrorRecord>(0.0,
                                               [](Args &b, QelErrorRecord *r) { return g01ebc(b.tail, 1.0, b.df, r); }),
       {
           {set(&Args::tail, Qel_LowerTail - 1).set(&Args::df, 0.5),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+           {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
           {set(&Args::df, 0.999),
            {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, df must not be less than 1.0: df = 0.999."}},
           {set(&Args::tail, Qel_UpperTail).set(&Args::df, kNaN),
@@ -133,7 +135,6 @@ TEST(FTails, FailureTable) {
     Qel_TailKind tail = Qel_LowerTail;
     double f = 1.0, df1 = 1.0, df2 = 2.0;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       qel::testing::returning<QelErrorRecord>(
@@ -147,8 +148,7 @@ TEST(FTails, FailureTable) {
            {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, f must not be less than 0.0: f = -1."}},
           {set(&Args::tail, 99).set(&Args::f, kNaN),
            {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, f must not be less than 0.0: f = nan."}},
-          {set(&Args::tail, Qel_TwoTailSignif),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter tail had an illegal value."}},
+          {set(&Args::tail, Qel_TwoTailSignif), {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
       });
   // A beta tail below the safe range: the clamped probability, reported.
   QelErrorRecord r{};
@@ -168,8 +168,6 @@ TEST(FTails, WorkerFailureTable) {
     double result = 0.0;
     std::string describe() const { return worker.describe(); }
   };
-  using qel::testing::contains;
-  using qel::testing::set;
   const char *const far_out = " ** F is too far out into the tails for accurate calculation";
   qel::testing::check_failures<Expect>(
       Args{},

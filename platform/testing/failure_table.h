@@ -162,6 +162,12 @@ class FilledArray {
 
 // ---- Public routines
 
+// The message of an argument that a routine refuses as such (a null array,
+// a value outside its enumeration), reported with QE_BAD_PARAM.
+inline std::string illegal_parameter(const std::string &name) {
+  return "QE_BAD_PARAM:\n  On entry, parameter " + name + " had an illegal value.";
+}
+
 // What a row expects of a public routine's error record: the code, the
 // message (unchecked when left out) and the worker's failure number
 // (unchecked when left out).  Any record with the members code, message and

@@ -20,6 +20,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = mixture_reference;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -99,7 +101,6 @@ TEST(ExponentialMixture, FailuresReportTheRoutinesMessages) {
     V a = {1.0, 2.0}, wgt = {0.5, 0.5};
     int n = 3;
   };
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &c) {
@@ -237,7 +238,6 @@ TEST(MultivariateNormal, FailuresReportTheRoutinesMessages) {
   // The record's errnum starts at -99: a failure that sets no failure
   // number leaves it so.
   constexpr int kUnset = -99;
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &c) {
@@ -257,8 +257,7 @@ TEST(MultivariateNormal, FailuresReportTheRoutinesMessages) {
       },
       {
           {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n>0.", kUnset}},
-          {set(&Args::order, 0),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", kUnset}},
+          {set(&Args::order, 0), {QE_BAD_PARAM, testing::illegal_parameter("order"), kUnset}},
           {set(&Args::order, Qel_RowMajor).set(&Args::ic, 0),
            {QE_INT, "QE_INT:\n  On entry, ic = 0.\n  Constraint: ic > 0.", kUnset}},
           {set(&Args::order, Qel_RowMajor).set(&Args::n, 3).set(&Args::ic, 2),

@@ -25,6 +25,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = varma_reference;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -377,7 +379,6 @@ TEST(MultivariateArma, FailuresReportTheRoutinesMessages) {
   // The record's errnum starts at -99: a failure that sets no failure
   // number leaves it so.
   constexpr int kUnset = -99;
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &c) {
@@ -404,8 +405,7 @@ TEST(MultivariateArma, FailuresReportTheRoutinesMessages) {
           // A reference vector longer than the int range.
           {set(&Args::k, 6).set(&Args::p, 4000).set(&Args::q, 4000).set(&Args::pdv, 6),
            {QE_ALLOC_FAIL, "QE_ALLOC_FAIL:\n  Memory allocation failed.", kUnset}},
-          {set(&Args::order, 0),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", kUnset}},
+          {set(&Args::order, 0), {QE_BAD_PARAM, testing::illegal_parameter("order"), kUnset}},
           {set(&Args::order, Qel_ColMajor).set(&Args::pdv, 0),
            {QE_INT, "QE_INT:\n  On entry, pdv = 0.\n  Constraint: pdv > 0.", kUnset}},
           {set(&Args::pdv, 1), {QE_INT_2, "QE_INT_2:\n  On entry, pdv = 1, k = 2.\n  Constraint: pdv>=k.", kUnset}},

@@ -15,6 +15,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = quasi_reference;
 
 // Points delivered after an Init with `skip`, compared exactly (every
@@ -157,7 +159,6 @@ TEST(QuasiRandom, FailuresReportTheRoutinesMessages) {
     Qel_QuasiRandomSequence seq = Qel_QuasiRandom_Sobol;
     int iskip = 0, idim = 2;
   };
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &c) {
@@ -173,8 +174,8 @@ TEST(QuasiRandom, FailuresReportTheRoutinesMessages) {
           {set(&Args::idim, 0), {QE_INT, "QE_INT:\n    On entry, idim < 1: idim = 0."}},
           {set(&Args::state, Qel_QuasiRandom_Finish).set(&Args::seq, Qel_QuasiRandom_Faure).set(&Args::idim, 41),
            {QE_INT, "QE_INT:\n    On entry, idim > 40: idim = 41."}},
-          {set(&Args::state, 1620), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter state had an illegal value."}},
-          {set(&Args::seq, 1627), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter seq had an illegal value."}},
+          {set(&Args::state, 1620), {QE_BAD_PARAM, testing::illegal_parameter("state")}},
+          {set(&Args::seq, 1627), {QE_BAD_PARAM, testing::illegal_parameter("seq")}},
           {set(&Args::seq, Qel_QuasiRandom_Faure).set(&Args::idim, 1),
            {QE_INT, "QE_INT:\n    On entry, idim < 2: idim = 1."}},
           {set(&Args::iskip, -1), {QE_INT, "QE_INT:\n    On entry, iskip < 0: iskip = -1."}},

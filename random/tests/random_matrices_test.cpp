@@ -26,6 +26,8 @@ extern "C" void dsyev_(const char *jobz, const char *uplo, const int *n, double 
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = arrays_reference;
 
 using Seed = testing::SeededGenerator;
@@ -138,7 +140,6 @@ TEST(RandomOrthogonal, Failures) {
     int null_arg = 0;  // 1 a, 2 iseed
   };
   constexpr int kUnset = -1;  // errnum not written
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &c) {
@@ -153,14 +154,10 @@ TEST(RandomOrthogonal, Failures) {
         return rec;
       },
       {
-          {set(&Args::null_arg, 1),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value.", kUnset}},
-          {set(&Args::null_arg, 2),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
-          {set(&Args::side, 77),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter side had an illegal value.", kUnset}},
-          {set(&Args::init, 1473),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter init had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 1), {QE_BAD_PARAM, testing::illegal_parameter("a"), kUnset}},
+          {set(&Args::null_arg, 2), {QE_BAD_PARAM, testing::illegal_parameter("iseed"), kUnset}},
+          {set(&Args::side, 77), {QE_BAD_PARAM, testing::illegal_parameter("side"), kUnset}},
+          {set(&Args::init, 1473), {QE_BAD_PARAM, testing::illegal_parameter("init"), kUnset}},
           {set(&Args::m, 1),
            {QE_ENUM_INT,
             "QE_ENUM_INT:\n  On entry, side = Qel_LeftSide, m = 1.\n  Constraint: if (side == Qel_LeftSide) then m > 1 "
@@ -187,8 +184,7 @@ TEST(RandomOrthogonal, Failures) {
           {set(&Args::order, Qel_RowMajor).set(&Args::pda, 2),
            {QE_INT_2, "QE_INT_2:\n  On entry, pda = 2, n = 3.\n  Constraint: pda>=n.", kUnset}},
           {set(&Args::pda, 2), {QE_INT_2, "QE_INT_2:\n    On entry, pda = 2, m = 3.\nConstraint: pda >= m.", 1}},
-          {set(&Args::order, 99),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", kUnset}},
+          {set(&Args::order, 99), {QE_BAD_PARAM, testing::illegal_parameter("order"), kUnset}},
       });
 }
 
@@ -310,7 +306,6 @@ TEST(RandomCorrelation, Failures) {
     int null_arg = 0;  // 1 d, 2 c, 3 iseed
   };
   constexpr int kUnset = -1;  // errnum not written
-  using testing::set;
   using D = std::array<double, 3>;
   testing::check_failures(
       Args{},
@@ -326,20 +321,16 @@ TEST(RandomCorrelation, Failures) {
         return rec;
       },
       {
-          {set(&Args::null_arg, 1),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter d had an illegal value.", kUnset}},
-          {set(&Args::null_arg, 2),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter c had an illegal value.", kUnset}},
-          {set(&Args::null_arg, 3),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 1), {QE_BAD_PARAM, testing::illegal_parameter("d"), kUnset}},
+          {set(&Args::null_arg, 2), {QE_BAD_PARAM, testing::illegal_parameter("c"), kUnset}},
+          {set(&Args::null_arg, 3), {QE_BAD_PARAM, testing::illegal_parameter("iseed"), kUnset}},
           {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1.", kUnset}},
           {set(&Args::order, Qel_RowMajor).set(&Args::pdc, 0),
            {QE_INT, "QE_INT:\n  On entry, pdc = 0.\n  Constraint: pdc > 0.", kUnset}},
           {set(&Args::order, Qel_RowMajor).set(&Args::pdc, 2),
            {QE_INT_2, "QE_INT_2:\n  On entry, pdc = 2, n = 3.\n  Constraint: pdc>=n.", kUnset}},
           {set(&Args::pdc, 2), {QE_INT_2, "QE_INT_2:\n    On entry, pdc = 2, n = 3.\nConstraint: pdc >= n.", 1}},
-          {set(&Args::order, 7),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", kUnset}},
+          {set(&Args::order, 7), {QE_BAD_PARAM, testing::illegal_parameter("order"), kUnset}},
           {set(&Args::eps, 1e-16),
            {QE_REAL, "QE_REAL:\n    On entry, eps < n* machine precision: eps = 0.10000E-15.", 1}},
           {set(&Args::eps, nan), {QE_REAL, nullptr, 1}},

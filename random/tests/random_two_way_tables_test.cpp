@@ -20,6 +20,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = discrete_families_reference;
 
 using Seed = testing::SeededAt<1, 1234, 5678, 91011, 1213>;
@@ -160,7 +162,6 @@ TEST(RandomTwoWayTables, Failures) {
     const int *tr = totr, *tc = totc;
     int pdx = 2, nr = 11;
   };
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &a) {
@@ -183,7 +184,7 @@ TEST(RandomTwoWayTables, Failures) {
           {set(&Args::pdx, 1), {QE_INT_2, "QE_INT_2:\n  On entry, pdx = 1, ncol = 2.\n  Constraint: pdx>=ncol.", 0}},
           {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 1),
            {QE_INT_2, "QE_INT_2:\n    On entry, pdx = 1, nrow = 2.\nConstraint: pdx >= nrow.", 3}},
-          {set(&Args::order, 7), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", 0}},
+          {set(&Args::order, 7), {QE_BAD_PARAM, testing::illegal_parameter("order"), 0}},
           {set(&Args::mode, 3), {QE_INT, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. ", 1}},
           {set(&Args::mode, 0).set(&Args::tr, negr),
            {QE_REAL_ARRAY_ELEM_CONS, "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, totr has at least one negative element.",

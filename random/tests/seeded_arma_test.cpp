@@ -17,6 +17,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = arrays_reference;
 
 using Seed = testing::SeededGenerator;
@@ -151,7 +153,6 @@ TEST(SeededArma, Failures) {
     int null_arg = 0;  // 0 none, 1 phi .. 6 r
   };
   constexpr int kUnset = -1;  // errnum not written
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &c) {
@@ -189,18 +190,12 @@ TEST(SeededArma, Failures) {
           {set(&Args::phi0, 1.0),
            {2039, "QE_STATIONARY_AR:\n    phi does not define a stationary autoregresive process.", 7}},
           {set(&Args::phi0, -1.5), {2039, nullptr, 7}},
-          {set(&Args::null_arg, 1),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter phi had an illegal value.", kUnset}},
-          {set(&Args::null_arg, 2),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter theta had an illegal value.", kUnset}},
-          {set(&Args::null_arg, 3),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter var had an illegal value.", kUnset}},
-          {set(&Args::null_arg, 4),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter x had an illegal value.", kUnset}},
-          {set(&Args::null_arg, 5),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
-          {set(&Args::null_arg, 6),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter r had an illegal value.", kUnset}},
+          {set(&Args::null_arg, 1), {QE_BAD_PARAM, testing::illegal_parameter("phi"), kUnset}},
+          {set(&Args::null_arg, 2), {QE_BAD_PARAM, testing::illegal_parameter("theta"), kUnset}},
+          {set(&Args::null_arg, 3), {QE_BAD_PARAM, testing::illegal_parameter("var"), kUnset}},
+          {set(&Args::null_arg, 4), {QE_BAD_PARAM, testing::illegal_parameter("x"), kUnset}},
+          {set(&Args::null_arg, 5), {QE_BAD_PARAM, testing::illegal_parameter("iseed"), kUnset}},
+          {set(&Args::null_arg, 6), {QE_BAD_PARAM, testing::illegal_parameter("r"), kUnset}},
       });
 }
 

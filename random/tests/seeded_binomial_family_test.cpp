@@ -21,6 +21,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = discrete_families_reference;
 
 using Seed = testing::SeededAt<0, ref::kSeed>;
@@ -227,7 +229,6 @@ QelErrorRecord failing_call(FailureArgs &a) {
 }
 
 TEST(SeededBinomialFamily, FailuresReportTheRoutinesMessages) {
-  using testing::set;
   using A = FailureArgs;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   testing::check_failures(

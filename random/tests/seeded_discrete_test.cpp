@@ -20,6 +20,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = discrete_reference;
 
 using Seed = testing::SeededAt<0, ref::kSeed>;
@@ -214,7 +216,6 @@ QelErrorRecord failing_call(FailureArgs &a) {
 }
 
 TEST(SeededDiscrete, FailuresReportTheRoutinesMessages) {
-  using testing::set;
   using A = FailureArgs;
   testing::check_failures(
       A{"g05mbc"}, failing_call,

@@ -20,6 +20,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = discrete_families_reference;
 
 using Seed = testing::SeededAt<0, ref::kSeed>;
@@ -115,7 +117,6 @@ TEST(SeededGivenDistribution, Failures) {
     Qel_ComputeKind kind = Qel_Compute_1;
     int n = 5;
   };
-  using testing::set;
   using P = std::vector<double>;
   testing::check_failures(
       Args{.p = good},
@@ -135,8 +136,7 @@ TEST(SeededGivenDistribution, Failures) {
       },
       {
           {set(&Args::n, 0), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
-          {set(&Args::kind, 1064),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter comp_type had an illegal value.", 0}},
+          {set(&Args::kind, 1064), {QE_BAD_PARAM, testing::illegal_parameter("comp_type"), 0}},
           {set(&Args::kind, Qel_Compute_3), {QE_INTERNAL_ERROR, nullptr, 4}},
           {set(&Args::mode, 3), {QE_INT, "QE_INT:\n    On entry, mode = 3.\nConstraint: 0 <= mode <= 2. ", 5}},
           {set(&Args::p, P{0.5, -0.25, 0.75, -1.0}),

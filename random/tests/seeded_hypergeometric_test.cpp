@@ -17,6 +17,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 using Seed = testing::SeededAt<0, 4711>;
 
 struct Sample {
@@ -122,7 +124,6 @@ TEST(SeededHypergeometric, Failures) {
   struct Args {
     int mode = 3, ns = 5, np = 10, m = 4, n = 5;
   };
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &a) {

@@ -18,6 +18,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = discrete_families_reference;
 
 using Seed = testing::SeededAt<0, ref::kSeed>;
@@ -168,7 +170,6 @@ TEST(SeededMultinomial, Failures) {
     const double *p = good;
     int n = 2, pdx = 3;
   };
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &a) {
@@ -194,8 +195,7 @@ TEST(SeededMultinomial, Failures) {
           {set(&Args::pdx, 2), {QE_INT_2, "QE_INT_2:\n  On entry, pdx = 2, k = 3.\n  Constraint: pdx>=k.", 0}},
           {set(&Args::order, Qel_ColMajor).set(&Args::n, 4),
            {QE_INT_2, "QE_INT_2:\n    On entry, pdx = 3, n = 4.\nConstraint: pdx >= n.", 7}},
-          {set(&Args::order, 100),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value.", 0}},
+          {set(&Args::order, 100), {QE_BAD_PARAM, testing::illegal_parameter("order"), 0}},
           {set(&Args::order, Qel_ColMajor).set(&Args::p, bad),
            {QE_BAD_PARAM,
             "QE_BAD_PARAM:\n    On entry, p[i-1] < 0.0 or p[i-1] > 1.0\nwhere: i = 2 and p[i-1] = 0.1500000E+01.", 4}},

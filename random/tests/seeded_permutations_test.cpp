@@ -19,6 +19,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = arrays_reference;
 
 using Seed = testing::SeededGenerator;
@@ -112,16 +114,13 @@ TEST(SeededPermutation, FailuresLeaveArraysAndStateUntouched) {
     EXPECT_TRUE(s.unmoved());
     return rec;
   };
-  using testing::set;
   testing::check_failures(
       Args{"g05nac", 3, 0}, call,
       {
           {set(&Args::n, 0), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
           {set(&Args::n, -4), {QE_INT, "QE_INT:\nOn entry, n = -4.\nConstraint: n >= 1.", 1}},
-          {set(&Args::null_array, true),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter index had an illegal value.", kUnset}},
-          {set(&Args::null_seed, true),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
+          {set(&Args::null_array, true), {QE_BAD_PARAM, testing::illegal_parameter("index"), kUnset}},
+          {set(&Args::null_seed, true), {QE_BAD_PARAM, testing::illegal_parameter("iseed"), kUnset}},
       });
   testing::check_failures(
       Args{"g05nbc", 5, 2}, call,
@@ -129,12 +128,9 @@ TEST(SeededPermutation, FailuresLeaveArraysAndStateUntouched) {
           {set(&Args::n, 0).set(&Args::m, 1), {QE_INT, "QE_INT:\nOn entry, n = 0.\nConstraint: n >= 1.", 1}},
           {set(&Args::m, 0), {QE_INT_2, "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = 0, n = 5.", 2}},
           {set(&Args::m, 6), {QE_INT_2, "QE_INT_2:\n    On entry, m < 1 or m > n:\n    m = 6, n = 5.", 2}},
-          {set(&Args::null_array, true),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter ipop had an illegal value.", kUnset}},
-          {set(&Args::null_other, true),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter isampl had an illegal value.", kUnset}},
-          {set(&Args::null_seed, true),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter iseed had an illegal value.", kUnset}},
+          {set(&Args::null_array, true), {QE_BAD_PARAM, testing::illegal_parameter("ipop"), kUnset}},
+          {set(&Args::null_other, true), {QE_BAD_PARAM, testing::illegal_parameter("isampl"), kUnset}},
+          {set(&Args::null_seed, true), {QE_BAD_PARAM, testing::illegal_parameter("iseed"), kUnset}},
       });
 }
 

@@ -20,6 +20,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = poisson_reference;
 
 TEST(PoissonMeans, FactorialRootsTable) {
@@ -92,7 +94,6 @@ TEST(PoissonMeans, FailuresReportTheRoutinesMessages) {
     int m = 1;
     V means = {1.0};
   };
-  using testing::set;
   testing::check_failures(
       Args{},
       [](Args &c) {

@@ -16,6 +16,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = thread_variate_reference;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Routine = void (*)(double, double, int, double[], QelErrorRecord *);
@@ -117,7 +119,6 @@ TEST(ThreadBetaGamma, Failures) {
     EXPECT_EQ(g05cac(), random_reference::kSeededStreams[0].values[0]);  // nothing drawn
     return fail;
   };
-  using testing::set;
   testing::check_failures(
       Args{g05fec}, call,
       {

@@ -21,6 +21,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = thread_variate_reference;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -113,7 +115,6 @@ auto set_up_call(SetUp set_up) {
 TEST(ThreadReferenceVectors, SetUpFailures) {
   static const double zero_diag[4] = {0, 0, 0, 0}, a2[2] = {0, 0}, ident[4] = {1, 0, 0, 1};
   static const double nan_c[4] = {kNaN, 0, 0, 1};
-  using testing::set;
   struct Eac {
     const double *c = ident;
     int n = 2, tdc = 2;

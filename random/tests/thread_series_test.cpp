@@ -16,6 +16,8 @@
 namespace qel {
 namespace {
 
+using testing::set;
+
 namespace ref = thread_variate_reference;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -143,7 +145,6 @@ TEST(ThreadSeries, ArmaFailures) {
     double vara = 1;
     int n = 4;
   };
-  using testing::set;
   testing::check_failures(
       Args{},
       [&](Args &c) {
@@ -289,11 +290,10 @@ TEST(ThreadSeries, GarchFailures) {
     EXPECT_EQ(rvec[0], 9.0);
     return fail;
   };
-  using testing::set;
   testing::check_failures(
       Args{g05hkc}, call,
       {
-          {set(&Args::fcall, 0), {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter fcall had an illegal value."}},
+          {set(&Args::fcall, 0), {QE_BAD_PARAM, testing::illegal_parameter("fcall")}},
           {set(&Args::num, 0).set(&Args::fcall, Qel_Garch_Fcall_False),
            {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, num must not be less than 1: num = 0."}},
           {set(&Args::num, 3).set(&Args::q, 2),
@@ -313,10 +313,8 @@ TEST(ThreadSeries, GarchFailures) {
       Args{g05hmc}, call,
       {
           {set(&Args::q, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, q must not be less than 1: q = 0."}},
-          {set(&Args::q, 2).set(&Args::gamma, -0.2),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter gamma had an illegal value."}},
-          {set(&Args::q, 2).set(&Args::gamma, kNaN),
-           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter gamma had an illegal value."}},
+          {set(&Args::q, 2).set(&Args::gamma, -0.2), {QE_BAD_PARAM, testing::illegal_parameter("gamma")}},
+          {set(&Args::q, 2).set(&Args::gamma, kNaN), {QE_BAD_PARAM, testing::illegal_parameter("gamma")}},
       });
   // gamma + alpha_1 = 0 exactly is allowed.
   double ht[4], et[4], rvec[6];

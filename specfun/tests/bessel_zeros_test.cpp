@@ -18,6 +18,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::bessel_zeros::kRegions;
@@ -99,7 +101,6 @@ TEST(BesselZeros, FailuresNameTheArgument) {
     int n = 2, mode = 1;
     double rel = 1e-12;
   };
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &r) {

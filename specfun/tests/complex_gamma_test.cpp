@@ -20,6 +20,9 @@
 
 namespace {
 
+using qel::testing::Reported;
+using qel::testing::set;
+
 using qel::QelCodedError;
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -190,8 +193,6 @@ TEST(ComplexPsi, Failures) {
   auto pole = [kPole](const char *z) { return std::string("QE_COMPLEX:\n  On entry, z = ( ") + z + " ).\n" + kPole; };
   const char *const kOverflow =
       "QE_OVERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of overflow.";
-  using qel::testing::Reported;
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &a, const Reported &e) {

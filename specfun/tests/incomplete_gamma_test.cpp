@@ -21,6 +21,8 @@
 
 namespace {
 
+using qel::testing::WorkerFailed;
+
 using qel::QelCodedError;
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -300,7 +302,6 @@ TEST(IncompleteGamma, PublicFailureTable) {
 TEST(IncompleteGamma, ByReferenceFailures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   using A = Arguments;
-  using qel::testing::WorkerFailed;
   // IFAIL -1: the message line and the exit lines, IFAIL and the coded
   // record; p and q are 0.
   auto failed = [](int ierror, const char *record, const char *line) {

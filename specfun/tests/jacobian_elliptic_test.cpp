@@ -19,6 +19,8 @@
 
 namespace {
 
+using qel::testing::set;
+
 using qel::QelCodedError;
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -100,7 +102,6 @@ TEST(JacobianElliptic, Failures) {
   };
   const char *const kUTooLarge =
       "QE_REAL_2:\n    On entry, abs(u) is too large: abs(u) = 0.10000+201\n    it must be less than 0.67039+154.";
-  using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &r) {

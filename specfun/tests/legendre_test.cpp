@@ -20,6 +20,9 @@
 
 namespace {
 
+using qel::testing::Reported;
+using qel::testing::set;
+
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::legendre::kRegions;
@@ -90,8 +93,6 @@ TEST(Legendre, FailuresAndLimits) {
     double x = 0.5;
     int m = 0, nl = 2;
   };
-  using qel::testing::Reported;
-  using qel::testing::set;
   // A row of code 0 is accepted: p is filled with finite values; a failure
   // leaves p untouched.
   qel::testing::check_failures(

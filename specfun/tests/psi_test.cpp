@@ -22,6 +22,8 @@
 
 namespace {
 
+using qel::testing::WorkerFailed;
+
 using qel::QelCodedError;
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -213,7 +215,6 @@ TEST(Psi, ScaledDerivativeFailures) {
 }
 
 TEST(Psi, ByReferenceRecordsAndLines) {
-  using qel::testing::WorkerFailed;
   // Each worker called with IFAIL -1 on a record full of 'z': its lines and
   // the exit lines, IFAIL and the coded record.
   auto failed = [](const char *name, int ierror, const char *record, const char *lines) {
