@@ -169,24 +169,28 @@ inline std::string illegal_parameter(const std::string &name) {
 }
 
 // What a row expects of a public routine's error record: the code, the
-// message (unchecked when left out) and the worker's failure number
-// (unchecked when left out).  Any record with the members code, message and
+// message and the worker's failure number, each unchecked when left out
+// ({} for the code).  Any record with the members code, message and
 // errnum will do.
 struct Reported {
-  int code = 0;
+  std::optional<int> code = {};
   Text message = {};
   std::optional<int> errnum = {};
 
   template <class Record>
   void check(const Record &rec) const {
-    EXPECT_EQ(rec.code, code) << rec.message;
+    if (code) {
+      EXPECT_EQ(rec.code, *code) << rec.message;
+    }
     message.expect(rec.message, "message");
     if (errnum) {
       EXPECT_EQ(rec.errnum, *errnum) << "errnum";
     }
   }
 
-  std::string describe() const { return "code " + std::to_string(code) + " " + message.text(); }
+  std::string describe() const {
+    return (code ? "code " + std::to_string(*code) + " " : std::string()) + message.text();
+  }
 };
 
 // The call of a public routine for a table whose rows all return `value`:

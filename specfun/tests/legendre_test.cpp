@@ -98,11 +98,11 @@ TEST(Legendre, FailuresAndLimits) {
   qel::testing::check_failures(
       Args{},
       [](Args &r, const Reported &e) {
-        std::vector<double> p(e.code == 0 ? static_cast<std::size_t>(r.nl) + 1 : 4, -9.0);
+        std::vector<double> p(*e.code == 0 ? static_cast<std::size_t>(r.nl) + 1 : 4, -9.0);
         QelErrorRecord rec{};
         s22aac(r.mode, r.x, r.m, r.nl, p.data(), &rec);
         e.check(rec);
-        if (e.code == 0) {
+        if (*e.code == 0) {
           for (double v : p) EXPECT_TRUE(std::isfinite(v));
         } else {
           for (double v : p) EXPECT_EQ(v, -9.0) << "p is left untouched";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "linalg/lu/qel_lu.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
@@ -19,6 +20,8 @@ using lu_test::Matrix;
 using lu_test::quiet_record;
 using lu_test::ref_of;
 namespace ref = lu_reference;
+using qel::testing::check_failures;
+using qel::testing::set;
 
 constexpr double kEps = DBL_EPSILON / 2;  // 2^-53
 constexpr const char *kNotPosDef =
@@ -138,22 +141,26 @@ TEST(F03aec, Failures) {
   EXPECT_EQ(f.p[0], 1.0);
   EXPECT_EQ(f.det1, -0.1875);  // 1/16 * (1 - 4)
   EXPECT_EQ(f.dete, 4);
-  struct Check {
-    int n, tda;
-    const char *message;
-  } checks[] = {
-      {0, 2, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {2, 1, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."},
+  // The sizes: the message of each, det1 not written.
+  struct Sizes {
+    int n = 2, tda = 2;
   };
-  for (const auto &c : checks) {
-    std::vector<double> p(2, -5.0);
-    double det1 = -99.0;
-    int dete = -99;
-    QelErrorRecord fail = quiet_record();
-    f03aec(c.n, a.data(), c.tda, p.data(), &det1, &dete, &fail);
-    EXPECT_STREQ(fail.message, c.message);
-    EXPECT_EQ(det1, -99.0);
-  }
+  check_failures(
+      Sizes{},
+      [&a](Sizes &c) {
+        std::vector<double> p(2, -5.0);
+        double det1 = -99.0;
+        int dete = -99;
+        QelErrorRecord fail = quiet_record();
+        f03aec(c.n, a.data(), c.tda, p.data(), &det1, &dete, &fail);
+        EXPECT_EQ(det1, -99.0);
+        return fail;
+      },
+      {
+          {set(&Sizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Sizes::tda, 1),
+           {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."}},
+      });
 }
 
 TEST(F03abc, DeterminantAndItsRange) {
@@ -217,24 +224,29 @@ TEST(F04agc, ArgumentChecks) {
   Matrix a = upper_of(ref::kSpdA, 0.0);
   std::vector<double> p(5, 1.0), x(20, 3.0);
   Matrix b = Matrix::from(ref::kSpdB, 1);
-  struct Check {
-    int n, tda, nrhs, tdb, tdx;
-    const char *message;
-  } checks[] = {
-      {0, 6, 2, 3, 2, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {5, 4, 2, 3, 2, "QE_2_INT_ARG_LT:\n  On entry, tda =  4 while n =  5.\n  These parameters must satisfy tda >= n."},
-      {5, 6, 0, 3, 2, "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."},
-      {5, 6, 2, 1, 2,
-       "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."},
-      {5, 6, 2, 3, 1,
-       "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."},
+  struct Sizes {
+    int n = 5, tda = 6, nrhs = 2, tdb = 3, tdx = 2;
   };
-  for (const auto &c : checks) {
-    QelErrorRecord fail = quiet_record();
-    f04agc(c.n, c.nrhs, a.data(), c.tda, p.data(), b.data(), c.tdb, x.data(), c.tdx, &fail);
-    EXPECT_STREQ(fail.message, c.message);
-    EXPECT_EQ(x, std::vector<double>(20, 3.0));
-  }
+  check_failures(
+      Sizes{},
+      [&](Sizes &c) {
+        QelErrorRecord fail = quiet_record();
+        f04agc(c.n, c.nrhs, a.data(), c.tda, p.data(), b.data(), c.tdb, x.data(), c.tdx, &fail);
+        EXPECT_EQ(x, std::vector<double>(20, 3.0));
+        return fail;
+      },
+      {
+          {set(&Sizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Sizes::tda, 4),
+           {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  4 while n =  5.\n  These parameters must satisfy tda >= n."}},
+          {set(&Sizes::nrhs, 0), {{}, "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."}},
+          {set(&Sizes::tdb, 1),
+           {{},
+            "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."}},
+          {set(&Sizes::tdx, 1),
+           {{},
+            "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."}},
+      });
 }
 
 // Refined solutions reach full accuracy, on a scaled Hilbert matrix
@@ -276,31 +288,37 @@ TEST(F04afc, RefinedSolutions) {
 TEST(F04afc, ArgumentChecks) {
   Matrix a = upper_of(ref::kSpdA, 0.0);
   std::vector<double> p(5, 1.0), b(20, 1.0);
-  struct Check {
-    int n, tda, nrhs, tdb, tdx, tdbb;
-    const char *message;
-  } checks[] = {
-      {0, 6, 2, 2, 2, 2, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {5, 4, 2, 2, 2, 2, "QE_2_INT_ARG_LT:\n  On entry, tda =  4 while n =  5.\n  These parameters must satisfy tda >= n."},
-      {5, 6, 0, 2, 2, 2, "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."},
-      {5, 6, 2, 1, 2, 2,
-       "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."},
-      {5, 6, 2, 2, 1, 2,
-       "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."},
-      {5, 6, 2, 2, 2, 1,
-       "QE_2_INT_ARG_LT:\n  On entry, tdbb =  1 while nrhs =  2.\n  These parameters must satisfy tdbb >= nrhs."},
+  struct Sizes {
+    int n = 5, tda = 6, nrhs = 2, tdb = 2, tdx = 2, tdbb = 2;
   };
-  for (const auto &c : checks) {
-    std::vector<double> x(20, 3.0), bb(20, 3.0);
-    int iter = -1;
-    QelErrorRecord fail = quiet_record();
-    f04afc(c.n, c.nrhs, a.data(), c.tda, p.data(), b.data(), c.tdb, x.data(), c.tdx, bb.data(), c.tdbb, &iter,
-           &fail);
-    EXPECT_STREQ(fail.message, c.message);
-    EXPECT_EQ(x, std::vector<double>(20, 3.0));
-    EXPECT_EQ(bb, std::vector<double>(20, 3.0));
-    EXPECT_EQ(iter, -1);
-  }
+  check_failures(
+      Sizes{},
+      [&](Sizes &c) {
+        std::vector<double> x(20, 3.0), bb(20, 3.0);
+        int iter = -1;
+        QelErrorRecord fail = quiet_record();
+        f04afc(c.n, c.nrhs, a.data(), c.tda, p.data(), b.data(), c.tdb, x.data(), c.tdx, bb.data(), c.tdbb, &iter,
+               &fail);
+        EXPECT_EQ(x, std::vector<double>(20, 3.0));
+        EXPECT_EQ(bb, std::vector<double>(20, 3.0));
+        EXPECT_EQ(iter, -1);
+        return fail;
+      },
+      {
+          {set(&Sizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Sizes::tda, 4),
+           {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  4 while n =  5.\n  These parameters must satisfy tda >= n."}},
+          {set(&Sizes::nrhs, 0), {{}, "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."}},
+          {set(&Sizes::tdb, 1),
+           {{},
+            "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."}},
+          {set(&Sizes::tdx, 1),
+           {{},
+            "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."}},
+          {set(&Sizes::tdbb, 1),
+           {{},
+            "QE_2_INT_ARG_LT:\n  On entry, tdbb =  1 while nrhs =  2.\n  These parameters must satisfy tdbb >= nrhs."}},
+      });
 }
 
 TEST(F04asc, DriverOutcomes) {
@@ -399,20 +417,23 @@ TEST(F01adc, Failures) {
   QelErrorRecord fail = quiet_record();
   f01adc(2, a.data(), 2, &fail);
   EXPECT_STREQ(fail.message, kNotPosDef);
-  struct Check {
-    int n, tda;
-    const char *message;
-  } checks[] = {
-      {0, 2, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {2, 1, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."},
+  struct Sizes {
+    int n = 2, tda = 2;
   };
-  for (const auto &c : checks) {
-    std::vector<double> v(6, 3.0);
-    fail = quiet_record();
-    f01adc(c.n, v.data(), c.tda, &fail);
-    EXPECT_STREQ(fail.message, c.message);
-    EXPECT_EQ(v, std::vector<double>(6, 3.0));
-  }
+  check_failures(
+      Sizes{},
+      [](Sizes &c) {
+        std::vector<double> v(6, 3.0);
+        QelErrorRecord fail = quiet_record();
+        f01adc(c.n, v.data(), c.tda, &fail);
+        EXPECT_EQ(v, std::vector<double>(6, 3.0));
+        return fail;
+      },
+      {
+          {set(&Sizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Sizes::tda, 1),
+           {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."}},
+      });
 }
 
 TEST(F01acc, RefinedInverses) {
@@ -484,24 +505,28 @@ TEST(F01acc, Failures) {
   f01acc(2, a.data(), 2, b.data(), 2, z.data(), &iter, &fail);
   EXPECT_STREQ(fail.message, kNotPosDef);
   // The sizes, checked before anything is written.
-  struct Check {
-    int n, tda, tdb;
-    const char *message;
-  } checks[] = {
-      {0, 2, 2, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {2, 1, 2, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."},
-      {2, 2, 1, "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while n =  2.\n  These parameters must satisfy tdb >= n."},
+  struct Sizes {
+    int n = 2, tda = 2, tdb = 2;
   };
-  for (const auto &c : checks) {
-    std::vector<double> v(6, 3.0), w(6, 3.0), zz(2, 3.0);
-    iter = -1;
-    fail = quiet_record();
-    f01acc(c.n, v.data(), c.tda, w.data(), c.tdb, zz.data(), &iter, &fail);
-    EXPECT_STREQ(fail.message, c.message);
-    EXPECT_EQ(v, std::vector<double>(6, 3.0));
-    EXPECT_EQ(w, std::vector<double>(6, 3.0));
-    EXPECT_EQ(iter, -1);
-  }
+  check_failures(
+      Sizes{},
+      [](Sizes &c) {
+        std::vector<double> v(6, 3.0), w(6, 3.0), zz(2, 3.0);
+        int iter = -1;
+        QelErrorRecord fail = quiet_record();
+        f01acc(c.n, v.data(), c.tda, w.data(), c.tdb, zz.data(), &iter, &fail);
+        EXPECT_EQ(v, std::vector<double>(6, 3.0));
+        EXPECT_EQ(w, std::vector<double>(6, 3.0));
+        EXPECT_EQ(iter, -1);
+        return fail;
+      },
+      {
+          {set(&Sizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Sizes::tda, 1),
+           {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."}},
+          {set(&Sizes::tdb, 1),
+           {{}, "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while n =  2.\n  These parameters must satisfy tdb >= n."}},
+      });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "linalg/lu/qel_lu.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
@@ -15,6 +16,8 @@ namespace {
 
 using lu_test::quiet_record;
 namespace ref = lu_reference;
+using qel::testing::check_failures;
+using qel::testing::set;
 
 constexpr double kEps = DBL_EPSILON / 2;
 constexpr const char *kSingular = "QE_SINGULAR:\n  The matrix a is singular, possibly due to rounding errors.";
@@ -194,31 +197,49 @@ TEST(F03ahc, SingularMatricesAndChecks) {
   EXPECT_STREQ(fail.message, kSingular);
   EXPECT_EQ(x[1].im, 4.0);
 
-  struct Check {
-    int n, tda, nrhs, tdb, tdx;
-    const char *routine;
-    const char *message;
-  } checks[] = {
-      {0, 1, 1, 1, 1, "f03ahc", "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {2, 1, 1, 1, 1, "f03ahc", "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."},
-      {0, 1, 1, 1, 1, "f04akc", "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {2, 2, 0, 1, 1, "f04akc", "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."},
-      {2, 2, 2, 1, 2, "f04akc", "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."},
-      {2, 1, 1, 1, 1, "f04adc", "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."},
-      {2, 2, 2, 2, 1, "f04adc", "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."},
+  // The sizes of each routine; a solution is not written.
+  struct Sizes {
+    std::string routine;
+    int n = 2, tda = 2, nrhs = 2, tdb = 2, tdx = 2;
   };
-  for (const Check &c : checks) {
-    SCOPED_TRACE(c.message);
+  auto call = [&](Sizes &c) {
     std::vector<QelComplex> m(4, QelComplex{1, 0}), r(4, QelComplex{1, 0}), s(4, QelComplex{7, 7});
     std::vector<int> p = {1, 2};
-    fail = quiet_record();
-    const std::string routine = c.routine;
-    if (routine == "f03ahc") f03ahc(c.n, m.data(), c.tda, p.data(), &det, &dete, &fail);
-    else if (routine == "f04akc") f04akc(c.n, c.nrhs, m.data(), c.tda, p.data(), r.data(), c.tdb, &fail);
-    else f04adc(c.n, c.nrhs, m.data(), c.tda, r.data(), c.tdb, s.data(), c.tdx, &fail);
-    EXPECT_STREQ(fail.message, c.message);
+    QelErrorRecord fail = quiet_record();
+    if (c.routine == "f03ahc")
+      f03ahc(c.n, m.data(), c.tda, p.data(), &det, &dete, &fail);
+    else if (c.routine == "f04akc")
+      f04akc(c.n, c.nrhs, m.data(), c.tda, p.data(), r.data(), c.tdb, &fail);
+    else
+      f04adc(c.n, c.nrhs, m.data(), c.tda, r.data(), c.tdb, s.data(), c.tdx, &fail);
     EXPECT_EQ(s[0].re, 7.0);
-  }
+    return fail;
+  };
+  const char *const kN = "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0.";
+  const char *const kTda =
+      "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n.";
+  check_failures(Sizes{"f03ahc"}, call,
+                 {
+                     {set(&Sizes::n, 0), {{}, kN}},
+                     {set(&Sizes::tda, 1), {{}, kTda}},
+                 });
+  check_failures(
+      Sizes{"f04akc"}, call,
+      {
+          {set(&Sizes::n, 0), {{}, kN}},
+          {set(&Sizes::nrhs, 0), {{}, "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."}},
+          {set(&Sizes::tdb, 1),
+           {{},
+            "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."}},
+      });
+  check_failures(
+      Sizes{"f04adc"}, call,
+      {
+          {set(&Sizes::tda, 1).set(&Sizes::nrhs, 1), {{}, kTda}},
+          {set(&Sizes::tdx, 1),
+           {{},
+            "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."}},
+      });
   fail = quiet_record();
   f04adc(2, 1, nullptr, 2, b.data(), 1, x.data(), 1, &fail);
   EXPECT_EQ(fail.code, QE_BAD_PARAM);

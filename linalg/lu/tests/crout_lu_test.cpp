@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "linalg/lu/qel_lu.h"
-#include "platform/fpu_mode.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
+#include "platform/fpu_mode.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ using lu_test::Matrix;
 using lu_test::quiet_record;
 using lu_test::ref_of;
 namespace ref = lu_reference;
+using qel::testing::check_failures;
+using qel::testing::set;
 
 constexpr double kEps = DBL_EPSILON / 2;  // 2^-53
 constexpr const char *kSingular = "QE_SINGULAR:\n  The matrix a is singular, possibly due to rounding errors.";
@@ -166,22 +169,24 @@ TEST(F03afc, ArgumentChecks) {
   std::vector<int> pivot(3, -5);
   double det1 = -99.0;
   int dete = -99;
-  struct Check {
-    int n, tda, code;
-    const char *message;
-  } checks[] = {
-      {0, 3, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {3, 2, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."},
+  struct Sizes {
+    int n = 3, tda = 3;
   };
-  for (const auto &c : checks) {
-    QelErrorRecord fail = quiet_record();
-    f03afc(c.n, a.data(), c.tda, pivot.data(), &det1, &dete, &fail);
-    EXPECT_EQ(fail.code, c.code);
-    EXPECT_STREQ(fail.message, c.message);
-    EXPECT_EQ(pivot[0], -5);
-    EXPECT_EQ(det1, -99.0);
-  }
+  check_failures(
+      Sizes{},
+      [&](Sizes &c) {
+        QelErrorRecord fail = quiet_record();
+        f03afc(c.n, a.data(), c.tda, pivot.data(), &det1, &dete, &fail);
+        EXPECT_EQ(pivot[0], -5);
+        EXPECT_EQ(det1, -99.0);
+        return fail;
+      },
+      {
+          {set(&Sizes::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Sizes::tda, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."}},
+      });
   // No workspace for the row scales (n doubles beyond a 32-bit size);
   // nothing is read.
   QelErrorRecord fail = quiet_record();
@@ -490,19 +495,23 @@ TEST(F01aac, Inverses) {
 TEST(F01aac, Failures) {
   Matrix a = identity(2);
   Matrix x(2, 2, 2);
-  struct Check {
-    int n, tda, tdx;
-    const char *message;
-  } checks[] = {
-      {0, 2, 2, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {2, 1, 2, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."},
-      {2, 3, 1, "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while n =  2.\n  These parameters must satisfy tdx >= n."},
+  struct Sizes {
+    int n = 2, tda = 2, tdx = 2;
   };
-  for (const auto &c : checks) {
-    QelErrorRecord fail = quiet_record();
-    f01aac(a.data(), c.tda, c.n, x.data(), c.tdx, &fail);
-    EXPECT_STREQ(fail.message, c.message);
-  }
+  check_failures(
+      Sizes{},
+      [&](Sizes &c) {
+        QelErrorRecord fail = quiet_record();
+        f01aac(a.data(), c.tda, c.n, x.data(), c.tdx, &fail);
+        return fail;
+      },
+      {
+          {set(&Sizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Sizes::tda, 1),
+           {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n  These parameters must satisfy tda >= n."}},
+          {set(&Sizes::tda, 3).set(&Sizes::tdx, 1),
+           {{}, "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while n =  2.\n  These parameters must satisfy tdx >= n."}},
+      });
   Matrix s(2, 2, 2);
   s(0, 0) = s(0, 1) = s(1, 0) = s(1, 1) = 2.0;
   QelErrorRecord fail = quiet_record();
