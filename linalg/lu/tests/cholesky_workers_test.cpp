@@ -22,7 +22,10 @@ using lu_test::column_error;
 using lu_test::ref_of;
 using qel::testing::coded_record;
 using qel::testing::record_text;
+using qel::testing::set;
 using qel::testing::soft_failure_output;
+using qel::testing::WorkerFailed;
+using qel::testing::WorkerOutcome;
 namespace ref = lu_reference;
 
 constexpr double kEps = DBL_EPSILON / 2;
@@ -227,31 +230,32 @@ TEST(F01acz, IllConditionedAndNotPositiveDefinite) {
 
 // The sizes are checked before anything is written (failure 3).
 TEST(F01acz, SizesRefusedBeforeAnythingIsWritten) {
-  struct Case {
-    int n, ia, ib;
-    std::string record;
-  } cases[] = {
-      {-1, 2, 2, coded_record("F01ABF", 3, 99997, {-1})},
-      {2, 2, 2, coded_record("F01ABF", 3, 99996, {2, 2})},
-      {2, 3, 1, coded_record("F01ABF", 3, 99995, {1, 2})},
+  // F01ACZ refuses them with failure 3; F01ABF likewise, with the record.
+  struct Sizes {
+    int n = 2, ia = 3, ib = 2;
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.record.substr(0, 30));
-    std::vector<double> a(12, 2.0), b(8, -1.0), z(2, -1.0);
-    const double eps = kEps;
-    int l = -7, ifail = 1;
-    qel::F01ACZ(&c.n, &eps, a.data(), &c.ia, b.data(), &c.ib, z.data(), &l, &ifail);
-    EXPECT_EQ(ifail, 3);
-    EXPECT_EQ(l, -7);
-    char errbuf[200];
-    ifail = 1;
-    qel::F01ABF(a.data(), &c.ia, &c.n, b.data(), &c.ib, z.data(), errbuf, 200, &ifail);
-    EXPECT_EQ(ifail, 3);
-    EXPECT_EQ(record_text(errbuf), c.record);
-    for (double v : a) EXPECT_EQ(v, 2.0);
-    for (double v : b) EXPECT_EQ(v, -1.0);
-    for (double v : z) EXPECT_EQ(v, -1.0);
-  }
+  qel::testing::check_failures<WorkerFailed>(
+      Sizes{},
+      [](Sizes &c, const WorkerFailed &e) {
+        std::vector<double> a(12, 2.0), b(8, -1.0), z(2, -1.0);
+        const double eps = kEps;
+        int l = -7, ifail = 1;
+        qel::F01ACZ(&c.n, &eps, a.data(), &c.ia, b.data(), &c.ib, z.data(), &l, &ifail);
+        e.check({ifail});
+        EXPECT_EQ(l, -7);
+        char errbuf[200];
+        ifail = 1;
+        qel::F01ABF(a.data(), &c.ia, &c.n, b.data(), &c.ib, z.data(), errbuf, 200, &ifail);
+        e.check({ifail, record_text(errbuf)});
+        for (double v : a) EXPECT_EQ(v, 2.0);
+        for (double v : b) EXPECT_EQ(v, -1.0);
+        for (double v : z) EXPECT_EQ(v, -1.0);
+      },
+      {
+          {set(&Sizes::n, -1).set(&Sizes::ia, 2), {3, coded_record("F01ABF", 3, 99997, {-1})}},
+          {set(&Sizes::ia, 2), {3, coded_record("F01ABF", 3, 99996, {2, 2})}},
+          {set(&Sizes::ib, 1), {3, coded_record("F01ABF", 3, 99995, {1, 2})}},
+      });
 }
 
 // F01ACZ writes no message records: a failure prints only the exit lines,
@@ -507,63 +511,71 @@ TEST(F04agf, SolvesFromTheFactorFormAndRestoresP) {
       for (int j = 0; j < 5; ++j) EXPECT_EQ(a(i, j), factor(i, j));
     }
   }
-  struct Case {
-    int mode, n, ir, ia, ix, ib;
-    std::string record, lines;
-  } cases[] = {
-      {0, 0, 1, 1, 1, 1, coded_record("F04AGF", 1, 99999, {0}), " ** On entry, N .lt. 1: N =               0.\n"},
-      {0, 2, 0, 2, 2, 2, coded_record("F04AGF", 1, 99998, {0}), " ** On entry, IR .lt. 1: IR =               0.\n"},
-      {0, 2, 1, 1, 2, 2, coded_record("F04AGF", 1, 99997, {1, 2}),
-       " ** On entry, IA .lt. N:\n    IA =               1, N =               2.\n"},
-      {0, 2, 1, 2, 1, 2, coded_record("F04AGF", 1, 99996, {1, 2}),
-       " ** On entry, IX .lt. N:\n    IX =               1, N =               2.\n"},
-      {0, 2, 1, 2, 2, 1, coded_record("F04AGF", 1, 99995, {1, 2}),
-       " ** On entry, IB .lt. N:\n    IB =               1, N =               2.\n"},
+  // Each size failure: IFAIL 1, the coded record and, with IFAIL -1, the
+  // message lines and the exit lines.
+  struct Sizes {
+    int mode = 0, n = 2, ir = 1, ia = 2, ix = 2, ib = 2;
   };
-  double x[4], b[4] = {1, 1, 1, 1};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.record.substr(0, 30));
-    int ifail = 1;
-    qel::F04AGF(&c.mode, &c.n, &c.ir, a.data(), &c.ia, wk.data(), b, &c.ib, x, &c.ix, errbuf, 200, &ifail);
-    EXPECT_EQ(ifail, 1);
-    EXPECT_EQ(record_text(errbuf), c.record);
-    qel::testing::Capture out(STDOUT_FILENO);
-    ifail = -1;
-    qel::F04AGF(&c.mode, &c.n, &c.ir, a.data(), &c.ia, wk.data(), b, &c.ib, x, &c.ix, errbuf, 200, &ifail);
-    EXPECT_EQ(out.text(), soft_failure_output(c.lines, "F04AGF", 1));
-  }
+  auto failed = [](std::string record, const char *lines) {
+    return WorkerFailed{1, std::move(record), soft_failure_output(lines, "F04AGF", 1)};
+  };
+  qel::testing::check_failures<WorkerFailed>(
+      Sizes{},
+      [&](Sizes &c, const WorkerFailed &e) {
+        double x[4], b[4] = {1, 1, 1, 1};
+        int ifail = 1;
+        qel::F04AGF(&c.mode, &c.n, &c.ir, a.data(), &c.ia, wk.data(), b, &c.ib, x, &c.ix, errbuf, 200, &ifail);
+        e.check({ifail, record_text(errbuf)});
+        qel::testing::Capture out(STDOUT_FILENO);
+        ifail = -1;
+        qel::F04AGF(&c.mode, &c.n, &c.ir, a.data(), &c.ia, wk.data(), b, &c.ib, x, &c.ix, errbuf, 200, &ifail);
+        e.check({ifail, {}, out.text()});
+      },
+      {
+          {set(&Sizes::n, 0).set(&Sizes::ia, 1).set(&Sizes::ix, 1).set(&Sizes::ib, 1),
+           failed(coded_record("F04AGF", 1, 99999, {0}), " ** On entry, N .lt. 1: N =               0.\n")},
+          {set(&Sizes::ir, 0),
+           failed(coded_record("F04AGF", 1, 99998, {0}), " ** On entry, IR .lt. 1: IR =               0.\n")},
+          {set(&Sizes::ia, 1), failed(coded_record("F04AGF", 1, 99997, {1, 2}),
+                                      " ** On entry, IA .lt. N:\n    IA =               1, N =               2.\n")},
+          {set(&Sizes::ix, 1), failed(coded_record("F04AGF", 1, 99996, {1, 2}),
+                                      " ** On entry, IX .lt. N:\n    IX =               1, N =               2.\n")},
+          {set(&Sizes::ib, 1), failed(coded_record("F04AGF", 1, 99995, {1, 2}),
+                                      " ** On entry, IB .lt. N:\n    IB =               1, N =               2.\n")},
+      });
 }
 
 // F04AFF's sizes, checked before anything is written (failure 2).
 TEST(F04aff, SizesRefusedBeforeAnythingIsWritten) {
-  struct Case {
-    int n, m, ia, ib, ix, ibb;
-    std::string record;
-  } cases[] = {
-      {0, 1, 1, 1, 1, 1, coded_record("F04AFF", 2, 99998, {0})},
-      {2, 0, 2, 2, 2, 2, coded_record("F04AFF", 2, 99997, {0})},
-      {2, 1, 1, 2, 2, 2, coded_record("F04AFF", 2, 99996, {1, 2})},
-      {2, 1, 2, 1, 2, 2, coded_record("F04AFF", 2, 99995, {1, 2})},
-      {2, 1, 2, 2, 1, 2, coded_record("F04AFF", 2, 99994, {1, 2})},
-      {2, 1, 2, 2, 2, 1, coded_record("F04AFF", 2, 99993, {1, 2})},
+  struct Sizes {
+    int n = 2, m = 1, ia = 2, ib = 2, ix = 2, ibb = 2;
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.record.substr(0, 30));
-    double a[4] = {1, 0, 0, 1}, p[2] = {1, 1}, b[4] = {1, 1, 1, 1}, x[4], bb[4];
-    std::fill(x, x + 4, -3.0);
-    std::fill(bb, bb + 4, -3.0);
-    const double eps = kEps;
-    int k = -9, ifail = 1;
-    char errbuf[200];
-    qel::F04AFF(&c.n, &c.m, a, &c.ia, p, b, &c.ib, &eps, x, &c.ix, bb, &c.ibb, &k, errbuf, 200, &ifail);
-    EXPECT_EQ(ifail, 2);
-    EXPECT_EQ(record_text(errbuf), c.record);
-    EXPECT_EQ(k, -9);
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(x[i], -3.0);
-      EXPECT_EQ(bb[i], -3.0);
-    }
-  }
+  qel::testing::check_failures<WorkerFailed>(
+      Sizes{},
+      [](Sizes &c) {
+        double a[4] = {1, 0, 0, 1}, p[2] = {1, 1}, b[4] = {1, 1, 1, 1}, x[4], bb[4];
+        std::fill(x, x + 4, -3.0);
+        std::fill(bb, bb + 4, -3.0);
+        const double eps = kEps;
+        int k = -9, ifail = 1;
+        char errbuf[200];
+        qel::F04AFF(&c.n, &c.m, a, &c.ia, p, b, &c.ib, &eps, x, &c.ix, bb, &c.ibb, &k, errbuf, 200, &ifail);
+        EXPECT_EQ(k, -9);
+        for (int i = 0; i < 4; ++i) {
+          EXPECT_EQ(x[i], -3.0);
+          EXPECT_EQ(bb[i], -3.0);
+        }
+        return WorkerOutcome{ifail, record_text(errbuf)};
+      },
+      {
+          {set(&Sizes::n, 0).set(&Sizes::ia, 1).set(&Sizes::ib, 1).set(&Sizes::ix, 1).set(&Sizes::ibb, 1),
+           {2, coded_record("F04AFF", 2, 99998, {0})}},
+          {set(&Sizes::m, 0), {2, coded_record("F04AFF", 2, 99997, {0})}},
+          {set(&Sizes::ia, 1), {2, coded_record("F04AFF", 2, 99996, {1, 2})}},
+          {set(&Sizes::ib, 1), {2, coded_record("F04AFF", 2, 99995, {1, 2})}},
+          {set(&Sizes::ix, 1), {2, coded_record("F04AFF", 2, 99994, {1, 2})}},
+          {set(&Sizes::ibb, 1), {2, coded_record("F04AFF", 2, 99993, {1, 2})}},
+      });
   // Too ill-conditioned (condition about 1e33): failure 1.
   CMatrix h = ill_conditioned(60, 60);
   DetResult r = f03abf(h);
