@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
 #include "linalg/orthogonal/internal_qr.h"
@@ -303,57 +304,76 @@ TEST(QrFactor, EdgeCases) {
 
 TEST(QrFactor, ErrorTable) {
   double a[64] = {}, zeta[8] = {}, b[64] = {};
-  const struct {
-    const char *routine;
-    std::function<void(QelErrorRecord *)> call;
-    int code;
-    const char *text;
-  } cases[] = {
-      {"f01qcc", [&](QelErrorRecord *r) { f01qcc(2, 3, a, 3, zeta, r); }, QE_2_INT_ARG_LT,
-       "On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n."},
-      {"f01qcc", [&](QelErrorRecord *r) { f01qcc(2, -1, a, 3, zeta, r); }, QE_INT_ARG_LT,
-       "On entry, n must not be less than 0: n = -1."},
-      {"f01qcc", [&](QelErrorRecord *r) { f01qcc(20, 15, a, 12, zeta, r); }, QE_2_INT_ARG_LT,
-       "On entry, tda = 12 while n = 15.\n  These parameters must satisfy tda >= n."},
-      {"f01qcc", [&](QelErrorRecord *r) { f01qcc(2, 2, nullptr, 2, zeta, r); }, QE_BAD_PARAM,
-       "On entry, parameter a had an illegal value."},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(Qel_ElementsIn, Qel_ElementsIn, 3, 2, a, 2, zeta, 1, b, 1, r); },
-       QE_BAD_PARAM, "parameter trans had"},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(NoTranspose, Transpose, 3, 2, a, 2, zeta, 1, b, 1, r); },
-       QE_BAD_PARAM, "parameter wheret had"},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(Transpose, Qel_ElementsSeparate, 1, 2, a, 2, zeta, 1, b, 1, r); },
-       QE_2_INT_ARG_LT, "On entry, m =  1 while n =  2."},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(Transpose, Qel_ElementsSeparate, 1, -1, a, 2, zeta, 1, b, 1, r); },
-       QE_INT_ARG_LT, "On entry, n must not be less than 0: n = -1."},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(Transpose, Qel_ElementsSeparate, -5, -1, a, 2, zeta, 1, b, 1, r); },
-       QE_2_INT_ARG_LT, "On entry, m = -5 while n = -1."},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(Transpose, Qel_ElementsSeparate, 3, 2, a, 1, zeta, 1, b, 1, r); },
-       QE_2_INT_ARG_LT, "On entry, tda =  1 while n =  2."},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(Transpose, Qel_ElementsSeparate, 3, 2, a, 2, zeta, -1, b, 1, r); },
-       QE_INT_ARG_LT, "On entry, ncolb must not be less than 0: ncolb = -1."},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(Transpose, Qel_ElementsSeparate, 3, 2, a, 2, zeta, 4, b, 3, r); },
-       QE_2_INT_ARG_LT, "On entry, tdb =  3 while ncolb =  4.\n  These parameters must satisfy tdb >= ncolb."},
-      {"f01qdc", [&](QelErrorRecord *r) { f01qdc(Transpose, Qel_ElementsSeparate, 3, 2, a, 2, zeta, 1, nullptr, 1, r); },
-       QE_BAD_PARAM, "parameter b had"},
-      {"f01qec", [&](QelErrorRecord *r) { f01qec(NoTranspose, 3, 2, 2, a, 2, zeta, r); }, QE_BAD_PARAM,
-       "parameter wheret had"},
-      {"f01qec", [&](QelErrorRecord *r) { f01qec(Qel_ElementsSeparate, 1, 2, 1, a, 2, zeta, r); }, QE_2_INT_ARG_LT,
-       "On entry, m =  1 while n =  2."},
-      {"f01qec", [&](QelErrorRecord *r) { f01qec(Qel_ElementsSeparate, 3, -2, 1, a, 2, zeta, r); }, QE_INT_ARG_LT,
-       "On entry, n must not be less than 0: n = -2."},
-      {"f01qec", [&](QelErrorRecord *r) { f01qec(Qel_ElementsSeparate, 3, 2, -1, a, 2, zeta, r); }, QE_INT_ARG_LT,
-       "On entry, ncolq must not be less than 0: ncolq = -1."},
-      {"f01qec", [&](QelErrorRecord *r) { f01qec(Qel_ElementsSeparate, 4, 2, 5, a, 5, zeta, r); }, QE_2_INT_ARG_GT,
-       "On entry, ncolq =  5 while m =  4.\n  These parameters must satisfy ncolq <= m."},
-      {"f01qec", [&](QelErrorRecord *r) { f01qec(Qel_ElementsSeparate, 4, 2, 4, a, 3, zeta, r); }, QE_2_INT_ARG_LT,
-       "On entry, tda =  3 while max(n,ncolq) =  4.\n  These parameters must satisfy tda >= max(n,ncolq)."},
+  using qel::testing::contains;
+  using qel::testing::set;
+  // Each row: the code and a part of the message.
+  auto call = [](auto routine) {
+    return [routine](auto &args) {
+      QelErrorRecord rec = quiet_record();
+      routine(args, &rec);
+      return rec;
+    };
   };
-  for (const auto &c : cases) {
-    QelErrorRecord rec = quiet_record();
-    c.call(&rec);
-    EXPECT_EQ(rec.code, c.code) << c.routine << ": " << c.text;
-    EXPECT_NE(std::string(rec.message).find(c.text), std::string::npos) << c.routine << ": " << rec.message;
-  }
+  struct Qcc {
+    int m = 3, n = 2, tda = 2;
+    bool a = true;
+  };
+  qel::testing::check_failures(
+      Qcc{}, call([&](Qcc &c, QelErrorRecord *r) { f01qcc(c.m, c.n, c.a ? a : nullptr, c.tda, zeta, r); }),
+      {
+          {set(&Qcc::m, 2).set(&Qcc::n, 3).set(&Qcc::tda, 3),
+           {QE_2_INT_ARG_LT, contains("On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n.")}},
+          {set(&Qcc::m, 2).set(&Qcc::n, -1).set(&Qcc::tda, 3),
+           {QE_INT_ARG_LT, contains("On entry, n must not be less than 0: n = -1.")}},
+          {set(&Qcc::m, 20).set(&Qcc::n, 15).set(&Qcc::tda, 12),
+           {QE_2_INT_ARG_LT, contains("On entry, tda = 12 while n = 15.\n  These parameters must satisfy tda >= n.")}},
+          {set(&Qcc::m, 2).set(&Qcc::a, false),
+           {QE_BAD_PARAM, contains("On entry, parameter a had an illegal value.")}},
+      });
+  struct Qdc {
+    TransposeChoice trans = Transpose;
+    Qel_ElementPlacement wheret = Qel_ElementsSeparate;
+    int m = 3, n = 2, tda = 2, ncolb = 1, tdb = 1;
+    bool b = true;
+  };
+  qel::testing::check_failures(
+      Qdc{}, call([&](Qdc &c, QelErrorRecord *r) {
+        f01qdc(c.trans, c.wheret, c.m, c.n, a, c.tda, zeta, c.ncolb, c.b ? b : nullptr, c.tdb, r);
+      }),
+      {
+          {set(&Qdc::trans, Qel_ElementsIn).set(&Qdc::wheret, Qel_ElementsIn),
+           {QE_BAD_PARAM, contains("parameter trans had")}},
+          {set(&Qdc::trans, NoTranspose).set(&Qdc::wheret, Transpose),
+           {QE_BAD_PARAM, contains("parameter wheret had")}},
+          {set(&Qdc::m, 1), {QE_2_INT_ARG_LT, contains("On entry, m =  1 while n =  2.")}},
+          {set(&Qdc::m, 1).set(&Qdc::n, -1), {QE_INT_ARG_LT, contains("On entry, n must not be less than 0: n = -1.")}},
+          {set(&Qdc::m, -5).set(&Qdc::n, -1), {QE_2_INT_ARG_LT, contains("On entry, m = -5 while n = -1.")}},
+          {set(&Qdc::tda, 1), {QE_2_INT_ARG_LT, contains("On entry, tda =  1 while n =  2.")}},
+          {set(&Qdc::ncolb, -1), {QE_INT_ARG_LT, contains("On entry, ncolb must not be less than 0: ncolb = -1.")}},
+          {set(&Qdc::ncolb, 4).set(&Qdc::tdb, 3),
+           {QE_2_INT_ARG_LT,
+            contains("On entry, tdb =  3 while ncolb =  4.\n  These parameters must satisfy tdb >= ncolb.")}},
+          {set(&Qdc::b, false), {QE_BAD_PARAM, contains("parameter b had")}},
+      });
+  struct Qec {
+    Qel_ElementPlacement wheret = Qel_ElementsSeparate;
+    int m = 3, n = 2, ncolq = 1, tda = 2;
+  };
+  qel::testing::check_failures(
+      Qec{}, call([&](Qec &c, QelErrorRecord *r) { f01qec(c.wheret, c.m, c.n, c.ncolq, a, c.tda, zeta, r); }),
+      {
+          {set(&Qec::wheret, NoTranspose).set(&Qec::ncolq, 2), {QE_BAD_PARAM, contains("parameter wheret had")}},
+          {set(&Qec::m, 1), {QE_2_INT_ARG_LT, contains("On entry, m =  1 while n =  2.")}},
+          {set(&Qec::n, -2), {QE_INT_ARG_LT, contains("On entry, n must not be less than 0: n = -2.")}},
+          {set(&Qec::ncolq, -1), {QE_INT_ARG_LT, contains("On entry, ncolq must not be less than 0: ncolq = -1.")}},
+          {set(&Qec::m, 4).set(&Qec::ncolq, 5).set(&Qec::tda, 5),
+           {QE_2_INT_ARG_GT,
+            contains("On entry, ncolq =  5 while m =  4.\n  These parameters must satisfy ncolq <= m.")}},
+          {set(&Qec::m, 4).set(&Qec::ncolq, 4).set(&Qec::tda, 3),
+           {QE_2_INT_ARG_LT,
+            contains(
+                "On entry, tda =  3 while max(n,ncolq) =  4.\n  These parameters must satisfy tda >= max(n,ncolq).")}},
+      });
 }
 
 // ---- The by-reference workers' reports.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "linalg/qel_f01.h"
 #include "linalg/svd/svd_limits.h"
@@ -119,38 +120,48 @@ TEST(RqFactor, FailedWorkspace) {
 
 TEST(RqFactor, ErrorTables) {
   double a[16] = {}, zeta[4] = {};
-  struct Row {
-    std::function<void(QelErrorRecord *)> call;
-    int code;
-    const char *text;
+  using qel::testing::contains;
+  using qel::testing::set;
+  struct Qjc {
+    int m = 2, n = 3, tda = 3;
   };
-  const Row rows[] = {
-      {[&](QelErrorRecord *f) { f01qjc(-1, 3, a, 3, zeta, f); }, QE_INT_ARG_LT,
-       "On entry, m must not be less than 0: m = -1."},
-      {[&](QelErrorRecord *f) { f01qjc(3, 2, a, 3, zeta, f); }, QE_2_INT_ARG_LT,
-       "On entry, n =  2 while m =  3.\n  These parameters must satisfy n >= m."},
-      {[&](QelErrorRecord *f) { f01qjc(2, 3, a, 2, zeta, f); }, QE_2_INT_ARG_LT,
-       "On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."},
-      {[&](QelErrorRecord *f) { f01qkc(7, 2, 3, 3, a, 3, zeta, f); }, QE_BAD_PARAM,
-       "On entry, parameter wheret had an illegal value."},
-      {[&](QelErrorRecord *f) { f01qkc(Qel_ElementsIn, -1, 3, 3, a, 3, zeta, f); }, QE_INT_ARG_LT,
-       "m must not be less than 0: m = -1."},
-      {[&](QelErrorRecord *f) { f01qkc(Qel_ElementsIn, 3, 2, 2, a, 3, zeta, f); }, QE_2_INT_ARG_LT,
-       "On entry, n =  2 while m =  3."},
-      {[&](QelErrorRecord *f) { f01qkc(Qel_ElementsIn, 2, 3, -1, a, 3, zeta, f); }, QE_INT_ARG_LT,
-       "nrowp must not be less than 0: nrowp = -1."},
-      {[&](QelErrorRecord *f) { f01qkc(Qel_ElementsIn, 2, 3, 4, a, 3, zeta, f); }, QE_2_INT_ARG_GT,
-       "On entry, nrowp =  4 while n =  3.\n  These parameters must satisfy nrowp <= n."},
-      // nrowp = 0 is tested after the stride.
-      {[&](QelErrorRecord *f) { f01qkc(Qel_ElementsIn, 2, 3, 0, a, 2, zeta, f); }, QE_2_INT_ARG_LT,
-       "On entry, tda =  2 while n =  3."},
+  qel::testing::check_failures(
+      Qjc{},
+      [&](Qjc &c) {
+        QelErrorRecord rec = quiet_record();
+        f01qjc(c.m, c.n, a, c.tda, zeta, &rec);
+        return rec;
+      },
+      {
+          {set(&Qjc::m, -1), {QE_INT_ARG_LT, contains("On entry, m must not be less than 0: m = -1.")}},
+          {set(&Qjc::m, 3).set(&Qjc::n, 2),
+           {QE_2_INT_ARG_LT, contains("On entry, n =  2 while m =  3.\n  These parameters must satisfy n >= m.")}},
+          {set(&Qjc::tda, 2),
+           {QE_2_INT_ARG_LT, contains("On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n.")}},
+      });
+  struct Qkc {
+    Qel_ElementPlacement wheret = Qel_ElementsIn;
+    int m = 2, n = 3, nrowp = 3, tda = 3;
   };
-  for (const Row &row : rows) {
-    QelErrorRecord rec = quiet_record();
-    row.call(&rec);
-    EXPECT_EQ(rec.code, row.code) << rec.message;
-    EXPECT_NE(std::string(rec.message).find(row.text), std::string::npos) << rec.message;
-  }
+  qel::testing::check_failures(
+      Qkc{},
+      [&](Qkc &c) {
+        QelErrorRecord rec = quiet_record();
+        f01qkc(c.wheret, c.m, c.n, c.nrowp, a, c.tda, zeta, &rec);
+        return rec;
+      },
+      {
+          {set(&Qkc::wheret, 7), {QE_BAD_PARAM, contains("On entry, parameter wheret had an illegal value.")}},
+          {set(&Qkc::m, -1), {QE_INT_ARG_LT, contains("m must not be less than 0: m = -1.")}},
+          {set(&Qkc::m, 3).set(&Qkc::n, 2).set(&Qkc::nrowp, 2),
+           {QE_2_INT_ARG_LT, contains("On entry, n =  2 while m =  3.")}},
+          {set(&Qkc::nrowp, -1), {QE_INT_ARG_LT, contains("nrowp must not be less than 0: nrowp = -1.")}},
+          {set(&Qkc::nrowp, 4),
+           {QE_2_INT_ARG_GT,
+            contains("On entry, nrowp =  4 while n =  3.\n  These parameters must satisfy nrowp <= n.")}},
+          // nrowp = 0 is tested after the stride.
+          {set(&Qkc::nrowp, 0).set(&Qkc::tda, 2), {QE_2_INT_ARG_LT, contains("On entry, tda =  2 while n =  3.")}},
+      });
   for (double x : a) EXPECT_EQ(x, 0.0);
   QelErrorRecord rec = quiet_record();
   f01qkc(Qel_ElementsIn, 2, 3, 0, a, 3, zeta, &rec);

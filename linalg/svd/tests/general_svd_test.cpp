@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "linalg/qel_f02.h"
 #include "linalg/svd/svd_limits.h"
@@ -21,25 +22,6 @@ namespace {
 
 using namespace svd_checks;
 using svd_reference::SvdCase;
-
-struct SeamGuard {
-  ~SeamGuard() {
-    qel::testing::set_svd_sweep_budget(50);
-    qel::testing::fail_svd_workspace_request(0);
-  }
-};
-
-std::string g_routine;
-void remember_routine(const char *, int, const char *routine) { g_routine = routine; }
-
-Matrix right_hand_sides(int m) {
-  Matrix b(m, 2, 3, -77.0);
-  for (int i = 0; i < m; ++i) {
-    b(i, 0) = std::sin(1.0 + i);
-    b(i, 1) = std::cos(2.0 * i) - 0.25;
-  }
-  return b;
-}
 
 struct GeneralRun {
   Matrix a, b, q, pt;
@@ -84,10 +66,10 @@ TEST_P(GeneralCases, EveryChoiceOfVectors) {
     for (int wantp = 0; wantp <= 1; ++wantp) {
       SCOPED_TRACE(std::string(c.name) + " wantq=" + std::to_string(wantq) +
                    " wantp=" + std::to_string(wantp));
-      g_routine.clear();
+      reported_routine().clear();
       const GeneralRun r = run_general(c, wantq, wantp);
       ASSERT_EQ(r.rec.code, QE_NOERROR) << r.rec.message;
-      EXPECT_EQ(g_routine, "f02wec");
+      EXPECT_EQ(reported_routine(), "f02wec");
       for (int i = 0; i < k; ++i) {
         EXPECT_NEAR(r.sv[i], c.sv[i], tol * scale) << "sv " << i;
         EXPECT_GE(r.sv[i], 0.0);
@@ -199,11 +181,11 @@ TEST(GeneralSvd, NonConvergenceIsReportedUnderItsOwnName) {
   qel::testing::set_svd_sweep_budget(1);
   for (const SvdCase &c : {svd_reference::kGeneral[0], svd_reference::kGeneral[2]}) {
     SCOPED_TRACE(c.name);
-    g_routine.clear();
+    reported_routine().clear();
     const GeneralRun r = run_general(c, 1, 1);
     const int k = std::min(c.m, c.n);
     ASSERT_EQ(r.rec.code, QE_QR_NOT_CONV);
-    EXPECT_EQ(g_routine, "f02wec");
+    EXPECT_EQ(reported_routine(), "f02wec");
     EXPECT_EQ(r.iter, k + 1);
     EXPECT_GE(r.failinfo, 2);
     EXPECT_LE(r.failinfo, k);
@@ -233,11 +215,11 @@ TEST(GeneralSvd, FailedWorkspaceOfAnyStageIsReported) {
     for (int request = 1; request <= k.requests + 1; ++request) {
       SCOPED_TRACE(std::string(c.name) + " request " + std::to_string(request));
       qel::testing::fail_svd_workspace_request(request);
-      g_routine.clear();
+      reported_routine().clear();
       const GeneralRun r = run_general(c, k.wantq, k.wantp);
       if (request <= k.requests) {
         EXPECT_EQ(r.rec.code, QE_ALLOC_FAIL);
-        EXPECT_EQ(g_routine, "f02wec");
+        EXPECT_EQ(reported_routine(), "f02wec");
         EXPECT_NE(std::string(r.rec.message).find("Memory allocation failed."), std::string::npos);
       } else {
         EXPECT_EQ(r.rec.code, QE_NOERROR);
@@ -250,40 +232,46 @@ TEST(GeneralSvd, FailedWorkspaceOfAnyStageIsReported) {
 TEST(GeneralSvd, ErrorTable) {
   double a[64] = {}, b[64] = {}, q[64] = {}, sv[8] = {}, pt[64] = {}, e[8] = {};
   int iter = -5, failinfo = -5;
-  struct Row {
-    std::function<void(QelErrorRecord *)> call;
-    int code;
-    const char *text;
+  struct Args {
+    int m = 4, n = 3, tda = 3, ncolb = 0, tdb = 0, wantq = 0, tdq = 0;
+    bool sv = true;
+    int wantp = 0, tdpt = 0;
   };
-  const Row rows[] = {
-      {[&](QelErrorRecord *f) { f02wec(-1, 3, a, 3, 0, b, 0, 0, q, 0, sv, 0, pt, 0, &iter, e, &failinfo, f); },
-       QE_INT_ARG_LT, "On entry, m must not be less than 0: m = -1."},
-      {[&](QelErrorRecord *f) { f02wec(3, -2, a, 3, 0, b, 0, 0, q, 0, sv, 0, pt, 0, &iter, e, &failinfo, f); },
-       QE_INT_ARG_LT, "On entry, n must not be less than 0: n = -2."},
-      {[&](QelErrorRecord *f) { f02wec(4, 3, a, 2, 0, b, 0, 0, q, 0, sv, 0, pt, 0, &iter, e, &failinfo, f); },
-       QE_2_INT_ARG_LT, "On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."},
-      {[&](QelErrorRecord *f) { f02wec(4, 3, a, 3, -1, b, 0, 0, q, 0, sv, 0, pt, 0, &iter, e, &failinfo, f); },
-       QE_INT_ARG_LT, "On entry, ncolb must not be less than 0: ncolb = -1."},
-      {[&](QelErrorRecord *f) { f02wec(4, 3, a, 3, 2, b, 1, 0, q, 0, sv, 0, pt, 0, &iter, e, &failinfo, f); },
-       QE_2_INT_ARG_LT, "On entry, tdb =  1 while ncolb =  2.\n  These parameters must satisfy tdb >= ncolb."},
-      {[&](QelErrorRecord *f) { f02wec(3, 5, a, 5, 0, b, 0, 1, q, 2, sv, 0, pt, 0, &iter, e, &failinfo, f); },
-       QE_TDQ_LT_M,
-       "On entry, tdq = 2 while m = 3.\n  When wantq is TRUE and m < n then constraint tdq >= m applies."},
-      {[&](QelErrorRecord *f) { f02wec(5, 3, a, 3, 0, b, 0, 1, q, 0, sv, 1, pt, 2, &iter, e, &failinfo, f); },
-       QE_TDP_LT_N,
-       "On entry, tdpt = 2 while n = 3.\n  When wantq and wantp are TRUE and m >= n then constraint\n  tdpt >= n applies."},
-      {[&](QelErrorRecord *f) { f02wec(5, 3, a, 3, 0, b, 0, 0, q, 0, nullptr, 0, pt, 0, &iter, e, &failinfo, f); },
-       QE_BAD_PARAM, "On entry, parameter sv had an illegal value."},
-  };
-  for (const Row &row : rows) {
-    QelErrorRecord rec = quiet_record();
-    rec.handler = remember_routine;
-    g_routine.clear();
-    row.call(&rec);
-    EXPECT_EQ(rec.code, row.code) << rec.message;
-    EXPECT_EQ(g_routine, "f02wec");
-    EXPECT_NE(std::string(rec.message).find(row.text), std::string::npos) << rec.message;
-  }
+  using qel::testing::contains;
+  using qel::testing::set;
+  // Each report names f02wec; the outputs stay as they were.
+  qel::testing::check_failures(
+      Args{},
+      [&](Args &c) {
+        QelErrorRecord rec = quiet_record();
+        rec.handler = remember_routine;
+        reported_routine().clear();
+        f02wec(c.m, c.n, a, c.tda, c.ncolb, b, c.tdb, c.wantq, q, c.tdq, c.sv ? sv : nullptr, c.wantp, pt, c.tdpt,
+               &iter, e, &failinfo, &rec);
+        EXPECT_EQ(reported_routine(), "f02wec");
+        return rec;
+      },
+      {
+          {set(&Args::m, -1), {QE_INT_ARG_LT, contains("On entry, m must not be less than 0: m = -1.")}},
+          {set(&Args::m, 3).set(&Args::n, -2),
+           {QE_INT_ARG_LT, contains("On entry, n must not be less than 0: n = -2.")}},
+          {set(&Args::tda, 2),
+           {QE_2_INT_ARG_LT, contains("On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n.")}},
+          {set(&Args::ncolb, -1), {QE_INT_ARG_LT, contains("On entry, ncolb must not be less than 0: ncolb = -1.")}},
+          {set(&Args::ncolb, 2).set(&Args::tdb, 1),
+           {QE_2_INT_ARG_LT,
+            contains("On entry, tdb =  1 while ncolb =  2.\n  These parameters must satisfy tdb >= ncolb.")}},
+          {set(&Args::m, 3).set(&Args::n, 5).set(&Args::tda, 5).set(&Args::wantq, 1).set(&Args::tdq, 2),
+           {QE_TDQ_LT_M,
+            contains(
+                "On entry, tdq = 2 while m = 3.\n  When wantq is TRUE and m < n then constraint tdq >= m applies.")}},
+          {set(&Args::m, 5).set(&Args::wantq, 1).set(&Args::wantp, 1).set(&Args::tdpt, 2),
+           {QE_TDP_LT_N,
+            contains("On entry, tdpt = 2 while n = 3.\n  When wantq and wantp are TRUE and m >= n then constraint\n  "
+                     "tdpt >= n applies.")}},
+          {set(&Args::m, 5).set(&Args::sv, false),
+           {QE_BAD_PARAM, contains("On entry, parameter sv had an illegal value.")}},
+      });
   // Outputs untouched by an argument failure.
   for (double x : a) EXPECT_EQ(x, 0.0);
   for (double x : sv) EXPECT_EQ(x, 0.0);

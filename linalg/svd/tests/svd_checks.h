@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/qel_foundation.h"
+#include "linalg/svd/svd_limits.h"
 #include "linalg/svd/tests/svd_reference.h"
 
 namespace svd_reference {
@@ -109,6 +110,32 @@ inline double max_abs(const Matrix &x) {
 
 // Rounding of a decomposition of order n: 32 n eps.
 inline double tolerance(int n) { return 32.0 * std::max(n, 1) * 2.220446049250313e-16; }
+
+// Two right-hand sides of m rows, stride 3; the padding holds -77.
+inline Matrix right_hand_sides(int m) {
+  Matrix b(m, 2, 3, -77.0);
+  for (int i = 0; i < m; ++i) {
+    b(i, 0) = std::sin(1.0 + i);
+    b(i, 1) = std::cos(2.0 * i) - 0.25;
+  }
+  return b;
+}
+
+// Restores the per-thread seams of the SVD (the sweep budget, the failing
+// workspace request) when a test ends.
+struct SeamGuard {
+  ~SeamGuard() {
+    qel::testing::set_svd_sweep_budget(50);
+    qel::testing::fail_svd_workspace_request(0);
+  }
+};
+
+// A record's handler that remembers the routine of the last report.
+inline std::string &reported_routine() {
+  static thread_local std::string routine;
+  return routine;
+}
+inline void remember_routine(const char *, int, const char *routine) { reported_routine() = routine; }
 
 }  // namespace svd_checks
 

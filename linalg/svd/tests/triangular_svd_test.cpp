@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "foundation/services.h"
 #include "linalg/qel_f02.h"
@@ -24,32 +25,12 @@ namespace {
 using namespace svd_checks;
 using svd_reference::SvdCase;
 
-// Restores the per-thread seams when a test ends.
-struct SeamGuard {
-  ~SeamGuard() {
-    qel::testing::set_svd_sweep_budget(50);
-    qel::testing::fail_svd_workspace_request(0);
-  }
-};
-
-std::string g_routine;
-void remember_routine(const char *, int, const char *routine) { g_routine = routine; }
-
 struct TriangularRun {
   Matrix a, b, q;
   std::vector<double> sv, e;
   int iter = -5, failinfo = -5;
   QelErrorRecord rec = quiet_record();
 };
-
-Matrix right_hand_sides(int n) {
-  Matrix b(n, 2, 3, -77.0);
-  for (int i = 0; i < n; ++i) {
-    b(i, 0) = std::sin(1.0 + i);
-    b(i, 1) = std::cos(2.0 * i) - 0.25;
-  }
-  return b;
-}
 
 TriangularRun run_triangular(const SvdCase &c, int wantq, int wantp) {
   const int n = c.n;
@@ -342,11 +323,11 @@ TEST(TriangularSvd, FailedWorkspaceOfAStageIsReported) {
     int iter = -5, failinfo = -5;
     QelErrorRecord rec = quiet_record();
     rec.handler = remember_routine;
-    g_routine.clear();
+    reported_routine().clear();
     f02wuc(n, a.data(), n, 0, nullptr, 0, 1, q.data(), n, sv.data(), k.wantp, &iter, e.data(),
            &failinfo, &rec);
     EXPECT_EQ(rec.code, QE_ALLOC_FAIL);
-    EXPECT_EQ(g_routine, "f02wuc");
+    EXPECT_EQ(reported_routine(), "f02wuc");
     EXPECT_NE(std::string(rec.message).find("Memory allocation failed."), std::string::npos);
     EXPECT_EQ(failinfo, -5);
   }
@@ -391,68 +372,91 @@ TEST(TriangularSvd, NanAndInfinityGiveNanValues) {
   }
 }
 
-struct ErrorRow {
-  const char *routine;
-  std::function<void(QelErrorRecord *)> call;
-  int code;
-  const char *text;
-};
-
 TEST(TriangularSvd, ErrorTables) {
   double a[16] = {}, b[16] = {}, q[16] = {}, sv[4] = {}, e[4] = {}, y[16] = {};
   int iter = -5, failinfo = -5;
-  const ErrorRow rows[] = {
-      {"f02wuc", [&](QelErrorRecord *f) { f02wuc(-1, a, 4, 0, b, 0, 0, q, 0, sv, 0, &iter, e, &failinfo, f); },
-       QE_INT_ARG_LT, "On entry, n must not be less than 0: n = -1."},
-      {"f02wuc", [&](QelErrorRecord *f) { f02wuc(3, a, 2, 0, b, 0, 0, q, 0, sv, 0, &iter, e, &failinfo, f); },
-       QE_2_INT_ARG_LT, "On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."},
-      {"f02wuc", [&](QelErrorRecord *f) { f02wuc(3, a, 3, -1, b, 0, 0, q, 0, sv, 0, &iter, e, &failinfo, f); },
-       QE_INT_ARG_LT, "On entry, ncolb must not be less than 0: ncolb = -1."},
-      {"f02wuc", [&](QelErrorRecord *f) { f02wuc(3, a, 3, 2, b, 1, 0, q, 0, sv, 0, &iter, e, &failinfo, f); },
-       QE_2_INT_ARG_LT, "On entry, tdb =  1 while ncolb =  2.\n  These parameters must satisfy tdb >= ncolb."},
-      {"f02wuc", [&](QelErrorRecord *f) { f02wuc(3, a, 3, 0, b, 0, 1, q, 2, sv, 0, &iter, e, &failinfo, f); },
-       QE_TDQ_LT_N, "On entry, tdq = 2 while n = 3.\n  When wantq is TRUE the constraint tdq >= n applies."},
-      {"f02wuc", [&](QelErrorRecord *f) { f02wuc(3, nullptr, 3, 0, b, 0, 0, q, 0, sv, 0, &iter, e, &failinfo, f); },
-       QE_BAD_PARAM, "On entry, parameter a had an illegal value."},
-      {"f02swc", [&](QelErrorRecord *f) { f02swc(-2, a, 4, sv, e, 0, y, 0, 0, q, 0, f); },
-       QE_INT_ARG_LT, "On entry, n must not be less than 0: n = -2."},
-      {"f02swc", [&](QelErrorRecord *f) { f02swc(4, a, 3, sv, e, 0, y, 0, 0, q, 0, f); },
-       QE_2_INT_ARG_LT, "tda =  3 while n =  4"},
-      {"f02swc", [&](QelErrorRecord *f) { f02swc(4, a, 4, sv, e, -1, y, 0, 0, q, 0, f); },
-       QE_INT_ARG_LT, "ncoly must not be less than 0: ncoly = -1."},
-      {"f02swc", [&](QelErrorRecord *f) { f02swc(4, a, 4, sv, e, 3, y, 2, 0, q, 0, f); },
-       QE_2_INT_ARG_LT, "tdy =  2 while ncoly =  3"},
-      {"f02swc", [&](QelErrorRecord *f) { f02swc(4, a, 4, sv, e, 0, y, 0, 1, q, 3, f); },
-       QE_TDQ_LT_N, "tdq = 3 while n = 4"},
-      {"f02sxc", [&](QelErrorRecord *f) { f02sxc(-1, a, 4, 0, y, 0, f); }, QE_INT_ARG_LT, "n = -1."},
-      {"f02sxc", [&](QelErrorRecord *f) { f02sxc(4, a, 3, 0, y, 0, f); }, QE_2_INT_ARG_LT, "tda =  3 while n =  4"},
-      {"f02sxc", [&](QelErrorRecord *f) { f02sxc(4, a, 4, -1, y, 0, f); }, QE_INT_ARG_LT, "ncoly = -1."},
-      {"f02sxc", [&](QelErrorRecord *f) { f02sxc(4, a, 4, 2, y, 1, f); }, QE_2_INT_ARG_LT, "tdy =  1 while ncoly =  2"},
-      {"f02syc", [&](QelErrorRecord *f) { f02syc(-1, sv, e, 0, b, 0, 0, y, 0, 0, q, 0, &iter, &failinfo, f); },
-       QE_INT_ARG_LT, "n = -1."},
-      {"f02syc", [&](QelErrorRecord *f) { f02syc(4, sv, e, -1, b, 0, 0, y, 0, 0, q, 0, &iter, &failinfo, f); },
-       QE_INT_ARG_LT, "ncolb = -1."},
-      {"f02syc", [&](QelErrorRecord *f) { f02syc(4, sv, e, 2, b, 1, 0, y, 0, 0, q, 0, &iter, &failinfo, f); },
-       QE_2_INT_ARG_LT, "tdb =  1 while ncolb =  2"},
-      {"f02syc", [&](QelErrorRecord *f) { f02syc(4, sv, e, 0, b, 0, -1, y, 0, 0, q, 0, &iter, &failinfo, f); },
-       QE_INT_ARG_LT, "nrowy = -1."},
-      {"f02syc", [&](QelErrorRecord *f) { f02syc(4, sv, e, 0, b, 0, 2, y, 3, 0, q, 0, &iter, &failinfo, f); },
-       QE_2_INT_ARG_LT, "tdy =  3 while n =  4"},
-      {"f02syc", [&](QelErrorRecord *f) { f02syc(4, sv, e, 0, b, 0, 0, y, 0, -1, q, 0, &iter, &failinfo, f); },
-       QE_INT_ARG_LT, "ncolz = -1."},
-      {"f02syc", [&](QelErrorRecord *f) { f02syc(4, sv, e, 0, b, 0, 0, y, 0, 3, q, 2, &iter, &failinfo, f); },
-       QE_2_INT_ARG_LT, "tdz =  2 while ncolz =  3"},
+  using qel::testing::contains;
+  using qel::testing::set;
+  // Each row: the code, a part of the message, and a report under the
+  // routine's name.
+  auto named = [](const char *routine, auto body) {
+    return [routine, body](auto &args) {
+      QelErrorRecord rec = quiet_record();
+      rec.handler = remember_routine;
+      reported_routine().clear();
+      body(args, &rec);
+      EXPECT_EQ(reported_routine(), routine);
+      return rec;
+    };
   };
-  for (const ErrorRow &row : rows) {
-    QelErrorRecord rec = quiet_record();
-    rec.handler = remember_routine;
-    g_routine.clear();
-    row.call(&rec);
-    EXPECT_EQ(rec.code, row.code) << row.routine << ": " << rec.message;
-    EXPECT_EQ(g_routine, row.routine);
-    EXPECT_NE(std::string(rec.message).find(row.text), std::string::npos)
-        << row.routine << ": " << rec.message;
-  }
+  struct Wuc {
+    int n = 3, tda = 3, ncolb = 0, tdb = 0, wantq = 0, tdq = 0;
+    bool a = true;
+  };
+  qel::testing::check_failures(
+      Wuc{},
+      named("f02wuc",
+            [&](Wuc &c, QelErrorRecord *f) {
+              f02wuc(c.n, c.a ? a : nullptr, c.tda, c.ncolb, b, c.tdb, c.wantq, q, c.tdq, sv, 0, &iter, e, &failinfo,
+                     f);
+            }),
+      {
+          {set(&Wuc::n, -1).set(&Wuc::tda, 4),
+           {QE_INT_ARG_LT, contains("On entry, n must not be less than 0: n = -1.")}},
+          {set(&Wuc::tda, 2),
+           {QE_2_INT_ARG_LT, contains("On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n.")}},
+          {set(&Wuc::ncolb, -1), {QE_INT_ARG_LT, contains("On entry, ncolb must not be less than 0: ncolb = -1.")}},
+          {set(&Wuc::ncolb, 2).set(&Wuc::tdb, 1),
+           {QE_2_INT_ARG_LT,
+            contains("On entry, tdb =  1 while ncolb =  2.\n  These parameters must satisfy tdb >= ncolb.")}},
+          {set(&Wuc::wantq, 1).set(&Wuc::tdq, 2),
+           {QE_TDQ_LT_N,
+            contains("On entry, tdq = 2 while n = 3.\n  When wantq is TRUE the constraint tdq >= n applies.")}},
+          {set(&Wuc::a, false), {QE_BAD_PARAM, contains("On entry, parameter a had an illegal value.")}},
+      });
+  struct Swc {
+    int n = 4, tda = 4, ncoly = 0, tdy = 0, wantq = 0, tdq = 0;
+  };
+  qel::testing::check_failures(
+      Swc{},
+      named("f02swc",
+            [&](Swc &c, QelErrorRecord *f) { f02swc(c.n, a, c.tda, sv, e, c.ncoly, y, c.tdy, c.wantq, q, c.tdq, f); }),
+      {
+          {set(&Swc::n, -2), {QE_INT_ARG_LT, contains("On entry, n must not be less than 0: n = -2.")}},
+          {set(&Swc::tda, 3), {QE_2_INT_ARG_LT, contains("tda =  3 while n =  4")}},
+          {set(&Swc::ncoly, -1), {QE_INT_ARG_LT, contains("ncoly must not be less than 0: ncoly = -1.")}},
+          {set(&Swc::ncoly, 3).set(&Swc::tdy, 2), {QE_2_INT_ARG_LT, contains("tdy =  2 while ncoly =  3")}},
+          {set(&Swc::wantq, 1).set(&Swc::tdq, 3), {QE_TDQ_LT_N, contains("tdq = 3 while n = 4")}},
+      });
+  struct Sxc {
+    int n = 4, tda = 4, ncoly = 0, tdy = 0;
+  };
+  qel::testing::check_failures(
+      Sxc{}, named("f02sxc", [&](Sxc &c, QelErrorRecord *f) { f02sxc(c.n, a, c.tda, c.ncoly, y, c.tdy, f); }),
+      {
+          {set(&Sxc::n, -1), {QE_INT_ARG_LT, contains("n = -1.")}},
+          {set(&Sxc::tda, 3), {QE_2_INT_ARG_LT, contains("tda =  3 while n =  4")}},
+          {set(&Sxc::ncoly, -1), {QE_INT_ARG_LT, contains("ncoly = -1.")}},
+          {set(&Sxc::ncoly, 2).set(&Sxc::tdy, 1), {QE_2_INT_ARG_LT, contains("tdy =  1 while ncoly =  2")}},
+      });
+  struct Syc {
+    int n = 4, ncolb = 0, tdb = 0, nrowy = 0, tdy = 0, ncolz = 0, tdz = 0;
+  };
+  qel::testing::check_failures(
+      Syc{},
+      named("f02syc",
+            [&](Syc &c, QelErrorRecord *f) {
+              f02syc(c.n, sv, e, c.ncolb, b, c.tdb, c.nrowy, y, c.tdy, c.ncolz, q, c.tdz, &iter, &failinfo, f);
+            }),
+      {
+          {set(&Syc::n, -1), {QE_INT_ARG_LT, contains("n = -1.")}},
+          {set(&Syc::ncolb, -1), {QE_INT_ARG_LT, contains("ncolb = -1.")}},
+          {set(&Syc::ncolb, 2).set(&Syc::tdb, 1), {QE_2_INT_ARG_LT, contains("tdb =  1 while ncolb =  2")}},
+          {set(&Syc::nrowy, -1), {QE_INT_ARG_LT, contains("nrowy = -1.")}},
+          {set(&Syc::nrowy, 2).set(&Syc::tdy, 3), {QE_2_INT_ARG_LT, contains("tdy =  3 while n =  4")}},
+          {set(&Syc::ncolz, -1), {QE_INT_ARG_LT, contains("ncolz = -1.")}},
+          {set(&Syc::ncolz, 3).set(&Syc::tdz, 2), {QE_2_INT_ARG_LT, contains("tdz =  2 while ncolz =  3")}},
+      });
   // Nothing was written by the failing calls.
   for (double x : sv) EXPECT_EQ(x, 0.0);
   EXPECT_EQ(iter, -5);
