@@ -74,48 +74,68 @@ TEST(MatrixSum, InPlaceUpdateOfA) {
 }
 
 TEST(MatrixSum, FailureTable) {
-  struct Case {
-    const char *ta, *tb;
-    int m, n, lda, ldb, ldc;
-    int ifail;
-    const char *record;
-    const char *lines;
+  struct Args {
+    const char *ta = "N", *tb = "N";
+    int m = 3, n = 2, lda = 3, ldb = 3, ldc = 3;
   };
-  const Case cases[] = {
-      {"x", "q", 2, 2, 2, 2, 2, 1, "F01CTF     1 99999     1 x",
-       " ** On entry, TRANSA .ne. 'N', 'T' or 'C': TRA  NSA = 'x'.\n"},
-      {"N", "q", 2, 2, 2, 2, 2, 1, "F01CTF     1 99998     1 q",
-       " ** On entry, TRANSB .ne. 'N', 'T' or 'C': TRA  NSB = 'q'.\n"},
-      {"N", "N", -1, 2, 0, 2, 2, 2, "F01CTF     2 99997     2           -1            2",
-       " ** On entry, either M .lt. 0 or N .lt. 0: M =          -1, N =           2.\n"},
-      {"N", "N", 3, 2, 2, 3, 3, 3, "F01CTF     3 99996     3 N          2          3",
-       " ** On entry with TRANSA = 'N', LDA .lt. max (1,M):\n    LDA =         2, M =         3.\n"},
-      {"T", "N", 5, 3, 2, 5, 5, 3, "F01CTF     3 99995     3 T          2          3",
-       " ** On entry with TRANSA = 'T', LDA .lt. max (1,N):\n    LDA =         2, N =         3.\n"},
-      {"N", "n", 3, 2, 3, 1, 3, 4, "F01CTF     4 99994     3 n          1          3",
-       " ** On entry with TRANSB = 'n', LDB .lt. max (1,M):\n    LDB =         1, M =         3.\n"},
-      {"N", "c", 3, 2, 3, 1, 3, 4, "F01CTF     4 99993     3 c          1          2",
-       " ** On entry with TRANSB = 'c', LDB .lt. max (1,N):\n    LDB =         1, N =         2.\n"},
-      {"N", "N", 0, 2, 1, 1, 0, 5, "F01CTF     5 99992     2          0          0",
-       " ** On entry, LDC .lt. max (1, M): LDC =          0, M =          0.\n"},
+  using testing::set;
+  using testing::starts_with;
+  using testing::WorkerFailed;
+  // IFAIL 1: the coded record, C as it was; IFAIL -1: the message lines.
+  auto failed = [](int ifail, const char *record, const char *lines) {
+    return WorkerFailed{ifail, coded_record(record), starts_with(lines)};
   };
   std::vector<double> a(30, 1.0), b(30, 1.0), c(30, 9.0);
   const double alpha = 1.0, beta = 1.0;
-  for (const Case &k : cases) {
-    char buf[200];
-    int ifail = 1;
-    F01CTF(k.ta, 1, k.tb, 1, &k.m, &k.n, &alpha, a.data(), &k.lda, &beta, b.data(), &k.ldb, c.data(), &k.ldc, buf,
-           200, &ifail);
-    EXPECT_EQ(ifail, k.ifail) << k.record;
-    EXPECT_EQ(record_text(buf), coded_record(k.record));
-    EXPECT_EQ(c, std::vector<double>(30, 9.0));
-    qel::testing::Capture out(STDOUT_FILENO);
-    ifail = -1;
-    F01CTF(k.ta, 1, k.tb, 1, &k.m, &k.n, &alpha, a.data(), &k.lda, &beta, b.data(), &k.ldb, c.data(), &k.ldc, buf,
-           200, &ifail);
-    const std::string text = out.text();
-    EXPECT_EQ(text.substr(0, std::strlen(k.lines)), k.lines);
-  }
+  testing::check_failures<WorkerFailed>(
+      Args{},
+      [&](Args &k, const WorkerFailed &e) {
+        char buf[200];
+        int ifail = 1;
+        F01CTF(k.ta, 1, k.tb, 1, &k.m, &k.n, &alpha, a.data(), &k.lda, &beta, b.data(), &k.ldb, c.data(), &k.ldc, buf,
+               200, &ifail);
+        e.check({ifail, record_text(buf)});
+        EXPECT_EQ(c, std::vector<double>(30, 9.0));
+        testing::Capture out(STDOUT_FILENO);
+        ifail = -1;
+        F01CTF(k.ta, 1, k.tb, 1, &k.m, &k.n, &alpha, a.data(), &k.lda, &beta, b.data(), &k.ldb, c.data(), &k.ldc, buf,
+               200, &ifail);
+        e.printed.expect(out.text(), "printed");
+      },
+      {
+          {set(&Args::ta, "x")
+               .set(&Args::tb, "q")
+               .set(&Args::m, 2)
+               .set(&Args::lda, 2)
+               .set(&Args::ldb, 2)
+               .set(&Args::ldc, 2),
+           failed(1, "F01CTF     1 99999     1 x", " ** On entry, TRANSA .ne. 'N', 'T' or 'C': TRA  NSA = 'x'.\n")},
+          {set(&Args::tb, "q").set(&Args::m, 2).set(&Args::lda, 2).set(&Args::ldb, 2).set(&Args::ldc, 2),
+           failed(1, "F01CTF     1 99998     1 q", " ** On entry, TRANSB .ne. 'N', 'T' or 'C': TRA  NSB = 'q'.\n")},
+          {set(&Args::m, -1).set(&Args::lda, 0).set(&Args::ldb, 2).set(&Args::ldc, 2),
+           failed(2, "F01CTF     2 99997     2           -1            2",
+                  " ** On entry, either M .lt. 0 or N .lt. 0: M =          -1, N =           2.\n")},
+          {set(&Args::lda, 2),
+           failed(3, "F01CTF     3 99996     3 N          2          3",
+                  " ** On entry with TRANSA = 'N', LDA .lt. max (1,M):\n    LDA =         2, M =         3.\n")},
+          {set(&Args::ta, "T")
+               .set(&Args::m, 5)
+               .set(&Args::n, 3)
+               .set(&Args::lda, 2)
+               .set(&Args::ldb, 5)
+               .set(&Args::ldc, 5),
+           failed(3, "F01CTF     3 99995     3 T          2          3",
+                  " ** On entry with TRANSA = 'T', LDA .lt. max (1,N):\n    LDA =         2, N =         3.\n")},
+          {set(&Args::tb, "n").set(&Args::ldb, 1),
+           failed(4, "F01CTF     4 99994     3 n          1          3",
+                  " ** On entry with TRANSB = 'n', LDB .lt. max (1,M):\n    LDB =         1, M =         3.\n")},
+          {set(&Args::tb, "c").set(&Args::ldb, 1),
+           failed(4, "F01CTF     4 99993     3 c          1          2",
+                  " ** On entry with TRANSB = 'c', LDB .lt. max (1,N):\n    LDB =         1, N =         2.\n")},
+          {set(&Args::m, 0).set(&Args::lda, 1).set(&Args::ldb, 1).set(&Args::ldc, 0),
+           failed(5, "F01CTF     5 99992     2          0          0",
+                  " ** On entry, LDC .lt. max (1, M): LDC =          0, M =          0.\n")},
+      });
   // TRANSA 'T' with M = 5, N = 3, LDA = 3 is accepted (A is 3 by 5); M = 0
   // with LDC = 1 computes nothing and succeeds.
   for (int m : {5, 0}) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
 #include "linalg/qel_lsq.h"
@@ -197,24 +198,30 @@ TEST(BidiagSvd, OrderOneNegatesAndEqualValuesExchangeFirstAndLast) {
 
 TEST(BidiagSvd, ArgumentErrors) {
   double d[3] = {1, 2, 3}, e[3] = {0, 1, 1}, sv[3], work[3], y[9], z[9];
-  struct Case {
-    int n, wanty, tdy, ly, wantz, tdz, ncz, code;
-    const char *message;
-  } cases[] = {
-      {0, 0, 3, 3, 0, 3, 3, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {3, 1, 3, 0, 0, 3, 3, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, ly must not be less than 1: ly = 0."},
-      {3, 1, 2, 3, 0, 3, 3, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, tdy =  2 while n =  3.\n  These parameters must satisfy tdy >= n."},
-      {3, 0, 1, 0, 1, 3, 0, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, ncz must not be less than 1: ncz = 0."},
-      {3, 0, 1, 0, 1, 2, 3, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, tdz =  2 while ncz =  3.\n  These parameters must satisfy tdz >= ncz."},
+  struct Args {
+    int n = 3, wanty = 0, tdy = 3, ly = 3, wantz = 0, tdz = 3, ncz = 3;
   };
-  for (const Case &c : cases) {
-    QelErrorRecord rec{};
-    f02szc(c.n, d, e, sv, 0, nullptr, c.wanty, y, c.tdy, c.ly, c.wantz, z, c.tdz, c.ncz, work, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.message);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [&](Args &c) {
+        QelErrorRecord rec{};
+        f02szc(c.n, d, e, sv, 0, nullptr, c.wanty, y, c.tdy, c.ly, c.wantz, z, c.tdz, c.ncz, work, &rec);
+        return rec;
+      },
+      {
+          {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Args::wanty, 1).set(&Args::ly, 0),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, ly must not be less than 1: ly = 0."}},
+          {set(&Args::wanty, 1).set(&Args::tdy, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tdy =  2 while n =  3.\n  These parameters must satisfy tdy >= n."}},
+          {set(&Args::tdy, 1).set(&Args::ly, 0).set(&Args::wantz, 1).set(&Args::ncz, 0),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, ncz must not be less than 1: ncz = 0."}},
+          {set(&Args::tdy, 1).set(&Args::ly, 0).set(&Args::wantz, 1).set(&Args::tdz, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tdz =  2 while ncz =  3.\n  These parameters must satisfy tdz >= ncz."}},
+      });
   const int zero = 0, one = 1, two = 2, three = 3;
   double cw[3], sw[3];
   int ifail = 1;
@@ -354,19 +361,30 @@ TEST(BidiagReduction, SmallOrdersAndBidiagonalInput) {
 
 TEST(BidiagReduction, ArgumentErrors) {
   double a[9] = {1, 2, 3, 0, 4, 5, 0, 0, 6}, c[9], d[3], e[3], y[9], z[9];
-  struct Case {
-    int n, tda, tdc, wanty, tdy, ly, wantz, tdz, ncz, code;
-    const char *name;
-  } cases[] = {{0, 3, 3, 0, 1, 1, 0, 1, 1, QE_INT_ARG_LT, "n"},   {3, 2, 3, 0, 1, 1, 0, 1, 1, QE_2_INT_ARG_LT, "tda"},
-               {3, 3, 2, 0, 1, 1, 0, 1, 1, QE_2_INT_ARG_LT, "tdc"}, {3, 3, 3, 1, 3, 0, 0, 1, 1, QE_INT_ARG_LT, "ly"},
-               {3, 3, 3, 1, 2, 3, 0, 1, 1, QE_2_INT_ARG_LT, "tdy"}, {3, 3, 3, 0, 1, 1, 1, 1, 0, QE_INT_ARG_LT, "ncz"},
-               {3, 3, 3, 0, 1, 1, 1, 2, 3, QE_2_INT_ARG_LT, "tdz"}, {3, 3, 3, 1, 3, 3, 0, 1, 1, QE_BAD_PARAM, "wanty"}};
-  for (const Case &k : cases) {
-    QelErrorRecord rec{};
-    f01lzc(k.n, a, k.tda, c, k.tdc, 0, nullptr, 0, k.wanty, y, k.tdy, k.ly, k.wantz, z, k.tdz, k.ncz, d, e, &rec);
-    EXPECT_EQ(rec.code, k.code) << k.name;
-    EXPECT_NE(std::string(rec.message).find(std::string(" ") + k.name + " "), std::string::npos) << rec.message;
-  }
+  struct Args {
+    int n = 3, tda = 3, tdc = 3, wanty = 0, tdy = 1, ly = 1, wantz = 0, tdz = 1, ncz = 1;
+  };
+  using qel::testing::contains;
+  using qel::testing::set;
+  // The message names the argument.
+  auto names = [](const char *name) { return contains(std::string(" ") + name + " "); };
+  qel::testing::check_failures(
+      Args{},
+      [&](Args &k) {
+        QelErrorRecord rec{};
+        f01lzc(k.n, a, k.tda, c, k.tdc, 0, nullptr, 0, k.wanty, y, k.tdy, k.ly, k.wantz, z, k.tdz, k.ncz, d, e, &rec);
+        return rec;
+      },
+      {
+          {set(&Args::n, 0), {QE_INT_ARG_LT, names("n")}},
+          {set(&Args::tda, 2), {QE_2_INT_ARG_LT, names("tda")}},
+          {set(&Args::tdc, 2), {QE_2_INT_ARG_LT, names("tdc")}},
+          {set(&Args::wanty, 1).set(&Args::tdy, 3).set(&Args::ly, 0), {QE_INT_ARG_LT, names("ly")}},
+          {set(&Args::wanty, 1).set(&Args::tdy, 2).set(&Args::ly, 3), {QE_2_INT_ARG_LT, names("tdy")}},
+          {set(&Args::wantz, 1).set(&Args::ncz, 0), {QE_INT_ARG_LT, names("ncz")}},
+          {set(&Args::wantz, 1).set(&Args::tdz, 2).set(&Args::ncz, 3), {QE_2_INT_ARG_LT, names("tdz")}},
+          {set(&Args::wanty, 1).set(&Args::tdy, 3).set(&Args::ly, 3), {QE_BAD_PARAM, names("wanty")}},
+      });
   const int zero = 0, one = 1, two = 2, three = 3;
   int ifail = 1;
   F01LZV(&zero, &three, a, &two, c, &three, &zero, nullptr, &zero, &zero, y, &one, &one, &zero, z, &one, &one, d, e,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -152,27 +153,36 @@ TEST(LeastSquares, ZeroMatrixGivesZeroSolution) {
 TEST(LeastSquares, ArgumentErrorsAndWorkspaceLength) {
   double a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}, b[4] = {1, 2, 3, 4}, work[16], sigma;
   int svd, irank;
-  struct Case {
-    int m, n, tda, lwork, code;
-    const char *message;
-  } cases[] = {
-      {4, 0, 3, 12, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {2, 3, 3, 12, QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n."},
-      {4, 3, 2, 12, QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."},
-      {4, 3, 3, 11, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, lwork must not be less than 4*n: lwork = 11."},
+  struct Args {
+    int m = 4, n = 3, tda = 3, lwork = 12;
   };
-  for (const Case &c : cases) {
-    QelErrorRecord rec{};
-    f04jgc(c.m, c.n, a, c.tda, b, 1e-8, &svd, &sigma, &irank, work, c.lwork, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.message);
-    if (c.lwork == 12) {
-      QelErrorRecord rec2{};
-      f04jac(c.m, c.n, a, c.tda, b, 1e-8, &sigma, &irank, &rec2);
-      EXPECT_EQ(rec2.code, c.code);
-      EXPECT_STREQ(rec2.message, c.message);
-    }
-  }
+  using qel::testing::Reported;
+  using qel::testing::set;
+  // f04jgc, and f04jac (which has no workspace) where the workspace is long
+  // enough.
+  qel::testing::check_failures(
+      Args{},
+      [&](Args &c, const Reported &e) {
+        QelErrorRecord rec{};
+        f04jgc(c.m, c.n, a, c.tda, b, 1e-8, &svd, &sigma, &irank, work, c.lwork, &rec);
+        e.check(rec);
+        if (c.lwork == 12) {
+          QelErrorRecord rec2{};
+          f04jac(c.m, c.n, a, c.tda, b, 1e-8, &sigma, &irank, &rec2);
+          e.check(rec2);
+        }
+      },
+      {
+          {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Args::m, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n."}},
+          {set(&Args::tda, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."}},
+          {set(&Args::lwork, 11),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, lwork must not be less than 4*n: lwork = 11."}},
+      });
 }
 
 // The coded record: name, IFAIL, message number and count as I5 fields,
@@ -328,23 +338,35 @@ TEST(QrSvdRank, ZeroColumnReflectsBySignChange) {
 TEST(QrSvdRank, ArgumentErrors) {
   double a[16] = {1}, b[4], z[4], sv[4], r[16], pt[16], work[12], c[16];
   int svd = 0, irank;
-  struct Case {
-    int m, n, tda, tdpt, wantr, tdr, lwork, code;
-    const char *message;
-  } cases[] = {
-      {4, 0, 4, 4, 0, 4, 12, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {2, 3, 4, 4, 0, 4, 12, QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n."},
-      {4, 3, 2, 4, 0, 4, 12, QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."},
-      {4, 3, 4, 2, 0, 4, 12, QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tdpt =  2 while n =  3.\n  These parameters must satisfy tdpt >= n."},
-      {4, 3, 4, 4, 1, 2, 12, QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tdr =  2 while n =  3.\n  These parameters must satisfy tdr >= n."},
-      {4, 3, 4, 4, 0, 4, 8, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, lwork must not be less than 3*n: lwork = 8."},
+  struct Args {
+    int m = 4, n = 3, tda = 4, tdpt = 4, wantr = 0, tdr = 4, lwork = 12;
   };
-  for (const Case &k : cases) {
-    QelErrorRecord rec{};
-    f02wdc(k.m, k.n, a, k.tda, 1, b, 1e-8, &svd, &irank, z, sv, k.wantr, r, k.tdr, 1, pt, k.tdpt, work, k.lwork, &rec);
-    EXPECT_EQ(rec.code, k.code);
-    EXPECT_STREQ(rec.message, k.message);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [&](Args &k) {
+        QelErrorRecord rec{};
+        f02wdc(k.m, k.n, a, k.tda, 1, b, 1e-8, &svd, &irank, z, sv, k.wantr, r, k.tdr, 1, pt, k.tdpt, work, k.lwork,
+               &rec);
+        return rec;
+      },
+      {
+          {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {set(&Args::m, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n."}},
+          {set(&Args::tda, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."}},
+          {set(&Args::tdpt, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tdpt =  2 while n =  3.\n  These parameters must satisfy tdpt >= n."}},
+          {set(&Args::wantr, 1).set(&Args::tdr, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tdr =  2 while n =  3.\n  These parameters must satisfy tdr >= n."}},
+          {set(&Args::lwork, 8),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, lwork must not be less than 3*n: lwork = 8."}},
+      });
   QelErrorRecord rec{};
   f01qac(4, 3, a, 4, c, 2, z, &rec);
   EXPECT_STREQ(rec.message, "QE_2_INT_ARG_LT:\n  On entry, tdc =  2 while n =  3.\n  These parameters must satisfy tdc >= n.");
