@@ -1,6 +1,8 @@
 // The worker frame: rows checked at compile time, message records, coded
 // records and exits built from the rows, the first failure winning, and the
 // public routine's report decoded from the record.
+#include "foundation/worker_frame.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/services.h"
-#include "foundation/worker_frame.h"
 #include "testing.h"
 
 namespace {
@@ -88,11 +90,7 @@ static_assert(!ValueFailureCompiles<kValueRows, 2>);
 // ---------------------------------------------------------------------------
 // By-reference workers
 
-std::string padded(const char *s) {
-  std::string out = s;
-  out.resize(199, ' ');
-  return out;
-}
+using qel::testing::coded_record;
 
 constexpr WorkerFailure kZeroFinderFailures[] = {
     {.ierror = 1,
@@ -146,7 +144,7 @@ TEST(WorkerFrame, RecordsCodedRecordAndExitFromTheRow) {
   zero_finder(5, false, errbuf, &ifail);
   EXPECT_EQ(ifail, 5);
   EXPECT_EQ(errbuf[199], '\0');
-  EXPECT_EQ(std::string(errbuf), padded("C05XYZ     5 99995     1   0.1000E-05"));
+  EXPECT_EQ(std::string(errbuf), coded_record("C05XYZ     5 99995     1   0.1000E-05"));
   EXPECT_EQ(out.text(),
             " ** The tolerance TOLX has been set too small for the problem\n"
             "    being solved. However, the values X and Y returned may well\n"
@@ -172,7 +170,7 @@ TEST(WorkerFrame, CodedRecordCarriesEachValueUnderItsEdit) {
     int ifail = 1;
     zero_finder(c.which, false, errbuf, &ifail);
     EXPECT_EQ(ifail, c.which);
-    EXPECT_EQ(std::string(errbuf), padded(c.record)) << c.which;
+    EXPECT_EQ(std::string(errbuf), coded_record(c.record)) << c.which;
   }
 }
 
@@ -188,14 +186,14 @@ TEST(WorkerFrame, FirstFailureWinsAndSuccessLeavesNone) {
               " ** QEL soft failure - control returned\n");
   }
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(std::string(errbuf), padded("C05XYZ     1 99996     0"));
+  EXPECT_EQ(std::string(errbuf), coded_record("C05XYZ     1 99996     0"));
 
   std::memset(errbuf, 'x', sizeof errbuf);
   ifail = -1;
   qel::testing::Capture out(STDOUT_FILENO);
   zero_finder(0, false, errbuf, &ifail);
   EXPECT_EQ(ifail, 0);
-  EXPECT_EQ(std::string(errbuf), padded("NONE"));
+  EXPECT_EQ(std::string(errbuf), coded_record("NONE"));
   EXPECT_EQ(out.text(), "");
 }
 
@@ -279,7 +277,7 @@ TEST(WorkerFrame, FailureNumberComputedAtRunTime) {
     frame.finish(&ifail);
     EXPECT_EQ(ifail, count);
     EXPECT_EQ(std::string(errbuf),
-              padded(count == 0 ? "NONE" : "C05XYZ   131 99994     3               42 ab  -5.00000E-01"));
+              coded_record(count == 0 ? "NONE" : "C05XYZ   131 99994     3               42 ab  -5.00000E-01"));
   }
   for (const int count : {131, 0}) {
     ValueWorkerFrame<kValueFailures> frame("C05XYZ");

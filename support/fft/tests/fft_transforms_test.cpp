@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "support/fft/internal.h"
 #include "testing.h"
@@ -220,11 +221,7 @@ TEST(FftTransforms, NullDataIsReported) {
   EXPECT_EQ(rec.code, QE_INT_ARG_LT);
 }
 
-std::string padded(const char *text) {
-  std::string s = text;
-  s.resize(199, ' ');
-  return s;
-}
+using qel::testing::coded_record;
 
 struct WorkerCase {
   bool hermitian;
@@ -261,7 +258,7 @@ TEST(FftWorkers, FailuresWriteRecordsAndCodedRecord) {
     int n = c.n, ifail = 1;
     call(x, &n, buf, 200, &ifail);
     EXPECT_EQ(ifail, c.ifail);
-    EXPECT_EQ(std::string(buf, strnlen(buf, 200)), padded(c.coded));
+    EXPECT_EQ(std::string(buf, strnlen(buf, 200)), coded_record(c.coded));
     EXPECT_EQ(buf[199], '\0');
     EXPECT_EQ(x[0], 1.0);
     EXPECT_EQ(x[3], 4.0);
@@ -270,9 +267,7 @@ TEST(FftWorkers, FailuresWriteRecordsAndCodedRecord) {
     ifail = -1;
     call(x, &n, buf, 200, &ifail);
     EXPECT_EQ(ifail, c.ifail);
-    EXPECT_EQ(out.text(), std::string(c.records) + " ** ABNORMAL EXIT from QEL Library routine " + name +
-                              ": IFAIL =     " + std::to_string(c.ifail) +
-                              "\n ** QEL soft failure - control returned\n");
+    EXPECT_EQ(out.text(), qel::testing::soft_failure_output(c.records, name, c.ifail));
   }
 }
 
@@ -284,7 +279,7 @@ TEST(FftWorkers, SuccessLeavesNoneInTheRecord) {
     int n = 6, ifail = 1;
     call(x, &n, buf, 200, &ifail);
     EXPECT_EQ(ifail, 0);
-    EXPECT_EQ(std::string(buf, strnlen(buf, 200)), padded("NONE"));
+    EXPECT_EQ(std::string(buf, strnlen(buf, 200)), coded_record("NONE"));
     EXPECT_EQ(buf[199], '\0');
   }
 }

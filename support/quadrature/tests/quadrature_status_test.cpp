@@ -195,26 +195,13 @@ TEST(QuadratureFrontEnds, ConstantOnOneInterval) {
 
 TEST(QuadratureFrontEnds, ArgumentErrors) {
   double sentinel_storage = 0.0;
-  struct Case {
-    const char *what;
+  struct Args {
     bool finite;
-    Qel_InfiniteRange range;
-    int max_num_subint;
-    int code;
-    const char *message;
-  } cases[] = {
-      {"d01sjc max_num_subint 0", true, 0, 0, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, max_num_subint must not be less than 1: max_num_subint = 0."},
-      {"d01smc max_num_subint -3", false, Qel_Infinite, -3, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, max_num_subint must not be less than 1: max_num_subint = -3."},
-      {"d01smc boundinf 1079", false, 1079, 10, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter boundinf had an illegal value."},
-      {"d01smc both wrong", false, 1079, 0, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, max_num_subint must not be less than 1: max_num_subint = 0."},
-      // More bytes than the allocator's 32-bit size can hold.
-      {"d01sjc too many", true, 0, INT_MAX / 8 + 1, QE_ALLOC_FAIL, "QE_ALLOC_FAIL:\n  Memory allocation failed."},
+    Qel_InfiniteRange range = Qel_Infinite;
+    int max_num_subint = 10;
   };
-  for (const Case &c : cases) {
+  // Nothing written, nothing allocated.
+  auto call = [&](Args &c) {
     double result = -99.0, abserr = -99.0;
     QelQuadIntervals qp{7, 8, &sentinel_storage, &sentinel_storage, &sentinel_storage, &sentinel_storage};
     QelErrorRecord fail = quiet_record();
@@ -223,15 +210,31 @@ TEST(QuadratureFrontEnds, ArgumentErrors) {
     } else {
       d01smc(one, c.range, 0.0, 0.0, 1e-8, c.max_num_subint, &result, &abserr, &qp, nullptr, &fail);
     }
-    EXPECT_EQ(fail.code, c.code) << c.what;
-    EXPECT_STREQ(fail.message, c.message) << c.what;
-    // Nothing written, nothing allocated.
-    EXPECT_EQ(result, -99.0) << c.what;
-    EXPECT_EQ(abserr, -99.0) << c.what;
-    EXPECT_EQ(qp.interval_count, 7) << c.what;
-    EXPECT_EQ(qp.left_ends, &sentinel_storage) << c.what;
-    EXPECT_EQ(qp.interval_errors, &sentinel_storage) << c.what;
-  }
+    EXPECT_EQ(result, -99.0);
+    EXPECT_EQ(abserr, -99.0);
+    EXPECT_EQ(qp.interval_count, 7);
+    EXPECT_EQ(qp.left_ends, &sentinel_storage);
+    EXPECT_EQ(qp.interval_errors, &sentinel_storage);
+    return fail;
+  };
+  using qel::testing::set;
+  const char *const kLimit0 = "QE_INT_ARG_LT:\n  On entry, max_num_subint must not be less than 1: max_num_subint = 0.";
+  qel::testing::check_failures(
+      Args{true}, call,
+      {
+          {set(&Args::max_num_subint, 0), {QE_INT_ARG_LT, kLimit0}},
+          // More bytes than the allocator's 32-bit size can hold.
+          {set(&Args::max_num_subint, INT_MAX / 8 + 1), {QE_ALLOC_FAIL, "QE_ALLOC_FAIL:\n  Memory allocation failed."}},
+      });
+  qel::testing::check_failures(
+      Args{false}, call,
+      {
+          {set(&Args::max_num_subint, -3),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, max_num_subint must not be less than 1: max_num_subint = -3."}},
+          {set(&Args::range, 1079), {QE_BAD_PARAM, qel::testing::illegal_parameter("boundinf")}},
+          // Both wrong: max_num_subint is reported.
+          {set(&Args::range, 1079).set(&Args::max_num_subint, 0), {QE_INT_ARG_LT, kLimit0}},
+      });
 
   // Null outputs are named.
   QelErrorRecord fail = quiet_record();
