@@ -167,37 +167,50 @@ TEST(X03aac, StepChecks) {
 
 TEST(X03aaf, Checks) {
   const double v[8] = {};
-  struct Check {
-    int size_a, size_b, n, stepa, stepb;
-    int ifail;
-    const char *record;
-    const char *lines;
-  } checks[] = {
-      {8, 8, 2, 0, 0, 1, "X03AAF     1 99999     1                0",
-       " ** On entry, ISTEPA .le. 0: ISTEPA =               0.\n"},
-      {8, 8, 2, 1, -4, 1, "X03AAF     1 99998     1               -4",
-       " ** On entry, ISTEPB .le. 0: ISTEPB =              -4.\n"},
-      {4, 8, 3, 2, 1, 2, "X03AAF     2 99997     3          4          3          2",
-       " ** On entry, ISIZEA .lt. (N-1)*ISTEPA+1:\n    ISIZEA =         4, N =         3, ISTEPA =         2.\n"},
-      {5, 2, 3, 2, 1, 2, "X03AAF     2 99996     3          2          3          1",
-       " ** On entry, ISIZEB .lt. (N-1)*ISTEPB+1:\n    ISIZEB =         2, N =         3, ISTEPB =         1.\n"},
-      // (N-1)*ISTEPA + 1 = 2^32 + 1, which is 1 in 32-bit arithmetic.
-      {1, 8, (1 << 30) + 1, 4, 1, 2, "X03AAF     2 99997     3          1 1073741825          4",
-       " ** On entry, ISIZEA .lt. (N-1)*ISTEPA+1:\n    ISIZEA =         1, N =1073741825, ISTEPA =         4.\n"},
-      {8, 1, 3, 1, INT_MAX, 2, "X03AAF     2 99996     3          1          3 2147483647",
-       " ** On entry, ISIZEB .lt. (N-1)*ISTEPB+1:\n    ISIZEB =         1, N =         3, ISTEPB =2147483647.\n"},
+  struct Args {
+    int size_a = 8, size_b = 8, n = 2, stepa = 1, stepb = 1;
   };
-  for (const auto &c : checks) {
-    SCOPED_TRACE(c.record);
-    Result r = call_x03aaf(v, c.size_a, v, c.size_b, c.n, c.stepa, c.stepb, 0.0, 0.0, 1);
-    EXPECT_EQ(r.ifail, c.ifail);
-    EXPECT_EQ(r.record, coded_record(c.record));
-    EXPECT_EQ(r.d1, -777.0);
-    qel::testing::Capture out(STDOUT_FILENO);
-    r = call_x03aaf(v, c.size_a, v, c.size_b, c.n, c.stepa, c.stepb, 0.0, 0.0, 1, -1);
-    EXPECT_EQ(out.text(), std::string(c.lines) + " ** ABNORMAL EXIT from QEL Library routine X03AAF: IFAIL =     " +
-                              std::to_string(c.ifail) + "\n ** QEL soft failure - control returned\n");
-  }
+  using qel::testing::set;
+  using qel::testing::WorkerFailed;
+  // IFAIL 1: the coded record, d1 not written; IFAIL -1: the message lines
+  // and the exit lines.
+  auto failed = [](int ifail, const char *record, const char *lines) {
+    return WorkerFailed{ifail, coded_record(record), qel::testing::soft_failure_output(lines, "X03AAF", ifail)};
+  };
+  qel::testing::check_failures<WorkerFailed>(
+      Args{},
+      [&](Args &c, const WorkerFailed &e) {
+        Result r = call_x03aaf(v, c.size_a, v, c.size_b, c.n, c.stepa, c.stepb, 0.0, 0.0, 1);
+        e.check({r.ifail, r.record});
+        EXPECT_EQ(r.d1, -777.0);
+        qel::testing::Capture out(STDOUT_FILENO);
+        r = call_x03aaf(v, c.size_a, v, c.size_b, c.n, c.stepa, c.stepb, 0.0, 0.0, 1, -1);
+        e.printed.expect(out.text(), "printed");
+      },
+      {
+          {set(&Args::stepa, 0).set(&Args::stepb, 0),
+           failed(1, "X03AAF     1 99999     1                0",
+                  " ** On entry, ISTEPA .le. 0: ISTEPA =               0.\n")},
+          {set(&Args::stepb, -4), failed(1, "X03AAF     1 99998     1               -4",
+                                         " ** On entry, ISTEPB .le. 0: ISTEPB =              -4.\n")},
+          {set(&Args::size_a, 4).set(&Args::n, 3).set(&Args::stepa, 2),
+           failed(2, "X03AAF     2 99997     3          4          3          2",
+                  " ** On entry, ISIZEA .lt. (N-1)*ISTEPA+1:\n    ISIZEA =         4, N =         3, ISTEPA =         "
+                  "2.\n")},
+          {set(&Args::size_a, 5).set(&Args::size_b, 2).set(&Args::n, 3).set(&Args::stepa, 2),
+           failed(2, "X03AAF     2 99996     3          2          3          1",
+                  " ** On entry, ISIZEB .lt. (N-1)*ISTEPB+1:\n    ISIZEB =         2, N =         3, ISTEPB =         "
+                  "1.\n")},
+          // (N-1)*ISTEPA + 1 = 2^32 + 1, which is 1 in 32-bit arithmetic.
+          {set(&Args::size_a, 1).set(&Args::n, (1 << 30) + 1).set(&Args::stepa, 4),
+           failed(2, "X03AAF     2 99997     3          1 1073741825          4",
+                  " ** On entry, ISIZEA .lt. (N-1)*ISTEPA+1:\n    ISIZEA =         1, N =1073741825, ISTEPA =         "
+                  "4.\n")},
+          {set(&Args::size_b, 1).set(&Args::n, 3).set(&Args::stepb, INT_MAX),
+           failed(2, "X03AAF     2 99996     3          1          3 2147483647",
+                  " ** On entry, ISIZEB .lt. (N-1)*ISTEPB+1:\n    ISIZEB =         1, N =         3, ISTEPB "
+                  "=2147483647.\n")},
+      });
   // N = 0 and N < 0 need nothing of the arrays.
   const Result r = call_x03aaf(v, 0, v, 0, 0, 5, 5, 2.0, 0.0, 1);
   EXPECT_EQ(r.ifail, 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "support/quadrature/internal.h"
 
 namespace {
@@ -231,45 +232,50 @@ TEST(MultidimensionalQuadrature, BudgetTestIsFormedIn64Bits) {
 }
 
 TEST(MultidimensionalQuadrature, ArgumentFailures) {
-  struct Case {
-    int ndim;
-    int minpts;
-    int maxpts;
-    double eps;
-    int code;
-    const char *message;
-  };
-  const Case cases[] = {
-      {16, 0, 100000, 1e-6, QE_INVALID_INT_RANGE_2,
-       "QE_INVALID_INT_RANGE_2:\n  Value 16 given to ndim is not valid.\n  Correct range is 2 <= ndim <=  15."},
-      {1, 0, 100000, 1e-6, QE_INVALID_INT_RANGE_2,
-       "QE_INVALID_INT_RANGE_2:\n  Value 1 given to ndim is not valid.\n  Correct range is 2 <= ndim <=  15."},
-      {2, 200, 100, 1e-6, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, maxpts = 100 while minpts = 200.\n  These parameters must satisfy maxpts >= minpts."},
-      {2, 0, 100, 0.0, QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, eps must not be less than or equal to 0.0: eps = 0."},
-      {2, 0, 100, std::nan(""), QE_REAL_ARG_LE,
-       "QE_REAL_ARG_LE:\n  On entry, eps must not be less than or equal to 0.0: eps = nan."},
-      {2, 0, 16, 1e-6, QE_QUAD_MAX_INTEGRAND_CONS,
-       "QE_QUAD_MAX_INTEGRAND_CONS:\n  maxpts <  17.\n  Constraint: maxpts >= pow(2, ndim) + 2*ndim*ndim + 2*ndim + 1."},
-      {3, 0, 32, 1e-6, QE_QUAD_MAX_INTEGRAND_CONS,
-       "QE_QUAD_MAX_INTEGRAND_CONS:\n  maxpts <  33.\n  Constraint: maxpts >= pow(2, ndim) + 2*ndim*ndim + 2*ndim + 1."},
-      {15, 0, 33248, 1e-6, QE_QUAD_MAX_INTEGRAND_CONS,
-       "QE_QUAD_MAX_INTEGRAND_CONS:\n  maxpts <  33249.\n  Constraint: maxpts >= pow(2, ndim) + 2*ndim*ndim + 2*ndim + 1."},
+  struct Args {
+    int ndim = 2, minpts = 0, maxpts = 100000;
+    double eps = 1e-6;
   };
   const std::vector<double> a(16, 0.0), b(16, 1.0);
-  for (const Case &c : cases) {
-    int calls = 0;
-    int minpts = c.minpts;
-    double result = -7.0, acc = -7.0;
-    QelErrorRecord fail{};
-    d01wcc(c.ndim, constant_one, a.data(), b.data(), &minpts, c.maxpts, c.eps, &result, &acc, &calls, &fail);
-    EXPECT_EQ(fail.code, c.code) << c.message;
-    EXPECT_STREQ(fail.message, c.message);
-    EXPECT_EQ(minpts, 0);
-    EXPECT_EQ(result, -7.0);
-    EXPECT_EQ(acc, -7.0);
-    EXPECT_EQ(calls, 0);
-  }
+  using qel::testing::set;
+  const char *const kMaxpts = "\n  Constraint: maxpts >= pow(2, ndim) + 2*ndim*ndim + 2*ndim + 1.";
+  // Nothing is computed and no call is made; minpts is set to 0.
+  qel::testing::check_failures(
+      Args{},
+      [&](Args &c) {
+        int calls = 0;
+        int minpts = c.minpts;
+        double result = -7.0, acc = -7.0;
+        QelErrorRecord fail{};
+        d01wcc(c.ndim, constant_one, a.data(), b.data(), &minpts, c.maxpts, c.eps, &result, &acc, &calls, &fail);
+        EXPECT_EQ(minpts, 0);
+        EXPECT_EQ(result, -7.0);
+        EXPECT_EQ(acc, -7.0);
+        EXPECT_EQ(calls, 0);
+        return fail;
+      },
+      {
+          {set(&Args::ndim, 16),
+           {QE_INVALID_INT_RANGE_2,
+            "QE_INVALID_INT_RANGE_2:\n  Value 16 given to ndim is not valid.\n  Correct range is 2 <= ndim <=  15."}},
+          {set(&Args::ndim, 1),
+           {QE_INVALID_INT_RANGE_2,
+            "QE_INVALID_INT_RANGE_2:\n  Value 1 given to ndim is not valid.\n  Correct range is 2 <= ndim <=  15."}},
+          {set(&Args::minpts, 200).set(&Args::maxpts, 100),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, maxpts = 100 while minpts = 200.\n  These parameters must satisfy maxpts >= "
+            "minpts."}},
+          {set(&Args::maxpts, 100).set(&Args::eps, 0.0),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, eps must not be less than or equal to 0.0: eps = 0."}},
+          {set(&Args::maxpts, 100).set(&Args::eps, std::nan("")),
+           {QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, eps must not be less than or equal to 0.0: eps = nan."}},
+          {set(&Args::maxpts, 16),
+           {QE_QUAD_MAX_INTEGRAND_CONS, std::string("QE_QUAD_MAX_INTEGRAND_CONS:\n  maxpts <  17.") + kMaxpts}},
+          {set(&Args::ndim, 3).set(&Args::maxpts, 32),
+           {QE_QUAD_MAX_INTEGRAND_CONS, std::string("QE_QUAD_MAX_INTEGRAND_CONS:\n  maxpts <  33.") + kMaxpts}},
+          {set(&Args::ndim, 15).set(&Args::maxpts, 33248),
+           {QE_QUAD_MAX_INTEGRAND_CONS, std::string("QE_QUAD_MAX_INTEGRAND_CONS:\n  maxpts <  33249.") + kMaxpts}},
+      });
   int minpts = 0;
   double result = 0.0, acc = 0.0;
   QelErrorRecord fail{};

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "support/ranking/internal.h"
 
 namespace {
@@ -228,38 +229,40 @@ TEST(M01dsc, InconsistentComparisonsTerminateWithAPermutation) {
   }
 }
 
-struct ErrorCase {
-  const char *label;
-  int n, stride, order;
-  int code;
-  const char *message;
-};
-
 TEST(M01dsc, ArgumentErrors) {
-  const ErrorCase cases[] = {
-      {"order checked first", -1, 0, 0, QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter order had an illegal value."},
-      {"n too large", 268435456, 8, Qel_Ascending, QE_INT_ARG_GT,
-       "QE_INT_ARG_GT:\n  On entry, n must not be greater than 268435455: n = 268435456."},
-      {"negative n", -1, 8, Qel_Descending, QE_INT_ARG_GT,
-       "QE_INT_ARG_GT:\n  On entry, n must not be greater than 268435455: n = -1."},
-      {"zero stride with n = 0", 0, 0, Qel_Ascending, QE_INT_ARG_EQ,
-       "QE_INT_ARG_EQ:\n  On entry, stride must not be equal to 0: stride = 0."},
-      {"most negative stride", 2, -2147483647 - 1, Qel_Ascending, QE_INT_ARG_GT,
-       "QE_INT_ARG_GT:\n  On entry, |stride| must not be greater than p (p = 1073741823): stride = -2147483648."},
-      {"stride bound for n = 3", 3, 715827883, Qel_Ascending, QE_INT_ARG_GT,
-       "QE_INT_ARG_GT:\n  On entry, |stride| must not be greater than p (p = 715827882): stride = 715827883."},
-      {"n = 0 bound is 2147483647", 0, 2147483647, Qel_Ascending, 0, "QE_NOERROR:\n  No error."},
+  struct Args {
+    int n = 2, stride = 8, order = Qel_Ascending;
   };
-  for (const ErrorCase &c : cases) {
-    SCOPED_TRACE(c.label);
-    QelErrorRecord rec = quiet_record();
-    int rank[4] = {-3, -3, -3, -3};
-    double x[4] = {};
-    m01dsc(x, c.n, c.stride, qel::qel_compare_double, c.order, rank, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.message);
-    EXPECT_EQ(rank[0], -3);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        QelErrorRecord rec = quiet_record();
+        int rank[4] = {-3, -3, -3, -3};
+        double x[4] = {};
+        m01dsc(x, c.n, c.stride, qel::qel_compare_double, c.order, rank, &rec);
+        EXPECT_EQ(rank[0], -3);
+        return rec;
+      },
+      {
+          // order is checked first.
+          {set(&Args::n, -1).set(&Args::stride, 0).set(&Args::order, 0),
+           {QE_BAD_PARAM, qel::testing::illegal_parameter("order")}},
+          {set(&Args::n, 268435456),
+           {QE_INT_ARG_GT, "QE_INT_ARG_GT:\n  On entry, n must not be greater than 268435455: n = 268435456."}},
+          {set(&Args::n, -1).set(&Args::order, Qel_Descending),
+           {QE_INT_ARG_GT, "QE_INT_ARG_GT:\n  On entry, n must not be greater than 268435455: n = -1."}},
+          {set(&Args::n, 0).set(&Args::stride, 0),
+           {QE_INT_ARG_EQ, "QE_INT_ARG_EQ:\n  On entry, stride must not be equal to 0: stride = 0."}},
+          {set(&Args::stride, -2147483647 - 1),
+           {QE_INT_ARG_GT,
+            "QE_INT_ARG_GT:\n  On entry, |stride| must not be greater than p (p = 1073741823): stride = -2147483648."}},
+          {set(&Args::n, 3).set(&Args::stride, 715827883),
+           {QE_INT_ARG_GT,
+            "QE_INT_ARG_GT:\n  On entry, |stride| must not be greater than p (p = 715827882): stride = 715827883."}},
+          // For n = 0 the bound is 2147483647.
+          {set(&Args::n, 0).set(&Args::stride, 2147483647), {0, "QE_NOERROR:\n  No error."}},
+      });
 }
 
 TEST(M01dsc, FailureWithoutRecordAborts) {
@@ -441,32 +444,41 @@ TEST(M01Ranking, NullArraysAreReportedByName) {
 }
 
 TEST(M01esc, ArgumentErrors) {
-  struct Case {
-    int n, size, stride, code;
-    const char *message;
-  } cases[] = {
-      {-1, 8, 8, QE_INT_ARG_GT, "QE_INT_ARG_GT:\n  On entry, n must not be greater than 268435455: n = -1."},
-      {2, 0, 8, QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, size must not be less than 1: size = 0."},
-      {2, 1073741824, 1073741824, QE_INT_ARG_GT,
-       "QE_INT_ARG_GT:\n  On entry, size must not be greater than 1073741823: size = 1073741824."},
-      {2, -8, 8, QE_INT_ARG_GT, "QE_INT_ARG_GT:\n  On entry, size must not be greater than 1073741823: size = -8."},
-      {3, 24, -16, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, |stride| = 16 while size = 24.\n  These parameters must satisfy |stride| >= size."},
-      {3, 4, 0, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, |stride| =  0 while size =  4.\n  These parameters must satisfy |stride| >= size."},
-      {3, 4, -715827883, QE_INT_ARG_GT,
-       "QE_INT_ARG_GT:\n  On entry, |stride| must not be greater than 715827882: stride = -715827883."},
-      {0, 4, 4, 0, "QE_NOERROR:\n  No error."},
+  struct Args {
+    int n = 3, size = 4, stride = 4;
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.message);
-    QelErrorRecord rec = quiet_record();
-    int idx[3] = {0, 1, 2};
-    double items[3] = {};
-    m01esc(items, c.n, c.size, c.stride, idx, &rec);
-    EXPECT_EQ(rec.code, c.code);
-    EXPECT_STREQ(rec.message, c.message);
-  }
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &c) {
+        QelErrorRecord rec = quiet_record();
+        int idx[3] = {0, 1, 2};
+        double items[3] = {};
+        m01esc(items, c.n, c.size, c.stride, idx, &rec);
+        return rec;
+      },
+      {
+          {set(&Args::n, -1).set(&Args::size, 8).set(&Args::stride, 8),
+           {QE_INT_ARG_GT, "QE_INT_ARG_GT:\n  On entry, n must not be greater than 268435455: n = -1."}},
+          {set(&Args::n, 2).set(&Args::size, 0).set(&Args::stride, 8),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, size must not be less than 1: size = 0."}},
+          {set(&Args::n, 2).set(&Args::size, 1073741824).set(&Args::stride, 1073741824),
+           {QE_INT_ARG_GT, "QE_INT_ARG_GT:\n  On entry, size must not be greater than 1073741823: size = 1073741824."}},
+          {set(&Args::n, 2).set(&Args::size, -8).set(&Args::stride, 8),
+           {QE_INT_ARG_GT, "QE_INT_ARG_GT:\n  On entry, size must not be greater than 1073741823: size = -8."}},
+          {set(&Args::size, 24).set(&Args::stride, -16),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, |stride| = 16 while size = 24.\n  These parameters must satisfy |stride| >= "
+            "size."}},
+          {set(&Args::stride, 0),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, |stride| =  0 while size =  4.\n  These parameters must satisfy |stride| >= "
+            "size."}},
+          {set(&Args::stride, -715827883),
+           {QE_INT_ARG_GT,
+            "QE_INT_ARG_GT:\n  On entry, |stride| must not be greater than 715827882: stride = -715827883."}},
+          {set(&Args::n, 0), {0, "QE_NOERROR:\n  No error."}},
+      });
 }
 
 }  // namespace
