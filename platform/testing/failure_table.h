@@ -1,34 +1,38 @@
 // Tables of failures, shared by the tests of every subsystem.
 //
 // A table is one valid call and, per row, the change the row makes to it
-// (usually one argument) and what the row expects.  The runner copies the
-// valid arguments for each row, applies the row's change, makes the call and
-// hands its outcome to the row's expectation:
+// (one argument, or a few where the row checks the order of the checks) and
+// what the row expects.  The runner copies the valid arguments for each
+// row, applies the row's change, makes the call and checks the row:
 //
 //   struct Args {
 //     int n = 3, tda = 3;
 //     const double *a = kA;
 //   };
+//   using qel::testing::set;
 //   qel::testing::check_failures(
 //       Args{},
-//       [](Args &a) {
+//       [](Args &c) {
+//         qel::testing::FilledArray<double, 3> out(-1.0);
 //         QelErrorRecord rec{};
-//         double out[3] = {-1, -1, -1};
-//         f00xyc(a.n, a.a, a.tda, out, &rec);
-//         for (double v : out) EXPECT_EQ(v, -1.0);  // holds for every row
+//         f00xyc(c.n, c.a, c.tda, out.data(), &rec);
+//         EXPECT_TRUE(out.kept());  // holds for every row
 //         return rec;
 //       },
 //       {
 //           {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
-//           {set(&Args::tda, 2), {QE_2_INT_ARG_LT, contains("tda =  2 while n =  3"), 2}},
-//           {set(&Args::a, nullptr), {QE_BAD_PARAM}},
+//           {set(&Args::n, 4).set(&Args::tda, 2), {QE_2_INT_ARG_LT, contains("tda =  2 while n =  4"), 2}},
+//           {set(&Args::a, nullptr), {QE_BAD_PARAM, illegal_parameter("a")}},
 //       });
 //
 // A public routine's row expects `Reported` (the code, the message, the
 // failure number); a worker's row `WorkerFailed` (IFAIL, the coded record,
-// what it printed).  A table that checks more per row (a result value, two
-// flavours of one routine) gives its own expectation type with a member
-// `void check(const Outcome &) const`.
+// what it printed).  The call either returns the outcome, which the row's
+// expectation checks (`expect.check(outcome)`), or takes the expectation
+// as a second argument and checks it itself: so does a table that checks
+// more per row (a result, two flavours of one routine) with its own
+// expectation struct.  `returning<Record>(value, routine)` is the call of a
+// public routine that returns `value` with every failure.
 #ifndef QEL_PLATFORM_TESTING_FAILURE_TABLE_H
 #define QEL_PLATFORM_TESTING_FAILURE_TABLE_H
 
