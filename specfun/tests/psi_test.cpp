@@ -311,7 +311,7 @@ TEST(Psi, PolygammaFailures) {
     EXPECT_EQ(rec.errnum, r.errnum);
     EXPECT_STREQ(rec.message, r.message);
   }
-  // The code is not cleared at entry: the closing report sets it.
+  // A code left by an earlier call: success ends with code 0.
   QelErrorRecord rec{};
   rec.code = 55;
   rec.errnum = 9;
