@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/reference_values_complex_bessel_dispatch.h"
 
 namespace {

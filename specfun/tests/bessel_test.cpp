@@ -15,7 +15,7 @@
 
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/reference_values_bessel.h"
 #include "testing.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_bessel_zeros.h"
 #include "testing.h"

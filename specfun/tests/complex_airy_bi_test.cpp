@@ -8,7 +8,7 @@
 #include <string>
 
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/reference_values_complex_airy_bi.h"
 
 namespace {

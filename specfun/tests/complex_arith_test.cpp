@@ -14,7 +14,7 @@
 
 #include "foundation/worker.h"
 #include "specfun/complex_arith.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_complex_arith.h"
 #include "testing.h"

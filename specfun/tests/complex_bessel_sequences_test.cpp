@@ -18,7 +18,7 @@
 #include "foundation/enum_values.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/reference_values_complex_airy_bi.h"
 #include "specfun/tests/reference_values_complex_bessel.h"
 #include "specfun/tests/reference_values_complex_bessel_sequences.h"

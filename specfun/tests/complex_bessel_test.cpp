@@ -16,7 +16,7 @@
 #include "foundation/internal.h"
 #include "foundation/worker.h"
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_complex_bessel.h"
 

@@ -13,7 +13,7 @@
 
 #include "foundation/worker.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/reference_values_elementary.h"
 #include "testing.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/reference_values_error_function.h"
 
 namespace {

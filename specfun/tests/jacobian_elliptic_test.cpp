@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_jacobian_elliptic.h"
 #include "testing.h"

@@ -12,7 +12,7 @@
 
 #include "specfun/kelvin_tables.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/reference_values_kelvin.h"
 
 namespace {
