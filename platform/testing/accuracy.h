@@ -50,6 +50,16 @@ inline std::string arguments_text(const ReferenceCase &c, int arity) {
   return out.str();
 }
 
+// Every case of `function` in `regions`, region by region (for the checks
+// of a test that need the arguments of the table but not its values).
+inline std::vector<ReferenceCase> cases_of(std::span<const ReferenceRegion> regions, const char *function) {
+  std::vector<ReferenceCase> out;
+  for (const auto &region : regions) {
+    if (std::strcmp(region.function, function) == 0) out.insert(out.end(), region.cases, region.cases + region.count);
+  }
+  return out;
+}
+
 // Evaluates `function` (a label of the table) through `evaluate` at every
 // case of each of its regions.  Each region must have a bound and each bound
 // must name a region.  Prints one line per region with its worst case; a
