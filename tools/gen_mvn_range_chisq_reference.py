@@ -1,10 +1,8 @@
 #!/usr/bin/python3
 """Reference values for the multivariate Normal, studentized range and
-chi-square combination tests.
+chi-square combination tests (the bivariate Normal's accuracy table comes
+from tools/gen_bivariate_normal_reference.py).
 
-- Bivariate Normal P(X <= x, Y <= y; rho): mpmath, as the integral over t
-  up to x of phi(t) Phi((y - rho t)/sqrt(1 - rho^2)) at 40 digits (closed
-  forms for rho = +-1).
 - Normal rectangle and tail probabilities of dimension 1 to 6: R's
   mvtnorm::pmvnorm (Genz-Bretz, absolute error 1e-10).
 - Studentized range: scipy's studentized_range checked against R's ptukey
@@ -26,26 +24,6 @@ import numpy as np
 from scipy import stats
 
 DEFAULT = "basicstats/tests/mvn_range_chisq_reference.h"
-
-# (x, y, rho)
-BIVARIATE = [(0.5, 0.3, 0.4), (1.0, 1.0, -0.5), (2.0, -1.0, -0.9), (0.0, 0.0, 0.3), (-1.5, 2.0, 0.0),
-             (1.2, -0.7, 0.99), (-2.5, -3.0, 0.7), (3.0, 3.0, -0.999), (-1.0, 1.2, -0.3), (0.1, -0.2, 0.95),
-             (-4.0, -4.0, 0.5), (5.0, -5.0, 0.2), (2.5, 2.0, 0.8), (-0.3, -0.3, -0.6), (1.0, -1.0, -1.0),
-             (1.5, 0.5, 1.0), (-6.0, -5.5, 0.9), (0.7, 0.2, -0.9999), (0.0, 1.3, -0.7), (-2.0, 0.0, 0.45),
-             (8.0, 0.5, 0.3), (-0.8, 2.2, 0.6), (1.0, 1.5, -0.5), (-3.0, 3.5, -0.95)]
-
-
-def bivariate(x, y, rho):
-    mp.mp.dps = 40
-    x, y, rho = mp.mpf(x), mp.mpf(y), mp.mpf(rho)
-    if rho == 1:
-        return mp.ncdf(min(x, y))
-    if rho == -1:
-        return max(mp.mpf(0), mp.ncdf(x) + mp.ncdf(y) - 1)
-    r = mp.sqrt(1 - rho * rho)
-    f = lambda t: mp.npdf(t) * mp.ncdf((y - rho * t) / r)
-    return mp.quad(f, [-mp.inf, x - 4, x - 1, x])
-
 
 def covariance(n, kind):
     """A fixed covariance matrix of dimension n (symmetric, positive definite)."""
@@ -224,13 +202,6 @@ def main():
            "#ifndef QEL_BASICSTATS_TESTS_MVN_RANGE_CHISQ_REFERENCE_H",
            "#define QEL_BASICSTATS_TESTS_MVN_RANGE_CHISQ_REFERENCE_H", "",
            "namespace qel::mvn_reference {", ""]
-    out.append("struct BivariateCase {\n  double x, y, rho, p;\n};")
-    out.append("// mpmath, 40 digits.")
-    out.append("inline constexpr BivariateCase kBivariate[] = {")
-    for x, y, rho in BIVARIATE:
-        out.append("    {%s, %s, %s, %s}," % (fmt(x), fmt(y), fmt(rho), mp.nstr(bivariate(x, y, rho), 17)))
-    out.append("};\n")
-
     out.append("// tail 'L', 'U' or 'C'; sig row-major n by n; R mvtnorm::pmvnorm.")
     out.append("struct MvnCase {\n  char tail;\n  int n;\n  double a[6], b[6], mean[6], sig[36];\n  double p;\n};")
     out.append("inline constexpr MvnCase kMvn[] = {")
