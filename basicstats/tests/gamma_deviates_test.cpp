@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/reference_values_deviates.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
+#include "platform/testing/worst_case.h"
 #include "testing.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
 #include "basicstats/tests/reference_values_bivariate_normal.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/accuracy.h"
+#include "platform/testing/worst_case.h"
 #include "specfun/qel_specfun.h"
 
 namespace {

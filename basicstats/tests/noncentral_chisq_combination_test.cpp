@@ -8,9 +8,9 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/worst_case.h"
 
 namespace {
 

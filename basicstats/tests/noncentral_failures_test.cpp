@@ -9,10 +9,10 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/reference_values_noncentral.h"
 #include "foundation/message_table.h"
 #include "platform/testing/accuracy.h"
+#include "platform/testing/worst_case.h"
 #include "specfun/qel_specfun.h"
 
 namespace {

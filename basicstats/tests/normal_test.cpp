@@ -7,10 +7,10 @@
 #include <string>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/reference_values_distributions.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
+#include "platform/testing/worst_case.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/distribution_reference.h"
+#include "platform/testing/worst_case.h"
 
 namespace {
 

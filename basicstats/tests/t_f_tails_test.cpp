@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/reference_values_t_f.h"
 #include "platform/testing/accuracy.h"
+#include "platform/testing/worst_case.h"
 #include "testing.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "foundation/internal.h"
 #include "foundation/worker.h"
-#include "specfun/complex_bessel.h"
 #include "platform/testing/accuracy.h"
+#include "specfun/complex_bessel.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_complex_bessel.h"
 
