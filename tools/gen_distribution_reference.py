@@ -10,9 +10,10 @@ remainder, ln(1 + x) and the log beta density, each value computed with
 mpmath at two precisions and stored as hi + lo with its scale.  The regions
 follow the routes and bounds of the tests.
 
-The other tables, basicstats/tests/distribution_reference.h: samples with
-mpmath's moments (50 digits) and R's fivenum (through Rscript, printed to
-17 digits).
+The other tables, basicstats/tests/distribution_reference.h: the samples
+whose moments (sample_* of the accuracy table, by the sample's index) the
+summary tests check, and R's fivenum (through Rscript, printed to 17
+digits).
 
 The helpers below (R through Rscript, the mpmath distribution functions)
 serve the other basicstats generators as well.
@@ -156,6 +157,10 @@ LOGBETA = [(0.3, 2, 3), (0.5, 11, 12), (0.2, 50, 20), (0.7, 1e3, 500), (0.5, 1e5
            (0.9, 0.5, 0.5), (0.45, 1, 1), (0.999, 40, 2.5)]
 
 
+def sample_indexes(rng):
+    return [(float(i),) for i in range(len(SAMPLES))]
+
+
 def cases(values):
     return lambda rng: [v if isinstance(v, tuple) else (v,) for v in values]
 
@@ -179,7 +184,9 @@ def normal_deviate_region(p):
 
 
 def normal_deviate(p):
-    """Solved on the smaller tail (1 - p is exact in mpmath)."""
+    """Solved on the smaller tail (1 - p is exact in mpmath); 0 at 1/2."""
+    if p == 0.5:
+        return mpf(0)
     start = float(scipy.special.ndtri(float(p)))
     if p > 0.5:
         return quantile(normal_upper, 1 - p, start)
@@ -244,29 +251,6 @@ def log_beta_density(x, a, b):
     return (a - 1) * mp.log(x) + (b - 1) * mp.log1p(-x) - (mp.loggamma(a) + mp.loggamma(b) - mp.loggamma(a + b))
 
 
-FAMILY = Family(BITS, AGREE, first_word, False, [
-    fn("normal_lower", cases(NORMAL_X), normal_region, normal_lower),
-    fn("normal_upper", cases(NORMAL_X), normal_region, normal_upper),
-    # The two-tailed significance 2 min(lower, upper) = erfc(|x| / sqrt 2).
-    fn("normal_signif", cases(NORMAL_X), normal_region, lambda x: mp.erfc(abs(x) / mp.sqrt(2))),
-    fn("normal_density", cases(NORMAL_X), normal_region, lambda x: mp.npdf(x),
-       flushing(set(), normal_density_scale)),
-    fn("normal_deviate", cases(NORMAL_P), normal_deviate_region, normal_deviate, flushing(set())),
-    fn("beta_lower", cases(BETA), beta_region, lambda x, a, b: lower_beta(a, b, x), beta_scale),
-    fn("beta_upper", cases(BETA), beta_region, lambda x, a, b: upper_beta(a, b, x), beta_scale),
-    fn("beta_density", cases(BETA), beta_region, beta_density, beta_scale),
-    fn("chisq_lower", cases(CHISQ), everywhere, chisq_lower, relative_scale, tiny_refine),
-    fn("chisq_upper", cases(CHISQ), everywhere, chisq_upper, relative_scale, tiny_refine),
-    fn("gamma_lower", cases(GAMMA), everywhere, gamma_lower, relative_scale, tiny_refine),
-    fn("gamma_upper", cases(GAMMA), everywhere, gamma_upper, relative_scale, tiny_refine),
-    fn("stirling", cases(STIRLING_X), everywhere, stirling),
-    fn("log1p", cases(LOG1P_X), everywhere, lambda x: mp.log1p(x)),
-    # The error relative to max(|value|, 1).
-    fn("log_beta_density", cases(LOGBETA), everywhere, log_beta_density,
-       envelope_scale(lambda args, value: 1.0)),
-])
-
-
 def write_table():
     generate(FAMILY, "distributions", TABLE, [
         "Reference values of the distribution functions (tails, densities, the Normal",
@@ -291,19 +275,25 @@ FIVENUM = [[5, 1, 4, 2, 3], [1, 2, 3, 4, 5, 6], [1, 2, 3, 4, 5, 6, 7],
 
 
 def moments(x, w):
+    """Mean, standard deviation, skewness, excess kurtosis and sum of
+    weights, at the working precision."""
     if w is None:
         w = [1.0] * len(x)
-    with mp.workdps(50):
-        pairs = [(mpf(xi), mpf(wi)) for xi, wi in zip(x, w) if wi > 0]
-        W = sum(wi for _, wi in pairs)
-        W2 = sum(wi * wi for _, wi in pairs)
-        m = sum(wi * xi for xi, wi in pairs) / W
-        s2 = sum(wi * (xi - m) ** 2 for xi, wi in pairs)
-        s3 = sum(wi * (xi - m) ** 3 for xi, wi in pairs)
-        s4 = sum(wi * (xi - m) ** 4 for xi, wi in pairs)
-        c = W / (W * W - W2)
-        v = c * s2
-        return [+t for t in (m, mp.sqrt(v), c * s3 / v ** 1.5, c * s4 / v ** 2 - 3, W)]
+    pairs = [(mpf(xi), mpf(wi)) for xi, wi in zip(x, w) if wi > 0]
+    W = mp.fsum(wi for _, wi in pairs)
+    W2 = mp.fsum(wi * wi for _, wi in pairs)
+    m = mp.fsum(wi * xi for xi, wi in pairs) / W
+    s2 = mp.fsum(wi * (xi - m) ** 2 for xi, wi in pairs)
+    s3 = mp.fsum(wi * (xi - m) ** 3 for xi, wi in pairs)
+    s4 = mp.fsum(wi * (xi - m) ** 4 for xi, wi in pairs)
+    c = W / (W * W - W2)
+    v = c * s2
+    return [m, mp.sqrt(v), c * s3 / v ** mpf(1.5), c * s4 / v ** 2 - 3, W]
+
+
+def sample_moment(k):
+    """Moment k of moments() of the sample whose index is the argument."""
+    return lambda i: moments(*SAMPLES[int(i)])[k]
 
 
 def header():
@@ -313,21 +303,23 @@ def header():
            "#ifndef QEL_BASICSTATS_TESTS_DISTRIBUTION_REFERENCE_H",
            "#define QEL_BASICSTATS_TESTS_DISTRIBUTION_REFERENCE_H", "",
            "namespace qel::distribution_reference {", ""]
-    out.append("// Samples for the moments: values, weights (null: none), and mpmath's mean,")
-    out.append("// standard deviation, skewness, excess kurtosis and sum of weights.")
+    out.append("// Samples for the moments: values, weights (null: none) and the sum of the")
+    out.append("// weights (exact).  Their moments are the functions sample_* of")
+    out.append("// reference_values_distributions.h, by the index in this table.")
     out.append("struct Sample {")
     out.append("  int n;")
     out.append("  double x[16];")
     out.append("  double wt[16];")
     out.append("  bool weighted;")
-    out.append("  double expected[5];")
+    out.append("  double weight_sum;")
     out.append("};")
     out.append("inline constexpr Sample kSamples[] = {")
     for x, w in SAMPLES:
-        e = moments(x, w)
-        out.append("    {%d, {%s}, {%s}, %s, {%s}}," % (
+        with mp.workprec(BITS[1]):
+            weight_sum = moments(x, w)[4]
+        out.append("    {%d, {%s}, {%s}, %s, %s}," % (
             len(x), ", ".join(fmt(t) for t in x), ", ".join(fmt(t) for t in (w or [0.0])),
-            "true" if w else "false", ", ".join(fmt(t) for t in e)))
+            "true" if w else "false", fmt(weight_sum)))
     out.append("};")
     out.append("")
     out.append("// Samples and R's fivenum.")
@@ -346,6 +338,38 @@ def header():
     out.append("")
     out.append("#endif")
     return "\n".join(out) + "\n"
+
+
+FAMILY = Family(BITS, AGREE, first_word, False, [
+    fn("normal_lower", cases(NORMAL_X), normal_region, normal_lower),
+    fn("normal_upper", cases(NORMAL_X), normal_region, normal_upper),
+    # The two-tailed significance 2 min(lower, upper) = erfc(|x| / sqrt 2).
+    fn("normal_signif", cases(NORMAL_X), normal_region, lambda x: mp.erfc(abs(x) / mp.sqrt(2))),
+    fn("normal_density", cases(NORMAL_X), normal_region, lambda x: mp.npdf(x),
+       flushing(set(), normal_density_scale)),
+    fn("normal_deviate", cases(NORMAL_P), normal_deviate_region, normal_deviate, flushing(set())),
+    fn("beta_lower", cases(BETA), beta_region, lambda x, a, b: lower_beta(a, b, x), beta_scale),
+    fn("beta_upper", cases(BETA), beta_region, lambda x, a, b: upper_beta(a, b, x), beta_scale),
+    fn("beta_density", cases(BETA), beta_region, beta_density, beta_scale),
+    fn("chisq_lower", cases(CHISQ), everywhere, chisq_lower, relative_scale, tiny_refine),
+    fn("chisq_upper", cases(CHISQ), everywhere, chisq_upper, relative_scale, tiny_refine),
+    fn("gamma_lower", cases(GAMMA), everywhere, gamma_lower, relative_scale, tiny_refine),
+    fn("gamma_upper", cases(GAMMA), everywhere, gamma_upper, relative_scale, tiny_refine),
+    fn("stirling", cases(STIRLING_X), everywhere, stirling),
+    fn("log1p", cases(LOG1P_X), everywhere, lambda x: mp.log1p(x)),
+    # The error relative to max(|value|, 1).
+    fn("log_beta_density", cases(LOGBETA), everywhere, log_beta_density,
+       envelope_scale(lambda args, value: 1.0)),
+    # The moments of the samples of distribution_reference.h; the argument
+    # is the sample's index.
+    fn("sample_mean", sample_indexes, everywhere, sample_moment(0)),
+    fn("sample_sd", sample_indexes, everywhere, sample_moment(1)),
+    # A skewness of 0 (a symmetric sample) is measured absolutely, against
+    # 1, the size of a standardised moment.
+    fn("sample_skewness", sample_indexes, everywhere, sample_moment(2),
+       lambda args, value, region: 1.0 if value == 0 else relative_scale(args, value, region)),
+    fn("sample_kurtosis", sample_indexes, everywhere, sample_moment(3)),
+])
 
 
 def main(argv):

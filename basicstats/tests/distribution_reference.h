@@ -6,21 +6,22 @@
 
 namespace qel::distribution_reference {
 
-// Samples for the moments: values, weights (null: none), and mpmath's mean,
-// standard deviation, skewness, excess kurtosis and sum of weights.
+// Samples for the moments: values, weights (null: none) and the sum of the
+// weights (exact).  Their moments are the functions sample_* of
+// reference_values_distributions.h, by the index in this table.
 struct Sample {
   int n;
   double x[16];
   double wt[16];
   bool weighted;
-  double expected[5];
+  double weight_sum;
 };
 inline constexpr Sample kSamples[] = {
-    {4, {1.0, 2.0, 3.0, 4.0}, {0.0}, false, {2.5, 1.2909944487358056, 0.0, -1.77, 4.0}},
-    {9, {2.3, -1.5, 7.25, 0.5, 3.0, 3.0, 11.0, -4.0, 2.0}, {0.0}, false, {2.6166666666666667, 4.440298413395208, 0.4562872100217406, -0.5483126996557237, 9.0}},
-    {6, {1.5, 2.5, 4.0, 8.0, 16.0, 32.0}, {1.0, 2.0, 0.5, 3.0, 0.25, 1.0}, true, {8.838709677419354, 10.989138873649633, 1.50776445337679, 0.5013419726042155, 7.75}},
-    {7, {10.0, -3.0, 4.0, 2.0, 9.0, 1.0, 7.0}, {0.0, 1.5, 2.0, 0.0, 1.0, 3.0, 0.5}, true, {2.375, 4.282153909572046, 0.2318516243939693, -1.2810072241844297, 8.0}},
-    {5, {1000001.0, 1000002.0, 1000003.0, 1000005.0, 1000008.0}, {0.0}, false, {1000003.8, 2.7748873851023217, 0.5560071198349735, -1.374025974025974, 5.0}},
+    {4, {1.0, 2.0, 3.0, 4.0}, {0.0}, false, 4.0},
+    {9, {2.3, -1.5, 7.25, 0.5, 3.0, 3.0, 11.0, -4.0, 2.0}, {0.0}, false, 9.0},
+    {6, {1.5, 2.5, 4.0, 8.0, 16.0, 32.0}, {1.0, 2.0, 0.5, 3.0, 0.25, 1.0}, true, 7.75},
+    {7, {10.0, -3.0, 4.0, 2.0, 9.0, 1.0, 7.0}, {0.0, 1.5, 2.0, 0.0, 1.0, 3.0, 0.5}, true, 8.0},
+    {5, {1000001.0, 1000002.0, 1000003.0, 1000005.0, 1000008.0}, {0.0}, false, 5.0},
 };
 
 // Samples and R's fivenum.

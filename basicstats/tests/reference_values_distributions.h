@@ -331,6 +331,38 @@ inline constexpr ReferenceCase k_log_beta_density_all[] = {
     {{0.999, 40.0, 2.5, 0.0}, -1.4170250921848102, -4.0599463322779725e-17, 1.4170250921848102},
 };
 
+inline constexpr ReferenceCase k_sample_mean_all[] = {
+    {{0.0, 0.0, 0.0, 0.0}, 2.5, 0.0, 2.5},
+    {{1.0, 0.0, 0.0, 0.0}, 2.6166666666666667, -4.9343245538895844e-17, 2.6166666666666667},
+    {{2.0, 0.0, 0.0, 0.0}, 8.838709677419354, 7.449238358775244e-16, 8.838709677419354},
+    {{3.0, 0.0, 0.0, 0.0}, 2.375, 0.0, 2.375},
+    {{4.0, 0.0, 0.0, 0.0}, 1000003.8, -4.656612873077393e-11, 1000003.8},
+};
+
+inline constexpr ReferenceCase k_sample_sd_all[] = {
+    {{0.0, 0.0, 0.0, 0.0}, 1.2909944487358056, 2.861143208346483e-17, 1.2909944487358056},
+    {{1.0, 0.0, 0.0, 0.0}, 4.440298413395208, -3.086067087643803e-16, 4.440298413395208},
+    {{2.0, 0.0, 0.0, 0.0}, 10.989138873649633, 6.308319936734595e-16, 10.989138873649633},
+    {{3.0, 0.0, 0.0, 0.0}, 4.282153909572046, -2.728902666911005e-16, 4.282153909572046},
+    {{4.0, 0.0, 0.0, 0.0}, 2.7748873851023217, -1.0141835691943056e-16, 2.7748873851023217},
+};
+
+inline constexpr ReferenceCase k_sample_skewness_all[] = {
+    {{0.0, 0.0, 0.0, 0.0}, 0.0, 0.0, 1.0},
+    {{1.0, 0.0, 0.0, 0.0}, 0.4562872100217406, -1.0246258727424998e-17, 0.4562872100217406},
+    {{2.0, 0.0, 0.0, 0.0}, 1.50776445337679, 9.176547926271715e-17, 1.50776445337679},
+    {{3.0, 0.0, 0.0, 0.0}, 0.2318516243939693, 4.702472924044591e-19, 0.2318516243939693},
+    {{4.0, 0.0, 0.0, 0.0}, 0.5560071198349735, -7.53365145379432e-19, 0.5560071198349735},
+};
+
+inline constexpr ReferenceCase k_sample_kurtosis_all[] = {
+    {{0.0, 0.0, 0.0, 0.0}, -1.77, 1.7763568394002505e-17, 1.77},
+    {{1.0, 0.0, 0.0, 0.0}, -0.5483126996557237, -5.019377780920887e-17, 0.5483126996557237},
+    {{2.0, 0.0, 0.0, 0.0}, 0.5013419726042155, 4.018128029198106e-17, 0.5013419726042155},
+    {{3.0, 0.0, 0.0, 0.0}, -1.2810072241844297, -9.594788081939809e-17, 1.2810072241844297},
+    {{4.0, 0.0, 0.0, 0.0}, -1.374025974025974, -9.746893047358517e-17, 1.374025974025974},
+};
+
 inline constexpr ReferenceRegion kRegions[] = {
     {"normal_lower", "central", 1, k_normal_lower_central, sizeof k_normal_lower_central / sizeof k_normal_lower_central[0]},
     {"normal_lower", "far", 1, k_normal_lower_far, sizeof k_normal_lower_far / sizeof k_normal_lower_far[0]},
@@ -353,6 +385,10 @@ inline constexpr ReferenceRegion kRegions[] = {
     {"stirling", "all", 1, k_stirling_all, sizeof k_stirling_all / sizeof k_stirling_all[0]},
     {"log1p", "all", 1, k_log1p_all, sizeof k_log1p_all / sizeof k_log1p_all[0]},
     {"log_beta_density", "all", 3, k_log_beta_density_all, sizeof k_log_beta_density_all / sizeof k_log_beta_density_all[0]},
+    {"sample_mean", "all", 1, k_sample_mean_all, sizeof k_sample_mean_all / sizeof k_sample_mean_all[0]},
+    {"sample_sd", "all", 1, k_sample_sd_all, sizeof k_sample_sd_all / sizeof k_sample_sd_all[0]},
+    {"sample_skewness", "all", 1, k_sample_skewness_all, sizeof k_sample_skewness_all / sizeof k_sample_skewness_all[0]},
+    {"sample_kurtosis", "all", 1, k_sample_kurtosis_all, sizeof k_sample_kurtosis_all / sizeof k_sample_kurtosis_all[0]},
 };
 
 }  // namespace qel::reference::distributions
