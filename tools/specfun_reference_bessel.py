@@ -11,7 +11,6 @@ precisions and the scales come from tools/reference_core.py.
 
 import math
 
-import mpmath
 from mpmath import mp, mpf
 
 from reference_core import *  # noqa: F403  (the generator core)
