@@ -197,9 +197,17 @@ FUNCS = {'distribution': lambda x: 1 - upper_tail(x), 'density': density, 'deriv
          'first_moment': first_moment, 'second_moment': second_moment}
 
 
+def extra_bits(x):
+    """The bits that the integrals lose left of 0: the integrand reaches
+    about exp(e^(-x-1)) while the left tail falls like exp(-e^(-x-1))."""
+    return 16 + (int(2.9 * mp.exp(-x - 1)) if x < 0 else 0)
+
+
 def _value(item):
+    """A function at the precision `prec` of the table, computed with the
+    bits that its integrals lose added."""
     name, x, prec = item
-    with mp.workprec(prec):
+    with mp.workprec(prec + extra_bits(x)):
         return (name, x, prec), FUNCS[name](mp.mpf(x))
 
 
