@@ -50,8 +50,9 @@ inline std::string arguments_text(const ReferenceCase &c, int arity) {
   return out.str();
 }
 
-// Every case of `function` in `regions`, region by region (for the checks
-// of a test that need the arguments of the table but not its values).
+// Every case of `function` in `regions`, region by region: for the checks
+// of a test beside the sweep (twin flavours, symmetries, exports) that take
+// the table's arguments or values.
 inline std::vector<ReferenceCase> cases_of(std::span<const ReferenceRegion> regions, const char *function) {
   std::vector<ReferenceCase> out;
   for (const auto &region : regions) {
