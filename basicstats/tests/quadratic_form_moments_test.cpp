@@ -9,9 +9,9 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/quadratic_form_moments_reference.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/worst_case.h"
 #include "testing.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/complex_arith.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_complex_arith.h"
 #include "testing.h"

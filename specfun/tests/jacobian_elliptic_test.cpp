@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_jacobian_elliptic.h"
 #include "testing.h"
