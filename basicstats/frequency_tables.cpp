@@ -357,6 +357,7 @@ extern "C" void g01adc(int k, const double x[], const int ifreq[], double *xmean
 extern "C" void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary class_ind, double cint[],
                        int ifreq[], double *smallest, double *largest, QelErrorRecord *fail) {
   constexpr const char *kName = "g01aec";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
                         {{x, "x"}, {cint, "cint"}, {ifreq, "ifreq"}, {smallest, "smallest"}, {largest, "largest"}}))
     return;
@@ -378,5 +379,5 @@ extern "C" void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
     return;
   }
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }

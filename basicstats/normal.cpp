@@ -269,13 +269,14 @@ double G01EAF(const char *tail, double x, int *ifail, int /*tail_len*/) {
 using namespace qel;
 
 extern "C" double g01eac(Qel_TailKind tail, double x, QelErrorRecord *fail) {
+  qel_clear_record(fail);
   const Tail t = tail_of_kind(tail);
   if (t == Tail::kBad) {
     qel_report<QE_BAD_PARAM>(fail, "g01eac", "tail");
     return 0.0;
   }
   const double result = normal_tail(t, x, s15adc, s15aec);
-  if (fail != nullptr) qel_error_report(nullptr, 0, "g01eac", fail);
+  qel_report_success("g01eac", fail);
   return result;
 }
 
@@ -285,12 +286,13 @@ extern "C" double g01cec(double p, QelErrorRecord *fail) {
   if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   const double result = normal_deviate(p, kPublicCoefficients, 6.283185307179586);
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 extern "C" double g01fac(Qel_TailKind tail, double p, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fac";
+  qel_clear_record(fail);
   if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   const Tail t = tail_of_kind(tail);
@@ -318,6 +320,6 @@ extern "C" double g01fac(Qel_TailKind tail, double p, QelErrorRecord *fail) {
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
     return 0.0;
   }
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
   return result;
 }

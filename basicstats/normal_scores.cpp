@@ -475,6 +475,7 @@ extern "C" void g01dac(int n, double pp[], double etol, double *errest, QelError
 
 extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
   constexpr const char *kName = "g01dbc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{pp, "pp", n >= 1}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   if (n == 1) {
@@ -498,7 +499,7 @@ extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
       pp[i - 1] = z;
     }
   }
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }
 
 extern "C" void g01dcc(int n, double exp1, double exp2, double sumsq, double vec[], QelErrorRecord *fail) {

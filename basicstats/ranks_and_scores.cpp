@@ -81,6 +81,7 @@ using namespace qel;
 extern "C" void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const double x[], double r[],
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01dhc";
+  qel_clear_record(fail);
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   if (!qel_enum_in(fail, kName, "ties", ties,
                    {Qel_AverageTies, Qel_LowestTies, Qel_HighestTies, Qel_RandomTies, Qel_IgnoreTies}))
@@ -158,5 +159,5 @@ extern "C" void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const doub
   if (local.code != 0) return internal_error();
   m01esc(r, n, static_cast<int>(sizeof(double)), static_cast<int>(sizeof(double)), rank.get(), &local);
   if (local.code != 0) return internal_error();
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }

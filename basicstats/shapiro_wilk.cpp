@@ -55,6 +55,7 @@ using namespace qel;
 extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double *w, double *pw,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g01ddc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x"}, {a, "a"}, {w, "w"}, {pw, "pw"}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 3, "3")) return;
   if (!qel_int_at_most(fail, kName, "n", n, 2000, "2000")) return;
@@ -157,5 +158,5 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
   }
   *w = wv;
   *pw = p;
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }

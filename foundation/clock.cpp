@@ -1,6 +1,6 @@
 // The clock: calendar seconds, processor time and the local date and time.
 #include "foundation/services.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 extern "C" int x05aac(void) {
   long long seconds = 0;

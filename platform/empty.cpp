@@ -1,1 +1,2 @@
-// Empty translation unit: libqel.dl takes all its code from qel_static.
+// Empty translation unit for the libraries that take all their code from
+// other libraries (libqel.dl, the link checks).

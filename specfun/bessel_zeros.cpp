@@ -225,12 +225,13 @@ int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail) {
 
 extern "C" void s17alc(double a, int n, int mode, double rel, double x[], QelErrorRecord *fail) {
   using namespace qel;
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, "s17alc", {{x, "x"}})) return;
   int ifail = 1;
   byval::S17ALF(a, n, mode, rel, x, &ifail);
   if (fail != nullptr) fail->errnum = ifail;
   if (ifail == 0) {
-    if (fail != nullptr) qel_report<QE_NOERROR>(fail, "s17alc");
+    qel_report_success("s17alc", fail);
     return;
   }
   // The failure found again, in the worker's order of checks.

@@ -305,14 +305,14 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 extern "C" QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail) {
   using namespace qel;
   using namespace qel::byval;
+  qel_clear_record(fail);
   int ifail = 1;
   int row = -1;
   const QelComplex result = s14aff_core(z, k, &ifail, &row);
   if (fail != nullptr) fail->errnum = ifail;
-  // The record's code is not cleared at entry: every path reports.
   switch (row) {
     case -1:
-      qel_report<QE_NOERROR>(fail, "s14afc");
+      qel_report_success("s14afc", fail);
       break;
     case kKBelowZero:
     case kKAboveFour:

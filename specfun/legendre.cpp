@@ -114,12 +114,13 @@ int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail) {
 
 extern "C" void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail) {
   using namespace qel;
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, "s22aac", {{p, "p"}})) return;
   int ifail = 1;
   byval::S22AAF(mode, x, m, nl, p, &ifail);
   if (fail != nullptr) fail->errnum = ifail;
   if (ifail == 0) {
-    qel_report<QE_NOERROR>(fail, "s22aac");
+    qel_report_success("s22aac", fail);
     return;
   }
   if (ifail != 1) {

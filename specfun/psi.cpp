@@ -540,14 +540,14 @@ extern "C" void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fai
 extern "C" double s14aec(double x, int k, QelErrorRecord *fail) {
   using namespace qel;
   using namespace qel::byval;
+  qel_clear_record(fail);
   int ifail = 1;
   int row = -1;
   const double result = s14aef_core(x, k, &ifail, &row);
   if (fail != nullptr) fail->errnum = ifail;
-  // The record's code is not cleared at entry: every path reports.
   switch (row) {
     case -1:
-      qel_report<QE_NOERROR>(fail, "s14aec");
+      qel_report_success("s14aec", fail);
       break;
     case kKBelowZero:
     case kKAboveSix:

@@ -1,23 +1,40 @@
 #!/usr/bin/python3
+# Needs python3-mpmath and r-base-core (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values for the deviate tests (basicstats): gamma, chi-square,
 beta, Student t and F quantiles.
 
-Each quantile comes from R (qgamma, qchisq, qbeta, qt, qf) through Rscript,
-printed to 17 digits, and is then polished by Newton steps on the
-distribution function in mpmath at 50 digits (the R value is kept as the
-start and must agree with the polished one to 1e-9, a check on both).
+Each quantile starts from R (qgamma, qchisq, qbeta, qt, qf, through
+Rscript, printed to 17 digits) and is solved on the distribution function
+in mpmath (the smaller tail: 1 - p is exact there) at the two precisions of
+the generator core (tools/reference_core.py), which must agree; the R value
+must agree with the root to 1e-9, a check on both.  Deviates below the
+smallest double (R gives 0) are left to the tests of the underflow failure.
 
-Prints the header; --write [PATH] writes it (default
-basicstats/tests/deviate_reference.h).
+Scales: relative, except the Student t deviate (against max(|t|, 1): near
+the centre the deviate is small and its error is that of the probability's
+scale) and the F deviate of the beta route (against F / (1 - x), x =
+df1 F / (df1 F + df2): the route's tolerance on x lets the error of 1 - x,
+and of F, grow as x nears 1).  The regions are the routines' routes.
+
+Usage: /usr/bin/python3 tools/gen_deviate_reference.py
+       writes basicstats/tests/reference_values_deviates.h.
 """
+import os
 import sys
 
-import mpmath as mp
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from gen_distribution_reference import fmt, r_eval
+from mpmath import mp, mpf  # noqa: E402
 
-DEFAULT = "basicstats/tests/deviate_reference.h"
-mp.mp.dps = 50
+from gen_distribution_reference import (first_word, lower_beta, lower_gamma, quantile, r_eval,  # noqa: E402
+                                        upper_beta, upper_gamma)
+from gen_distribution_reference_p2 import f_lower, f_upper, t_lower, t_upper  # noqa: E402
+from reference_core import DBL_MIN, Family, envelope_scale, fn, generate, relative_scale  # noqa: E402
+
+TABLE = "basicstats/tests/reference_values_deviates.h"
+BITS = (128, 192)
+AGREE = 100
 
 GAMMA_P = [1e-12, 1e-5, 0.01, 0.2, 0.5, 0.8, 0.99, 0.999999]
 GAMMA_A = [0.02, 0.1, 0.16, 0.17, 0.5, 1.0, 2.5, 7.3, 30.0, 1000.0, 1e6]
@@ -34,108 +51,113 @@ F = [(0.05, 1.0, 1.0), (0.5, 3.0, 4.0), (0.95, 3.5, 7.25), (0.99, 10.0, 40.0), (
      (0.9, 10.0, 2e5), (0.1, 10.0, 2e5), (0.75, 4.0, 3e5), (0.95, 2e5, 3e5), (0.05, 2e5, 3e5),
      (0.5, 0.5, 0.7)]
 
-
-def r_plain(exprs):
-    return [mp.mpf(s) for s in r_eval(['cat(sprintf("%.17g", ' + e + '), sep="\\n")' for e in exprs])]
-
-
-def polish(cdf, start, p, lo=0, hi=mp.inf):
-    """Root of cdf(x) = p near the R value `start` (secant steps, kept inside (lo, hi))."""
-    p = mp.mpf(p)
-    x0 = mp.mpf(start)
-    if x0 == 0:
-        raise ValueError("R returned 0")
-    x1 = x0 * (1 + mp.mpf(10) ** -12)
-    x = mp.findroot(lambda x: cdf(x) - p, (x0, x1), solver="secant", tol=mp.mpf(10) ** -45, maxsteps=200)
-    rel = abs(x - x0) / abs(x0)
-    if rel > 1e-9:
-        raise ValueError("R and mpmath differ: %s %s" % (start, x))
-    return x
+GAMMA = [(p, a) for a in GAMMA_A for p in GAMMA_P]
+STUDENT = [(p, df) for df in T_DF for p in T_P]
 
 
-def lower_gamma(a, x):
-    """P(a, x) by Kummer's series (long for large a, hence the term limit)."""
-    return mp.exp(a * mp.log(x) - x - mp.loggamma(a + 1)) * mp.hyp1f1(1, a + 1, x, maxterms=10**7)
+def r_starts(template, cases):
+    """R's quantile for each case, as a dict from the case to a float."""
+    values = r_eval(['cat(sprintf("%.17g", ' + template % c + '), sep="\\n")' for c in cases])
+    return {c: float(v) for c, v in zip(cases, values)}
 
 
-def lower_beta(a, b, x):
-    """I_x(a, b) by the Gauss series below the mean, by symmetry above it."""
-    if x > a / (a + b):
-        return 1 - lower_beta(b, a, 1 - x)
-    lnbeta = mp.loggamma(a) + mp.loggamma(b) - mp.loggamma(a + b)
-    return mp.exp(a * mp.log(x) + b * mp.log1p(-x) - mp.log(a) - lnbeta) * mp.hyp2f1(a + b, 1, a + 1, x,
-                                                                                    maxterms=10**7)
+START = {}
 
 
-def gamma_cdf(a):
-    return lambda x: lower_gamma(a, x)
+def starts():
+    if not START:
+        START["gamma"] = r_starts("qgamma(%r, %r)", GAMMA)
+        START["chisq"] = r_starts("qchisq(%r, %r)", CHISQ)
+        START["beta"] = r_starts("qbeta(%r, %r, %r)", BETA)
+        START["t"] = r_starts("qt(%r, %r)", STUDENT)
+        START["f"] = r_starts("qf(%r, %r, %r)", F)
+    return START
 
 
-def beta_cdf(a, b):
-    return lambda x: lower_beta(a, b, x)
+def solve(lower, upper, p, start):
+    """The deviate of lower tail p, solved on the smaller tail."""
+    if p > 0.5:
+        return quantile(upper, 1 - p, start)
+    return quantile(lower, p, start)
 
 
-def t_cdf(df):
-    df = mp.mpf(df)
-
-    def f(t):
-        x = df / (df + t * t)
-        half = lower_beta(df / 2, mp.mpf(1) / 2, x) / 2
-        return half if t < 0 else 1 - half
-    return f
+def gamma_deviate(p, a):
+    start = starts()["gamma"][(float(p), float(a))]
+    return solve(lambda x: lower_gamma(a, x), lambda x: upper_gamma(a, x), p, start)
 
 
-def f_cdf(d1, d2):
-    d1, d2 = mp.mpf(d1), mp.mpf(d2)
-    return lambda f: lower_beta(d1 / 2, d2 / 2, d1 * f / (d1 * f + d2))
+def chisq_deviate(p, df):
+    start = starts()["chisq"][(float(p), float(df))]
+    return 2 * solve(lambda x: lower_gamma(df / 2, x), lambda x: upper_gamma(df / 2, x), p, start / 2)
 
 
-def header():
-    out = ["// Generated by tools/gen_deviate_reference.py from R and mpmath; do not edit.",
-           "#ifndef QEL_BASICSTATS_TESTS_DEVIATE_REFERENCE_H",
-           "#define QEL_BASICSTATS_TESTS_DEVIATE_REFERENCE_H", "",
-           "namespace qel::deviate_reference {", "",
-           "// The probability, the parameters in order (unused ones 0) and the deviate.",
-           "struct Case {", "  double p;", "  double arg[2];", "  double value;", "};", ""]
+def beta_deviate(p, a, b):
+    start = starts()["beta"][(float(p), float(a), float(b))]
+    return solve(lambda x: lower_beta(a, b, x), lambda x: upper_beta(a, b, x), p, start)
 
-    def table(name, comment, rows):
-        out.append("// " + comment)
-        out.append("inline constexpr Case %s[] = {" % name)
-        for p, args, v in rows:
-            a = list(args) + [0.0] * (2 - len(args))
-            out.append("    {%s, {%s}, %s}," % (fmt(p), ", ".join(fmt(t) for t in a), fmt(v)))
-        out.append("};")
-        out.append("")
 
-    gc = [(p, a) for a in GAMMA_A for p in GAMMA_P]
-    rv = r_plain(["qgamma(%r, %r)" % c for c in gc])
-    # Deviates below the smallest double (R gives 0) are left to the tests of
-    # the underflow failure.
-    table("kGamma", "p, shape; qgamma (scale 1)",
-          [(p, (a,), polish(gamma_cdf(mp.mpf(a)), r, p)) for (p, a), r in zip(gc, rv) if r > 0])
-    rv = r_plain(["qchisq(%r, %r)" % c for c in CHISQ])
-    table("kChiSquare", "p, df; qchisq",
-          [(p, (df,), polish(gamma_cdf(mp.mpf(df) / 2), r / 2, p) * 2) for (p, df), r in zip(CHISQ, rv)])
-    rv = r_plain(["qbeta(%r, %r, %r)" % c for c in BETA])
-    table("kBeta", "p, a, b; qbeta",
-          [(p, (a, b), polish(beta_cdf(mp.mpf(a), mp.mpf(b)), r, p)) for (p, a, b), r in zip(BETA, rv)])
-    tc = [(p, df) for df in T_DF for p in T_P]
-    rv = r_plain(["qt(%r, %r)" % c for c in tc])
-    table("kStudent", "p (lower tail), df; qt", [(p, (df,), polish(t_cdf(df), r, p)) for (p, df), r in zip(tc, rv)])
-    rv = r_plain(["qf(%r, %r, %r)" % c for c in F])
-    table("kF", "p, df1, df2; qf", [(p, (d1, d2), polish(f_cdf(d1, d2), r, p)) for (p, d1, d2), r in zip(F, rv)])
-    out += ["}  // namespace qel::deviate_reference", "", "#endif", ""]
-    return "\n".join(out)
+def t_deviate(p, df):
+    start = starts()["t"][(float(p), float(df))]
+    return solve(lambda t: t_lower(t, df), lambda t: t_upper(t, df), p, start)
+
+
+def f_deviate(p, d1, d2):
+    start = starts()["f"][(float(p), float(d1), float(d2))]
+    return solve(lambda f: f_lower(f, d1, d2), lambda f: f_upper(f, d1, d2), p, start)
+
+
+def listed(cases):
+    return lambda rng: list(cases)
+
+
+def gamma_region(p, a):
+    if starts()["gamma"][(p, a)] == 0:
+        return None  # below the smallest double
+    return "near_one" if p > 0.99 else "central"
+
+
+def chisq_region(p, df):
+    return "iterate" if df <= 1e5 else "cube"
+
+
+def t_region(p, df):
+    if df == 1.0 or df == 2.0:
+        return "closed"
+    return "beta" if df < 3.0 else "hill"
+
+
+def f_region(p, d1, d2):
+    large1, large2 = d1 > 1e5, d2 > 1e5
+    if large1 and large2:
+        return "normal"
+    return "chi" if large1 or large2 else "beta"
+
+
+def f_scale(args, value, region):
+    """Relative, except on the beta route: F / (1 - x), with 1 - x =
+    df2 / (df1 F + df2)."""
+    if region != "beta":
+        return relative_scale(args, value, region)
+    p, d1, d2 = (mpf(t) for t in args)
+    with mp.workprec(128):
+        f = mpf(value)
+        return max(float(f * (d1 * f + d2) / d2), DBL_MIN)
+
+
+FAMILY = Family(BITS, AGREE, first_word, False, [
+    fn("gamma_deviate", listed(GAMMA), gamma_region, gamma_deviate),
+    fn("chisq_deviate", listed(CHISQ), chisq_region, chisq_deviate),
+    fn("beta_deviate", listed(BETA), lambda p, a, b: "all", beta_deviate),
+    fn("t_deviate", listed(STUDENT), t_region, t_deviate, envelope_scale(lambda args, value: 1.0)),
+    fn("f_deviate", listed(F), f_region, f_deviate, f_scale),
+])
 
 
 def main(argv):
-    text = header()
-    if len(argv) > 1 and argv[1] == "--write":
-        path = argv[2] if len(argv) > 2 else DEFAULT
-        with open(path, "w") as f:
-            f.write(text)
-    else:
-        sys.stdout.write(text)
+    generate(FAMILY, "deviates", TABLE, [
+        "Reference values of the gamma, chi-square, beta, Student t and F deviates,",
+        "solved with mpmath at %d and %d bits from R's starting values.  Generated by" % BITS,
+        "tools/gen_deviate_reference.py; do not edit by hand."])
 
 
 if __name__ == "__main__":

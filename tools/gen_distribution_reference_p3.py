@@ -1,17 +1,31 @@
 #!/usr/bin/python3
-"""Reference values for the discrete and non-central distribution tests.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+"""Reference values for the discrete distribution tests (basicstats): the
+binomial, Poisson and hypergeometric P(X <= k), P(X > k) and P(X = k).
 
-Values come from R (pbinom, dbinom, ppois, dpois, phyper, dhyper, and
-pt, pchisq, pf, pbeta with ncp), run
-through Rscript and printed to 17 digits.
+Computed with mpmath at two precisions through the generator core
+(tools/reference_core.py): the binomial tails as regularized incomplete
+beta ratios, the Poisson tails as regularized incomplete gamma ratios, the
+hypergeometric tails as sums of their terms (each tail summed on its own
+side, no complement); relative error, and absolute (in units of 2^-1022)
+for a probability below the smallest normal double.
 
-Prints the header; --write [PATH] writes it (default
-basicstats/tests/discrete_reference.h).
+Usage: /usr/bin/python3 tools/gen_distribution_reference_p3.py
+       writes basicstats/tests/reference_values_discrete.h.
 """
-import subprocess
+import os
 import sys
 
-DEFAULT = "basicstats/tests/discrete_reference.h"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from mpmath import mp, mpf  # noqa: E402
+
+from gen_distribution_reference import first_word, lower_beta, lower_gamma, upper_gamma  # noqa: E402
+from reference_core import ABSOLUTE_UNIT, DBL_MIN, Family, fn, generate, relative_scale  # noqa: E402
+
+TABLE = "basicstats/tests/reference_values_discrete.h"
+BITS = (128, 192)
+AGREE = 100
 
 # (n, p, k)
 BINOMIAL = [(10, 0.5, 5), (10, 0.5, 4), (20, 0.3, 0), (20, 0.3, 6), (20, 0.3, 15), (1, 0.25, 0),
@@ -27,105 +41,102 @@ HYPER = [(10, 5, 5, 2), (10, 5, 5, 0), (10, 3, 4, 3), (50, 20, 10, 4), (50, 20, 
          (1000, 400, 300, 100), (1000, 400, 300, 150), (1000, 400, 300, 60), (10000, 5000, 5000, 2400),
          (10000, 9990, 500, 495), (200000, 100000, 100000, 50300), (20, 19, 10, 9), (2000, 1000, 1000, 0)]
 
-# (t, df, delta)
-NC_T = [(1.0, 10, 1.0), (-1.0, 10, 1.0), (2.5, 4, 1.5), (0.5, 30, -0.7), (3.0, 1, 2.0), (-2.0, 20, -1.0),
-        (8.0, 15, 6.0), (1.0, 100.5, 0.25)]
-# (x, df, lambda)
-NC_CHISQ = [(3.0, 4, 2.0), (10.0, 4, 2.0), (0.5, 1, 0.3), (50.0, 10, 40.0), (200.0, 3, 180.0), (1.0, 0, 1.5),
-            (5.0, 2.5, 0.0), (1500.0, 20, 1400.0)]
-# (f, df1, df2, lambda)
-NC_F = [(1.5, 3, 10, 2.0), (0.5, 5, 7, 1.0), (4.0, 2, 30, 10.0), (1.0, 10, 2000, 5.0), (2.0, 4, 12, 0.0)]
-# (x, a, b, lambda)
-NC_BETA = [(0.3, 2, 3, 1.0), (0.7, 5, 1.5, 4.0), (0.1, 0.5, 0.5, 2.0), (0.5, 20, 30, 30.0), (0.9, 3, 3, 100.0)]
+
+def binomial_le(n, p, k):
+    """P(X <= k) = I_(1-p)(n - k, k + 1); 1 for k = n."""
+    if k >= n:
+        return mpf(1)
+    return lower_beta(n - k, k + 1, 1 - p)
 
 
-def singles(fmt, cases):
-    lines = ['cat(sprintf("%.17g", ' + fmt.format(*c) + '), sep="\\n")' for c in cases]
-    return [float(x) for x in r_eval(lines)]
+def binomial_gt(n, p, k):
+    """P(X > k) = I_p(k + 1, n - k); 0 for k = n."""
+    if k >= n:
+        return mpf(0)
+    return lower_beta(k + 1, n - k, p)
 
 
-def table1(name, comment, cases, values):
-    out = ["// " + comment, "inline constexpr NoncentralCase %s[] = {" % name]
-    for c, v in zip(cases, values):
-        args = list(c) + [0] * (4 - len(c))
-        out.append("    {{%s}, %s}," % (", ".join(repr(float(a)) for a in args), repr(v)))
-    out.append("};")
-    return "\n".join(out)
+def binomial_eq(n, p, k):
+    return mp.binomial(n, k) * p ** k * (1 - p) ** (n - k)
 
 
-def r_eval(lines):
-    code = "options(digits=17)\n" + "\n".join(lines) + "\n"
-    out = subprocess.run(["Rscript", "-e", code], capture_output=True, text=True, check=True).stdout
-    return out.split()
+def poisson_le(lam, k):
+    """P(X <= k) = Q(k + 1, lambda)."""
+    return upper_gamma(k + 1, lam)
 
 
-def triples(fmt, cases):
-    lines = []
-    for c in cases:
-        for e in fmt:
-            lines.append('cat(sprintf("%.17g", ' + e.format(*c) + '), sep="\\n")')
-    v = r_eval(lines)
-    return [tuple(float(x) for x in v[3 * i:3 * i + 3]) for i in range(len(cases))]
+def poisson_gt(lam, k):
+    return lower_gamma(k + 1, lam)
 
 
-def table(name, comment, cases, values):
-    out = ["// " + comment, "inline constexpr DiscreteCase %s[] = {" % name]
-    for c, v in zip(cases, values):
-        args = list(c) + [0] * (4 - len(c))
-        out.append("    {{%s}, {%s}}," % (", ".join(repr(float(a)) for a in args),
-                                       ", ".join(repr(x) for x in v)))
-    out.append("};")
-    return "\n".join(out)
+def poisson_eq(lam, k):
+    return mp.exp(k * mp.log(lam) - lam - mp.loggamma(k + 1))
 
 
-def main():
-    b = triples(["pbinom({2}, {0}, {1})", "pbinom({2}, {0}, {1}, lower.tail=FALSE)", "dbinom({2}, {0}, {1})"],
-                BINOMIAL)
-    p = triples(["ppois({1}, {0})", "ppois({1}, {0}, lower.tail=FALSE)", "dpois({1}, {0})"], POISSON)
-    # phyper(k, l, n - l, m)
-    h = triples(["phyper({3}, {1}, {0}-{1}, {2})", "phyper({3}, {1}, {0}-{1}, {2}, lower.tail=FALSE)",
-                 "dhyper({3}, {1}, {0}-{1}, {2})"], HYPER)
-    text = "\n".join([
-        "// Generated by tools/gen_distribution_reference_p3.py from R; do not edit.",
-        "#ifndef QEL_BASICSTATS_TESTS_DISCRETE_REFERENCE_H",
-        "#define QEL_BASICSTATS_TESTS_DISCRETE_REFERENCE_H",
-        "",
-        "namespace qel::discrete_reference {",
-        "",
-        "// Arguments in order (unused ones 0); P(X <= k), P(X > k), P(X = k).",
-        "struct DiscreteCase {",
-        "  double arg[4];",
-        "  double value[3];",
-        "};",
-        "",
-        table("kBinomial", "n, p, k; pbinom, upper pbinom, dbinom", BINOMIAL, b), "",
-        table("kPoisson", "rlamda, k; ppois, upper ppois, dpois", POISSON, p), "",
-        table("kHypergeometric", "n, l, m, k; phyper, upper phyper, dhyper", HYPER, h), "",
-        "// Arguments in order (unused ones 0); the lower-tail probability.",
-        "struct NoncentralCase {",
-        "  double arg[4];",
-        "  double value;",
-        "};",
-        "",
-        table1("kNoncentralT", "t, df, delta; pt with ncp", NC_T, singles("pt({0}, {1}, ncp={2})", NC_T)), "",
-        table1("kNoncentralChisq", "x, df, lambda; pchisq with ncp", NC_CHISQ,
-               singles("pchisq({0}, {1}, ncp={2})", NC_CHISQ)), "",
-        table1("kNoncentralF", "f, df1, df2, lambda; pf with ncp", NC_F,
-               singles("pf({0}, {1}, {2}, ncp={3})", NC_F)), "",
-        table1("kNoncentralBeta", "x, a, b, lambda; pbeta with ncp", NC_BETA,
-               singles("pbeta({0}, {1}, {2}, ncp={3})", NC_BETA)), "",
-        "}  // namespace qel::discrete_reference",
-        "",
-        "#endif",
-        ""])
-    if "--write" in sys.argv:
-        i = sys.argv.index("--write")
-        path = sys.argv[i + 1] if i + 1 < len(sys.argv) else DEFAULT
-        with open(path, "w") as f:
-            f.write(text)
-    else:
-        sys.stdout.write(text)
+def hyper_terms(n, l, m):
+    """The first support point and the terms P(X = j) from it on (j
+    successes among m draws from n items of which l are successes)."""
+    n, l, m = int(n), int(l), int(m)
+    lo, hi = max(0, m - (n - l)), min(l, m)
+    first = mp.exp(mp.loggamma(l + 1) - mp.loggamma(lo + 1) - mp.loggamma(l - lo + 1)
+                   + mp.loggamma(n - l + 1) - mp.loggamma(m - lo + 1) - mp.loggamma(n - l - m + lo + 1)
+                   - (mp.loggamma(n + 1) - mp.loggamma(m + 1) - mp.loggamma(n - m + 1)))
+    terms = [first]
+    for j in range(lo, hi):
+        terms.append(terms[-1] * (l - j) * (m - j) / ((j + 1) * (n - l - m + j + 1)))
+    return lo, terms
+
+
+def hyper_sum(n, l, m, k, upper):
+    with mp.extraprec(64):
+        lo, terms = hyper_terms(n, l, m)
+        k = int(k)
+        if upper:
+            return +mp.fsum(terms[max(0, k + 1 - lo):])
+        return +mp.fsum(terms[:max(0, k + 1 - lo)])
+
+
+def hyper_eq(n, l, m, k):
+    with mp.extraprec(64):
+        lo, terms = hyper_terms(n, l, m)
+        j = int(k) - lo
+        return +terms[j] if 0 <= j < len(terms) else mpf(0)
+
+
+def below_normal(args, value, region):
+    """Relative; absolute (one unit 2^-1022) below the smallest normal double."""
+    if abs(value) < DBL_MIN:
+        return ABSOLUTE_UNIT
+    return relative_scale(args, value, region)
+
+
+def listed(cases):
+    return lambda rng: [tuple(float(a) for a in c) for c in cases]
+
+
+def everywhere(*args):
+    return "all"
+
+
+FAMILY = Family(BITS, AGREE, first_word, False, [
+    fn("binomial_le", listed(BINOMIAL), everywhere, binomial_le, below_normal),
+    fn("binomial_gt", listed(BINOMIAL), everywhere, binomial_gt, below_normal),
+    fn("binomial_eq", listed(BINOMIAL), everywhere, binomial_eq, below_normal),
+    fn("poisson_le", listed(POISSON), everywhere, poisson_le, below_normal),
+    fn("poisson_gt", listed(POISSON), everywhere, poisson_gt, below_normal),
+    fn("poisson_eq", listed(POISSON), everywhere, poisson_eq, below_normal),
+    fn("hyper_le", listed(HYPER), everywhere, lambda n, l, m, k: hyper_sum(n, l, m, k, False), below_normal),
+    fn("hyper_gt", listed(HYPER), everywhere, lambda n, l, m, k: hyper_sum(n, l, m, k, True), below_normal),
+    fn("hyper_eq", listed(HYPER), everywhere, hyper_eq, below_normal),
+])
+
+
+def main(argv):
+    generate(FAMILY, "discrete", TABLE, [
+        "Reference values of the binomial, Poisson and hypergeometric probabilities",
+        "P(X <= k), P(X > k) and P(X = k), computed with mpmath at %d and %d bits." % BITS,
+        "Generated by tools/gen_distribution_reference_p3.py; do not edit by hand."])
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv)

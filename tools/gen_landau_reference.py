@@ -18,8 +18,16 @@ with a = -5 (Phi(-5) is about 3e-25, and the part below a is negligible).
 Writes
   basicstats/landau_quantiles.h        the quantiles at k/1000, k = 6..982,
                                        to seven significant digits;
-  basicstats/tests/landau_reference.h  density, distribution, moment and
-                                       derivative values.
+  basicstats/tests/reference_values_landau.h
+                                       density, distribution, moment and
+                                       derivative values, each computed at
+                                       two precisions through the generator
+                                       core (tools/reference_core.py).
+The accuracy table measures the error relative to the value, except for
+the distribution function, whose rational forms hold an absolute error of
+3e-8 where that exceeds their relative one: there the scale is
+max(|value|, 0.1) (central forms, relative bound 3e-7) and max(|value|,
+3e-4) below -4.5 (asymptotic forms, relative bound 1e-4).
 
 Usage: /usr/bin/python3 tools/gen_landau_reference.py [--quantiles-only|--functions-only]
 """
@@ -27,9 +35,14 @@ import multiprocessing
 import os
 import sys
 
-import mpmath as mp
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import mpmath as mp  # noqa: E402
+
+from reference_core import ROOT, Family, fn, generate  # noqa: E402
+
+BITS = (128, 192)  # the two precisions of the accuracy table
+AGREE = 100
 
 
 def _segments(x, lo_limit):
@@ -42,7 +55,7 @@ def _segments(x, lo_limit):
 
 
 def _laplace(x, weight, dps, top):
-    with mp.workdps(dps):
+    with (mp.workdps(dps) if dps is not None else mp.workprec(mp.mp.prec)):
         x = mp.mpf(x)
 
         def f(t):
@@ -53,27 +66,29 @@ def _laplace(x, weight, dps, top):
         return mp.quad(f, _segments(x, top)) / mp.pi
 
 
-def upper_tail(x, dps=50):
+def upper_tail(x, dps=None):
+    """1 - Phi(x) at `dps` digits (default: the working precision)."""
     top = 60 if x >= 0 else 200
     return _laplace(x, lambda t, _: mp.pi if t == 0 else mp.sinpi(t) / t, dps, top)
 
 
 def density(x):
     top = 60 if x >= 0 else 200
-    return _laplace(x, lambda t, _: 0 if t == 0 else mp.sinpi(t), 50, top)
+    return _laplace(x, lambda t, _: 0 if t == 0 else mp.sinpi(t), None, top)
 
 
 def density_derivative(x):
     top = 60 if x >= 0 else 200
-    return -_laplace(x, lambda t, _: 0 if t == 0 else t * mp.sinpi(t), 50, top)
+    return -_laplace(x, lambda t, _: 0 if t == 0 else t * mp.sinpi(t), None, top)
 
 
 A = mp.mpf(-5)
 
 
 def _partial_integrals(x):
-    """(Phi(x), int_-inf^x l phi, int_-inf^x l^2 phi)."""
-    with mp.workdps(60):
+    """(Phi(x), int_-inf^x l phi, int_-inf^x l^2 phi), with 32 bits above
+    the working precision."""
+    with mp.workprec(mp.mp.prec + 32):
         x = mp.mpf(x)
         a = A
         top = 260
@@ -182,28 +197,60 @@ FUNCS = {'distribution': lambda x: 1 - upper_tail(x), 'density': density, 'deriv
          'first_moment': first_moment, 'second_moment': second_moment}
 
 
+def extra_bits(x):
+    """The bits that the integrals lose left of 0: the integrand reaches
+    about exp(e^(-x-1)) while the left tail falls like exp(-e^(-x-1))."""
+    return 16 + (int(2.9 * mp.exp(-x - 1)) if x < 0 else 0)
+
+
 def _value(item):
-    name, x = item
-    return name, x, mp.nstr(FUNCS[name](x), 17)
+    """A function at the precision `prec` of the table, computed with the
+    bits that its integrals lose added."""
+    name, x, prec = item
+    with mp.workprec(prec + extra_bits(x)):
+        return (name, x, prec), FUNCS[name](mp.mpf(x))
+
+
+VALUES = {}
+
+
+def _lookup(name):
+    """The value computed beforehand (in parallel) at the working precision."""
+    return lambda x: VALUES[(name, float(x), mp.mp.prec)]
+
+
+def _distribution_scale(args, value, region):
+    """max(|value|, 0.1) on the rational forms, max(|value|, 3e-4) below
+    -4.5: the absolute error 3e-8 that the test allows there, over the
+    relative bound of each region."""
+    return max(abs(float(value)), 0.1 if region == "central" else 3e-4)
+
+
+def _left(x):
+    return "far_left" if x < -4.5 else "central"
+
+
+def _listed(name):
+    return lambda rng: POINTS[name]
+
+
+FAMILY = Family(BITS, AGREE, lambda label: label, False, [
+    fn("landau_distribution", _listed("distribution"), _left, _lookup("distribution"), _distribution_scale),
+    fn("landau_density", _listed("density"), _left, _lookup("density")),
+    fn("landau_derivative", _listed("derivative"), lambda x: "all", _lookup("derivative")),
+    fn("landau_first_moment", _listed("first_moment"), lambda x: "all", _lookup("first_moment")),
+    fn("landau_second_moment", _listed("second_moment"), lambda x: "all", _lookup("second_moment")),
+])
 
 
 def write_functions(pool):
-    items = [(name, x) for name, xs in POINTS.items() for x in xs]
-    values = pool.map(_value, items)
-    path = os.path.join(ROOT, 'basicstats', 'tests', 'landau_reference.h')
-    with open(path, 'w') as out:
-        out.write('// Generated by tools/gen_landau_reference.py: the standard Landau density,\n'
-                  '// distribution function, partial moments and density derivative from\n'
-                  '// mpmath integrals of the Laplace forms.\n'
-                  '#ifndef QEL_BASICSTATS_TESTS_LANDAU_REFERENCE_H\n#define QEL_BASICSTATS_TESTS_LANDAU_REFERENCE_H\n\n'
-                  'namespace landau_reference {\n\nstruct Point {\n  double x;\n  double value;\n};\n')
-        for name in POINTS:
-            out.write('\ninline constexpr Point k%s[] = {\n' % ''.join(w.capitalize() for w in name.split('_')))
-            for n, x, v in values:
-                if n == name:
-                    out.write('    {%r, %s},\n' % (x, v))
-            out.write('};\n')
-        out.write('\n}  // namespace landau_reference\n\n#endif\n')
+    items = [(name, x, prec) for name, xs in POINTS.items() for x in xs for prec in BITS]
+    VALUES.update(dict(pool.map(_value, items)))
+    generate(FAMILY, "landau", os.path.join("basicstats", "tests", "reference_values_landau.h"), [
+        "Reference values of the standard Landau distribution function, density,",
+        "density derivative and partial moments, from mpmath integrals of the Laplace",
+        "forms at %d and %d bits.  Generated by tools/gen_landau_reference.py; do not" % BITS,
+        "edit by hand."])
 
 
 def main():

@@ -1,75 +1,82 @@
-// Beta, chi-square and gamma tail probabilities against R's pbeta, dbeta,
-// pchisq and pgamma; the workers against the public routines; the failure
+// Beta, chi-square and gamma tail probabilities and the beta density
+// against mpmath; the workers against the public routines; the failure
 // tables.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/distribution_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_distributions.h"
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 
 namespace {
 
 using qel::testing::set;
 
-using qel::distribution_reference::kBetaDensity;
-using qel::distribution_reference::kBetaTails;
-using qel::distribution_reference::kChiSquareTails;
-using qel::distribution_reference::kGammaTails;
+using qel::accuracy::cases_of;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::distributions::kRegions;
 using qel::testing::args_text;
-using qel::testing::Worst;
 
 struct BetaResult {
   double p = -1, q = -1, pdf = -1;
 };
 
-TEST(BetaTails, AgainstR) {
+// Arguments where the smaller tail is below 1e-300 (I_0.3(1e5, 2e5) is
+// about 1.3e-340): the routine reports it too close to 0 or 1.
+constexpr double kCloseToTail[][3] = {{0.3, 1e5, 2e5}};
+
+// The table's beta cases and the ones too close to a tail.
+std::vector<std::array<double, 3>> beta_arguments() {
+  std::vector<std::array<double, 3>> out;
+  for (const auto &c : cases_of(kRegions, "beta_lower")) out.push_back({c.arg[0], c.arg[1], c.arg[2]});
+  for (const auto &a : kCloseToTail) out.push_back({a[0], a[1], a[2]});
+  return out;
+}
+
+TEST(BetaTails, AgainstMpmath) {
   // With tol = 0 the series runs to 10 eps.  The density term is formed from
   // logarithms whose own rounding moves the result by their size times eps:
-  // the bound is 4 eps (|ln Gamma(a)| + |ln Gamma(b)| + |ln Gamma(a + b)| +
-  // |a ln x| + |b ln(1 - x)|) + 1e-14 relative, per case.  Where the
-  // series' ratio stays near 1 the routine warns (QE_RES_NOT_ACC) and still
-  // gives the value; where R's smaller tail underflows it reports
+  // each case's scale is |value| (terms + 1e-14 / (4 * 2.22e-16)), terms =
+  // |ln Gamma(a)| + |ln Gamma(b)| + |ln Gamma(a + b)| + |a ln x| +
+  // |b ln(1 - x)|, so that 4 units of 2.22e-16 (3.99 of 2^-52) are the bound
+  // 4 * 2.22e-16 terms + 1e-14 relative.  Where the series' ratio stays near
+  // 1 the routine warns (QE_RES_NOT_ACC) and still gives the value.
+  const char *functions[] = {"beta_lower", "beta_upper", "beta_density"};
+  for (int k = 0; k < 3; ++k) {
+    sweep(kRegions, functions[k], (std::string("g01eec ") + functions[k]).c_str(), {{"series", 3.99}},
+          [k](const ReferenceCase &c) {
+            BetaResult r;
+            QelErrorRecord rec{};
+            g01eec(c.arg[0], c.arg[1], c.arg[2], 0.0, &r.p, &r.q, &r.pdf, &rec);
+            EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC)
+                << args_text(c.arg[0], c.arg[1], c.arg[2]) << rec.message;
+            return k == 0 ? r.p : k == 1 ? r.q : r.pdf;
+          });
+  }
+  // Where the smaller tail underflows the routine reports
   // QE_PROBAB_CLOSE_TO_TAIL with 0 and 1.
-  Worst tails("g01eec p, q (error / per-case bound)"), density("g01eec pdf (error / per-case bound)");
-  Worst raw("g01eec p, q"), raw_pdf("g01eec pdf");
-  for (std::size_t k = 0; k < std::size(kBetaTails); ++k) {
-    const auto &c = kBetaTails[k];
-    const double x = c.arg[0], a = c.arg[1], b = c.arg[2];
+  for (const auto &a : kCloseToTail) {
     BetaResult r;
     QelErrorRecord rec{};
-    g01eec(x, a, b, 0.0, &r.p, &r.q, &r.pdf, &rec);
-    const double smaller = std::fmin(c.value[0], c.value[1]);
-    if (smaller < 1e-300) {
-      EXPECT_EQ(rec.code, QE_PROBAB_CLOSE_TO_TAIL) << args_text(x, a, b);
-      EXPECT_EQ(r.p, c.value[0] < 0.5 ? 0.0 : 1.0);
-      continue;
-    }
-    EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC) << args_text(x, a, b) << rec.message;
-    const double cond = std::fabs(std::lgamma(a)) + std::fabs(std::lgamma(b)) + std::fabs(std::lgamma(a + b)) +
-                        std::fabs(a * std::log(x)) + std::fabs(b * std::log1p(-x));
-    const double bound = 4 * 2.22e-16 * cond + 1e-14;
-    tails.add(qel::testing::relative_error(r.p, c.value[0]) / bound, 0.0, "p" + args_text(x, a, b));
-    tails.add(qel::testing::relative_error(r.q, c.value[1]) / bound, 0.0, "q" + args_text(x, a, b));
-    density.add(qel::testing::relative_error(r.pdf, kBetaDensity[k].value[0]) / bound, 0.0, args_text(x, a, b));
-    raw.add(r.p, c.value[0], "p" + args_text(x, a, b));
-    raw.add(r.q, c.value[1], "q" + args_text(x, a, b));
-    raw_pdf.add(r.pdf, kBetaDensity[k].value[0], args_text(x, a, b));
+    g01eec(a[0], a[1], a[2], 0.0, &r.p, &r.q, &r.pdf, &rec);
+    EXPECT_EQ(rec.code, QE_PROBAB_CLOSE_TO_TAIL) << args_text(a[0], a[1], a[2]);
+    EXPECT_EQ(r.p, 0.0);
   }
-  raw.report();
-  raw_pdf.report();
-  tails.expect_within(1.0);
-  density.expect_within(1.0);
 }
 
 TEST(BetaTails, WorkersMatchThePublicRoutine) {
-  for (const auto &c : kBetaTails) {
-    double x = c.arg[0], a = c.arg[1], b = c.arg[2], tol = 0.0;
+  for (const auto &c : beta_arguments()) {
+    double x = c[0], a = c[1], b = c[2], tol = 0.0;
     BetaResult pub, val, ref;
     QelErrorRecord rec{};
     g01eec(x, a, b, tol, &pub.p, &pub.q, &pub.pdf, &rec);
@@ -115,14 +122,15 @@ TEST(BetaTails, EdgeCases) {
   EXPECT_NE(rec.code, QE_REAL_ARG_GT);
   EXPECT_NEAR(r.p, 0.5, 1e-3);
   // A tolerance outside [10 eps, 1) is replaced and reports nothing.
+  // I_0.3(2, 3) = 0.3483 exactly.
   for (double tol : {-1.0, 0.0, 1.0, 5.0, 1e-300}) {
     g01eec(0.3, 2.0, 3.0, tol, &s.p, &s.q, &s.pdf, &rec);
     EXPECT_EQ(rec.code, 0) << tol;
-    EXPECT_NEAR(s.p, kBetaTails[0].value[0], 1e-14);
+    EXPECT_NEAR(s.p, 0.3483, 1e-14);
   }
   // A coarse tolerance still gives its accuracy.
   g01eec(0.3, 2.0, 3.0, 1e-4, &s.p, &s.q, &s.pdf, &rec);
-  EXPECT_NEAR(s.p, kBetaTails[0].value[0], 1e-4 * s.p);
+  EXPECT_NEAR(s.p, 0.3483, 1e-4 * s.p);
   // Far below the mean the lower tail underflows.
   for (double x : {1e-8, 0.999999}) {
     g01eec(x, 100.0, 100.0, 0.0, &r.p, &r.q, &r.pdf, &rec);
@@ -191,16 +199,23 @@ TEST(BetaTails, Failures) {
   EXPECT_EQ(std::string(errbuf, 52), "G01EEF     2 99998     2  -0.10000E+01   0.30000E+01");
 }
 
-TEST(ChiSquareTails, AgainstR) {
-  // s14bac is asked for 5e-6: that, not the rounding, bounds the error.
-  Worst worst("g01ecc");
-  for (const auto &c : kChiSquareTails) {
+TEST(ChiSquareTails, AgainstMpmath) {
+  // s14bac is asked for 5e-6: that, not the rounding, bounds the error
+  // (5e-6 relative: 22517998136 units).
+  for (const auto &[function, tail] : {std::pair{"chisq_lower", Qel_LowerTail}, {"chisq_upper", Qel_UpperTail}}) {
+    sweep(kRegions, function, (std::string("g01ecc ") + function).c_str(), {{"all", 22517998136}},
+          [tail](const ReferenceCase &c) {
+            QelErrorRecord rec{};
+            const double got = g01ecc(tail, c.arg[0], c.arg[1], &rec);
+            EXPECT_EQ(rec.code, 0);
+            return got;
+          });
+  }
+  for (const auto &c : cases_of(kRegions, "chisq_lower")) {
     const double x = c.arg[0], df = c.arg[1];
     for (int t = 0; t < 2; ++t) {
       QelErrorRecord rec{};
       const double got = g01ecc(t == 0 ? Qel_LowerTail : Qel_UpperTail, x, df, &rec);
-      EXPECT_EQ(rec.code, 0);
-      if (c.value[t] >= 1e-300) worst.add(got, c.value[t], (t == 0 ? "lower" : "upper") + args_text(x, df));
       int ifail = 1;
       EXPECT_EQ(qel::byval::G01ECF(t == 0 ? "l" : "Upper", x, df, &ifail), got);
       EXPECT_EQ(ifail, 0);
@@ -212,26 +227,23 @@ TEST(ChiSquareTails, AgainstR) {
       EXPECT_NEAR(r, got, 1e-6 * got) << args_text(x, df);
     }
   }
-  worst.expect_within(5e-6);
   QelErrorRecord rec{};
   EXPECT_EQ(g01ecc(Qel_LowerTail, 0.0, 3.0, &rec), 0.0);
   EXPECT_EQ(rec.code, 0);
   EXPECT_EQ(g01ecc(Qel_UpperTail, 0.0, 3.0, &rec), 1.0);
 }
 
-TEST(GammaTails, AgainstR) {
-  // tol 0: s14bac's own smallest tolerance.
-  Worst worst("g01efc");
-  for (const auto &c : kGammaTails) {
-    const double g = c.arg[0], a = c.arg[1], b = c.arg[2];
-    for (int t = 0; t < 2; ++t) {
-      QelErrorRecord rec{};
-      const double got = g01efc(t == 0 ? Qel_LowerTail : Qel_UpperTail, g, a, b, &rec);
-      EXPECT_EQ(rec.code, 0);
-      if (c.value[t] >= 1e-300) worst.add(got, c.value[t], (t == 0 ? "lower" : "upper") + args_text(g, a, b));
-    }
+TEST(GammaTails, AgainstMpmath) {
+  // tol 0: s14bac's own smallest tolerance (2e-14 relative: 90 units).
+  for (const auto &[function, tail] : {std::pair{"gamma_lower", Qel_LowerTail}, {"gamma_upper", Qel_UpperTail}}) {
+    sweep(kRegions, function, (std::string("g01efc ") + function).c_str(), {{"all", 90}},
+          [tail](const ReferenceCase &c) {
+            QelErrorRecord rec{};
+            const double got = g01efc(tail, c.arg[0], c.arg[1], c.arg[2], &rec);
+            EXPECT_EQ(rec.code, 0);
+            return got;
+          });
   }
-  worst.expect_within(2e-14);
 }
 
 TEST(ChiSquareAndGamma, Failures) {

@@ -1,5 +1,5 @@
-// Beta, Student t and F deviates against R's qbeta, qt and qf (polished in
-// mpmath), by route; round trips through the tail probabilities; the route
+// Beta, Student t and F deviates against mpmath (solved from R's qbeta, qt
+// and qf), by route; round trips through the tail probabilities; the route
 // boundaries; the failure tables of the routines and both flavours of the
 // workers, with the bounded Newton damping and the F deviate's handling of
 // a failed chi-square deviate.
@@ -8,12 +8,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/deviate_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_deviates.h"
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 #include "testing.h"
 
 namespace {
@@ -22,9 +24,10 @@ using qel::testing::contains;
 using qel::testing::set;
 using qel::testing::starts_with;
 
-using qel::deviate_reference::kBeta;
-using qel::deviate_reference::kF;
-using qel::deviate_reference::kStudent;
+using qel::accuracy::cases_of;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::deviates::kRegions;
 using qel::testing::args_text;
 using qel::testing::Worst;
 
@@ -44,33 +47,43 @@ double by_ref_t(const char *tail, double p, double df, int *ifail, char *errbuf)
 // With tol = 5e-6 the error stays within it.  The lower tail of the result
 // gives p back.
 TEST(BetaDeviate, AgainstReference) {
-  Worst pub("g01fec, tol 0"), val("G01FEF by value, tol 0"), ref("G01FEF by reference, tol 0");
-  Worst loose("g01fec, tol 5e-6");
+  // tol 0: 1e-13 relative (450 units) in every flavour; tol 5e-6: 5e-6.
+  sweep(kRegions, "beta_deviate", "g01fec tol 0", {{"all", 450}}, [](const ReferenceCase &c) {
+    QelErrorRecord rec{};
+    rec.print = 0;
+    const double x = g01fec(c.arg[0], c.arg[1], c.arg[2], 0.0, &rec);
+    EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC)
+        << args_text(c.arg[0], c.arg[1], c.arg[2]) << " " << rec.code;
+    return x;
+  });
+  sweep(kRegions, "beta_deviate", "G01FEF by value tol 0", {{"all", 450}}, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double x = qel::byval::G01FEF(c.arg[0], c.arg[1], c.arg[2], 0.0, &ifail);
+    EXPECT_TRUE(ifail == 0 || ifail == 4) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return x;
+  });
+  sweep(kRegions, "beta_deviate", "G01FEF by reference tol 0", {{"all", 450}}, [](const ReferenceCase &c) {
+    qel::QelCodedError errbuf;
+    int ifail = 1;
+    const double x = by_ref_beta(c.arg[0], c.arg[1], c.arg[2], 0.0, &ifail, errbuf);
+    EXPECT_TRUE(ifail == 0 || ifail == 4) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return x;
+  });
+  sweep(kRegions, "beta_deviate", "g01fec tol 5e-6", {{"all", 22517998136}}, [](const ReferenceCase &c) {
+    QelErrorRecord rec{};
+    rec.print = 0;
+    return g01fec(c.arg[0], c.arg[1], c.arg[2], 5e-6, &rec);
+  });
   Worst trip("g01eec(g01fec(p)) against p (the smaller tail)");
-  for (const auto &c : kBeta) {
-    const double p = c.p, a = c.arg[0], b = c.arg[1];
-    const std::string where = args_text(p, a, b);
+  for (const auto &c : cases_of(kRegions, "beta_deviate")) {
+    const double p = c.arg[0], a = c.arg[1], b = c.arg[2];
     QelErrorRecord rec{};
     rec.print = 0;
     const double x = g01fec(p, a, b, 0.0, &rec);
-    EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC) << where << " " << rec.code;
-    pub.add(x, c.value, where);
-    int ifail = 1;
-    val.add(qel::byval::G01FEF(p, a, b, 0.0, &ifail), c.value, where);
-    EXPECT_TRUE(ifail == 0 || ifail == 4) << where;
-    qel::QelCodedError errbuf;
-    ifail = 1;
-    ref.add(by_ref_beta(p, a, b, 0.0, &ifail, errbuf), c.value, where);
-    EXPECT_TRUE(ifail == 0 || ifail == 4) << where;
-    loose.add(g01fec(p, a, b, 5e-6, &rec), c.value, where);
     double lo, hi, pdf;
     g01eec(x, a, b, 0.0, &lo, &hi, &pdf, &rec);
-    trip.add(p > 0.5 ? hi : lo, p > 0.5 ? 1.0 - p : p, where);
+    trip.add(p > 0.5 ? hi : lo, p > 0.5 ? 1.0 - p : p, args_text(p, a, b));
   }
-  pub.expect_within(1e-13);
-  val.expect_within(1e-13);
-  ref.expect_within(1e-13);
-  loose.expect_within(5e-6);
   trip.expect_within(1e-11);
 }
 
@@ -203,50 +216,47 @@ TEST(BetaDeviate, ByReferenceRecords) {
       });
 }
 
-// |got - want| relative to max(|want|, 1): near the centre the t deviate is
-// small and its error is that of the probability's scale.
-double t_error(double got, double want) { return std::fabs(got - want) / std::fmax(std::fabs(want), 1.0); }
-
 // By route: the closed forms of 1 and 2 degrees of freedom, the beta
 // deviate (tol 5e-6) between them and 3, and Hill's expansion from 3 on.
 // The workers use 0.822 where the public routine uses 0.82, so they differ
-// only on the expansion's small-y side.
+// only on the expansion's small-y side.  The table measures the error
+// against max(|t|, 1): near the centre the t deviate is small and its error
+// is that of the probability's scale.
 TEST(StudentDeviate, AgainstReferenceByRoute) {
-  Worst closed("g01fbc, df 1 and 2 (closed forms), error scaled by max(|t|, 1)");
-  Worst beta("g01fbc, 1 < df < 3 (beta deviate, tol 5e-6), error scaled by max(|t|, 1)");
-  Worst hill("g01fbc, df >= 3 (Hill's expansion), error scaled by max(|t|, 1)");
-  Worst worker_hill("G01FBF both flavours, df >= 3, error scaled by max(|t|, 1)");
-  for (const auto &c : kStudent) {
-    const double p = c.p, df = c.arg[0];
+  // Closed forms 1e-14 (45 units), beta deviate 5e-6, Hill's expansion 3e-5.
+  const std::vector<qel::accuracy::RegionBound> bounds = {
+      {"closed", 45}, {"beta", 22517998136}, {"hill", 135107988821}};
+  sweep(kRegions, "t_deviate", "g01fbc", bounds, [](const ReferenceCase &c) {
+    QelErrorRecord rec{};
+    const double got = g01fbc(Qel_LowerTail, c.arg[0], c.arg[1], &rec);
+    EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1]);
+    return got;
+  });
+  // Below 3 degrees of freedom the workers give the public routine's
+  // deviate (checked below): the same bounds.
+  sweep(kRegions, "t_deviate", "G01FBF by value", bounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double val = qel::byval::G01FBF("L", c.arg[0], c.arg[1], &ifail);
+    EXPECT_EQ(ifail, 0);
+    return val;
+  });
+  for (const auto &c : cases_of(kRegions, "t_deviate")) {
+    const double p = c.arg[0], df = c.arg[1];
     const std::string where = args_text(p, df);
     QelErrorRecord rec{};
     const double got = g01fbc(Qel_LowerTail, p, df, &rec);
-    EXPECT_EQ(rec.code, 0) << where;
-    const double e = t_error(got, c.value);
-    if (df == 1.0 || df == 2.0) {
-      closed.add(e, 0.0, where);
-    } else {
-      (df < 3.0 ? beta : hill).add(e, 0.0, where);
-    }
     int ifail = 1;
     const double val = qel::byval::G01FBF("L", p, df, &ifail);
-    EXPECT_EQ(ifail, 0);
     qel::QelCodedError errbuf;
     const double ref = by_ref_t("l", p, df, &ifail, errbuf);
     EXPECT_EQ(ifail, 0);
     // The flavours' own constants and services: the same deviate to within
     // the tolerance of the beta route.
     EXPECT_NEAR(val, ref, 1e-6 * std::fmax(std::fabs(val), 1.0)) << where;
-    if (df >= 3.0) {
-      worker_hill.add(t_error(val, c.value), 0.0, where);
-    } else {
+    if (df < 3.0) {
       EXPECT_EQ(val, got) << where;
     }
   }
-  closed.expect_within(1e-14);
-  beta.expect_within(5e-6);
-  hill.expect_within(3e-5);
-  worker_hill.expect_within(3e-5);
   // The small-y side (p = 0.025, df = 3) sees the two constants; the large-y
   // side (p = 0.3) does not.
   QelErrorRecord rec{};
@@ -404,32 +414,24 @@ TEST(StudentDeviate, WorkerFailureTable) {
 // deviates (tol 5e-6) when one degree of freedom is above 1e5, and the Normal
 // approximation when both are.
 TEST(FDeviate, AgainstReferenceByRoute) {
-  Worst beta("g01fdc, beta route, error times (1 - x)");
-  Worst chi("g01fdc, one df > 1e5 (chi-square deviate)");
-  Worst normal("g01fdc, both df > 1e5 (Normal approximation)");
+  // The beta route against F / (1 - x), 1e-5 of it; the chi-square and
+  // Normal routes 5e-5 relative.
+  sweep(kRegions, "f_deviate", "g01fdc", {{"beta", 45035996273}, {"chi", 225179981368}, {"normal", 225179981368}},
+        [](const ReferenceCase &c) {
+          QelErrorRecord rec{};
+          const double got = g01fdc(c.arg[0], c.arg[1], c.arg[2], &rec);
+          EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+          return got;
+        });
   Worst worker("G01FDF against g01fdc");
-  for (const auto &c : kF) {
-    const double p = c.p, df1 = c.arg[0], df2 = c.arg[1];
-    const std::string where = args_text(p, df1, df2);
+  for (const auto &c : cases_of(kRegions, "f_deviate")) {
+    const double p = c.arg[0], df1 = c.arg[1], df2 = c.arg[2];
     QelErrorRecord rec{};
     const double got = g01fdc(p, df1, df2, &rec);
-    EXPECT_EQ(rec.code, 0) << where;
-    const bool large1 = df1 > 1e5, large2 = df2 > 1e5;
-    if (large1 && large2) {
-      normal.add(got, c.value, where);
-    } else if (large1 || large2) {
-      chi.add(got, c.value, where);
-    } else {
-      const double x = df1 * c.value / (df1 * c.value + df2);
-      beta.add(qel::testing::relative_error(got, c.value) * (1.0 - x), 0.0, where);
-    }
     int ifail = 1;
-    worker.add(qel::byval::G01FDF(p, df1, df2, &ifail), got, where);
+    worker.add(qel::byval::G01FDF(p, df1, df2, &ifail), got, args_text(p, df1, df2));
     EXPECT_EQ(ifail, 0);
   }
-  beta.expect_within(1e-5);
-  chi.expect_within(5e-5);
-  normal.expect_within(5e-5);
   worker.expect_within(5e-6);
 }
 

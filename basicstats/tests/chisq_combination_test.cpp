@@ -11,9 +11,9 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/quadratic_form_reference.h"
-#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
+#include "platform/testing/failure_table.h"
 #include "testing.h"
 
 namespace {

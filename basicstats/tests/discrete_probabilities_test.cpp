@@ -1,4 +1,4 @@
-// Binomial, Poisson and hypergeometric probabilities against R, the
+// Binomial, Poisson and hypergeometric probabilities against mpmath, the
 // shortcuts, the limits and the failure tables.
 #include <gtest/gtest.h>
 
@@ -7,17 +7,17 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/discrete_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_discrete.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
 
 namespace {
 
 using qel::testing::set;
 
-using qel::discrete_reference::DiscreteCase;
-using qel::testing::Worst;
+using qel::reference::ReferenceCase;
+using qel::reference::discrete::kRegions;
 
 QelErrorRecord quiet() {
   QelErrorRecord r{};
@@ -25,55 +25,55 @@ QelErrorRecord quiet() {
   return r;
 }
 
-// Accuracy of one table: the point probability, and each tail (the summed
-// side carries the truncation of the term limit, the complement its
-// rounding in 1 - t).
+// Accuracy of one distribution: the point probability, and each tail (the
+// summed side carries the truncation of the term limit, the complement its
+// rounding in 1 - t), as `family`_eq, _le and _gt of the table.  `call`
+// fills P(X <= k), P(X > k) and P(X = k) from a case's arguments.
 template <class Call>
-void check_table(const char *what, const DiscreteCase *cases, int count, Call call, double point_bound,
-                 double tail_bound) {
-  Worst point(std::string(what) + " P(X = k)");
-  Worst tails(std::string(what) + " tails");
-  for (int i = 0; i < count; ++i) {
-    const DiscreteCase &c = cases[i];
-    double le = -1, gt = -1, eq = -1;
-    QelErrorRecord fail = quiet();
-    call(c.arg, &le, &gt, &eq, &fail);
-    ASSERT_EQ(fail.code, 0) << what << " case " << i;
-    const std::string where = std::string("case ") + std::to_string(i);
-    point.add(eq, c.value[2], where);
-    tails.add(le, c.value[0], where + " le");
-    tails.add(gt, c.value[1], where + " gt");
+void check_family(const char *what, const std::string &family, Call call, double point_bound, double tail_bound) {
+  const char *suffixes[] = {"_le", "_gt", "_eq"};
+  for (int r = 0; r < 3; ++r) {
+    const std::string function = family + suffixes[r];
+    qel::accuracy::sweep(kRegions, function.c_str(), (std::string(what) + " " + function).c_str(),
+                         {{"all", r == 2 ? point_bound : tail_bound}}, [&](const ReferenceCase &c) {
+                           double out[3] = {-1, -1, -1};
+                           QelErrorRecord fail = quiet();
+                           call(c.arg, &out[0], &out[1], &out[2], &fail);
+                           EXPECT_EQ(fail.code, 0) << what;
+                           return out[r];
+                         });
   }
-  point.expect_within(point_bound);
-  tails.expect_within(tail_bound);
 }
 
-TEST(DiscreteProbabilities, BinomialAgainstR) {
-  check_table(
-      "g01bjc", qel::discrete_reference::kBinomial, std::size(qel::discrete_reference::kBinomial),
+// Relative bounds in units of 2^-52: 2e-13 (900), 5e-13 (2251) and 1e-13
+// (450) for the point probabilities; 1e-6 (4503599627) and 2e-9 (9007199)
+// for the tails.
+TEST(DiscreteProbabilities, BinomialAgainstMpmath) {
+  check_family(
+      "g01bjc", "binomial",
       [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
         g01bjc(static_cast<int>(a[0]), a[1], static_cast<int>(a[2]), le, gt, eq, f);
       },
-      2e-13, 1e-6);
+      900, 4503599627);
 }
 
-TEST(DiscreteProbabilities, PoissonAgainstR) {
-  check_table(
-      "g01bkc", qel::discrete_reference::kPoisson, std::size(qel::discrete_reference::kPoisson),
+TEST(DiscreteProbabilities, PoissonAgainstMpmath) {
+  check_family(
+      "g01bkc", "poisson",
       [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
         g01bkc(a[0], static_cast<int>(a[1]), le, gt, eq, f);
       },
-      5e-13, 1e-6);
+      2251, 4503599627);
 }
 
-TEST(DiscreteProbabilities, HypergeometricAgainstR) {
-  check_table(
-      "g01blc", qel::discrete_reference::kHypergeometric, std::size(qel::discrete_reference::kHypergeometric),
+TEST(DiscreteProbabilities, HypergeometricAgainstMpmath) {
+  check_family(
+      "g01blc", "hyper",
       [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
         g01blc(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3]),
                le, gt, eq, f);
       },
-      1e-13, 2e-9);
+      450, 9007199);
 }
 
 struct Triple {

@@ -7,13 +7,16 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/dw_vonmises_ks_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_dw_vonmises_ks.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
 #include "testing.h"
 
 namespace {
@@ -21,6 +24,10 @@ namespace {
 using qel::testing::set;
 
 using namespace qel::dw_vonmises_ks_reference;
+using qel::accuracy::cases_of;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::dw_vonmises_ks::kRegions;
 
 QelErrorRecord quiet() {
   QelErrorRecord f{};
@@ -38,24 +45,29 @@ double rel_error(double got, double want) {
 // Pan's procedure (n <= 60) and Imhof's integral (n > 60) as the library
 // uses them, each to the absolute accuracy its quadrature aims at.
 TEST(DurbinWatson, BoundsAgainstImhofIntegral) {
-  double worst = 0.0;
-  int worst_n = 0;
-  for (const auto &k : kDurbinWatson) {
+  // Imhof's integral stops at an absolute error of 1e-6 (bound 2e-6:
+  // 9007199254 units of the table's scale 1); Pan's procedure with 24
+  // nodes (more than four weights) is good to about 2.3e-8 here (bound
+  // 1e-7: 450359962).
+  const std::vector<qel::accuracy::RegionBound> bounds = {{"imhof", 9007199254}, {"pan", 450359962}};
+  for (int k = 0; k < 2; ++k) {
+    sweep(kRegions, k == 0 ? "dw_lower" : "dw_upper", k == 0 ? "g01epc pdl" : "g01epc pdu", bounds,
+          [k](const ReferenceCase &c) {
+            QelErrorRecord f = quiet();
+            double pdl = -1.0, pdu = -1.0;
+            g01epc(static_cast<int>(c.arg[0]), static_cast<int>(c.arg[1]), c.arg[2], &pdl, &pdu, &f);
+            EXPECT_EQ(f.code, 0) << f.message;
+            return k == 0 ? pdl : pdu;
+          });
+  }
+  for (const auto &c : cases_of(kRegions, "dw_lower")) {
+    const int n = static_cast<int>(c.arg[0]), ip = static_cast<int>(c.arg[1]);
     QelErrorRecord f = quiet();
     double pdl = -1.0, pdu = -1.0;
-    g01epc(k.n, k.ip, k.d, &pdl, &pdu, &f);
-    ASSERT_EQ(f.code, 0) << f.message;
-    // Imhof's integral stops at an absolute error of 1e-6; Pan's
-    // procedure with 24 nodes (more than four weights) is good to about
-    // 2.3e-8 here, with 200 nodes (at most four) to rounding.
-    const double tol = k.n > 60 ? 2e-6 : (k.n - k.ip > 4 ? 1e-7 : 1e-12);
-    EXPECT_NEAR(pdl, k.pdl, tol) << "n = " << k.n << ", ip = " << k.ip << ", d = " << k.d;
-    EXPECT_NEAR(pdu, k.pdu, tol) << "n = " << k.n << ", ip = " << k.ip << ", d = " << k.d;
+    g01epc(n, ip, c.arg[2], &pdl, &pdu, &f);
+    const double tol = n > 60 ? 2e-6 : (n - ip > 4 ? 1e-7 : 1e-12);
     EXPECT_LE(pdu, pdl + tol);
-    for (double e : {std::fabs(pdl - k.pdl), std::fabs(pdu - k.pdu)})
-      if (e > worst) worst = e, worst_n = k.n;
   }
-  std::printf("Durbin-Watson: worst absolute error %.3g (n = %d)\n", worst, worst_n);
 }
 
 // n = 60 takes Pan's procedure, n = 61 Imhof's integral, on the weights
@@ -143,22 +155,17 @@ TEST(DurbinWatson, Failures) {
 // The series up to vk = 50 and the Normal approximation above, against
 // quadrature of the density.
 TEST(VonMises, AgainstQuadrature) {
-  double worst_series = 0.0, worst_normal = 0.0;
-  for (const auto &k : kVonMises) {
+  // Absolute errors (the table's scale is 1): the result is 1/2 plus a
+  // series (or a Normal tail), and the series stops after about vk/2 -
+  // 100/(vk + 5) + 28 terms, whose first omitted term reaches 2.8e-13 at
+  // vk = 1 (in mpmath); the Normal approximation above vk = 50 stays within
+  // 4e-13 here.  Bounds 1e-12 (4503 units) and 1e-11 (45035).
+  sweep(kRegions, "von_mises", "g01erc", {{"series", 4503}, {"normal", 45035}}, [](const ReferenceCase &c) {
     QelErrorRecord f = quiet();
-    const double p = g01erc(k.t, k.vk, &f);
-    ASSERT_EQ(f.code, 0) << f.message;
-    // Absolute errors: the result is 1/2 plus a series (or a Normal tail),
-    // and the series stops after about vk/2 - 100/(vk + 5) + 28 terms,
-    // whose first omitted term reaches 2.8e-13 at vk = 1 (in mpmath); the
-    // Normal approximation above vk = 50 stays within 4e-13 here.
-    const double tol = k.vk > 50.0 ? 1e-11 : 1e-12;
-    EXPECT_NEAR(p, k.p, tol) << "t = " << k.t << ", vk = " << k.vk;
-    double &worst = k.vk > 50.0 ? worst_normal : worst_series;
-    worst = std::fmax(worst, std::fabs(p - k.p));
-  }
-  std::printf("von Mises: worst absolute error: series %.3g, Normal approximation %.3g\n",
-              worst_series, worst_normal);
+    const double p = g01erc(c.arg[0], c.arg[1], &f);
+    EXPECT_EQ(f.code, 0) << f.message;
+    return p;
+  });
 }
 
 TEST(VonMises, SpecialAnglesPeriodAndUniform) {
@@ -237,17 +244,16 @@ TEST(KolmogorovSmirnov, OneSidedEdges) {
 }
 
 TEST(KolmogorovSmirnov, TwoSampleExactAgainstOrderings) {
-  double worst = 0.0;
-  for (const auto &k : kTwoSampleExact) {
+  // Against p + 0.01: 1e-10 of it (450359 units) is 1e-12 + 1e-10 p.
+  sweep(kRegions, "ks_two_sample_exact", "g01ezc", {{"all", 450359}}, [](const ReferenceCase &c) {
     QelErrorRecord f = quiet();
-    const double p = g01ezc(k.n1, k.n2, k.d, &f);
-    ASSERT_EQ(f.code, 0) << f.message;
-    EXPECT_NEAR(p, k.p, 1e-12 + 1e-10 * k.p) << k.n1 << " x " << k.n2 << ", d = " << k.d;
+    const int n1 = static_cast<int>(c.arg[0]), n2 = static_cast<int>(c.arg[1]);
+    const double p = g01ezc(n1, n2, c.arg[2], &f);
+    EXPECT_EQ(f.code, 0) << f.message;
     // The order of the samples does not matter.
-    EXPECT_EQ(g01ezc(k.n2, k.n1, k.d, &f), p);
-    worst = std::fmax(worst, std::fabs(p - k.p));
-  }
-  std::printf("two-sample KS (exact): worst absolute error %.3g\n", worst);
+    EXPECT_EQ(g01ezc(n2, n1, c.arg[2], &f), p);
+    return p;
+  });
 }
 
 TEST(KolmogorovSmirnov, TwoSampleLargeSampleForms) {
@@ -314,14 +320,19 @@ TEST(KolmogorovSmirnov, Failures) {
 TEST(DwVonMisesKs, Exports) {
   QelErrorRecord rec{};
   double pdl = 0.0, pdu = 0.0;
-  const DurbinWatsonCase &dw = kDurbinWatson[1];
+  // The case n = 10, ip = 2, d = 1.2 of the table.
+  const auto lower = cases_of(kRegions, "dw_lower"), upper = cases_of(kRegions, "dw_upper");
+  std::size_t at = 0;
+  while (at < lower.size() && !(lower[at].arg[0] == 10 && lower[at].arg[1] == 2 && lower[at].arg[2] == 1.2)) ++at;
+  ASSERT_LT(at, lower.size());
+  ASSERT_EQ(upper[at].arg[0], 10);
   zu::ArgList epc;
-  epc.i32(dw.n).i32(dw.ip).f64(dw.d).ptr(&pdl).ptr(&pdu).ptr(&rec);
+  epc.i32(10).i32(2).f64(1.2).ptr(&pdl).ptr(&pdu).ptr(&rec);
   qel::testing::library().call<void>("g01epc_zudl", epc);
   EXPECT_EQ(epc.read(), 6);
   EXPECT_EQ(rec.code, 0);
-  EXPECT_NEAR(pdl, dw.pdl, 1e-9);
-  EXPECT_NEAR(pdu, dw.pdu, 1e-9);
+  EXPECT_NEAR(pdl, lower[at].hi, 1e-9);
+  EXPECT_NEAR(pdu, upper[at].hi, 1e-9);
   zu::ArgList erc;
   erc.f64(1.0).f64(1.0).ptr(&rec);
   EXPECT_NEAR(qel::testing::library().call<double>("g01erc_zudl", erc), 0.79435530743468348, 1e-12);

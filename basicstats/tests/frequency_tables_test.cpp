@@ -9,8 +9,8 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/frequency_reference.h"
-#include "failure_table.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/failure_table.h"
 
 namespace {
 

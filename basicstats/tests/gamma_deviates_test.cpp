@@ -1,5 +1,5 @@
-// Gamma and chi-square deviates against R's qgamma and qchisq (polished in
-// mpmath), their round trips through the tail probabilities, the branch
+// Gamma and chi-square deviates against mpmath (solved from R's qgamma and
+// qchisq), their round trips through the tail probabilities, the branch
 // boundaries, the failure tables of the routines and of both flavours of
 // the workers.
 #include <gtest/gtest.h>
@@ -7,12 +7,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/deviate_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_deviates.h"
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 #include "testing.h"
 
 namespace {
@@ -21,8 +23,10 @@ using qel::testing::contains;
 using qel::testing::set;
 using qel::testing::starts_with;
 
-using qel::deviate_reference::kChiSquare;
-using qel::deviate_reference::kGamma;
+using qel::accuracy::cases_of;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::deviates::kRegions;
 using qel::testing::args_text;
 using qel::testing::Worst;
 
@@ -44,36 +48,44 @@ double by_ref_chi(double p, double df, int *ifail) {
 // absolute accuracy.  The tail of the result gives p back.  Two scales show
 // that b only multiplies.
 TEST(GammaDeviate, AgainstReferenceWithFullTolerance) {
-  Worst pub("g01ffc, tol 0, p <= 0.99");
-  Worst val("G01FFF by value, tol 0, p <= 0.99");
-  Worst ref("G01FFF by reference, tol 0, p <= 0.99");
-  Worst near_one("all three, tol 0, p = 1 - 1e-6");
+  // 1e-13 relative (450 units) while p <= 0.99, 1e-11 (45035) at 1 - 1e-6.
+  const std::vector<qel::accuracy::RegionBound> bounds = {{"central", 450}, {"near_one", 45035}};
+  for (double b : {1.0, 2.5}) {
+    const std::string scale = " b = " + std::to_string(b);
+    sweep(kRegions, "gamma_deviate", ("g01ffc tol 0" + scale).c_str(), bounds, [b](const ReferenceCase &c) {
+      QelErrorRecord rec{};
+      const double got = g01ffc(c.arg[0], c.arg[1], b, 0.0, &rec);
+      EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1], b);
+      return got / b;
+    });
+    sweep(kRegions, "gamma_deviate", ("G01FFF by value tol 0" + scale).c_str(), bounds, [b](const ReferenceCase &c) {
+      int ifail = 1;
+      const double got = qel::byval::G01FFF(c.arg[0], c.arg[1], b, 0.0, &ifail);
+      EXPECT_EQ(ifail, 0);
+      return got / b;
+    });
+    sweep(kRegions, "gamma_deviate", ("G01FFF by reference tol 0" + scale).c_str(), bounds,
+          [b](const ReferenceCase &c) {
+            int ifail = 1;
+            const double got = by_ref_gamma(c.arg[0], c.arg[1], b, 0.0, &ifail);
+            EXPECT_EQ(ifail, 0);
+            return got / b;
+          });
+  }
   Worst trip("g01efc(g01ffc(p)) against p, p <= 0.99");
   Worst trip_near_one("g01efc(g01ffc(p)) against 1 - p, p = 1 - 1e-6");
-  for (const auto &c : kGamma) {
-    const double p = c.p, a = c.arg[0];
+  for (const auto &c : cases_of(kRegions, "gamma_deviate")) {
+    const double p = c.arg[0], a = c.arg[1];
     const bool far = p > 0.99;
     for (double b : {1.0, 2.5}) {
       QelErrorRecord rec{};
       const double got = g01ffc(p, a, b, 0.0, &rec);
-      ASSERT_EQ(rec.code, 0) << args_text(p, a, b);
-      (far ? near_one : pub).add(got / b, c.value, args_text(p, a, b));
-      int ifail = 1;
-      (far ? near_one : val).add(qel::byval::G01FFF(p, a, b, 0.0, &ifail) / b, c.value, args_text(p, a, b));
-      EXPECT_EQ(ifail, 0);
-      ifail = 1;
-      (far ? near_one : ref).add(by_ref_gamma(p, a, b, 0.0, &ifail) / b, c.value, args_text(p, a, b));
-      EXPECT_EQ(ifail, 0);
       // The lower tail where it is small, the upper one where p is near 1.
       const bool upper = p > 0.5;
       const double back = g01efc(upper ? Qel_UpperTail : Qel_LowerTail, got, a, b, &rec);
       (far ? trip_near_one : trip).add(back, upper ? 1.0 - p : p, args_text(p, a, b));
     }
   }
-  pub.expect_within(1e-13);
-  val.expect_within(1e-13);
-  ref.expect_within(1e-13);
-  near_one.expect_within(1e-11);
   trip.expect_within(1e-11);
   trip_near_one.expect_within(1e-10);
 }
@@ -81,12 +93,12 @@ TEST(GammaDeviate, AgainstReferenceWithFullTolerance) {
 // The tolerance bounds the relative size of the last step; the result is
 // then much closer than tol, the Taylor steps being of seventh order.
 TEST(GammaDeviate, ToleranceAndItsDefault) {
-  Worst loose("g01ffc, tol 1e-5");
-  for (const auto &c : kGamma) {
-    QelErrorRecord rec{};
-    loose.add(g01ffc(c.p, c.arg[0], 1.0, 1e-5, &rec), c.value, args_text(c.p, c.arg[0]));
-  }
-  loose.expect_within(1e-5);
+  // 1e-5 relative.
+  sweep(kRegions, "gamma_deviate", "g01ffc tol 1e-5", {{"central", 45035996273}, {"near_one", 45035996273}},
+        [](const ReferenceCase &c) {
+          QelErrorRecord rec{};
+          return g01ffc(c.arg[0], c.arg[1], 1.0, 1e-5, &rec);
+        });
   // tol outside (50 eps, 1) means 50 eps: 0, 1, a negative and a NaN tol give
   // the same deviate.
   QelErrorRecord rec{};
@@ -128,31 +140,37 @@ TEST(GammaDeviate, StartingBranches) {
 }
 
 TEST(ChiSquareDeviate, AgainstReference) {
-  Worst iter("g01fcc, df <= 1e5 (gamma deviate, tol 5e-6)");
-  Worst cube("g01fcc, df > 1e5 (Wilson and Hilferty)");
-  Worst val("G01FCF by value"), ref("G01FCF by reference");
-  for (const auto &c : kChiSquare) {
-    const double p = c.p, df = c.arg[0];
-    QelErrorRecord rec{};
-    const double got = g01fcc(p, df, &rec);
-    EXPECT_EQ(rec.code, 0) << args_text(p, df);
-    (df <= 1e5 ? iter : cube).add(got, c.value, args_text(p, df));
+  // The gamma deviate with tol 5e-6 up to 1e5 degrees of freedom, Wilson
+  // and Hilferty's cube above (1e-6 relative); both workers within 5e-6.
+  sweep(kRegions, "chisq_deviate", "g01fcc", {{"iterate", 22517998136}, {"cube", 4503599627}},
+        [](const ReferenceCase &c) {
+          QelErrorRecord rec{};
+          const double got = g01fcc(c.arg[0], c.arg[1], &rec);
+          EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1]);
+          return got;
+        });
+  const std::vector<qel::accuracy::RegionBound> workers = {{"iterate", 22517998136}, {"cube", 22517998136}};
+  sweep(kRegions, "chisq_deviate", "G01FCF by value", workers, [](const ReferenceCase &c) {
     int ifail = 1;
-    val.add(qel::byval::G01FCF(p, df, &ifail), c.value, args_text(p, df));
+    const double got = qel::byval::G01FCF(c.arg[0], c.arg[1], &ifail);
     EXPECT_EQ(ifail, 0);
-    ifail = 1;
-    ref.add(by_ref_chi(p, df, &ifail), c.value, args_text(p, df));
+    return got;
+  });
+  sweep(kRegions, "chisq_deviate", "G01FCF by reference", workers, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double got = by_ref_chi(c.arg[0], c.arg[1], &ifail);
     EXPECT_EQ(ifail, 0);
-    // Up to 1e5 degrees of freedom, the gamma deviate of shape df/2 and
-    // scale 2 with tol 5e-6.
+    return got;
+  });
+  // Up to 1e5 degrees of freedom, the gamma deviate of shape df/2 and
+  // scale 2 with tol 5e-6.
+  for (const auto &c : cases_of(kRegions, "chisq_deviate")) {
+    const double p = c.arg[0], df = c.arg[1];
     if (df <= 1e5) {
-      EXPECT_EQ(got, g01ffc(p, df / 2.0, 2.0, 5e-6, &rec)) << args_text(p, df);
+      QelErrorRecord rec{};
+      EXPECT_EQ(g01fcc(p, df, &rec), g01ffc(p, df / 2.0, 2.0, 5e-6, &rec)) << args_text(p, df);
     }
   }
-  iter.expect_within(5e-6);
-  cube.expect_within(1e-6);
-  val.expect_within(5e-6);
-  ref.expect_within(5e-6);
 }
 
 // df = 1e5 still iterates; one ulp above it the cube is used, in every

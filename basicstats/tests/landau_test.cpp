@@ -6,62 +6,43 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "basicstats/internal.h"
 #include "basicstats/landau_quantiles.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/landau_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_landau.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
 
 namespace {
 
 using qel::testing::set;
-
-namespace ref = landau_reference;
-
-struct FunctionCase {
-  const char *name;
-  double (*fn)(double);
-  const ref::Point *points;
-  std::size_t count;
-  double rel_tol;  // relative error allowed against the integral
-  double abs_tol;       // or absolute, for values near zero
-  double tail_rel_tol;  // relative, for the asymptotic forms below -4.5
-};
-
-template <std::size_t N>
-constexpr std::size_t size(const ref::Point (&)[N]) {
-  return N;
-}
-
 // The rational forms are accurate to a few parts in 1e7 (the distribution
-// function to 3e-8 absolute); the far left tail forms (below -4.5) are
-// asymptotic series and are held to a looser relative bound.
+// function to 3e-8 absolute: its table's scale is max(|value|, 0.1) there);
+// the far left tail forms (below -4.5) are asymptotic series and are held
+// to a looser relative bound (the distribution function against
+// max(|value|, 3e-4), again 3e-8 absolute).  Relative bounds in units of
+// 2^-52: distribution 3e-7 and 1e-4, density 5e-7 and 3e-4, derivative
+// 1e-6, first moment 1.5e-7, second moment 1e-6.
 TEST(Landau, FunctionsAgainstMpmathIntegrals) {
-  const FunctionCase cases[] = {
-      {"g01etc", g01etc, ref::kDistribution, size(ref::kDistribution), 3e-7, 3e-8, 1e-4},
-      {"g01mtc", g01mtc, ref::kDensity, size(ref::kDensity), 5e-7, 0.0, 3e-4},
-      {"g01rtc", g01rtc, ref::kDerivative, size(ref::kDerivative), 1e-6, 0.0, 0.0},
-      {"g01ptc", g01ptc, ref::kFirstMoment, size(ref::kFirstMoment), 1.5e-7, 0.0, 0.0},
-      {"g01qtc", g01qtc, ref::kSecondMoment, size(ref::kSecondMoment), 1e-6, 0.0, 0.0},
+  using qel::reference::landau::kRegions;
+  const struct {
+    const char *function;
+    const char *routine;
+    double (*fn)(double);
+    std::vector<qel::accuracy::RegionBound> bounds;
+  } cases[] = {
+      {"landau_distribution", "g01etc", g01etc, {{"central", 1351079888}, {"far_left", 450359962737}}},
+      {"landau_density", "g01mtc", g01mtc, {{"central", 2251799813}, {"far_left", 1351079888211}}},
+      {"landau_derivative", "g01rtc", g01rtc, {{"all", 4503599627}}},
+      {"landau_first_moment", "g01ptc", g01ptc, {{"all", 675539944}}},
+      {"landau_second_moment", "g01qtc", g01qtc, {{"all", 4503599627}}},
   };
   for (const auto &c : cases) {
-    double worst = 0.0, worst_at = 0.0;
-    for (std::size_t i = 0; i < c.count; ++i) {
-      const ref::Point &p = c.points[i];
-      const double got = c.fn(p.x);
-      const double err = std::fabs(got - p.value);
-      const double rel_tol = p.x < -4.5 ? c.tail_rel_tol : c.rel_tol;
-      EXPECT_TRUE(err <= rel_tol * std::fabs(p.value) || err <= c.abs_tol)
-          << c.name << "(" << p.x << ") = " << got << ", reference " << p.value;
-      const double rel = err / std::fabs(p.value);
-      if (rel > worst) {
-        worst = rel;
-        worst_at = p.x;
-      }
-    }
-    std::printf("%s: worst relative error %.3g at %g\n", c.name, worst, worst_at);
+    qel::accuracy::sweep(kRegions, c.function, c.routine, c.bounds,
+                         [&c](const qel::reference::ReferenceCase &r) { return c.fn(r.arg[0]); });
   }
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "basicstats/qel_basicstats.h"
-#include "script_handler.h"
+#include "platform/testing/script_handler.h"
 #include "testing.h"
 
 namespace {

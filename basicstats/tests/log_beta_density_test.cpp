@@ -5,31 +5,33 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/distribution_reference.h"
+#include "basicstats/tests/reference_values_distributions.h"
+#include "platform/testing/accuracy.h"
 
 namespace {
 
-using qel::distribution_reference::kLog1p;
-using qel::distribution_reference::kLogBetaDensity;
-using qel::distribution_reference::kStirling;
-using qel::testing::args_text;
-using qel::testing::Worst;
+using qel::accuracy::cases_of;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::distributions::kRegions;
 
 TEST(StirlingRemainder, AgainstMpmathAllForms) {
   // ln Gamma(x + 1) - x ln x + x cancels by about x ln x / S(x) below the
   // switch to the series, which holds rounding level from there on.
-  Worst worst("S(x)");
-  for (const auto &c : kStirling) {
-    const double x = c.arg[0];
+  // 1e-14 relative: 45 units.
+  sweep(kRegions, "stirling", "qel_stirling_remainder", {{"all", 45}}, [](const ReferenceCase &c) {
+    int ifail = -1;
+    const double s = qel::qel_stirling_remainder(c.arg[0], &ifail);
+    EXPECT_EQ(ifail, 0);
+    return s;
+  });
+  for (const auto &c : cases_of(kRegions, "stirling")) {
+    double x = c.arg[0];
     int ifail = -1;
     const double s = qel::qel_stirling_remainder(x, &ifail);
-    EXPECT_EQ(ifail, 0);
-    worst.add(s, c.value[0], args_text(x));
     EXPECT_EQ(qel::qel_stirling_remainder_plain(x), s) << x;
     EXPECT_NEAR(qel::qel_stirling_remainder_f(&x), s, 4.5e-16 * std::fabs(s)) << x;
   }
-  worst.expect_within(1e-14);
   int ifail = -1;
   EXPECT_EQ(qel::qel_stirling_remainder(0.0, &ifail), 0.0);
   EXPECT_NEAR(qel::qel_stirling_remainder(2.0, &ifail), 2.0 - std::log(2.0), 1e-15);
@@ -41,17 +43,20 @@ TEST(StirlingRemainder, AgainstMpmathAllForms) {
 }
 
 TEST(Log1pRc, AgainstMpmathAllForms) {
-  Worst worst("ln(1 + x)");
-  for (const auto &c : kLog1p) {
-    const double x = c.arg[0];
+  // 2e-15 relative: 9 units.
+  sweep(kRegions, "log1p", "qel_log1p_rc", {{"all", 9}}, [](const ReferenceCase &c) {
+    int ifail = -1;
+    const double v = qel::qel_log1p_rc(c.arg[0], &ifail);
+    EXPECT_EQ(ifail, 0);
+    return v;
+  });
+  for (const auto &c : cases_of(kRegions, "log1p")) {
+    double x = c.arg[0];
     int ifail = -1;
     const double v = qel::qel_log1p_rc(x, &ifail);
-    EXPECT_EQ(ifail, 0);
-    worst.add(v, c.value[0], args_text(x));
     EXPECT_EQ(qel::qel_log1p_rc_plain(x), v);
     EXPECT_NEAR(qel::qel_log1p_rc_f(&x), v, 4.5e-16 * std::fabs(v));
   }
-  worst.expect_within(2e-15);
   int ifail = -1;
   EXPECT_EQ(qel::qel_log1p_rc(1e-20, &ifail), 1e-20);
   EXPECT_EQ(qel::qel_log1p_rc(3.0, &ifail), std::log(4.0));
@@ -61,22 +66,24 @@ TEST(LogBetaDensity, AgainstMpmathAllForms) {
   // Error relative to max(|result|, 1): the terms a ln x, b ln(1 - x) and
   // the Stirling remainders are each rounded, so a result near 0 built from
   // terms of size 1e3 keeps an absolute error of some 1e-14.
-  Worst worst("log beta density");
-  for (const auto &c : kLogBetaDensity) {
-    const double x = c.arg[0], a = c.arg[1], b = c.arg[2];
+  // The table's scale is max(|value|, 1); 3e-14 of it: 135 units.
+  sweep(kRegions, "log_beta_density", "qel_log_beta_density", {{"all", 135}}, [](const ReferenceCase &c) {
+    double out = NAN;
+    int ifail = -1;
+    qel::qel_log_beta_density(c.arg[0], c.arg[1], c.arg[2], &out, &ifail);
+    EXPECT_EQ(ifail, 0);
+    return out;
+  });
+  for (const auto &c : cases_of(kRegions, "log_beta_density")) {
+    double x = c.arg[0], a = c.arg[1], b = c.arg[2];
     double out = NAN, plain = NAN, byref = NAN;
     int ifail = -1;
     qel::qel_log_beta_density(x, a, b, &out, &ifail);
-    EXPECT_EQ(ifail, 0);
     qel::qel_log_beta_density_plain(x, a, b, &plain);
     qel::qel_log_beta_density_f(&x, &a, &b, &byref);
-    const double want = c.value[0];
-    const double scale = std::fmax(std::fabs(want), 1.0);
-    worst.add(std::fabs(out - want) / scale, 0.0, args_text(x, a, b));  // error relative to max(|want|, 1)
     EXPECT_EQ(plain, out);
-    EXPECT_NEAR(byref, out, 1e-14 * scale);
+    EXPECT_NEAR(byref, out, 1e-14 * std::fmax(std::fabs(c.hi), 1.0));
   }
-  worst.expect_within(3e-14);
   for (double x : {0.01, 0.3, 0.5, 0.99}) {
     double out = NAN;
     qel::qel_log_beta_density_plain(x, 1.0, 1.0, &out);

@@ -7,24 +7,20 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/mills_ratio_reference.h"
+#include "basicstats/tests/reference_values_mills_ratio.h"
+#include "platform/testing/accuracy.h"
 
 namespace {
 
 TEST(MillsRatio, AgainstMpmath) {
-  double worst = 0.0, worst_at = 0.0;
-  for (const auto &c : mills_reference::kRatio) {
-    const double got = g01mbc(c.x);
-    const double rel = std::fabs(got - c.ratio) / c.ratio;
-    EXPECT_LE(rel, 1e-12) << c.x << ": " << got << ", reference " << c.ratio;
-    double x = c.x;
-    EXPECT_EQ(qel::qel_reciprocal_mills_ratio(&x), got);
-    if (rel > worst) {
-      worst = rel;
-      worst_at = c.x;
-    }
+  using qel::reference::mills_ratio::kRegions;
+  // 1e-12 relative: 4503 units.
+  qel::accuracy::sweep(kRegions, "mills_ratio", "g01mbc", {{"all", 4503}},
+                       [](const qel::reference::ReferenceCase &c) { return g01mbc(c.arg[0]); });
+  for (const auto &c : qel::accuracy::cases_of(kRegions, "mills_ratio")) {
+    double x = c.arg[0];
+    EXPECT_EQ(qel::qel_reciprocal_mills_ratio(&x), g01mbc(c.arg[0])) << c.arg[0];
   }
-  std::printf("g01mbc: worst relative error %.3g at %g\n", worst, worst_at);
 }
 
 TEST(MillsRatio, SpecialArguments) {

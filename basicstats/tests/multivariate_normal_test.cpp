@@ -8,10 +8,12 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_bivariate_normal.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 #include "specfun/qel_specfun.h"
 
 namespace {
@@ -24,23 +26,17 @@ using qel::testing::Worst;
 // error is about 1e-10 (measured against mpmath: 8.9e-11 at worst over the
 // table), so the bound is absolute; the closed forms are exact.
 TEST(BivariateNormal, AgainstMpmath) {
-  double worst = 0.0;
-  std::string where;
-  for (const auto &c : qel::mvn_reference::kBivariate) {
-    QelErrorRecord f{};
-    f.code = 99;
-    const double got = g01hac(c.x, c.y, c.rho, &f);
-    EXPECT_EQ(f.code, 0);
-    const double e = std::fabs(got - c.p);
-    if (!(e <= worst)) {
-      worst = e;
-      where = "x " + std::to_string(c.x) + " y " + std::to_string(c.y) + " rho " + std::to_string(c.rho);
-    }
-    EXPECT_GE(got, 0.0);
-    EXPECT_LE(got, 1.0);
-  }
-  std::printf("[ accuracy ] g01hac: worst absolute error %.3g at %s\n", worst, where.c_str());
-  EXPECT_LE(worst, 1.5e-10) << where;
+  // The table's scale is 1: 1.5e-10 absolute is 675539944 units.
+  qel::accuracy::sweep(qel::reference::bivariate_normal::kRegions, "bivariate_normal", "g01hac", {{"all", 675539944}},
+                       [](const qel::reference::ReferenceCase &c) {
+                         QelErrorRecord f{};
+                         f.code = 99;
+                         const double got = g01hac(c.arg[0], c.arg[1], c.arg[2], &f);
+                         EXPECT_EQ(f.code, 0);
+                         EXPECT_GE(got, 0.0);
+                         EXPECT_LE(got, 1.0);
+                         return got;
+                       });
 }
 
 TEST(BivariateNormal, ClosedForms) {

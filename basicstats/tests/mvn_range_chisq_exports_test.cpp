@@ -6,7 +6,9 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
-#include "script_handler.h"
+#include "basicstats/tests/reference_values_chisq_combination.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/script_handler.h"
 #include "testing.h"
 
 namespace {
@@ -80,6 +82,9 @@ TEST(MvnRangeChisqExports, StudentizedRange) {
 
 TEST(MvnRangeChisqExports, ChisqCombination) {
   const auto &c = qel::mvn_reference::kChisqCombination[3];
+  using qel::reference::chisq_combination::kRegions;
+  const double want_p = qel::accuracy::cases_of(kRegions, "chisq_combination_p")[3].hi;
+  const double want_pdf = qel::accuracy::cases_of(kRegions, "chisq_combination_pdf")[3].hi;
   QelErrorRecord rec{};
   double p = -1.0, pdf = -1.0;
   zu::ArgList jcc;
@@ -87,8 +92,8 @@ TEST(MvnRangeChisqExports, ChisqCombination) {
   lib().call<void>("g01jcc_zudl", jcc);
   EXPECT_EQ(jcc.read(), 10);
   EXPECT_EQ(rec.code, 0);
-  EXPECT_NEAR(p, c.p, 1e-11 * c.p);
-  EXPECT_NEAR(pdf, c.pdf, 5e-11 * c.pdf);
+  EXPECT_NEAR(p, want_p, 1e-11 * want_p);
+  EXPECT_NEAR(pdf, want_pdf, 5e-11 * want_pdf);
 }
 
 }  // namespace

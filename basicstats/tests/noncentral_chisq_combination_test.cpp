@@ -8,36 +8,41 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_chisq_combination.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
 
 namespace {
 
 using qel::testing::set;
 
 using qel::mvn_reference::kChisqCombination;
-using qel::testing::Worst;
+using qel::reference::ReferenceCase;
+using qel::reference::chisq_combination::kRegions;
 
 // Every case at two tolerances; the probability is summed to tol
 // (absolute, on the scale of the leading coefficient) and the density with it.
 TEST(ChisqCombination, AgainstImhof) {
+  // Relative bounds: the probability 1e-5 and 1e-11 (45035996273 and 45035
+  // units), the density 5e-5 and 5e-11 (225179981368 and 225179).  The
+  // table's argument is the index of the case in kChisqCombination.
   for (double tol : {1e-6, 1e-12}) {
-    Worst wp("g01jcc p, tol " + std::to_string(tol)), wd("g01jcc pdf, tol " + std::to_string(tol));
-    for (std::size_t i = 0; i < std::size(kChisqCombination); ++i) {
-      const auto &c = kChisqCombination[i];
-      QelErrorRecord f{};
-      double p = -1.0, pdf = -1.0;
-      g01jcc(c.a, c.mult, c.rlamda, c.n, c.c, &p, &pdf, tol, 2000, &f);
-      EXPECT_EQ(f.code, 0) << "case " << i << ": " << f.message;
-      wp.add(p, c.p, "case " + std::to_string(i));
-      wd.add(pdf, c.pdf, "case " + std::to_string(i));
+    const bool fine = tol < 1e-9;
+    for (int k = 0; k < 2; ++k) {
+      const double bound = k == 0 ? (fine ? 45035 : 45035996273) : (fine ? 225179 : 225179981368);
+      qel::accuracy::sweep(kRegions, k == 0 ? "chisq_combination_p" : "chisq_combination_pdf",
+                           ((k == 0 ? "g01jcc p, tol " : "g01jcc pdf, tol ") + std::to_string(tol)).c_str(),
+                           {{"all", bound}}, [tol, k](const ReferenceCase &r) {
+                             const auto &c = kChisqCombination[static_cast<int>(r.arg[0])];
+                             QelErrorRecord f{};
+                             double p = -1.0, pdf = -1.0;
+                             g01jcc(c.a, c.mult, c.rlamda, c.n, c.c, &p, &pdf, tol, 2000, &f);
+                             EXPECT_EQ(f.code, 0) << "case " << r.arg[0] << ": " << f.message;
+                             return k == 0 ? p : pdf;
+                           });
     }
-    wp.expect_within(tol < 1e-9 ? 1e-11 : 1e-5);
-    // The stopping rule watches the probability; the density follows it
-    // less closely.
-    wd.expect_within(tol < 1e-9 ? 5e-11 : 5e-5);
   }
 }
 
@@ -58,8 +63,9 @@ TEST(ChisqCombination, ShortCuts) {
   const double l[1] = {0.0};
   g01jcc(a, mult, l, 1, 2.5, &p, &pdf, 1e-12, 1, &f);  // one term is enough
   EXPECT_EQ(f.code, 0);
-  EXPECT_NEAR(p, kChisqCombination[0].p, 1e-14);
-  EXPECT_NEAR(pdf, kChisqCombination[0].pdf, 1e-14);
+  // Case 0 of the table: the same chi-square.
+  EXPECT_NEAR(p, qel::accuracy::cases_of(kRegions, "chisq_combination_p")[0].hi, 1e-14);
+  EXPECT_NEAR(pdf, qel::accuracy::cases_of(kRegions, "chisq_combination_pdf")[0].hi, 1e-14);
 }
 
 TEST(ChisqCombination, Failures) {

@@ -1,5 +1,5 @@
 // Non-central t, chi-square, F and beta probabilities with tol = 0 against
-// mpmath (Poisson mixtures and Guenther's series at 40 digits); the
+// mpmath (Poisson mixtures and Guenther's series); the
 // failures of the workers with their message lines and the public codes
 // they map to.
 #include <gtest/gtest.h>
@@ -9,17 +9,18 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/noncentral_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_noncentral.h"
 #include "foundation/message_table.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 #include "specfun/qel_specfun.h"
 
 namespace {
 
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
 using qel::testing::args_text;
-using qel::testing::Worst;
-namespace ref = qel::noncentral_reference;
 
 // tol = 0 means tau = 10 eps.  The t probability multiplies its first
 // series by Gamma(df/2 + 1/2) / Gamma(df/2), which above df/2 = 25 is the
@@ -29,39 +30,34 @@ namespace ref = qel::noncentral_reference;
 // incomplete gamma ratio to tau: the case (30, 7.5, 0.01) was 2e-8 out, and
 // (10, 4, 2) 7e-10, with the tail of the Poisson routine (term limit 5e-7).
 TEST(NoncentralFullTolerance, AgainstMpmath) {
-  Worst t_small("g01gbc, df <= 50"), t_large("g01gbc, df > 50 (asymptotic gamma ratio)");
-  for (const auto &c : ref::kT) {
+  using qel::reference::noncentral::kRegions;
+  // Relative bounds: t 2e-13 (900 units) and 2e-10 (900719) above 50
+  // degrees of freedom, chi-square 2e-12 (9007), F 1e-11 (45035), beta
+  // 1e-13 (450).
+  sweep(kRegions, "nc_t", "g01gbc", {{"small_df", 900}, {"large_df", 900719}}, [](const ReferenceCase &c) {
     QelErrorRecord f{};
     const double got = g01gbc(c.arg[0], c.arg[1], c.arg[2], 0.0, 200000, &f);
     EXPECT_EQ(f.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
-    (c.arg[1] <= 50.0 ? t_small : t_large).add(got, c.value, args_text(c.arg[0], c.arg[1], c.arg[2]));
-  }
-  t_small.expect_within(2e-13);
-  t_large.expect_within(2e-10);
-  Worst chi("g01gcc");
-  for (const auto &c : ref::kChiSquare) {
+    return got;
+  });
+  sweep(kRegions, "nc_chisq", "g01gcc", {{"all", 9007}}, [](const ReferenceCase &c) {
     QelErrorRecord f{};
     const double got = g01gcc(c.arg[0], c.arg[1], c.arg[2], 0.0, 10000, &f);
     EXPECT_EQ(f.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
-    chi.add(got, c.value, args_text(c.arg[0], c.arg[1], c.arg[2]));
-  }
-  chi.expect_within(2e-12);
-  Worst fw("g01gdc");
-  for (const auto &c : ref::kF) {
+    return got;
+  });
+  sweep(kRegions, "nc_f", "g01gdc", {{"all", 45035}}, [](const ReferenceCase &c) {
     QelErrorRecord f{};
     const double got = g01gdc(c.arg[0], c.arg[1], c.arg[2], c.arg[3], 0.0, 10000, &f);
     EXPECT_EQ(f.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
-    fw.add(got, c.value, args_text(c.arg[0], c.arg[1], c.arg[2]));
-  }
-  fw.expect_within(1e-11);
-  Worst beta("g01gec");
-  for (const auto &c : ref::kBeta) {
+    return got;
+  });
+  sweep(kRegions, "nc_beta", "g01gec", {{"all", 450}}, [](const ReferenceCase &c) {
     QelErrorRecord f{};
     const double got = g01gec(c.arg[0], c.arg[1], c.arg[2], c.arg[3], 0.0, 10000, &f);
     EXPECT_EQ(f.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
-    beta.add(got, c.value, args_text(c.arg[0], c.arg[1], c.arg[2]));
-  }
-  beta.expect_within(1e-13);
+    return got;
+  });
 }
 
 // What a failing worker must give: IFAIL, its message line as printed (IFAIL

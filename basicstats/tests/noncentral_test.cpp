@@ -1,5 +1,5 @@
-// Non-central t, chi-square, F and beta probabilities against R, the
-// shortcuts and the argument checks.
+// Non-central t, chi-square, F and beta probabilities with a small term
+// limit against mpmath, the shortcuts and the argument checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,40 +7,47 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/discrete_reference.h"
+#include "basicstats/tests/reference_values_noncentral.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/qel_specfun.h"
 
 namespace {
 
-using qel::discrete_reference::NoncentralCase;
-using qel::testing::Worst;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::noncentral::kRegions;
 
-template <std::size_t N, class Call>
-void check(const char *what, const NoncentralCase (&cases)[N], Call call, double bound) {
-  Worst worst(what);
-  for (std::size_t i = 0; i < N; ++i) {
+// The term limits 500 (10000 for the chi-square) suffice for these cases.
+// The bounds, 5e-12 relative for t (22517 units), 1e-9 for the chi-square
+// (4503599), 1e-8 for F and beta (45035996), were set by the accuracy of
+// the earlier reference (R's sums); the full-tolerance test holds tighter
+// ones.
+TEST(Noncentral, TermLimitAgainstMpmath) {
+  sweep(kRegions, "nc_t_term_limit", "g01gbc maxit 500", {{"all", 22517}}, [](const ReferenceCase &c) {
     QelErrorRecord f{};
-    const double got = call(cases[i].arg, &f);
-    EXPECT_EQ(f.code, 0) << what << " case " << i << ": " << f.message;
-    worst.add(got, cases[i].value, "case " + std::to_string(i));
-  }
-  worst.expect_within(bound);
-}
-
-// R's non-central t is summed to 1e-12 and its non-central beta (and so F)
-// to 1e-9; the bounds below are those of the reference, not of ours.
-TEST(Noncentral, AgainstR) {
-  using namespace qel::discrete_reference;
-  check("g01gbc", kNoncentralT,
-        [](const double *a, QelErrorRecord *f) { return g01gbc(a[0], a[1], a[2], 0.0, 500, f); }, 5e-12);
-  check("g01gcc", kNoncentralChisq,
-        [](const double *a, QelErrorRecord *f) { return g01gcc(a[0], a[1], a[2], 0.0, 10000, f); }, 1e-9);
-  check("g01gdc", kNoncentralF,
-        [](const double *a, QelErrorRecord *f) { return g01gdc(a[0], a[1], a[2], a[3], 0.0, 500, f); }, 1e-8);
-  check("g01gec", kNoncentralBeta,
-        [](const double *a, QelErrorRecord *f) { return g01gec(a[0], a[1], a[2], a[3], 0.0, 500, f); }, 1e-8);
+    const double got = g01gbc(c.arg[0], c.arg[1], c.arg[2], 0.0, 500, &f);
+    EXPECT_EQ(f.code, 0) << f.message;
+    return got;
+  });
+  sweep(kRegions, "nc_chisq_term_limit", "g01gcc maxit 10000", {{"all", 4503599}}, [](const ReferenceCase &c) {
+    QelErrorRecord f{};
+    const double got = g01gcc(c.arg[0], c.arg[1], c.arg[2], 0.0, 10000, &f);
+    EXPECT_EQ(f.code, 0) << f.message;
+    return got;
+  });
+  sweep(kRegions, "nc_f_term_limit", "g01gdc maxit 500", {{"all", 45035996}}, [](const ReferenceCase &c) {
+    QelErrorRecord f{};
+    const double got = g01gdc(c.arg[0], c.arg[1], c.arg[2], c.arg[3], 0.0, 500, &f);
+    EXPECT_EQ(f.code, 0) << f.message;
+    return got;
+  });
+  sweep(kRegions, "nc_beta_term_limit", "g01gec maxit 500", {{"all", 45035996}}, [](const ReferenceCase &c) {
+    QelErrorRecord f{};
+    const double got = g01gec(c.arg[0], c.arg[1], c.arg[2], c.arg[3], 0.0, 500, &f);
+    EXPECT_EQ(f.code, 0) << f.message;
+    return got;
+  });
 }
 
 TEST(Noncentral, ShortcutsAndLimits) {

@@ -1,5 +1,5 @@
-// The Normal distribution against R's pnorm, qnorm and dnorm, the twins
-// against each other, and the failure tables.
+// The Normal distribution against mpmath's tails, density and deviates, the
+// twins against each other, and the failure tables.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,43 +7,45 @@
 #include <string>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/distribution_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_distributions.h"
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 
 namespace {
 
 using qel::testing::set;
 
-using qel::distribution_reference::kNormalDensity;
-using qel::distribution_reference::kNormalDeviates;
-using qel::distribution_reference::kNormalTails;
+using qel::accuracy::cases_of;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::distributions::kRegions;
 using qel::testing::args_text;
 using qel::testing::Worst;
 
-TEST(NormalTails, AgainstR) {
+TEST(NormalTails, AgainstMpmath) {
   // erfc of the special functions is good to a few units in the last place;
   // scaling x by 1/sqrt 2 adds a relative error of about |x|^2 eps to the
   // far tail (x = -37.5: 1400 eps), so the bound is 1e-13 there.
-  Worst central("g01eac |x| <= 3"), far("g01eac |x| > 3");
-  for (const auto &c : kNormalTails) {
-    const double x = c.arg[0];
-    for (int t = 0; t < 2; ++t) {
-      const double want = c.value[t];
-      if (want < 2.3e-308) continue;
-      QelErrorRecord rec{};
-      const double got = g01eac(t == 0 ? Qel_LowerTail : Qel_UpperTail, x, &rec);
-      EXPECT_EQ(rec.code, 0);
-      (std::fabs(x) <= 3 ? central : far).add(got, want, (t == 0 ? "lower" : "upper") + args_text(x));
-    }
+  for (const auto &[function, tail] : {std::pair{"normal_lower", Qel_LowerTail}, {"normal_upper", Qel_UpperTail}}) {
+    sweep(kRegions, function, (std::string("g01eac ") + function).c_str(), {{"central", 18}, {"far", 450}},
+          [tail](const ReferenceCase &c) {
+            QelErrorRecord rec{};
+            const double got = g01eac(tail, c.arg[0], &rec);
+            EXPECT_EQ(rec.code, 0);
+            return got;
+          });
   }
-  central.expect_within(4e-15);
-  far.expect_within(1e-13);
+  sweep(kRegions, "normal_signif", "g01eac two-tailed significance", {{"central", 450}, {"far", 450}},
+        [](const ReferenceCase &c) {
+          QelErrorRecord rec{};
+          return g01eac(Qel_TwoTailSignif, c.arg[0], &rec);
+        });
 }
 
 TEST(NormalTails, TwoTailedAndTwins) {
-  for (const auto &c : kNormalTails) {
+  for (const auto &c : cases_of(kRegions, "normal_lower")) {
     const double x = c.arg[0];
     QelErrorRecord rec{};
     const double lower = g01eac(Qel_LowerTail, x, &rec);
@@ -53,7 +55,6 @@ TEST(NormalTails, TwoTailedAndTwins) {
     EXPECT_NEAR(signif + confid, 1.0, 4.5e-16) << x;
     EXPECT_EQ(signif, g01eac(Qel_TwoTailSignif, -x, &rec));
     EXPECT_EQ(confid, g01eac(Qel_TwoTailConfid, -x, &rec));
-    EXPECT_NEAR(signif, 2 * std::fmin(c.value[0], c.value[1]), 1e-13 * signif) << x;
     const char *letters[] = {"L", "u", "S", "c"};
     const double expected[] = {lower, upper, signif, confid};
     for (int k = 0; k < 4; ++k) {
@@ -79,43 +80,36 @@ TEST(NormalTails, TwoTailedAndTwins) {
   EXPECT_EQ(g01eac(Qel_LowerTail, 0.0, &rec), 0.5);
 }
 
-TEST(NormalDensity, AgainstR) {
-  Worst worst("qel_normal_density");
-  for (const auto &c : kNormalDensity) {
+TEST(NormalDensity, AgainstMpmath) {
+  // Beyond |x| = 3, exp(-x^2/2) carries the rounding of x^2/2 scaled by
+  // x^2/2: the scale there is the value times its condition number x^2.
+  sweep(kRegions, "normal_density", "qel_normal_density", {{"central", 4.5}, {"far", 1.03}},
+        [](const ReferenceCase &c) { return qel::qel_normal_density(c.arg[0]); });
+  for (const auto &c : cases_of(kRegions, "normal_density")) {
     const double x = c.arg[0];
-    const double got = qel::qel_normal_density(x);
-    const double got_f = qel::qel_normal_density_f(&x);
-    if (c.value[0] == 0.0) {
-      EXPECT_EQ(got, 0.0) << x;
-      EXPECT_EQ(got_f, 0.0) << x;
-      continue;
-    }
-    // exp(-x^2/2) carries the rounding of x^2/2 scaled by x^2/2.
-    if (std::fabs(x) <= 3) worst.add(got, c.value[0], args_text(x));
-    EXPECT_NEAR(got, c.value[0], (1e-15 + 2.3e-16 * x * x) * c.value[0]) << x;
-    EXPECT_EQ(got_f, got) << x;
+    EXPECT_EQ(qel::qel_normal_density_f(&x), qel::qel_normal_density(x)) << x;
   }
-  worst.expect_within(1e-15);
   EXPECT_EQ(qel::qel_normal_density(40.0), 0.0);
   EXPECT_EQ(qel::qel_normal_density(0.0), 0.3989422804014327);
   EXPECT_TRUE(std::isnan(qel::qel_normal_density(NAN)));
 }
 
-TEST(NormalDeviates, AgainstR) {
+TEST(NormalDeviates, AgainstMpmath) {
   // The rational approximations are the method's own limit: about 1e-12
   // relative for p down to 1e-20, growing beyond the range they were fitted
   // on (8e-11 at 1e-100, 2e-8 at 1e-300).
-  Worst worst("g01cec 1e-20 <= p < 1"), far("g01cec p < 1e-20"), twins("G01FAZ against g01cec");
-  for (const auto &c : kNormalDeviates) {
+  sweep(kRegions, "normal_deviate", "g01cec", {{"median", 0}, {"central", 4503}, {"far", 112589990}},
+        [](const ReferenceCase &c) {
+          QelErrorRecord rec{};
+          const double got = g01cec(c.arg[0], &rec);
+          EXPECT_EQ(rec.code, 0);
+          return got;
+        });
+  Worst twins("G01FAZ against g01cec");
+  for (const auto &c : cases_of(kRegions, "normal_deviate")) {
     const double p = c.arg[0];
     QelErrorRecord rec{};
     const double got = g01cec(p, &rec);
-    EXPECT_EQ(rec.code, 0);
-    if (c.value[0] == 0.0) {
-      EXPECT_EQ(got, 0.0);
-    } else {
-      (p >= 1e-20 ? worst : far).add(got, c.value[0], args_text(p));
-    }
     int ifail = 1;
     const double byval = qel::byval::G01FAZ(p, &ifail);
     EXPECT_EQ(ifail, 0);
@@ -131,8 +125,6 @@ TEST(NormalDeviates, AgainstR) {
       EXPECT_NEAR(g01cec(1 - p, &rec), -got, 2e-12 * std::fabs(got) + 2.3e-16 / p);
     }
   }
-  worst.expect_within(1e-12);
-  far.expect_within(2.5e-8);
   twins.expect_within(1e-15);
   QelErrorRecord rec{};
   EXPECT_EQ(g01cec(0.5, &rec), 0.0);

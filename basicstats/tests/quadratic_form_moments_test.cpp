@@ -9,10 +9,10 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/quadratic_form_moments_reference.h"
-#include "failure_table.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 #include "testing.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/rank_scores_reference.h"
-#include "failure_table.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/failure_table.h"
 #include "random/qel_random.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "basicstats/qel_basicstats.h"
-#include "failure_table.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/failure_table.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
-#include "failure_table.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/failure_table.h"
 #include "specfun/qel_specfun.h"
 
 namespace {

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/accuracy_check.h"
 #include "basicstats/tests/distribution_reference.h"
+#include "basicstats/tests/reference_values_distributions.h"
+#include "platform/testing/accuracy.h"
 
 namespace {
 
@@ -25,17 +26,28 @@ Moments run_g01aac(int n, const double *x, const double *wt, QelErrorRecord *rec
 }
 
 TEST(G01aac, MomentsAgainstMpmath) {
-  qel::testing::Worst worst("g01aac moments");
+  // One pass of updates: a few units of rounding, also for the sample that
+  // sits near 1e6 (the running mean removes its offset): 1e-14 relative, 45
+  // units (a skewness of 0 against 1).  The table's argument is the index
+  // of the sample in kSamples.
+  const char *functions[] = {"sample_mean", "sample_sd", "sample_skewness", "sample_kurtosis"};
+  for (int k = 0; k < 4; ++k) {
+    qel::accuracy::sweep(qel::reference::distributions::kRegions, functions[k],
+                         (std::string("g01aac ") + functions[k]).c_str(), {{"all", 45}},
+                         [k](const qel::reference::ReferenceCase &c) {
+                           const auto &s = kSamples[static_cast<int>(c.arg[0])];
+                           QelErrorRecord rec{};
+                           const Moments m = run_g01aac(s.n, s.x, s.weighted ? s.wt : nullptr, &rec);
+                           EXPECT_EQ(rec.code, 0) << rec.message;
+                           const double got[] = {m.mean, m.sd, m.skew, m.kurt};
+                           return got[k];
+                         });
+  }
   for (const auto &s : kSamples) {
     QelErrorRecord rec{};
     const Moments m = run_g01aac(s.n, s.x, s.weighted ? s.wt : nullptr, &rec);
     ASSERT_EQ(rec.code, 0) << rec.message;
-    const std::string where = "sample of " + std::to_string(s.n);
-    worst.add(m.mean, s.expected[0], where + " mean");
-    worst.add(m.sd, s.expected[1], where + " sd");
-    worst.add(m.skew, s.expected[2], where + " skewness");
-    worst.add(m.kurt, s.expected[3], where + " kurtosis");
-    EXPECT_EQ(m.wsum, s.expected[4]);
+    EXPECT_EQ(m.wsum, s.weight_sum);
     double lo = 1e300, hi = -1e300;
     int valid = 0;
     for (int i = 0; i < s.n; ++i) {
@@ -48,9 +60,6 @@ TEST(G01aac, MomentsAgainstMpmath) {
     EXPECT_EQ(m.lo, lo);
     EXPECT_EQ(m.hi, hi);
   }
-  // One pass of updates: a few units of rounding, also for the sample that
-  // sits near 1e6 (the running mean removes its offset).
-  worst.expect_within(1e-14);
 }
 
 TEST(G01aac, SmallSamplesAndEqualWeights) {

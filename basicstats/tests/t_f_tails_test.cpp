@@ -6,11 +6,15 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/accuracy_check.h"
-#include "basicstats/tests/t_f_reference.h"
-#include "failure_table.h"
+#include "basicstats/tests/reference_values_t_f.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 #include "testing.h"
 
 namespace {
@@ -18,37 +22,39 @@ namespace {
 using qel::testing::contains;
 using qel::testing::set;
 
-using qel::t_f_reference::kFTails;
-using qel::t_f_reference::kStudentTails;
+using qel::accuracy::cases_of;
+using qel::accuracy::RegionBound;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::t_f::kRegions;
 using qel::testing::args_text;
-using qel::testing::Worst;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TEST(StudentTails, AgainstRByRoute) {
-  Worst beta("g01ebc, df < 20 (beta tails, tol 1e-5)");
-  Worst hill("g01ebc, df >= 20, |t| <= 10 (Hill's expansion)");
-  // Far out (t = 300) the expansion keeps only a few per cent: its limit.
-  Worst hill_far("g01ebc, df >= 20, |t| = 300 (Hill's expansion)");
-  for (const auto &c : kStudentTails) {
-    const double t = c.arg[0], df = c.arg[1];
-    const double lower = c.value[0], upper = c.value[1];
-    const double signif = 2.0 * std::fmin(lower, upper);
-    const double want[4] = {lower, upper, signif, 1.0 - signif};
-    const Qel_TailKind tails[4] = {Qel_LowerTail, Qel_UpperTail, Qel_TwoTailSignif, Qel_TwoTailConfid};
-    for (int k = 0; k < 4; ++k) {
+TEST(StudentTails, AgainstMpmathByRoute) {
+  // Each tail is measured against min(P, 1 - P): a probability that rounds
+  // to 1 - tiny is judged by its complement.  Beta tails (df < 20, tol
+  // 1e-5) and Hill's expansion (df >= 20, |t| <= 10): 2e-5 of it.  Far out
+  // (t = 300) the expansion keeps only a few per cent, its limit: 0.05.
+  // Within 2^-36 of 1 the result must be the correctly rounded value.
+  const RegionBound beta{"beta", 90071992547}, hill{"hill", 90071992547}, far{"hill_far", 225179981368524},
+      near_one{"near_one", 0.25};
+  const struct {
+    const char *function;
+    Qel_TailKind tail;
+    std::vector<RegionBound> bounds;
+  } tails[] = {{"t_lower", Qel_LowerTail, {beta, hill, far, near_one}},
+               {"t_upper", Qel_UpperTail, {beta, hill, far, near_one}},
+               {"t_signif", Qel_TwoTailSignif, {beta, hill, far, near_one}},
+               {"t_confid", Qel_TwoTailConfid, {beta, hill, near_one}}};
+  for (const auto &[function, tail, bounds] : tails) {
+    sweep(kRegions, function, (std::string("g01ebc ") + function).c_str(), bounds, [tail](const ReferenceCase &c) {
       QelErrorRecord rec{};
-      const double got = g01ebc(tails[k], t, df, &rec);
+      const double got = g01ebc(tail, c.arg[0], c.arg[1], &rec);
       EXPECT_EQ(rec.code, 0);
-      // A probability that rounds to 1 - tiny is judged by its complement.
-      const double w = want[k] > 0.5 ? 1.0 - want[k] : want[k];
-      const double g = want[k] > 0.5 ? 1.0 - got : got;
-      (df < 20.0 ? beta : std::fabs(t) > 10.0 ? hill_far : hill).add(g, w, args_text(t, df, tails[k]));
-    }
+      return got;
+    });
   }
-  beta.expect_within(2e-5);
-  hill.expect_within(2e-5);
-  hill_far.expect_within(0.05);
 }
 
 TEST(StudentTails, EdgesAndFailures) {
@@ -85,32 +91,35 @@ TEST(StudentTails, EdgesAndFailures) {
       });
 }
 
-TEST(FTails, AgainstRByRoute) {
-  Worst beta("g01edc, both df <= 1e5 (beta tails, tol 5e-6)");
-  // The chi-square route takes the large df as infinite: an approximation
-  // of relative error about 1e-3 in the far tail at df = 2e5.
-  Worst chi("g01edc, one df > 1e5 (chi-square tails)");
-  Worst cube("g01edc, both df > 1e5 (cube-root approximation)");
-  Worst worker("G01EDF against g01edc");
-  for (const auto &c : kFTails) {
+TEST(FTails, AgainstMpmathByRoute) {
+  // Each tail against min(P, 1 - P).  Beta tails (both df <= 1e5, tol
+  // 5e-6): 1e-5.  The chi-square route takes the large df as
+  // infinite: an approximation of relative error about 1e-3 in the far tail
+  // at df = 2e5 (1.5e-3).  The cube-root approximation (both df > 1e5):
+  // 5e-5.
+  const std::vector<RegionBound> bounds = {{"beta", 45035996273}, {"chi", 6755399441055}, {"cube", 225179981368}};
+  std::vector<RegionBound> with_near_one = bounds;
+  with_near_one.push_back({"near_one", 0.25});
+  for (const auto &[function, tail, bounds] :
+       {std::tuple{"f_lower", Qel_LowerTail, bounds}, {"f_upper", Qel_UpperTail, with_near_one}}) {
+    sweep(kRegions, function, (std::string("g01edc ") + function).c_str(), bounds, [tail](const ReferenceCase &c) {
+      QelErrorRecord rec{};
+      const double got = g01edc(tail, c.arg[0], c.arg[1], c.arg[2], &rec);
+      EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+      return got;
+    });
+  }
+  // The by-value worker gives the public routine's value.
+  for (const auto &c : cases_of(kRegions, "f_lower")) {
     const double f = c.arg[0], df1 = c.arg[1], df2 = c.arg[2];
     for (int k = 0; k < 2; ++k) {
       QelErrorRecord rec{};
       const double got = g01edc(k == 0 ? Qel_LowerTail : Qel_UpperTail, f, df1, df2, &rec);
-      EXPECT_EQ(rec.code, 0) << args_text(f, df1, df2);
-      const double want = c.value[k];
-      const bool large1 = df1 > 1e5, large2 = df2 > 1e5;
-      Worst &w = large1 && large2 ? cube : (large1 || large2) ? chi : beta;
-      w.add(want > 0.5 ? 1.0 - got : got, want > 0.5 ? 1.0 - want : want, args_text(f, df1, df2));
       int ifail = 1;
-      worker.add(qel::byval::G01EDF(k == 0 ? "l" : "U", f, df1, df2, &ifail, 1), got, args_text(f, df1, df2));
+      EXPECT_EQ(qel::byval::G01EDF(k == 0 ? "l" : "U", f, df1, df2, &ifail, 1), got) << args_text(f, df1, df2);
       EXPECT_EQ(ifail, 0);
     }
   }
-  beta.expect_within(1e-5);
-  chi.expect_within(1.5e-3);
-  cube.expect_within(5e-5);
-  worker.expect_within(0.0);
 }
 
 TEST(FTails, RouteBoundaries) {

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "foundation/services.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

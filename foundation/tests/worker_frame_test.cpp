@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/services.h"
+#include "platform/testing/failure_table.h"
 #include "testing.h"
 
 namespace {

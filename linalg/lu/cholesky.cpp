@@ -17,6 +17,7 @@ using qel::lu::at;
 extern "C" void f03aec(int n, double a[], int tda, double p[], double *det1, int *dete, QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f03aec";
+  qel_clear_record(fail);
   const bool any = n >= 1;
   if (!qel_arrays_given(fail, kName, {{a, "a", any}, {p, "p", any}, {det1, "det1", any}, {dete, "dete", any}}))
     return;
@@ -41,7 +42,7 @@ extern "C" void f03aec(int n, double a[], int tda, double p[], double *det1, int
     p[k] = 1.0 / std::sqrt(s);
     for (int i = k + 1; i < n; ++i) a[at(i, k, tda)] = a[at(i, k, tda)] * p[k];
   }
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }
 
 namespace {

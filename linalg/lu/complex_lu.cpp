@@ -75,6 +75,7 @@ extern "C" void f03ahc(int n, QelComplex a[], int tda, int pivot[], QelComplex *
                        QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f03ahc";
+  qel_clear_record(fail);
   const bool any = n >= 1;
   if (!qel_arrays_given(fail, kName,
                         {{a, "a", any}, {pivot, "pivot", any}, {det, "det", any}, {dete, "dete", any}}))
@@ -140,7 +141,7 @@ extern "C" void f03ahc(int n, QelComplex a[], int tda, int pivot[], QelComplex *
              QelComplex{1.0, 0.0}, a + at(k + 1, k + 1, tda), tda);
     }
   }
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }
 
 extern "C" void f04akc(int n, int nrhs, const QelComplex a[], int tda, const int pivot[], QelComplex b[], int tdb,
@@ -165,6 +166,7 @@ extern "C" void f04adc(int n, int nrhs, QelComplex a[], int tda, const QelComple
                        int tdx, QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f04adc";
+  qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
   if (!qel_arrays_given(fail, kName, {{a, "a", any}, {b, "b", any}, {x, "x", any}})) return;
   if (!lu::system_sizes_given(fail, kName, n, {{"tda", tda}}, nrhs, {{"tdb", tdb}, {"tdx", tdx}})) return;
@@ -193,5 +195,5 @@ extern "C" void f04adc(int n, int nrhs, QelComplex a[], int tda, const QelComple
     lu::pass_on(inner, kName, fail);
     return;
   }
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }

@@ -59,6 +59,7 @@ bool row_scale(const double *row, int n, std::ptrdiff_t inc, double &scale) {
 extern "C" void f03afc(int n, double a[], int tda, int pivot[], double *det1, int *dete, QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f03afc";
+  qel_clear_record(fail);
   const bool any = n >= 1;
   if (!qel_arrays_given(fail, kName,
                         {{a, "a", any}, {pivot, "pivot", any}, {det1, "det1", any}, {dete, "dete", any}}))
@@ -111,7 +112,7 @@ extern "C" void f03afc(int n, double a[], int tda, int pivot[], double *det1, in
              a + at(k + 1, k + 1, tda), tda);
     }
   }
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }
 
 namespace {

@@ -465,9 +465,9 @@ void f02wuc(int n, double a[], int tda, int ncolb, double b[], int tdb, int want
             QelErrorRecord *fail) {
   using namespace qel;
   static constexpr const char *kName = "f02wuc";
-  // The record is not cleared at entry; every return reports.
+  qel_clear_record(fail);
   if (n == 0) {
-    if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+    qel_report_success(kName, fail);
     return;
   }
   if (!qel_arrays_given(fail, kName,
@@ -506,7 +506,7 @@ void f02wuc(int n, double a[], int tda, int ncolb, double b[], int tdb, int want
   f02syc(n, sv, e, ncolb, b, tdb, wantq ? n : 0, q, tdq, wantp ? n : 0, a, tda, iter, failinfo,
          &local);
   if (failed()) return;
-  if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+  qel_report_success(kName, fail);
 }
 
 }  // extern "C"

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/services.h"
 #include "platform/platform.h"
+#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"
 

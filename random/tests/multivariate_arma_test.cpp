@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/worker.h"
+#include "platform/testing/failure_table.h"
+#include "platform/testing/script_handler.h"
 #include "random/qel_random.h"
 #include "random/tests/multivariate_arma_reference.h"
 #include "random/tests/seeded_fixture.h"
-#include "script_handler.h"
 #include "testing.h"
 
 namespace qel {

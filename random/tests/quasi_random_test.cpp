@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
+#include "platform/testing/failure_table.h"
 #include "random/qel_random.h"
 #include "random/tests/quasi_random_reference.h"
 #include "testing.h"

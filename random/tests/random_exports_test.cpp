@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/script_handler.h"
 #include "random/qel_random.h"
 #include "random/tests/random_reference.h"
 #include "random/tests/seeded_fixture.h"
-#include "script_handler.h"
 #include "testing.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/worker.h"
+#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/seeded_arrays_reference.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
+#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_families_reference.h"

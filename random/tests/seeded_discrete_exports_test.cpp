@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/script_handler.h"
 #include "random/qel_random.h"
 #include "random/tests/seeded_fixture.h"
-#include "script_handler.h"
 #include "testing.h"
 
 namespace {

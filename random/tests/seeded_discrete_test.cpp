@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/services.h"
+#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_variates_reference.h"

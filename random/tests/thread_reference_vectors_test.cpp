@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
+#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"
 #include "random/tests/thread_variate_reference.h"

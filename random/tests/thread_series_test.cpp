@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "failure_table.h"
+#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/tests/thread_variate_reference.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/reference_values_complex_bessel_dispatch.h"
 
 namespace {

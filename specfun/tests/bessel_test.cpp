@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/accuracy.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_bessel.h"
 #include "testing.h"

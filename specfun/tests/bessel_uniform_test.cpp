@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/accuracy.h"
 #include "specfun/bessel_uniform_tables.h"
 #include "specfun/complex_arith.h"
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/reference_values_complex_bessel_uniform.h"
 #include "specfun/tests/reference_values_complex_bessel_uniform_left.h"
 

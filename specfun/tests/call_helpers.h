@@ -15,9 +15,9 @@
 #include <source_location>
 #include <string>
 
-#include "failure_table.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/worker.h"
+#include "platform/testing/failure_table.h"
 #include "testing.h"
 
 namespace qel::specfun_test {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_elliptic.h"
 #include "testing.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/reference_values_complex_airy_bi.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // and the complex exponential with range checks (both flavours): against
 // exact arithmetic from mpmath over the whole exponent range, the signed
 // zeros and branch choices, the failure table of the exponential.
+#include "specfun/complex_arith.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,8 +15,7 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "specfun/complex_arith.h"
-#include "specfun/tests/accuracy.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_complex_arith.h"
 #include "testing.h"

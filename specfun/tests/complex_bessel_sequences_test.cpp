@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "foundation/enum_values.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/reference_values_complex_airy_bi.h"
 #include "specfun/tests/reference_values_complex_bessel.h"
 #include "specfun/tests/reference_values_complex_bessel_sequences.h"

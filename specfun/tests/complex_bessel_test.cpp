@@ -15,8 +15,8 @@
 
 #include "foundation/services.h"
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_complex_bessel.h"
 

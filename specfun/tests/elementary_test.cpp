@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_elementary.h"
 #include "testing.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/reference_values_error_function.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/exp_integral_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_exp_integrals.h"
 #include "testing.h"

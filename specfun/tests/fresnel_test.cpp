@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "foundation/polynomials.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/fresnel_tables.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/reference_values_fresnel.h"
 
 namespace {

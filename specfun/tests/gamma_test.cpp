@@ -9,8 +9,8 @@
 #include <string>
 
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_gamma.h"
 #include "testing.h"

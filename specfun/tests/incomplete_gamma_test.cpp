@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_gamma.h"
 #include "testing.h"

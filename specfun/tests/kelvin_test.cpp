@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
+#include "platform/testing/accuracy.h"
 #include "specfun/kelvin_tables.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_kelvin.h"
 

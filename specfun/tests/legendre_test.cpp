@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_legendre.h"
 #include "testing.h"

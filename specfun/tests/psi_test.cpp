@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
-#include "specfun/tests/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/reference_values_gamma.h"
 #include "testing.h"
@@ -315,7 +315,7 @@ TEST(Psi, PolygammaFailures) {
           {set(&Args::x, 1e-200).set(&Args::k, 6),
            {710, "QE_OVERFLOW_LIKELY:\n  The evaluation has been abandoned due to the likelihood of overflow.", 3}},
       });
-  // The code is not cleared at entry: the closing report sets it.
+  // A code left by an earlier call: success ends with code 0.
   QelErrorRecord rec{};
   rec.code = 55;
   rec.errnum = 9;

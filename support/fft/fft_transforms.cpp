@@ -49,6 +49,7 @@ void backward(double x[], int n, const Plan &plan) {
 // The checks and the success report that c06eac and c06ebc share.
 template <void (*Transform)(double[], int, const Plan &)>
 void transform_checked(const char *routine, int n, double x[], QelErrorRecord *fail) {
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, routine, {{x, "x", n >= 2}}) || !qel_int_above(fail, routine, "n", n, 1, "1")) return;
   Plan plan;
   const int status = make_plan(n, plan);
@@ -61,8 +62,7 @@ void transform_checked(const char *routine, int n, double x[], QelErrorRecord *f
     return;
   }
   Transform(x, n, plan);
-  // The record is not cleared at entry; success is reported to it anyway.
-  if (fail != nullptr) qel_error_report(nullptr, 0, routine, fail);
+  qel_report_success(routine, fail);
 }
 
 // By-reference failures.  The two workers word their messages differently.
@@ -93,11 +93,12 @@ void c06ebc(int n, double x[], QelErrorRecord *fail) {
 }
 
 void c06gbc(int n, double x[], QelErrorRecord *fail) {
+  qel::qel_clear_record(fail);
   if (!qel::qel_arrays_given(fail, "c06gbc", {{x, "x", n >= 3}}) ||
       !qel::qel_int_at_least(fail, "c06gbc", "n", n, 1, "1"))
     return;
   for (int i = n / 2 + 1; i < n; ++i) x[i] = -x[i];
-  if (fail != nullptr) qel::qel_error_report(nullptr, 0, "c06gbc", fail);
+  qel::qel_report_success("c06gbc", fail);
 }
 
 }  // extern "C"

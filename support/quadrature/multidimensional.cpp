@@ -344,6 +344,11 @@ extern "C" void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const do
   }
   switch (qel_multidim_adaptive(n, f, a, b, minpts, maxpts, eps, work.get(), lenwrk, result, acc, comm)) {
     case MultidimStatus::kSuccess:
+      // Reported whatever the code now holds: the code is not cleared at
+      // entry, and the integrand, which may reach this record through comm,
+      // runs between entry and here.  A report it made into the record must
+      // not stand as this call's outcome, and the caller's handler hears of
+      // the success once, as after any other call.
       if (fail != nullptr) qel_error_report(nullptr, 0, kRoutine, fail);
       return;
     case MultidimStatus::kMaxptsReached:

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
+#include "platform/testing/failure_table.h"
 #include "platform/testing/testing.h"
 
 namespace qel {

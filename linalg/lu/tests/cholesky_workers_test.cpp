@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/services.h"
 #include "linalg/lu/internal.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
+#include "platform/testing/failure_table.h"
 #include "platform/testing/testing.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "linalg/lu/qel_lu.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
 #include "platform/fpu_mode.h"
+#include "platform/testing/failure_table.h"
 
 namespace {
 

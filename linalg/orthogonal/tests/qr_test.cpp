@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
 #include "linalg/orthogonal/internal_qr.h"
 #include "linalg/orthogonal/tests/qr_reference.h"
 #include "linalg/qel_f01.h"
+#include "platform/testing/failure_table.h"
 #include "testing.h"
 
 namespace {

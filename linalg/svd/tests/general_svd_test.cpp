@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/error_codes.h"
 #include "linalg/qel_f02.h"
 #include "linalg/svd/svd_limits.h"
 #include "linalg/svd/tests/svd_checks.h"
 #include "linalg/svd/tests/svd_reference.h"
+#include "platform/testing/failure_table.h"
 
 namespace {
 

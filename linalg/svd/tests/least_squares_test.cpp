@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -18,6 +17,7 @@
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/test_seams.h"
 #include "linalg/svd/tests/lsq_reference.h"
+#include "platform/testing/failure_table.h"
 
 namespace {
 

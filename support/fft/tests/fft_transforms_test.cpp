@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/error_codes.h"
+#include "platform/testing/failure_table.h"
 #include "support/fft/internal.h"
 #include "testing.h"
 

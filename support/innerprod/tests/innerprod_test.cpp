@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "failure_table.h"
 #include "foundation/qel_foundation.h"
 #include "innerprod_reference.h"
 #include "platform/fpu_mode.h"
+#include "platform/testing/failure_table.h"
 #include "support/innerprod/internal.h"
 #include "testing.h"
 

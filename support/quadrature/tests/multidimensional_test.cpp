@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
+#include "platform/testing/failure_table.h"
 #include "support/quadrature/internal.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/services.h"
+#include "platform/testing/failure_table.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/tests/quadrature_helpers.h"
 #include "testing.h"

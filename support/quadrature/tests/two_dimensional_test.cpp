@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/worker.h"
+#include "platform/testing/failure_table.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/patterson_rules.h"
 #include "testing.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
+#include "platform/testing/failure_table.h"
 #include "support/ranking/internal.h"
 
 namespace {

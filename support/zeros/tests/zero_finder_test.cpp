@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "failure_table.h"
 #include "foundation/worker.h"
+#include "platform/testing/failure_table.h"
 #include "support/zeros/internal.h"
 #include "testing.h"
 

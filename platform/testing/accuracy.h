@@ -1,7 +1,8 @@
 // Accuracy sweeps against the generated reference tables: for one function
 // of a table and each of its regions, the worst error in units of 2^-52 of
 // each case's scale (see reference_case.h), compared with a bound stated per
-// region.  Every specfun accuracy test goes through `sweep`.
+// region.  Every accuracy test against a generated reference table goes
+// through `sweep`.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +13,12 @@
 #include <cstring>
 #include <functional>
 #include <iomanip>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "specfun/tests/reference_case.h"
+#include "platform/testing/reference_case.h"
 
 namespace qel::accuracy {
 
@@ -48,14 +50,25 @@ inline std::string arguments_text(const ReferenceCase &c, int arity) {
   return out.str();
 }
 
+// Every case of `function` in `regions`, region by region: for the checks
+// of a test beside the sweep (twin flavours, symmetries, exports) that take
+// the table's arguments or values.
+inline std::vector<ReferenceCase> cases_of(std::span<const ReferenceRegion> regions, const char *function) {
+  std::vector<ReferenceCase> out;
+  for (const auto &region : regions) {
+    if (std::strcmp(region.function, function) == 0) out.insert(out.end(), region.cases, region.cases + region.count);
+  }
+  return out;
+}
+
 // Evaluates `function` (a label of the table) through `evaluate` at every
 // case of each of its regions.  Each region must have a bound and each bound
 // must name a region.  Prints one line per region with its worst case; a
 // region with a case over its bound fails, naming the worst case.  `routine`
-// names what is evaluated in the messages.
-template <std::size_t N>
-void sweep(const ReferenceRegion (&regions)[N], const char *function, const char *routine,
-           const std::vector<RegionBound> &bounds, const Evaluate &evaluate) {
+// names what is evaluated in the messages.  `regions` is a table's kRegions
+// (or any run of regions).
+inline void sweep(std::span<const ReferenceRegion> regions, const char *function, const char *routine,
+                  const std::vector<RegionBound> &bounds, const Evaluate &evaluate) {
   std::vector<bool> bound_used(bounds.size(), false);
   int regions_seen = 0;
   for (const auto &region : regions) {

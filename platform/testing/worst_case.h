@@ -1,7 +1,11 @@
-// Relative error against a reference value, and the worst case of a table,
-// printed so that a regression shows where it happened.
-#ifndef QEL_BASICSTATS_TESTS_ACCURACY_CHECK_H
-#define QEL_BASICSTATS_TESTS_ACCURACY_CHECK_H
+// The worst relative difference over a run of comparisons that have no
+// generated reference table (one flavour of a routine against another, a
+// round trip against its argument, a result against a reference of a
+// table whose inputs are matrices or samples), printed so that a regression
+// shows where it happened.  Comparisons against a generated reference go
+// through the sweep of accuracy.h.
+#ifndef QEL_PLATFORM_TESTING_WORST_CASE_H
+#define QEL_PLATFORM_TESTING_WORST_CASE_H
 
 #include <gtest/gtest.h>
 
