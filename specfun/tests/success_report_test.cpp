@@ -2,6 +2,8 @@
 // holds a failure left by an earlier call: code 0, the success message, one
 // call of the record's handler, the worker's outcome 0 in errnum and nothing
 // printed.
+#include "platform/testing/success_report.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,26 +16,7 @@
 
 namespace {
 
-constexpr const char *kSuccess = "QE_NOERROR:\n  No error.";
-
-struct HandlerLog {
-  int calls = 0;
-  int code = -1;
-  std::string message, routine;
-};
-HandlerLog g_log;
-
-void log_handler(const char *message, int code, const char *routine) {
-  ++g_log.calls;
-  g_log.code = code;
-  g_log.message = message;
-  g_log.routine = routine;
-}
-
-struct SuccessCase {
-  const char *routine;
-  std::function<void(QelErrorRecord *)> call;
-};
+using SuccessCase = qel::testing::SuccessCall<QelErrorRecord>;
 
 TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
   const SuccessCase cases[] = {
@@ -61,25 +44,7 @@ TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
          s22aac(2, -0.25, -2, 5, p, f);
        }},
   };
-  for (const SuccessCase &c : cases) {
-    QelErrorRecord rec{};
-    rec.code = QE_REAL;
-    std::strcpy(rec.message, "left by an earlier call");
-    rec.print = 1;
-    rec.errnum = 3;
-    rec.handler = &log_handler;
-    g_log = HandlerLog{};
-    qel::testing::Capture err(2);
-    c.call(&rec);
-    EXPECT_EQ(err.text(), "") << c.routine;
-    EXPECT_EQ(rec.code, 0) << c.routine << ": " << rec.message;
-    EXPECT_STREQ(rec.message, kSuccess) << c.routine;
-    EXPECT_EQ(rec.errnum, 0) << c.routine;
-    EXPECT_EQ(g_log.calls, 1) << c.routine;
-    EXPECT_EQ(g_log.code, 0) << c.routine;
-    EXPECT_EQ(g_log.message, kSuccess) << c.routine;
-    EXPECT_EQ(g_log.routine, c.routine);
-  }
+  for (const SuccessCase &c : cases) qel::testing::expect_success_over_a_failure(c, QE_REAL, 3, 0);
 }
 
 }  // namespace

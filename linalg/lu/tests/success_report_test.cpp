@@ -1,6 +1,8 @@
 // A successful call ends with one success report, also when the record still
 // holds a failure left by an earlier call: code 0, the success message, one
 // call of the record's handler, errnum untouched and nothing printed.
+#include "platform/testing/success_report.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,27 +16,9 @@
 
 namespace {
 
-constexpr const char *kSuccess = "QE_NOERROR:\n  No error.";
 constexpr int kEarlierErrnum = 7;
 
-struct HandlerLog {
-  int calls = 0;
-  int code = -1;
-  std::string message, routine;
-};
-HandlerLog g_log;
-
-void log_handler(const char *message, int code, const char *routine) {
-  ++g_log.calls;
-  g_log.code = code;
-  g_log.message = message;
-  g_log.routine = routine;
-}
-
-struct SuccessCase {
-  const char *routine;
-  std::function<void(QelErrorRecord *)> call;
-};
+using SuccessCase = qel::testing::SuccessCall<QelErrorRecord>;
 
 TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
   // Well-conditioned 2 by 2 systems: the factorisations cannot fail.
@@ -81,25 +65,8 @@ TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
          f04adc(2, 1, &a[0][0], 2, b, 1, x, 1, f);
        }},
   };
-  for (const SuccessCase &c : cases) {
-    QelErrorRecord rec{};
-    rec.code = QE_SINGULAR;
-    std::strcpy(rec.message, "left by an earlier call");
-    rec.print = 1;
-    rec.errnum = kEarlierErrnum;
-    rec.handler = &log_handler;
-    g_log = HandlerLog{};
-    qel::testing::Capture err(2);
-    c.call(&rec);
-    EXPECT_EQ(err.text(), "") << c.routine;
-    EXPECT_EQ(rec.code, 0) << c.routine << ": " << rec.message;
-    EXPECT_STREQ(rec.message, kSuccess) << c.routine;
-    EXPECT_EQ(rec.errnum, kEarlierErrnum) << c.routine;
-    EXPECT_EQ(g_log.calls, 1) << c.routine;
-    EXPECT_EQ(g_log.code, 0) << c.routine;
-    EXPECT_EQ(g_log.message, kSuccess) << c.routine;
-    EXPECT_EQ(g_log.routine, c.routine);
-  }
+  for (const SuccessCase &c : cases)
+    qel::testing::expect_success_over_a_failure(c, QE_SINGULAR, kEarlierErrnum, kEarlierErrnum);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A successful call ends with one success report, also when the record still
 // holds a failure left by an earlier call: code 0, the success message, one
 // call of the record's handler, errnum untouched and nothing printed.
+#include "platform/testing/success_report.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,39 +16,11 @@
 
 namespace {
 
-constexpr const char *kSuccess = "QE_NOERROR:\n  No error.";
 constexpr int kEarlierErrnum = 7;
-
-struct HandlerLog {
-  int calls = 0;
-  int code = -1;
-  std::string message, routine;
-};
-HandlerLog g_log;
-
-void log_handler(const char *message, int code, const char *routine) {
-  ++g_log.calls;
-  g_log.code = code;
-  g_log.message = message;
-  g_log.routine = routine;
-}
-
-QelErrorRecord record_from_an_earlier_failure() {
-  QelErrorRecord rec{};
-  rec.code = QE_ALLOC_FAIL;
-  std::strcpy(rec.message, "left by an earlier call");
-  rec.print = 1;
-  rec.errnum = kEarlierErrnum;
-  rec.handler = &log_handler;
-  return rec;
-}
 
 double constant_one(int, const double[], void *) { return 1.0; }
 
-struct SuccessCase {
-  const char *routine;
-  std::function<void(QelErrorRecord *)> call;
-};
+using SuccessCase = qel::testing::SuccessCall<QelErrorRecord>;
 
 TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
   const SuccessCase cases[] = {
@@ -73,20 +47,8 @@ TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
          d01wcc(2, constant_one, a, b, &minpts, 1000, 1e-6, &result, &acc, nullptr, f);
        }},
   };
-  for (const SuccessCase &c : cases) {
-    QelErrorRecord rec = record_from_an_earlier_failure();
-    g_log = HandlerLog{};
-    qel::testing::Capture err(2);
-    c.call(&rec);
-    EXPECT_EQ(err.text(), "") << c.routine;
-    EXPECT_EQ(rec.code, 0) << c.routine << ": " << rec.message;
-    EXPECT_STREQ(rec.message, kSuccess) << c.routine;
-    EXPECT_EQ(rec.errnum, kEarlierErrnum) << c.routine;
-    EXPECT_EQ(g_log.calls, 1) << c.routine;
-    EXPECT_EQ(g_log.code, 0) << c.routine;
-    EXPECT_EQ(g_log.message, kSuccess) << c.routine;
-    EXPECT_EQ(g_log.routine, c.routine);
-  }
+  for (const SuccessCase &c : cases)
+    qel::testing::expect_success_over_a_failure(c, QE_ALLOC_FAIL, kEarlierErrnum, kEarlierErrnum);
 }
 
 // The integrand of d01wcc reaches the caller's record through comm and makes
@@ -110,10 +72,10 @@ double reporting_integrand(int, const double[], void *comm) {
 }
 
 TEST(SuccessReport, IntegrandReportingIntoTheCallersRecordDoesNotHideTheSuccess) {
-  QelErrorRecord rec = record_from_an_earlier_failure();
+  QelErrorRecord rec = qel::testing::record_from_an_earlier_failure<QelErrorRecord>(QE_ALLOC_FAIL, kEarlierErrnum);
   rec.print = 0;
   SharedRecord shared{&rec};
-  g_log = HandlerLog{};
+  qel::testing::report_log() = {};
   const double a[2] = {0.0, 0.0}, b[2] = {1.0, 1.0};
   int minpts = 0;
   double result = 0.0, acc = 0.0;
@@ -121,10 +83,10 @@ TEST(SuccessReport, IntegrandReportingIntoTheCallersRecordDoesNotHideTheSuccess)
   ASSERT_TRUE(shared.reported);
   EXPECT_NEAR(result, 1.0, 1e-14);
   EXPECT_EQ(rec.code, 0) << rec.message;
-  EXPECT_STREQ(rec.message, kSuccess);
-  EXPECT_EQ(g_log.calls, 2);
-  EXPECT_EQ(g_log.code, 0);
-  EXPECT_EQ(g_log.routine, "d01wcc");
+  EXPECT_STREQ(rec.message, qel::testing::kSuccessMessage);
+  EXPECT_EQ(qel::testing::report_log().calls, 2);
+  EXPECT_EQ(qel::testing::report_log().code, 0);
+  EXPECT_EQ(qel::testing::report_log().routine, "d01wcc");
 }
 
 }  // namespace
