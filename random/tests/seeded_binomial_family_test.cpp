@@ -327,25 +327,18 @@ TEST(SeededBinomialFamily, CorruptVectorIsRefused) {
     for (int field : {2, 3, 4, -1}) {
       SCOPED_TRACE(std::string(c.routine) + " field " + std::to_string(field));
       const int nr = vector_length(c.routine, c.m, c.p);
-      std::vector<double> r(static_cast<size_t>(nr), 0.0);
-      Seed s;
-      int x[5] = {-7, -7, -7, -7, -7};
-      QelErrorRecord rec{};
-      call(c.routine, 0, c.m, c.p, 5, x, s, r.data(), &rec);
-      ASSERT_EQ(rec.code, 0);
-      const int nt = static_cast<int>(r[2]);
-      if (field == 2) r[2] = 1e9;             // table beyond the vector
-      if (field == 3) r[3] = 2147483640.5;    // values beyond the int range
-      if (field == 4) r[4] = kNaN;            // guide count
-      if (field == -1) r[5 + nt] = nr + 100;  // first guide entry
-      const Seed before = s;
-      call(c.routine, 1, c.m, c.p, 5, x, s, r.data(), &rec);
-      EXPECT_EQ(rec.code, QE_REF_VEC);
-      EXPECT_STREQ(rec.message,
-                   "QE_REF_VEC:\n  The reference vector set up by the previous call of this function\n  has become "
-                   "corrupt.");
-      EXPECT_TRUE(same_state(s, before));
-      EXPECT_EQ(x[0], -7);
+      testing::expect_corrupt_vector_refused<Seed>(
+          static_cast<std::size_t>(nr),
+          [&](int mode, double *r, int *x, Seed &s, QelErrorRecord *rec) {
+            call(c.routine, mode, c.m, c.p, 5, x, s, r, rec);
+          },
+          [&](std::vector<double> &r) {
+            const int nt = static_cast<int>(r[2]);
+            if (field == 2) r[2] = 1e9;             // table beyond the vector
+            if (field == 3) r[3] = 2147483640.5;    // values beyond the int range
+            if (field == 4) r[4] = kNaN;            // guide count
+            if (field == -1) r[5 + nt] = nr + 100;  // first guide entry
+          });
     }
   }
 }

@@ -276,22 +276,10 @@ TEST(SeededDiscrete, FailuresReportTheRoutinesMessages) {
 TEST(SeededDiscrete, CorruptVectorIsRefused) {
   for (const auto &[routine, param] : {std::pair<const char *, double>{"g05mbc", 0.3}, {"g05mdc", 0.7}}) {
     SCOPED_TRACE(routine);
-    const int nr = vector_length(routine, param);
-    std::vector<double> r(static_cast<size_t>(nr), 0.0);
-    Seed s;
-    int x[5] = {-7, -7, -7, -7, -7};
-    QelErrorRecord rec{};
-    call(routine, 0, param, 5, x, s, r.data(), &rec);
-    ASSERT_EQ(rec.code, 0);
-    r[2] = 1e9;  // a table size beyond the vector
-    const Seed before = s;
-    call(routine, 1, param, 5, x, s, r.data(), &rec);
-    EXPECT_EQ(rec.code, QE_REF_VEC);
-    EXPECT_STREQ(rec.message,
-                 "QE_REF_VEC:\n  The reference vector set up by the previous call of this function\n  has become "
-                 "corrupt.");
-    EXPECT_TRUE(same_state(s, before));
-    EXPECT_EQ(x[0], -7);
+    testing::expect_corrupt_vector_refused<Seed>(
+        static_cast<std::size_t>(vector_length(routine, param)),
+        [&](int mode, double *r, int *x, Seed &s, QelErrorRecord *rec) { call(routine, mode, param, 5, x, s, r, rec); },
+        [](std::vector<double> &r) { r[2] = 1e9; });  // a table size beyond the vector
   }
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <ostream>
+#include <vector>
 
 #include "random/qel_random.h"
 
@@ -69,6 +70,28 @@ struct WatchedGenerator : SeededGenerator {
   ::testing::AssertionResult unmoved() const { return same_state(*this, start); }
   SeededGenerator start;
 };
+
+// A reference vector of `length` set up by `draw(0, r, x, s, &rec)` and then
+// changed by `corrupt(r)` is refused by `draw(1, ...)`: the corrupt-vector
+// report, and nothing drawn (the generator and x as they were).
+template <class Seed, class Draw, class Corrupt>
+void expect_corrupt_vector_refused(std::size_t length, Draw draw, Corrupt corrupt) {
+  std::vector<double> r(length, 0.0);
+  Seed s;
+  int x[5] = {-7, -7, -7, -7, -7};
+  QelErrorRecord rec{};
+  draw(0, r.data(), x, s, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  corrupt(r);
+  const SeededGenerator before = s;
+  draw(1, r.data(), x, s, &rec);
+  EXPECT_EQ(rec.code, QE_REF_VEC);
+  EXPECT_STREQ(rec.message,
+               "QE_REF_VEC:\n  The reference vector set up by the previous call of this function\n  has become "
+               "corrupt.");
+  EXPECT_TRUE(same_state(s, before));
+  EXPECT_EQ(x[0], -7);
+}
 
 // The seeds of a state, word by word.
 inline void expect_state(const SeededGenerator &s, const int (&expected)[4]) {
