@@ -45,9 +45,11 @@
 #include <initializer_list>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace qel::testing {
 
@@ -326,9 +328,10 @@ struct PublicAndWorker {
 // expectation (`expect.check(outcome)`); a call `void call(Args &, const
 // Expect &)` checks the row's expectation itself.  A failure names the table
 // (where check_failures is called) and the row by its place in the table,
-// counted from 0.
+// counted from 0.  The rows are a braced list or, for rows that tables
+// share, a vector.
 template <class Expect = Reported, class Args, class Call>
-void check_failures(const Args &valid, Call call, std::initializer_list<FailureRow<Args, Expect>> rows,
+void check_failures(const Args &valid, Call call, std::span<const FailureRow<Args, Expect>> rows,
                     std::source_location where = std::source_location::current()) {
   std::size_t index = 0;
   for (const FailureRow<Args, Expect> &row : rows) {
@@ -343,6 +346,18 @@ void check_failures(const Args &valid, Call call, std::initializer_list<FailureR
       row.expect.check(call(args));
     }
   }
+}
+
+template <class Expect = Reported, class Args, class Call>
+void check_failures(const Args &valid, Call call, std::initializer_list<FailureRow<Args, Expect>> rows,
+                    std::source_location where = std::source_location::current()) {
+  check_failures<Expect>(valid, call, std::span<const FailureRow<Args, Expect>>(rows.begin(), rows.size()), where);
+}
+
+template <class Expect = Reported, class Args, class Call>
+void check_failures(const Args &valid, Call call, const std::vector<FailureRow<Args, Expect>> &rows,
+                    std::source_location where = std::source_location::current()) {
+  check_failures<Expect>(valid, call, std::span<const FailureRow<Args, Expect>>(rows.data(), rows.size()), where);
 }
 
 }  // namespace qel::testing

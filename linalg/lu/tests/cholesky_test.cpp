@@ -220,33 +220,38 @@ TEST(F04agc, SolvesFromTheFactor) {
   EXPECT_TRUE(x.padding_intact());
 }
 
+// The sizes of the solvers from the factor form (f04agc, f04afc): the
+// message of each; the solution is not written.
+struct SolveSizes {
+  int n = 5, tda = 6, nrhs = 2, tdb = 2, tdx = 2, tdbb = 2;
+};
+
+std::vector<qel::testing::FailureRow<SolveSizes, qel::testing::Reported>> solve_size_rows() {
+  return {
+      {set(&SolveSizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+      {set(&SolveSizes::tda, 4),
+       {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  4 while n =  5.\n  These parameters must satisfy tda >= n."}},
+      {set(&SolveSizes::nrhs, 0), {{}, "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."}},
+      {set(&SolveSizes::tdb, 1),
+       {{}, "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."}},
+      {set(&SolveSizes::tdx, 1),
+       {{}, "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."}},
+  };
+}
+
 TEST(F04agc, ArgumentChecks) {
   Matrix a = upper_of(ref::kSpdA, 0.0);
   std::vector<double> p(5, 1.0), x(20, 3.0);
   Matrix b = Matrix::from(ref::kSpdB, 1);
-  struct Sizes {
-    int n = 5, tda = 6, nrhs = 2, tdb = 3, tdx = 2;
-  };
   check_failures(
-      Sizes{},
-      [&](Sizes &c) {
+      SolveSizes{},
+      [&](SolveSizes &c) {
         QelErrorRecord fail = quiet_record();
         f04agc(c.n, c.nrhs, a.data(), c.tda, p.data(), b.data(), c.tdb, x.data(), c.tdx, &fail);
         EXPECT_EQ(x, std::vector<double>(20, 3.0));
         return fail;
       },
-      {
-          {set(&Sizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
-          {set(&Sizes::tda, 4),
-           {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  4 while n =  5.\n  These parameters must satisfy tda >= n."}},
-          {set(&Sizes::nrhs, 0), {{}, "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."}},
-          {set(&Sizes::tdb, 1),
-           {{},
-            "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."}},
-          {set(&Sizes::tdx, 1),
-           {{},
-            "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."}},
-      });
+      solve_size_rows());
 }
 
 // Refined solutions reach full accuracy, on a scaled Hilbert matrix
@@ -288,12 +293,14 @@ TEST(F04afc, RefinedSolutions) {
 TEST(F04afc, ArgumentChecks) {
   Matrix a = upper_of(ref::kSpdA, 0.0);
   std::vector<double> p(5, 1.0), b(20, 1.0);
-  struct Sizes {
-    int n = 5, tda = 6, nrhs = 2, tdb = 2, tdx = 2, tdbb = 2;
-  };
+  std::vector<qel::testing::FailureRow<SolveSizes, qel::testing::Reported>> rows = solve_size_rows();
+  rows.push_back(
+      {set(&SolveSizes::tdbb, 1),
+       {{},
+        "QE_2_INT_ARG_LT:\n  On entry, tdbb =  1 while nrhs =  2.\n  These parameters must satisfy tdbb >= nrhs."}});
   check_failures(
-      Sizes{},
-      [&](Sizes &c) {
+      SolveSizes{},
+      [&](SolveSizes &c) {
         std::vector<double> x(20, 3.0), bb(20, 3.0);
         int iter = -1;
         QelErrorRecord fail = quiet_record();
@@ -304,21 +311,7 @@ TEST(F04afc, ArgumentChecks) {
         EXPECT_EQ(iter, -1);
         return fail;
       },
-      {
-          {set(&Sizes::n, 0), {{}, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
-          {set(&Sizes::tda, 4),
-           {{}, "QE_2_INT_ARG_LT:\n  On entry, tda =  4 while n =  5.\n  These parameters must satisfy tda >= n."}},
-          {set(&Sizes::nrhs, 0), {{}, "QE_INT_ARG_LT:\n  On entry, nrhs must not be less than 1: nrhs = 0."}},
-          {set(&Sizes::tdb, 1),
-           {{},
-            "QE_2_INT_ARG_LT:\n  On entry, tdb =  1 while nrhs =  2.\n  These parameters must satisfy tdb >= nrhs."}},
-          {set(&Sizes::tdx, 1),
-           {{},
-            "QE_2_INT_ARG_LT:\n  On entry, tdx =  1 while nrhs =  2.\n  These parameters must satisfy tdx >= nrhs."}},
-          {set(&Sizes::tdbb, 1),
-           {{},
-            "QE_2_INT_ARG_LT:\n  On entry, tdbb =  1 while nrhs =  2.\n  These parameters must satisfy tdbb >= nrhs."}},
-      });
+      rows);
 }
 
 TEST(F04asc, DriverOutcomes) {

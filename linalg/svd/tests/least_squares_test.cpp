@@ -150,19 +150,38 @@ TEST(LeastSquares, ZeroMatrixGivesZeroSolution) {
   }
 }
 
+// The arguments of the least-squares solvers f04jgc, f04jac and f02wdc, and
+// the checks of m, n and tda that they share.
+struct Sizes {
+  int m = 4, n = 3, tda = 3, tdpt = 4, wantr = 0, tdr = 4, lwork = 12;
+};
+
+std::vector<qel::testing::FailureRow<Sizes, qel::testing::Reported>> shared_size_rows() {
+  using qel::testing::set;
+  return {
+      {set(&Sizes::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+      {set(&Sizes::m, 2),
+       {QE_2_INT_ARG_LT,
+        "QE_2_INT_ARG_LT:\n  On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n."}},
+      {set(&Sizes::tda, 2),
+       {QE_2_INT_ARG_LT,
+        "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."}},
+  };
+}
+
 TEST(LeastSquares, ArgumentErrorsAndWorkspaceLength) {
   double a[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}, b[4] = {1, 2, 3, 4}, work[16], sigma;
   int svd, irank;
-  struct Args {
-    int m = 4, n = 3, tda = 3, lwork = 12;
-  };
   using qel::testing::Reported;
   using qel::testing::set;
+  std::vector<qel::testing::FailureRow<Sizes, Reported>> rows = shared_size_rows();
+  rows.push_back({set(&Sizes::lwork, 11),
+                  {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, lwork must not be less than 4*n: lwork = 11."}});
   // f04jgc, and f04jac (which has no workspace) where the workspace is long
   // enough.
   qel::testing::check_failures(
-      Args{},
-      [&](Args &c, const Reported &e) {
+      Sizes{},
+      [&](Sizes &c, const Reported &e) {
         QelErrorRecord rec{};
         f04jgc(c.m, c.n, a, c.tda, b, 1e-8, &svd, &sigma, &irank, work, c.lwork, &rec);
         e.check(rec);
@@ -172,17 +191,7 @@ TEST(LeastSquares, ArgumentErrorsAndWorkspaceLength) {
           e.check(rec2);
         }
       },
-      {
-          {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
-          {set(&Args::m, 2),
-           {QE_2_INT_ARG_LT,
-            "QE_2_INT_ARG_LT:\n  On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n."}},
-          {set(&Args::tda, 2),
-           {QE_2_INT_ARG_LT,
-            "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."}},
-          {set(&Args::lwork, 11),
-           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, lwork must not be less than 4*n: lwork = 11."}},
-      });
+      rows);
 }
 
 // The coded record: name, IFAIL, message number and count as I5 fields,
@@ -338,35 +347,30 @@ TEST(QrSvdRank, ZeroColumnReflectsBySignChange) {
 TEST(QrSvdRank, ArgumentErrors) {
   double a[16] = {1}, b[4], z[4], sv[4], r[16], pt[16], work[12], c[16];
   int svd = 0, irank;
-  struct Args {
-    int m = 4, n = 3, tda = 4, tdpt = 4, wantr = 0, tdr = 4, lwork = 12;
-  };
+  using qel::testing::Reported;
   using qel::testing::set;
+  std::vector<qel::testing::FailureRow<Sizes, Reported>> rows = shared_size_rows();
+  rows.insert(
+      rows.end(),
+      {
+          {set(&Sizes::tdpt, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tdpt =  2 while n =  3.\n  These parameters must satisfy tdpt >= n."}},
+          {set(&Sizes::wantr, 1).set(&Sizes::tdr, 2),
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tdr =  2 while n =  3.\n  These parameters must satisfy tdr >= n."}},
+          {set(&Sizes::lwork, 8),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, lwork must not be less than 3*n: lwork = 8."}},
+      });
   qel::testing::check_failures(
-      Args{},
-      [&](Args &k) {
+      Sizes{},
+      [&](Sizes &k) {
         QelErrorRecord rec{};
         f02wdc(k.m, k.n, a, k.tda, 1, b, 1e-8, &svd, &irank, z, sv, k.wantr, r, k.tdr, 1, pt, k.tdpt, work, k.lwork,
                &rec);
         return rec;
       },
-      {
-          {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
-          {set(&Args::m, 2),
-           {QE_2_INT_ARG_LT,
-            "QE_2_INT_ARG_LT:\n  On entry, m =  2 while n =  3.\n  These parameters must satisfy m >= n."}},
-          {set(&Args::tda, 2),
-           {QE_2_INT_ARG_LT,
-            "QE_2_INT_ARG_LT:\n  On entry, tda =  2 while n =  3.\n  These parameters must satisfy tda >= n."}},
-          {set(&Args::tdpt, 2),
-           {QE_2_INT_ARG_LT,
-            "QE_2_INT_ARG_LT:\n  On entry, tdpt =  2 while n =  3.\n  These parameters must satisfy tdpt >= n."}},
-          {set(&Args::wantr, 1).set(&Args::tdr, 2),
-           {QE_2_INT_ARG_LT,
-            "QE_2_INT_ARG_LT:\n  On entry, tdr =  2 while n =  3.\n  These parameters must satisfy tdr >= n."}},
-          {set(&Args::lwork, 8),
-           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, lwork must not be less than 3*n: lwork = 8."}},
-      });
+      rows);
   QelErrorRecord rec{};
   f01qac(4, 3, a, 4, c, 2, z, &rec);
   EXPECT_STREQ(rec.message, "QE_2_INT_ARG_LT:\n  On entry, tdc =  2 while n =  3.\n  These parameters must satisfy tdc >= n.");
