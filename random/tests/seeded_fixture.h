@@ -3,10 +3,15 @@
 // draws from them.
 //
 //   using Seed = qel::testing::SeededAt<0, 1762543>;  // igen 0, iseed {1762543, 0, 0, 0}
-//   Seed s;
-//   const Seed before = s;
-//   g05mbc(..., s.igen, s.iseed, ...);
-//   EXPECT_TRUE(same_state(s, before));  // a refused call draws nothing
+//   Seed s, t;                                         // two generators in the same state
+//   EXPECT_TRUE(same_state(s, t));
+//   qel::testing::WatchedGenerator w{Seed{}};          // for a call that must draw nothing
+//   g05mbc(..., w.igen, w.iseed, ...);
+//   EXPECT_TRUE(w.unmoved());
+//
+// SeededGenerator::either(igen, basic, wh) starts either generator from a
+// table's seeds; expect_corrupt_vector_refused checks that a damaged
+// reference vector is refused without a draw.
 #ifndef QEL_RANDOM_TESTS_SEEDED_FIXTURE_H
 #define QEL_RANDOM_TESTS_SEEDED_FIXTURE_H
 
