@@ -232,7 +232,7 @@ function(qel_layering_tests)
       -P ${CMAKE_SOURCE_DIR}/cmake/check_header_use.cmake)
 
   add_library(qel_layering_probe OBJECT EXCLUDE_FROM_ALL
-    ${CMAKE_SOURCE_DIR}/cmake/layering_probes/support_calls_specfun.cpp)
+    ${CMAKE_SOURCE_DIR}/cmake/layering_probes/support_calls_log_gamma.cpp)
   target_compile_options(qel_layering_probe PRIVATE ${QEL_WARNINGS})
   target_link_libraries(qel_layering_probe PUBLIC qel_support)
   qel_link_check(qel_layering_probe_link_check qel_layering_probe qel_support qel_foundation)

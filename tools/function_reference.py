@@ -3,7 +3,7 @@
 """Reference values for the accuracy tests of the special functions,
 computed with mpmath.
 
-The families live in the modules tools/specfun_reference_*.py (samples,
+The families live in the modules tools/functions_reference_*.py (samples,
 regions, mpmath evaluators and scales of each group of functions); the
 precisions, the hi + lo splitting, the scales and the table layout are
 those of the generator core, tools/reference_core.py.
@@ -20,18 +20,18 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import reference_core  # noqa: E402
-import specfun_reference_bessel  # noqa: E402
-import specfun_reference_complex  # noqa: E402
-import specfun_reference_complex_bessel  # noqa: E402
-import specfun_reference_elementary  # noqa: E402
-import specfun_reference_elliptic  # noqa: E402
-import specfun_reference_gamma  # noqa: E402
-import specfun_reference_integrals  # noqa: E402
+import functions_reference_bessel  # noqa: E402
+import functions_reference_complex  # noqa: E402
+import functions_reference_complex_bessel  # noqa: E402
+import functions_reference_elementary  # noqa: E402
+import functions_reference_elliptic  # noqa: E402
+import functions_reference_gamma  # noqa: E402
+import functions_reference_integrals  # noqa: E402
 
 FAMILIES = {}
-for module in (specfun_reference_elementary, specfun_reference_gamma, specfun_reference_bessel,
-               specfun_reference_elliptic, specfun_reference_complex, specfun_reference_integrals,
-               specfun_reference_complex_bessel):
+for module in (functions_reference_elementary, functions_reference_gamma, functions_reference_bessel,
+               functions_reference_elliptic, functions_reference_complex, functions_reference_integrals,
+               functions_reference_complex_bessel):
     FAMILIES.update(module.FAMILIES)
 
 
