@@ -108,16 +108,6 @@ constexpr Conversions parse_conversions(const char *text) {
   return c;
 }
 
-// Number of conversions of a template that are all "%s" (-1 when another
-// conversion is present or the template is invalid).
-constexpr int text_conversions(const char *text) {
-  const Conversions c = parse_conversions(text);
-  if (!c.valid) return -1;
-  for (int i = 0; i < c.count; ++i)
-    if (c.kind[i] != ArgKind::kText) return -1;
-  return c.count;
-}
-
 // ---------------------------------------------------------------------------
 // Argument kinds
 

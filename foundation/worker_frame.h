@@ -287,6 +287,9 @@ constexpr EditList scan_item_edits(const char *items) {
 // ---------------------------------------------------------------------------
 // Rows
 
+// The most value words a public routine reads back from a record.
+inline constexpr int kMaxValueWords = 4;
+
 // How one conversion of a public template takes a value word of the coded
 // record: which word (0-based among the values; -1: the conversion's own
 // position) and what is subtracted from an integer word before it is shown
@@ -300,7 +303,7 @@ struct ShownValue {
 // conversions take the words in order, as read.
 struct ShownValues {
   int count = 0;
-  ShownValue value[4] = {};
+  ShownValue value[kMaxValueWords] = {};
 };
 
 // A value word shown as the record holds it.
@@ -310,7 +313,7 @@ constexpr ShownValue zero_based(int word) { return {word, 1}; }
 // The words a template shows, in the order of its conversions.
 template <class... S>
 constexpr ShownValues shown(S... values) {
-  static_assert(sizeof...(S) <= 4, "a public template shows at most four value words");
+  static_assert(sizeof...(S) <= kMaxValueWords, "a public template shows at most four value words");
   return ShownValues{static_cast<int>(sizeof...(S)), {values...}};
 }
 
@@ -349,9 +352,6 @@ constexpr const char *public_template(const WorkerFailure &row) {
   if (row.code < 0 || row.code >= kMessageTableSize - 1) return nullptr;
   return kMessageTable[static_cast<std::size_t>(row.code)];
 }
-
-// The most value words a public routine reads back from a record.
-inline constexpr int kMaxValueWords = 4;
 
 // The value word that conversion `k` of a row's public template shows.
 constexpr ShownValue shown_at(const WorkerFailure &row, int k) {
