@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
-#include "basicstats/central_sums.h"
 #include "basicstats/internal.h"
+#include "basicstats/sample_data.h"
 #include "foundation/argument_checks.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
@@ -130,11 +131,14 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       return;
     }
     double m = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, w = 0.0;
+    NonFiniteMean nonfinite;
     for (int i = first; i <= kk - 1; ++i) {
       const int f = ifreq[i - 1];
       if (f <= 0) continue;
       w += f;
-      const double d = (x[i - 1] + x[i]) * 0.5 - m;
+      const double mid = (x[i - 1] + x[i]) * 0.5;
+      nonfinite.add(mid);
+      const double d = mid - m;
       add_to_central_sums(d, f * d, w, m, s2, s3, s4);
     }
     n_out = static_cast<int>(w + 0.5);
@@ -144,6 +148,13 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       skew_out = s3;
       kurt_out = s4;
       frame.fail<99997>();
+      return;
+    }
+    if (nonfinite.any()) {
+      // An infinite or NaN midpoint: the mean is that infinity (or NaN),
+      // the spread and shape are undefined, one class or several.
+      mean_out = nonfinite.mean();
+      sd_out = skew_out = kurt_out = std::numeric_limits<double>::quiet_NaN();
       return;
     }
     if (positive == 1) {
@@ -175,10 +186,7 @@ void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *
     if (n < 1) return frame.fail<1>();
     for (int j = 0; j < num_class; ++j) ifreq[j] = 0;
     double lo = x[0], hi = x[0];
-    for (int i = 1; i < n; ++i) {
-      if (x[i] < lo) lo = x[i];
-      if (x[i] > hi) hi = x[i];
-    }
+    for (int i = 1; i < n; ++i) widen_extremes(x[i], lo, hi);
     *smallest = lo;
     *largest = hi;
     if (type == 1) {
@@ -187,8 +195,10 @@ void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *
     } else if (num_class == 2) {
       cint[0] = (lo + hi) * 0.5;
     } else {
+      // All values equal: a width from their size.  A NaN extreme (or
+      // infinite ones) leaves w, and so the boundaries, NaN or infinite.
       double w = hi - lo;
-      if (!(w > 0.0)) w = lo == 0.0 ? 0.001 : 0.001 * std::fabs(lo);
+      if (w == 0.0) w = lo == 0.0 ? 0.001 : 0.001 * std::fabs(lo);
       cint[0] = lo - 0.0005 * w;
       for (int j = 1; j <= num_class - 2; ++j) cint[j] = cint[j - 1] + 1.001 * w / (num_class - 2);
     }

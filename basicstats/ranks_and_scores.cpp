@@ -3,8 +3,11 @@
 // them, Savage's exponential scores), with five rules for tied values.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "basicstats/internal.h"
+#include "basicstats/sample_data.h"
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -18,8 +21,9 @@ namespace {
 // the integration of step h, without error control.
 double normal_score_of_position(int k, int n, const ScorePassLimits &lim) {
   if (k > n / 2) {
-    if (n % 2 == 1 && k == (n + 1) / 2) return 0.0;
-    return -normal_score_of_position(n + 1 - k, n, lim);
+    const std::int64_t n1 = static_cast<std::int64_t>(n) + 1;
+    if (n % 2 == 1 && k == n1 / 2) return 0.0;
+    return -normal_score_of_position(static_cast<int>(n1 - k), n, lim);
   }
   double c = std::log(static_cast<double>(n)) - 0.5 * std::log(2.0 * lim.pi);
   for (int j = 1; j <= k - 1; ++j) c += std::log(static_cast<double>(n - j)) - std::log(static_cast<double>(j));
@@ -40,7 +44,7 @@ bool scores_by_position(Qel_ScoreKind kind, int n, double *r) {
     case Qel_SavageScores: {
       double sum = 0.0;
       for (int k = 1; k <= n; ++k) {
-        sum += 1.0 / (n + 1 - k);
+        sum += 1.0 / (static_cast<std::int64_t>(n) + 1 - k);
         r[k - 1] = sum;
       }
       return true;
@@ -91,6 +95,13 @@ extern "C" void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const doub
                     Qel_SavageScores}))
     return;
   if (!qel_arrays_given(fail, kName, {{x, "x"}, {r, "r"}})) return;
+  if (holds_nan(n, x)) {
+    // A NaN has no rank, and where it would stand decides every other
+    // observation's rank: every score is undefined.
+    for (int i = 0; i < n; ++i) r[i] = std::numeric_limits<double>::quiet_NaN();
+    qel_report_success(kName, fail);
+    return;
+  }
   Workspace<int> rank(n);
   Workspace<int> index(n);
   if (!rank || !index) {
@@ -117,7 +128,7 @@ extern "C" void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const doub
   if (ties == Qel_AverageTies && scores == Qel_RankScores) {
     for (int f = 0; f < n;) {
       const int l = run_end(f);
-      const double v = ((f + 1) + (l + 1)) / 2.0;
+      const double v = (static_cast<std::int64_t>(f) + l + 2) / 2.0;
       for (int k = f; k <= l; ++k) r[k] = v;
       f = l + 1;
     }

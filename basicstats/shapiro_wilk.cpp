@@ -66,15 +66,23 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
     qel_report<QE_ALL_ELEMENTS_EQUAL>(fail, kName, "x");
     return;
   }
-  const bool ascending = x[0] < x[n - 1];
+  // A NaN has no place in the order: the direction comes from the first
+  // and last values that are not NaN, and each value is checked against
+  // the last one before it that is not NaN.  W then is NaN.
+  int first = 0, last = n - 1;
+  while (first < last && std::isnan(x[first])) ++first;
+  while (last > first && std::isnan(x[last])) --last;
+  const bool ascending = x[first] < x[last];
+  double previous = x[0];
   double mean = x[0];
   double ss = 0.0;
   for (int i = 2; i <= n; ++i) {
     const double v = x[i - 1];
-    if (ascending ? v < x[i - 2] : x[i - 2] < v) {
+    if (ascending ? v < previous : previous < v) {
       qel_report<QE_NON_MONOTONIC>(fail, kName, "x", "x", i - 1, v);
       return;
     }
+    if (!std::isnan(v)) previous = v;
     const double delta = (v - mean) / i;
     ss += (i - 1) * delta * (v - mean);
     mean += delta;
@@ -122,7 +130,9 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
   double num = 0.0;
   for (int i = 1; i <= m; ++i) num += a[i - 1] * (x[n - i] - x[i - 1]);
   double wv = num * num / ss;
-  if (wv >= 1.0) {
+  if (std::isnan(wv)) {
+    p = wv;  // NaN in the sample, or an infinite value (W is inf / inf)
+  } else if (wv >= 1.0) {
     wv = 1.0;
   } else if (n <= 6) {
     if (wv <= eps) {

@@ -1,10 +1,12 @@
 // Descriptive statistics of a sample: moments in one updating pass, and the
 // five-number summary from the order statistics.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
-#include "basicstats/central_sums.h"
 #include "basicstats/internal.h"
+#include "basicstats/sample_data.h"
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -81,12 +83,14 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
   const double tau = std::sqrt(std::sqrt(x02akc()));
   double s2 = 0.0, s3 = 0.0, s4 = 0.0, m = x[first], wsum = w0, a = 0.0;
   double lo = *smallest, hi = *largest;
+  NonFiniteMean nonfinite;
+  nonfinite.add(x[first], w0);
   for (int i = first + 1; i < n; ++i) {
     const double w = wt != nullptr ? wt[i] : 1.0;
     if (w == 0.0) continue;
     const double xi = x[i];
-    if (xi < lo) lo = xi;
-    if (xi > hi) hi = xi;
+    widen_extremes(xi, lo, hi);
+    nonfinite.add(xi, w);
     a += 2.0 * w * wsum;
     wsum += w;
     const double d = xi - m;
@@ -98,14 +102,20 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
   *largest = hi;
   *xmean = m;
   *weight_total = wsum;
-  if (s2 > 0.0) {
+  if (nonfinite.any()) {
+    // An infinite value (or weight) or a NaN: the mean is the limit of the
+    // weighted sum, the spread and shape are undefined.
+    *xmean = nonfinite.mean();
+    *xsd = *xskew = *xkurt = std::numeric_limits<double>::quiet_NaN();
+  } else if (s2 == 0.0) {
+    // All observations equal, or every deviation below tau.
+    *xsd = *xskew = *xkurt = 0.0;
+  } else {
     const double c = wsum / a;
     const double v = c * s2;
     *xsd = std::sqrt(v);
     *xskew = c * s3 / (v * std::sqrt(v));
     *xkurt = c * s4 / (v * v) - 3.0;
-  } else {
-    *xsd = *xskew = *xkurt = 0.0;
   }
   qel_report_success(kName, fail);
 }
@@ -115,6 +125,12 @@ extern "C" void g01alc(int n, const double x[], double summary[5], QelErrorRecor
   qel_clear_record(fail);
   if (!qel_int_at_least(fail, kName, "n", n, 5, "5")) return;
   if (!qel_arrays_given(fail, kName, {{x, "x"}, {summary, "summary"}})) return;
+  if (holds_nan(n, x)) {
+    // A NaN has no place in the order: every order statistic is undefined.
+    for (int k = 0; k < 5; ++k) summary[k] = std::numeric_limits<double>::quiet_NaN();
+    qel_report_success(kName, fail);
+    return;
+  }
   Workspace<int> index(n);
   if (!index) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -128,10 +144,10 @@ extern "C" void g01alc(int n, const double x[], double summary[5], QelErrorRecor
     return;
   }
   // k-th smallest value, k = 1 .. n.
-  auto order = [&](int k) { return x[index[k - 1]]; };
-  const int h = (n + 1) / 2;
+  auto order = [&](std::int64_t k) { return x[index[k - 1]]; };
+  const std::int64_t h = (static_cast<std::int64_t>(n) + 1) / 2;
   const double median = n % 2 == 1 ? order(h) : (order(h) + order(h + 1)) * 0.5;
-  const int q = (h + 1) / 2;
+  const std::int64_t q = (h + 1) / 2;
   double lower, upper;
   if (h % 2 == 0) {
     lower = (order(q) + order(q + 1)) * 0.5;

@@ -9,6 +9,8 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/frequency_reference.h"
+#include "basicstats/tests/nonfinite_data_reference.h"
+#include "basicstats/tests/same_value.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/failure_table.h"
 
@@ -111,6 +113,27 @@ TEST(GroupedMoments, Failures) {
   EXPECT_STREQ(rec.message, "QE_BAD_PARAM:\n  On entry, parameter xkurt had an illegal value.");
 }
 
+// NaN or infinite boundaries: the moments R's formulas give for the class
+// midpoints.  An infinite midpoint makes the mean that infinity and the
+// spread undefined, one class or several; an empty class does not count.
+TEST(GroupedMoments, NanAndInfinityInTheBoundaries) {
+  using qel::testing::same_value;
+  for (const auto &row : qel::nonfinite_reference::kGroupedRows) {
+    SCOPED_TRACE(row.label);
+    double mean = -5, sd = -5, skew = -5, kurt = -5;
+    int n = -5;
+    QelErrorRecord rec = quiet();
+    g01adc(static_cast<int>(row.x.size()), row.x.data(), row.ifreq.data(), &mean, &sd, &skew, &kurt, &n, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_EQ(n, row.n);
+    // The bounds of AgainstNumpy for the one finite row.
+    EXPECT_TRUE(same_value(mean, row.mean, 1e-14)) << "mean";
+    EXPECT_TRUE(same_value(sd, row.sd, 1e-13)) << "sd";
+    EXPECT_TRUE(same_value(skew, row.skew, 1e-12)) << "skewness";
+    EXPECT_TRUE(same_value(kurt, row.kurt, 1e-12)) << "kurtosis";
+  }
+}
+
 TEST(FrequencyTable, UserBoundariesAgainstNumpy) {
   const auto &x = kFrequencySample;
   for (const auto &c : kFrequencyCases) {
@@ -167,6 +190,29 @@ TEST(FrequencyTable, ComputedBoundaries) {
   EXPECT_EQ(f[1], 1);
   EXPECT_EQ(f[2], 1);
   EXPECT_EQ(f[3], 1);
+}
+
+// NaN and infinite values: the extremes are R's min and max (NaN when a
+// value is NaN, wherever it stands); computed boundaries are those of the
+// formula on that range, and the counts R's findInterval gives, with a NaN
+// value in class 0 (class 1 of two).  Against NaN boundaries no
+// comparison holds and the rows state where the values fall.
+TEST(FrequencyTable, NanAndInfinityInTheData) {
+  using qel::testing::same_value;
+  for (const auto &row : qel::nonfinite_reference::kFrequencyRows) {
+    SCOPED_TRACE(row.label);
+    std::vector<double> cint = row.computed ? std::vector<double>(row.cint.size(), 99.0) : row.cint;
+    std::vector<int> ifreq(static_cast<std::size_t>(row.num_class), -1);
+    double lo = -7, hi = -7;
+    QelErrorRecord rec = quiet();
+    g01aec(static_cast<int>(row.x.size()), row.x.data(), row.num_class,
+           row.computed ? Qel_ClassBoundaryComp : Qel_ClassBoundaryUser, cint.data(), ifreq.data(), &lo, &hi, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_TRUE(same_value(lo, row.smallest)) << "smallest";
+    EXPECT_TRUE(same_value(hi, row.largest)) << "largest";
+    for (std::size_t j = 0; j < cint.size(); ++j) EXPECT_TRUE(same_value(cint[j], row.cint[j])) << "cint " << j;
+    EXPECT_EQ(ifreq, row.ifreq);
+  }
 }
 
 TEST(FrequencyTable, Failures) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "basicstats/qel_basicstats.h"
+#include "basicstats/tests/nonfinite_data_reference.h"
 #include "basicstats/tests/rank_scores_reference.h"
+#include "basicstats/tests/same_value.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/failure_table.h"
 #include "random/qel_random.h"
@@ -132,6 +134,39 @@ TEST(RankScores, RandomTiesAreRepeatableAndPermuteWithinRuns) {
     changed = scores(Qel_RankScores, Qel_RandomTies, x) != ignore;
   }
   EXPECT_TRUE(changed);
+}
+
+// Infinities rank like any value, equal ones tie (R's rank and the
+// averaged van der Waerden scores); a NaN has no rank and decides where
+// every other observation ranks, so every score is NaN, with success.
+TEST(RankScores, NanAndInfinityInTheSample) {
+  namespace ref = qel::nonfinite_reference;
+  using qel::testing::same_value;
+  // The bounds of EveryKindAndTieRuleAgainstR: ranks to rounding, van der
+  // Waerden's scores to the inverse Normal function's accuracy.
+  const struct {
+    Qel_ScoreKind s;
+    Qel_TieKind t;
+    const std::vector<double> &want;
+    double bound;
+  } rows[] = {
+      {Qel_RankScores, Qel_AverageTies, ref::kRankAverage, 1e-15},
+      {Qel_RankScores, Qel_LowestTies, ref::kRankLowest, 1e-15},
+      {Qel_RankScores, Qel_HighestTies, ref::kRankHighest, 1e-15},
+      {Qel_WaerdenScores, Qel_AverageTies, ref::kWaerdenAverage, 1e-12},
+  };
+  for (const auto &row : rows) {
+    const std::vector<double> r = scores(row.s, row.t, ref::kRankSample);
+    for (std::size_t i = 0; i < r.size(); ++i)
+      EXPECT_TRUE(same_value(r[i], row.want[i], row.bound, 1.0)) << row.s << " " << row.t << " element " << i;
+  }
+  const std::vector<double> x = {3.0, NAN, 1.0, 2.0};
+  for (Qel_ScoreKind s : {Qel_RankScores, Qel_NormalScores, Qel_BlomScores, Qel_TukeyScores, Qel_WaerdenScores,
+                          Qel_SavageScores})
+    for (Qel_TieKind t : {Qel_AverageTies, Qel_LowestTies, Qel_HighestTies, Qel_RandomTies, Qel_IgnoreTies}) {
+      const std::vector<double> r = scores(s, t, x);
+      for (std::size_t i = 0; i < r.size(); ++i) EXPECT_TRUE(std::isnan(r[i])) << s << " " << t << " element " << i;
+    }
 }
 
 TEST(RankScores, Failures) {

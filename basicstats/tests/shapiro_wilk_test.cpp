@@ -125,6 +125,36 @@ TEST(ShapiroWilk, SmallSampleSignificance) {
   }
 }
 
+// A sample holding NaN, or an infinity (W is then inf / inf): W and its
+// significance are NaN, with success.  A NaN has no place in the order:
+// at either end it no longer decides the direction (the sample was refused
+// as non-monotonic), inside it is skipped by the order check.  The
+// coefficients, which do not depend on the data, are still computed.
+TEST(ShapiroWilk, NanAndInfinityInTheSample) {
+  const std::vector<std::vector<double>> rows = {
+      {1, 2, NAN, 4, 5, 6, 7, 8},         // n >= 7: the Normal approximation
+      {NAN, 1, 2, 3, 4},                  // NaN first, ascending
+      {9, 7, 5, 3, NAN},                  // NaN last, descending
+      {1, NAN, 3},                        // n = 3: the exact arcsine form
+      {NAN, NAN, NAN},                    // nothing but NaN
+      {1, 2, 3, 4, INFINITY},             // n = 4 to 6: the fitted forms
+      {-INFINITY, 1, 2, 3, 4, 5, 6, 7},   // -inf first
+      {INFINITY, 4, 3, 2, 1, -INFINITY},  // both infinities, descending
+  };
+  for (const auto &x : rows) {
+    SCOPED_TRACE(::testing::PrintToString(x));
+    const Result r = run(x);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(std::isnan(r.w)) << r.w;
+    EXPECT_TRUE(std::isnan(r.pw)) << r.pw;
+    std::vector<double> finite(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) finite[i] = static_cast<double>(i);
+    const Result plain = run(finite);
+    ASSERT_EQ(plain.code, 0);
+    for (std::size_t j = 0; j < x.size() / 2; ++j) EXPECT_EQ(r.a[j], plain.a[j]) << "a[" << j << "]";
+  }
+}
+
 TEST(ShapiroWilk, Failures) {
   using X = std::vector<double>;
   struct Args {
@@ -156,6 +186,19 @@ TEST(ShapiroWilk, Failures) {
             "QE_NON_MONOTONIC:\n  On entry, the sequence in array x is non-monotonic.\n  First anomaly detected at "
             "x[2] "
             "= 4."}},
+          // A NaN does not hide an anomaly: each value is checked against
+          // the last one before it that is not NaN.
+          {set(&Args::x, X{1, 3, NAN, 2, 5}),
+           {QE_NON_MONOTONIC,
+            "QE_NON_MONOTONIC:\n  On entry, the sequence in array x is non-monotonic.\n  First anomaly detected at "
+            "x[3] = 2."}},
+          {set(&Args::x, X{NAN, 1, 3, 2, NAN}),
+           {QE_NON_MONOTONIC,
+            "QE_NON_MONOTONIC:\n  On entry, the sequence in array x is non-monotonic.\n  First anomaly detected at "
+            "x[3] = 2."}},
+          {set(&Args::x, X{INFINITY, INFINITY, INFINITY}),
+           {QE_ALL_ELEMENTS_EQUAL,
+            "QE_ALL_ELEMENTS_EQUAL:\n  On entry, all the  values in the array x must not be equal."}},
       });
   std::vector<double> x(2001, 0.0), a(2001);
   double w, pw;

@@ -1,12 +1,15 @@
 // Moments and five-number summaries against mpmath and R's fivenum.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/distribution_reference.h"
+#include "basicstats/tests/nonfinite_data_reference.h"
 #include "basicstats/tests/reference_values_distributions.h"
+#include "basicstats/tests/same_value.h"
 #include "platform/testing/accuracy.h"
 
 namespace {
@@ -140,6 +143,41 @@ TEST(G01aac, Failures) {
   EXPECT_NE(std::strstr(rec.message, "parameter xkurt"), nullptr);
 }
 
+// NaN and infinities in the data: what R's mean, sd, weighted.mean, min
+// and max (and the moment formulas written out in R) give.  A NaN reaches
+// every result but the count and the weights; an infinity gives an
+// infinite mean and undefined spread, never the "all equal" zeros.
+TEST(G01aac, NanAndInfinityInTheData) {
+  using qel::testing::same_value;
+  for (const auto &row : qel::nonfinite_reference::kMomentRows) {
+    SCOPED_TRACE(row.label);
+    QelErrorRecord rec{};
+    const Moments m = run_g01aac(static_cast<int>(row.x.size()), row.x.data(), row.wt.empty() ? nullptr : row.wt.data(),
+                                 &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_EQ(m.valid, row.valid);
+    // The one finite row: one updating pass, as in MomentsAgainstMpmath.
+    const double bound = 1e-14;
+    EXPECT_TRUE(same_value(m.mean, row.mean, bound)) << "mean";
+    EXPECT_TRUE(same_value(m.sd, row.sd, bound)) << "sd";
+    EXPECT_TRUE(same_value(m.skew, row.skew, bound)) << "skewness";
+    EXPECT_TRUE(same_value(m.kurt, row.kurt, bound)) << "kurtosis";
+    EXPECT_TRUE(same_value(m.lo, row.smallest)) << "smallest";
+    EXPECT_TRUE(same_value(m.hi, row.largest)) << "largest";
+    EXPECT_TRUE(same_value(m.wsum, row.weight_total)) << "weight_total";
+  }
+  // One valid case keeps its failure and start values, NaN or not.
+  const double x[2] = {NAN, 2.0};
+  const double wt[2] = {1.0, 0.0};
+  QelErrorRecord rec{};
+  const Moments one = run_g01aac(2, x, wt, &rec);
+  EXPECT_EQ(rec.code, QE_CASES_ONE);
+  EXPECT_TRUE(std::isnan(one.mean));
+  EXPECT_TRUE(std::isnan(one.lo));
+  EXPECT_EQ(one.sd, 0.0);
+  EXPECT_EQ(one.wsum, 1.0);
+}
+
 TEST(G01alc, FiveNumberSummaryAgainstR) {
   for (const auto &c : kFiveNumber) {
     double s[5] = {};
@@ -147,6 +185,21 @@ TEST(G01alc, FiveNumberSummaryAgainstR) {
     g01alc(c.n, c.x, s, &rec);
     ASSERT_EQ(rec.code, 0);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(s[k], c.summary[k]) << "n = " << c.n << ", entry " << k;
+  }
+}
+
+// R's fivenum(x, na.rm = FALSE): a NaN leaves no order statistic
+// defined; infinities sort to the ends, and a hinge or median between -inf
+// and +inf is NaN.
+TEST(G01alc, NanAndInfinityInTheData) {
+  using qel::testing::same_value;
+  for (const auto &row : qel::nonfinite_reference::kFiveNumberRows) {
+    SCOPED_TRACE(row.label);
+    double s[5] = {-7, -7, -7, -7, -7};
+    QelErrorRecord rec{};
+    g01alc(static_cast<int>(row.x.size()), row.x.data(), s, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(same_value(s[k], row.summary[k])) << "entry " << k;
   }
 }
 
