@@ -285,21 +285,22 @@ inline std::int64_t packed(std::int64_t i, std::int64_t j) {
 // elements from the diagonal (or the one after it when the diagonal is
 // held) to the mirror column, and mirrors the changes.
 void covariance_row_rescale(int n, double *vec, bool diagonal_fixed) {
-  const int half = (n + 1) / 2;
-  for (int i = 2; i <= half; ++i) {
-    const int from = diagonal_fixed ? i + 1 : i;
-    const int to = n + 1 - i;
+  const std::int64_t n1 = static_cast<std::int64_t>(n) + 1;
+  const std::int64_t half = n1 / 2;
+  for (std::int64_t i = 2; i <= half; ++i) {
+    const std::int64_t from = diagonal_fixed ? i + 1 : i;
+    const std::int64_t to = n1 - i;
     double e = 0.0;
-    for (int j = from; j <= to; ++j) e += vec[packed(i, j)];
+    for (std::int64_t j = from; j <= to; ++j) e += vec[packed(i, j)];
     double t = 0.0;
-    for (int j = 1; j < from; ++j) t += vec[packed(i, j)];
-    for (int j = n + 2 - i; j <= n; ++j) t += vec[packed(i, j)];
+    for (std::int64_t j = 1; j < from; ++j) t += vec[packed(i, j)];
+    for (std::int64_t j = n1 + 1 - i; j <= n; ++j) t += vec[packed(i, j)];
     if (std::fabs(e) < 1e-12) continue;
     const double f = (1.0 - t) / e;
-    for (int j = from; j <= to; ++j) {
+    for (std::int64_t j = from; j <= to; ++j) {
       const double v = vec[packed(i, j)] * f;
       vec[packed(i, j)] = v;
-      vec[packed(n + 1 - j, n + 1 - i)] = v;
+      vec[packed(n1 - j, n1 - i)] = v;
     }
   }
 }
@@ -322,13 +323,13 @@ void G01DAF(const int *query, const int *n, double *pp, const double *etol, doub
   RefWorkerFrame<kG01dafFailures> frame("G01DAF", errbuf, errbuf_len);
   const bool ask = *query == 1;
   if (ask) work[0] = 1.0;
-  const int length = 3 * (*n / 2);
+  const std::int64_t length = 3 * static_cast<std::int64_t>(*n / 2);
   if (*n < 1) {
     frame.fail<99998>(*n);
   } else if (!(*etol > 0.0)) {
     frame.fail<99997>(*etol);
   } else if (ask) {
-    work[0] = length;
+    work[0] = static_cast<double>(length);
   } else if (*iw < length) {
     frame.fail<99999>(length);
   } else if (normal_scores_integrate(*n, pp, *etol, errest, work)) {
@@ -377,7 +378,7 @@ void G01DCF(const int *n, const double *exp1, const double *exp2, const double *
   }
   // Clear all n(n+1)/2 elements, in pieces that an int length can count.
   {
-    std::int64_t left = static_cast<std::int64_t>(nn) * (nn + 1) / 2;
+    std::int64_t left = static_cast<std::int64_t>(nn) * (static_cast<std::int64_t>(nn) + 1) / 2;
     double *at = vec;
     const double zero = 0.0;
     const int one = 1;
@@ -389,22 +390,23 @@ void G01DCF(const int *n, const double *exp1, const double *exp2, const double *
     }
   }
   const double a = nn + 2.0;
-  const int half = (nn + 1) / 2;
-  for (int i = 1; i <= half; ++i) {
-    const double pr = static_cast<double>(i) / (nn + 1);
+  const std::int64_t n1 = static_cast<std::int64_t>(nn) + 1;
+  const std::int64_t half = n1 / 2;
+  for (std::int64_t i = 1; i <= half; ++i) {
+    const double pr = static_cast<double>(i) / static_cast<double>(n1);
     int inner = 0;
     const InverseDerivatives dr = inverse_normal_derivatives(G01FAZ(&pr, &inner));
-    for (int j = i; j <= nn + 1 - i; ++j) {
+    for (std::int64_t j = i; j <= n1 - i; ++j) {
       double v;
       if (j == i) {
         v = order_stat_variance(pr, 1.0 - pr, a, dr);
       } else {
-        const double ps = static_cast<double>(j) / (nn + 1);
+        const double ps = static_cast<double>(j) / static_cast<double>(n1);
         const InverseDerivatives ds = inverse_normal_derivatives(G01FAZ(&ps, &inner));
         v = order_stat_covariance(pr, 1.0 - pr, ps, 1.0 - ps, a, dr, ds);
       }
       vec[packed(i, j)] = v;
-      vec[packed(nn + 1 - j, nn + 1 - i)] = v;
+      vec[packed(n1 - j, n1 - i)] = v;
     }
   }
   const double v11 = qel_extreme_score_variance(n);
@@ -428,7 +430,7 @@ void G01DCF(const int *n, const double *exp1, const double *exp2, const double *
     else
       v += (nn - j + 1) * (r - s) / ((nn - 2) * (nn - 1) / 2.0);
     vec[packed(1, j)] = v;
-    vec[packed(nn + 1 - j, nn)] = v;
+    vec[packed(n1 - j, nn)] = v;
   }
   covariance_row_rescale(nn, vec, false);
   double t = 0.0;

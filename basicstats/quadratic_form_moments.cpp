@@ -209,7 +209,7 @@ void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const 
   } else if (mean_letter != 'M' && mean_letter != 'Z') {
     frame.fail<99996>(mean[0]);
   } else {
-    const std::int64_t f = static_cast<std::int64_t>(order) * (order + 1) / 2;
+    const std::int64_t f = static_cast<std::int64_t>(order) * (static_cast<std::int64_t>(order) + 1) / 2;
     double *P = wk;
     double *S = wk + f;
     double *T = wk + 2 * f;
@@ -306,7 +306,8 @@ extern "C" void g01nac(Qel_StorageOrder order, Qel_MomentsChoice mom, Qel_MeanTe
         } else if (!qel_enum_in(fail, kName, "order", order, {Qel_ColMajor})) {
           return false;
         }
-        Workspace<double> wk(static_cast<std::int64_t>(n) + 3 * (static_cast<std::int64_t>(n) * (n + 1) / 2));
+        const std::int64_t n64 = n;
+        Workspace<double> wk(n64 + 3 * (n64 * (n64 + 1) / 2));
         if (!wk) {
           qel_report<QE_ALLOC_FAIL>(fail, kName);
           return false;

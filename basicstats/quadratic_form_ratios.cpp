@@ -9,6 +9,7 @@
 // singular only the moments below a bound set by its rank exist.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
@@ -112,7 +113,10 @@ constexpr WorkerFailure kG01nbfFailures[] = {
 char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Position (0-based) of (i, j), i <= j, 0-based, in a packed upper triangle.
-inline std::int64_t up(int i, int j) { return static_cast<std::int64_t>(j) * (j + 1) / 2 + i; }
+inline std::int64_t up(int i, int j) {
+  const std::int64_t j64 = j;
+  return j64 * (j64 + 1) / 2 + i;
+}
 
 // Sets to 0 the eigenvalues r[0..] not above tol, from the smallest up to
 // the first one above it, and returns the number of the others (the rank).
@@ -230,7 +234,7 @@ double partition_term(int kind, int p, const int *k, int ldt, const double *tau,
 // order p in the record; scratch from the start of the workspace.
 double ratio_integrand_value(double t, const RatioIntegrandParams &rec, double *wk) {
   const int n = rec.n, p = rec.p;
-  const std::int64_t d = static_cast<std::int64_t>(n) * (n + 1) / 2;
+  const std::int64_t d = static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(n) + 1) / 2;
   const double *lambda = wk + rec.eigenvalues;
   const double *m = wk + rec.mean;
   const double *cvec = wk + rec.linear;
@@ -343,6 +347,21 @@ double ratio_integrand(const double *t, void *params, void *wk, void * /*unused1
   return ratio_integrand_value(*t, *static_cast<const RatioIntegrandParams *>(params), static_cast<double *>(wk));
 }
 
+// Whether the n values x[0], x[inc], ... are all finite.
+bool all_finite(int n, const double *x, std::int64_t inc = 1) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(x[i * inc])) return false;
+  return true;
+}
+
+// Whether the lower triangle of the n by n matrix m (leading dimension
+// ld) is finite.
+bool lower_finite(int n, const double *m, int ld) {
+  for (int j = 0; j < n; ++j)
+    if (!all_finite(n - j, m + static_cast<std::int64_t>(j) * ld + j)) return false;
+  return true;
+}
+
 }  // namespace
 
 void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, const int *n, const double a[],
@@ -387,11 +406,11 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
 
   const double tol = *eps != 0.0 ? *eps : std::sqrt(precision);
   const std::int64_t nn = static_cast<std::int64_t>(order) * order;
-  const std::int64_t d = static_cast<std::int64_t>(order) * (order + 1) / 2;
+  const std::int64_t d = static_cast<std::int64_t>(order) * (static_cast<std::int64_t>(order) + 1) / 2;
   double *V = wk;
   double *P = wk + nn;
   double *evec = wk + 2 * nn;
-  const std::int64_t a_tilde = 2 * nn + static_cast<std::int64_t>(order) * (*l2 + 4);
+  const std::int64_t a_tilde = 2 * nn + static_cast<std::int64_t>(order) * (static_cast<std::int64_t>(*l2) + 4);
   const std::int64_t chol = a_tilde + d;
   const std::int64_t lambda = chol + d;
   const std::int64_t linear = lambda + order;
@@ -493,11 +512,21 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
   rec.linear = linear;
   rec.a_tilde = a_tilde;
   rec.c_tilde = chol;
+  // A NaN or an infinity in A, in the numerator's ela or C, or in the
+  // mean leaves the integrand undefined at every t: the moments are NaN,
+  // and the quadrature, which could only run to its limit on them, is not
+  // started.
+  const bool undefined = !lower_finite(order, a, *lda) || (kind == 'L' && !all_finite(order, ela)) ||
+                         (kind == 'Q' && !lower_finite(order, c, *ldc)) || (with_mean && !all_finite(order, emu));
   double factor = 1.0;  // (p - 1)!
   for (int p = 2; p < *l1; ++p) factor *= p;
-  double worst = 0.0;
+  double worst = undefined ? std::numeric_limits<double>::quiet_NaN() : 0.0;
   bool integration_failed = false;
   for (int p = *l1; p <= last; ++p) {
+    if (undefined) {
+      rmom[p - *l1] = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
     int ldt = 77, count = 0, partition_fail = 0, pp = p;
     qel_integer_partitions(&pp, rec.table, &ldt, &count, &partition_fail);
     rec.p = p;

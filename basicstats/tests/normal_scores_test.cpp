@@ -2,6 +2,7 @@
 // matrix of the Normal order statistics.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -112,6 +113,8 @@ TEST(NormalScores, IntegrationFailures) {
           {set(&Args::etol, -2.5),
            {QE_REAL, "QE_REAL:\n    On entry, etol = -0.2500E+01.\nConstraint: etol > 0.0.", 2}},
           {set(&Args::etol, NAN), {QE_REAL, nullptr, 2}},
+          // 3 (n / 2) doubles, sized in 64 bits, cannot be had.
+          {set(&Args::n, INT_MAX), {QE_ALLOC_FAIL}},
       });
   // Null outputs, named in order.
   double errest = 0.0;
@@ -157,6 +160,16 @@ TEST(NormalScores, WorkerQueryAndShortWorkspace) {
   EXPECT_NE(std::strstr(errbuf, "G01DAF"), nullptr);
   EXPECT_NE(std::strstr(errbuf, "99999"), nullptr);
   EXPECT_NE(std::strstr(errbuf, " 15"), nullptr);
+  // The length 3 (n / 2) beyond the int range.
+  const int huge = INT_MAX;
+  ifail = 1;
+  qel::G01DAF(&query, &huge, pp, &etol, &errest, work, &small, errbuf, kCodedErrorLength, &ifail);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(work[0], 3.0 * (INT_MAX / 2));
+  ifail = 1;
+  qel::G01DAF(&compute, &huge, pp, &etol, &errest, work, &small, errbuf, kCodedErrorLength, &ifail);
+  EXPECT_EQ(ifail, 4);
+  EXPECT_NE(std::strstr(errbuf, " 3221225469"), nullptr) << errbuf;
 }
 
 TEST(NormalScores, ApproximationAccuracy) {

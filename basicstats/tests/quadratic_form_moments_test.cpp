@@ -2,6 +2,7 @@
 // the partition table, the packed helpers and the failures.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <set>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
+#include "basicstats/tests/nonfinite_data_reference.h"
 #include "basicstats/tests/quadratic_form_moments_reference.h"
+#include "basicstats/tests/same_value.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/failure_table.h"
 #include "platform/testing/worst_case.h"
@@ -164,6 +167,29 @@ TEST(QuadraticFormMoments, PackedTraceAndProduct) {
   EXPECT_EQ(qel::qel_packed_trace("L", 1, &one, &x), 3.0);
 }
 
+// NaN or an infinity in a or emu: the cumulant formula evaluated by R.  A
+// NaN reaches every cumulant and moment it enters, and a NaN in emu none
+// when the mean is not included; an infinite diagonal element (with a and
+// sigma positive, so that no inf * 0 arises) makes every order infinite.
+TEST(QuadraticFormMoments, NanAndInfinityInTheData) {
+  namespace ref = qel::nonfinite_reference;
+  using qel::testing::same_value;
+  const int n = ref::kQuadraticOrder, l = ref::kQuadraticMoments;
+  for (const auto &row : ref::kQuadraticRows) {
+    SCOPED_TRACE(row.label);
+    double rkum[12], rmom[12];
+    QelErrorRecord f{};
+    g01nac(Qel_ColMajor, Qel_ComputeMoments, row.with_mean ? Qel_MeanInclude : Qel_MeanZero, n, row.a.data(), n,
+           row.emu.data(), ref::kQuadraticSigma.data(), n, l, rkum, rmom, &f);
+    ASSERT_EQ(f.code, 0) << f.message;
+    // The bound of AgainstClosedForms for the finite row.
+    for (int r = 0; r < l; ++r) {
+      EXPECT_TRUE(same_value(rkum[r], row.rkum[static_cast<std::size_t>(r)], 1e-11)) << "cumulant " << r + 1;
+      EXPECT_TRUE(same_value(rmom[r], row.rmom[static_cast<std::size_t>(r)], 1e-11)) << "moment " << r + 1;
+    }
+  }
+}
+
 TEST(QuadraticFormMoments, Failures) {
   static const double good[4] = {2, 0.5, 0.5, 1};
   static const double indefinite[4] = {1, 2, 2, 1};
@@ -216,6 +242,8 @@ TEST(QuadraticFormMoments, Failures) {
            {QE_INT, "QE_INT:\n    On entry, l = 13.\nConstraint: l <= 12."}},
           {set(&Args::mean, Qel_MeanInclude).set(&Args::sigma, indefinite),
            {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
+          // n + 3 n(n+1)/2 doubles, sized in 64 bits, cannot be had.
+          {set(&Args::n, INT_MAX), {QE_ALLOC_FAIL}},
       });
 }
 

@@ -168,6 +168,55 @@ TEST(QuadraticFormRatios, EarlierIntegrationFailureIsReported) {
   EXPECT_EQ(rmom[1], second[0]);
 }
 
+// NaN or an infinity in a, c, ela or emu leaves the integrand undefined
+// at every t: each moment and the error estimate are NaN, with success,
+// and the quadrature is not run (it could only run to its limit and
+// report QE_ACCURACY).  An infinity off the diagonal of A makes even the
+// first moment an undefined 0 * inf.  Data the kind or the mean term does
+// not use change nothing.
+TEST(QuadraticFormRatios, NanAndInfinityInTheData) {
+  using namespace qel::quadratic_form_reference;
+  struct Row {
+    const char *label;
+    RatioCase k;
+    bool undefined;
+  };
+  auto changed = [](RatioCase k, std::vector<double> RatioCase::*member, std::vector<std::size_t> at, double v) {
+    for (std::size_t i : at) (k.*member)[i] = v;
+    return k;
+  };
+  const RatioCase &plain = kDirichletRatioCases[0];  // 'R', zero mean, n = 3
+  const RatioCase &linear = kMeanRatioCases[1];      // 'L' with the mean, n = 2
+  const RatioCase &quad = kMeanRatioCases[2];        // 'Q' with the mean, n = 2
+  ASSERT_EQ(plain.kind, 'R');
+  ASSERT_EQ(linear.kind, 'L');
+  ASSERT_EQ(quad.kind, 'Q');
+  const Row rows[] = {
+      {"NaN in a", changed(plain, &RatioCase::a, {0}, NAN), true},
+      {"+inf off the diagonal of a", changed(plain, &RatioCase::a, {1, 3}, INFINITY), true},
+      {"NaN in ela", changed(linear, &RatioCase::ela, {0}, NAN), true},
+      {"+inf in c", changed(quad, &RatioCase::c, {0}, INFINITY), true},
+      {"NaN in emu", changed(quad, &RatioCase::emu, {1}, NAN), true},
+      {"-inf in emu", changed(linear, &RatioCase::emu, {0}, -INFINITY), true},
+      {"NaN in emu, zero mean", changed(plain, &RatioCase::emu, {0, 2}, NAN), false},
+      {"NaN in ela, ratio kind", changed(plain, &RatioCase::ela, {1}, NAN), false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.label);
+    const Result r = run(row.k);
+    ASSERT_EQ(r.code, 0) << r.message;
+    EXPECT_EQ(r.lmax, row.k.lmax);
+    if (row.undefined) {
+      EXPECT_TRUE(std::isnan(r.abserr)) << r.abserr;
+      for (double m : r.rmom) EXPECT_TRUE(std::isnan(m)) << m;
+      continue;
+    }
+    // The bound of DirichletMoments.
+    for (std::size_t p = 0; p < r.rmom.size(); ++p)
+      EXPECT_NEAR(r.rmom[p], row.k.rmom[p], 1e-7 * std::fabs(row.k.rmom[p])) << "order " << row.k.l1 + p;
+  }
+}
+
 TEST(QuadraticFormRatios, Failures) {
   static const double eye[4] = {1, 0, 0, 1};
   static const double indefinite[4] = {1, 2, 2, 1};
