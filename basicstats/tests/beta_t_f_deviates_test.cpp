@@ -311,11 +311,10 @@ TEST(StudentDeviate, RouteBoundaries) {
   QelErrorRecord rec{};
   // df = 2, two-tail significance 0.05.
   EXPECT_DOUBLE_EQ(g01fbc(Qel_TwoTailSignif, 0.05, 2.0, &rec), std::sqrt(2.0 / (0.05 * 1.95) - 2.0));
-  // df = 1, upper tail: 1 / tan(pi p), to the rounding of q = 1 - p and of
-  // its complement, which is relative to 1 and not to p.
-  for (double p : {1e-10, 0.01, 0.3, 0.49}) {
+  // df = 1, upper tail: 1 / tan(pi p), p taken as it is (no 1 - p).
+  for (double p : {1e-300, 1e-20, 1e-10, 0.01, 0.3, 0.49}) {
     const double want = 1.0 / std::tan(M_PI * p);
-    EXPECT_NEAR(g01fbc(Qel_UpperTail, p, 1.0, &rec), want, (1e-14 + 2.3e-16 / p) * want) << p;
+    EXPECT_NEAR(g01fbc(Qel_UpperTail, p, 1.0, &rec), want, 1e-14 * want) << p;
   }
   // Just below 3 the beta deviate, at 3 the expansion: both near the true
   // deviate, from different methods.
@@ -409,13 +408,13 @@ TEST(StudentDeviate, WorkerFailureTable) {
       });
 }
 
-// By route: the beta deviate (tol 5e-6 on x, so that the error of 1 - x, and
-// of F, grows as x nears 1: bounded by 1e-5 / (1 - x)), the chi-square
-// deviates (tol 5e-6) when one degree of freedom is above 1e5, and the Normal
-// approximation when both are.
+// By route: the beta deviate (tol 5e-6 on the smaller of x and 1 - x, each
+// solved for where it is the smaller), the chi-square deviates (tol 5e-6)
+// when one degree of freedom is above 1e5, and the Normal approximation when
+// both are.
 TEST(FDeviate, AgainstReferenceByRoute) {
-  // The beta route against F / (1 - x), 1e-5 of it; the chi-square and
-  // Normal routes 5e-5 relative.
+  // The beta route 1e-5 relative (5e-6 on each of x and 1 - x); the
+  // chi-square and Normal routes 5e-5 relative.
   sweep(kRegions, "f_deviate", "g01fdc", {{"beta", 45035996273}, {"chi", 225179981368}, {"normal", 225179981368}},
         [](const ReferenceCase &c) {
           QelErrorRecord rec{};
@@ -440,8 +439,10 @@ TEST(FDeviate, AgainstReferenceByRoute) {
 TEST(FDeviate, RouteBoundaries) {
   QelErrorRecord rec{};
   const double up = std::nextafter(1e5, 2e5);
-  double x = g01fec(0.9, 5e4, 5.0, 5e-6, &rec);
-  EXPECT_EQ(g01fdc(0.9, 1e5, 10.0, &rec), 10.0 * x / (1e5 * (1.0 - x)));
+  // df1 = 1e5: the beta route, where x > 1/2 through 1 - x, the beta
+  // deviate of 1 - p with the shapes exchanged.
+  const double cx = g01fec(1.0 - 0.9, 5.0, 5e4, 5e-6, &rec);
+  EXPECT_EQ(g01fdc(0.9, 1e5, 10.0, &rec), 10.0 * (1.0 - cx) / (1e5 * cx));
   EXPECT_EQ(g01fdc(0.9, up, 10.0, &rec), 10.0 / g01fcc(1.0 - 0.9, 10.0, &rec));
   EXPECT_EQ(g01fdc(0.9, 10.0, up, &rec), g01fcc(0.9, 10.0, &rec) / 10.0);
   EXPECT_EQ(g01fdc(0.9, 2e5, 10.0, &rec), 10.0 / g01fcc(1.0 - 0.9, 10.0, &rec));

@@ -33,19 +33,18 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(StudentTails, AgainstMpmathByRoute) {
   // Each tail is measured against min(P, 1 - P): a probability that rounds
-  // to 1 - tiny is judged by its complement.  Beta tails (df < 20, tol
-  // 1e-5) and Hill's expansion (df >= 20, |t| <= 10): 2e-5 of it.  Far out
-  // (t = 300) the expansion keeps only a few per cent, its limit: 0.05.
+  // to 1 - tiny is judged by its complement.  Beta tails (df < 20, and far
+  // out where Hill's expansion stops, tol 1e-5) and Hill's expansion (df >=
+  // 20, within ln(1 + t^2/df) <= 2, where it keeps 1e-5): 2e-5 of it.
   // Within 2^-36 of 1 the result must be the correctly rounded value.
-  const RegionBound beta{"beta", 90071992547}, hill{"hill", 90071992547}, far{"hill_far", 225179981368524},
-      near_one{"near_one", 0.25};
+  const RegionBound beta{"beta", 90071992547}, hill{"hill", 90071992547}, near_one{"near_one", 0.25};
   const struct {
     const char *function;
     Qel_TailKind tail;
     std::vector<RegionBound> bounds;
-  } tails[] = {{"t_lower", Qel_LowerTail, {beta, hill, far, near_one}},
-               {"t_upper", Qel_UpperTail, {beta, hill, far, near_one}},
-               {"t_signif", Qel_TwoTailSignif, {beta, hill, far, near_one}},
+  } tails[] = {{"t_lower", Qel_LowerTail, {beta, hill, near_one}},
+               {"t_upper", Qel_UpperTail, {beta, hill, near_one}},
+               {"t_signif", Qel_TwoTailSignif, {beta, hill, near_one}},
                {"t_confid", Qel_TwoTailConfid, {beta, hill, near_one}}};
   for (const auto &[function, tail, bounds] : tails) {
     sweep(kRegions, function, (std::string("g01ebc ") + function).c_str(), bounds, [tail](const ReferenceCase &c) {
