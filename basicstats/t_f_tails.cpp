@@ -19,7 +19,7 @@ constexpr double kLargeDf = 1.0e5;
 
 // Hill's expansion is asymptotic in df, not in t: its relative error grows
 // with l = ln(1 + t^2/df) and passes the beta route's tolerance (1e-5) at
-// l = 2.50 for df = 20, falling to 2.02 at df = 1e4 (the Part's own formula
+// l = 2.50 for df = 20, falling to 2.02 at df = 1e4 (the formula below
 // against the exact tail, in mpmath).  Beyond l = 2 the beta tails serve
 // every df up to 2e6, the largest whose half the beta routine takes; above
 // it the tail beyond l = 2 is below e^-1e6, 0 in double, as the expansion

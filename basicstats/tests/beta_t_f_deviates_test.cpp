@@ -12,6 +12,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/tests/reference_values_deviates.h"
+#include "basicstats/tests/reference_values_t_f_beta_deviate.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
@@ -30,6 +31,8 @@ using qel::reference::ReferenceCase;
 using qel::reference::deviates::kRegions;
 using qel::testing::args_text;
 using qel::testing::Worst;
+namespace deviate_reference = qel::reference::t_f_beta_deviate;
+using qel::accuracy::RegionBound;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -85,6 +88,34 @@ TEST(BetaDeviate, AgainstReference) {
     trip.add(p > 0.5 ? hi : lo, p > 0.5 ? 1.0 - p : p, args_text(p, a, b));
   }
   trip.expect_within(1e-11);
+}
+
+// Against R's qbeta, p from 1e-300 to 1 - 1e-10, the public routine and
+// both workers at tol 0: within twice the iteration's stop, 10 eps of x, on
+// the condition scale (the deviate, or its condition number's share of the
+// rounding).
+TEST(BetaDeviate, AgainstR) {
+  const std::vector<RegionBound> bounds = {{"all", 20}};
+  sweep(deviate_reference::kRegions, "beta_deviate", "g01fec", bounds, [](const ReferenceCase &c) {
+    QelErrorRecord rec{};
+    rec.print = 0;
+    const double x = g01fec(c.arg[0], c.arg[1], c.arg[2], 0.0, &rec);
+    EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return x;
+  });
+  sweep(deviate_reference::kRegions, "beta_deviate", "G01FEF by value", bounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double x = qel::byval::G01FEF(c.arg[0], c.arg[1], c.arg[2], 0.0, &ifail);
+    EXPECT_TRUE(ifail == 0 || ifail == 4) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return x;
+  });
+  sweep(deviate_reference::kRegions, "beta_deviate", "G01FEF by reference", bounds, [](const ReferenceCase &c) {
+    qel::QelCodedError errbuf;
+    int ifail = 1;
+    const double x = by_ref_beta(c.arg[0], c.arg[1], c.arg[2], 0.0, &ifail, errbuf);
+    EXPECT_TRUE(ifail == 0 || ifail == 4) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return x;
+  });
 }
 
 // p = 0 and p = 1 are returned as they are, without a step.
@@ -265,6 +296,57 @@ TEST(StudentDeviate, AgainstReferenceByRoute) {
   EXPECT_EQ(g01fbc(Qel_LowerTail, 0.3, 3.0, &rec), qel::byval::G01FBF("L", 0.3, 3.0, &ifail));
 }
 
+// Every tail kind against R (qt, lower.tail = FALSE for the upper tail, of
+// p/2 for the significance, of (1 - p)/2 for the confidence), p from
+// 1e-300 to 1 - 1e-10, in the public routine and both workers.  The scale
+// is the deviate, or the condition number's share where that passes the
+// route's tolerance, and where Hill's expansion approximates, its own error
+// measured in mpmath.  The closed forms: 4 units of the condition scale;
+// the beta deviate (tol 5e-6): 1e-5; Hill's expansion: twice its own error
+// and 2e-12, and below a one-tail probability of 1e-20, where the Normal
+// deviate under it keeps only 2e-8 at 1e-300 (its own limit), 4e-8.  The table holds the
+// issue's case p = 1e-20 at df = 5 in the upper tail (15683.9254544),
+// which came out infinite through q = 1 - p.
+TEST(StudentDeviate, EveryTailKindAgainstR) {
+  const std::vector<RegionBound> near = {{"closed", 4}, {"beta", 45035996273}, {"hill", 9007}};
+  std::vector<RegionBound> far = near;
+  far.push_back({"hill_far", 180143985});
+  // The confidence kind's one-tail probability is at least 1/4.
+  const struct {
+    const char *function;
+    Qel_TailKind tail;
+    const char *letter;
+    const std::vector<RegionBound> &bounds;
+  } kinds[] = {{"t_lower", Qel_LowerTail, "L", far},
+               {"t_upper", Qel_UpperTail, "u", far},
+               {"t_signif", Qel_TwoTailSignif, "S", far},
+               {"t_confid", Qel_TwoTailConfid, "c", near}};
+  for (const auto &[function, tail, letter, bounds] : kinds) {
+    sweep(deviate_reference::kRegions, function, (std::string("g01fbc ") + function).c_str(), bounds,
+          [tail](const ReferenceCase &c) {
+            QelErrorRecord rec{};
+            const double got = g01fbc(tail, c.arg[0], c.arg[1], &rec);
+            EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1]);
+            return got;
+          });
+    sweep(deviate_reference::kRegions, function, (std::string("G01FBF by value ") + function).c_str(), bounds,
+          [letter](const ReferenceCase &c) {
+            int ifail = 1;
+            const double got = qel::byval::G01FBF(letter, c.arg[0], c.arg[1], &ifail);
+            EXPECT_EQ(ifail, 0) << args_text(c.arg[0], c.arg[1]);
+            return got;
+          });
+    sweep(deviate_reference::kRegions, function, (std::string("G01FBF by reference ") + function).c_str(), bounds,
+          [letter](const ReferenceCase &c) {
+            int ifail = 1;
+            qel::QelCodedError errbuf;
+            const double got = by_ref_t(letter, c.arg[0], c.arg[1], &ifail, errbuf);
+            EXPECT_EQ(ifail, 0) << args_text(c.arg[0], c.arg[1]);
+            return got;
+          });
+  }
+}
+
 // The tails give the same magnitude with their signs (p = 0.25, 0.5 and 0.75
 // give the same lower-tail probability 0.25 exactly); the workers' letters
 // in either case.
@@ -434,6 +516,29 @@ TEST(FDeviate, AgainstReferenceByRoute) {
   worker.expect_within(5e-6);
 }
 
+// Against R's qf, p from 1e-300 to 1 - 1e-10, the public routine and the
+// worker.  The beta route (x or 1 - x to 5e-6, whichever is the smaller):
+// 1e-5.  Where a degree of freedom above 1e5 is taken as infinite
+// (chi-square route) or both are (Normal route), the scale holds the
+// approximation's own error measured in mpmath: within twice it, and 1e-5.
+// The table holds the cases p = 0.974 at (136.5, 1.108) and p =
+// 0.999 at (5, 2), where F read from 1 - x came out 19% and 0.3% high.
+TEST(FDeviate, AgainstR) {
+  const std::vector<RegionBound> bounds = {{"beta", 45035996273}, {"chi", 45035996273}, {"normal", 45035996273}};
+  sweep(deviate_reference::kRegions, "f_deviate", "g01fdc", bounds, [](const ReferenceCase &c) {
+    QelErrorRecord rec{};
+    const double got = g01fdc(c.arg[0], c.arg[1], c.arg[2], &rec);
+    EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return got;
+  });
+  sweep(deviate_reference::kRegions, "f_deviate", "G01FDF", bounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double got = qel::byval::G01FDF(c.arg[0], c.arg[1], c.arg[2], &ifail);
+    EXPECT_EQ(ifail, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return got;
+  });
+}
+
 // The rows of the degrees of freedom, at and just past 1e5, and the F
 // deviate inverting the F tail.
 TEST(FDeviate, RouteBoundaries) {
@@ -464,7 +569,8 @@ TEST(FDeviate, RouteBoundaries) {
   EXPECT_EQ(ifail, 0);
 }
 
-// The checks; the start of the chi-square deviate underflowing (424, IFAIL
+// The checks; the start of the chi-square deviate underflowing, or 1 - p
+// rounding to 1 where the chi-square deviate of 1 - p is taken (424, IFAIL
 // 4, result 0); the chi-square deviate failing in its incomplete gamma step
 // in both chi-square rows (418, IFAIL 3, result 0 where the quotient would
 // have been df2 / 0); the beta deviate not converging (422, IFAIL 3, the
@@ -506,6 +612,10 @@ TEST(FDeviate, FailureTable) {
            {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df2 must not be less than or equal to 0.0: df2 = nan."},
             {2, {}, contains(" ** On entry, DF1.le.0.0 .or. DF2.le.0.0:")}}},
           {set(&Args::p, 1e-300).set(&Args::df1, 0.2).set(&Args::df2, 2e5),
+           {{QE_PROBAB_CLOSE_TO_TAIL}, {4, {}, contains(" ** On entry P is too close to 0 or 1")}}},
+          // Large df1: the chi-square deviate of 1 - p, which rounds to 1
+          // below 2^-54 (this gave an infinite F with success).
+          {set(&Args::p, 1e-20).set(&Args::df1, 2e5).set(&Args::df2, 10.0),
            {{QE_PROBAB_CLOSE_TO_TAIL}, {4, {}, contains(" ** On entry P is too close to 0 or 1")}}},
           {set(&Args::p, 1e-9).set(&Args::df1, 28.0).set(&Args::df2, 2e5),
            {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
