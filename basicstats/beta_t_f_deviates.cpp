@@ -366,8 +366,9 @@ double beta_deviate_worker(Frame &frame, double p, double a, double b, double to
   return result;
 }
 
-// The t deviate workers' flavours: pi, the tangent (false when it fails),
-// the Normal deviate and the beta deviate worker of each.
+// The t deviate's flavours, one per routine style: pi, the tangent (false
+// when it fails) and the Normal deviate of each, with the beta tail and
+// deviate of the beta flavour they extend.
 struct StudentTRefFlavour : BetaRefFlavour {
   static bool tangent(double x, double *t) {
     QelCodedError local = {};

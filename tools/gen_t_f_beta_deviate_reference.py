@@ -40,10 +40,10 @@ constants the routines use; the F deviate with a degree of freedom above
 route's own value in mpmath against the exact deviate is the method's
 limit and joins the scale, over the route's floor tau: max(that, |approx -
 deviate| / tau).  Hill's expansion takes the exact Normal deviate here;
-its floor is 1e-12, the rounding of the expansion's terms, and 2e-8 below
-a one-tail probability of 1e-20, where the routines' Normal deviate is
-past the range its rational approximations were fitted on (its own tests:
-8e-11 at 1e-100, 2e-8 at 1e-300).
+its floor is the accuracy of the routines' Normal deviate under it, as
+that deviate's own tests state it: 1e-12 down to a one-tail probability of
+1e-20, and 2e-8 below, past the range its rational approximations were
+fitted on (8e-11 at 1e-100, 2e-8 at 1e-300).
 
 Usage: /usr/bin/python3 tools/gen_t_f_beta_deviate_reference.py
        writes basicstats/tests/reference_values_t_f_beta_deviate.h.

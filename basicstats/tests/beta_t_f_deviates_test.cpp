@@ -303,8 +303,9 @@ TEST(StudentDeviate, AgainstReferenceByRoute) {
 // route's tolerance, and where Hill's expansion approximates, its own error
 // measured in mpmath.  The closed forms: 4 units of the condition scale;
 // the beta deviate (tol 5e-6): 1e-5; Hill's expansion: twice its own error
-// and 2e-12, and below a one-tail probability of 1e-20, where the Normal
-// deviate under it keeps only 2e-8 at 1e-300 (its own limit), 4e-8.  The table holds the
+// and twice the accuracy of the Normal deviate under it, 1e-12, and below a
+// one-tail probability of 1e-20, where that deviate keeps only 2e-8 at
+// 1e-300 (its own limit), 2e-8.  The table holds the
 // issue's case p = 1e-20 at df = 5 in the upper tail (15683.9254544),
 // which came out infinite through q = 1 - p.
 TEST(StudentDeviate, EveryTailKindAgainstR) {
