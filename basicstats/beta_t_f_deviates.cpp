@@ -110,7 +110,15 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
 // y and yprev on different sides of zero, a zero counting as negative.
 bool sides_differ_by_value(double y, double yprev) { return (y > 0.0) != (yprev > 0.0); }
 
-// The public routine's flavour: the public ln Gamma and beta tail.
+// The beta deviate of a flavour as the t and F deviates call it: the value
+// and whether the routine reported a failure.
+struct FlavourDeviate {
+  double value;
+  bool failed;
+};
+
+// The public routine's flavour: the public ln Gamma, beta tail and beta
+// deviate.
 struct BetaPublicFlavour : PublicFlavour {
   static double lngamma(double v) {
     QelErrorRecord local{};
@@ -123,6 +131,11 @@ struct BetaPublicFlavour : PublicFlavour {
     return local.code == 0;
   }
   static bool sides_differ(double y, double yprev) { return sides_differ_by_value(y, yprev); }
+  static FlavourDeviate deviate(double p, double a, double b, double tol) {
+    QelErrorRecord local{};
+    const double x = g01fec(p, a, b, tol, &local);
+    return {x, local.code != 0};
+  }
 };
 
 // The by-value workers' flavour: the public ln Gamma, the by-value beta
@@ -135,6 +148,11 @@ struct BetaValueFlavour : ValueFlavour {
     return byval::G01EEF(x, a, b, tol, p, &q, &pdf, &inner) == 0;
   }
   static bool sides_differ(double y, double yprev) { return sides_differ_by_value(y, yprev); }
+  static FlavourDeviate deviate(double p, double a, double b, double tol) {
+    int inner = 1;
+    const double x = byval::G01FEF(p, a, b, tol, &inner);
+    return {x, inner != 0};
+  }
 };
 
 // The by-reference workers' flavour, which decides the side by the sign
@@ -153,7 +171,39 @@ struct BetaRefFlavour : RefFlavour {
     return inner == 0;
   }
   static bool sides_differ(double y, double yprev) { return std::signbit(y) != std::signbit(yprev); }
+  static FlavourDeviate deviate(double p, double a, double b, double tol) {
+    QelCodedError local = {};
+    int inner = 1;
+    const double x = G01FEF(&p, &a, &b, &tol, local, kCodedErrorLength, &inner);
+    return {x, inner != 0};
+  }
 };
+
+// The beta deviate x of p with shapes a and b at tolerance 5e-6, together
+// with 1 - x, for the t and F deviates, which read both.  The deviate's
+// tolerance is relative to the value it returns, so the smaller of x and
+// 1 - x is the one solved for: where x > 1/2 (p above the lower tail at
+// 1/2), 1 - x is the deviate of 1 - p with the shapes exchanged.  1 - p is
+// exact for p >= 1/2 and within 2^-54 otherwise; below 2^-54 / 5e-6 that
+// rounding would pass the tolerance relative to p, and x is solved for
+// instead.  `S` is one of the beta flavours.
+struct BetaSplit {
+  double x, complement;
+  bool failed;
+};
+
+template <class S>
+BetaSplit beta_deviate_split(double p, double a, double b) {
+  constexpr double kTol = 5e-6;
+  double below_half = 0.0;
+  S::beta_lower(0.5, a, b, kTol, &below_half);
+  if (p > below_half && (p >= 0.5 || 0x1p-54 <= kTol * p)) {
+    const FlavourDeviate y = S::deviate(1.0 - p, b, a, kTol);
+    return {1.0 - y.value, y.value, y.failed};
+  }
+  const FlavourDeviate x = S::deviate(p, a, b, kTol);
+  return {x.value, 1.0 - x.value, x.failed};
+}
 
 // Hill's inverse of the t tail for df >= 3: the positive t whose upper tail
 // is p1 (<= 0.5).  `c82` is the constant of the small-y formula, which the
@@ -180,9 +230,6 @@ double t_expansion(double p1, double df, double pi, double c82, NormalDeviate no
   }
   return std::sqrt(df * y);
 }
-
-// The t deviate from the beta deviate of 2 p1 with shapes df/2 and 1/2.
-double t_from_beta(double x, double df) { return std::sqrt(df * (1.0 - x) / x); }
 
 // The F deviate for both degrees of freedom large.
 double f_normal(double z, double df1, double df2) {
@@ -230,16 +277,71 @@ constexpr ValueWorkerFailure kG01fbfValueFailures[] = {
 using G01fef = TwinFrames<kG01fefFailures, kG01fefValueFailures>;
 using G01fbf = TwinFrames<kG01fbfFailures, kG01fbfValueFailures>;
 
-// The lower-tail probability p1 <= 0.5 and the sign of the t deviate for
-// the workers' TAIL letter and p; false for another letter.
-bool worker_tail(char letter, double p, double *p1, bool *negative) {
+// The probability p1 <= 1/2 beyond |t| in one tail and the sign of the t
+// deviate, for the tail letter (L, U, S, C in either case) and p; false for
+// another letter.  p1 comes from p itself where p is the smaller tail;
+// 1 - p is formed only for p >= 1/2, where it is exact (and 0.5 - p/2 is
+// exact there too), so an upper-tail or significance p of 1e-20 keeps all
+// its digits.  The public routine's tail kinds map to the same letters.
+bool tail_point(char letter, double p, double *p1, bool *negative) {
   switch (letter) {
     case 'C': case 'c': *p1 = 0.5 - p / 2.0; *negative = false; return true;
     case 'S': case 's': *p1 = p / 2.0; *negative = false; return true;
-    case 'L': case 'l': *p1 = std::fmin(p, 1.0 - p); *negative = p < 0.5; return true;
-    case 'U': case 'u': *p1 = std::fmin(p, 1.0 - p); *negative = p > 0.5; return true;
+    case 'L': case 'l': *p1 = p < 0.5 ? p : 1.0 - p; *negative = p < 0.5; return true;
+    case 'U': case 'u': *p1 = p < 0.5 ? p : 1.0 - p; *negative = p > 0.5; return true;
     default: return false;
   }
+}
+
+char tail_letter(Qel_TailKind tail) {
+  switch (tail) {
+    case Qel_LowerTail: return 'L';
+    case Qel_UpperTail: return 'U';
+    case Qel_TwoTailSignif: return 'S';
+    case Qel_TwoTailConfid: return 'C';
+    default: return '\0';
+  }
+}
+
+enum class TStatus { kOk, kTangentFailed, kBetaFailed };
+
+struct TDeviate {
+  double t;
+  TStatus status;
+};
+
+// The t deviate |t| whose one-tail probability is p1 (0 < p1 <= 1/2): the
+// closed forms of 1 and 2 degrees of freedom, Hill's inverse expansion from
+// 3 on, the beta deviate between.  `S` gives pi, the tangent (false when it
+// fails), the Normal deviate and the beta flavour's tail and deviate; `c82`
+// is the constant of the expansion's small-y formula, which the flavours
+// hold to different digits.
+template <class S>
+TDeviate t_deviate(double p1, double df, double c82) {
+  if (p1 == 0.5) return {0.0, TStatus::kOk};
+  if (df == 2.0) {
+    // sqrt(1/(2 p1 (1 - p1)) - 2), without its cancellation near p1 = 1/2.
+    return {(1.0 - 2.0 * p1) / std::sqrt(2.0 * p1 * (1.0 - p1)), TStatus::kOk};
+  }
+  if (df == 1.0) {
+    double tn = 0.0;
+    if (!S::tangent(S::pi() * p1, &tn)) return {0.0, TStatus::kTangentFailed};
+    return {1.0 / tn, TStatus::kOk};
+  }
+  if (df >= 3.0) return {t_expansion(p1, df, S::pi(), c82, S::normal_deviate), TStatus::kOk};
+  // t = sqrt(df (1 - x) / x), x the beta deviate of 2 p1 with shapes df/2
+  // and 1/2.
+  const BetaSplit x = beta_deviate_split<S>(2.0 * p1, df / 2.0, 0.5);
+  return {std::sqrt(df * x.complement / x.x), x.failed ? TStatus::kBetaFailed : TStatus::kOk};
+}
+
+// The F deviate by the beta deviate x of p with shapes df1/2 and df2/2:
+// df2 x / (df1 (1 - x)), 1 - x from the split; `failed` when the beta
+// deviate reported a failure.
+template <class S>
+FlavourDeviate f_by_beta(double p, double df1, double df2) {
+  const BetaSplit x = beta_deviate_split<S>(p, df1 / 2.0, df2 / 2.0);
+  return {df2 * x.x / (df1 * x.complement), x.failed};
 }
 
 // The checks and result of the beta deviate worker, the same in both
@@ -264,9 +366,10 @@ double beta_deviate_worker(Frame &frame, double p, double a, double b, double to
   return result;
 }
 
-// The t deviate workers' flavours: pi, the tangent (false when it fails),
-// the Normal deviate and the beta deviate worker of each.
-struct StudentTRefFlavour : RefFlavour {
+// The t deviate's flavours, one per routine style: pi, the tangent (false
+// when it fails) and the Normal deviate of each, with the beta tail and
+// deviate of the beta flavour they extend.
+struct StudentTRefFlavour : BetaRefFlavour {
   static bool tangent(double x, double *t) {
     QelCodedError local = {};
     int inner = 1;
@@ -277,24 +380,29 @@ struct StudentTRefFlavour : RefFlavour {
     int inner = 1;
     return G01FAZ(&v, &inner);
   }
-  static double beta_worker(double p, double a, double b, double tol, int *inner) {
-    QelCodedError local = {};
-    return G01FEF(&p, &a, &b, &tol, local, kCodedErrorLength, inner);
-  }
 };
 
-struct StudentTValueFlavour : ValueFlavour {
-  static bool tangent(double x, double *t) {
-    QelErrorRecord local{};
-    *t = s07aac(x, &local);
-    return local.code == 0;
-  }
+// The public tangent, shared by the public routine and the by-value
+// workers.
+bool public_tangent(double x, double *t) {
+  QelErrorRecord local{};
+  *t = s07aac(x, &local);
+  return local.code == 0;
+}
+
+struct StudentTValueFlavour : BetaValueFlavour {
+  static bool tangent(double x, double *t) { return public_tangent(x, t); }
   static double normal_deviate(double v) {
     int inner = 1;
     return byval::G01FAZ(v, &inner);
   }
-  static double beta_worker(double p, double a, double b, double tol, int *inner) {
-    return byval::G01FEF(p, a, b, tol, inner);
+};
+
+struct StudentTPublicFlavour : BetaPublicFlavour {
+  static bool tangent(double x, double *t) { return public_tangent(x, t); }
+  static double normal_deviate(double v) {
+    QelErrorRecord local{};
+    return g01cec(v, &local);
   }
 };
 
@@ -309,26 +417,13 @@ double t_deviate_worker(Frame &frame, char letter, double p, double df) {
     fail_row<1>(frame, p);
   } else if (!(df >= 1.0)) {
     fail_row<2>(frame, df);
-  } else if (!worker_tail(letter, p, &p1, &negative)) {
+  } else if (!tail_point(letter, p, &p1, &negative)) {
     fail_row_letter<0>(frame, letter);
-  } else if (p1 != 0.5) {
-    const double pi = S::pi();
-    if (df == 2.0) {
-      t = std::sqrt(1.0 / (2.0 * p1 * (1.0 - p1)) - 2.0);
-    } else if (df == 1.0) {
-      double tn = 0.0;
-      if (!S::tangent(pi * p1, &tn))
-        fail_row<3>(frame);
-      else
-        t = 1.0 / tn;
-    } else if (df >= 3.0) {
-      t = t_expansion(p1, df, pi, 0.822, S::normal_deviate);
-    } else {
-      int inner = 1;
-      const double x = S::beta_worker(2.0 * p1, df / 2.0, 0.5, 5e-6, &inner);
-      t = t_from_beta(x, df);
-      if (inner != 0) fail_row<4>(frame);
-    }
+  } else {
+    const TDeviate d = t_deviate<S>(p1, df, 0.822);
+    t = d.t;
+    if (d.status == TStatus::kTangentFailed) fail_row<3>(frame);
+    if (d.status == TStatus::kBetaFailed) fail_row<4>(frame);
   }
   return negative ? -t : t;
 }
@@ -387,6 +482,8 @@ double G01FDF(double p, double df1, double df2, int *ifail) {
     int inner = 1;
     if (large1 && large2) {
       result = f_normal(G01FAZ(p, &inner), df1, df2);
+    } else if (large1 && 1.0 - p == 1.0) {
+      frame.fail<3>();  // below 2^-54, 1 - p rounds to 1: no chi-square deviate
     } else if (large1 || large2) {
       // The chi-square deviate of the small degrees of freedom; one that
       // failed in its incomplete gamma step is 0 and gives no quotient.
@@ -400,9 +497,9 @@ double G01FDF(double p, double df1, double df2, int *ifail) {
         if (inner == 4) frame.fail<2>();
       }
     } else {
-      const double x = G01FEF(p, df1 / 2.0, df2 / 2.0, 5e-6, &inner);
-      result = df2 * x / (df1 * (1.0 - x));
-      if (inner != 0) frame.fail<2>();
+      const FlavourDeviate f = f_by_beta<BetaValueFlavour>(p, df1, df2);
+      result = f.value;
+      if (f.failed) frame.fail<2>();
     }
   }
   *ifail = frame.finish(*ifail);
@@ -447,44 +544,21 @@ extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord 
   if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   if (!qel_real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
-  double q;
-  switch (tail) {
-    case Qel_TwoTailConfid: q = (p + 1.0) / 2.0; break;
-    case Qel_LowerTail: q = p; break;
-    case Qel_TwoTailSignif: q = 1.0 - p / 2.0; break;
-    case Qel_UpperTail: q = 1.0 - p; break;
-    default:
-      qel_report<QE_BAD_PARAM>(fail, kName, "tail");
-      return 0.0;
+  double p1 = 0.0;
+  bool negative = false;
+  if (!tail_point(tail_letter(tail), p, &p1, &negative)) {
+    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
+    return 0.0;
   }
-  const double p1 = std::fmin(q, 1.0 - q);
-  double t = 0.0;
-  if (q != 0.5) {
-    const double pi = qel_pi(0.0, 0.0);
-    if (df == 2.0) {
-      t = std::sqrt(1.0 / (2.0 * p1 * (1.0 - p1)) - 2.0);
-    } else if (df == 1.0) {
-      QelErrorRecord local{};
-      const double tn = s07aac(pi * p1, &local);
-      if (local.code != 0) {
-        qel_report<QE_SOL_CLOSE_TO_ZERO>(fail, kName);
-        return 0.0;
-      }
-      t = 1.0 / tn;
-    } else if (df >= 3.0) {
-      t = t_expansion(p1, df, pi, 0.82, [](double v) {
-        QelErrorRecord local{};
-        return g01cec(v, &local);
-      });
-    } else {
-      QelErrorRecord local{};
-      const double x = g01fec(2.0 * p1, df / 2.0, 0.5, 5e-6, &local);
-      if (local.code != 0) qel_report<QE_SOL_NOT_CONV>(fail, kName);
-      t = t_from_beta(x, df);
-    }
+  const TDeviate d = t_deviate<StudentTPublicFlavour>(p1, df, 0.82);
+  if (d.status == TStatus::kTangentFailed) {
+    qel_report<QE_SOL_CLOSE_TO_ZERO>(fail, kName);
+    return 0.0;
   }
+  // A beta deviate that did not converge is reported; its t is returned.
+  if (d.status == TStatus::kBetaFailed) qel_report<QE_SOL_NOT_CONV>(fail, kName);
   qel_report_success(kName, fail);
-  return q < 0.5 ? -t : t;
+  return negative ? -d.t : d.t;
 }
 
 extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail) {
@@ -500,6 +574,10 @@ extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail)
     QelErrorRecord local{};
     if (large1 && large2) {
       result = f_normal(g01cec(p, &local), df1, df2);
+    } else if (large1 && 1.0 - p == 1.0) {
+      // Below 2^-54, 1 - p rounds to 1, which has no chi-square deviate.
+      qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
+      return 0.0;
     } else if (large1 || large2) {
       const double c = large2 ? g01fcc(p, df1, &local) : g01fcc(1.0 - p, df2, &local);
       if (local.code == QE_PROBAB_CLOSE_TO_TAIL) {
@@ -514,9 +592,9 @@ extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail)
       }
       result = large2 ? c / df1 : df2 / c;
     } else {
-      const double x = g01fec(p, df1 / 2.0, df2 / 2.0, 5e-6, &local);
-      result = df2 * x / (df1 * (1.0 - x));
-      if (local.code != 0) {
+      const FlavourDeviate f = f_by_beta<BetaPublicFlavour>(p, df1, df2);
+      result = f.value;
+      if (f.failed) {
         qel_report<QE_SOL_NOT_CONV>(fail, kName);
         return result;
       }

@@ -1,7 +1,8 @@
 // Student's t and F tail probabilities.  Few degrees of freedom go through
-// the beta tails; many through Hill's Normal expansion for t, the
-// chi-square tails when one F degree of freedom is large, and the
-// cube-root Normal approximation when both are.
+// the beta tails; many through Hill's Normal expansion for t (the beta tails
+// again far out, where the expansion fails), the chi-square tails when one F
+// degree of freedom is large, and the cube-root Normal approximation when
+// both are.
 #include <cmath>
 #include <limits>
 
@@ -16,17 +17,60 @@ namespace {
 
 constexpr double kLargeDf = 1.0e5;
 
-// Hill's expansion of the t tail for df >= 20: the probability beyond |t|
-// in one tail.
-double t_tail_expansion(double t, double df) {
+// Hill's expansion is asymptotic in df, not in t: its relative error grows
+// with l = ln(1 + t^2/df) and passes the beta route's tolerance (1e-5) at
+// l = 2.50 for df = 20, falling to 2.02 at df = 1e4 (the formula below
+// against the exact tail, in mpmath).  Beyond l = 2 the beta tails serve
+// every df up to 2e6, the largest whose half the beta routine takes; above
+// it the tail beyond l = 2 is below e^-1e6, 0 in double, as the expansion
+// gives it.
+constexpr double kExpansionLimit = 2.0;
+constexpr double kBetaDfLimit = 2.0e6;
+
+// Hill's expansion of the t tail for df >= 20 with z = (df - 1/2) l: the
+// probability beyond |t| in one tail.
+double t_tail_expansion(double l, double df) {
   const double a = df - 0.5;
   const double b = 48.0 * a * a;
-  QelErrorRecord local{};
-  const double z = a * s01bac(t * t / df, &local);
-  if (!std::isfinite(z)) return 0.0;  // |t| so large that the tail is 0
+  const double z = a * l;
   const double u =
       std::sqrt(z) * (1.0 + (z + 3.0 + (((-0.4 * z - 3.3) * z - 24.0) * z - 85.5) / (0.8 * z * z + 100.0 + b)) / b);
   return s15abc(-u);
+}
+
+// The chosen t tail from the beta tails P and Q = 1 - P of df/(df + t^2)
+// with shapes df/2 and 1/2.
+double t_tail_by_beta(Qel_TailKind tail, double t, double df) {
+  double p = 0.0, q = 0.0, pdf = 0.0;
+  QelErrorRecord local{};
+  g01eec(df / (df + t * t), df / 2.0, 0.5, 1e-5, &p, &q, &pdf, &local);
+  const bool negative = t < 0.0;
+  switch (tail) {
+    case Qel_LowerTail: return negative ? p / 2.0 : (q + 1.0) / 2.0;
+    case Qel_UpperTail: return negative ? (q + 1.0) / 2.0 : p / 2.0;
+    case Qel_TwoTailSignif: return p;
+    default: return q;
+  }
+}
+
+// The beta tail that an F tail reads, and whether the beta routine found it
+// too close to 0 or 1.
+struct BetaTail {
+  double value;
+  bool close_to_tail;
+};
+
+// An F tail from the beta tails for df1 and df2 not large.  The lower tail
+// is the lower beta tail of x = df1 f/(df1 f + df2) with shapes df1/2 and
+// df2/2; the upper tail is the lower beta tail of its complement df2/(df2 +
+// df1 f) with the shapes exchanged, formed without 1 - x, which loses the
+// upper tail once x rounds near 1.  `beta_lower(x, a, b)` is the flavour's
+// beta routine at tolerance 5e-6.
+template <class BetaLower>
+BetaTail f_tail_by_beta(bool lower, double f, double df1, double df2, BetaLower beta_lower) {
+  const double w = df1 * f;  // an infinite w (f infinite or large) is x = 1
+  if (lower) return beta_lower(std::isinf(w) ? 1.0 : w / (w + df2), df1 / 2.0, df2 / 2.0);
+  return beta_lower(df2 / (df2 + w), df2 / 2.0, df1 / 2.0);
 }
 
 // The F lower or upper tail for both degrees of freedom above the large
@@ -66,12 +110,14 @@ double G01EDF(const char *tail, double f, double df1, double df2, int *ifail, in
   } else {
     const bool lower = is_lower(tail[0]);
     if (df1 <= kLargeDf && df2 <= kLargeDf) {
-      const double x = df1 * f / (df1 * f + df2);
-      double p = 0.0, q = 0.0, pdf = 0.0;
-      int inner = 1;
-      G01EEF(x, df1 / 2.0, df2 / 2.0, 5e-6, &p, &q, &pdf, &inner);
-      result = lower ? p : q;
-      if (inner == 4) frame.fail<3>();
+      const BetaTail tail_value = f_tail_by_beta(lower, f, df1, df2, [](double x, double a, double b) {
+        double p = 0.0, q = 0.0, pdf = 0.0;
+        int inner = 1;
+        G01EEF(x, a, b, 5e-6, &p, &q, &pdf, &inner);
+        return BetaTail{p, inner == 4};
+      });
+      result = tail_value.value;
+      if (tail_value.close_to_tail) frame.fail<3>();
     } else if (df1 <= kLargeDf) {
       int inner = 1;
       result = G01ECF(tail, df1 * f, df1, &inner);
@@ -102,24 +148,21 @@ extern "C" double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord 
   if (std::isnan(t)) {
     // The beta tails refuse a NaN argument: no probability to read.
     result = std::numeric_limits<double>::quiet_NaN();
-  } else if (df < 20.0) {
-    double p = 0.0, q = 0.0, pdf = 0.0;
-    QelErrorRecord local{};
-    g01eec(df / (df + t * t), df / 2.0, 0.5, 1e-5, &p, &q, &pdf, &local);
-    const bool negative = t < 0.0;
-    switch (tail) {
-      case Qel_LowerTail: result = negative ? p / 2.0 : (q + 1.0) / 2.0; break;
-      case Qel_UpperTail: result = negative ? (q + 1.0) / 2.0 : p / 2.0; break;
-      case Qel_TwoTailSignif: result = p; break;
-      default: result = q; break;
-    }
   } else {
-    const double f = t_tail_expansion(t, df);
-    switch (tail) {
-      case Qel_LowerTail: result = t > 0.0 ? 1.0 - f : f; break;
-      case Qel_UpperTail: result = t < 0.0 ? 1.0 - f : f; break;
-      case Qel_TwoTailSignif: result = 2.0 * f; break;
-      default: result = 1.0 - 2.0 * f; break;
+    // Hill's expansion for df >= 20 up to its limit in l; the beta tails
+    // below 20 degrees of freedom and beyond the limit.
+    QelErrorRecord local{};
+    const double l = df < 20.0 ? 0.0 : s01bac(t * t / df, &local);
+    if (df < 20.0 || (!(l <= kExpansionLimit) && df <= kBetaDfLimit)) {
+      result = t_tail_by_beta(tail, t, df);
+    } else {
+      const double f = std::isfinite(l) ? t_tail_expansion(l, df) : 0.0;  // |t| infinite: the tail is 0
+      switch (tail) {
+        case Qel_LowerTail: result = t > 0.0 ? 1.0 - f : f; break;
+        case Qel_UpperTail: result = t < 0.0 ? 1.0 - f : f; break;
+        case Qel_TwoTailSignif: result = 2.0 * f; break;
+        default: result = 1.0 - 2.0 * f; break;
+      }
     }
   }
   qel_report_success(kName, fail);
@@ -137,10 +180,14 @@ extern "C" double g01edc(Qel_TailKind tail, double f, double df1, double df2, Qe
   double result;
   QelErrorRecord local{};
   if (df1 <= kLargeDf && df2 <= kLargeDf) {
-    double p = 0.0, q = 0.0, pdf = 0.0;
-    g01eec(df1 * f / (df1 * f + df2), df1 / 2.0, df2 / 2.0, 5e-6, &p, &q, &pdf, &local);
-    result = lower ? p : q;
-    if (local.code == QE_PROBAB_CLOSE_TO_TAIL) {
+    const BetaTail tail_value = f_tail_by_beta(lower, f, df1, df2, [](double x, double a, double b) {
+      double p = 0.0, q = 0.0, pdf = 0.0;
+      QelErrorRecord beta_record{};
+      g01eec(x, a, b, 5e-6, &p, &q, &pdf, &beta_record);
+      return BetaTail{p, beta_record.code == QE_PROBAB_CLOSE_TO_TAIL};
+    });
+    result = tail_value.value;
+    if (tail_value.close_to_tail) {
       qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
       return result;
     }

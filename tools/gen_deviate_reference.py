@@ -13,9 +13,7 @@ smallest double (R gives 0) are left to the tests of the underflow failure.
 
 Scales: relative, except the Student t deviate (against max(|t|, 1): near
 the centre the deviate is small and its error is that of the probability's
-scale) and the F deviate of the beta route (against F / (1 - x), x =
-df1 F / (df1 F + df2): the route's tolerance on x lets the error of 1 - x,
-and of F, grow as x nears 1).  The regions are the routines' routes.
+scale).  The regions are the routines' routes.
 
 Usage: /usr/bin/python3 tools/gen_deviate_reference.py
        writes basicstats/tests/reference_values_deviates.h.
@@ -25,12 +23,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from mpmath import mp, mpf  # noqa: E402
-
 from gen_distribution_reference import (first_word, lower_beta, lower_gamma, quantile, r_eval,  # noqa: E402
                                         upper_beta, upper_gamma)
 from gen_distribution_reference_p2 import f_lower, f_upper, t_lower, t_upper  # noqa: E402
-from reference_core import DBL_MIN, Family, envelope_scale, fn, generate, relative_scale  # noqa: E402
+from reference_core import Family, envelope_scale, fn, generate  # noqa: E402
 
 TABLE = "basicstats/tests/reference_values_deviates.h"
 BITS = (128, 192)
@@ -133,23 +129,12 @@ def f_region(p, d1, d2):
     return "chi" if large1 or large2 else "beta"
 
 
-def f_scale(args, value, region):
-    """Relative, except on the beta route: F / (1 - x), with 1 - x =
-    df2 / (df1 F + df2)."""
-    if region != "beta":
-        return relative_scale(args, value, region)
-    p, d1, d2 = (mpf(t) for t in args)
-    with mp.workprec(128):
-        f = mpf(value)
-        return max(float(f * (d1 * f + d2) / d2), DBL_MIN)
-
-
 FAMILY = Family(BITS, AGREE, first_word, False, [
     fn("gamma_deviate", listed(GAMMA), gamma_region, gamma_deviate),
     fn("chisq_deviate", listed(CHISQ), chisq_region, chisq_deviate),
     fn("beta_deviate", listed(BETA), lambda p, a, b: "all", beta_deviate),
     fn("t_deviate", listed(STUDENT), t_region, t_deviate, envelope_scale(lambda args, value: 1.0)),
-    fn("f_deviate", listed(F), f_region, f_deviate, f_scale),
+    fn("f_deviate", listed(F), f_region, f_deviate),
 ])
 
 

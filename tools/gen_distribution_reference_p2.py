@@ -18,6 +18,7 @@ routes.
 Usage: /usr/bin/python3 tools/gen_distribution_reference_p2.py
        writes basicstats/tests/reference_values_t_f.h.
 """
+import math
 import os
 import sys
 
@@ -107,9 +108,11 @@ def near_one(region, args, value, scale):
 
 
 def t_region(t, df):
-    if df < 20.0:
+    """The beta tails below 20 degrees of freedom and where Hill's expansion
+    stops, ln(1 + t^2/df) > 2; the expansion between."""
+    if df < 20.0 or math.log1p(t * t / df) > 2.0:
         return "beta"
-    return "hill_far" if abs(t) > 10.0 else "hill"
+    return "hill"
 
 
 def f_region(f, d1, d2):

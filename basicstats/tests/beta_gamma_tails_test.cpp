@@ -12,6 +12,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/tests/reference_values_distributions.h"
+#include "basicstats/tests/reference_values_t_f_beta_tail.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
@@ -71,6 +72,33 @@ TEST(BetaTails, AgainstMpmath) {
     g01eec(a[0], a[1], a[2], 0.0, &r.p, &r.q, &r.pdf, &rec);
     EXPECT_EQ(rec.code, QE_PROBAB_CLOSE_TO_TAIL) << args_text(a[0], a[1], a[2]);
     EXPECT_EQ(r.p, 0.0);
+  }
+}
+
+// Both tails against R (pbeta, lower.tail = FALSE for the upper tail) down
+// to 1e-300, at the points where each tail of each shape pair is 0.4 to
+// 1e-300: the public routine and the by-value worker, to the envelope of
+// the logarithms that form the density term (as above).
+TEST(BetaTails, BothTailsAgainstR) {
+  namespace tail_reference = qel::reference::t_f_beta_tail;
+  for (int k = 0; k < 2; ++k) {
+    const char *function = k == 0 ? "beta_lower" : "beta_upper";
+    sweep(tail_reference::kRegions, function, (std::string("g01eec ") + function).c_str(), {{"series", 3.99}},
+          [k](const ReferenceCase &c) {
+            BetaResult r;
+            QelErrorRecord rec{};
+            g01eec(c.arg[0], c.arg[1], c.arg[2], 0.0, &r.p, &r.q, &r.pdf, &rec);
+            EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+            return k == 0 ? r.p : r.q;
+          });
+    sweep(tail_reference::kRegions, function, (std::string("G01EEF ") + function).c_str(), {{"series", 3.99}},
+          [k](const ReferenceCase &c) {
+            BetaResult r;
+            int ifail = 1;
+            qel::byval::G01EEF(c.arg[0], c.arg[1], c.arg[2], 0.0, &r.p, &r.q, &r.pdf, &ifail);
+            EXPECT_TRUE(ifail == 0 || ifail == 3) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+            return k == 0 ? r.p : r.q;
+          });
   }
 }
 

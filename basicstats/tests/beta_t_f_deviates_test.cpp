@@ -12,6 +12,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/tests/reference_values_deviates.h"
+#include "basicstats/tests/reference_values_t_f_beta_deviate.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
@@ -30,6 +31,8 @@ using qel::reference::ReferenceCase;
 using qel::reference::deviates::kRegions;
 using qel::testing::args_text;
 using qel::testing::Worst;
+namespace deviate_reference = qel::reference::t_f_beta_deviate;
+using qel::accuracy::RegionBound;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -85,6 +88,34 @@ TEST(BetaDeviate, AgainstReference) {
     trip.add(p > 0.5 ? hi : lo, p > 0.5 ? 1.0 - p : p, args_text(p, a, b));
   }
   trip.expect_within(1e-11);
+}
+
+// Against R's qbeta, p from 1e-300 to 1 - 1e-10, the public routine and
+// both workers at tol 0: within twice the iteration's stop, 10 eps of x, on
+// the condition scale (the deviate, or its condition number's share of the
+// rounding).
+TEST(BetaDeviate, AgainstR) {
+  const std::vector<RegionBound> bounds = {{"all", 20}};
+  sweep(deviate_reference::kRegions, "beta_deviate", "g01fec", bounds, [](const ReferenceCase &c) {
+    QelErrorRecord rec{};
+    rec.print = 0;
+    const double x = g01fec(c.arg[0], c.arg[1], c.arg[2], 0.0, &rec);
+    EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return x;
+  });
+  sweep(deviate_reference::kRegions, "beta_deviate", "G01FEF by value", bounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double x = qel::byval::G01FEF(c.arg[0], c.arg[1], c.arg[2], 0.0, &ifail);
+    EXPECT_TRUE(ifail == 0 || ifail == 4) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return x;
+  });
+  sweep(deviate_reference::kRegions, "beta_deviate", "G01FEF by reference", bounds, [](const ReferenceCase &c) {
+    qel::QelCodedError errbuf;
+    int ifail = 1;
+    const double x = by_ref_beta(c.arg[0], c.arg[1], c.arg[2], 0.0, &ifail, errbuf);
+    EXPECT_TRUE(ifail == 0 || ifail == 4) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return x;
+  });
 }
 
 // p = 0 and p = 1 are returned as they are, without a step.
@@ -265,6 +296,58 @@ TEST(StudentDeviate, AgainstReferenceByRoute) {
   EXPECT_EQ(g01fbc(Qel_LowerTail, 0.3, 3.0, &rec), qel::byval::G01FBF("L", 0.3, 3.0, &ifail));
 }
 
+// Every tail kind against R (qt, lower.tail = FALSE for the upper tail, of
+// p/2 for the significance, of (1 - p)/2 for the confidence), p from
+// 1e-300 to 1 - 1e-10, in the public routine and both workers.  The scale
+// is the deviate, or the condition number's share where that passes the
+// route's tolerance, and where Hill's expansion approximates, its own error
+// measured in mpmath.  The closed forms: 4 units of the condition scale;
+// the beta deviate (tol 5e-6): 1e-5; Hill's expansion: twice its own error
+// and twice the accuracy of the Normal deviate under it, 1e-12, and below a
+// one-tail probability of 1e-20, where that deviate keeps only 2e-8 at
+// 1e-300 (its own limit), 2e-8.  The table holds the
+// issue's case p = 1e-20 at df = 5 in the upper tail (15683.9254544),
+// which came out infinite through q = 1 - p.
+TEST(StudentDeviate, EveryTailKindAgainstR) {
+  const std::vector<RegionBound> near = {{"closed", 4}, {"beta", 45035996273}, {"hill", 9007}};
+  std::vector<RegionBound> far = near;
+  far.push_back({"hill_far", 180143985});
+  // The confidence kind's one-tail probability is at least 1/4.
+  const struct {
+    const char *function;
+    Qel_TailKind tail;
+    const char *letter;
+    const std::vector<RegionBound> &bounds;
+  } kinds[] = {{"t_lower", Qel_LowerTail, "L", far},
+               {"t_upper", Qel_UpperTail, "u", far},
+               {"t_signif", Qel_TwoTailSignif, "S", far},
+               {"t_confid", Qel_TwoTailConfid, "c", near}};
+  for (const auto &[function, tail, letter, bounds] : kinds) {
+    sweep(deviate_reference::kRegions, function, (std::string("g01fbc ") + function).c_str(), bounds,
+          [tail](const ReferenceCase &c) {
+            QelErrorRecord rec{};
+            const double got = g01fbc(tail, c.arg[0], c.arg[1], &rec);
+            EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1]);
+            return got;
+          });
+    sweep(deviate_reference::kRegions, function, (std::string("G01FBF by value ") + function).c_str(), bounds,
+          [letter](const ReferenceCase &c) {
+            int ifail = 1;
+            const double got = qel::byval::G01FBF(letter, c.arg[0], c.arg[1], &ifail);
+            EXPECT_EQ(ifail, 0) << args_text(c.arg[0], c.arg[1]);
+            return got;
+          });
+    sweep(deviate_reference::kRegions, function, (std::string("G01FBF by reference ") + function).c_str(), bounds,
+          [letter](const ReferenceCase &c) {
+            int ifail = 1;
+            qel::QelCodedError errbuf;
+            const double got = by_ref_t(letter, c.arg[0], c.arg[1], &ifail, errbuf);
+            EXPECT_EQ(ifail, 0) << args_text(c.arg[0], c.arg[1]);
+            return got;
+          });
+  }
+}
+
 // The tails give the same magnitude with their signs (p = 0.25, 0.5 and 0.75
 // give the same lower-tail probability 0.25 exactly); the workers' letters
 // in either case.
@@ -311,11 +394,10 @@ TEST(StudentDeviate, RouteBoundaries) {
   QelErrorRecord rec{};
   // df = 2, two-tail significance 0.05.
   EXPECT_DOUBLE_EQ(g01fbc(Qel_TwoTailSignif, 0.05, 2.0, &rec), std::sqrt(2.0 / (0.05 * 1.95) - 2.0));
-  // df = 1, upper tail: 1 / tan(pi p), to the rounding of q = 1 - p and of
-  // its complement, which is relative to 1 and not to p.
-  for (double p : {1e-10, 0.01, 0.3, 0.49}) {
+  // df = 1, upper tail: 1 / tan(pi p), p taken as it is (no 1 - p).
+  for (double p : {1e-300, 1e-20, 1e-10, 0.01, 0.3, 0.49}) {
     const double want = 1.0 / std::tan(M_PI * p);
-    EXPECT_NEAR(g01fbc(Qel_UpperTail, p, 1.0, &rec), want, (1e-14 + 2.3e-16 / p) * want) << p;
+    EXPECT_NEAR(g01fbc(Qel_UpperTail, p, 1.0, &rec), want, 1e-14 * want) << p;
   }
   // Just below 3 the beta deviate, at 3 the expansion: both near the true
   // deviate, from different methods.
@@ -409,13 +491,13 @@ TEST(StudentDeviate, WorkerFailureTable) {
       });
 }
 
-// By route: the beta deviate (tol 5e-6 on x, so that the error of 1 - x, and
-// of F, grows as x nears 1: bounded by 1e-5 / (1 - x)), the chi-square
-// deviates (tol 5e-6) when one degree of freedom is above 1e5, and the Normal
-// approximation when both are.
+// By route: the beta deviate (tol 5e-6 on the smaller of x and 1 - x, each
+// solved for where it is the smaller), the chi-square deviates (tol 5e-6)
+// when one degree of freedom is above 1e5, and the Normal approximation when
+// both are.
 TEST(FDeviate, AgainstReferenceByRoute) {
-  // The beta route against F / (1 - x), 1e-5 of it; the chi-square and
-  // Normal routes 5e-5 relative.
+  // The beta route 1e-5 relative (5e-6 on each of x and 1 - x); the
+  // chi-square and Normal routes 5e-5 relative.
   sweep(kRegions, "f_deviate", "g01fdc", {{"beta", 45035996273}, {"chi", 225179981368}, {"normal", 225179981368}},
         [](const ReferenceCase &c) {
           QelErrorRecord rec{};
@@ -435,13 +517,38 @@ TEST(FDeviate, AgainstReferenceByRoute) {
   worker.expect_within(5e-6);
 }
 
+// Against R's qf, p from 1e-300 to 1 - 1e-10, the public routine and the
+// worker.  The beta route (x or 1 - x to 5e-6, whichever is the smaller):
+// 1e-5.  Where a degree of freedom above 1e5 is taken as infinite
+// (chi-square route) or both are (Normal route), the scale holds the
+// approximation's own error measured in mpmath: within twice it, and 1e-5.
+// The table holds the cases p = 0.974 at (136.5, 1.108) and p =
+// 0.999 at (5, 2), where F read from 1 - x came out 19% and 0.3% high.
+TEST(FDeviate, AgainstR) {
+  const std::vector<RegionBound> bounds = {{"beta", 45035996273}, {"chi", 45035996273}, {"normal", 45035996273}};
+  sweep(deviate_reference::kRegions, "f_deviate", "g01fdc", bounds, [](const ReferenceCase &c) {
+    QelErrorRecord rec{};
+    const double got = g01fdc(c.arg[0], c.arg[1], c.arg[2], &rec);
+    EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return got;
+  });
+  sweep(deviate_reference::kRegions, "f_deviate", "G01FDF", bounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double got = qel::byval::G01FDF(c.arg[0], c.arg[1], c.arg[2], &ifail);
+    EXPECT_EQ(ifail, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+    return got;
+  });
+}
+
 // The rows of the degrees of freedom, at and just past 1e5, and the F
 // deviate inverting the F tail.
 TEST(FDeviate, RouteBoundaries) {
   QelErrorRecord rec{};
   const double up = std::nextafter(1e5, 2e5);
-  double x = g01fec(0.9, 5e4, 5.0, 5e-6, &rec);
-  EXPECT_EQ(g01fdc(0.9, 1e5, 10.0, &rec), 10.0 * x / (1e5 * (1.0 - x)));
+  // df1 = 1e5: the beta route, where x > 1/2 through 1 - x, the beta
+  // deviate of 1 - p with the shapes exchanged.
+  const double cx = g01fec(1.0 - 0.9, 5.0, 5e4, 5e-6, &rec);
+  EXPECT_EQ(g01fdc(0.9, 1e5, 10.0, &rec), 10.0 * (1.0 - cx) / (1e5 * cx));
   EXPECT_EQ(g01fdc(0.9, up, 10.0, &rec), 10.0 / g01fcc(1.0 - 0.9, 10.0, &rec));
   EXPECT_EQ(g01fdc(0.9, 10.0, up, &rec), g01fcc(0.9, 10.0, &rec) / 10.0);
   EXPECT_EQ(g01fdc(0.9, 2e5, 10.0, &rec), 10.0 / g01fcc(1.0 - 0.9, 10.0, &rec));
@@ -463,7 +570,8 @@ TEST(FDeviate, RouteBoundaries) {
   EXPECT_EQ(ifail, 0);
 }
 
-// The checks; the start of the chi-square deviate underflowing (424, IFAIL
+// The checks; the start of the chi-square deviate underflowing, or 1 - p
+// rounding to 1 where the chi-square deviate of 1 - p is taken (424, IFAIL
 // 4, result 0); the chi-square deviate failing in its incomplete gamma step
 // in both chi-square rows (418, IFAIL 3, result 0 where the quotient would
 // have been df2 / 0); the beta deviate not converging (422, IFAIL 3, the
@@ -505,6 +613,10 @@ TEST(FDeviate, FailureTable) {
            {{QE_REAL_ARG_LE, "QE_REAL_ARG_LE:\n  On entry, df2 must not be less than or equal to 0.0: df2 = nan."},
             {2, {}, contains(" ** On entry, DF1.le.0.0 .or. DF2.le.0.0:")}}},
           {set(&Args::p, 1e-300).set(&Args::df1, 0.2).set(&Args::df2, 2e5),
+           {{QE_PROBAB_CLOSE_TO_TAIL}, {4, {}, contains(" ** On entry P is too close to 0 or 1")}}},
+          // Large df1: the chi-square deviate of 1 - p, which rounds to 1
+          // below 2^-54 (this gave an infinite F with success).
+          {set(&Args::p, 1e-20).set(&Args::df1, 2e5).set(&Args::df2, 10.0),
            {{QE_PROBAB_CLOSE_TO_TAIL}, {4, {}, contains(" ** On entry P is too close to 0 or 1")}}},
           {set(&Args::p, 1e-9).set(&Args::df1, 28.0).set(&Args::df2, 2e5),
            {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},

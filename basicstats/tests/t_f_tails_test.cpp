@@ -1,6 +1,7 @@
 // Student's t and F tail probabilities against R's pt and pf, by route
 // (beta tails, Hill's expansion, chi-square tails, cube-root
-// approximation); the route boundaries; the failure tables; the F worker.
+// approximation), every tail down to 1e-300; the route boundaries; the
+// failure tables; the F worker.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/tests/reference_values_t_f.h"
+#include "basicstats/tests/reference_values_t_f_beta_tail.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
 #include "platform/testing/worst_case.h"
@@ -28,24 +30,24 @@ using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::t_f::kRegions;
 using qel::testing::args_text;
+namespace tail_reference = qel::reference::t_f_beta_tail;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(StudentTails, AgainstMpmathByRoute) {
   // Each tail is measured against min(P, 1 - P): a probability that rounds
-  // to 1 - tiny is judged by its complement.  Beta tails (df < 20, tol
-  // 1e-5) and Hill's expansion (df >= 20, |t| <= 10): 2e-5 of it.  Far out
-  // (t = 300) the expansion keeps only a few per cent, its limit: 0.05.
+  // to 1 - tiny is judged by its complement.  Beta tails (df < 20, and far
+  // out where Hill's expansion stops, tol 1e-5) and Hill's expansion (df >=
+  // 20, within ln(1 + t^2/df) <= 2, where it keeps 1e-5): 2e-5 of it.
   // Within 2^-36 of 1 the result must be the correctly rounded value.
-  const RegionBound beta{"beta", 90071992547}, hill{"hill", 90071992547}, far{"hill_far", 225179981368524},
-      near_one{"near_one", 0.25};
+  const RegionBound beta{"beta", 90071992547}, hill{"hill", 90071992547}, near_one{"near_one", 0.25};
   const struct {
     const char *function;
     Qel_TailKind tail;
     std::vector<RegionBound> bounds;
-  } tails[] = {{"t_lower", Qel_LowerTail, {beta, hill, far, near_one}},
-               {"t_upper", Qel_UpperTail, {beta, hill, far, near_one}},
-               {"t_signif", Qel_TwoTailSignif, {beta, hill, far, near_one}},
+  } tails[] = {{"t_lower", Qel_LowerTail, {beta, hill, near_one}},
+               {"t_upper", Qel_UpperTail, {beta, hill, near_one}},
+               {"t_signif", Qel_TwoTailSignif, {beta, hill, near_one}},
                {"t_confid", Qel_TwoTailConfid, {beta, hill, near_one}}};
   for (const auto &[function, tail, bounds] : tails) {
     sweep(kRegions, function, (std::string("g01ebc ") + function).c_str(), bounds, [tail](const ReferenceCase &c) {
@@ -54,6 +56,27 @@ TEST(StudentTails, AgainstMpmathByRoute) {
       EXPECT_EQ(rec.code, 0);
       return got;
     });
+  }
+}
+
+// Every tail against R (pt, lower.tail = FALSE for the upper tail, both
+// two-tailed kinds) down to 1e-300, each value measured against itself:
+// the table's scale is the value, or the condition number's share where
+// that passes the route's tolerance.  Beta tails (tol 1e-5) and Hill's
+// expansion (within 1e-5 where it is used): 2e-5.  The table holds the
+// issue's cases: t = 1e5 and 1e10 at df = 20, where the expansion lost 0.7
+// and all of the tail, and the points on both sides of the expansion's end.
+TEST(StudentTails, EveryTailAgainstR) {
+  const std::vector<RegionBound> bounds = {{"beta", 90071992547}, {"hill", 90071992547}};
+  for (const auto &[function, tail] : {std::pair{"t_lower", Qel_LowerTail}, {"t_upper", Qel_UpperTail},
+                                       {"t_signif", Qel_TwoTailSignif}, {"t_confid", Qel_TwoTailConfid}}) {
+    sweep(tail_reference::kRegions, function, (std::string("g01ebc ") + function).c_str(), bounds,
+          [tail](const ReferenceCase &c) {
+            QelErrorRecord rec{};
+            const double got = g01ebc(tail, c.arg[0], c.arg[1], &rec);
+            EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1]);
+            return got;
+          });
   }
 }
 
@@ -120,6 +143,43 @@ TEST(FTails, AgainstMpmathByRoute) {
       EXPECT_EQ(ifail, 0);
     }
   }
+}
+
+// Both tails against R (pf, lower.tail = FALSE for the upper tail) down to
+// 1e-300, the public routine and the by-value worker.  The beta route (tol
+// 5e-6): 1e-5 of the value.  Where a degree of freedom above 1e5 is taken as
+// infinite (chi-square route) or both are (cube-root route), the table's
+// scale holds the approximation's own error measured in mpmath: within
+// twice it, and 1e-5.  The table holds the case f = 1e15 at (50,
+// 7), whose upper tail 2.58e-52 the beta route read as 1.15e-52 from 1 - x.
+TEST(FTails, EveryTailAgainstR) {
+  const std::vector<RegionBound> bounds = {{"beta", 45035996273}, {"chi", 45035996273}, {"cube", 45035996273}};
+  for (const auto &[function, tail, letter] :
+       {std::tuple{"f_lower", Qel_LowerTail, "L"}, {"f_upper", Qel_UpperTail, "u"}}) {
+    sweep(tail_reference::kRegions, function, (std::string("g01edc ") + function).c_str(), bounds,
+          [tail](const ReferenceCase &c) {
+            QelErrorRecord rec{};
+            const double got = g01edc(tail, c.arg[0], c.arg[1], c.arg[2], &rec);
+            EXPECT_EQ(rec.code, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+            return got;
+          });
+    sweep(tail_reference::kRegions, function, (std::string("G01EDF ") + function).c_str(), bounds,
+          [letter](const ReferenceCase &c) {
+            int ifail = 1;
+            const double got = qel::byval::G01EDF(letter, c.arg[0], c.arg[1], c.arg[2], &ifail, 1);
+            EXPECT_EQ(ifail, 0) << args_text(c.arg[0], c.arg[1], c.arg[2]);
+            return got;
+          });
+  }
+  // f infinite, or so large that df1 f overflows: the whole lower tail.
+  QelErrorRecord rec{};
+  EXPECT_EQ(g01edc(Qel_LowerTail, INFINITY, 5.0, 7.0, &rec), 1.0);
+  EXPECT_EQ(g01edc(Qel_UpperTail, INFINITY, 5.0, 7.0, &rec), 0.0);
+  EXPECT_EQ(g01edc(Qel_LowerTail, 1e305, 5e4, 7.0, &rec), 1.0);
+  EXPECT_EQ(rec.code, 0);
+  int ifail = 1;
+  EXPECT_EQ(qel::byval::G01EDF("L", INFINITY, 5.0, 7.0, &ifail, 1), 1.0);
+  EXPECT_EQ(ifail, 0);
 }
 
 TEST(FTails, RouteBoundaries) {
