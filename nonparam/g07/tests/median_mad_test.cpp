@@ -168,8 +168,10 @@ TEST(MedianMad, TooFewValues) {
       },
       {
           {{}, {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 1."}},
-          {set(&Args::n, 0), {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 0."}},
-          {set(&Args::n, -4), {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = -4."}},
+          {set(&Args::n, 0),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 0."}},
+          {set(&Args::n, -4),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = -4."}},
       });
 }
 

@@ -157,7 +157,8 @@ TEST(RobustLocation, Failures) {
         return rec;
       },
       {
-          {set(&Args::n, 1), {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 1."}},
+          {set(&Args::n, 1),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 1."}},
           // n is checked before tol, tol before maxit, maxit before the enums.
           {set(&Args::n, 0).set(&Args::tol, 0.0), {QE_INT_ARG_LE}},
           {set(&Args::tol, 0.0).set(&Args::maxit, 0),

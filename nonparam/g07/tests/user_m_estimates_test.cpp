@@ -62,6 +62,18 @@ Estimate builtin_estimate(Qel_PsiKind psifun, Qel_SigmaUpdateKind sigma_est, con
   return e;
 }
 
+// What a call that stopped in or before the iteration leaves: its report
+// and the estimates as they stood.
+void expect_stopped(const Estimate &e, int code, int errnum, const char *message, double theta, double sigma,
+                    int nit) {
+  EXPECT_EQ(e.rec.code, code);
+  EXPECT_EQ(e.rec.errnum, errnum);
+  EXPECT_STREQ(e.rec.message, message);
+  EXPECT_EQ(e.theta, theta);
+  EXPECT_EQ(e.sigma, sigma);
+  EXPECT_EQ(e.nit, nit);
+}
+
 const std::vector<double> kSample = {2.5, -1.25, 3.0, 0.5, 9.75, 1.0, 2.0, -6.5, 1.5, 2.25, 0.75};
 
 TEST(UserMEstimates, LeastSquaresFunctionsGiveTheBuiltInLeastSquares) {
@@ -141,13 +153,8 @@ TEST(UserMEstimates, FailuresOfTheIteration) {
   g_chi_calls = 0;
   const Estimate neg = user_estimate(&negative_third, &identity, 1, x, 0.5, 2.0, 1.0);
   EXPECT_EQ(g_chi_calls, 3);
-  EXPECT_EQ(neg.rec.code, QE_FUN_RET_VAL);
-  EXPECT_EQ(neg.rec.errnum, 7);
-  EXPECT_STREQ(neg.rec.message,
-               "QE_FUN_RET_VAL:\n    The chi function returned a negative value: chi = -1.00000E+00.");
-  EXPECT_EQ(neg.theta, 2.0);
-  EXPECT_EQ(neg.sigma, 1.0);
-  EXPECT_EQ(neg.nit, 1);
+  expect_stopped(neg, QE_FUN_RET_VAL, 7,
+                 "QE_FUN_RET_VAL:\n    The chi function returned a negative value: chi = -1.00000E+00.", 2.0, 1.0, 1);
   EXPECT_EQ(neg.rs, (std::vector<double>{-1.0, 1.0, 6.0, 0.0}));
 
   // A value that does not compare as >= 0 is refused too.
@@ -156,10 +163,9 @@ TEST(UserMEstimates, FailuresOfTheIteration) {
   EXPECT_EQ(nan.rec.code, QE_FUN_RET_VAL);
 
   const Estimate zero_sum = user_estimate(&zero, &identity, 1, x, 0.5, 2.0, 1.0);
-  EXPECT_EQ(zero_sum.rec.code, QE_SIGMA_NEGATIVE);
-  EXPECT_EQ(zero_sum.rec.errnum, 4);
-  EXPECT_STREQ(zero_sum.rec.message,
-               "QE_SIGMA_NEGATIVE:\n    Current estimate of *sigma is zero or negative: *sigma=0.00000E+00.");
+  expect_stopped(zero_sum, QE_SIGMA_NEGATIVE, 4,
+                 "QE_SIGMA_NEGATIVE:\n    Current estimate of *sigma is zero or negative: *sigma=0.00000E+00.", 2.0,
+                 1.0, 1);
   EXPECT_EQ(zero_sum.rs, (std::vector<double>{-1.0, 1.0, 6.0, 0.0}));
 
   const Estimate too_many = user_estimate(&half_square, &identity, 1, x, 0.5, 100.0, 1.0, 2);
@@ -172,11 +178,7 @@ TEST(UserMEstimates, FailuresOfTheIteration) {
 
   // psi 0 everywhere: theta stays, the first pass converges.
   const Estimate zero_psi = user_estimate(&half_square, &zero, 0, x, 0.5, 2.0, 1.0);
-  EXPECT_EQ(zero_psi.rec.code, QE_ZERO_RESID);
-  EXPECT_EQ(zero_psi.rec.errnum, 6);
-  EXPECT_STREQ(zero_psi.rec.message, "QE_ZERO_RESID:\n    All winsorized residuals are zero.");
-  EXPECT_EQ(zero_psi.theta, 2.0);
-  EXPECT_EQ(zero_psi.nit, 1);
+  expect_stopped(zero_psi, QE_ZERO_RESID, 6, "QE_ZERO_RESID:\n    All winsorized residuals are zero.", 2.0, 1.0, 1);
 }
 
 TEST(UserMEstimates, ArgumentFailures) {
@@ -249,13 +251,9 @@ TEST(UserMEstimates, ZeroStartingScale) {
     g_chi_calls = 0;
     const Estimate e = user_estimate(&negative_third, &identity, isigma, x, 0.5);
     EXPECT_EQ(g_chi_calls, 0);
-    EXPECT_EQ(e.rec.code, QE_SIGMA_NEGATIVE);
-    EXPECT_EQ(e.rec.errnum, 4);
-    EXPECT_STREQ(e.rec.message,
-                 "QE_SIGMA_NEGATIVE:\n    Current estimate of *sigma is zero or negative: *sigma=0.00000E+00.");
-    EXPECT_EQ(e.theta, 4.0);
-    EXPECT_EQ(e.sigma, 0.0);
-    EXPECT_EQ(e.nit, 0);
+    expect_stopped(e, QE_SIGMA_NEGATIVE, 4,
+                   "QE_SIGMA_NEGATIVE:\n    Current estimate of *sigma is zero or negative: *sigma=0.00000E+00.",
+                   4.0, 0.0, 0);
     for (std::size_t i = 0; i < x.size(); ++i) EXPECT_EQ(e.rs[i], x[i] - 4.0);
   }
 }
