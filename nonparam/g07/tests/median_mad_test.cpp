@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "nonparam/g07/internal.h"
-#include "nonparam/g07/tests/estimation_reference.h"
+#include "nonparam/g07/tests/estimation_samples.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
 
@@ -20,6 +20,7 @@ using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::estimation::kRegions;
 using qel::reference::estimation::kSamples;
+using qel::reference::estimation::sample_of;
 
 struct MedianMad {
   std::vector<double> y;
@@ -43,11 +44,6 @@ MedianMad by_reference(const std::vector<double> &x) {
   qel::G07DAF(&n, x.data(), r.y.data(), &r.xme, &r.xmd, &r.xsd, errbuf, 200, &ifail);
   r.rec.errnum = ifail;
   return r;
-}
-
-std::vector<double> sample_of(const ReferenceCase &c) {
-  const auto &s = kSamples[static_cast<int>(c.arg[0])];
-  return {s.x, s.x + s.n};
 }
 
 // Median and MAD are order statistics of the data and of the deviations:

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "nonparam/g07/qel_g07.h"
-#include "nonparam/g07/tests/estimation_reference.h"
+#include "nonparam/g07/tests/estimation_samples.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
 #include "platform/testing/success_report.h"
@@ -22,6 +22,7 @@ using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::estimation::kRegions;
 using qel::reference::estimation::kSamples;
+using qel::reference::estimation::sample_of;
 
 struct Estimate {
   double theta = 0, sigma = 0;
@@ -42,11 +43,6 @@ Estimate estimate(const std::vector<double> &x, Qel_PsiKind psifun, Qel_SigmaUpd
   g07dbc(sigma_est, static_cast<int>(x.size()), x.data(), psifun, c, h1, h2, h3, dchi, &e.theta, &e.sigma, maxit,
          tol, e.rs.data(), &e.nit, e.sorted.data(), &e.rec);
   return e;
-}
-
-std::vector<double> sample_of(const ReferenceCase &c) {
-  const auto &s = kSamples[static_cast<int>(c.arg[0])];
-  return {s.x, s.x + s.n};
 }
 
 // Both iterations stop on a step below a tolerance (ours 1e-13 of max(1,

@@ -10,7 +10,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "nonparam/g07/qel_g07.h"
-#include "nonparam/g07/tests/estimation_reference.h"
+#include "nonparam/g07/tests/estimation_samples.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
 #include "platform/testing/success_report.h"
@@ -21,6 +21,7 @@ using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
 using qel::reference::estimation::kRegions;
 using qel::reference::estimation::kSamples;
+using qel::reference::estimation::sample_of;
 using qel::reference::estimation::kSummaries;
 
 struct TTest {
@@ -167,8 +168,7 @@ Trimmed trimmed(const std::vector<double> &x, double alpha) {
 }
 
 Trimmed trimmed(const ReferenceCase &c) {
-  const auto &s = kSamples[static_cast<int>(c.arg[0])];
-  Trimmed r = trimmed(std::vector<double>(s.x, s.x + s.n), c.arg[1]);
+  Trimmed r = trimmed(sample_of(c), c.arg[1]);
   EXPECT_EQ(r.rec.code, 0) << r.rec.message;
   return r;
 }
