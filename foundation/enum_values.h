@@ -34,6 +34,28 @@ typedef int Qel_SortDirection;
 typedef int Qel_LabelKind;
 typedef int Qel_ResultScale;
 typedef int Qel_DerivChoice;
+/* Estimation, nonparametric statistics, smoothing, tables and survival;
+ * correlation and regression. */
+typedef int Qel_CensoredMethod;
+typedef int Qel_CentringKind;
+typedef int Qel_CovMatKind;
+typedef int Qel_DistributionKind;
+typedef int Qel_LinkFunction;
+typedef int Qel_ParaEstimKind;
+typedef int Qel_PopVariance;
+typedef int Qel_ProbMethod;
+typedef int Qel_RankCIMethod;
+typedef int Qel_RegressionKind;
+typedef int Qel_SigmaKind;
+typedef int Qel_SigmaUpdateKind;
+typedef int Qel_SignZerosKind;
+typedef int Qel_SmoothFitMode;
+typedef int Qel_SmoothParamMethod;
+typedef int Qel_TableStatKind;
+typedef int Qel_TableUpdateKind;
+typedef int Qel_TabulateVarKind;
+typedef int Qel_TestStatisticsKind;
+typedef int Qel_UpdateObserv;
 
 #ifdef __cplusplus
 #define QEL_ENUM_VALUE(name, value) inline constexpr int name = value;

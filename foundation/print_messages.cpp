@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/error_codes.h"
+#include "foundation/report.h"
 #include "foundation/text_output.h"
 
 namespace qel {
@@ -26,6 +27,24 @@ PrintMessageTable qel_print_message_table(const char *chapter) {
       if (std::strcmp(chapter, t.prefix) == 0) return t.table;
   }
   return {nullptr, 0};
+}
+
+bool qel_prepare_print_record(QelErrorRecord *fail, const char *routine, QelPrintRecord *rec,
+                              const char *outfile, const char *chapter) {
+  const char *name = outfile != nullptr && outfile[0] != '\0' ? outfile : "stdout";
+  const std::size_t length = std::strlen(name);
+  if (length >= sizeof rec->outfile) {
+    qel_report<QE_NOT_APPEND_FILE>(fail, routine, name);
+    return false;
+  }
+  rec->opened = 0;
+  rec->to_stdout = 0;
+  rec->to_stderr = 0;
+  rec->reserved = 0;
+  std::memcpy(rec->outfile, name, length + 1);
+  rec->chapter = chapter;
+  rec->error = 0;
+  return true;
 }
 
 void qel_open_print_output(std::FILE **out, QelPrintRecord *rec) {

@@ -49,6 +49,16 @@ struct PrintHook {
 // record prints nothing more.
 void qel_print_message(QelPrintRecord *rec, const char *text, int msgno, const PrintHook *hook);
 
+// Prepares the print record of a routine that prints on `outfile`: the four
+// flags and the error cleared, the output name `outfile`, or "stdout" when
+// it is null or empty, and the chapter prefix (not copied: a literal such as
+// "G02").  A name longer than the record's field holds (511 characters)
+// would be cut and might name another file: it is refused with
+// QE_NOT_APPEND_FILE naming it under `routine`, the record is left as it
+// was and false is returned.
+bool qel_prepare_print_record(QelErrorRecord *fail, const char *routine, QelPrintRecord *rec,
+                              const char *outfile, const char *chapter);
+
 // Opens the record's output for one message into *out ("stdout" and
 // "stderr" name the library's streams, anything else a file opened for
 // appending), or stores 78 in rec->error.

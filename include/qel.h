@@ -20,5 +20,6 @@
 #include "linalg/lu/qel_lu.h"
 #include "linalg/qel_lsq.h"
 #include "basicstats/qel_basicstats.h"
+#include "nonparam/g07/qel_g07.h"
 
 #endif

@@ -104,6 +104,40 @@ TEST(MessageTable, RoutineCodesLieAboveTheTableWithTheirOwnNames) {
   }
 }
 
+// The codes that the estimation, nonparametric and regression chapters
+// report with texts of their own, each with its number and name.
+TEST(MessageTable, RoutineCodesOfTheEstimationAndRegressionChapters) {
+  const NamedCode expected[] = {
+      {2013, "QE_SUM_WEIGHT"},        {2014, "QE_ZERO_VARIANCE"},     {2015, "QE_INDEP_VARS_OBS"},
+      {2016, "QE_FREE_VARS"},         {2017, "QE_FULL_RANK"},         {2018, "QE_INT_ARRAY_ELEM_CONS"},
+      {2019, "QE_MODEL_PARAMETERS"},  {2020, "QE_ZERO_VARS"},         {2022, "QE_ZERO_DF"},
+      {2023, "QE_DENOM_ZERO"},        {2024, "QE_RESID_IDEN"},        {2025, "QE_RESID_MEAN"},
+      {2026, "QE_FUN_RET_VAL"},       {2027, "QE_ZERO_DIAGONAL"},     {2028, "QE_CONVERGENCE_THETA"},
+      {2029, "QE_CONVERGENCE_SOL"},   {2030, "QE_ZERO_VALUE"},        {2031, "QE_CHI"},
+      {2032, "QE_CORRECTION_FACTOR"}, {2033, "QE_ZERO_SUM"},          {2050, "QE_STANDARD_ERRORS"},
+      {2051, "QE_DIVERGENCE"},        {2052, "QE_EM_PROCESS"},        {2053, "QE_OBSERVATIONS"},
+      {2055, "QE_ZERO_RESID"},        {2056, "QE_SIGMA_NEGATIVE"},    {2057, "QE_SAMPLE_IDEN"},
+      {2058, "QE_SAMPLE"},            {2059, "QE_MAT_ILL_DEFINED"},   {2073, "QE_INT_REAL"},
+  };
+  const NamedCode listed[] = {
+#define QEL_ROUTINE_CODE(number, name) {name, #name},
+#include "foundation/routine_code_list.h"
+#undef QEL_ROUTINE_CODE
+  };
+  for (const NamedCode &e : expected) {
+    SCOPED_TRACE(e.name);
+    int found = 0;
+    for (const NamedCode &c : listed) {
+      if (c.code != e.code) continue;
+      ++found;
+      EXPECT_STREQ(c.name, e.name);
+    }
+    EXPECT_EQ(found, 1);
+  }
+  // Two of them by their constants.
+  static_assert(QE_FUN_RET_VAL == 2026 && QE_SIGMA_NEGATIVE == 2056);
+}
+
 // The table layout: each line after the name line is indented by two blanks.
 // The few texts kept with other spacing are listed here; a text with a
 // four-blank indent would be a routine's own text, which does not belong here.

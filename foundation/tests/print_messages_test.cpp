@@ -336,4 +336,76 @@ TEST(PrintMessage, OpenStoresTheStreamOrTheError) {
   EXPECT_TRUE(fs::exists(dir.file("o.txt")));
 }
 
+// --- preparing a routine's record ------------------------------------------------
+
+// A record whose every field holds something other than what preparing it
+// writes.
+QelPrintRecord used_record() {
+  QelPrintRecord rec;
+  std::memset(&rec, 0x5a, sizeof rec);
+  rec.chapter = "H02";
+  return rec;
+}
+
+TEST(PreparePrintRecord, NameOrStandardOutputFlagsClearedAndChapter) {
+  TempDir dir;
+  const std::string path = dir.file("monitor.txt");
+  struct Case {
+    const char *outfile;
+    std::string name;
+  };
+  const Case cases[] = {{nullptr, "stdout"}, {"", "stdout"}, {"stderr", "stderr"}, {path.c_str(), path}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QelPrintRecord rec = used_record();
+    QelErrorRecord fail{};
+    fail.code = 17;  // nothing is reported on success
+    ASSERT_TRUE(qel::qel_prepare_print_record(&fail, "g02hac", &rec, c.outfile, "G02"));
+    EXPECT_EQ(fail.code, 17);
+    EXPECT_EQ(rec.opened, 0);
+    EXPECT_EQ(rec.to_stdout, 0);
+    EXPECT_EQ(rec.to_stderr, 0);
+    EXPECT_EQ(rec.reserved, 0);
+    EXPECT_EQ(rec.error, 0);
+    EXPECT_EQ(std::string(rec.outfile), c.name);
+    EXPECT_STREQ(rec.chapter, "G02");
+  }
+  EXPECT_FALSE(fs::exists(path));  // preparing opens nothing
+}
+
+// The record holds 511 characters of a name: a longer one would be cut to a
+// name of another file, so it is refused, and the record stays as it was.
+TEST(PreparePrintRecord, NameLongerThanTheFieldIsRefused) {
+  const std::string fits(511, 'f');
+  QelPrintRecord rec = used_record();
+  QelErrorRecord fail{};
+  ASSERT_TRUE(qel::qel_prepare_print_record(&fail, "g12bac", &rec, fits.c_str(), "G12"));
+  EXPECT_EQ(std::string(rec.outfile), fits);
+
+  // The name of a directory that exists, followed by more than the field
+  // holds: cut, it would name the directory's file "x...x".
+  const std::string too_long = "/tmp/" + std::string(507, 'x') + "/y";
+  ASSERT_EQ(too_long.size(), 514u);
+  QelPrintRecord kept = used_record();
+  QelPrintRecord refused = used_record();
+  ASSERT_TRUE(qel::qel_prepare_print_record(&fail, "g12bac", &refused, nullptr, "G12") &&
+              qel::qel_prepare_print_record(&fail, "g12bac", &kept, nullptr, "G12"));
+  ASSERT_FALSE(qel::qel_prepare_print_record(&fail, "g12bac", &refused, too_long.c_str(), "G02"));
+  EXPECT_EQ(std::memcmp(&refused, &kept, sizeof refused), 0) << "the record is not written";
+  EXPECT_EQ(fail.code, QE_NOT_APPEND_FILE);
+  const std::string message = fail.message;
+  EXPECT_EQ(message.size(), 511u);  // cut at the record's message size
+  EXPECT_EQ(message, ("QE_NOT_APPEND_FILE:\n  Cannot open file " + too_long).substr(0, 511));
+}
+
+// The name reaches the message as text, never as a format.
+TEST(PreparePrintRecord, RefusedNameIsShownAsText) {
+  const std::string name = "%s%n%d" + std::string(600, 'p');
+  QelPrintRecord rec = used_record();
+  QelErrorRecord fail{};
+  ASSERT_FALSE(qel::qel_prepare_print_record(&fail, "g02gac", &rec, name.c_str(), "G02"));
+  const std::string head = "QE_NOT_APPEND_FILE:\n  Cannot open file %s%n%dppp";
+  EXPECT_EQ(std::string(fail.message).substr(0, head.size()), head);
+}
+
 }  // namespace

@@ -1,0 +1,62 @@
+/*
+ * Univariate estimation: the median and median absolute deviation, robust
+ * M-estimates of location and scale with built-in or caller-supplied psi
+ * and chi functions, the two-sample t test from summary statistics, and
+ * trimmed and Winsorised means.
+ */
+#ifndef QEL_NONPARAM_G07_H
+#define QEL_NONPARAM_G07_H
+
+#include "foundation/enum_values.h"
+#include "foundation/qel_foundation.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A caller's function of one real value t; `comm` is the pointer the
+   caller gave the routine, passed on unchanged and never read. */
+typedef double (*QelScalarFunction)(double t, void *comm);
+
+/* Median xme, median absolute deviation xmd (for even n the lower of the two
+   middle deviations) and xsd = 1.482602218505176 xmd of x[0..n-1], n >= 2;
+   y receives x sorted ascending, x is not changed. */
+void g07dac(int n, const double x[], double y[], double *xme, double *xmd, double *xsd, QelErrorRecord *fail);
+
+/* Huber-type M-estimates of location theta and scale sigma of x[0..n-1]
+   with the psi function psifun (constants c; h1, h2, h3 for Hampel's) and
+   Huber's chi function with constant dchi; sigma_est Qel_SigmaSimul
+   estimates sigma too, Qel_SigmaBypas holds it.  *sigma <= 0 on entry takes
+   the starting values from the median and the scaled MAD (sorted_x then
+   receives x sorted).  rs receives the residuals x - theta, nit the number
+   of iterations. */
+void g07dbc(Qel_SigmaUpdateKind sigma_est, int n, const double x[], Qel_PsiKind psifun, double c, double h1,
+            double h2, double h3, double dchi, double *theta, double *sigma, int maxit, double tol, double rs[],
+            int *nit, double sorted_x[], QelErrorRecord *fail);
+
+/* The same estimates with the caller's chi (called when isigma is 1) and
+   psi functions and consistency constant beta; isigma 0 holds sigma. */
+void g07dcc(QelScalarFunction chi, QelScalarFunction psi, int isigma, int n, const double x[], double beta,
+            double *theta, double *sigma, int maxit, double tol, double rs[], int *nit, void *comm,
+            QelErrorRecord *fail);
+
+/* Two-sample t test from the sizes, means and standard deviations of two
+   samples, with equal or unequal population variances (equal): the
+   statistic t, its degrees of freedom df, the probability prob of the tail
+   `tail` (Qel_LowerTail, Qel_UpperTail or Qel_TwoTail), and the limits
+   [dl, du] of the confidence interval of level clevel for xmean - ymean. */
+void g07cac(Qel_TailKind tail, Qel_PopVariance equal, int nx, int ny, double xmean, double ymean, double xstd,
+            double ystd, double clevel, double *t, double *df, double *prob, double *dl, double *du,
+            QelErrorRecord *fail);
+
+/* Trimmed and Winsorised means of x[0..n-1] with k = floor(alpha n) values
+   trimmed from each end, and estimates of their variances; sx receives x
+   sorted ascending. */
+void g07ddc(int n, const double x[], double alpha, double *tmean, double *wmean, double *tvar, double *wvar, int *k,
+            double sx[], QelErrorRecord *fail);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QEL_NONPARAM_G07_H */

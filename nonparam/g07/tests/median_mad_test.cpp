@@ -1,0 +1,265 @@
+// The median and MAD against R (median, mad(constant = 1, low = TRUE)) and
+// against the k-th smallest deviation found by brute force, the two flavours
+// against each other, their failures, and the robust psi and chi functions
+// against their formulas at the kinks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "nonparam/g07/internal.h"
+#include "nonparam/g07/tests/estimation_samples.h"
+#include "platform/testing/accuracy.h"
+#include "platform/testing/failure_table.h"
+
+namespace {
+
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::estimation::kRegions;
+using qel::reference::estimation::kSamples;
+using qel::reference::estimation::sample_of;
+
+struct MedianMad {
+  std::vector<double> y;
+  double xme = -1, xmd = -1, xsd = -1;
+  QelErrorRecord rec{};
+};
+
+MedianMad by_value(const std::vector<double> &x) {
+  MedianMad r;
+  r.y.assign(x.size(), -7.0);
+  g07dac(static_cast<int>(x.size()), x.data(), r.y.data(), &r.xme, &r.xmd, &r.xsd, &r.rec);
+  return r;
+}
+
+MedianMad by_reference(const std::vector<double> &x) {
+  MedianMad r;
+  r.y.assign(x.size(), -7.0);
+  const int n = static_cast<int>(x.size());
+  char errbuf[200];
+  int ifail = 1;
+  qel::G07DAF(&n, x.data(), r.y.data(), &r.xme, &r.xmd, &r.xsd, errbuf, 200, &ifail);
+  r.rec.errnum = ifail;
+  return r;
+}
+
+// Median and MAD are order statistics of the data and of the deviations:
+// the median is exact, and a deviation is one rounding of a difference, but
+// for even n the merge may take y[k] - median for the equal deviation
+// median - y[k-1], one rounding apart.
+TEST(MedianMad, AgainstR) {
+  sweep(kRegions, "median", "g07dac median", {{"odd", 0}, {"even", 0}},
+        [](const ReferenceCase &c) { return by_value(sample_of(c)).xme; });
+  sweep(kRegions, "mad", "g07dac MAD", {{"odd", 1}, {"even", 1}},
+        [](const ReferenceCase &c) { return by_value(sample_of(c)).xmd; });
+  sweep(kRegions, "median", "G07DAF median", {{"odd", 0}, {"even", 0}},
+        [](const ReferenceCase &c) { return by_reference(sample_of(c)).xme; });
+  sweep(kRegions, "mad", "G07DAF MAD", {{"odd", 1}, {"even", 1}},
+        [](const ReferenceCase &c) { return by_reference(sample_of(c)).xmd; });
+}
+
+TEST(MedianMad, SortedCopyScaledMadAndTwinsAgree) {
+  for (const auto &s : kSamples) {
+    SCOPED_TRACE(s.name);
+    const std::vector<double> x(s.x, s.x + s.n);
+    const MedianMad v = by_value(x);
+    const MedianMad r = by_reference(x);
+    EXPECT_EQ(v.rec.code, 0);
+    EXPECT_EQ(r.rec.errnum, 0);
+    std::vector<double> sorted = x;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(v.y, sorted);
+    EXPECT_EQ(r.y, sorted);
+    EXPECT_EQ(v.xsd, v.xmd * 1.482602218505176);
+    EXPECT_EQ(r.xme, v.xme);
+    EXPECT_EQ(r.xmd, v.xmd);
+    EXPECT_EQ(r.xsd, v.xsd);
+  }
+}
+
+// Every sample of 3 to 7 values from {0, 0.5, 1, 3}: the arithmetic is
+// exact, so the merge must give the k-th smallest deviation, k = (n+1)/2,
+// exactly, ties and all.
+TEST(MedianMad, MadIsTheKthSmallestDeviation) {
+  const double values[] = {0.0, 0.5, 1.0, 3.0};
+  for (int n = 3; n <= 7; ++n) {
+    std::vector<int> digit(static_cast<std::size_t>(n), 0);
+    for (;;) {
+      std::vector<double> x;
+      for (int d : digit) x.push_back(values[d]);
+      const MedianMad r = by_value(x);
+      std::vector<double> dev;
+      for (double v : x) dev.push_back(std::fabs(v - r.xme));
+      std::sort(dev.begin(), dev.end());
+      ASSERT_EQ(r.xmd, dev[static_cast<std::size_t>((n + 1) / 2 - 1)]) << "n " << n << " x0 " << x[0];
+      std::size_t i = 0;
+      while (i < digit.size() && ++digit[i] == 4) digit[i++] = 0;
+      if (i == digit.size()) break;
+    }
+  }
+}
+
+TEST(MedianMad, SmallSamples) {
+  struct Case {
+    std::vector<double> x;
+    std::vector<double> y;
+    double xme, xmd;
+  };
+  const Case cases[] = {
+      {{3, 1}, {1, 3}, 2, 1},
+      {{1, 2}, {1, 2}, 1.5, 0.5},
+      {{1, 2, 10}, {1, 2, 10}, 2, 1},
+      {{10, 3, 2, 1}, {1, 2, 3, 10}, 2.5, 0.5},  // the second smallest deviation, not 1.0
+      {{5, 5, 5, 1, 9}, {1, 5, 5, 5, 9}, 5, 0},  // more than half equal
+      {{2, 2, 2, 2, 7, -1}, {-1, 2, 2, 2, 2, 7}, 2, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.x));
+    const std::vector<double> kept = c.x;
+    for (const MedianMad &r : {by_value(c.x), by_reference(c.x)}) {
+      EXPECT_EQ(r.y, c.y);
+      EXPECT_EQ(r.xme, c.xme);
+      EXPECT_EQ(r.xmd, c.xmd);
+      EXPECT_EQ(r.xsd, c.xmd * 1.482602218505176);
+    }
+    EXPECT_EQ(c.x, kept);
+  }
+}
+
+// A NaN has no place in the order: wherever the sort leaves it, the median
+// and the MAD are NaN.
+TEST(MedianMad, NotANumberInTheSample) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const std::vector<double> &x : std::vector<std::vector<double>>{
+           {nan, 1.0}, {1.0, 4.0, nan, 8.0, 3.0}, {nan, 2.0, 2.0, 2.0}, {5.0, 5.0, 5.0, 5.0, 1.0, nan}}) {
+    for (const MedianMad &r : {by_value(x), by_reference(x)}) {
+      EXPECT_EQ(r.rec.code, 0);
+      EXPECT_EQ(r.rec.errnum, 0);
+      EXPECT_TRUE(std::isnan(r.xme));
+      EXPECT_TRUE(std::isnan(r.xmd));
+      EXPECT_TRUE(std::isnan(r.xsd));
+    }
+  }
+}
+
+TEST(MedianMad, TooFewValues) {
+  struct Args {
+    int n = 1;
+  };
+  using qel::testing::set;
+  qel::testing::check_failures(
+      Args{},
+      [](Args &a) {
+        const double x[1] = {4.0};
+        qel::testing::FilledArray<double, 1> y(-3.0);
+        double xme = -1, xmd = -1, xsd = -1;
+        QelErrorRecord rec{};
+        g07dac(a.n, x, y.data(), &xme, &xmd, &xsd, &rec);
+        EXPECT_TRUE(y.kept());
+        EXPECT_EQ(xme + xmd + xsd, -3.0);
+        return rec;
+      },
+      {
+          {{}, {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 1."}},
+          {set(&Args::n, 0),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 0."}},
+          {set(&Args::n, -4),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = -4."}},
+      });
+}
+
+TEST(MedianMad, ByReferenceTooFewValues) {
+  for (int n : {1, 0}) {
+    const double x[1] = {4.0};
+    double y[1] = {-3.0};
+    double xme = -1, xmd = -1, xsd = -1;
+    const auto outcome = qel::testing::by_reference_outcome(-1, [&](char *errbuf, int *ifail) {
+      qel::G07DAF(&n, x, y, &xme, &xmd, &xsd, errbuf, 200, ifail);
+    });
+    char line[80];
+    std::snprintf(line, sizeof line, " ** On entry, N .le. 1: N = %16d.\n", n);
+    qel::testing::WorkerFailed{1, qel::testing::coded_record("G07DAF", 1, 99999, {n}),
+                               qel::testing::soft_failure_output(line, "G07DAF", 1)}
+        .check(outcome);
+    EXPECT_EQ(y[0], -3.0);
+    EXPECT_EQ(xme + xmd + xsd, -3.0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// psi and chi
+
+double psi(double t, int ipsi, double c = 1.5, double h1 = 1.0, double h2 = 1.0, double h3 = 2.0) {
+  return qel::qel_robust_psi(t, ipsi, c, h1, h2, h3);
+}
+
+TEST(RobustFunctions, PsiAtTheKinks) {
+  const double pi = 3.141592653589793;
+  const double above_pi = std::nextafter(pi, 4.0);
+  struct Case {
+    double t;
+    int ipsi;
+    double want;
+  };
+  const Case cases[] = {
+      // Huber, c = 1.5: t inside, at and beyond the corner, with its sign.
+      {1.0, 1, 1.0}, {1.5, 1, 1.5}, {std::nextafter(1.5, 2.0), 1, 1.5}, {-7.0, 1, -1.5}, {-1.5, 1, -1.5},
+      {-1.0, -1, -1.0}, {-7.0, -1, -1.5},  // the sign of ipsi is ignored
+      {-0.0, 1, 0.0},
+      // Hampel h1 = h2 = 1, h3 = 2.
+      {0.7, 2, 0.7}, {1.0, 2, 1.0}, {1.5, 2, 0.5}, {-1.5, 2, -0.5}, {2.0, 2, 0.0}, {-2.0, 2, 0.0},
+      {1.75, -2, 0.25}, {9.0, 2, 0.0},
+      // Andrews: sin t up to pi, 0 beyond.
+      {1.0, 3, std::sin(1.0)}, {-pi, 3, std::sin(-pi)}, {pi, 3, std::sin(pi)}, {above_pi, 3, 0.0},
+      {-above_pi, -3, 0.0},
+      // Tukey: t (1 - t^2)^2 up to 1, 0 beyond.
+      {0.5, 4, 0.28125}, {-0.5, 4, -0.28125}, {1.0, 4, 0.0}, {1.0000001, 4, 0.0}, {-2.0, 4, 0.0},
+      // Least squares and any other kind: t.
+      {-7.25, 0, -7.25}, {3.5, 5, 3.5}, {3.5, -9, 3.5},
+  };
+  for (const Case &c : cases) EXPECT_EQ(psi(c.t, c.ipsi), c.want) << "t " << c.t << " ipsi " << c.ipsi;
+  // The sign follows t, -0.0 counting as positive.
+  EXPECT_FALSE(std::signbit(psi(-0.0, 1)));
+  EXPECT_FALSE(std::signbit(psi(-0.0, 2)));
+  // Hampel with h2 = h3 never divides by zero; h1 = h2 = h3 = 1.5.
+  EXPECT_EQ(qel::qel_robust_psi(1.5, 2, 0, 1.5, 1.5, 1.5), 0.0);
+  EXPECT_EQ(qel::qel_robust_psi(1.25, 2, 0, 1.5, 1.5, 1.5), 1.25);
+}
+
+// Near |t| = 1 Tukey's 1 - t^2 is formed without cancelling: t = 1 - 2^-30
+// gives (2^-29 - 2^-60)^2 t to the last bit.
+TEST(RobustFunctions, TukeyNearOne) {
+  const double t = 1.0 - std::ldexp(1.0, -30);
+  const double u = std::ldexp(1.0, -29) - std::ldexp(1.0, -60);  // exact
+  EXPECT_EQ(psi(t, 4), t * (u * u));
+  EXPECT_EQ(psi(-t, 4), -t * (u * u));
+}
+
+TEST(RobustFunctions, ChiAtTheCorner) {
+  struct Case {
+    double t;
+    int ipsi;
+    double c;
+    double want;
+  };
+  const Case cases[] = {
+      {1.0, 1, 1.5, 0.5},   {1.5, 1, 1.5, 1.125}, {-3.0, 2, 1.5, 1.125}, {3.0, 3, 2.0, 2.0},
+      {-2.0, 4, 2.0, 2.0},  {2.5, 4, 2.0, 2.0},   {3.0, 0, 1.5, 4.5},    {-3.0, -1, 1.5, 4.5},  // not folded
+      {3.0, 5, 1.5, 4.5},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(qel::qel_robust_chi(c.t, c.ipsi, c.c), c.want) << "t " << c.t << " ipsi " << c.ipsi;
+}
+
+TEST(RobustFunctions, NotANumberGivesNotANumber) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int ipsi = -4; ipsi <= 5; ++ipsi) {
+    EXPECT_TRUE(std::isnan(psi(nan, ipsi))) << ipsi;
+    EXPECT_TRUE(std::isnan(qel::qel_robust_chi(nan, ipsi, 1.5))) << ipsi;
+  }
+}
+
+}  // namespace
