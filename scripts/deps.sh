@@ -22,6 +22,10 @@ usage() {
   echo "  --generators those for the table generators in tools/"
 }
 
+# OpenBLAS for the second run of the tests (scripts/test.sh --openblas, as
+# CI runs them); the tests put it first on the library path themselves.
+build_packages+=(libopenblas0-pthread)
+
 packages=("${build_packages[@]}")
 case $# in
   0) ;;
