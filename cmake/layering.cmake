@@ -26,21 +26,21 @@
 #   let exactly the allowed includes through; the tests Layering.* check the
 #   link checks and the rule on internal headers (cmake/check_header_use.cmake).
 
-set(QEL_LAYER_DIR ${CMAKE_BINARY_DIR}/layers)
+set(QEL_LAYER_DIR ${PROJECT_BINARY_DIR}/layers)
 
 function(qel_layer_view name)
   file(MAKE_DIRECTORY ${QEL_LAYER_DIR}/${name})
-  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${name} ${QEL_LAYER_DIR}/${name}/${name} SYMBOLIC)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${name} ${QEL_LAYER_DIR}/${name}/${name} SYMBOLIC)
 endfunction()
 
 # The platform's view: its own headers, not those of the host stand-in
 # (zu/) or of the tests (testing/).
 function(qel_platform_view)
   file(MAKE_DIRECTORY ${QEL_LAYER_DIR}/platform/platform)
-  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/platform
-    ${CMAKE_SOURCE_DIR}/platform/*.h)
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/platform
+    ${PROJECT_SOURCE_DIR}/platform/*.h)
   foreach(h ${headers})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/${h} ${QEL_LAYER_DIR}/platform/platform/${h} SYMBOLIC)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/platform/${h} ${QEL_LAYER_DIR}/platform/platform/${h} SYMBOLIC)
   endforeach()
 endfunction()
 
@@ -62,9 +62,17 @@ function(qel_subsystem name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY QEL_SUBSYSTEMS_DECLARED ${name})
   set_property(GLOBAL PROPERTY QEL_USES_${name} ${arg_USES})
-  if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${name})
+  if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${name})
     return()
   endif()
+  # The libraries outside the tree that the subsystems call, for whatever
+  # links the library.
+  foreach(lib ${arg_LIBS})
+    get_property(external GLOBAL PROPERTY QEL_EXTERNAL_LIBRARIES)
+    if(NOT lib IN_LIST external AND NOT TARGET ${lib})
+      set_property(GLOBAL APPEND PROPERTY QEL_EXTERNAL_LIBRARIES ${lib})
+    endif()
+  endforeach()
   # Of what it may use, what exists so far.
   get_property(present GLOBAL PROPERTY QEL_SUBSYSTEMS)
   set(used "")
@@ -78,17 +86,17 @@ function(qel_subsystem name)
 
   # Paths relative to the subsystem, so that only its own tests/ and host/
   # directories count, wherever the checkout lives.
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${name}
-    ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${name}
+    ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
   set(tests ${sources})
   set(host ${sources})
   list(FILTER sources EXCLUDE REGEX "(^|/)(tests|host)/")
   list(FILTER host INCLUDE REGEX "(^|/)host/")
   list(FILTER host EXCLUDE REGEX "(^|/)tests/")
   list(FILTER tests INCLUDE REGEX "(^|/)tests/(.*/)?[^/]*_test\\.cpp$")
-  list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/${name}/)
-  list(TRANSFORM host PREPEND ${CMAKE_SOURCE_DIR}/${name}/)
-  list(TRANSFORM tests PREPEND ${CMAKE_SOURCE_DIR}/${name}/)
+  list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/${name}/)
+  list(TRANSFORM host PREPEND ${PROJECT_SOURCE_DIR}/${name}/)
+  list(TRANSFORM tests PREPEND ${PROJECT_SOURCE_DIR}/${name}/)
   set_property(GLOBAL APPEND PROPERTY QEL_HOST_SOURCES ${host})
   set_property(GLOBAL PROPERTY QEL_TESTS_${name} ${tests})
 
@@ -122,14 +130,15 @@ endfunction()
 # object that may leave no symbol undefined.  Debug information is not
 # written: the object serves only the check.
 function(qel_link_check target)
-  add_library(${target} SHARED ${CMAKE_SOURCE_DIR}/platform/empty.cpp)
+  add_library(${target} SHARED ${PROJECT_SOURCE_DIR}/platform/empty.cpp)
   target_link_libraries(${target} PRIVATE ${ARGN})
   target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--strip-debug)
-  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link_checks)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/link_checks)
 endfunction()
 
 # The host library: every host/ directory's wrappers, on every subsystem and
-# the host stand-in; the only library that links zu.
+# the host stand-in; the only library that links zu.  It stays out of
+# QEL_OBJECT_LIBRARIES, which lists the numerical core.
 function(qel_host_library)
   get_property(host GLOBAL PROPERTY QEL_HOST_SOURCES)
   get_property(present GLOBAL PROPERTY QEL_SUBSYSTEMS)
@@ -137,7 +146,6 @@ function(qel_host_library)
   add_library(qel_host OBJECT ${host})
   target_compile_options(qel_host PRIVATE ${QEL_WARNINGS})
   target_link_libraries(qel_host PUBLIC ${all} zu)
-  set_property(GLOBAL APPEND PROPERTY QEL_OBJECT_LIBRARIES qel_host)
 endfunction()
 
 # qel_layering_include_matrix(): at configure time, runs the preprocessor
@@ -152,12 +160,12 @@ endfunction()
 # but without zu.h it cannot be compiled outside the host library.)
 function(qel_layering_include_matrix)
   get_property(present GLOBAL PROPERTY QEL_SUBSYSTEMS)
-  set(dir ${CMAKE_BINARY_DIR}/layering_matrix)
+  set(dir ${PROJECT_BINARY_DIR}/layering_matrix)
   file(MAKE_DIRECTORY ${dir})
   set(headers "")
   set(probe "")
   foreach(used ${present})
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${used}/services.h)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${used}/services.h)
       list(APPEND headers ${used}/services.h)
       string(APPEND probe "#include \"${used}/services.h\"\n")
     endif()
@@ -170,7 +178,7 @@ function(qel_layering_include_matrix)
   foreach(user ${present} host)
     if(user STREQUAL "host")
       set(views ${present})
-      set(extra -I${CMAKE_SOURCE_DIR}/platform/zu)
+      set(extra -I${PROJECT_SOURCE_DIR}/platform/zu)
     else()
       get_property(used GLOBAL PROPERTY QEL_PRESENT_USES_${user})
       set(views ${user} ${used})
@@ -190,7 +198,7 @@ function(qel_layering_include_matrix)
     foreach(h ${headers})
       string(REGEX REPLACE "/.*" "" owner ${h})
       if(h STREQUAL "zu.h")
-        set(where ${CMAKE_SOURCE_DIR}/platform/zu/zu.h)
+        set(where ${PROJECT_SOURCE_DIR}/platform/zu/zu.h)
       else()
         set(where ${QEL_LAYER_DIR}/${owner}/${h})
       endif()
@@ -224,15 +232,15 @@ function(qel_layering_tests)
   get_property(declared GLOBAL PROPERTY QEL_SUBSYSTEMS_DECLARED)
   string(REPLACE ";" "," declared "${declared}")
   add_test(NAME Layering.HeaderUse
-    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DSUBSYSTEMS=${declared}
-      -P ${CMAKE_SOURCE_DIR}/cmake/check_header_use.cmake)
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DSUBSYSTEMS=${declared}
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_header_use.cmake)
   add_test(NAME Layering.HeaderUseCheckFindsViolations
-    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR}/cmake/layering_fixture
-      -DSUBSYSTEMS=${declared} -DEXPECTED=${CMAKE_SOURCE_DIR}/cmake/layering_fixture/expected.txt
-      -P ${CMAKE_SOURCE_DIR}/cmake/check_header_use.cmake)
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/layering_fixture
+      -DSUBSYSTEMS=${declared} -DEXPECTED=${PROJECT_SOURCE_DIR}/cmake/layering_fixture/expected.txt
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_header_use.cmake)
 
   add_library(qel_layering_probe OBJECT EXCLUDE_FROM_ALL
-    ${CMAKE_SOURCE_DIR}/cmake/layering_probes/support_calls_log_gamma.cpp)
+    ${PROJECT_SOURCE_DIR}/cmake/layering_probes/support_calls_log_gamma.cpp)
   target_compile_options(qel_layering_probe PRIVATE ${QEL_WARNINGS})
   target_link_libraries(qel_layering_probe PUBLIC qel_support)
   qel_link_check(qel_layering_probe_link_check qel_layering_probe qel_support qel_foundation)

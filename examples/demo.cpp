@@ -1,9 +1,16 @@
-// Loads libqel.dl through the stand-in host and calls a few exports the way
-// a script would, printing what comes back.
+// Loads libqel.dl through the stand-in host and calls exports of every
+// chapter the way a script would, printing what comes back: machine
+// constants (x02), allocation, enum names and text output (x04), special
+// functions of real and complex argument (s), a Normal tail probability and
+// deviate (g01), seeded random numbers (g05), and a failing call whose
+// script error handler prints the message.  The test "demo" matches the
+// values against independent references (examples/CMakeLists.txt).
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "qel.h"
 #include "zu.h"
 
 int main(int argc, char **argv) {
@@ -16,12 +23,12 @@ int main(int argc, char **argv) {
   std::printf("Loaded %s\n\n", path);
 
   zu::ArgList none;
-  std::printf("Machine constants\n");
+  std::printf("Machine constants (x02)\n");
   std::printf("  x02ajc (machine precision) = %.17g\n", lib.call<double>("x02ajc_zudl", none));
   std::printf("  x02akc (safe minimum)      = %.17g\n", lib.call<double>("x02akc_zudl", none));
   std::printf("  x02alc (largest double)    = %.17g\n\n", lib.call<double>("x02alc_zudl", none));
 
-  std::printf("Allocation\n");
+  std::printf("Allocation (x04)\n");
   zu::ArgList alloc;
   alloc.i32(10 * static_cast<int>(sizeof(double)));
   auto *v = static_cast<double *>(lib.call<void *>("x04bbc_zudl", alloc));
@@ -38,7 +45,7 @@ int main(int argc, char **argv) {
   lib.call<void>("x04bdc_zudl", release);
   std::printf("  x04bdc      -> pointer is now %s\n\n", block == nullptr ? "null" : "not null");
 
-  std::printf("Special functions (error record passed as null)\n");
+  std::printf("Special functions (s; error record passed as null)\n");
   struct {
     const char *name;
     double x;
@@ -51,8 +58,42 @@ int main(int argc, char **argv) {
     std::string name = std::string(c.name) + "_zudl";
     std::printf("  %s(%g) = %.17g\n", c.name, c.x, lib.call<double>(name.c_str(), args));
   }
+  // Bessel functions J_nu(z), nu = 0 and 1, of the complex z = 1 + i.
+  QelComplex j[2] = {};
+  int underflows = -1;
+  zu::ArgList dec;
+  dec.f64(0.0).cplx(1.0, 1.0).i32(2).i32(Qel_UnscaleRes).ptr(j).ptr(&underflows).ptr(nullptr);
+  lib.call<void>("s17dec_zudl", dec);
+  for (int k = 0; k < 2; ++k)
+    std::printf("  s17dec: J_%d(1+i) = %.17g %+.17gi\n", k, j[k].re, j[k].im);
+  std::printf("  (%d of them underflowed)\n\n", underflows);
 
-  std::printf("\nEnum names\n");
+  std::printf("Normal distribution (g01)\n");
+  QelErrorRecord record{};
+  zu::ArgList eac;
+  eac.i32(Qel_UpperTail).f64(1.96).ptr(&record);
+  std::printf("  g01eac: P(Z > 1.96)          = %.17g\n", lib.call<double>("g01eac_zudl", eac));
+  zu::ArgList fac;
+  fac.i32(Qel_LowerTail).f64(0.975).ptr(&record);
+  std::printf("  g01fac: z with P(Z <= z) = 0.975: z = %.17g\n\n", lib.call<double>("g01fac_zudl", fac));
+
+  std::printf("Random numbers (g05)\n");
+  zu::ArgList seed;
+  seed.i32(1);
+  lib.call<void>("g05cbc_zudl", seed);
+  std::printf("  g05cbc(1), then g05cac three times:");
+  for (int k = 0; k < 3; ++k) std::printf(" %.17g", lib.call<double>("g05cac_zudl", none));
+  std::vector<double> normals(3);
+  for (double &x : normals) {
+    zu::ArgList ddc;
+    ddc.f64(10.0).f64(2.0);
+    x = lib.call<double>("g05ddc_zudl", ddc);
+  }
+  std::printf("\n  g05ddc(10, 2) three times:");
+  for (double x : normals) std::printf(" %.10g", x);
+  std::printf("\n\n");
+
+  std::printf("Enum names (x04)\n");
   for (int value : {101, 1027, 1601}) {
     char buffer[64] = {0};
     zu::ArgList args;
@@ -61,9 +102,26 @@ int main(int argc, char **argv) {
     std::printf("  x04mcc(%d) = %s\n", value, buffer);
   }
 
-  std::printf("\nText output\n");
+  std::printf("\nText output (x04)\n");
   zu::ArgList text;
   text.ptr(nullptr).str("  x04bay wrote this line on standard output\n");
   lib.call<void>("x04bay_zudl", text);
+
+  // The script's error handler (message, code, routine), named by the
+  // record; the library calls it back through the host at every report.
+  std::printf("\nA failing call with the script's error handler\n");
+  void *handler = zu::register_function("v:sis", [](const std::vector<zu::Value> &args, zu::Value &) {
+    if (args[1].i != QE_NOERROR)
+      std::printf("  handler: %s reports code %d:\n%s\n", args[2].s.c_str(), args[1].i, args[0].s.c_str());
+  });
+  QelErrorRecord with_handler{};
+  with_handler.handler = reinterpret_cast<QelErrorHandler>(handler);
+  zu::ArgList refused;
+  refused.i32(Qel_LowerTail).f64(1.5).ptr(&with_handler);
+  std::printf("  g01fac(lower tail, 1.5)\n");
+  lib.call<double>("g01fac_zudl", refused);
+  zu::unregister_function(handler);
+
+  std::printf("\nEvery exported chapter answered.\n");
   return 0;
 }

@@ -22,6 +22,13 @@ usage() {
   echo "  --generators those for the table generators in tools/"
 }
 
+# OpenBLAS for the second run of the tests (scripts/test.sh --openblas, as
+# CI runs them); the tests put it first on the library path themselves.
+build_packages+=(libopenblas0-pthread)
+# tools/gen_quasi_random_reference.py builds tools/quasi_random_gsl.c with cc
+# against GSL.  Each generator's header names the packages it needs.
+generator_packages+=(gcc libc6-dev libgsl-dev)
+
 packages=("${build_packages[@]}")
 case $# in
   0) ;;

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Special-function reference tables: Bessel functions of real argument (J0,
 J1, Y0, Y1, the Airy functions, the modified Bessel functions of orders 0
 and 1) and the zeros of J, Y, J' and Y'.

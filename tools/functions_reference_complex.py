@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Special-function reference tables: functions of a complex argument
 (complex arithmetic, psi^(k)(z), ln Gamma(z) and w(z) = exp(-z^2)
 erfc(-iz)).

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Special-function reference tables: Bessel and Airy functions of complex
 argument (the K and I sequences, by the ordinary and the uniform
 expansions, the I dispatcher and K in the left half plane; Ai, Bi and

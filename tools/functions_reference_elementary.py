@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Special-function reference tables: the elementary functions (log1p, tan,
 the hyperbolic functions and their inverses), the error function, the
 Normal tails and Dawson's integral.

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Special-function reference tables: the gamma family (Gamma, ln Gamma, the
 incomplete gamma ratios, psi and its derivatives).
 

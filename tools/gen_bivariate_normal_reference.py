@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference values of the bivariate Normal probability P(X <= x, Y <= y;
 rho) (basicstats): mpmath, as the integral over t up to x of
 phi(t) Phi((y - rho t)/sqrt(1 - rho^2)) (closed forms for rho = +-1), at

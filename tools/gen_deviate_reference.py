@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath and r-base-core (scripts/deps.sh --generators); run
-# with /usr/bin/python3.
+# Needs python3-mpmath, python3-scipy and r-base-core (scripts/deps.sh
+# --generators); run with /usr/bin/python3.
 """Reference values for the deviate tests (basicstats): gamma, chi-square,
 beta, Student t and F quantiles.
 

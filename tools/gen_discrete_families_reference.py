@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-numpy and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values for the binomial, negative binomial, Poisson,
 hypergeometric, caller-given and multinomial discrete variates on the
 seeded generators, and the exact probabilities of small two-way tables.

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-scipy (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference values for the discrete variates on the seeded generators.
 
 Each expected variate is the inverse of the distribution function at its

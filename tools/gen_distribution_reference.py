@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath and r-base-core (scripts/deps.sh --generators); run
-# with /usr/bin/python3.
+# Needs python3-mpmath, python3-scipy and r-base-core (scripts/deps.sh
+# --generators); run with /usr/bin/python3.
 """Reference values for the distribution tests (basicstats).
 
 The accuracy table, basicstats/tests/reference_values_distributions.h, is

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values for the discrete distribution tests (basicstats): the
 binomial, Poisson and hypergeometric P(X <= k), P(X > k) and P(X = k).
 

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-mpmath and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values for the Durbin-Watson bounds, the von Mises
 distribution function and the Kolmogorov-Smirnov tail probabilities.
 

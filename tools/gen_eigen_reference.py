@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-numpy and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference eigenvalues for the eigen solvers' tests, from numpy/scipy.
 
 Symmetric matrices: eigenvalues by numpy.linalg.eigvalsh.  General

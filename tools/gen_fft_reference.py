@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-numpy (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-numpy (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference values for the real and Hermitian transforms, from numpy's FFT.
 
 The input of length n is x_j = (((37*j + 11) mod 101) - 45)/64 (exact in

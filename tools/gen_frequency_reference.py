@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-numpy and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values of frequency tables and contingency tables, by numpy
 and scipy.  Writes basicstats/tests/frequency_reference.h (run from the
 repository root).

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Coefficient tables of the special functions, computed at high precision.
 
 Generates specfun/gamma_tables.h: tables defined by a rule (series

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Landau distribution references from mpmath integrals.
 
 The standard Landau density and its upper tail have the Laplace forms

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-numpy (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-numpy (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference values for the matrix-norm tests of the linear algebra.
 
 Computes, with numpy, the one, infinity, Frobenius and largest-absolute-value

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-mpmath, python3-numpy and r-base-core (scripts/deps.sh
+# --generators); run with /usr/bin/python3.
 """Reference values for the least-squares tests (linalg/svd/tests).
 
 numpy's lstsq gives the minimal-norm solutions, ranks and singular values

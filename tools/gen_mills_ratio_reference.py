@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reciprocal Mills ratio of the standard Normal, phi(x) / (1 - Phi(x)),
 from mpmath at two precisions through the generator core
 (tools/reference_core.py); relative error.  Writes

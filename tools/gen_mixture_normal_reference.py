@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-numpy and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values for the exponential mixtures and the multivariate Normal
 vectors on the seeded generators.
 

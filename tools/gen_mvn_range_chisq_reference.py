@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-mpmath, python3-numpy, python3-scipy, r-base-core and
+# r-cran-mvtnorm (scripts/deps.sh --generators); run with /usr/bin/python3.
 """Reference values for the multivariate Normal, studentized range and
 chi-square combination tests (the bivariate Normal's accuracy table comes
 from tools/gen_bivariate_normal_reference.py).

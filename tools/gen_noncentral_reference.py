@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values of the non-central t, chi-square, F and beta lower
 tails (basicstats), from mpmath at two precisions through the generator
 core (tools/reference_core.py); relative error.

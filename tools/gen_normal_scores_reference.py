@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Expected values of Normal order statistics, by mpmath quadrature.
 
 E(X_(i:n)) = n!/((i-1)!(n-i)!) * integral x Phi(x)^(i-1) (1-Phi(x))^(n-i) phi(x) dx,

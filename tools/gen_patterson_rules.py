@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Nodes and weights of Patterson's nested quadrature rules.
 
 Two nested sequences on [-1, 1], each rule reusing every node of the rules

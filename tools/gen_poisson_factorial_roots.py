@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-mpmath and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """The table T(k) = (k!)^(-1/k), k = 1 .. 171, of the Poisson rejection
 method, and chi-square reference data for its tests, in mpmath/scipy.
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-numpy (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-numpy (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference triangular factors for the QR factorisation tests.
 
 Factorises a few fixed matrices with numpy.linalg.qr (LAPACK's DGEQRF) and

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-mpmath, python3-numpy and python3-scipy (scripts/deps.sh
+# --generators); run with /usr/bin/python3.
 """Reference values for the distribution of quadratic forms in Normal
 variables and the moments of quadratic forms and of their ratios.
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference values of the classic test integrals of the adaptive quadrature.
 
 Each integral is computed twice with mpmath at 40 digits, by a closed form

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Nodes and weights of the Gauss-Kronrod rules of the adaptive quadrature.
 
 Computes at high precision the Kronrod extensions of the 10-point and the

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs gcc, libc6-dev and libgsl-dev (scripts/deps.sh --generators) to build
+# and run tools/quasi_random_gsl.c; run with /usr/bin/python3.
 """Reference points for the quasi-random sequences.
 
 Sobol points (40 dimensions) and base-2 Niederreiter points (up to GSL's 12

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-scipy (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference values for the random number generators' tests.
 
 A big-integer model of the basic generator x := 13^13 x mod 2^60 with

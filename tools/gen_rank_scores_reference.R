@@ -1,4 +1,5 @@
 #!/usr/bin/Rscript
+# Needs r-base-core (scripts/deps.sh --generators); run with Rscript.
 # Scores of a sample with ties for every score kind and tie rule, from R:
 # rank() for the ranks and the tie rules, qnorm() for Blom, Tukey and van
 # der Waerden, integrate() for the expected Normal order statistics, and the

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-numpy, python3-scipy and r-base-core (scripts/deps.sh
+# --generators); run with /usr/bin/python3.
 """Reference values for the permutations, samples, ARMA series and random
 matrices drawn from the seeded generators.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-scipy (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference values for the variates on the seeded generators.
 
 An independent model of each method, written from its description: the

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-numpy (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-numpy (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference ranks for the ranking and sorting tests, computed with numpy's
 stable sort.
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-numpy and python3-scipy; run with /usr/bin/python3.
+# Needs python3-numpy and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values for the SVD and RQ tests.
 
 Singular values from numpy.linalg.svd (LAPACK's DGESDD) for a few fixed

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-numpy (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference eigenvalues and eigenvectors for the tests of the symmetric
 eigenproblem drivers, from numpy.linalg.eigh.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-mpmath, python3-scipy and r-base-core (scripts/deps.sh
+# --generators); run with /usr/bin/python3.
 """Reference values for the thread generator's reference vectors, Beta and
 Gamma variates and time series.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# Needs python3-numpy and python3-scipy (scripts/deps.sh --generators); run
+# with /usr/bin/python3.
 """Reference values for the multivariate ARMA series on the seeded generators.
 
 For each model (stationary autoregressive part, invertible moving-average

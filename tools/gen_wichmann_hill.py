@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# Standard library only; run with /usr/bin/python3.
 """The table of 273 Wichmann-Hill generators.
 
 Rows 1-8 and 270-273 are the published rows, copied.  Rows 9-269 follow

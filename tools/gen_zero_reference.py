@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# Needs python3-mpmath (scripts/deps.sh --generators); run with /usr/bin/python3.
+# Needs python3-mpmath (scripts/deps.sh --generators); run with
+# /usr/bin/python3.
 """Reference zeros for the tests of the zero finder.
 
 Each zero is computed with mpmath at 50 digits by its closed form where one

@@ -131,15 +131,19 @@ TEST(F03afc, SingularMatrices) {
   f = factorise(a);
   EXPECT_EQ(f.fail.code, QE_SINGULAR);
   EXPECT_EQ(f.pivot, (std::vector<int>{0, 0, 0}));
-  // The second row equals the first: refused at step 2.
+  // The second row equals the first: refused at step 2.  The second pivot
+  // is -1 - 3 * fl(-1/3): zero, or the rounding error of fl(-1/3) times 3
+  // (-2^-54) where the BLAS forms the product with a fused multiply-add,
+  // as OpenBLAS does.  Either way it lies below the singularity threshold.
   Matrix b(2, 2, 2);
   b(0, 0) = b(1, 0) = 3.0;
   b(0, 1) = b(1, 1) = -1.0;
   f = factorise(b);
   EXPECT_EQ(f.fail.code, QE_SINGULAR);
   EXPECT_EQ(f.pivot, (std::vector<int>{1, 2}));
-  EXPECT_EQ(f.dete, 4);  // the determinant so far, 3 = 0.1875 * 2^4, times the zero pivot
-  EXPECT_EQ(f.det1, 0.0);
+  EXPECT_EQ(f.dete, 4);  // the determinant so far, 3 = 0.1875 * 2^4, times the pivot
+  // |pivot| <= 2 u (|a22| + |l21 u12|) = 4 u, one rounding of each operation.
+  EXPECT_LE(std::fabs(f.det1), 0.1875 * 4 * kEps) << f.det1;
 }
 
 // Rows beyond the square range of doubles: a well-conditioned matrix

@@ -79,6 +79,25 @@ Matrix full_q(const Matrix &f, const std::vector<double> &zeta) {
   return q;
 }
 
+// Q^T Q = I and Q (R; 0) = A for the factorisation f (held as f01qcc holds
+// it) of the case's A, with the Q that f01qec forms from it.
+void expect_reconstructs(const QrCase &c, const Matrix &f, const std::vector<double> &zeta, const char *who) {
+  const Matrix q = full_q(f, zeta);
+  for (int i = 0; i < c.m; ++i)
+    for (int j = 0; j < c.m; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < c.m; ++k) s += q(k, i) * q(k, j);
+      EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-14 * c.m) << c.name << " " << who << " QtQ(" << i << "," << j << ")";
+    }
+  for (int i = 0; i < c.m; ++i)
+    for (int j = 0; j < c.n; ++j) {
+      double s = 0.0;
+      for (int k = 0; k <= j; ++k) s += q(i, k) * f(k, j);
+      EXPECT_NEAR(s, c.a[i * c.n + j], 1e-13 * column_norm(c, j))
+          << c.name << " " << who << " QR(" << i << "," << j << ")";
+    }
+}
+
 class QrCases : public ::testing::TestWithParam<QrCase> {};
 
 TEST_P(QrCases, FactorsMatchReferenceAndReconstruct) {
@@ -106,23 +125,14 @@ TEST_P(QrCases, FactorsMatchReferenceAndReconstruct) {
     }
   }
 
-  // Q^T Q = I and Q (R; 0) = A.
-  const Matrix q = full_q(f, zeta);
-  for (int i = 0; i < c.m; ++i)
-    for (int j = 0; j < c.m; ++j) {
-      double s = 0.0;
-      for (int k = 0; k < c.m; ++k) s += q(k, i) * q(k, j);
-      EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-14 * c.m) << c.name << " QtQ(" << i << "," << j << ")";
-    }
-  for (int i = 0; i < c.m; ++i)
-    for (int j = 0; j < c.n; ++j) {
-      double s = 0.0;
-      for (int k = 0; k <= j; ++k) s += q(i, k) * f(k, j);
-      EXPECT_NEAR(s, c.a[i * c.n + j], 1e-13 * column_norm(c, j)) << c.name << " QR(" << i << "," << j << ")";
-    }
+  expect_reconstructs(c, f, zeta, "f01qcc");
 
   // The by-reference worker on the column-major matrix gives the same
-  // factorisation.
+  // factorisation where it is determined: R, and the reflections of the
+  // columns within the rank.  Beyond the rank, a column holds rounding
+  // noise below the diagonal, whose reflection depends on how the BLAS
+  // rounds (reference BLAS and OpenBLAS differ); there the worker's own
+  // factors must give back A.
   std::vector<double> col(static_cast<std::size_t>(c.m + 1) * c.n, 99.0);
   const int lda = c.m + 1;
   for (int i = 0; i < c.m; ++i)
@@ -131,13 +141,22 @@ TEST_P(QrCases, FactorsMatchReferenceAndReconstruct) {
   int ifail = 1;
   qel::F01QCZ(&c.m, &c.n, col.data(), &lda, zeta_f.data(), &ifail);
   EXPECT_EQ(ifail, 0);
+  Matrix g(c.m, c.n, c.n);
   for (int j = 0; j < c.n; ++j) {
-    EXPECT_NEAR(zeta_f[j], zeta[j], 1e-13) << c.name;
-    for (int i = 0; i < c.m; ++i)
-      EXPECT_NEAR(col[i + static_cast<std::size_t>(j) * lda], f(i, j), 1e-13 * column_norm(c, j))
-          << c.name << " (" << i << "," << j << ")";
+    const bool within_rank = j < c.determined;
+    if (within_rank) {
+      EXPECT_NEAR(zeta_f[j], zeta[j], 1e-13) << c.name;
+    }
+    for (int i = 0; i < c.m; ++i) {
+      g(i, j) = col[i + static_cast<std::size_t>(j) * lda];
+      if (within_rank || i <= j) {
+        EXPECT_NEAR(g(i, j), f(i, j), 1e-13 * column_norm(c, j)) << c.name << " (" << i << "," << j << ")";
+      }
+    }
     EXPECT_EQ(col[c.m + static_cast<std::size_t>(j) * lda], 99.0);
   }
+  for (double z : zeta_f) EXPECT_TRUE(z == 0.0 || (z >= 1.0 && z <= std::sqrt(2.0) + 1e-15)) << z;
+  expect_reconstructs(c, g, zeta_f, "F01QCZ");
 }
 
 TEST_P(QrCases, ApplyingQAndItsTranspose) {
