@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "testing.h"
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using qel::testing::set;
 
@@ -167,6 +171,9 @@ TEST(QuadraticFormMoments, PackedTraceAndProduct) {
 TEST(QuadraticFormMoments, Failures) {
   static const double good[4] = {2, 0.5, 0.5, 1};
   static const double indefinite[4] = {1, 2, 2, 1};
+  // A second row (and column) of NaN, and an infinite variance.
+  static const double nan_row[4] = {1, kNaN, kNaN, kNaN};
+  static const double infinite[4] = {kInf, 0, 0, 1};
   static const double means[2] = {0.1, 0.2};
   struct Args {
     Qel_StorageOrder order = Qel_ColMajor;
@@ -216,6 +223,8 @@ TEST(QuadraticFormMoments, Failures) {
            {QE_INT, "QE_INT:\n    On entry, l = 13.\nConstraint: l <= 12."}},
           {set(&Args::mean, Qel_MeanInclude).set(&Args::sigma, indefinite),
            {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
+          {set(&Args::sigma, nan_row), {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
+          {set(&Args::sigma, infinite), {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
       });
 }
 
