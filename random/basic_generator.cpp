@@ -60,11 +60,14 @@ void set_slot_value(QelRandomState &st, int j, const Limbs &x) {
   for (int k = 0; k < 4; ++k) st.words[64 * k + j] = static_cast<int>(x.l[k]);
 }
 
-// Slot j := m * (slot from) and items[j - 1] := its uniform, in one word.
-void step_slot(QelRandomState &st, int j, unsigned long long m, int from) {
-  const unsigned long long x = word_product(m, limbs_word(slot_value(st, from)));
-  set_slot_value(st, j, word_limbs(x));
-  st.batch.items[j - 1] = word_to_uniform(x);
+// Slots 1..63 := m times slot j - 1 (chained) or slot j itself, each with
+// its uniform in the batch, in one word per slot.
+void step_slots(QelRandomState &st, unsigned long long m, bool chained) {
+  for (int j = 1; j <= 63; ++j) {
+    const unsigned long long x = word_product(m, limbs_word(slot_value(st, chained ? j - 1 : j)));
+    set_slot_value(st, j, word_limbs(x));
+    st.batch.items[j - 1] = word_to_uniform(x);
+  }
 }
 
 }  // namespace
@@ -126,11 +129,9 @@ void seed_thread(int seed) {
 QelRandomBatch *qel_basic_refill(int reset) {
   QelRandomState &st = current_state();
   if (reset != 0) {
-    constexpr unsigned long long kStep = limbs_word(kMultiplier);
-    for (int j = 1; j <= 63; ++j) step_slot(st, j, kStep, j - 1);
+    step_slots(st, limbs_word(kMultiplier), true);
   } else {
-    constexpr unsigned long long kBatchStep = limbs_word(kBatchMultiplier);
-    for (int j = 1; j <= 63; ++j) step_slot(st, j, kBatchStep, j);
+    step_slots(st, limbs_word(kBatchMultiplier), false);
   }
   st.batch.pos = 0;
   return &st.batch;
