@@ -78,8 +78,8 @@ void BM_g05lac(benchmark::State &state) {
 BENCHMARK(BM_g05lac)->Arg(1)->Arg(1000);
 
 #ifdef QEL_BENCH_WITH_GSL
-// GSL's ziggurat Normal on its default generator (MT19937) and on the
-// fastest of its good generators' family (taus2).
+// GSL's ziggurat Normal on its default generator (MT19937) and on taus2,
+// one of its fastest generators.
 void gsl_ziggurat(benchmark::State &state, const gsl_rng_type *type) {
   gsl_rng *r = gsl_rng_alloc(type);
   gsl_rng_set(r, 1);

@@ -40,12 +40,12 @@ double select_without_branch(bool condition, double if_true, double if_false) {
 // The interval of the next Normal variate from the carried uniform d:
 // 1 + the number of doublings that bring d above one half, at most 40.
 // For a positive normal d that number is read off d's exponent (one more
-// when d is a power of two, which one doubling only brings to 1/2), and is
-// 0 from d > 1/2 on; an infinity or a NaN of positive sign gives 0 too,
-// as its first comparison fails.  The doublings themselves serve zero,
-// subnormal and negative values, which only a restored state can hold.
-// The common path has no branch: the interval is a fresh coin toss each
-// call.
+// when d is a power of two, which the doublings only bring to 1/2), and
+// none are needed from d > 1/2 on, nor for a positive infinity or NaN,
+// whose first comparison fails.  The doublings themselves serve zero,
+// subnormal and negative values, which only a caller writing the state
+// can put in.  The common path has no branch: the interval is a fresh coin
+// toss each call.
 inline int normal_interval(double d) {
   const auto bits = std::bit_cast<std::uint64_t>(d);
   const int biased = static_cast<int>(bits >> 52);  // the sign bit makes it 2048 or more
