@@ -189,7 +189,13 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
       }
       int info = 0;
       const int ld = kLd;
-      dpotf2_("L", &n, work->correlation, &ld, &info, 1);
+      // A NaN or infinite correlation is refused here rather than left to
+      // LAPACK, whose implementations differ in refusing a NaN pivot.
+      if (!qel_triangle_finite('L', n, work->correlation, ld)) {
+        info = 1;
+      } else {
+        dpotf2_("L", &n, work->correlation, &ld, &info, 1);
+      }
       if (info != 0) {
         frame.fail<6>();
       } else {

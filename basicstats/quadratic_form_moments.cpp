@@ -216,8 +216,10 @@ void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const 
     double *v = wk + 3 * f;
     const int one = 1;
     qel_lower_packed_copy(order, sigma, *ldsig, S);
-    int info = 0;
-    dpptrf_("L", &order, S, &info, 1);
+    // A NaN or infinite element is refused before DPPTRF, which lets a NaN
+    // pivot through.
+    int info = qel_packed_finite(order, S) ? 0 : 1;
+    if (info == 0) dpptrf_("L", &order, S, &info, 1);
     if (info != 0) {
       frame.fail<99992>();
     } else {

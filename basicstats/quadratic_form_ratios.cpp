@@ -421,8 +421,10 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
   const double alpha = 1.0, beta = 0.0;
 
   qel_lower_packed_copy(order, sigma, *ldsig, L);
-  int info = 0;
-  dpptrf_("L", &order, L, &info, 1);
+  // A NaN or infinite element is refused before DPPTRF, which lets a NaN
+  // pivot through.
+  int info = qel_packed_finite(order, L) ? 0 : 1;
+  if (info == 0) dpptrf_("L", &order, L, &info, 1);
   if (info != 0) {
     frame.fail<99986>();
     frame.finish(ifail);

@@ -1,6 +1,8 @@
 // Uniforms per second from the thread's basic generator (g05cac one at a
 // time, g05fac as a vector) beside std::mt19937_64 and a plain 64-bit
-// linear congruential generator.
+// linear congruential generator; Normal variates one at a time from the
+// thread's generator (g05ddc) beside a vector of them from a seeded
+// generator (g05lac) and, where GSL is linked in, GSL's ziggurat.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +10,11 @@
 #include <vector>
 
 #include "random/qel_random.h"
+
+#ifdef QEL_BENCH_WITH_GSL
+#include <gsl/gsl_randist.h>
+#include <gsl/gsl_rng.h>
+#endif
 
 namespace {
 
@@ -47,6 +54,44 @@ void BM_lcg64(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_lcg64);
+
+void BM_g05ddc(benchmark::State &state) {
+  g05cbc(1);
+  for (auto _ : state) benchmark::DoNotOptimize(g05ddc(0.0, 1.0));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_g05ddc);
+
+// Per variate of a vector of n Normal variates on the seeded basic generator.
+void BM_g05lac(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> x(n);
+  int igen = 0;
+  int iseed[4] = {1762543, 9324783, 42344, 742355};
+  g05kbc(&igen, iseed);
+  for (auto _ : state) {
+    g05lac(0.0, 1.0, n, x.data(), igen, iseed, nullptr);
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_g05lac)->Arg(1)->Arg(1000);
+
+#ifdef QEL_BENCH_WITH_GSL
+// GSL's ziggurat Normal on its default generator (MT19937) and on taus2,
+// one of its fastest generators.
+void gsl_ziggurat(benchmark::State &state, const gsl_rng_type *type) {
+  gsl_rng *r = gsl_rng_alloc(type);
+  gsl_rng_set(r, 1);
+  for (auto _ : state) benchmark::DoNotOptimize(gsl_ran_gaussian_ziggurat(r, 1.0));
+  state.SetItemsProcessed(state.iterations());
+  gsl_rng_free(r);
+}
+void BM_gsl_ziggurat_mt19937(benchmark::State &state) { gsl_ziggurat(state, gsl_rng_mt19937); }
+BENCHMARK(BM_gsl_ziggurat_mt19937);
+void BM_gsl_ziggurat_taus2(benchmark::State &state) { gsl_ziggurat(state, gsl_rng_taus2); }
+BENCHMARK(BM_gsl_ziggurat_taus2);
+#endif
 
 }  // namespace
 

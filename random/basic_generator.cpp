@@ -60,9 +60,21 @@ void set_slot_value(QelRandomState &st, int j, const Limbs &x) {
   for (int k = 0; k < 4; ++k) st.words[64 * k + j] = static_cast<int>(x.l[k]);
 }
 
-// The calling thread's block, made and seeded at first use.  The block is
-// never freed: scripts may hold pointers into it after the thread ends.
-QelRandomState &thread_state() {
+// Slots 1..63 := m times slot j - 1 (chained) or slot j itself, each with
+// its uniform in the batch, in one word per slot.
+void step_slots(QelRandomState &st, unsigned long long m, bool chained) {
+  for (int j = 1; j <= 63; ++j) {
+    const unsigned long long x = word_product(m, limbs_word(slot_value(st, chained ? j - 1 : j)));
+    set_slot_value(st, j, word_limbs(x));
+    st.batch.items[j - 1] = word_to_uniform(x);
+  }
+}
+
+}  // namespace
+
+// The block is never freed: scripts may hold pointers into it after the
+// thread ends.
+QelRandomState &qel_thread_state_through_slot() {
   const int slot = state_slot();
   auto *st = static_cast<QelRandomState *>(platform::tls_get(slot));
   if (st == nullptr) {
@@ -90,8 +102,11 @@ QelRandomState &thread_state() {
     st->first_use = 0;
     qel_basic_refill(1);
   }
+  t_seeded_block = st;
   return *st;
 }
+
+namespace {
 
 QelRandomState &current_state() {
   auto *st = static_cast<QelRandomState *>(platform::tls_get(state_slot()));
@@ -100,7 +115,7 @@ QelRandomState &current_state() {
 
 // Slot 0 := 4|seed| + 2 and a new run from it; the first value is skipped.
 void seed_thread(int seed) {
-  QelRandomState &st = thread_state();
+  QelRandomState &st = qel_thread_state();
   set_slot_value(st, 0, seed_limbs(seed));
   st.pair[0] = 1.0;
   st.pair[1] = -1.0;
@@ -114,17 +129,16 @@ void seed_thread(int seed) {
 QelRandomBatch *qel_basic_refill(int reset) {
   QelRandomState &st = current_state();
   if (reset != 0) {
-    for (int j = 1; j <= 63; ++j) set_slot_value(st, j, limb_product(kMultiplier, slot_value(st, j - 1)));
+    step_slots(st, limbs_word(kMultiplier), true);
   } else {
-    for (int j = 1; j <= 63; ++j) set_slot_value(st, j, limb_product(kBatchMultiplier, slot_value(st, j)));
+    step_slots(st, limbs_word(kBatchMultiplier), false);
   }
-  for (int j = 1; j <= 63; ++j) st.batch.items[j - 1] = limbs_to_uniform(slot_value(st, j));
   st.batch.pos = 0;
   return &st.batch;
 }
 
 void qel_random_state_get(int digits[8], double values[3]) {
-  QelRandomState &st = thread_state();
+  QelRandomState &st = qel_thread_state();
   const Limbs x = slot_value(st, st.batch.pos);
   const unsigned long long value = x.l[0] + (static_cast<unsigned long long>(x.l[1]) << 15) +
                                    (static_cast<unsigned long long>(x.l[2]) << 30) +
@@ -145,7 +159,7 @@ void qel_random_state_get(int digits[8], double values[3]) {
 }
 
 void qel_random_state_set(const int digits[8], const double values[3]) {
-  QelRandomState &st = thread_state();
+  QelRandomState &st = qel_thread_state();
   using U = unsigned long long;
   const U y = (U(digits[0]) << 48) + (U(digits[1]) << 36) + (U(digits[2]) << 24) + (U(digits[3]) << 12) +
               U(digits[4]);
@@ -167,7 +181,7 @@ void qel_random_state_set(const int digits[8], const double values[3]) {
 extern "C" {
 
 void g05caz(int *status, int **words, double **pair, QelRandomBatch **batch, double **scale) {
-  QelRandomState &st = qel::thread_state();
+  QelRandomState &st = qel::qel_thread_state();
   *words = st.words;
   *pair = st.pair;
   *batch = &st.batch;
@@ -175,11 +189,7 @@ void g05caz(int *status, int **words, double **pair, QelRandomBatch **batch, dou
   *status = 0;
 }
 
-double g05cac(void) {
-  QelRandomState &st = qel::thread_state();
-  if (st.batch.pos > 62) qel::qel_basic_refill(0);
-  return st.batch.items[st.batch.pos++];
-}
+double g05cac(void) { return qel::qel_next_uniform(qel::qel_thread_state()); }
 
 void g05cbc(int seed) { qel::seed_thread(seed); }
 
@@ -225,7 +235,7 @@ void g05cgc(const int istate[9], const double xstate[4], QelErrorRecord *fail) {
 void g05fac(double a, double b, int n, double x[]) {
   if (n < 1) return;
   const double lo = a < b ? a : b, hi = a < b ? b : a;
-  QelRandomState &st = qel::thread_state();
+  QelRandomState &st = qel::qel_thread_state();
   if (st.batch.pos > 62) qel::qel_basic_refill(0);
   int i = 0;
   while (i < n) {

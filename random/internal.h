@@ -13,6 +13,23 @@ namespace qel {
 // Refills the calling thread's batch: reset != 0 steps slots 1..63 on from
 // slot 0 by the multiplier; reset = 0 moves every slot 63 steps on.
 QelRandomBatch *qel_basic_refill(int reset);
+// The calling thread's block, made and seeded at its first use, found
+// through the thread-local slot: what g05caz hands out pointers into.
+QelRandomState &qel_thread_state_through_slot();
+// The same block, remembered by the thread once its first use is over
+// (null before), so that a draw finds it with one load.  It holds a plain
+// pointer: nothing is destroyed when the thread or the process ends.
+inline thread_local QelRandomState *t_seeded_block = nullptr;
+inline QelRandomState &qel_thread_state() {
+  QelRandomState *st = t_seeded_block;
+  return st != nullptr ? *st : qel_thread_state_through_slot();
+}
+// The next uniform of the stream of st, the calling thread's block: the
+// value g05cac would return.
+inline double qel_next_uniform(QelRandomState &st) {
+  if (st.batch.pos > 62) qel_basic_refill(0);
+  return st.batch.items[st.batch.pos++];
+}
 // The position of the thread's stream as save digits and values (the body
 // of g05cfc, given istate + 1 and xstate + 1).
 void qel_random_state_get(int digits[8], double values[3]);
@@ -273,31 +290,44 @@ struct Limbs {
   unsigned int l[4];
 };
 
-// x * m mod 2^60 on the limbs.  The products and sums are formed in 64-bit
-// unsigned arithmetic: for limbs in 0..32767 every value is exact and the
-// same as the 32-bit steps give; other limbs cannot overflow.
-inline Limbs limb_product(const Limbs &m, const Limbs &x) {
+// The value of the limbs as one word, limb k from bit 15k on (wrapping
+// modulo 2^64 for limbs beyond 15 bits), and a word's low 60 bits as limbs.
+inline constexpr unsigned long long limbs_word(const Limbs &x) {
   using U = unsigned long long;
-  const U p0 = U{m.l[0]} * x.l[0];
-  const U p1 = U{m.l[0]} * x.l[1] + U{m.l[1]} * x.l[0] + (p0 >> 15);
-  const U p2 = U{m.l[0]} * x.l[2] + U{m.l[1]} * x.l[1] + U{m.l[2]} * x.l[0] + (p1 >> 15);
-  const U p3 = U{m.l[0]} * x.l[3] + U{m.l[1]} * x.l[2] + U{m.l[2]} * x.l[1] + U{m.l[3]} * x.l[0] + (p2 >> 15);
-  return Limbs{{static_cast<unsigned>(p0 & 0x7FFF), static_cast<unsigned>(p1 & 0x7FFF),
-                static_cast<unsigned>(p2 & 0x7FFF), static_cast<unsigned>(p3 & 0x7FFF)}};
+  return U{x.l[0]} + (U{x.l[1]} << 15) + (U{x.l[2]} << 30) + (U{x.l[3]} << 45);
+}
+inline constexpr Limbs word_limbs(unsigned long long w) {
+  return Limbs{{static_cast<unsigned>(w & 0x7FFF), static_cast<unsigned>((w >> 15) & 0x7FFF),
+                static_cast<unsigned>((w >> 30) & 0x7FFF), static_cast<unsigned>((w >> 45) & 0x7FFF)}};
+}
+
+// x * m mod 2^60 on words.  This is the generator's limb product: the
+// schoolbook product on 15-bit limbs with carries by division by 2^15 is
+// the full product modulo 2^60, and a product modulo 2^64 keeps its low 60
+// bits; one multiplication takes the place of ten.
+inline constexpr unsigned long long word_product(unsigned long long m, unsigned long long x) {
+  return (m * x) & ((1ULL << 60) - 1);
+}
+
+// x * m mod 2^60 on the limbs.  Limbs of up to 32 bits give what the
+// schoolbook steps give, whose sums stay below 2^64 for them.
+inline Limbs limb_product(const Limbs &m, const Limbs &x) {
+  return word_limbs(word_product(limbs_word(m), limbs_word(x)));
 }
 
 // a = 13^13 and a^63 mod 2^60, limb 0 first.
 inline constexpr Limbs kMultiplier{{17917, 13895, 19930, 8}};
 inline constexpr Limbs kBatchMultiplier{{85, 3703, 6070, 6822}};
 
-// x * 2^-60 rounded to the nearest double, capped at the largest double
-// below 1.
-inline double limbs_to_uniform(const Limbs &x) {
+// x * 2^-60 for a value x below 2^60, rounded to the nearest double (one
+// rounding, of the integer, then an exact scaling), capped at the largest
+// double below 1.
+inline double word_to_uniform(unsigned long long x) {
   constexpr double kCap = 1.0 - 0x1p-53;
-  const double u = static_cast<double>(x.l[0] + x.l[1] * 32768.0) * 0x1p-60 +
-                   static_cast<double>(x.l[2] + x.l[3] * 32768.0) * 0x1p-30;
+  const double u = static_cast<double>(static_cast<long long>(x)) * 0x1p-60;
   return u > kCap ? kCap : u;
 }
+inline double limbs_to_uniform(const Limbs &x) { return word_to_uniform(limbs_word(x)); }
 
 // 4s + 2 as limbs, s = |seed| taken exactly.
 inline Limbs seed_limbs(int seed) {

@@ -11,9 +11,10 @@
 set -euo pipefail
 
 # libfftw3-dev serves only the transform benchmark (bench_fft), which is
-# left out when FFTW is missing.
+# left out when FFTW is missing; libgsl-dev only the Normal generators'
+# comparison in bench_random, left out when GSL is missing.
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
-  liblapack-dev binutils libfftw3-dev)
+  liblapack-dev binutils libfftw3-dev libgsl-dev)
 generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass)
 
 usage() {

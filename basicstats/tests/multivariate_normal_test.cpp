@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "basicstats/internal.h"
@@ -21,6 +22,9 @@ namespace {
 using qel::testing::set;
 
 using qel::testing::Worst;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The series beyond the closed forms is a fitted expansion whose absolute
 // error is about 1e-10 (measured against mpmath: 8.9e-11 at worst over the
@@ -147,6 +151,9 @@ TEST(MultivariateNormal, LimitsBeyondTheCutOff) {
 TEST(MultivariateNormal, ArgumentFailures) {
   static const double pd[9] = {1, 0, 0, 0.5, 1, 0, 0.3, 0.2, 1};
   static const double not_pd[9] = {1, 5, 5, 0.9, 1, 5, -0.9, 0.9, 1};  // lower triangle indefinite, upper harmless
+  // A last row of NaN below the diagonal, and an infinite covariance.
+  static const double nan_row[9] = {1, 0, 0, 0.5, 1, 0, kNaN, kNaN, 1};
+  static const double infinite[9] = {1, 0, 0, 0.5, 1, 0, 0.3, kInf, 1};
   static const double a[3] = {-1, 0.5, -1}, b[3] = {1, 0.5, 1}, mean[3] = {0, 0, 0};
   struct Args {
     Qel_TailKind tail = Qel_LowerTail;
@@ -184,6 +191,8 @@ TEST(MultivariateNormal, ArgumentFailures) {
             "QE_2_REAL_ARRAYS_CONS:\n  On entry a[1] = 0.5 while  b[1] = 0.5.\n  Constraint: if tail = Qel_Central, "
             "a[i] < b[i], for i=0,1...,n-1."}},
           {set(&Args::sig, not_pd), {QE_POS_DEF, "QE_POS_DEF:\n  The matrix sig is not positive definite."}},
+          {set(&Args::sig, nan_row), {QE_POS_DEF, "QE_POS_DEF:\n  The matrix sig is not positive definite."}},
+          {set(&Args::sig, infinite), {QE_POS_DEF, "QE_POS_DEF:\n  The matrix sig is not positive definite."}},
           // Two variables read only the leading 2 by 2 block, which is definite.
           {set(&Args::n, 2).set(&Args::sig, not_pd), {0}},
           // With n <= 2 maxpts is not checked by the routine but by its worker.

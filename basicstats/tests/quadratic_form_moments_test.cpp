@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "testing.h"
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using qel::testing::set;
 
@@ -193,6 +197,9 @@ TEST(QuadraticFormMoments, NanAndInfinityInTheData) {
 TEST(QuadraticFormMoments, Failures) {
   static const double good[4] = {2, 0.5, 0.5, 1};
   static const double indefinite[4] = {1, 2, 2, 1};
+  // A second row (and column) of NaN, and an infinite variance.
+  static const double nan_row[4] = {1, kNaN, kNaN, kNaN};
+  static const double infinite[4] = {kInf, 0, 0, 1};
   static const double means[2] = {0.1, 0.2};
   struct Args {
     Qel_StorageOrder order = Qel_ColMajor;
@@ -244,6 +251,8 @@ TEST(QuadraticFormMoments, Failures) {
            {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
           // n + 3 n(n+1)/2 doubles, sized in 64 bits, cannot be had.
           {set(&Args::n, INT_MAX), {QE_ALLOC_FAIL}},
+          {set(&Args::sigma, nan_row), {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
+          {set(&Args::sigma, infinite), {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
       });
 }
 

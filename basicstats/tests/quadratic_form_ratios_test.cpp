@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "testing.h"
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using qel::testing::set;
 
@@ -220,6 +224,9 @@ TEST(QuadraticFormRatios, NanAndInfinityInTheData) {
 TEST(QuadraticFormRatios, Failures) {
   static const double eye[4] = {1, 0, 0, 1};
   static const double indefinite[4] = {1, 2, 2, 1};
+  // A second row (and column) of NaN, and an infinite variance.
+  static const double nan_row[4] = {1, kNaN, kNaN, kNaN};
+  static const double infinite[4] = {kInf, 0, 0, 1};
   static const double negative[4] = {-1, 0, 0, 2};
   static const double zero2[4] = {0, 0, 0, 0};
   static const double v[2] = {0.5, 0.5};
@@ -279,6 +286,8 @@ TEST(QuadraticFormRatios, Failures) {
           {set(&Args::eps, 1e-17),
            {QE_REAL, "QE_REAL:\n    On entry, if eps != 0, eps < machine precision: eps = 0.10000E-16."}},
           {set(&Args::sigma, indefinite), {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
+          {set(&Args::sigma, nan_row), {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
+          {set(&Args::sigma, infinite), {QE_POS_DEF, "QE_POS_DEF:\n    On entry, sigma is not positive-definite."}},
           {set(&Args::b, negative),
            {2011, "QE_POS_SEMI_DEF:\n    On entry, b is not positive semi-definite or is null."}},
           {set(&Args::b, zero2), {2011, "QE_POS_SEMI_DEF:\n    On entry, b is not positive semi-definite or is null."}},

@@ -90,6 +90,16 @@ void qel_matrix_load(MatrixShape shape, int m, int n, double offdiag, double dia
 void qel_matrix_load_char(const char *matrix, int m, int n, double offdiag, double diag,
                           double *a, int lda, int matrix_len);
 
+// Whether every element of a column-major n by n matrix's triangle ('U'
+// or 'L', either case, the diagonal included) is finite; true for n < 1.
+// The Cholesky factorisations of the library ask this before LAPACK sees
+// the matrix: a NaN or infinite element makes no positive-definite matrix,
+// and LAPACK implementations differ in whether they refuse the NaN pivot it
+// leads to.  A letter that names no triangle gives false.
+bool qel_triangle_finite(char uplo, int n, const double *a, int lda);
+// The same for a triangle packed by columns: its n(n+1)/2 elements.
+bool qel_packed_finite(int n, const double *ap);
+
 // Applies the interchanges held in perm(1..k) (1-based row or column
 // numbers stored as doubles, truncated toward zero): LeftSide exchanges
 // rows j and perm(j), n elements each; RightSide columns j and perm(j), n

@@ -1,7 +1,9 @@
 // Whole-matrix auxiliaries: copying and initialising a matrix or one of its
 // triangles, and applying row or column interchanges.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/worker.h"
 #include "linalg/auxiliary/internal_aux.h"
@@ -100,6 +102,33 @@ bool interchange_order(SideChoice side, TransposeChoice trans, bool *forward) {
 }
 
 }  // namespace
+
+namespace {
+
+bool all_finite(std::int64_t count, const double *x) {
+  for (std::int64_t k = 0; k < count; ++k) {
+    if (!std::isfinite(x[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool qel_triangle_finite(char uplo, int n, const double *a, int lda) {
+  const Part part = part_of_letter(uplo);
+  if (part != Part::kUpper && part != Part::kLower) return false;
+  for (int j = 0; j < n; ++j) {
+    const bool finite = part == Part::kUpper ? all_finite(j + 1, a + cm(0, j, lda))
+                                             : all_finite(n - j, a + cm(j, j, lda));
+    if (!finite) return false;
+  }
+  return true;
+}
+
+bool qel_packed_finite(int n, const double *ap) {
+  if (n < 1) return true;
+  return all_finite(static_cast<std::int64_t>(n) * (n + 1) / 2, ap);
+}
 
 void qel_matrix_copy(MatrixShape shape, int m, int n, const double *a, int tda, double *b,
                      int tdb) {

@@ -9,6 +9,7 @@
 
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
+#include "linalg/auxiliary/internal_aux.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/lu/internal.h"
 #include "support/services.h"
@@ -36,13 +37,23 @@ void transpose_down(int n, double *a, int ia) {
     for (int k = 1; k <= i; ++k) a[cm(i + 1, k, ia)] = a[cm(k, i, ia)];
 }
 
-// The (n+1)-row inverse by DPOTRF and DPOTRI on A(2, 1); false when DPOTRF
-// refuses the matrix.
+// DPOTRF('L') on the lower triangle of a; false when the matrix is not
+// positive-definite.  A NaN or infinite element is refused here, before
+// LAPACK sees it: implementations differ in whether they refuse the NaN
+// pivot it leads to, and none of the callers can succeed on it.
+bool cholesky_lower(int n, double *a, int lda) {
+  if (!qel_triangle_finite('L', n, a, lda)) return false;
+  int info = 0;
+  dpotrf_("L", &n, a, &lda, &info, 1);
+  return info == 0;
+}
+
+// The (n+1)-row inverse by DPOTRF and DPOTRI on A(2, 1); false when the
+// factorisation refuses the matrix.
 bool lapack_inverse(int n, double *a, int ia) {
   transpose_down(n, a, ia);
+  if (!cholesky_lower(n, a + 1, ia)) return false;
   int info = 0;
-  dpotrf_("L", &n, a + 1, &ia, &info, 1);
-  if (info != 0) return false;
   dpotri_("L", &n, a + 1, &ia, &info, 1);
   return true;
 }
@@ -213,15 +224,13 @@ namespace {
 // The strict upper triangle into the strict lower one and the diagonal
 // into wk, then DPOTRF('L').  On refusal the diagonal is put back; on
 // success wk(i) = 1/L(i, i) and the diagonal is put back too.  False when
-// DPOTRF refuses.
+// the factorisation refuses the matrix.
 bool factor_form(int n, double *a, int ia, double *wk) {
   for (int j = 1; j <= n; ++j) {
     for (int i = j + 1; i <= n; ++i) a[cm(i, j, ia)] = a[cm(j, i, ia)];
     wk[j - 1] = a[cm(j, j, ia)];
   }
-  int info = 0;
-  dpotrf_("L", &n, a, &ia, &info, 1);
-  if (info != 0) {
+  if (!cholesky_lower(n, a, ia)) {
     for (int i = 1; i <= n; ++i) a[cm(i, i, ia)] = wk[i - 1];
     return false;
   }

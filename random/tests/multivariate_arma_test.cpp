@@ -30,6 +30,7 @@ using testing::set;
 namespace ref = varma_reference;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const ref::Case &find_case(const std::string &name) {
   for (const ref::Case &c : ref::kCases)
@@ -300,6 +301,10 @@ TEST(MultivariateArma, StationarityInvertibilityAndDefiniteness) {
       {"Sigma indefinite", {0.5, 0.0, 0.0, 0.5}, {}, {1, 2, 2, 1}, 1, 0, QE_POS_DEF},
       {"Sigma singular", {}, {}, {1, 1, 1, 1}, 0, 0, QE_POS_DEF},
       {"Sigma not a number", {}, {}, {kNaN, 0, 0, 1}, 0, 0, QE_POS_DEF},
+      {"Sigma row of NaN, AR model", {0.5, 0.0, 0.0, 0.5}, {}, {1, 0, kNaN, kNaN}, 1, 0, QE_POS_DEF},
+      {"Sigma NaN below the diagonal, MA model", {}, {0.2, 0.0, 0.0, 0.2}, {1, 0, kNaN, 1}, 0, 1, QE_POS_DEF},
+      {"Sigma infinite variance", {}, {}, {1, 0, 0, kInf}, 0, 0, QE_POS_DEF},
+      {"Sigma NaN above the diagonal is not read", {}, {}, {1, kNaN, 0, 1}, 0, 0, 0},
   };
   for (const BoundaryCase &c : cases) {
     SCOPED_TRACE(c.what);

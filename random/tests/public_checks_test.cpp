@@ -176,15 +176,35 @@ TEST(PublicChecks, NullArraysAreNamedInOrder) {
 }
 
 // ---------------------------------------------------------------------------
-// The blocks of the thread generators are never released: a draw made by an
-// exit handler that was registered before the first draw of the process
-// (so that it runs after the static objects made since are destroyed)
-// still finds its block.  The child process starts afresh, so that the
-// first draw happens inside it.
+// The blocks of the thread generators are never released: an exit handler
+// that was registered before the first draw of the process (so that it runs
+// after every static object made since is destroyed) draws the same stream
+// as the process drew normally, uniforms and Normal variates, and finds the
+// pointers that g05caz handed out still pointing into the live block.  The
+// child process starts afresh, so that the first draw happens inside it.
+
+constexpr int kExitDraws = 70;
+double g_drawn_normally[kExitDraws];
+double g_normal_drawn_normally[3];
+double *g_held_pair = nullptr;
 
 void draw_at_exit() {
-  const double u = g05cac();
-  if (!(u > 0.0 && u < 1.0)) std::_Exit(3);
+  g05cbc(1);
+  for (int i = 0; i < kExitDraws; ++i) {
+    if (g05cac() != g_drawn_normally[i]) std::_Exit(3);
+  }
+  g05cbc(1);
+  for (double v : g_normal_drawn_normally) {
+    if (g05ddc(0.0, 1.0) != v) std::_Exit(4);
+  }
+  // The carried uniform seen through the pointer a caller kept.
+  int status = 1;
+  int *words = nullptr;
+  double *pair = nullptr, *scale = nullptr;
+  QelRandomBatch *batch = nullptr;
+  g05caz(&status, &words, &pair, &batch, &scale);
+  if (pair != g_held_pair || !(*g_held_pair > 0.0 && *g_held_pair < 1.0)) std::_Exit(5);
+  std::fputs("drawn at exit\n", stderr);
 }
 
 TEST(PublicChecksDeathTest, GeneratorStateOutlivesStaticDestruction) {
@@ -192,11 +212,18 @@ TEST(PublicChecksDeathTest, GeneratorStateOutlivesStaticDestruction) {
   EXPECT_EXIT(
       {
         std::atexit(draw_at_exit);
-        g05cbc(7);
-        (void)g05cac();
+        g05cbc(1);
+        for (double &v : g_drawn_normally) v = g05cac();
+        g05cbc(1);
+        for (double &v : g_normal_drawn_normally) v = g05ddc(0.0, 1.0);
+        int status = 1;
+        int *words = nullptr;
+        double *scale = nullptr;
+        QelRandomBatch *batch = nullptr;
+        g05caz(&status, &words, &g_held_pair, &batch, &scale);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "drawn at exit");
 }
 
 }  // namespace

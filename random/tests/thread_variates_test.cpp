@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -83,6 +85,130 @@ TEST(ThreadVariates, NormalExamplesAndCarriedUniform) {
   EXPECT_EQ(g05ddc(3, 2), 3 + 2 * z);
   g05cbc(1);
   EXPECT_EQ(g05ddc(3, 0), 3.0);
+}
+
+// The interval method written out plainly, step by step, with its
+// uniforms from g05cac: the Normal generator must give exactly these
+// variates and leave exactly this carried uniform, whatever path it takes
+// through the batch of uniforms.
+struct ModelNormal {
+  double value, carried;
+};
+
+ModelNormal model_normal(double carried, double mean, double sd) {
+  static const double t[41] = {
+      0.0,               0.674489750196082, 1.150349380376008, 1.534120544352546, 1.862731867421652,
+      2.153874694061456, 2.417559016236505, 2.66006746861746,  2.885634912426757, 3.097269078198785,
+      3.297193345691964, 3.487104104114431, 3.668329285121323, 3.841930685501911, 4.008772594168585,
+      4.169569323349106, 4.324919040826046, 4.475328424654204, 4.621231001499247, 4.763001034267814,
+      4.900964207963193, 5.035405969463927, 5.166578119728753, 5.294704084854598, 5.419983174916868,
+      5.54259405780294,  5.662697617459439, 5.780439324478935, 5.895951216739571, 6.009353565530745,
+      6.120756285971941, 6.230260137989044, 6.33795775455379,  6.443934526538564, 6.548269367831731,
+      6.651035379893011, 6.752300431407015, 6.852127665896068, 6.95057594791675,  7.047700256664409,
+      7.14355203435219};
+  double c = g05cac();
+  int i = 1;
+  for (double d = carried; d <= 0.5;) {
+    ++i;
+    d = 2 * d;
+    if (i == 40) break;
+  }
+  const double lo = t[i - 1];
+  for (;;) {
+    const double x = c * (t[i] - lo);
+    const double g = x * (lo + x / 2);
+    double h = g;
+    for (;;) {
+      const double u1 = g05cac();
+      if (h <= u1) {
+        const double r = (u1 - h) / (1 - h);
+        if (r > 0.5) return {mean - sd * (x + lo), 2 * r - 1};
+        return {mean + sd * (x + lo), 2 * r};
+      }
+      const double u2 = g05cac();
+      if (u1 <= u2) {
+        c = (u2 - u1) / (1 - u1);
+        break;
+      }
+      h = u2;
+    }
+  }
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+double *carried_uniform() {
+  int status = 1;
+  int *words = nullptr;
+  double *pair = nullptr, *scale = nullptr;
+  QelRandomBatch *batch = nullptr;
+  g05caz(&status, &words, &pair, &batch, &scale);
+  return pair;
+}
+
+// A long run of draws crosses the batch of 63 uniforms at every offset; it
+// is replayed from the saved start through the model.
+TEST(ThreadVariates, NormalTakesTheModelsUniformsAndValues) {
+  for (int seed : {1, 20261214}) {
+    SCOPED_TRACE(seed);
+    g05cbc(seed);
+    int istate[9];
+    double xstate[4];
+    g05cfc(istate, xstate);
+    const int n = 20000;
+    const auto mean = [](int k) { return k % 3 == 0 ? 0.0 : 1.5; };
+    const auto sd = [](int k) { return k % 5 == 0 ? 1.0 : -2.25; };
+    std::vector<double> got(n), got_carried(n);
+    for (int k = 0; k < n; ++k) {
+      got[k] = g05ddc(mean(k), sd(k));
+      got_carried[k] = *carried_uniform();
+    }
+    const double next = g05cac();
+    g05cgc(istate, xstate, nullptr);
+    double carried = *carried_uniform();
+    int mismatches = 0;
+    for (int k = 0; k < n; ++k) {
+      const ModelNormal want = model_normal(carried, mean(k), sd(k));
+      carried = want.carried;
+      if (!same_bits(got[k], want.value) || !same_bits(got_carried[k], want.carried)) {
+        if (++mismatches <= 5) ADD_FAILURE() << "draw " << k << ": " << got[k] << " against " << want.value;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(g05cac(), next) << "the same number of uniforms";
+  }
+}
+
+// Carried uniforms that only a caller writing through the pointers of
+// g05caz (or a restore) can put in: powers of two around the 40 intervals,
+// zero, subnormal, negative, above one, infinite and NaN values.
+TEST(ThreadVariates, NormalFromAnyCarriedUniform) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double carried_values[] = {1.0,   0.75,    0.5,         0.5000000000000001, 0.4999999999999999,
+                                   0.25,  0.3,     0x1p-37,     0x1p-38,            0x1.8p-39,
+                                   0x1p-39, 0x1p-40, 0x1p-60,   1e-300,             4.9e-324,
+                                   0.0,   -0.0,    -0.25,       -1e-300,            1.5,
+                                   2.0,   inf,     -inf,        nan,                -nan};
+  // After g05cbc the batch has handed out one value: the offsets reach
+  // every position in it, the last (an empty batch) included.
+  for (int offset = 0; offset < 64; ++offset) {
+    for (double carried : carried_values) {
+      SCOPED_TRACE(::testing::Message() << "carried " << carried << " after " << offset << " uniforms");
+      g05cbc(5);
+      for (int k = 0; k < offset; ++k) g05cac();
+      int istate[9];
+      double xstate[4];
+      g05cfc(istate, xstate);
+      *carried_uniform() = carried;
+      const double got = g05ddc(-1.0, 0.5);
+      const double got_carried = *carried_uniform();
+      g05cgc(istate, xstate, nullptr);
+      const ModelNormal want = model_normal(carried, -1.0, 0.5);
+      EXPECT_TRUE(same_bits(got, want.value)) << got << " against " << want.value;
+      EXPECT_TRUE(same_bits(got_carried, want.carried)) << got_carried << " against " << want.carried;
+    }
+  }
 }
 
 TEST(ThreadVariates, GoodnessOfFit) {

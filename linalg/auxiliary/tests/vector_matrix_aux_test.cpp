@@ -208,6 +208,54 @@ TEST(MatrixAux, LoadAndCopyColumnMajor) {
   EXPECT_EQ(b, (std::vector<double>{1, 2, 3, 4, 5, 6}));
 }
 
+// One bad element put into a 3 by 3 column-major matrix with a fourth,
+// unread row: the named triangle (diagonal included) is checked, the other
+// triangle and the padding are not.
+TEST(MatrixAux, TriangleFinite) {
+  struct Case {
+    const char *what;
+    char uplo;
+    int row, col;  // 0-based position of the bad element; -1: none
+    double bad;
+    bool finite;
+  };
+  const Case cases[] = {
+      {"clean upper", 'U', -1, -1, 0.0, true},
+      {"clean lower", 'l', -1, -1, 0.0, true},
+      {"NaN above the diagonal, upper", 'u', 0, 2, kNaN, false},
+      {"NaN above the diagonal, lower", 'L', 0, 2, kNaN, true},
+      {"NaN below the diagonal, lower", 'L', 2, 1, kNaN, false},
+      {"NaN below the diagonal, upper", 'U', 2, 1, kNaN, true},
+      {"infinite diagonal, upper", 'U', 1, 1, kInf, false},
+      {"minus infinity, last diagonal, lower", 'L', 2, 2, -kInf, false},
+      {"NaN in the padding row", 'L', 3, 0, kNaN, true},
+      {"largest double", 'U', 0, 1, 1.7976931348623157e308, true},
+      {"no triangle named", 'G', -1, -1, 0.0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> a = {4, 1, 0, 0, 1, 4, 1, 0, 0, 1, 4, 0};
+    if (c.row >= 0) a[static_cast<std::size_t>(c.row + 4 * c.col)] = c.bad;
+    EXPECT_EQ(qel::qel_triangle_finite(c.uplo, 3, a.data(), 4), c.finite);
+  }
+  EXPECT_TRUE(qel::qel_triangle_finite('U', 0, nullptr, 1));
+}
+
+TEST(MatrixAux, PackedTriangleFinite) {
+  // Three by three packed: six elements, then one that is not read.
+  std::vector<double> ap = {4, 1, 0, 4, 1, 4, kNaN};
+  EXPECT_TRUE(qel::qel_packed_finite(3, ap.data()));
+  for (std::size_t k : {0u, 3u, 5u}) {
+    SCOPED_TRACE(k);
+    for (double bad : {kNaN, kInf, -kInf}) {
+      std::vector<double> b = ap;
+      b[k] = bad;
+      EXPECT_FALSE(qel::qel_packed_finite(3, b.data()));
+    }
+  }
+  EXPECT_TRUE(qel::qel_packed_finite(0, nullptr));
+}
+
 TEST(MatrixAuxDeathTest, EmptyLetterIsFatal) {
   const int m = 1, n = 1;
   double a = 0, b = 0;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -393,6 +395,75 @@ TEST(F03abf, FailuresAndRecords) {
   EXPECT_EQ(ifail, 4);
   EXPECT_EQ(record_text(errbuf), coded_record("F03ABF", 4, 99998, {1, 2}));
   EXPECT_EQ(det, -5.0);
+}
+
+// A NaN or infinite element of the triangle a worker reads makes the matrix
+// not positive-definite in every worker, whatever LAPACK does with the NaN
+// pivot it would lead to; one outside that triangle is not read.  The
+// matrix is tridiag(1, 4, 1), one or two elements of its upper triangle
+// replaced.
+TEST(CholeskyWorkers, NonFiniteElementIsNotPositiveDefinite) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Bad {
+    int i, j;
+    double v;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Bad> bad;
+  } cases[] = {
+      {"NaN leading element", {{0, 0, kNaN}}},
+      {"NaN off the diagonal", {{1, 2, kNaN}}},
+      {"NaN last diagonal element", {{2, 2, kNaN}}},
+      {"infinite diagonal element", {{1, 1, kInf}}},
+      {"minus infinity off the diagonal", {{0, 1, -kInf}}},
+      {"infinite pivot and its column", {{0, 0, kInf}, {0, 1, kInf}}},
+  };
+  const double base[3][3] = {{4, 1, 0}, {1, 4, 1}, {0, 1, 4}};
+  const int n = 3, one = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double m[3][3];
+    std::copy(&base[0][0], &base[0][0] + 9, &m[0][0]);
+    for (const Bad &b : c.bad) m[b.i][b.j] = b.v;
+    char errbuf[200];
+
+    CMatrix inv = upper_in_n_plus_1_rows(m);
+    int ifail = 1;
+    qel::F01ADF(&n, inv.data(), &inv.ld, errbuf, 200, &ifail);
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(record_text(errbuf), coded_record("F01ADF", 1, 99997));
+    CMatrix inv_value = upper_in_n_plus_1_rows(m);
+    ifail = 1;
+    qel::byval::F01ADF(n, inv_value.data(), inv_value.ld, &ifail);
+    EXPECT_EQ(ifail, 1);
+
+    CMatrix det_matrix = CMatrix::from(m);
+    DetResult r = f03abf(det_matrix);
+    EXPECT_EQ(r.ifail, 1);
+    EXPECT_EQ(r.det, 0.0);
+    EXPECT_EQ(r.record, coded_record("F03ABF", 1, 99995));
+    // The diagonal is A's again (a NaN as a NaN).
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(det_matrix(i, i) == m[i][i] || (std::isnan(det_matrix(i, i)) && std::isnan(m[i][i]))) << i;
+    }
+
+    CMatrix solve_matrix = CMatrix::from(m);
+    double b[3] = {1, 1, 1}, x[3], bb[3], wk[3];
+    ifail = 1;
+    qel::F04ABF(solve_matrix.data(), &solve_matrix.ld, b, &n, &n, &one, x, &n, wk, bb, &n, errbuf, 200, &ifail);
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(record_text(errbuf), coded_record("F04ABF", 1, 99992));
+  }
+  // Below the diagonal F03ABF reads nothing: the factor overwrites it.
+  double m[3][3];
+  std::copy(&base[0][0], &base[0][0] + 9, &m[0][0]);
+  m[2][0] = kNaN;
+  CMatrix a = CMatrix::from(m);
+  DetResult r = f03abf(a);
+  EXPECT_EQ(r.ifail, 0);
+  EXPECT_NEAR(r.det, 56.0, 64 * kEps * 56.0);
 }
 
 TEST(F04abf, RefinedSolutionOfSeveralRightHandSides) {
