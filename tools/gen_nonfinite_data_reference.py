@@ -16,8 +16,10 @@ Where a row's expectation cannot come from R (a class count against NaN
 boundaries, which only the counting rule itself decides), it is written
 here with the reason.
 
-The same header holds counted data whose totals pass INT_MAX: grouped
-moments and contingency tables from R's sums in double.
+The same header holds the rows of the linear combination of chi-square
+variables whose weights or c are not finite (the value the definition
+gives, evaluated in R), and the counted data whose totals pass INT_MAX:
+grouped moments and contingency tables from R's sums in double.
 
 Usage: /usr/bin/python3 tools/gen_nonfinite_data_reference.py
        writes basicstats/tests/nonfinite_data_reference.h.
@@ -272,6 +274,45 @@ def qf_code(a, mu, with_mean):
 
 
 # ---------------------------------------------------------------------------
+# g01jdc: P(Q < c), Q = sum (rlam_j - d) u_j^2, where a difference or c is
+# not finite.  Every u_j^2 > 0 almost surely, so an infinite difference
+# decides Q: +inf, -inf, or undefined (NaN) with infinities of both signs or
+# a NaN; with finite differences Q is finite and an infinite c decides P.
+# R evaluates Q at u_j^2 = 1 (any positive values give the same) and P as
+# the truth of Q < c, NaN where Q or c is NaN; differences exactly 0 are
+# dropped as the routine drops them.  For one term, pchisq(c / w, 1) (upper
+# tail for w < 0) must agree where R defines it.  (label, rlam, d, c)
+
+LCC_ROWS = [
+    ("NaN among three", [1.0, 2.0, NAN], 0.0, 1.0),
+    ("NaN among seven", [1.0, 2.0, 3.0, 4.0, 5.0, 6.0, NAN], 0.0, 3.0),
+    ("NaN, one term", [NAN], 0.0, 1.0),
+    ("+inf among three", [1.0, 2.0, INF], 0.0, 1.0),
+    ("+inf among six", [0.5, 1.0, 2.0, 3.0, 4.0, INF], 0.0, 10.0),
+    ("+inf, one term", [INF], 0.0, 1.0),
+    ("+inf, c = +inf", [1.0, INF], 0.0, INF),
+    ("-inf among two", [-INF, 1.0], 0.0, 3.0),
+    ("-inf among seven", [1.0, 2.0, 3.0, 4.0, 5.0, 6.0, -INF], 0.0, -5.0),
+    ("-inf, one term", [-INF], 0.0, -1.0),
+    ("-inf, c = -inf", [1.0, -INF], 0.0, -INF),
+    ("infinities of both signs", [-INF, 1.0, INF], 0.0, 1.0),
+    ("NaN c", [1.0, 2.0, 3.0], 0.0, NAN),
+    ("NaN c, one term", [2.0], 0.0, NAN),
+    ("c = +inf", [1.0, -2.0, 3.0], 0.0, INF),
+    ("c = -inf", [1.0, -2.0, 3.0], 0.0, -INF),
+    ("d = +inf", [1.0, 2.0, 3.0], INF, 1.0),
+    ("rlam = d = +inf", [INF, 2.0], INF, 1.0),
+]
+
+
+def lcc_code(rlam, d, c):
+    return ("rlam <- %s; d <- %s; cc <- %s; w <- rlam - d; w <- w[is.na(w) | w != 0]; q <- sum(w); "
+            "p <- if (is.na(q) || is.na(cc)) NaN else as.numeric(q < cc); "
+            "one <- if (length(w) == 1 && !is.na(w)) pchisq(cc / w, 1, lower.tail = w > 0) else NaN; "
+            "out <- c(p, one)") % (r_vec(rlam), r_lit(d), r_lit(c))
+
+
+# ---------------------------------------------------------------------------
 # g01adc: grouped data whose total frequency passes INT_MAX (the moments
 # from the total in double; the routine's n shows it as INT_MAX).
 
@@ -432,6 +473,20 @@ def header(r, ids):
             "true" if with_mean else "false", c_vec(v[:QF_ORDERS]), c_vec(v[QF_ORDERS:])))
     out += ["};", ""]
 
+    out += ["// g01jdc: rlam, d and c, then P(sum (rlam_j - d) u_j^2 < c).",
+            "struct ChisqCombinationRow {",
+            "  const char *label;",
+            "  std::vector<double> rlam;",
+            "  double d, c, prob;",
+            "};",
+            "inline const ChisqCombinationRow kChisqCombinationRows[] = {"]
+    for (label, rlam, d, c), i in zip(LCC_ROWS, ids["lcc"]):
+        p, one = r[i]
+        if not math.isnan(one):
+            assert one == p, "%s: pchisq gives %r, the definition %r" % (label, one, p)
+        out.append("    {\"%s\", %s, %s, %s, %s}," % (label, c_vec(rlam), c_lit(d), c_lit(c), c_lit(p)))
+    out += ["};", ""]
+
     out += ["// g01adc: class boundaries and frequencies whose total passes INT_MAX,",
             "// then the mean, standard deviation, skewness, excess kurtosis and the",
             "// total frequency (in double).",
@@ -488,6 +543,7 @@ def main():
         "freq": [r.add(freq_code(x, k, cint), 2 + (k - 1) + k) for _, x, k, cint, _ in FREQ_ROWS],
         "rank": r.add(RANK_CODE, 4 * len(RANK_SAMPLE)),
         "qf": [r.add(qf_code(a, mu, m), 2 * QF_ORDERS) for _, a, mu, m in QF_ROWS],
+        "lcc": [r.add(lcc_code(rlam, d, c), 2) for _, rlam, d, c in LCC_ROWS],
         "grouped_large": [r.add(grouped_code([float(x) for x in b], f), 5) for _, b, f in GROUPED_LARGE_ROWS],
         "table_large": [r.add(table_code(merged or t), table_count(merged or t))
                         for _, t, _, merged in TABLE_LARGE_ROWS],

@@ -113,6 +113,33 @@ inline const QuadraticRow kQuadraticRows[] = {
     {"+inf on the diagonal of a, zero mean", {kInf, 0.5, 0.2, 0.5, 2.0, 0.1, 0.2, 0.1, 3.0}, {0.5, 0.1, 0.2}, false, {kInf, kInf, kInf, kInf}, {kInf, kInf, kInf, kInf}},
 };
 
+// g01jdc: rlam, d and c, then P(sum (rlam_j - d) u_j^2 < c).
+struct ChisqCombinationRow {
+  const char *label;
+  std::vector<double> rlam;
+  double d, c, prob;
+};
+inline const ChisqCombinationRow kChisqCombinationRows[] = {
+    {"NaN among three", {1.0, 2.0, kNaN}, 0.0, 1.0, kNaN},
+    {"NaN among seven", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, kNaN}, 0.0, 3.0, kNaN},
+    {"NaN, one term", {kNaN}, 0.0, 1.0, kNaN},
+    {"+inf among three", {1.0, 2.0, kInf}, 0.0, 1.0, 0.0},
+    {"+inf among six", {0.5, 1.0, 2.0, 3.0, 4.0, kInf}, 0.0, 10.0, 0.0},
+    {"+inf, one term", {kInf}, 0.0, 1.0, 0.0},
+    {"+inf, c = +inf", {1.0, kInf}, 0.0, kInf, 0.0},
+    {"-inf among two", {-kInf, 1.0}, 0.0, 3.0, 1.0},
+    {"-inf among seven", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, -kInf}, 0.0, -5.0, 1.0},
+    {"-inf, one term", {-kInf}, 0.0, -1.0, 1.0},
+    {"-inf, c = -inf", {1.0, -kInf}, 0.0, -kInf, 0.0},
+    {"infinities of both signs", {-kInf, 1.0, kInf}, 0.0, 1.0, kNaN},
+    {"NaN c", {1.0, 2.0, 3.0}, 0.0, kNaN, kNaN},
+    {"NaN c, one term", {2.0}, 0.0, kNaN, kNaN},
+    {"c = +inf", {1.0, -2.0, 3.0}, 0.0, kInf, 1.0},
+    {"c = -inf", {1.0, -2.0, 3.0}, 0.0, -kInf, 0.0},
+    {"d = +inf", {1.0, 2.0, 3.0}, kInf, 1.0, 1.0},
+    {"rlam = d = +inf", {kInf, 2.0}, kInf, 1.0, kNaN},
+};
+
 // g01adc: class boundaries and frequencies whose total passes INT_MAX,
 // then the mean, standard deviation, skewness, excess kurtosis and the
 // total frequency (in double).
