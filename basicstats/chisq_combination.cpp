@@ -5,8 +5,10 @@
 // the adaptive quadrature (fewer than six weights).
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "basicstats/internal.h"
+#include "basicstats/sample_data.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -56,6 +58,41 @@ double imhof_upper_limit(int n, const double *w) {
   return std::exp((2.0 / n) * (std::log(2.0) - std::log(n * pi * 1.0e-6) - s));
 }
 
+// P(Q < c), Q = sum w_j u_j^2, when a weight or c is not finite, which no
+// quadrature or node sum can take.  A NaN weight or c, or infinite weights
+// of both signs (Q = inf - inf), leave it undefined: NaN.  Otherwise, since
+// every u_j^2 > 0 almost surely, a +inf weight makes Q = +inf, so P = 0
+// whatever c is, and a -inf weight makes Q = -inf, so P = 1 unless
+// c = -inf; with finite weights, c = +inf gives 1 and c = -inf gives 0.
+// False, with p untouched, when every weight and c are finite.
+bool nonfinite_probability(int n, const double *w, double c, double &p) {
+  bool up = false, down = false, undefined = std::isnan(c);
+  for (int j = 0; j < n; ++j) {
+    if (std::isnan(w[j])) undefined = true;
+    if (std::isinf(w[j])) (w[j] > 0.0 ? up : down) = true;
+  }
+  if (undefined || (up && down)) {
+    p = std::numeric_limits<double>::quiet_NaN();
+  } else if (up) {
+    p = 0.0;
+  } else if (down) {
+    p = std::isinf(c) && c < 0.0 ? 0.0 : 1.0;
+  } else if (std::isinf(c)) {
+    p = c > 0.0 ? 1.0 : 0.0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// 1/2 - R/pi clamped to [0, 1]; a NaN integral stays NaN instead of being
+// clamped to a bound.
+double imhof_clamped(double result) {
+  const int zero = 0;
+  const double p = 0.5 - result / qel_pi_f(&zero);
+  return p < 0.0 ? 0.0 : p > 1.0 ? 1.0 : p;
+}
+
 }  // namespace
 
 double qel_imhof_integrand(const double *u, void *n, void *w, void * /*unused1*/, void * /*unused2*/) {
@@ -72,6 +109,7 @@ double qel_imhof_integrand_small(const double *u, void *n, void *w6) {
 double qel_imhof_probability(int *n, double w[], double *c) {
   const int k = *n;
   w[k] = *c;
+  if (double p; nonfinite_probability(k, w, *c, p)) return p;
   if (w[0] < 0.0 && w[k - 1] < 0.0 && *c >= 0.0) return 1.0;
   if (w[0] > 0.0 && w[k - 1] > 0.0 && *c <= 0.0) return 0.0;
   double upper = imhof_upper_limit(k, w);
@@ -80,9 +118,7 @@ double qel_imhof_probability(int *n, double w[], double *c) {
   double result = 0.0, abserr = 0.0;
   qel_quad_nonadaptive(qel_quad_user_function(&qel_imhof_integrand), qel_call_integrand5, &lower, &upper, &epsabs,
                        &epsrel, &result, &abserr, n, w, nullptr, nullptr);
-  const int zero = 0;
-  const double p = 0.5 - result / qel_pi_f(&zero);
-  return std::fmin(std::fmax(p, 0.0), 1.0);
+  return imhof_clamped(result);
 }
 
 double qel_imhof_probability_small(int *n, const double w[], double *c) {
@@ -90,6 +126,7 @@ double qel_imhof_probability_small(int *n, const double w[], double *c) {
   double w6[6] = {};
   for (int j = 0; j < k; ++j) w6[j] = w[j];
   w6[5] = *c;
+  if (double p; nonfinite_probability(k, w, *c, p)) return p;
   if (w[0] < 0.0 && w[k - 1] < 0.0 && *c >= 0.0) return 1.0;
   if (w[0] > 0.0 && w[k - 1] > 0.0 && *c <= 0.0) return 0.0;
   double upper = imhof_upper_limit(k, w6);
@@ -103,14 +140,13 @@ double qel_imhof_probability_small(int *n, const double w[], double *c) {
   int ifail = 1;
   D01AJF(qel_quad_user_function(&qel_imhof_integrand_small), qel_call_integrand, &lower, &upper, &epsabs, &epsrel,
          &result, &abserr, work, &lw, iwork, &liw, n, w6, errbuf, kCodedErrorLength, &ifail);
-  const int zero = 0;
-  const double p = 0.5 - result / qel_pi_f(&zero);
-  return std::fmin(std::fmax(p, 0.0), 1.0);
+  return imhof_clamped(result);
 }
 
 double qel_pan_probability(int *n, const double w[], double *c) {
   const int m = *n;
   const double cv = *c;
+  if (double p; nonfinite_probability(m, w, cv, p)) return p;
   const int nodes = m <= 4 ? 200 : 24;
   const double ln_sm = std::log(qel_safe_range());
   const int zero = 0;
@@ -208,7 +244,7 @@ void G01JDF(const char *method, int method_len, const int *n, const double rlam[
   const char letter = upper_letter(method[0]);
   if (*n < 1) {
     frame.fail<99999>(*n);
-  } else if (*d < 0.0) {
+  } else if (!(*d >= 0.0)) {
     frame.fail<99998>(*d);
   } else if (letter != 'D' && letter != 'I' && letter != 'P') {
     frame.fail<99997>(method[0]);
@@ -221,6 +257,12 @@ void G01JDF(const char *method, int method_len, const int *n, const double rlam[
     double cv = *c;
     if (k == 0) {
       frame.fail<99996>();
+    } else if (k >= 2 && letter == 'P' && holds_nan(k, work)) {
+      // A NaN difference fails the test that successive weights are 1
+      // percent distinct wherever the sort would put it.
+      frame.fail<99995>();
+    } else if (nonfinite_probability(k, work, cv, p)) {
+      // A NaN or an infinity decides the probability before any method.
     } else if (k == 1) {
       const double w1 = work[0];
       QelCodedError local = {};

@@ -1,8 +1,11 @@
 // Counted data: the moments of grouped data, frequency tables of a sample,
 // and the analysis of a two-way contingency table (chi-square statistic or
 // the exact probabilities of a small 2 by 2 table).
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +16,7 @@
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
+#include "foundation/workspace.h"
 
 namespace qel {
 namespace {
@@ -45,17 +49,35 @@ constexpr ValueWorkerFailure kG01affFailures[] = {{1, nullptr}, {2, nullptr}, {4
 
 // A two-way table of counts with its totals row R+1 and totals column C+1
 // (1-based, column-major, leading dimension ld); rows and columns in use
-// are kept at the front.
+// are kept at the front.  Cell is int for the caller's table itself, or a
+// 64-bit integer for a working copy whose totals do not fit in an int.
+template <typename Cell>
 struct CountTable {
-  int *c;
+  Cell *c;
   std::ptrdiff_t ld;
   int rt;  // row of the column totals (R+1)
   int ct;  // column of the row totals (C+1)
   int rows;
   int cols;
-  int &at(int i, int j) const { return c[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ld]; }
-  int row_total(int i) const { return at(i, ct); }
-  int col_total(int j) const { return at(rt, j); }
+  Cell &at(int i, int j) const { return c[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ld]; }
+  Cell row_total(int i) const { return at(i, ct); }
+  Cell col_total(int j) const { return at(rt, j); }
+
+  // The row and column totals and the grand total, from the counts.
+  void sum_totals() {
+    for (int j = 1; j <= ct; ++j) at(rt, j) = 0;
+    Cell total = 0;
+    for (int i = 1; i <= rows; ++i) {
+      Cell row = 0;
+      for (int j = 1; j <= cols; ++j) {
+        at(rt, j) += at(i, j);
+        row += at(i, j);
+      }
+      at(i, ct) = row;
+      total += row;
+    }
+    at(rt, ct) = total;
+  }
 
   // Merges column j into its neighbour with the smaller total; false when
   // one column is left.
@@ -95,6 +117,101 @@ struct CountTable {
     return rows > 1;
   }
 };
+
+// The analysis of a table whose totals are in place: empty columns and
+// rows merged away, then the exact probabilities of a small 2 by 2 table
+// or the chi-square statistic (merging rows or columns of small expected
+// counts on request).  False when the table is reduced to one row or
+// column; rows_used and cols_used follow the merges.
+template <typename Cell>
+bool analyse_table(CountTable<Cell> &tab, bool merge_small, int lde, double *expected, double *chi, double *prob,
+                   int *nprob, int *npos, int *ndf, int *rows_used, int *cols_used) {
+  auto publish = [&] {
+    *rows_used = tab.rows;
+    *cols_used = tab.cols;
+  };
+  // Empty columns, then empty rows.
+  for (int j = 1; j <= tab.cols;) {
+    if (tab.col_total(j) <= 0) {
+      if (!tab.merge_column(j)) {
+        publish();
+        return false;
+      }
+    } else {
+      ++j;
+    }
+  }
+  for (int i = 1; i <= tab.rows;) {
+    if (tab.row_total(i) <= 0) {
+      if (!tab.merge_row(i)) {
+        publish();
+        return false;
+      }
+    } else {
+      ++i;
+    }
+  }
+  const Cell total = tab.at(tab.rt, tab.ct);
+  const double t = static_cast<double>(total);
+  for (;;) {
+    publish();
+    if (tab.rows == 2 && tab.cols == 2 && total <= 40) {
+      // Every margin is at most 40 here.
+      const int r1 = static_cast<int>(tab.row_total(1)), r2 = static_cast<int>(tab.row_total(2));
+      const int c1 = static_cast<int>(tab.col_total(1)), c2 = static_cast<int>(tab.col_total(2));
+      const int rmin = r1 < r2 ? r1 : r2, cmin = c1 < c2 ? c1 : c2;
+      int m, big_k, cell_row, cell_col;
+      if (rmin >= cmin) {
+        m = cmin;
+        cell_col = c2 <= c1 ? 2 : 1;
+        big_k = rmin;
+        cell_row = r1 <= r2 ? 1 : 2;
+      } else {
+        m = rmin;
+        cell_row = r2 <= r1 ? 2 : 1;
+        big_k = cmin;
+        cell_col = c1 <= c2 ? 1 : 2;
+      }
+      *npos = 1 + static_cast<int>(tab.at(cell_row, cell_col));
+      double p0 = 1.0;
+      for (int j = 1; j <= m; ++j) p0 *= (t - big_k - m + j) / (t - m + j);
+      prob[0] = p0;
+      for (int k = 1; k <= m; ++k)
+        prob[k] = prob[k - 1] * (static_cast<double>(m - k + 1) * (big_k - k + 1)) / (k * (t - big_k - m + k));
+      *nprob = m + 1;
+      *chi = 0.0;
+      break;
+    }
+    const double corr = tab.rows == 2 && tab.cols == 2 ? 0.5 : 0.0;
+    double sum = 0.0;
+    bool restart = false;
+    for (int i = 1; i <= tab.rows && !restart; ++i) {
+      for (int j = 1; j <= tab.cols; ++j) {
+        const double e = (static_cast<double>(tab.col_total(j)) / t) * static_cast<double>(tab.row_total(i));
+        if (e < 1.0 && merge_small) {
+          const bool ok = static_cast<double>(tab.row_total(i)) * tab.rows <=
+                                  static_cast<double>(tab.col_total(j)) * tab.cols
+                              ? tab.merge_row(i)
+                              : tab.merge_column(j);
+          if (!ok) {
+            publish();
+            return false;
+          }
+          restart = true;
+          break;
+        }
+        const double d = std::fabs(static_cast<double>(tab.at(i, j)) - e) - corr;
+        sum += d * d / e;
+        expected[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * lde] = e;
+      }
+    }
+    if (restart) continue;
+    *chi = sum;
+    break;
+  }
+  *ndf = (tab.rows - 1) * (tab.cols - 1);
+  return true;
+}
 
 }  // namespace
 
@@ -141,7 +258,10 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       const double d = mid - m;
       add_to_central_sums(d, f * d, w, m, s2, s3, s4);
     }
-    n_out = static_cast<int>(w + 0.5);
+    // The total frequency is summed in double (exactly up to 2^53) and the
+    // moments use it; n, an int, shows a total above INT_MAX as INT_MAX
+    // instead of overflowing.
+    n_out = w + 0.5 >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(w + 0.5);
     if (w < 1.2) {
       mean_out = m;
       sd_out = s2;
@@ -244,107 +364,43 @@ void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double 
     if (rp1 <= 2 || cp1 <= 2) return frame.fail<0>();
     const bool merge_small = *nprob == 1;
     *nprob = 0;
-    CountTable tab{counts, ldc, rp1, cp1, rp1 - 1, cp1 - 1};
+    CountTable<int> tab{counts, ldc, rp1, cp1, rp1 - 1, cp1 - 1};
     *rows_used = tab.rows;
     *cols_used = tab.cols;
-    // Totals.
     for (int j = 1; j <= cp1; ++j) tab.at(rp1, j) = 0;
-    long total = 0;
+    // The grand total in 64 bits: every row or column total, and every
+    // count a merge forms, is at most the grand total.
+    std::int64_t total = 0;
     for (int i = 1; i <= tab.rows; ++i) {
-      long row = 0;
       for (int j = 1; j <= tab.cols; ++j) {
-        const int v = tab.at(i, j);
-        if (v < 0) return frame.fail<1>();
-        tab.at(rp1, j) += v;
-        row += v;
-      }
-      tab.at(i, cp1) = static_cast<int>(row);
-      total += row;
-    }
-    tab.at(rp1, cp1) = static_cast<int>(total);
-    if (total <= 0) return frame.fail<1>();
-    auto publish = [&] {
-      *rows_used = tab.rows;
-      *cols_used = tab.cols;
-    };
-    // Empty columns, then empty rows.
-    for (int j = 1; j <= tab.cols;) {
-      if (tab.col_total(j) <= 0) {
-        if (!tab.merge_column(j)) {
-          publish();
-          return frame.fail<0>();
-        }
-      } else {
-        ++j;
+        if (tab.at(i, j) < 0) return frame.fail<1>();
+        total += tab.at(i, j);
       }
     }
-    for (int i = 1; i <= tab.rows;) {
-      if (tab.row_total(i) <= 0) {
-        if (!tab.merge_row(i)) {
-          publish();
-          return frame.fail<0>();
-        }
-      } else {
-        ++i;
-      }
+    if (total <= INT_MAX) {
+      tab.sum_totals();
+      if (total <= 0) return frame.fail<1>();
+      if (!analyse_table(tab, merge_small, lde, expected, chi, prob, nprob, npos, ndf, rows_used, cols_used))
+        return frame.fail<0>();
+      return;
     }
-    const double t = static_cast<double>(total);
-    for (;;) {
-      publish();
-      if (tab.rows == 2 && tab.cols == 2 && total <= 40) {
-        const int r1 = tab.row_total(1), r2 = tab.row_total(2);
-        const int c1 = tab.col_total(1), c2 = tab.col_total(2);
-        const int rmin = r1 < r2 ? r1 : r2, cmin = c1 < c2 ? c1 : c2;
-        int m, big_k, cell_row, cell_col;
-        if (rmin >= cmin) {
-          m = cmin;
-          cell_col = c2 <= c1 ? 2 : 1;
-          big_k = rmin;
-          cell_row = r1 <= r2 ? 1 : 2;
-        } else {
-          m = rmin;
-          cell_row = r2 <= r1 ? 2 : 1;
-          big_k = cmin;
-          cell_col = c1 <= c2 ? 1 : 2;
-        }
-        *npos = 1 + tab.at(cell_row, cell_col);
-        double p0 = 1.0;
-        for (int j = 1; j <= m; ++j) p0 *= (t - big_k - m + j) / (t - m + j);
-        prob[0] = p0;
-        for (int k = 1; k <= m; ++k)
-          prob[k] = prob[k - 1] * (static_cast<double>(m - k + 1) * (big_k - k + 1)) / (k * (t - big_k - m + k));
-        *nprob = m + 1;
-        *chi = 0.0;
-        break;
-      }
-      const double corr = tab.rows == 2 && tab.cols == 2 ? 0.5 : 0.0;
-      double sum = 0.0;
-      bool restart = false;
-      for (int i = 1; i <= tab.rows && !restart; ++i) {
-        for (int j = 1; j <= tab.cols; ++j) {
-          const double e = (tab.col_total(j) / t) * tab.row_total(i);
-          if (e < 1.0 && merge_small) {
-            const bool ok = static_cast<double>(tab.row_total(i)) * tab.rows <=
-                                    static_cast<double>(tab.col_total(j)) * tab.cols
-                                ? tab.merge_row(i)
-                                : tab.merge_column(j);
-            if (!ok) {
-              publish();
-              return frame.fail<0>();
-            }
-            restart = true;
-            break;
-          }
-          const double d = std::fabs(tab.at(i, j) - e) - corr;
-          sum += d * d / e;
-          expected[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * lde] = e;
-        }
-      }
-      if (restart) continue;
-      *chi = sum;
-      break;
-    }
-    *ndf = (tab.rows - 1) * (tab.cols - 1);
+    // Totals above INT_MAX: the table is analysed in a 64-bit copy and
+    // copied back, merged as the analysis left it, with the totals (and
+    // any merged count) above INT_MAX shown as INT_MAX.  A copy beyond the
+    // allocator's reach leaves the table unusable: failure 2, as for
+    // counts that give no usable total.
+    const std::int64_t cells = static_cast<std::int64_t>(rp1) * cp1;
+    Workspace<std::int64_t> wide(cells);
+    if (!wide) return frame.fail<1>();
+    CountTable<std::int64_t> big{wide.get(), rp1, rp1, cp1, rp1 - 1, cp1 - 1};
+    for (int j = 1; j <= cp1; ++j)
+      for (int i = 1; i <= rp1; ++i) big.at(i, j) = tab.at(i, j);
+    big.sum_totals();
+    const bool ok =
+        analyse_table(big, merge_small, lde, expected, chi, prob, nprob, npos, ndf, rows_used, cols_used);
+    for (int j = 1; j <= cp1; ++j)
+      for (int i = 1; i <= rp1; ++i) tab.at(i, j) = static_cast<int>(std::min<std::int64_t>(big.at(i, j), INT_MAX));
+    if (!ok) return frame.fail<0>();
   }();
   *ifail = frame.finish(*ifail);
 }

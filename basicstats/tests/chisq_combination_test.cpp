@@ -3,6 +3,7 @@
 // of method and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
+#include "basicstats/tests/nonfinite_data_reference.h"
 #include "basicstats/tests/quadratic_form_reference.h"
+#include "basicstats/tests/same_value.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
 #include "platform/testing/failure_table.h"
@@ -218,9 +221,62 @@ TEST(ChisqCombination, ArgumentFailures) {
           {set(&Args::method, Qel_LCCPan + 7), {QE_BAD_PARAM, qel::testing::illegal_parameter("method")}},
           {set(&Args::n, 0), {QE_INT, "QE_INT:\n  On entry, n = 0.\n  Constraint: n >= 1."}},
           {set(&Args::d, -0.5), {QE_REAL, "QE_REAL:\n    On entry, d = -0.50000E+00.\nConstraint: d >= 0.0."}},
+          {set(&Args::d, NAN), {QE_REAL, "QE_REAL:\n    On entry, d = NaN.\nConstraint: d >= 0.0."}},
           {set(&Args::method, Qel_LCCDefault).set(&Args::rlam, same).set(&Args::d, 0.5),
            {2008, "QE_REAL_ARRAY:\n    On entry, all values of rlam = d."}},
       });
+}
+
+// Differences rlam_j - d or c that are not finite: the probability the
+// definition gives (every u_j^2 > 0, so an infinite weight makes Q
+// infinite), NaN where it is undefined, from every method.  Pan's
+// procedure refuses a NaN among two or more differences, which fails its
+// test that successive weights are 1 percent distinct, and leaves prob
+// alone.
+TEST(ChisqCombination, NonFiniteWeightsAndC) {
+  using qel::testing::same_value;
+  for (const auto &row : qel::nonfinite_reference::kChisqCombinationRows) {
+    SCOPED_TRACE(row.label);
+    int terms = 0;
+    bool nan_term = false;
+    for (double r : row.rlam) {
+      const double w = r - row.d;
+      if (w != 0.0) ++terms;
+      if (std::isnan(w)) nan_term = true;
+    }
+    for (Qel_LCCMethod m : {Qel_LCCPan, Qel_LCCImhof, Qel_LCCDefault}) {
+      const Outcome o = run(m, {row.rlam, row.d, row.c, 0.0});
+      if (m == Qel_LCCPan && nan_term && terms >= 2) {
+        EXPECT_EQ(o.code, 2007) << o.message;
+        EXPECT_EQ(o.p, -7.0);
+        continue;
+      }
+      EXPECT_EQ(o.code, 0) << "method " << m << ": " << o.message;
+      EXPECT_TRUE(same_value(o.p, row.prob)) << "method " << m;
+    }
+  }
+}
+
+// The three evaluators themselves, which the Durbin-Watson bounds call as
+// well, on the same rows (d = 0; finite and infinite weights in ascending
+// order): an infinity or NaN decides the value before any quadrature or
+// node sum, instead of a clamp that turned an undefined integral into 0.
+TEST(ChisqCombination, EvaluatorsTakeNonFiniteData) {
+  using qel::testing::same_value;
+  for (const auto &row : qel::nonfinite_reference::kChisqCombinationRows) {
+    if (row.d != 0.0) continue;
+    SCOPED_TRACE(row.label);
+    std::vector<double> w = row.rlam;
+    if (std::none_of(w.begin(), w.end(), [](double x) { return std::isnan(x); })) std::sort(w.begin(), w.end());
+    int n = static_cast<int>(w.size());
+    double c = row.c;
+    w.push_back(0.0);  // the slot qel_imhof_probability keeps c in
+    EXPECT_TRUE(same_value(qel::qel_pan_probability(&n, w.data(), &c), row.prob)) << "Pan";
+    EXPECT_TRUE(same_value(qel::qel_imhof_probability(&n, w.data(), &c), row.prob)) << "Imhof";
+    if (n < 6) {
+      EXPECT_TRUE(same_value(qel::qel_imhof_probability_small(&n, w.data(), &c), row.prob)) << "small";
+    }
+  }
 }
 
 // The worker reads METHOD in either case and refuses other letters.

@@ -2,6 +2,7 @@
 // contingency tables.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -131,6 +132,27 @@ TEST(GroupedMoments, NanAndInfinityInTheBoundaries) {
     EXPECT_TRUE(same_value(sd, row.sd, 1e-13)) << "sd";
     EXPECT_TRUE(same_value(skew, row.skew, 1e-12)) << "skewness";
     EXPECT_TRUE(same_value(kurt, row.kurt, 1e-12)) << "kurtosis";
+  }
+}
+
+// A total frequency above INT_MAX: the moments of the total in double
+// (R's sums), and n, an int, showing INT_MAX; a total of exactly INT_MAX
+// is shown as it is.
+TEST(GroupedMoments, TotalAboveIntMax) {
+  using qel::testing::same_value;
+  for (const auto &row : qel::nonfinite_reference::kGroupedLargeRows) {
+    SCOPED_TRACE(row.label);
+    double mean = -5, sd = -5, skew = -5, kurt = -5;
+    int n = -5;
+    QelErrorRecord rec = quiet();
+    g01adc(static_cast<int>(row.x.size()), row.x.data(), row.ifreq.data(), &mean, &sd, &skew, &kurt, &n, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_EQ(n, row.total >= INT_MAX ? INT_MAX : static_cast<int>(row.total));
+    // The bounds of AgainstNumpy.
+    EXPECT_TRUE(same_value(mean, row.mean, 1e-14)) << "mean";
+    EXPECT_TRUE(same_value(sd, row.sd, 1e-13)) << "sd";
+    EXPECT_TRUE(same_value(skew, row.skew, 1e-12, 1.0)) << "skewness";
+    EXPECT_TRUE(same_value(kurt, row.kurt, 1e-12, 1.0)) << "kurtosis";
   }
 }
 
@@ -311,6 +333,37 @@ TEST(ContingencyTable, ExactProbabilitiesAgainstScipy) {
   // {3, 1; 1, 3}: the observed table is the second of five.
   Table t({{3, 1}, {1, 3}});
   EXPECT_EQ(analyse(t, 0).npos, 2);
+}
+
+// Totals above INT_MAX, which no int of the table holds: the statistic and
+// expected counts of the exact totals (R's sums in double), merging into a
+// count above INT_MAX included; the table shows each total, and each
+// count in use, above INT_MAX as INT_MAX.
+TEST(ContingencyTable, TotalsAboveIntMax) {
+  auto shown = [](double v) { return v >= INT_MAX ? INT_MAX : static_cast<int>(v); };
+  for (const auto &row : qel::nonfinite_reference::kTableLargeRows) {
+    SCOPED_TRACE(row.label);
+    Table t(row.table, 1);
+    const TableResult r = analyse(t, row.merge ? 1 : 0);
+    ASSERT_EQ(r.ifail, 0);
+    const int rows = static_cast<int>(row.in_use.size()), cols = static_cast<int>(row.in_use[0].size());
+    EXPECT_EQ(r.rows, rows);
+    EXPECT_EQ(r.cols, cols);
+    EXPECT_EQ(r.ndf, (rows - 1) * (cols - 1));
+    EXPECT_EQ(r.nprob, 0);
+    EXPECT_NEAR(r.chi, row.chi, 1e-13 * (1 + row.chi));
+    auto at = [&t](int i, int j) { return t.c[i + static_cast<size_t>(j) * t.ld]; };
+    for (int j = 0; j < cols; ++j) {
+      for (int i = 0; i < rows; ++i) {
+        const double want = row.expected[i + static_cast<size_t>(j) * rows];
+        EXPECT_NEAR(r.expected[i + static_cast<size_t>(j) * r.lde], want, 1e-13 * want) << i << ", " << j;
+        EXPECT_EQ(at(i, j), shown(row.in_use[i][j])) << i << ", " << j;
+      }
+      EXPECT_EQ(at(t.rp1 - 1, j), shown(row.col_totals[j])) << "column total " << j;
+    }
+    for (int i = 0; i < rows; ++i) EXPECT_EQ(at(i, t.cp1 - 1), shown(row.row_totals[i])) << "row total " << i;
+    EXPECT_EQ(at(t.rp1 - 1, t.cp1 - 1), shown(row.total));
+  }
 }
 
 TEST(ContingencyTable, MergingAndFailures) {

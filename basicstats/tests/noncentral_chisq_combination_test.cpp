@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "basicstats/internal.h"
@@ -128,6 +129,50 @@ TEST(ChisqCombination, Failures) {
   EXPECT_STREQ(f.message, "QE_PROB_BOUNDARY:\n    Calculated probability at boundary.");
   EXPECT_EQ(p, 0.0);
   EXPECT_EQ(pdf, 0.0);
+}
+
+// NaN and infinite data.  A NaN fails the check of its argument, with that
+// check's code and message.  An infinite weight or non-centrality makes X
+// infinite almost surely, so P(X <= c) = 0: the leading coefficient
+// exp(L) underflows, which the routine reports as a probability at the
+// boundary with P = 0 and density 0.  c = +inf gives P(X <= inf) = 1, to
+// the tolerance, and density 0.
+TEST(ChisqCombination, NanAndInfinityInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char *label;
+    double a, rlamda, c;  // the second term's weight and non-centrality, and c
+    int code, errnum;
+    const char *message;  // null: no message to compare
+    double p;
+  } rows[] = {
+      {"NaN non-centrality", 1.0, nan, 3.0, QE_REAL_ARRAY, 2,
+       "QE_REAL_ARRAY:\n    On entry, rlamda has an element < 0.0:\n            rlamda[1] = NaN.", 0.0},
+      {"NaN c", 1.0, 0.5, nan, QE_REAL, 1, "QE_REAL:\n    On entry, c = NaN.\nConstraint: c >= 0.0.", 0.0},
+      {"+inf weight", inf, 0.5, 3.0, QE_PROB_BOUNDARY, 5, nullptr, 0.0},
+      {"+inf non-centrality", 1.0, inf, 3.0, QE_PROB_BOUNDARY, 5, nullptr, 0.0},
+      {"c = +inf", 1.0, 0.5, inf, 0, 0, nullptr, 1.0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.label);
+    const double a[2] = {2.0, row.a};
+    const int mult[2] = {1, 2};
+    const double rlamda[2] = {0.5, row.rlamda};
+    QelErrorRecord f{};
+    f.print = 0;
+    double p = -1.0, pdf = -1.0;
+    g01jcc(a, mult, rlamda, 2, row.c, &p, &pdf, 1e-12, 500, &f);
+    EXPECT_EQ(f.code, row.code) << f.message;
+    if (row.code != 0) {
+      EXPECT_EQ(f.errnum, row.errnum);
+    }
+    if (row.message != nullptr) {
+      EXPECT_STREQ(f.message, row.message);
+    }
+    EXPECT_NEAR(p, row.p, 1e-12);
+    EXPECT_EQ(pdf, 0.0);
+  }
 }
 
 }  // namespace

@@ -113,6 +113,67 @@ inline const QuadraticRow kQuadraticRows[] = {
     {"+inf on the diagonal of a, zero mean", {kInf, 0.5, 0.2, 0.5, 2.0, 0.1, 0.2, 0.1, 3.0}, {0.5, 0.1, 0.2}, false, {kInf, kInf, kInf, kInf}, {kInf, kInf, kInf, kInf}},
 };
 
+// g01jdc: rlam, d and c, then P(sum (rlam_j - d) u_j^2 < c).
+struct ChisqCombinationRow {
+  const char *label;
+  std::vector<double> rlam;
+  double d, c, prob;
+};
+inline const ChisqCombinationRow kChisqCombinationRows[] = {
+    {"NaN among three", {1.0, 2.0, kNaN}, 0.0, 1.0, kNaN},
+    {"NaN among seven", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, kNaN}, 0.0, 3.0, kNaN},
+    {"NaN, one term", {kNaN}, 0.0, 1.0, kNaN},
+    {"+inf among three", {1.0, 2.0, kInf}, 0.0, 1.0, 0.0},
+    {"+inf among six", {0.5, 1.0, 2.0, 3.0, 4.0, kInf}, 0.0, 10.0, 0.0},
+    {"+inf, one term", {kInf}, 0.0, 1.0, 0.0},
+    {"+inf, c = +inf", {1.0, kInf}, 0.0, kInf, 0.0},
+    {"-inf among two", {-kInf, 1.0}, 0.0, 3.0, 1.0},
+    {"-inf among seven", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, -kInf}, 0.0, -5.0, 1.0},
+    {"-inf, one term", {-kInf}, 0.0, -1.0, 1.0},
+    {"-inf, c = -inf", {1.0, -kInf}, 0.0, -kInf, 0.0},
+    {"infinities of both signs", {-kInf, 1.0, kInf}, 0.0, 1.0, kNaN},
+    {"NaN c", {1.0, 2.0, 3.0}, 0.0, kNaN, kNaN},
+    {"NaN c, one term", {2.0}, 0.0, kNaN, kNaN},
+    {"c = +inf", {1.0, -2.0, 3.0}, 0.0, kInf, 1.0},
+    {"c = -inf", {1.0, -2.0, 3.0}, 0.0, -kInf, 0.0},
+    {"d = +inf", {1.0, 2.0, 3.0}, kInf, 1.0, 1.0},
+    {"rlam = d = +inf", {kInf, 2.0}, kInf, 1.0, kNaN},
+};
+
+// g01adc: class boundaries and frequencies whose total passes INT_MAX,
+// then the mean, standard deviation, skewness, excess kurtosis and the
+// total frequency (in double).
+struct GroupedLargeRow {
+  const char *label;
+  std::vector<double> x;
+  std::vector<int> ifreq;
+  double mean, sd, skew, kurt, total;
+};
+inline const GroupedLargeRow kGroupedLargeRows[] = {
+    {"two classes at INT_MAX", {0.0, 1.0, 2.0, 3.0}, {2147483647, 2147483647, 5}, 1.0000000017462298, 0.5000000023865141, 2.0954757509262032e-08, -1.9999999257270265, 4294967299.0},
+    {"just above INT_MAX", {-1.0, 0.0, 10.0}, {2147483647, 3}, -0.49999999231658876, 0.00020556935993592103, 26754.959914004736, 715827878.0, 2147483650.0},
+    {"exactly INT_MAX", {0.0, 1.0, 2.0, 4.0}, {2147483637, 7, 3}, 0.5000000067520887, 0.00010950241145176149, 19106.729885388228, 402210383.1866248, 2147483647.0},
+};
+
+// G01AFF: a table (by rows) and whether merging is asked for, then the
+// table in use after the merges (by rows), its chi-square, expected
+// counts (by columns), row totals, column totals and grand total (in
+// double: they pass INT_MAX).
+struct TableLargeRow {
+  const char *label;
+  std::vector<std::vector<int>> table;
+  bool merge;
+  std::vector<std::vector<double>> in_use;
+  double chi;
+  std::vector<double> expected, row_totals, col_totals;
+  double total;
+};
+inline const TableLargeRow kTableLargeRows[] = {
+    {"2 by 2, column totals above INT_MAX", {{2147483647, 2147483647}, {1, 3}}, false, {{2147483647.0, 2147483647.0}, {1.0, 3.0}}, 0.24999999930150807, {2147483646.0, 1.9999999990686774, 2147483648.0, 2.0000000009313226}, {4294967294.0, 4.0}, {2147483648.0, 2147483650.0}, 4294967298.0},
+    {"3 by 3, row and column totals above INT_MAX", {{2147483647, 5, 7}, {1000, 2000, 3000}, {2147483647, 5, 9}}, false, {{2147483647.0, 5.0, 7.0}, {1000.0, 2000.0, 3000.0}, {2147483647.0, 5.0, 9.0}}, 3560628396.470666, {2147481146.0035117, 5999.992978768957, 2147481148.0035093, 1004.9985955651989, 0.0028079336241371576, 1004.9985965011768, 1507.9978926490746, 0.004213297418108292, 1507.9978940535073}, {2147483659.0, 6000.0, 2147483661.0}, {4294968294.0, 2010.0, 3016.0}, 4294973320.0},
+    {"merge into a count above INT_MAX", {{2147483647, 5}, {1, 0}, {2147483647, 5}}, true, {{2147483648.0, 5.0}, {2147483647.0, 5.0}}, 0.09999999976716936, {2147483648.0, 2147483647.0, 5.000000001164153, 4.999999998835847}, {2147483653.0, 2147483652.0}, {4294967295.0, 10.0}, 4294967305.0},
+};
+
 }  // namespace qel::nonfinite_reference
 
 #endif
