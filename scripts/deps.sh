@@ -14,7 +14,8 @@ set -euo pipefail
 # left out when FFTW is missing.
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
   liblapack-dev binutils libfftw3-dev)
-generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass)
+generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass r-cran-coin
+  r-cran-exactranktests)
 
 usage() {
   echo "usage: $0 [--generators]"
