@@ -21,5 +21,6 @@
 #include "linalg/qel_lsq.h"
 #include "basicstats/qel_basicstats.h"
 #include "nonparam/g07/qel_g07.h"
+#include "nonparam/g08/qel_g08.h"
 
 #endif

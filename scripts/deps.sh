@@ -15,7 +15,8 @@ set -euo pipefail
 # comparison in bench_random, left out when GSL is missing.
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
   liblapack-dev binutils libfftw3-dev libgsl-dev)
-generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass)
+generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass r-cran-coin
+  r-cran-exactranktests)
 
 usage() {
   echo "usage: $0 [--generators]"

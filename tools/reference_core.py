@@ -38,9 +38,10 @@ case is filed under its region's "_near_overflow".
 
 Interface: Family and fn describe the functions; generate(family, name,
 path, comment) evaluates them and writes the table
-qel::reference::<name>::kRegions; run(argv, families, write) is the command
-line of a generator (the families named, or all of them).  Output is
-deterministic.
+qel::reference::<name>::kRegions; write_table writes such a table from cases
+computed elsewhere (R, exact arithmetic), sample_arrays the named samples
+beside them; run(argv, families, write) is the command line of a generator
+(the families named, or all of them).  Output is deterministic.
 """
 
 import math
@@ -57,7 +58,7 @@ __all__ = [
     "round_to_double", "split", "evaluate",
     "relative_scale", "flushing", "envelope_scale", "condition_scale", "mp_real",
     "complex_cached", "complex_parts", "modulus_scale", "random_angle_points",
-    "Family", "fn", "c_double", "generate", "run",
+    "Family", "fn", "c_double", "generate", "write_table", "sample_arrays", "run",
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -288,15 +289,6 @@ def generate(family, name, path, comment, preamble=()):
     the header's opening comment (without the slashes); `preamble`: C++
     lines placed in the namespace before the cases (tables the test needs
     beside them)."""
-    lines = ["// " + c for c in comment] + [
-        "#pragma once",
-        "",
-        '#include "platform/testing/reference_case.h"',
-        "",
-        "namespace qel::reference::%s {" % name,
-        "",
-    ]
-    lines += list(preamble)
     table = []
     rngs = {}
     for label, samples, classify, fn_mp, scale_of, refine in family.functions:
@@ -330,19 +322,38 @@ def generate(family, name, path, comment, preamble=()):
             cases = sorted(regions[region])
             if len({len(c[0]) for c in cases}) != 1:
                 raise ValueError("%s/%s: cases of different arities" % (label, region))
-            array = "k_%s_%s" % (label, region)
-            lines.append("inline constexpr ReferenceCase %s[] = {" % array)
-            for args, hi, lo, scale in cases:
-                padded = list(args) + [0.0] * (4 - len(args))
-                lines.append("    {{%s}, %s, %s, %s}," % (", ".join(c_double(a) for a in padded),
-                                                         c_double(hi), c_double(lo), c_double(scale)))
-            lines.append("};")
-            lines.append("")
-            table.append('    {"%s", "%s", %d, %s, sizeof %s / sizeof %s[0]},'
-                         % (label, region, len(cases[0][0]), array, array, array))
+            table.append((label, region, len(cases[0][0]), cases))
             print("%s/%s: %d cases" % (label, region, len(cases)))
+    write_table(name, path, comment, preamble, table)
+
+
+def write_table(name, path, comment, preamble, table):
+    """Writes qel::reference::<name>::kRegions to `path` (relative to the
+    checkout) from `table`: (function, region, arity, cases) in order, each
+    case (arguments, hi, lo, scale).  `comment` and `preamble` as for
+    generate."""
+    lines = ["// " + c for c in comment] + [
+        "#pragma once",
+        "",
+        '#include "platform/testing/reference_case.h"',
+        "",
+        "namespace qel::reference::%s {" % name,
+        "",
+    ]
+    lines += list(preamble)
+    rows = []
+    for label, region, arity, cases in table:
+        array = "k_%s_%s" % (label, region)
+        lines.append("inline constexpr ReferenceCase %s[] = {" % array)
+        for args, hi, lo, scale in cases:
+            padded = list(args) + [0.0] * (4 - len(args))
+            lines.append("    {{%s}, %s, %s, %s}," % (", ".join(c_double(a) for a in padded),
+                                                     c_double(hi), c_double(lo), c_double(scale)))
+        lines.append("};")
+        lines.append("")
+        rows.append('    {"%s", "%s", %d, %s, sizeof %s / sizeof %s[0]},' % (label, region, arity, array, array, array))
     lines.append("inline constexpr ReferenceRegion kRegions[] = {")
-    lines += table
+    lines += rows
     lines.append("};")
     lines.append("")
     lines.append("}  // namespace qel::reference::%s" % name)
@@ -350,7 +361,23 @@ def generate(family, name, path, comment, preamble=()):
     path = os.path.join(ROOT, path)
     with open(path, "w") as f:
         f.write("\n".join(lines))
-    print("wrote %s (%d regions)" % (os.path.relpath(path, ROOT), len(table)))
+    print("wrote %s (%d regions)" % (os.path.relpath(path, ROOT), len(rows)))
+
+
+def sample_arrays(samples):
+    """C++ lines of named samples for a table's preamble: one array
+    kSample<i> per (name, values) and kSamples, their list, of
+    struct Sample {name, n, x}."""
+    lines = ["struct Sample {", "  const char *name;", "  int n;", "  const double *x;", "};", ""]
+    for i, (_, x) in enumerate(samples):
+        lines.append("inline constexpr double kSample%d[] = {%s};" % (i, ", ".join(c_double(float(v)) for v in x)))
+    lines.append("")
+    lines.append("inline constexpr Sample kSamples[] = {")
+    for i, (label, x) in enumerate(samples):
+        lines.append('    {"%s", %d, kSample%d},' % (label, len(x), i))
+    lines.append("};")
+    lines.append("")
+    return lines
 
 
 def run(argv, families, write):

@@ -1,0 +1,185 @@
+// Internal interface of the nonparametric tests: ranking with average ranks
+// for ties, the workers of the tests (by value in qel::byval, by reference
+// in qel), and the exact distributions of the signed-rank and rank-sum
+// statistics.  The rank confidence intervals of the estimation chapter call
+// the by-reference signed-rank and rank-sum workers and distributions.
+#ifndef QEL_NONPARAM_G08_INTERNAL_H
+#define QEL_NONPARAM_G08_INTERNAL_H
+
+#include <cstdint>
+
+#include "foundation/worker_frame.h"
+#include "nonparam/g08/qel_g08.h"
+
+namespace qel {
+
+// The success report of this chapter's routines.  They do not clear the
+// record on entry, so the one report at the end of a successful call is
+// made whatever code an earlier call left in the record.
+inline void qel_report_test_success(const char *routine, QelErrorRecord *fail) {
+  qel_report<QE_NOERROR>(fail, routine);
+}
+
+// A by-value worker's IFAIL as such a routine reports it: true (nothing
+// reported) for 0; the failure number `failure` as `Code` with its table
+// text; any other as QE_INTERNAL_ERROR.
+template <int Code>
+bool qel_test_worker_passed(int ifail, int failure, QelErrorRecord *fail, const char *routine) {
+  if (ifail == 0) return true;
+  if (ifail == failure)
+    qel_report<Code>(fail, routine);
+  else
+    qel_report<QE_INTERNAL_ERROR>(fail, routine);
+  return false;
+}
+
+// ---- Ranks
+
+// rank[i] := the rank of x[i] among x[0..n-1], ascending (1 for the
+// smallest), tied values receiving the mean of the ranks they span; a NaN
+// gets the rank NaN and is not counted among the others.  *tie_sum (set to
+// 0 first) adds for every group of t >= 2 tied values: (t^3 - t) / 12 for
+// tie_kind 1, t (t - 1) / 2 for any kind of 2 or more, nothing for 0 or
+// less.  Quadratic in n.
+void qel_rank_with_ties(const double *x, double *rank, int n, int tie_kind, double *tie_sum);
+// The same with n and the kind by reference.
+void qel_rank_with_ties_f(const double *x, double *rank, const int *n, const int *tie_kind, double *tie_sum);
+
+// The same ranks; the tie sum of kind 1 (t^3 - t) / 12, 2 t (t - 1) / 2,
+// 3 t (t - 1) (2t + 5), 4 t (t - 1) (t - 2), any other kind nothing.
+void qel_rank_with_ties_int(const double *x, double *rank, int n, int tie_kind, double *tie_sum);
+void qel_rank_with_ties_int_f(const double *x, double *rank, const int *n, const int *tie_kind, double *tie_sum);
+
+// ---- Exact distributions
+
+// The highest value at which the signed-rank distribution is evaluated on
+// its fixed table; the worker uses the exact distribution only when every
+// value it may need lies within it (80 differences with doubled ranks
+// reach 80 * 81).
+inline constexpr int kSignedRankTableTop = 6480;
+
+// *p := P(T <= a) for T = sum of B_i iw[i], i < n1, the B_i independent, 0
+// or 1 with probability 1/2 each; iw holds positive integers in ascending
+// order.  a < 0 gives 0.  A value a above kSignedRankTableTop takes a table
+// of a + 1 doubles from the allocator (NaN when it cannot be had).
+void qel_signed_rank_cdf(int n1, const int *iw, int a, double *p);
+void qel_signed_rank_cdf_f(const int *n1, const int *iw, const int *a, double *p);
+
+// *p := P(U <= c) for the Mann-Whitney statistic U of samples of n1 and n2
+// without ties, by the generating function of the arrangements; wrk holds
+// at least c + 1 doubles (lwrk).  c < 0 gives 0.
+void qel_rank_sum_cdf(int n1, int n2, int c, double *p, double *wrk, int lwrk);
+void qel_rank_sum_cdf_f(const int *n1, const int *n2, const int *c, double *p, double *wrk, const int *lwrk);
+
+// The doubles a tied rank-sum distribution of samples of n1 and n2 needs:
+// m ((m + 1) N + 1) - (m + 1) (2m + 1) m / 3 + 1, m = min(n1, n2), N the
+// total; the integer workspace is 2N + 2.
+std::int64_t qel_rank_sum_ties_workspace(int n1, int n2);
+
+// *p := P(2 U_a <= c), U_a the Mann-Whitney statistic of a sample of a out
+// of the N = a + b values whose doubled ranks (2 x the average ranks, as
+// integers) iw[0..N-1] holds in ascending order; iw has 2N + 2 integers
+// (the rest is workspace, and iw[0..N-1] is as it was on return), wrk at
+// least qel_rank_sum_ties_workspace(a, b) doubles (lwrk).
+void qel_rank_sum_cdf_ties(int a, int b, int *iw, int n, std::int64_t c, double *p, double *wrk,
+                           std::int64_t lwrk);
+
+// ---- By-reference workers (the rank confidence intervals)
+
+// The signed-rank test of location XME of X(1..N): W, its standardised value
+// Z, the tail probability P of TAIL ("L", "U" or "T", first letter, either
+// case), N1 the number of non-zero differences; ZEROS "Y" ranks the zero
+// differences with the others, "N" leaves them out.  WRK holds 3N doubles:
+// |X - XME|, the ranks and the signs.
+void G08AGF(const int *n, const double *x, const double *xme, const char *tail, int tail_len, const char *zeros,
+            int zeros_len, double *w, double *z, double *p, int *n1, double *wrk, char *errbuf, int errbuf_len,
+            int *ifail);
+
+// The Mann-Whitney statistic U of X(1..N1) against Y(1..N2), its
+// standardised value Z and the Normal tail probability P of TAIL; TIES is 1
+// when the pooled sample has ties.  WRK receives the pooled values, RANKS
+// their ranks (N1 + N2 each).
+void G08AHF(const int *n1, const double *x, const int *n2, const double *y, const char *tail, int tail_len,
+            double *u, double *z, double *p, int *ties, double *ranks, double *wrk, char *errbuf, int errbuf_len,
+            int *ifail);
+
+// The exact tail probability P of TAIL for the Mann-Whitney statistic U of
+// samples of N1 and N2 without ties; WRK holds LWRK >= N1 N2 / 2 + 1
+// doubles.  MODE 1 only sets WRK(1) to that size (1.0 when the other
+// arguments are not valid).
+void G08AJF(const int *mode, const int *n1, const int *n2, const char *tail, int tail_len, const double *u,
+            double *p, double *wrk, const int *lwrk, char *errbuf, int errbuf_len, int *ifail);
+
+// The failures of the by-reference workers; no routine of this chapter
+// decodes them.
+inline constexpr WorkerFailure kG08agfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, TAIL is not valid: TAIL = ',A1,'.')"},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, ZEROS is not valid: ZEROS = ',A1,'.')"},
+    {.ierror = 2, .message = 99997, .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')"},
+    {.ierror = 3, .message = 99996,
+     .lines = "(' ** All elements of the sample equal XME, i.e. (Varia','nce = 0).')"},
+};
+
+inline constexpr WorkerFailure kG08ahfFailures[] = {
+    {.ierror = 1, .message = 99999,
+     .lines = "(' ** On entry, N1 .lt. 1 or N2 .lt. 1:',/,4X,'N1 = ',I16,' , N2 = ',I16,'.')"},
+    {.ierror = 2, .message = 99998, .lines = "(' ** On entry, TAIL is not valid: TAIL = ',A1,'.')"},
+    {.ierror = 3, .message = 99997, .lines = "(' ** Variance of the sample = ',E13.5,'.')"},
+};
+
+inline constexpr WorkerFailure kG08ajfFailures[] = {
+    {.ierror = 1, .message = 99999,
+     .lines = "(' ** On entry, N1 .lt. 1 or N2 .lt. 1:',/,4X,'N1 = ',I16,' , N2 = ',I16,'.')"},
+    {.ierror = 2, .message = 99998, .lines = "(' ** On entry, TAIL is not valid: TAIL = ',A1,'.')"},
+    {.ierror = 3, .message = 99997, .lines = "(' ** On entry, U .lt. zero: U = ',E13.5,'.')"},
+    {.ierror = 4, .message = 99996,
+     .lines = "(' ** On entry, the workspace provided in WRK is not la','rge enough.',/,4X,'LWRK was ',I16,"
+              "' but should be at leas','t ',I16,'.')"},
+};
+
+namespace byval {
+
+// ---- By-value workers (the routines of this chapter); each returns
+// through *ifail as the by-value exit leaves it.
+
+// Sign test: IFAIL 1 n < 1, 2 no untied pair (is and non_tied 0, p not
+// written).
+void G08AAF(const double *x, const double *y, int n, int *is, int *non_tied, double *p, int *ifail);
+
+// Median test on the pooled sample z[0..n-1] (the first n1 from the first
+// sample), rank workspace of n: IFAIL 1 n < 2, 2 n1 < 1 or n1 >= n.  When
+// no rank lies below the cut the table says nothing: p = 1.
+void G08ACF(const double *z, int n, int n1, double *rank, int *i1, int *i2, double *p, int *ifail);
+
+// Friedman's test on the column-major k by n array x (leading dimension
+// ldx), workspaces rank and rank_sum of k (the rank sums end in rank_sum):
+// IFAIL 1 n < 1, 2 ldx < k, 3 k < 2.
+void G08AEF(const double *x, int ldx, int k, int n, double *rank, double *rank_sum, double *fr, double *p,
+            int *ifail);
+
+// Kruskal-Wallis test, rank workspace of lx: IFAIL 1 k < 2, 2 some l[i] <=
+// 0, 3 lx is not the sum of the l[i], 4 all values equal (or the tie
+// correction not positive: h then holds the uncorrected statistic).
+void G08AFF(const double *x, int lx, const int *l, int k, double *rank, double *h, double *p, int *ifail);
+
+// The by-value signed-rank worker; returns the new IFAIL.  IFAIL 1 TAIL or
+// ZEROS not valid, 2 n < 1, 3 every x[i] equal to xme.
+int G08AGF(int n, const double *x, double xme, const char *tail, const char *zeros, double *w, double *z, double *p,
+           int *n1, double *wrk, int *ifail, int tail_len = 1, int zeros_len = 1);
+
+// The by-value rank-sum workers: G08AHF IFAIL 1 n1 < 1 or n2 < 1, 2 TAIL not
+// valid, 3 the tie-corrected variance not positive; G08AJF IFAIL 1, 2 as
+// G08AHF, 3 u < 0, 4 lwrk < n1 n2 / 2 + 1; G08AKF (exact with ties; ranks
+// those of G08AHF, iwrk 2N + 2 integers) the same with lwrk below
+// qel_rank_sum_ties_workspace(n1, n2).
+void G08AHF(int n1, const double *x, int n2, const double *y, const char *tail, double *u, double *z, double *p,
+            int *ties, double *ranks, double *wrk, int *ifail, int tail_len = 1);
+void G08AJF(int n1, int n2, const char *tail, double u, double *p, double *wrk, int lwrk, int *ifail,
+            int tail_len = 1);
+void G08AKF(int n1, int n2, const char *tail, const double *ranks, double u, double *p, double *wrk, int lwrk,
+            int *iwrk, int *ifail, int tail_len = 1);
+
+}  // namespace byval
+}  // namespace qel
+
+#endif

@@ -1,0 +1,68 @@
+/*
+ * Nonparametric tests: the sign test on paired samples, the two-sample
+ * median test, Friedman's test for k treatments in blocks, the
+ * Kruskal-Wallis test for k samples, the Wilcoxon signed-rank test and the
+ * Mann-Whitney rank-sum test, the last two with exact tail probabilities.
+ *
+ * These routines do not clear the error record on entry; each makes one
+ * report when it ends (success included, to a non-null record).
+ */
+#ifndef QEL_NONPARAM_G08_H
+#define QEL_NONPARAM_G08_H
+
+#include "foundation/enum_values.h"
+#include "foundation/qel_foundation.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Sign test on the n pairs (x[i], y[i]): is receives the number of pairs
+   with x[i] < y[i], non_tied the number with x[i] != y[i], and p the lower
+   tail probability P(B <= is) (is below non_tied / 2), P(B <= is - 1)
+   (above), or 0.5, for B binomial with non_tied trials and probability 1/2. */
+void g08aac(int n, const double x[], const double y[], int *is, double *p, int *non_tied, QelErrorRecord *fail);
+
+/* Median test of two independent samples x[0..n1-1] and y[0..n2-1]: i1 and
+   i2 count the observations of each whose pooled rank lies below
+   (n1 + n2 + 1) / 2 (integer division), and p is the smaller tail of the
+   exact distribution of the 2 by 2 table (n1 + n2 <= 40) or the upper tail
+   of chi-square with one degree of freedom. */
+void g08acc(int n1, const double x[], int n2, const double y[], int *i1, int *i2, double *p,
+            QelErrorRecord *fail);
+
+/* Friedman's test of k treatments in n blocks: x is k by n (row i the
+   treatment, column j the block, row stride tdx); fr receives the
+   statistic and p its upper tail probability under chi-square with k - 1
+   degrees of freedom. */
+void g08aec(int k, int n, const double x[], int tdx, double *fr, double *p, QelErrorRecord *fail);
+
+/* Kruskal-Wallis test of k samples held one after the other in x[0..lx-1],
+   sample i of l[i] values: h receives the statistic corrected for ties and
+   p its upper tail probability under chi-square with k - 1 degrees of
+   freedom. */
+void g08afc(int k, const int l[], const double x[], int lx, double *h, double *p, QelErrorRecord *fail);
+
+/* Wilcoxon signed-rank test of the location xme of x[0..n-1]: w receives
+   the sum of the ranks of the positive differences x[i] - xme, z its
+   standardised value, p the tail probability of `tail` (Qel_LowerTail,
+   Qel_UpperTail or Qel_TwoTail) and n1 the number of non-zero differences.
+   zeros Qel_IncSignZerosY ranks the zero differences with the others,
+   Qel_IncSignZerosN leaves them out.  p is exact for at most 80 non-zero
+   differences, from the Normal approximation otherwise. */
+void g08agc(int n, const double x[], double xme, Qel_TailKind tail, Qel_SignZerosKind zeros, double *w, double *z,
+            double *p, int *n1, QelErrorRecord *fail);
+
+/* Mann-Whitney test of two independent samples x[0..n1-1] and y[0..n2-1]:
+   u receives the statistic (the rank sum of x less n1 (n1 + 1) / 2), z its
+   standardised value and p the tail probability of `tail`, from the Normal
+   approximation (Qel_CompProbApprox) or exact (Qel_CompProbExact, with or
+   without ties). */
+void g08amc(int n1, const double x[], int n2, const double y[], Qel_TailKind tail, Qel_ProbMethod exact, double *u,
+            double *z, double *p, QelErrorRecord *fail);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QEL_NONPARAM_G08_H */
