@@ -12,6 +12,7 @@
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
+#include "linalg/services.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
 
@@ -182,6 +183,13 @@ void qel_mvn_chol_setup_f(const int *n, const double xmu[], const double c[], co
   const Index ld = *ic;
   r[0] = d + 0.5;
   std::copy(xmu, xmu + d, r + 1);
+  // An infinite or NaN element makes no covariance.  The pivot test below
+  // catches a NaN, but an infinite diagonal would make the tolerance, and
+  // with it every pivot, infinite and pass.
+  if (!qel_triangle_finite('U', d, c, *ic)) {
+    *ierr = 1;
+    return;
+  }
   double *t = r + 1 + d;
   // Row l of T starts at t + row(l); T(l, j) is at t + row(l) + (j - l).
   auto row = [d](Index l) { return l * d - l * (l - 1) / 2; };

@@ -9,6 +9,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "linalg/services.h"
 #include "random/internal.h"
 
 namespace qel {
@@ -92,6 +93,15 @@ void g05eac(const double a[], int n, const double c[], int tdc, double eps, doub
   }
   v[0] = n + 0.5;
   for (int i = 0; i < n; ++i) v[1 + i] = a[i];
+  // An infinite or NaN element makes no covariance.  The pivot test below
+  // catches a NaN, but an infinite diagonal would make the tolerance, and
+  // with it every pivot, infinite and pass.  The row-major upper triangle
+  // read here is the column-major lower one with leading dimension tdc.
+  if (!qel::qel_triangle_finite('L', n, c, tdc)) {
+    qel::qel_report<QE_NOT_POS_SEM_DEF>(fail, "g05eac", "C");
+    *r = v;
+    return;
+  }
   double f = 0;
   for (i64 j = 0; j < nn; ++j) f = c[j * tdc + j] > f ? c[j * tdc + j] : f;
   const double em = x02ajc();

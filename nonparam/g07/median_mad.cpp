@@ -104,6 +104,9 @@ extern "C" void g07dac(int n, const double x[], double y[], double *xme, double 
   using namespace qel;
   constexpr const char *kName = "g07dac";
   qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x", n > 0}, {y, "y", n > 0}, {xme, "xme"}, {xmd, "xmd"}, {xsd, "xsd"}}))
+    return;
   if (!qel_int_above(fail, kName, "n", n, 1, "1")) return;
   MedianMad result{};
   const bool sorted = median_and_mad(n, x, y,

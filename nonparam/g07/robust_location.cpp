@@ -92,7 +92,16 @@ extern "C" void g07dbc(Qel_SigmaUpdateKind sigma_est, int n, const double x[], Q
                        double tol, double rs[], int *nit, double sorted_x[], QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_above(fail, kName, "n", n, 1, "1") || !qel_real_above(fail, kName, "tol", tol, 0.0, "0.0") ||
+  // sorted_x is written only when the starting values come from the data.
+  const bool scale_from_data = sigma != nullptr && !(*sigma > 0.0);
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x", n > 0},
+                         {theta, "theta"},
+                         {sigma, "sigma"},
+                         {rs, "rs", n > 0},
+                         {nit, "nit"},
+                         {sorted_x, "sorted_x", n > 0 && scale_from_data}}) ||
+      !qel_int_above(fail, kName, "n", n, 1, "1") || !qel_real_above(fail, kName, "tol", tol, 0.0, "0.0") ||
       !qel_int_above(fail, kName, "maxit", maxit, 0, "0") ||
       !qel_enum_in(fail, kName, "sigma_est", sigma_est, {Qel_SigmaSimul, Qel_SigmaBypas}) ||
       !qel_enum_in(fail, kName, "psifun", psifun,

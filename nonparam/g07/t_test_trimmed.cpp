@@ -17,7 +17,8 @@ extern "C" void g07cac(Qel_TailKind tail, Qel_PopVariance equal, int nx, int ny,
   using namespace qel;
   constexpr const char *kName = "g07cac";
   qel_clear_record(fail);
-  if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail, Qel_TwoTail}) ||
+  if (!qel_arrays_given(fail, kName, {{t, "t"}, {df, "df"}, {prob, "prob"}, {dl, "dl"}, {du, "du"}}) ||
+      !qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail, Qel_TwoTail}) ||
       !qel_enum_in(fail, kName, "equal", equal, {Qel_PopVarEqual, Qel_PopVarNotEqual}) ||
       !qel_int_at_least(fail, kName, "nx", nx, 2, "2") || !qel_int_at_least(fail, kName, "ny", ny, 2, "2") ||
       !qel_real_above(fail, kName, "xstd", xstd, 0.0, "0.0") ||
@@ -62,8 +63,16 @@ extern "C" void g07ddc(int n, const double x[], double alpha, double *tmean, dou
   using namespace qel;
   constexpr const char *kName = "g07ddc";
   qel_clear_record(fail);
-  // alpha >= 0.5 is refused first; NaN goes on to fail the second check.
-  if (!qel_int_at_least(fail, kName, "n", n, 2, "2") ||
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x", n > 0},
+                         {tmean, "tmean"},
+                         {wmean, "wmean"},
+                         {tvar, "tvar"},
+                         {wvar, "wvar"},
+                         {k, "k"},
+                         {sx, "sx", n > 0}}) ||
+      !qel_int_at_least(fail, kName, "n", n, 2, "2") ||
+      // alpha >= 0.5 is refused first; NaN goes on to fail the second check.
       !qel_check<QE_REAL_ARG_GE>(!(alpha >= 0.5), fail, kName, "alpha", "0.5", "alpha", alpha) ||
       !qel_real_at_least(fail, kName, "alpha", alpha, 0.0, "0.0"))
     return;

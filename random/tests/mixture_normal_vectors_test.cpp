@@ -25,6 +25,7 @@ using testing::set;
 namespace ref = mixture_reference;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Seed = testing::SeededAt<0, ref::kSeed>;
 
@@ -234,6 +235,8 @@ TEST(MultivariateNormal, FailuresReportTheRoutinesMessages) {
     int mode = 0, n = 2, ic = 3;
     double r0 = 0;  // the stored dimension for mode 2
     bool negative_diagonal = false;
+    int odd_at = -1;  // the covariance element set to odd_value
+    double odd_value = 0;
   };
   // The record's errnum starts at -99: a failure that sets no failure
   // number leaves it so.
@@ -243,6 +246,7 @@ TEST(MultivariateNormal, FailuresReportTheRoutinesMessages) {
       [](Args &c) {
         double cov[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         if (c.negative_diagonal) cov[4] = -1.0;
+        if (c.odd_at >= 0) cov[c.odd_at] = c.odd_value;
         const double mean[3] = {0, 0, 0};
         testing::FilledArray<double, 20> r(-3.0);
         r[0] = c.r0;
@@ -268,6 +272,19 @@ TEST(MultivariateNormal, FailuresReportTheRoutinesMessages) {
           {set(&Args::order, Qel_RowMajor).set(&Args::n, 3).set(&Args::negative_diagonal, true),
            {QE_POS_DEF,
             "QE_POS_DEF:\n    The covariance matrix c is not positive semi-definite\nto   machine precision .", 5}},
+          // An infinite element makes no covariance, as a NaN makes none;
+          // the upper triangle is read.
+          {set(&Args::odd_at, 0).set(&Args::odd_value, kInf),
+           {QE_POS_DEF,
+            "QE_POS_DEF:\n    The covariance matrix c is not positive semi-definite\nto   machine precision .", 5}},
+          {set(&Args::odd_at, 4).set(&Args::odd_value, kInf), {QE_POS_DEF, {}, 5}},
+          {set(&Args::odd_at, 4).set(&Args::odd_value, -kInf), {QE_POS_DEF, {}, 5}},
+          {set(&Args::odd_at, 3).set(&Args::odd_value, kInf), {QE_POS_DEF, {}, 5}},
+          {set(&Args::odd_at, 3).set(&Args::odd_value, -kInf), {QE_POS_DEF, {}, 5}},
+          {set(&Args::odd_at, 4).set(&Args::odd_value, kNaN), {QE_POS_DEF, {}, 5}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::odd_at, 1).set(&Args::odd_value, kInf), {QE_POS_DEF, {}, 5}},
+          {set(&Args::order, Qel_RowMajor).set(&Args::n, 3).set(&Args::odd_at, 8).set(&Args::odd_value, kInf),
+           {QE_POS_DEF, {}, 5}},
           {set(&Args::mode, 2).set(&Args::r0, 3.5),
            {QE_INT_2,
             "QE_INT_2:\n    n is not the same as when r was set up in a previous call.\nPrevious value = 3, n = 2.",
@@ -292,6 +309,15 @@ TEST(MultivariateNormal, FailuresReportTheRoutinesMessages) {
            nm == "iseed" ? nullptr : iseed, nm == "r" ? nullptr : r, &rec);
     EXPECT_EQ(std::string(rec.message), "QE_BAD_PARAM:\n  On entry, parameter " + nm + " had an illegal value.");
   }
+  // An infinity below the diagonal is not read: the set-up succeeds with
+  // the identity's factor.
+  const double mean2[2] = {0, 0}, cov2[4] = {1, kInf, 0, 1};
+  double r2[6];
+  QelErrorRecord rec{};
+  g05lzc(Qel_ColMajor, 1, 2, mean2, cov2, 2, x, 0, iseed, r2, &rec);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_EQ(r2[4], 0.0);
+  EXPECT_TRUE(std::isfinite(r2[3]) && r2[3] == r2[5]) << r2[3] << " " << r2[5];
 }
 
 // ---- Exports

@@ -25,6 +25,7 @@ using testing::set;
 
 namespace ref = thread_variate_reference;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Releases a handed-out vector at the end of a scope.
 struct Owned {
@@ -78,6 +79,14 @@ TEST(ThreadReferenceVectors, MultivariateNormalEdges) {
   const double c3[4] = {1, 1, 1, 1};
   g05eac(a2, 2, c3, 2, 0.0, &r3.v, &fail);
   EXPECT_EQ(fail.code, 0);
+  // Infinities below the diagonal are not read: the factor is the identity's.
+  Owned r4;
+  const double c4[4] = {1, 0, std::numeric_limits<double>::infinity(), 1};
+  g05eac(a2, 2, c4, 2, 0.0, &r4.v, &fail);
+  EXPECT_EQ(fail.code, 0);
+  EXPECT_EQ(r4.v[4], 0.0);
+  EXPECT_EQ(r4.v[3], r4.v[5]);
+  EXPECT_EQ(r4.v[3], std::sqrt(1 + (5 * em / 2 + 2 * em)));
 }
 
 // Failures of the set-ups, with what each hands out through r.
@@ -115,6 +124,10 @@ auto set_up_call(SetUp set_up) {
 TEST(ThreadReferenceVectors, SetUpFailures) {
   static const double zero_diag[4] = {0, 0, 0, 0}, a2[2] = {0, 0}, ident[4] = {1, 0, 0, 1};
   static const double nan_c[4] = {kNaN, 0, 0, 1};
+  // Only the upper triangle (row j, columns j..n-1) of c is read.
+  static const double inf_first_diag[4] = {kInf, 0, 0, 1}, inf_last_diag[4] = {1, 0, 0, kInf},
+                      minus_inf_diag[4] = {1, 0, 0, -kInf}, inf_off_diag[4] = {1, kInf, 0, 1},
+                      minus_inf_off_diag[4] = {1, -kInf, 0, 1}, inf_everywhere[4] = {kInf, kInf, kInf, kInf};
   struct Eac {
     const double *c = ident;
     int n = 2, tdc = 2;
@@ -144,6 +157,14 @@ TEST(ThreadReferenceVectors, SetUpFailures) {
            {{QE_NOT_POS_SEM_DEF, "QE_NOT_POS_SEM_DEF:\n  Matrix C is not positive semi-definite."}, true}},
           {set(&Eac::c, nan_c),
            {{QE_NOT_POS_SEM_DEF, "QE_NOT_POS_SEM_DEF:\n  Matrix C is not positive semi-definite."}, true}},
+          // An infinite element makes no covariance, as a NaN makes none.
+          {set(&Eac::c, inf_first_diag),
+           {{QE_NOT_POS_SEM_DEF, "QE_NOT_POS_SEM_DEF:\n  Matrix C is not positive semi-definite."}, true}},
+          {set(&Eac::c, inf_last_diag), {{QE_NOT_POS_SEM_DEF}, true}},
+          {set(&Eac::c, minus_inf_diag), {{QE_NOT_POS_SEM_DEF}, true}},
+          {set(&Eac::c, inf_off_diag), {{QE_NOT_POS_SEM_DEF}, true}},
+          {set(&Eac::c, minus_inf_off_diag), {{QE_NOT_POS_SEM_DEF}, true}},
+          {set(&Eac::c, inf_everywhere).set(&Eac::eps, 0.05), {{QE_NOT_POS_SEM_DEF}, true}},
       });
   struct Ecc {
     double t = 1.0;

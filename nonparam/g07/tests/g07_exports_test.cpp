@@ -45,6 +45,33 @@ TEST(G07Exports, MedianAndMad) {
   EXPECT_STREQ(failed.message, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 1.");
 }
 
+// A null array from a script is refused by name, not read or written.
+TEST(G07Exports, NullArrayFromAScript) {
+  const int n = static_cast<int>(kX.size());
+  std::vector<double> y(kX.size(), -3.0);
+  double xme = -1, xmd = -1, xsd = -1;
+  const QelErrorRecord no_x = qel::testing::report_through_script<QelErrorRecord>(
+      QE_BAD_PARAM, "g07dac", [&](QelErrorRecord *r) {
+        zu::ArgList args;
+        args.i32(n).ptr(nullptr).ptr(y.data()).ptr(&xme).ptr(&xmd).ptr(&xsd).ptr(r);
+        lib().call<void>("g07dac_zudl", args);
+      });
+  EXPECT_STREQ(no_x.message, "QE_BAD_PARAM:\n  On entry, parameter x had an illegal value.");
+  EXPECT_EQ(y, std::vector<double>(kX.size(), -3.0));
+
+  double tmean = -1, wmean = -1, tvar = -1, wvar = -1;
+  int k = -1;
+  const QelErrorRecord no_sx = qel::testing::report_through_script<QelErrorRecord>(
+      QE_BAD_PARAM, "g07ddc", [&](QelErrorRecord *r) {
+        zu::ArgList args;
+        args.i32(n).ptr(kX.data()).f64(0.2).ptr(&tmean).ptr(&wmean).ptr(&tvar).ptr(&wvar).ptr(&k).ptr(nullptr).ptr(r);
+        lib().call<void>("g07ddc_zudl", args);
+      });
+  EXPECT_STREQ(no_sx.message, "QE_BAD_PARAM:\n  On entry, parameter sx had an illegal value.");
+  EXPECT_EQ(k, -1);
+  EXPECT_EQ(xme + xmd + xsd + tmean + wmean + tvar + wvar, -7.0);
+}
+
 // Each intercepting export reads its arguments at the sizes of its routine
 // and gives what the routine gives called directly; its success report
 // reaches the script's handler.

@@ -148,7 +148,9 @@ TEST(MedianMad, NotANumberInTheSample) {
 TEST(MedianMad, TooFewValues) {
   struct Args {
     int n = 1;
+    bool x = true, y = true, xme = true, xmd = true, xsd = true;
   };
+  using qel::testing::illegal_parameter;
   using qel::testing::set;
   qel::testing::check_failures(
       Args{},
@@ -157,12 +159,23 @@ TEST(MedianMad, TooFewValues) {
         qel::testing::FilledArray<double, 1> y(-3.0);
         double xme = -1, xmd = -1, xsd = -1;
         QelErrorRecord rec{};
-        g07dac(a.n, x, y.data(), &xme, &xmd, &xsd, &rec);
+        g07dac(a.n, a.x ? x : nullptr, a.y ? y.data() : nullptr, a.xme ? &xme : nullptr, a.xmd ? &xmd : nullptr,
+               a.xsd ? &xsd : nullptr, &rec);
         EXPECT_TRUE(y.kept());
         EXPECT_EQ(xme + xmd + xsd, -3.0);
         return rec;
       },
       {
+          // A missing array or output is named before n is checked, in the
+          // order of the arguments; an array of no values may be missing.
+          {set(&Args::x, false).set(&Args::y, false), {QE_BAD_PARAM, illegal_parameter("x")}},
+          {set(&Args::y, false).set(&Args::xme, false), {QE_BAD_PARAM, illegal_parameter("y")}},
+          {set(&Args::xme, false).set(&Args::xmd, false), {QE_BAD_PARAM, illegal_parameter("xme")}},
+          {set(&Args::xmd, false).set(&Args::xsd, false), {QE_BAD_PARAM, illegal_parameter("xmd")}},
+          {set(&Args::xsd, false), {QE_BAD_PARAM, illegal_parameter("xsd")}},
+          {set(&Args::n, 0).set(&Args::x, false).set(&Args::y, false),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 0."}},
+          {set(&Args::n, 0).set(&Args::xme, false), {QE_BAD_PARAM, illegal_parameter("xme")}},
           {{}, {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 1."}},
           {set(&Args::n, 0),
            {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 0."}},

@@ -131,7 +131,10 @@ TEST(RobustLocation, Failures) {
     double c = 1.5, h1 = 1.5, h2 = 3.0, h3 = 4.5, dchi = 1.5;
     int maxit = 50;
     double tol = 1e-6;
+    bool theta = true, sigma = true, rs = true, nit = true, sorted_x = true;
+    double sigma_in = -1.0;
   };
+  using qel::testing::illegal_parameter;
   using qel::testing::set;
   const char *huber_c =
       "QE_REAL_ENUM_ARG_CONS:\n  On entry, c = 0 and psifun = Qel_HuberFun.\n  These parameters must satisfy "
@@ -139,20 +142,35 @@ TEST(RobustLocation, Failures) {
   qel::testing::check_failures(
       Args{},
       [](Args &a) {
-        double theta = 7.0, sigma = -1.0;
+        double theta = 7.0, sigma = a.sigma_in;
         int nit = -5;
         qel::testing::FilledArray<double, 5> rs(-2.0), sorted(-2.0);
         QelErrorRecord rec{};
-        g07dbc(a.sigma_est, a.n, a.x, a.psifun, a.c, a.h1, a.h2, a.h3, a.dchi, &theta, &sigma, a.maxit, a.tol,
-               rs.data(), &nit, sorted.data(), &rec);
+        g07dbc(a.sigma_est, a.n, a.x, a.psifun, a.c, a.h1, a.h2, a.h3, a.dchi, a.theta ? &theta : nullptr,
+               a.sigma ? &sigma : nullptr, a.maxit, a.tol, a.rs ? rs.data() : nullptr, a.nit ? &nit : nullptr,
+               a.sorted_x ? sorted.data() : nullptr, &rec);
         EXPECT_TRUE(rs.kept());
         EXPECT_TRUE(sorted.kept());
         EXPECT_EQ(theta, 7.0);
-        EXPECT_EQ(sigma, -1.0);
+        EXPECT_EQ(sigma, a.sigma_in);
         EXPECT_EQ(nit, -5);
         return rec;
       },
       {
+          // A missing array or output is named first, in the order of the
+          // arguments; an array of no values may be missing.
+          {set(&Args::x, nullptr).set(&Args::theta, false), {QE_BAD_PARAM, illegal_parameter("x")}},
+          {set(&Args::theta, false).set(&Args::sigma, false).set(&Args::n, 1),
+           {QE_BAD_PARAM, illegal_parameter("theta")}},
+          {set(&Args::sigma, false).set(&Args::rs, false), {QE_BAD_PARAM, illegal_parameter("sigma")}},
+          {set(&Args::rs, false).set(&Args::nit, false), {QE_BAD_PARAM, illegal_parameter("rs")}},
+          {set(&Args::nit, false).set(&Args::sorted_x, false), {QE_BAD_PARAM, illegal_parameter("nit")}},
+          {set(&Args::sorted_x, false).set(&Args::tol, 0.0), {QE_BAD_PARAM, illegal_parameter("sorted_x")}},
+          {set(&Args::sorted_x, false).set(&Args::sigma_in, 0.0), {QE_BAD_PARAM, illegal_parameter("sorted_x")}},
+          // sorted_x is not written when the scale is given.
+          {set(&Args::sorted_x, false).set(&Args::sigma_in, 2.0).set(&Args::tol, 0.0), {QE_REAL_ARG_LE}},
+          {set(&Args::n, 0).set(&Args::x, nullptr).set(&Args::rs, false).set(&Args::sorted_x, false),
+           {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 0."}},
           {set(&Args::n, 1),
            {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, n must not be less than or equal to 1: n = 1."}},
           // n is checked before tol, tol before maxit, maxit before the enums.

@@ -113,6 +113,7 @@ TEST(TwoSampleTTest, Failures) {
     Qel_PopVariance equal = Qel_PopVarEqual;
     int nx = 5, ny = 6;
     double xstd = 1.0, ystd = 2.0, clevel = 0.95;
+    int missing = -1;  // the output passed as null, counted from t
   };
   using qel::testing::illegal_parameter;
   using qel::testing::set;
@@ -120,13 +121,20 @@ TEST(TwoSampleTTest, Failures) {
       Args{},
       [](Args &a) {
         qel::testing::FilledArray<double, 5> out(-4.0);
+        double *o[5];
+        for (int i = 0; i < 5; ++i) o[i] = i == a.missing ? nullptr : &out[i];
         QelErrorRecord rec{};
-        g07cac(a.tail, a.equal, a.nx, a.ny, 1.0, 0.5, a.xstd, a.ystd, a.clevel, &out[0], &out[1], &out[2], &out[3],
-               &out[4], &rec);
+        g07cac(a.tail, a.equal, a.nx, a.ny, 1.0, 0.5, a.xstd, a.ystd, a.clevel, o[0], o[1], o[2], o[3], o[4], &rec);
         EXPECT_TRUE(out.kept());
         return rec;
       },
       {
+          // A missing output is named before any other check.
+          {set(&Args::missing, 0).set(&Args::tail, 0), {QE_BAD_PARAM, illegal_parameter("t")}},
+          {set(&Args::missing, 1).set(&Args::nx, 1), {QE_BAD_PARAM, illegal_parameter("df")}},
+          {set(&Args::missing, 2), {QE_BAD_PARAM, illegal_parameter("prob")}},
+          {set(&Args::missing, 3), {QE_BAD_PARAM, illegal_parameter("dl")}},
+          {set(&Args::missing, 4).set(&Args::clevel, 1.0), {QE_BAD_PARAM, illegal_parameter("du")}},
           {set(&Args::tail, Qel_TwoTailSignif).set(&Args::equal, 0), {QE_BAD_PARAM, illegal_parameter("tail")}},
           {set(&Args::tail, Qel_TwoTailConfid), {QE_BAD_PARAM, illegal_parameter("tail")}},
           {set(&Args::equal, 1475).set(&Args::nx, 1), {QE_BAD_PARAM, illegal_parameter("equal")}},
@@ -218,23 +226,40 @@ TEST(TrimmedMeans, Failures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Args {
     int n = 3;
+    const double *x = kX;
     double alpha = 0.2;
+    bool sx = true, k = true;
+    int missing = -1;  // the mean or variance passed as null, counted from tmean
   };
+  using qel::testing::illegal_parameter;
   using qel::testing::set;
   qel::testing::check_failures(
       Args{},
       [](Args &a) {
         qel::testing::FilledArray<double, 4> out(-4.0);
         qel::testing::FilledArray<double, 3> sx(-4.0);
+        double *o[4];
+        for (int i = 0; i < 4; ++i) o[i] = i == a.missing ? nullptr : &out[i];
         int k = -9;
         QelErrorRecord rec{};
-        g07ddc(a.n, kX, a.alpha, &out[0], &out[1], &out[2], &out[3], &k, sx.data(), &rec);
+        g07ddc(a.n, a.x, a.alpha, o[0], o[1], o[2], o[3], a.k ? &k : nullptr, a.sx ? sx.data() : nullptr, &rec);
         EXPECT_TRUE(out.kept());
         EXPECT_TRUE(sx.kept());
         EXPECT_EQ(k, -9);
         return rec;
       },
       {
+          // A missing array or output is named before any other check, in
+          // the order of the arguments; an array of no values may be missing.
+          {set(&Args::x, nullptr).set(&Args::missing, 0).set(&Args::n, 1), {QE_BAD_PARAM, illegal_parameter("x")}},
+          {set(&Args::missing, 0).set(&Args::alpha, 0.5), {QE_BAD_PARAM, illegal_parameter("tmean")}},
+          {set(&Args::missing, 1), {QE_BAD_PARAM, illegal_parameter("wmean")}},
+          {set(&Args::missing, 2), {QE_BAD_PARAM, illegal_parameter("tvar")}},
+          {set(&Args::missing, 3).set(&Args::k, false), {QE_BAD_PARAM, illegal_parameter("wvar")}},
+          {set(&Args::k, false).set(&Args::sx, false), {QE_BAD_PARAM, illegal_parameter("k")}},
+          {set(&Args::sx, false), {QE_BAD_PARAM, illegal_parameter("sx")}},
+          {set(&Args::n, 0).set(&Args::x, nullptr).set(&Args::sx, false),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 2: n = 0."}},
           {set(&Args::n, 1).set(&Args::alpha, 0.5),
            {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 2: n = 1."}},
           {set(&Args::alpha, 0.5),
