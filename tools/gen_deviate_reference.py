@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from gen_distribution_reference import (first_word, lower_beta, lower_gamma, quantile, r_eval,  # noqa: E402
                                         upper_beta, upper_gamma)
-from gen_distribution_reference_p2 import f_lower, f_upper, t_lower, t_upper  # noqa: E402
+from gen_t_f_reference import f_lower, f_upper, t_lower, t_upper  # noqa: E402
 from reference_core import Family, envelope_scale, fn, generate  # noqa: E402
 
 TABLE = "basicstats/tests/reference_values_deviates.h"

@@ -57,7 +57,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mpmath import mp, mpf  # noqa: E402
 
 from gen_distribution_reference import lower_gamma, normal_deviate, upper_gamma  # noqa: E402
-from gen_distribution_reference_p2 import beta_pair, f_lower, f_upper, t_upper  # noqa: E402
+from gen_t_f_reference import beta_pair, f_lower, f_upper, t_upper  # noqa: E402
 from gen_t_f_beta_tail_reference import r_numbers  # noqa: E402
 from reference_core import DBL_MIN, Family, fn, generate  # noqa: E402
 

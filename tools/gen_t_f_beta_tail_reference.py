@@ -54,7 +54,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mpmath import mp, mpf  # noqa: E402
 
 from gen_distribution_reference import beta_scale, first_word, lower_gamma, upper_gamma  # noqa: E402
-from gen_distribution_reference_p2 import beta_pair, f_lower, f_upper, t_lower, t_upper  # noqa: E402
+from gen_t_f_reference import beta_pair, f_lower, f_upper, t_lower, t_upper  # noqa: E402
 from reference_core import DBL_MIN, Family, condition_scale, fn, generate, ulps_around  # noqa: E402
 
 TABLE = "basicstats/tests/reference_values_t_f_beta_tail.h"
