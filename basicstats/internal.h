@@ -35,6 +35,20 @@ double qel_normal_density_f(const double *x);
 // erf(x); sets *ifail to 0.
 double qel_erf_f(const double *x, int *ifail);
 
+// The tail a Normal routine is asked for (kInvalid: none of the four).
+enum class NormalTail { kLower, kUpper, kSignif, kConfid, kInvalid };
+// The coefficients of the inverse: g01cec's, or the workers' copy (four of
+// them one unit in the last place away).
+enum class NormalTable { kPublic, kWorker };
+
+// The deviate for a tail, without checks, record or message: Q(p), -Q(p),
+// -Q(p/2) and Q((1 + p)/2) for 0 < p < 1 (p/2 not below the smallest
+// subnormal), Q the inverse of the lower tail.  The two-tailed confidence
+// deviate is formed from p/2 and (1 - p)/2, never from a rounded 1 + p.
+double qel_normal_tail_deviate(NormalTail tail, double p, NormalTable table);
+// The inverse of the lower tail that g01cec returns, for 0 < p < 1.
+double qel_normal_deviate(double p);
+
 // ---- Log beta density and Stirling terms ----
 
 // S(x) = ln Gamma(x + 1) - x ln x + x.  The form with *ifail sets it to 0,

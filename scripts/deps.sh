@@ -10,10 +10,11 @@
 # when something is missing.
 set -euo pipefail
 
-# libfftw3-dev serves only the transform benchmark (bench_fft), which is
-# left out when FFTW is missing.
+# libfftw3-dev serves only the transform benchmark (bench_fft) and
+# r-mathlib (R's standalone math library) only the distributions benchmark
+# (bench_distributions); each is left out when its library is missing.
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
-  liblapack-dev binutils libfftw3-dev)
+  liblapack-dev binutils libfftw3-dev r-mathlib)
 generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm)
 
 usage() {
