@@ -280,6 +280,27 @@ double G01FCF(double p, double df, int *ifail) {
 
 }  // namespace byval
 
+double qel_chi_square_deviate(double p, double df, int *code) {
+  *code = 0;
+  if (!(p > 0.0)) return 0.0;
+  if (df > kLargeDf) return chi_square_cube(qel_normal_deviate(p), df);
+  // The gamma deviate of g01ffc: shape df/2, scale 2, tolerance 5e-6.
+  const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, df / 2.0, 2.0, 5e-6);
+  switch (d.status) {
+    case GammaStatus::kCloseToTail:
+      *code = QE_PROBAB_CLOSE_TO_TAIL;
+      return 0.0;
+    case GammaStatus::kGammaFailed:
+      *code = QE_GAM_NOT_CONV;
+      return 0.0;
+    case GammaStatus::kNotConverged:
+      *code = QE_ALG_NOT_CONV;
+      return d.value;
+    default:
+      return d.value;
+  }
+}
+
 }  // namespace qel
 
 using namespace qel;
@@ -314,37 +335,27 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
   return result;
 }
 
-// The gamma deviate of g01ffc (shape df/2, scale 2, tolerance 5e-6) or
-// Wilson and Hilferty's cube, computed here rather than through the public
-// routines and their records.
 extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fcc";
   qel_clear_record(fail);
   if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
-  double result = 0.0;
-  if (p > 0.0) {
-    if (df <= kLargeDf) {
-      const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, df / 2.0, 2.0, 5e-6);
-      switch (d.status) {
-        case GammaStatus::kCloseToTail:
-          qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
-          return 0.0;
-        case GammaStatus::kGammaFailed:
-          qel_report<QE_GAM_NOT_CONV>(fail, kName);
-          return 0.0;
-        case GammaStatus::kNotConverged:
-          qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
-          return d.value;
-        default:
-          result = d.value;
-          break;
-      }
-    } else {
-      result = chi_square_cube(qel_normal_deviate(p), df);
-    }
+  int code = 0;
+  const double result = qel_chi_square_deviate(p, df, &code);
+  switch (code) {
+    case QE_PROBAB_CLOSE_TO_TAIL:
+      qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
+      break;
+    case QE_GAM_NOT_CONV:
+      qel_report<QE_GAM_NOT_CONV>(fail, kName);
+      break;
+    case QE_ALG_NOT_CONV:
+      qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
+      break;
+    default:
+      qel_report_success(kName, fail);
+      break;
   }
-  qel_report_success(kName, fail);
   return result;
 }

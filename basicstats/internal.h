@@ -81,6 +81,12 @@ void G01EEF(const double *x, const double *a, const double *b, const double *tol
 double G01ECF(const char *tail, int tail_len, const double *x, const double *df, char *errbuf, int errbuf_len,
               int *ifail);
 
+// The chi-square tail of g01ecc (the incomplete gamma ratios at df/2, x/2
+// with the tolerance 5e-6) for x >= 0, df > 0, unchecked and without a
+// record: *code 0, or QE_ALG_NOT_CONV when the ratio's series did not end
+// (the value is still returned).
+double qel_chi_square_tail(bool upper, double x, double df, int *code);
+
 namespace byval {
 
 // The by-value copies: the same values; messages built in the call.
@@ -171,6 +177,12 @@ double G01FFF(const double *p, const double *a, const double *b, const double *t
 // The chi-square deviate; IERROR 1 p, 2 df, then 3, 4, 5 of the gamma
 // deviate.
 double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail);
+
+// The chi-square deviate of g01fcc for 0 <= p < 1, df > 0, unchecked and
+// without a record: *code 0, or the code g01fcc reports
+// (QE_PROBAB_CLOSE_TO_TAIL or QE_GAM_NOT_CONV with 0, QE_ALG_NOT_CONV with
+// the last iterate).
+double qel_chi_square_deviate(double p, double df, int *code);
 
 namespace byval {
 
