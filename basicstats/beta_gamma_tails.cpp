@@ -266,6 +266,14 @@ double G01ECF(const char *tail, double x, double df, int *ifail, int /*tail_len*
 
 }  // namespace byval
 
+double qel_chi_square_tail(bool upper, double x, double df, int *code) {
+  double pv = 0.0, qv = 0.0;
+  QelErrorRecord local{};
+  s14bac(df / 2.0, x / 2.0, 5e-6, &pv, &qv, &local);
+  *code = local.code == QE_ALG_NOT_CONV ? QE_ALG_NOT_CONV : 0;
+  return upper ? qv : pv;
+}
+
 }  // namespace qel
 
 using namespace qel;
@@ -299,11 +307,9 @@ extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord 
   if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail})) return 0.0;
   qel_clear_record(fail);
-  double pv = 0.0, qv = 0.0;
-  QelErrorRecord local{};
-  s14bac(df / 2.0, x / 2.0, 5e-6, &pv, &qv, &local);
-  const double result = tail == Qel_LowerTail ? pv : qv;
-  if (local.code == QE_ALG_NOT_CONV) {
+  int code = 0;
+  const double result = qel_chi_square_tail(tail == Qel_UpperTail, x, df, &code);
+  if (code == QE_ALG_NOT_CONV) {
     qel_report<QE_ALG_NOT_CONV>(fail, kName, 600L);
     return result;
   }

@@ -72,10 +72,15 @@ GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
   }
 
   const double s6 = (120.0 + c * (346.0 + 127.0 * c)) / 5040.0;
-  double pw = 0.0;
-  if (!S::incomplete_gamma(a, w / 2.0, tau, &pw)) return {0.0, GammaStatus::kGammaFailed};
+  // p - P(a, w/2), the residual of each step.  Above 1/2 it is formed as
+  // Q(a, w/2) - (1 - p) from the upper ratio and the exact complement of
+  // p, since P = 1 - Q near 1 has lost the digits of the small tail.
+  const bool upper = p > 0.5;
+  const double complement = 1.0 - p;
+  double pw = 0.0, qw = 0.0;
+  if (!S::incomplete_gamma(a, w / 2.0, tau, &pw, &qw)) return {0.0, GammaStatus::kGammaFailed};
   for (int k = 1;; ++k) {
-    const double p2 = p - pw;
+    const double p2 = upper ? qw - complement : p - pw;
     const double t = p2 * std::exp(a * ln2 + g + w / 2.0 - c * std::log(w));
     const double bb = t / w;
     const double aa = 0.5 * t - bb * c;
@@ -89,25 +94,21 @@ GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
     if (std::fabs(w / wnew - 1.0) <= tau) return {wnew * b / 2.0, GammaStatus::kOk};
     if (k >= kMaxSteps) return {wnew * b / 2.0, GammaStatus::kNotConverged};
     w = wnew;
-    if (!S::incomplete_gamma(a, w / 2.0, tau, &pw)) return {0.0, GammaStatus::kGammaFailed};
+    if (!S::incomplete_gamma(a, w / 2.0, tau, &pw, &qw)) return {0.0, GammaStatus::kGammaFailed};
   }
 }
 
-// The public routine's flavour: the public special functions and Normal
-// deviate.
+// The public routine's flavour: the public special functions and the
+// Normal deviate of g01cec.
 struct GammaPublicFlavour : PublicFlavour {
   static double lngamma(double v) {
     QelErrorRecord local{};
     return s14abc(v, &local);
   }
-  static double normal_deviate(double p) {
+  static double normal_deviate(double p) { return qel_normal_deviate(p); }
+  static bool incomplete_gamma(double a, double x, double tol, double *p, double *q) {
     QelErrorRecord local{};
-    return g01cec(p, &local);
-  }
-  static bool incomplete_gamma(double a, double x, double tol, double *p) {
-    QelErrorRecord local{};
-    double q = 0.0;
-    s14bac(a, x, tol, p, &q, &local);
+    s14bac(a, x, tol, p, q, &local);
     return local.code == 0;
   }
 };
@@ -120,8 +121,8 @@ struct GammaValueFlavour : ValueFlavour {
     int inner = 1;
     return byval::G01FAZ(p, &inner);
   }
-  static bool incomplete_gamma(double a, double x, double tol, double *p) {
-    return GammaPublicFlavour::incomplete_gamma(a, x, tol, p);
+  static bool incomplete_gamma(double a, double x, double tol, double *p, double *q) {
+    return GammaPublicFlavour::incomplete_gamma(a, x, tol, p, q);
   }
   static double gamma_worker(double p, double a, double b, double tol, int *inner) {
     return byval::G01FFF(p, a, b, tol, inner);
@@ -139,11 +140,10 @@ struct GammaRefFlavour : RefFlavour {
     int inner = 1;
     return G01FAZ(&p, &inner);
   }
-  static bool incomplete_gamma(double a, double x, double tol, double *p) {
+  static bool incomplete_gamma(double a, double x, double tol, double *p, double *q) {
     QelCodedError local = {};
     int inner = 1;
-    double q = 0.0;
-    S14BAF(&a, &x, &tol, p, &q, local, kCodedErrorLength, &inner);
+    S14BAF(&a, &x, &tol, p, q, local, kCodedErrorLength, &inner);
     return inner == 0;
   }
   static double gamma_worker(double p, double a, double b, double tol, int *inner) {
@@ -280,6 +280,27 @@ double G01FCF(double p, double df, int *ifail) {
 
 }  // namespace byval
 
+double qel_chi_square_deviate(double p, double df, int *code) {
+  *code = 0;
+  if (!(p > 0.0)) return 0.0;
+  if (df > kLargeDf) return chi_square_cube(qel_normal_deviate(p), df);
+  // The gamma deviate of g01ffc: shape df/2, scale 2, tolerance 5e-6.
+  const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, df / 2.0, 2.0, 5e-6);
+  switch (d.status) {
+    case GammaStatus::kCloseToTail:
+      *code = QE_PROBAB_CLOSE_TO_TAIL;
+      return 0.0;
+    case GammaStatus::kGammaFailed:
+      *code = QE_GAM_NOT_CONV;
+      return 0.0;
+    case GammaStatus::kNotConverged:
+      *code = QE_ALG_NOT_CONV;
+      return d.value;
+    default:
+      return d.value;
+  }
+}
+
 }  // namespace qel
 
 using namespace qel;
@@ -320,29 +341,21 @@ extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
   if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
-  double result = 0.0;
-  if (p > 0.0) {
-    QelErrorRecord local{};
-    if (df <= kLargeDf) {
-      const double x = g01ffc(p, df / 2.0, 2.0, 5e-6, &local);
-      switch (local.code) {
-        case QE_PROBAB_CLOSE_TO_TAIL:
-          qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
-          return 0.0;
-        case QE_GAM_NOT_CONV:
-          qel_report<QE_GAM_NOT_CONV>(fail, kName);
-          return 0.0;
-        case QE_ALG_NOT_CONV:
-          qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
-          return x;
-        default:
-          result = x;
-          break;
-      }
-    } else {
-      result = chi_square_cube(g01cec(p, &local), df);
-    }
+  int code = 0;
+  const double result = qel_chi_square_deviate(p, df, &code);
+  switch (code) {
+    case QE_PROBAB_CLOSE_TO_TAIL:
+      qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
+      break;
+    case QE_GAM_NOT_CONV:
+      qel_report<QE_GAM_NOT_CONV>(fail, kName);
+      break;
+    case QE_ALG_NOT_CONV:
+      qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
+      break;
+    default:
+      qel_report_success(kName, fail);
+      break;
   }
-  qel_report_success(kName, fail);
   return result;
 }

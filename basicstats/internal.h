@@ -35,6 +35,20 @@ double qel_normal_density_f(const double *x);
 // erf(x); sets *ifail to 0.
 double qel_erf_f(const double *x, int *ifail);
 
+// The tail a Normal routine is asked for (kInvalid: none of the four).
+enum class NormalTail { kLower, kUpper, kSignif, kConfid, kInvalid };
+// The coefficients of the inverse: g01cec's, or the workers' copy (four of
+// them one unit in the last place away).
+enum class NormalTable { kPublic, kWorker };
+
+// The deviate for a tail, without checks, record or message: Q(p), -Q(p),
+// -Q(p/2) and Q((1 + p)/2) for 0 < p < 1 (p/2 not below the smallest
+// subnormal), Q the inverse of the lower tail.  The two-tailed confidence
+// deviate is formed from p/2 and (1 - p)/2, never from a rounded 1 + p.
+double qel_normal_tail_deviate(NormalTail tail, double p, NormalTable table);
+// The inverse of the lower tail that g01cec returns, for 0 < p < 1.
+double qel_normal_deviate(double p);
+
 // ---- Log beta density and Stirling terms ----
 
 // S(x) = ln Gamma(x + 1) - x ln x + x.  The form with *ifail sets it to 0,
@@ -66,6 +80,12 @@ void G01EEF(const double *x, const double *a, const double *b, const double *tol
 // gamma series did not end.
 double G01ECF(const char *tail, int tail_len, const double *x, const double *df, char *errbuf, int errbuf_len,
               int *ifail);
+
+// The chi-square tail of g01ecc (the incomplete gamma ratios at df/2, x/2
+// with the tolerance 5e-6) for x >= 0, df > 0, unchecked and without a
+// record: *code 0, or QE_ALG_NOT_CONV when the ratio's series did not end
+// (the value is still returned).
+double qel_chi_square_tail(bool upper, double x, double df, int *code);
 
 namespace byval {
 
@@ -157,6 +177,12 @@ double G01FFF(const double *p, const double *a, const double *b, const double *t
 // The chi-square deviate; IERROR 1 p, 2 df, then 3, 4, 5 of the gamma
 // deviate.
 double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail);
+
+// The chi-square deviate of g01fcc for 0 <= p < 1, df > 0, unchecked and
+// without a record: *code 0, or the code g01fcc reports
+// (QE_PROBAB_CLOSE_TO_TAIL or QE_GAM_NOT_CONV with 0, QE_ALG_NOT_CONV with
+// the last iterate).
+double qel_chi_square_deviate(double p, double df, int *code);
 
 namespace byval {
 

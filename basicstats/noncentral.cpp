@@ -312,101 +312,132 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
   return result;
 }
 
-double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit, int *ifail) {
-  ValueWorkerFrame<kG01gefFailures> frame("G01GEF");
-  double result = 0.0;
+namespace {
+
+// I_x(a, b) and its two failure numbers from the central beta worker, for x
+// with its complement cx = 1 - x as the caller has it: above 1/2 by the
+// symmetry I_x(a, b) = 1 - I_cx(b, a), so that the worker never forms 1 - x
+// itself where x lies near 1.
+int central_beta(double x, double cx, double a, double b, double tau, double *p) {
+  double lower = 0.0, upper = 0.0, pdf = 0.0;
+  int f = 1;
+  if (x > 0.5) {
+    G01EEF(cx, b, a, tau, &lower, &upper, &pdf, &f);
+    *p = upper;
+  } else {
+    G01EEF(x, a, b, tau, &lower, &upper, &pdf, &f);
+    *p = lower;
+  }
+  return f;
+}
+
+// The non-central beta lower tail at x whose complement 1 - x is cx: the
+// body of G01GEF after its checks, shared with the F routine, which forms
+// both x and cx without cancellation.
+double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, double cx, double a, double b,
+                       double rlamda, double tol, int maxit) {
   const double lsafe = ln_safe();
+  const double tau = effective_tol(tol);
+  if (rlamda == 0.0) {
+    double p = 0.0;
+    const int f = central_beta(x, cx, a, b, tau, &p);
+    if (f == 4) frame.fail<6>();
+    if (f == 3) frame.fail<7>();
+    return p;
+  }
+  if (x == 0.0 || x == 1.0) return x;
+  const double h = rlamda / 2.0;
+  const bool high = x > 0.5;
+  const double lx = std::log(x), l1x = high ? std::log(cx) : std::log1p(-x);
+  // ln[x^(aa-1) (1 - x)^(bb-1) / B(aa, bb)], taken at the smaller of x and
+  // 1 - x (the density is symmetric under x, aa, bb -> 1 - x, bb, aa).
+  auto log_density = [&](double aa, double bb) {
+    double out = 0.0;
+    if (high)
+      qel_log_beta_density_plain(cx, bb, aa, &out);
+    else
+      qel_log_beta_density_plain(x, aa, bb, &out);
+    return out;
+  };
+  double l = (a >= 10.0 || b >= 10.0) ? lx + l1x + log_density(a, b)
+                                      : lngamma(a + b) - lngamma(a) - lngamma(b) + a * lx + b * l1x;
+  const double l0 = l - std::log(a);
+  double p = 0.0;
+  const bool warning = central_beta(x, cx, a, b, tau, &p) == 3;
+  bool recurrence = true;
+  double t = 0.0;
+  if (l0 >= lsafe) {
+    t = std::exp(l0);
+  } else if (p == 0.0) {
+    frame.fail<6>();
+    return 0.0;
+  } else if (p == 1.0) {
+    double pm = 1.0;
+    const int fm = central_beta(x, cx, a + maxit, b, tau, &pm);
+    if (fm != 0 || pm == 1.0) {
+      frame.fail<6>();
+      return 1.0;
+    }
+    recurrence = false;
+  } else {
+    recurrence = false;
+  }
+  double w = std::exp(-h), r = 1.0 - w, s = p * w, e = 0.0;
+  for (int k = 1;; ++k) {
+    p -= t;
+    if (!recurrence) {
+      const double ak = a + k;
+      l = b > 1.0 ? lx + l1x + log_density(ak, b) - std::log(ak)
+                  : std::log(b / ((ak + b) * ak)) + lx + l1x + log_density(ak, b + 1.0);
+      if (l >= lsafe) {
+        t = std::exp(l);
+        recurrence = true;
+      } else {
+        t = 0.0;
+      }
+    } else {
+      t = t * (a + b + k - 1.0) * x / (a + k);
+    }
+    w = w * h / k;
+    r -= w;
+    s += p * w;
+    e = (p - t) * r;
+    if (k >= maxit || std::fabs(e) <= tau) break;
+  }
+  if (e > tau) {
+    frame.fail<5>(static_cast<long>(maxit));
+  } else if (warning) {
+    frame.fail<7>();
+  }
+  return s >= 1.0 ? 1.0 : (s < 0.0 ? 0.0 : s);
+}
+
+// G01GEF's checks; true when they pass.
+bool noncentral_beta_checks(ValueWorkerFrame<kG01gefFailures> &frame, double x, double a, double b, double rlamda,
+                            int maxit) {
   if (!(a > 0.0 && b > 0.0)) {
     frame.fail<0>(a, b);
   } else if (a > 1.0e6 || b > 1.0e6) {
     frame.fail<1>(a, b);
-  } else if (!(rlamda >= 0.0 && rlamda <= -2.0 * lsafe)) {
+  } else if (!(rlamda >= 0.0 && rlamda <= -2.0 * ln_safe())) {
     frame.fail<2>(rlamda);
   } else if (!(x >= 0.0 && x <= 1.0)) {
     frame.fail<3>(x);
   } else if (maxit < 1) {
     frame.fail<4>(static_cast<long>(maxit));
   } else {
-    const double tau = effective_tol(tol);
-    result = x;
-    if (rlamda == 0.0) {
-      double p = 0.0, q = 0.0, pdf = 0.0;
-      int f = 1;
-      G01EEF(x, a, b, tau, &p, &q, &pdf, &f);
-      result = p;
-      if (f == 4) frame.fail<6>();
-      if (f == 3) frame.fail<7>();
-    } else if (x == 0.0 || x == 1.0) {
-      result = x;
-    } else {
-      const double h = rlamda / 2.0;
-      const double lx = std::log(x), l1x = std::log1p(-x);
-      auto log_density = [](double xx, double aa, double bb) {
-        double out = 0.0;
-        qel_log_beta_density_plain(xx, aa, bb, &out);
-        return out;
-      };
-      double l = (a >= 10.0 || b >= 10.0) ? lx + l1x + log_density(x, a, b)
-                                          : lngamma(a + b) - lngamma(a) - lngamma(b) + a * lx + b * l1x;
-      const double l0 = l - std::log(a);
-      double p = 0.0, q = 0.0, pdf = 0.0;
-      int f = 1;
-      G01EEF(x, a, b, tau, &p, &q, &pdf, &f);
-      const bool warning = f == 3;
-      bool recurrence = true, ok = true;
-      double t = 0.0;
-      if (l0 >= lsafe) {
-        t = std::exp(l0);
-      } else if (p == 0.0) {
-        frame.fail<6>();
-        result = 0.0;
-        ok = false;
-      } else if (p == 1.0) {
-        double pm = 1.0, qm = 0.0, pdfm = 0.0;
-        int fm = 1;
-        G01EEF(x, a + maxit, b, tau, &pm, &qm, &pdfm, &fm);
-        if (fm != 0 || pm == 1.0) {
-          frame.fail<6>();
-          result = 1.0;
-          ok = false;
-        } else {
-          recurrence = false;
-        }
-      } else {
-        recurrence = false;
-      }
-      if (ok) {
-        double w = std::exp(-h), r = 1.0 - w, s = p * w, e = 0.0;
-        for (int k = 1;; ++k) {
-          p -= t;
-          if (!recurrence) {
-            const double ak = a + k;
-            l = b > 1.0 ? lx + l1x + log_density(x, ak, b) - std::log(ak)
-                        : std::log(b / ((ak + b) * ak)) + lx + l1x + log_density(x, ak, b + 1.0);
-            if (l >= lsafe) {
-              t = std::exp(l);
-              recurrence = true;
-            } else {
-              t = 0.0;
-            }
-          } else {
-            t = t * (a + b + k - 1.0) * x / (a + k);
-          }
-          w = w * h / k;
-          r -= w;
-          s += p * w;
-          e = (p - t) * r;
-          if (k >= maxit || std::fabs(e) <= tau) break;
-        }
-        if (e > tau) {
-          frame.fail<5>(static_cast<long>(maxit));
-        } else if (warning) {
-          frame.fail<7>();
-        }
-        result = s >= 1.0 ? 1.0 : (s < 0.0 ? 0.0 : s);
-      }
-    }
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit, int *ifail) {
+  ValueWorkerFrame<kG01gefFailures> frame("G01GEF");
+  double result = 0.0;
+  if (noncentral_beta_checks(frame, x, a, b, rlamda, maxit))
+    result = noncentral_beta(frame, x, 1.0 - x, a, b, rlamda, tol, maxit);
   *ifail = frame.finish(*ifail);
   return result;
 }
@@ -431,9 +462,15 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
     if (inner == 3) frame.fail<6>(static_cast<long>(maxit));
     if (inner == 5) frame.fail<8>();
   } else {
+    // x = v/(df2 + v) and its complement df2/(df2 + v), each without
+    // cancellation, so that 1 - x keeps its digits for large f.
+    ValueWorkerFrame<kG01gefFailures> beta("G01GEF");
     int inner = 1;
     const double v = df1 * f;
-    result = G01GEF(v / (df2 + v), df1 / 2.0, df2 / 2.0, rlamda, tol, maxit, &inner);
+    const double x = v / (df2 + v), cx = df2 / (df2 + v);
+    if (noncentral_beta_checks(beta, x, df1 / 2.0, df2 / 2.0, rlamda, maxit))
+      result = noncentral_beta(beta, x, cx, df1 / 2.0, df2 / 2.0, rlamda, tol, maxit);
+    inner = beta.finish(inner);
     if (inner == 1) {
       frame.fail<5>(rlamda);
     } else if (inner == 2) {

@@ -51,11 +51,14 @@ constexpr DeviateCoefficients kWorkerCoefficients = [] {
   return c;
 }();
 
-// x with P(X <= x) = p, for 0 < p < 1.
-double normal_deviate(double p, const DeviateCoefficients &k, double two_pi) {
-  const double q = p - 0.5;
+// x with P(X <= x) = P for P = 0.5 + q, where `tail` = min(P, 1 - P) is
+// the smaller tail: the callers form both from what they were given without
+// rounding 1 + p or 1 - p where the answer depends on it (for P near 0 or 1
+// the tail region reads only `tail`).  root_two_pi = sqrt(2 pi) of the
+// table's pi.
+inline double deviate_of_offset(double q, double tail, const DeviateCoefficients &k, double root_two_pi) {
   if (std::fabs(q) <= 0.3) {
-    const double x = q * std::sqrt(two_pi);
+    const double x = q * root_two_pi;
     const double z = x * x;
     return x * qel_horner_low_first(k.a, z) / qel_horner_low_first(k.b, z);
   }
@@ -64,59 +67,94 @@ double normal_deviate(double p, const DeviateCoefficients &k, double two_pi) {
     const double u = std::fabs(q) - 0.3;
     return s * qel_horner_low_first(k.c, u) / qel_horner_low_first(k.d, u);
   }
-  const double r = std::sqrt(-2.0 * std::log(std::fmin(p, 1.0 - p)));
+  const double r = std::sqrt(-2.0 * std::log(tail));
   return s * (r + qel_horner_low_first(k.e, r) / qel_horner_low_first(k.f, r));
 }
 
-enum class Tail { kLower, kUpper, kSignif, kConfid, kBad };
+// x with P(X <= x) = p, for 0 < p < 1 (1 - p is exact where it is read).
+inline double normal_deviate(double p, const DeviateCoefficients &k, double root_two_pi) {
+  return deviate_of_offset(p - 0.5, p < 0.5 ? p : 1.0 - p, k, root_two_pi);
+}
 
-Tail tail_of_letter(char c) {
+// The deviate for a tail kind and 0 < p < 1: Q(p), -Q(p), -Q(p/2) and
+// Q((1 + p)/2).  The last is formed as the point 0.5 + p/2 whose upper tail
+// is (1 - p)/2, exact for p >= 1/2, so that neither a small p nor one near
+// 1 is rounded away in 1 + p.
+inline double tail_deviate(NormalTail tail, double p, const DeviateCoefficients &k, double root_two_pi) {
+  double q = p - 0.5, smaller = p < 0.5 ? p : 1.0 - p, sign = 1.0;
+  switch (tail) {
+    case NormalTail::kLower:
+      break;
+    case NormalTail::kUpper:
+      sign = -1.0;
+      break;
+    case NormalTail::kSignif:
+      smaller = p * 0.5;
+      q = smaller - 0.5;
+      sign = -1.0;
+      break;
+    default:
+      q = p * 0.5;
+      smaller = 0.5 - q;
+      break;
+  }
+  return sign * deviate_of_offset(q, smaller, k, root_two_pi);
+}
+
+// sqrt(2 pi) of the public routines (2 pi held as the constant
+// 6.283185307179586) and of the workers (twice the library's pi, of the
+// worker's flavour).
+const double kPublicRootTwoPi = std::sqrt(6.283185307179586);
+double ref_root_two_pi() { return std::sqrt(2.0 * qel_pi_f(nullptr)); }
+double value_root_two_pi() { return std::sqrt(2.0 * qel_pi(0.0, 0.0)); }
+
+NormalTail tail_of_letter(char c) {
   switch (c) {
     case 'L':
     case 'l':
-      return Tail::kLower;
+      return NormalTail::kLower;
     case 'U':
     case 'u':
-      return Tail::kUpper;
+      return NormalTail::kUpper;
     case 'S':
     case 's':
-      return Tail::kSignif;
+      return NormalTail::kSignif;
     case 'C':
     case 'c':
-      return Tail::kConfid;
+      return NormalTail::kConfid;
     default:
-      return Tail::kBad;
+      return NormalTail::kInvalid;
   }
 }
 
-Tail tail_of_kind(Qel_TailKind tail) {
+NormalTail tail_of_kind(Qel_TailKind tail) {
   switch (tail) {
     case Qel_LowerTail:
-      return Tail::kLower;
+      return NormalTail::kLower;
     case Qel_UpperTail:
-      return Tail::kUpper;
+      return NormalTail::kUpper;
     case Qel_TwoTailSignif:
-      return Tail::kSignif;
+      return NormalTail::kSignif;
     case Qel_TwoTailConfid:
-      return Tail::kConfid;
+      return NormalTail::kConfid;
     default:
-      return Tail::kBad;
+      return NormalTail::kInvalid;
   }
 }
 
 // The tail probability from erfc and erf of one flavour.
 template <class Erfc, class Erf>
-double normal_tail(Tail tail, double x, Erfc erfc, Erf erf) {
+double normal_tail(NormalTail tail, double x, Erfc erfc, Erf erf) {
   switch (tail) {
-    case Tail::kLower:
+    case NormalTail::kLower:
       return 0.5 * erfc(-x * kRootHalf);
-    case Tail::kUpper:
+    case NormalTail::kUpper:
       return 0.5 * erfc(x * kRootHalf);
-    case Tail::kSignif:
+    case NormalTail::kSignif:
       return erfc(std::fabs(x) * kRootHalf);
-    case Tail::kConfid:
+    case NormalTail::kConfid:
       return erf(std::fabs(x) * kRootHalf);
-    case Tail::kBad:
+    case NormalTail::kInvalid:
       break;
   }
   return 0.0;
@@ -151,15 +189,15 @@ double G01FAZ(const double *p, int *ifail) {
     return 0.0;
   }
   *ifail = 0;
-  return normal_deviate(pv, kWorkerCoefficients, 2.0 * qel_pi_f(nullptr));
+  return normal_deviate(pv, kWorkerCoefficients, ref_root_two_pi());
 }
 
 double G01EAF(const char *tail, int tail_len, const double *x, char *errbuf, int errbuf_len, int *ifail) {
   qel_check_char_length(tail_len, 1);
   RefWorkerFrame<kG01eafFailures> frame("G01EAF", errbuf, errbuf_len);
-  const Tail t = tail_of_letter(tail[0]);
+  const NormalTail t = tail_of_letter(tail[0]);
   double result = 0.0;
-  if (t == Tail::kBad)
+  if (t == NormalTail::kInvalid)
     frame.fail<99999>(tail[0]);
   else
     result = normal_tail(t, *x, erfc_by_ref, erf_by_ref);
@@ -170,36 +208,28 @@ double G01EAF(const char *tail, int tail_len, const double *x, char *errbuf, int
 double G01FAF(const char *tail, int tail_len, const double *p, char *errbuf, int errbuf_len, int *ifail) {
   qel_check_char_length(tail_len, 1);
   RefWorkerFrame<kG01fafFailures> frame("G01FAF", errbuf, errbuf_len);
-  const Tail t = tail_of_letter(tail[0]);
+  const NormalTail t = tail_of_letter(tail[0]);
   const double pv = *p;
   double result = 0.0;
-  if (t == Tail::kBad) {
+  if (t == NormalTail::kInvalid) {
     frame.fail<99999>(tail[0]);
   } else if (!(pv > 0.0 && pv < 1.0)) {
     frame.fail<99998>(pv);
-  } else {
-    int inner = 1;
-    double arg = pv;
-    double sign = 1.0;
-    switch (t) {
-      case Tail::kUpper:
-        sign = -1.0;
-        break;
-      case Tail::kSignif:
-        arg = pv * 0.5;
-        sign = -1.0;
-        break;
-      case Tail::kConfid:
-        arg = (pv + 1.0) * 0.5;
-        break;
-      default:
-        break;
-    }
-    result = sign * G01FAZ(&arg, &inner);
+  } else if (t != NormalTail::kSignif || pv * 0.5 > 0.0) {
+    // (A p/2 that underflows to 0 has no deviate here: 0, as the inner
+    // deviate's failure gives.)
+    result = qel_normal_tail_deviate(t, pv, NormalTable::kWorker);
   }
   frame.finish(ifail);
   return result;
 }
+
+double qel_normal_tail_deviate(NormalTail tail, double p, NormalTable table) {
+  if (table == NormalTable::kPublic) return tail_deviate(tail, p, kPublicCoefficients, kPublicRootTwoPi);
+  return tail_deviate(tail, p, kWorkerCoefficients, ref_root_two_pi());
+}
+
+double qel_normal_deviate(double p) { return normal_deviate(p, kPublicCoefficients, kPublicRootTwoPi); }
 
 double qel_normal_lower_tail_f(const double *x, int *ifail) {
   const double y = -0.7071067811865475 * *x;
@@ -243,16 +273,16 @@ double G01FAZ(double p, int *ifail) {
   if (!(p > 0.0 && p < 1.0))
     frame.fail<0>();
   else
-    result = normal_deviate(p, kWorkerCoefficients, 2.0 * qel_pi(0.0, 0.0));
+    result = normal_deviate(p, kWorkerCoefficients, value_root_two_pi());
   *ifail = frame.finish(*ifail);
   return result;
 }
 
 double G01EAF(const char *tail, double x, int *ifail, int /*tail_len*/) {
   ValueWorkerFrame<kG01eafFailures> frame("G01EAF");
-  const Tail t = tail_of_letter(tail[0]);
+  const NormalTail t = tail_of_letter(tail[0]);
   double result = 0.0;
-  if (t == Tail::kBad) {
+  if (t == NormalTail::kInvalid) {
     const char letter[2] = {tail[0], '\0'};
     frame.fail<0>(static_cast<const char *>(letter));
   } else {
@@ -270,8 +300,8 @@ using namespace qel;
 
 extern "C" double g01eac(Qel_TailKind tail, double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  const Tail t = tail_of_kind(tail);
-  if (t == Tail::kBad) {
+  const NormalTail t = tail_of_kind(tail);
+  if (t == NormalTail::kInvalid) {
     qel_report<QE_BAD_PARAM>(fail, "g01eac", "tail");
     return 0.0;
   }
@@ -285,41 +315,30 @@ extern "C" double g01cec(double p, QelErrorRecord *fail) {
   qel_clear_record(fail);
   if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  const double result = normal_deviate(p, kPublicCoefficients, 6.283185307179586);
-  qel_report_success(kName, fail);
+  const double result = qel_normal_deviate(p);
+  if (fail != nullptr) qel_report_success(kName, fail);
   return result;
 }
 
+// The deviate of the tail kind from the computation g01cec shares, without
+// a record of its own around it.
 extern "C" double g01fac(Qel_TailKind tail, double p, QelErrorRecord *fail) {
   constexpr const char *kName = "g01fac";
   qel_clear_record(fail);
   if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
-  const Tail t = tail_of_kind(tail);
-  if (t == Tail::kBad) {
+  const NormalTail t = tail_of_kind(tail);
+  if (t == NormalTail::kInvalid) {
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");
     return 0.0;
   }
-  QelErrorRecord local{};
-  double result = 0.0;
-  switch (t) {
-    case Tail::kLower:
-      result = g01cec(p, &local);
-      break;
-    case Tail::kUpper:
-      result = -g01cec(p, &local);
-      break;
-    case Tail::kSignif:
-      result = -g01cec(p * 0.5, &local);
-      break;
-    default:
-      result = g01cec((p + 1.0) * 0.5, &local);
-      break;
-  }
-  if (local.code != 0) {
+  // The one tail whose probability can leave (0, 1): p/2 below the
+  // smallest subnormal.
+  if (t == NormalTail::kSignif && !(p * 0.5 > 0.0)) {
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
     return 0.0;
   }
-  qel_report_success(kName, fail);
+  const double result = qel_normal_tail_deviate(t, p, NormalTable::kPublic);
+  if (fail != nullptr) qel_report_success(kName, fail);
   return result;
 }

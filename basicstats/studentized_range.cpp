@@ -286,7 +286,9 @@ double bracket_step(double p, double v, int ir, double q0) {
 }
 
 // The bracket [q0, q1] of the deviate with the probabilities there; z the
-// Normal deviate of (p + 1)/2 and prob(q) the probability (failure value 1).
+// Normal deviate of (p + 1)/2 (the two-tailed confidence deviate of p, with
+// the workers' coefficients, formed without rounding 1 + p) and prob(q) the
+// probability (failure value 1).
 // Returns false after 100 steps without a bracket.
 template <class Prob>
 bool bracket(double p, double v, int ir, double z, Prob prob, double *q0, double *q1, double *p0, double *p1) {
@@ -316,8 +318,7 @@ bool bracket(double p, double v, int ir, double z, Prob prob, double *q0, double
 
 // By-value bracket and by-reference bracket, as the deviate's workers use them.
 bool qel_srange_bracket(double p, double v, int ir, double *q0, double *q1, double *p0, double *p1) {
-  int inner = 1;
-  const double z = byval::G01FAZ((p + 1.0) * 0.5, &inner);
+  const double z = qel_normal_tail_deviate(NormalTail::kConfid, p, NormalTable::kWorker);
   return bracket(
       p, v, ir, z,
       [&](double q) {
@@ -328,9 +329,7 @@ bool qel_srange_bracket(double p, double v, int ir, double *q0, double *q1, doub
 }
 
 bool qel_srange_bracket_f(double p, double v, int ir, double *q0, double *q1, double *p0, double *p1) {
-  int inner = 1;
-  const double arg = (p + 1.0) * 0.5;
-  const double z = G01FAZ(&arg, &inner);
+  const double z = qel_normal_tail_deviate(NormalTail::kConfid, p, NormalTable::kWorker);
   return bracket(
       p, v, ir, z,
       [&](double q) {

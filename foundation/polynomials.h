@@ -5,23 +5,43 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace qel {
+
+namespace detail {
+
+// Horner's steps written out at compile time (a fold over the indices), so
+// that a short polynomial costs no loop and its coefficients sit in the
+// instruction stream; the order of the operations is that of the loop.
+template <std::size_t N, std::size_t... K>
+constexpr double horner_high_first(const std::array<double, N> &c, double x, std::index_sequence<K...>) {
+  double s = c[0];
+  ((s = s * x + c[K + 1]), ...);
+  return s;
+}
+
+template <std::size_t N, std::size_t... K>
+constexpr double horner_low_first(const std::array<double, N> &c, double x, std::index_sequence<K...>) {
+  double s = c[N - 1];
+  ((s = s * x + c[N - 2 - K]), ...);
+  return s;
+}
+
+}  // namespace detail
 
 // Horner's rule over power coefficients stored highest power first.
 template <std::size_t N>
 constexpr double qel_horner_high_first(const std::array<double, N> &c, double x) {
-  double s = c[0];
-  for (std::size_t k = 1; k < N; ++k) s = s * x + c[k];
-  return s;
+  static_assert(N >= 1, "a polynomial has at least one coefficient");
+  return detail::horner_high_first(c, x, std::make_index_sequence<N - 1>{});
 }
 
 // Horner's rule over power coefficients stored constant term first.
 template <std::size_t N>
 constexpr double qel_horner_low_first(const std::array<double, N> &c, double x) {
-  double s = c[N - 1];
-  for (std::size_t k = N - 1; k-- > 0;) s = s * x + c[k];
-  return s;
+  static_assert(N >= 1, "a polynomial has at least one coefficient");
+  return detail::horner_low_first(c, x, std::make_index_sequence<N - 1>{});
 }
 
 // Chebyshev sum a0/2 + a1 T1(t) + ... + a(N-1) T(N-1)(t) by Clenshaw's

@@ -10,11 +10,12 @@
 # when something is missing.
 set -euo pipefail
 
-# libfftw3-dev serves only the transform benchmark (bench_fft), which is
-# left out when FFTW is missing; libgsl-dev only the Normal generators'
-# comparison in bench_random, left out when GSL is missing.
+# Benchmark-only packages, each left out of the build when missing:
+# libfftw3-dev for the transform benchmark (bench_fft), libgsl-dev for the
+# Normal generators' comparison in bench_random, r-mathlib (R's standalone
+# math library) for the distributions benchmark (bench_distributions).
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
-  liblapack-dev binutils libfftw3-dev libgsl-dev)
+  liblapack-dev binutils libfftw3-dev libgsl-dev r-mathlib)
 generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass r-cran-coin
   r-cran-exactranktests)
 

@@ -131,12 +131,16 @@ TEST(GammaDeviate, StartingBranches) {
     EXPECT_EQ(rec.code, 0);
   }
   // The rational start serves up to a = 0.16 and the cube from just above;
-  // both reach the same deviate across the boundary.
+  // both reach the same deviate across the boundary, each to the Taylor
+  // steps' tolerance (50 eps) of its own: mpmath gives 0x1.e9aaf9ddab01dp-2
+  // and, for a one unit higher, 0x1.e9aaf9ddab01fp-2 (two units apart, well
+  // inside the tolerance, so their order is not the method's to keep).
   QelErrorRecord rec{};
   const double below = g01ffc(0.9, 0.16, 1.0, 0.0, &rec);
   const double above = g01ffc(0.9, std::nextafter(0.16, 1.0), 1.0, 0.0, &rec);
   EXPECT_NEAR(below, above, 1e-13 * below);
-  EXPECT_GT(above, below);
+  EXPECT_NEAR(below, 0x1.e9aaf9ddab01dp-2, 1e-13 * below);
+  EXPECT_NEAR(above, 0x1.e9aaf9ddab01fp-2, 1e-13 * above);
 }
 
 TEST(ChiSquareDeviate, AgainstReference) {

@@ -183,8 +183,12 @@ TEST(NormalFailures, PublicRoutines) {
            {QE_REAL_ARG_GE, "QE_REAL_ARG_GE:\n  On entry, p must not be greater than or equal to 1.0: p = 1.5."}},
           {set(&Tail::tail, 1333), {QE_BAD_PARAM, qel::testing::illegal_parameter("tail")}},
           {set(&Tail::tail, Qel_TwoTailSignif).set(&Tail::arg, 4.9e-324), {QE_INTERNAL_ERROR}},
-          {set(&Tail::tail, Qel_TwoTailConfid).set(&Tail::arg, 1 - 1e-16), {QE_INTERNAL_ERROR}},
       });
+  // The two-tailed confidence deviate of a p whose 1 + p rounds to 2 is
+  // formed from (1 - p)/2 = 2^-54: R's qnorm(2^-54, lower.tail = FALSE).
+  QelErrorRecord rec{};
+  EXPECT_NEAR(g01fac(Qel_TwoTailConfid, 1 - 1e-16, &rec), 8.2923610758135951, 1e-12 * 8.3);
+  EXPECT_EQ(rec.code, 0);
   qel::testing::check_failures(Tail{},
                                qel::testing::returning<QelErrorRecord>(
                                    0.0, [](Tail &a, QelErrorRecord *rec) { return g01eac(a.tail, a.arg, rec); }),

@@ -1,0 +1,247 @@
+// Every tail, upper ones included, of the Normal, chi-square and gamma tails
+// and deviates, the non-central lower tails, the studentized range and the
+// binomial, Poisson and hypergeometric probabilities, swept against R (the
+// values computed in mpmath and checked against R by the generator), with
+// both worker flavours where they exist.  Each bound is the method's
+// accuracy in its region, stated beside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "basicstats/internal.h"
+#include "basicstats/qel_basicstats.h"
+#include "basicstats/tests/reference_values_upper_tails.h"
+#include "foundation/error_codes.h"
+#include "foundation/worker.h"
+#include "platform/testing/accuracy.h"
+
+namespace {
+
+using qel::accuracy::RegionBound;
+using qel::accuracy::sweep;
+using qel::reference::ReferenceCase;
+using qel::reference::upper_tails::kRegions;
+
+using Bounds = std::vector<RegionBound>;
+
+QelErrorRecord quiet() {
+  QelErrorRecord r{};
+  r.print = 0;
+  return r;
+}
+
+struct TailRow {
+  const char *function;
+  Qel_TailKind kind;
+  const char *letter;
+};
+
+constexpr TailRow kNormalTails[] = {{"normal_lower", Qel_LowerTail, "L"},
+                                    {"normal_upper", Qel_UpperTail, "u"},
+                                    {"normal_signif", Qel_TwoTailSignif, "S"},
+                                    {"normal_confid", Qel_TwoTailConfid, "c"}};
+
+constexpr TailRow kNormalDeviates[] = {{"deviate_lower", Qel_LowerTail, "l"},
+                                       {"deviate_upper", Qel_UpperTail, "U"},
+                                       {"deviate_signif", Qel_TwoTailSignif, "s"},
+                                       {"deviate_confid", Qel_TwoTailConfid, "C"}};
+
+// erfc and erf are good to a few units in the last place; the scaling of x
+// by 1/sqrt 2 is the argument's rounding, which the scale (the value times
+// its condition number) carries.  Values below 2^-1022 are measured in
+// units of 2^-1022.
+TEST(EveryTail, NormalTails) {
+  const Bounds bounds = {{"central", 4}, {"far", 4}, {"underflow", 1}};
+  for (const auto &row : kNormalTails) {
+    sweep(kRegions, row.function, (std::string("g01eac ") + row.function).c_str(), bounds,
+          [&](const ReferenceCase &c) {
+            QelErrorRecord rec = quiet();
+            const double got = g01eac(row.kind, c.arg[0], &rec);
+            EXPECT_EQ(rec.code, 0);
+            return got;
+          });
+    sweep(kRegions, row.function, (std::string("G01EAF by value ") + row.function).c_str(), bounds,
+          [&](const ReferenceCase &c) {
+            int ifail = 1;
+            return qel::byval::G01EAF(row.letter, c.arg[0], &ifail);
+          });
+    sweep(kRegions, row.function, (std::string("G01EAF by reference ") + row.function).c_str(), bounds,
+          [&](const ReferenceCase &c) {
+            qel::QelCodedError errbuf;
+            double x = c.arg[0];
+            int ifail = 1;
+            return qel::G01EAF(row.letter, 1, &x, errbuf, qel::kCodedErrorLength, &ifail);
+          });
+  }
+}
+
+// The rational approximations are the method's own limit: about 1e-12
+// relative down to tails of 1e-20, the range they were fitted on, and
+// 2.5e-8 beyond it (they extrapolate to 1e-300); the median gives 0
+// exactly.  Every tail kind reads its probability without rounding 1 + p
+// or 1 - p, so the bounds are those of the lower tail.
+TEST(EveryTail, NormalDeviates) {
+  const Bounds bounds = {{"median", 0}, {"central", 4503}, {"far", 112589990}};
+  // The two-tailed kinds have no median (p/2 and (1 - p)/2 are never 1/2)
+  // and the confidence deviate reads no tail below 1e-20.
+  auto bounds_of = [&](Qel_TailKind kind) {
+    if (kind == Qel_TwoTailSignif) return Bounds(bounds.begin() + 1, bounds.end());
+    if (kind == Qel_TwoTailConfid) return Bounds(bounds.begin() + 1, bounds.begin() + 2);
+    return bounds;
+  };
+  for (const auto &row : kNormalDeviates) {
+    const Bounds row_bounds = bounds_of(row.kind);
+    sweep(kRegions, row.function, (std::string("g01fac ") + row.function).c_str(), row_bounds,
+          [&](const ReferenceCase &c) {
+            QelErrorRecord rec = quiet();
+            const double got = g01fac(row.kind, c.arg[0], &rec);
+            EXPECT_EQ(rec.code, 0);
+            return got;
+          });
+    sweep(kRegions, row.function, (std::string("G01FAF ") + row.function).c_str(), row_bounds,
+          [&](const ReferenceCase &c) {
+            qel::QelCodedError errbuf;
+            double p = c.arg[0];
+            int ifail = 1;
+            const double got = qel::G01FAF(row.letter, 1, &p, errbuf, qel::kCodedErrorLength, &ifail);
+            EXPECT_EQ(ifail, 0);
+            return got;
+          });
+  }
+  sweep(kRegions, "deviate_lower", "g01cec", bounds, [](const ReferenceCase &c) {
+    QelErrorRecord rec = quiet();
+    return g01cec(c.arg[0], &rec);
+  });
+  sweep(kRegions, "deviate_lower", "G01FAZ by value", bounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    return qel::byval::G01FAZ(c.arg[0], &ifail);
+  });
+}
+
+// g01ecc asks the incomplete gamma ratio for 5e-6: its series stop once the
+// last term is below 5e-6 of the sum, and the remainder left out reaches
+// 7.1e-6 relative in this table (x = 640.4, df = 1000, a lower tail of
+// 1e-20): 32000000000 units, the method's own limit, in both tails.
+TEST(EveryTail, ChiSquareTails) {
+  const Bounds bounds = {{"all", 32000000000}};
+  for (int t = 0; t < 2; ++t) {
+    const char *function = t == 0 ? "chisq_lower" : "chisq_upper";
+    const Qel_TailKind kind = t == 0 ? Qel_LowerTail : Qel_UpperTail;
+    sweep(kRegions, function, (std::string("g01ecc ") + function).c_str(), bounds, [&](const ReferenceCase &c) {
+      QelErrorRecord rec = quiet();
+      const double got = g01ecc(kind, c.arg[0], c.arg[1], &rec);
+      EXPECT_EQ(rec.code, 0);
+      return got;
+    });
+    sweep(kRegions, function, (std::string("G01ECF by value ") + function).c_str(), bounds,
+          [&](const ReferenceCase &c) {
+            int ifail = 1;
+            return qel::byval::G01ECF(t == 0 ? "L" : "U", c.arg[0], c.arg[1], &ifail);
+          });
+    sweep(kRegions, function, (std::string("G01ECF by reference ") + function).c_str(), bounds,
+          [&](const ReferenceCase &c) {
+            qel::QelCodedError errbuf;
+            double x = c.arg[0], df = c.arg[1];
+            int ifail = 1;
+            return qel::G01ECF(t == 0 ? "l" : "u", 1, &x, &df, errbuf, qel::kCodedErrorLength, &ifail);
+          });
+  }
+}
+
+// g01efc takes the incomplete gamma ratio at its own smallest tolerance;
+// the scale is the value times its condition number in g and b, whose
+// quotient g/b the routine rounds.
+TEST(EveryTail, GammaTails) {
+  const Bounds bounds = {{"all", 4}};
+  for (int t = 0; t < 2; ++t) {
+    const char *function = t == 0 ? "gamma_lower" : "gamma_upper";
+    const Qel_TailKind kind = t == 0 ? Qel_LowerTail : Qel_UpperTail;
+    sweep(kRegions, function, (std::string("g01efc ") + function).c_str(), bounds, [&](const ReferenceCase &c) {
+      QelErrorRecord rec = quiet();
+      const double got = g01efc(kind, c.arg[0], c.arg[1], c.arg[2], &rec);
+      EXPECT_EQ(rec.code, 0);
+      return got;
+    });
+  }
+}
+
+// The non-central chi-square, F and beta lower tails with tol 0 (tau =
+// 10 eps) and 2000 terms.  The chi-square sum stops on a relative bound
+// (tau S), its hundreds of terms each carrying the incomplete gamma
+// ratio's rounding: 1e-12 relative.  The beta (and F) series stops on the
+// absolute bound tau of its remainder: 1e-13 against 1.
+TEST(EveryTail, Noncentral) {
+  sweep(kRegions, "nc_chisq", "g01gcc", {{"all", 4503}}, [](const ReferenceCase &c) {
+    QelErrorRecord rec = quiet();
+    const double got = g01gcc(c.arg[0], c.arg[1], c.arg[2], 0.0, 2000, &rec);
+    EXPECT_EQ(rec.code, 0);
+    return got;
+  });
+  sweep(kRegions, "nc_f", "g01gdc", {{"all", 450}}, [](const ReferenceCase &c) {
+    QelErrorRecord rec = quiet();
+    const double got = g01gdc(c.arg[0], c.arg[1], c.arg[2], c.arg[3], 0.0, 2000, &rec);
+    // The central beta ratio may warn that tau = 10 eps was not reached.
+    EXPECT_TRUE(rec.code == 0 || rec.code == QE_PROB_F_INIT) << rec.code;
+    return got;
+  });
+  sweep(kRegions, "nc_beta", "g01gec", {{"all", 450}}, [](const ReferenceCase &c) {
+    QelErrorRecord rec = quiet();
+    const double got = g01gec(c.arg[0], c.arg[1], c.arg[2], c.arg[3], 0.0, 2000, &rec);
+    EXPECT_TRUE(rec.code == 0 || rec.code == QE_PROB_B_INIT) << rec.code;
+    return got;
+  });
+}
+
+// P(X <= k), P(X > k) and P(X = k) of the three distributions: the tail on
+// the far side of the centre is summed to the term limit (5e-7; 1e-9 for
+// the hypergeometric distribution), the other is its complement.
+template <class Call>
+void discrete_family(const char *what, const std::string &family, double tail_bound, double point_bound, Call call) {
+  const char *suffixes[] = {"_le", "_gt", "_eq"};
+  for (int r = 0; r < 3; ++r) {
+    const std::string function = family + suffixes[r];
+    sweep(kRegions, function.c_str(), (std::string(what) + " " + function).c_str(),
+          {{"all", r == 2 ? point_bound : tail_bound}}, [&](const ReferenceCase &c) {
+            double out[3] = {-1, -1, -1};
+            QelErrorRecord fail = quiet();
+            call(c.arg, &out[0], &out[1], &out[2], &fail);
+            EXPECT_EQ(fail.code, 0) << what;
+            return out[r];
+          });
+  }
+}
+
+// Tails: the term limit, 5e-7 relative (2251799814 units) for the binomial
+// and Poisson sums, 1e-9 (4503600) for the hypergeometric ones.  Point
+// probabilities: the rounding of the saddle-point logarithm, whose terms
+// grow with n: 1.1e-11 relative (50000 units) at n = 4e6 for the binomial;
+// the Poisson one against its condition number in lambda (16 units); the
+// hypergeometric one 128 units.
+TEST(EveryTail, Discrete) {
+  discrete_family("g01bjc", "binomial", 2251799814, 50000,
+                  [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
+                    g01bjc(static_cast<int>(a[0]), a[1], static_cast<int>(a[2]), le, gt, eq, f);
+                  });
+  discrete_family("G01BJF", "binomial", 2251799814, 50000,
+                  [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *) {
+                    int ifail = 1;
+                    qel::byval::G01BJF(static_cast<int>(a[0]), a[1], static_cast<int>(a[2]), le, gt, eq, &ifail);
+                  });
+  discrete_family("g01bkc", "poisson", 2251799814, 16,
+                  [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
+                    g01bkc(a[0], static_cast<int>(a[1]), le, gt, eq, f);
+                  });
+  discrete_family("G01BKF", "poisson", 2251799814, 16,
+                  [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *) {
+                    int ifail = 1;
+                    qel::byval::G01BKF(a[0], static_cast<int>(a[1]), le, gt, eq, &ifail);
+                  });
+  discrete_family("g01blc", "hyper", 4503600, 128,
+                  [](const double *a, double *le, double *gt, double *eq, QelErrorRecord *f) {
+                    g01blc(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]),
+                           static_cast<int>(a[3]), le, gt, eq, f);
+                  });
+}
+
+}  // namespace
