@@ -490,13 +490,8 @@ extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
     for (int i = 1; i <= m; ++i) pp[n - i] = approx_probability(kApprox, i, n);
     if (n % 2 == 1) pp[m] = 0.0;
     for (int i = m; i >= 1; --i) {
-      QelErrorRecord local{};
-      local.print = 0;
-      const double z = g01cec(pp[n - i], &local);
-      if (local.code != 0) {
-        qel_report<QE_INTERNAL_ERROR>(fail, kName);
-        return;
-      }
+      // 0 < pp < 1/2 here, so the deviate needs no checks of its own.
+      const double z = qel_normal_deviate(pp[n - i]);
       pp[n - i] = -z;
       pp[i - 1] = z;
     }

@@ -33,21 +33,20 @@ double normal_score_of_position(int k, int n, const ScorePassLimits &lim) {
   return s;
 }
 
-// The scores of positions 1..n of the sorted sample into r[0..n-1]; false
-// when the inverse Normal fails.
-bool scores_by_position(Qel_ScoreKind kind, int n, double *r) {
+// The scores of positions 1..n of the sorted sample into r[0..n-1].
+void scores_by_position(Qel_ScoreKind kind, int n, double *r) {
   const double dn = n;
   switch (kind) {
     case Qel_RankScores:
       for (int k = 1; k <= n; ++k) r[k - 1] = k;
-      return true;
+      return;
     case Qel_SavageScores: {
       double sum = 0.0;
       for (int k = 1; k <= n; ++k) {
         sum += 1.0 / (static_cast<std::int64_t>(n) + 1 - k);
         r[k - 1] = sum;
       }
-      return true;
+      return;
     }
     case Qel_NormalScores: {
       ScorePassLimits lim;
@@ -56,7 +55,7 @@ bool scores_by_position(Qel_ScoreKind kind, int n, double *r) {
       lim.tau = std::max(1.5 * std::log(x02ajc()), lim.log_lambda);
       lim.pi = M_PI;
       for (int k = 1; k <= n; ++k) r[k - 1] = normal_score_of_position(k, n, lim);
-      return true;
+      return;
     }
     default:
       break;
@@ -69,12 +68,8 @@ bool scores_by_position(Qel_ScoreKind kind, int n, double *r) {
       p = (k - 0.3333333333333333) / (dn + 0.3333333333333333);
     else
       p = k / (dn + 1.0);
-    QelErrorRecord local{};
-    local.print = 0;
-    r[k - 1] = g01cec(p, &local);
-    if (local.code != 0) return false;
+    r[k - 1] = qel_normal_deviate(p);  // 0 < p < 1 for every rank
   }
-  return true;
 }
 
 }  // namespace
@@ -133,7 +128,7 @@ extern "C" void g01dhc(Qel_ScoreKind scores, Qel_TieKind ties, int n, const doub
       f = l + 1;
     }
   } else {
-    if (!scores_by_position(scores, n, r)) return internal_error();
+    scores_by_position(scores, n, r);
     if (ties == Qel_AverageTies) {
       for (int f = 0; f < n;) {
         const int l = run_end(f);
