@@ -2,8 +2,9 @@
 // chapter the way a script would, printing what comes back: machine
 // constants (x02), allocation, enum names and text output (x04), special
 // functions of real and complex argument (s), a Normal tail probability and
-// deviate (g01), seeded random numbers (g05), and a failing call whose
-// script error handler prints the message.  The test "demo" matches the
+// deviate (g01), seeded random numbers (g05), a median and MAD (g07), a
+// sign test (g08), and a failing call whose script error handler prints
+// the message.  The test "demo" matches the
 // values against independent references (examples/CMakeLists.txt).
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,30 @@ int main(int argc, char **argv) {
   std::printf("\n  g05ddc(10, 2) three times:");
   for (double x : normals) std::printf(" %.10g", x);
   std::printf("\n\n");
+
+  std::printf("Robust estimation (g07)\n");
+  const double sample[] = {5, 1, 3, 9, 2, 7, 4};
+  double sorted[7] = {};
+  double median = 0, mad = 0, scaled_mad = 0;
+  zu::ArgList dac;
+  dac.i32(7).ptr(sample).ptr(sorted).ptr(&median).ptr(&mad).ptr(&scaled_mad).ptr(&record);
+  lib.call<void>("g07dac_zudl", dac);
+  std::printf("  g07dac of {5, 1, 3, 9, 2, 7, 4}: median %g, MAD %g, scaled MAD %.15g\n\n", median, mad,
+              scaled_mad);
+
+  std::printf("Nonparametric tests (g08)\n");
+  // Ten untied pairs, one of them with x < y, and two tied pairs.
+  double before[12], after[12];
+  for (int i = 0; i < 12; ++i) {
+    before[i] = i + 1;
+    after[i] = i >= 10 ? before[i] : before[i] + (i == 3 ? 1 : -1);
+  }
+  int below = -1, untied = -1;
+  double sign_p = -1;
+  zu::ArgList aac;
+  aac.i32(12).ptr(before).ptr(after).ptr(&below).ptr(&sign_p).ptr(&untied).ptr(&record);
+  lib.call<void>("g08aac_zudl", aac);
+  std::printf("  g08aac sign test: %d of %d untied pairs below, p = %.10g\n\n", below, untied, sign_p);
 
   std::printf("Enum names (x04)\n");
   for (int value : {101, 1027, 1601}) {
