@@ -5,6 +5,7 @@
 // deviate in between.  The F deviate takes the beta deviate, the
 // chi-square deviate when one degree of freedom is large, or a Normal
 // approximation when both are.
+#include <cfloat>
 #include <cmath>
 
 #include "basicstats/internal.h"
@@ -33,6 +34,16 @@ struct BetaDeviate {
   BetaStatus status;
 };
 
+// The Newton step d e^l of the beta deviate, d = P - p and l = -ln of the
+// density.  Far out with large shapes e^l overflows while d is tiny (or d
+// is subnormal); the step is then formed from ln |d| + l, which stays in
+// range wherever the step does.
+double newton_step(double d, double l) {
+  const double scale = std::exp(l);
+  if (d == 0.0 || (std::isfinite(scale) && scale > 0.0 && std::fabs(d) >= DBL_MIN)) return d * scale;
+  return std::copysign(std::exp(std::log(std::fabs(d)) + l), d);
+}
+
 // The beta deviate for 0 < p < 1 and 0 < a, b <= 1e6.  `S`, a flavour,
 // supplies the machine precision, safe range, ln Gamma, the beta lower tail
 // (false when the beta worker reported a failure) and the sign test of the
@@ -45,7 +56,8 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
   const double lntiny = std::log(S::safe());
   const double lnbeta = S::lngamma(a) + S::lngamma(b) - S::lngamma(a + b);
 
-  const double r = std::sqrt(-std::log(p * p));
+  // sqrt(-ln p^2), formed as sqrt(-2 ln p): p^2 underflows below 1e-154.
+  const double r = std::sqrt(-2.0 * std::log(p));
   double y = r - (2.30753 + 0.27061 * r) / (1.0 + (0.99229 + 0.04481 * r) * r);
   double x;
   if (a > 1.0 && b > 1.0) {
@@ -75,14 +87,28 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
         x = e >= lntiny ? 1.0 - std::exp(e) : 1.0 - se;
     }
   }
-  x = std::fmin(std::fmax(x, se), 1.0 - se);
+  // The leading term of the lower tail, x^a / (a B(a, b)), inverted.  The
+  // terms it leaves out, of the series x^a / (a B) sum_k a/(a + k)
+  // (1 - b)_k x^k / k!, move the deviate by about |b - 1| x / (a + 1)
+  // relative; where that is at most 1e-2 (and x <= 1/2) the leading term is
+  // the deviate to within a per cent.  There the approximations above may
+  // miss by orders of magnitude (a deviate of 1e-300, or a far tail with one
+  // large shape, where the beta tail underflows at their start), and from
+  // se, where the clamp puts a start below it, each Newton step shrinks x
+  // by a constant factor only.  A leading term below the smallest normal
+  // number gives no start: the clamp stands, and the iteration reports that
+  // it did not converge.
+  const double lead = std::exp((std::log(p) + std::log(a) + lnbeta) / a);
+  const bool lead_start = lead >= S::safe() && lead <= 0.5 && std::fabs(b - 1.0) * lead <= 1e-2 * (a + 1.0);
+  if (lead_start) x = lead;
+  x = std::fmin(std::fmax(x, lead_start ? lead : se), 1.0 - se);
 
   double yprev = 0.0, prev = 1.0, sq = 1.0;
   bool warn = false;
   for (int k = 1; k <= kMaxNewtonSteps; ++k) {
     double pv = 0.0;
     if (!S::beta_lower(x, a, b, tau, &pv)) warn = true;
-    y = (pv - p) * std::exp(lnbeta - (a - 1.0) * std::log(x) - (b - 1.0) * std::log(1.0 - x));
+    y = newton_step(pv - p, lnbeta - (a - 1.0) * std::log(x) - (b - 1.0) * std::log1p(-x));
     if (S::sides_differ(y, yprev)) prev = sq;
     double g = 1.0;
     bool stepped = false;
@@ -330,7 +356,13 @@ TDeviate t_deviate(double p1, double df, double c82) {
   }
   if (df >= 3.0) return {t_expansion(p1, df, S::pi(), c82, S::normal_deviate), TStatus::kOk};
   // t = sqrt(df (1 - x) / x), x the beta deviate of 2 p1 with shapes df/2
-  // and 1/2.
+  // and 1/2.  Where the leading term of that beta tail puts x below the
+  // smallest normal number (p1 near 1e-300 for df near 1), x has no double
+  // for the iteration to find, while t does: the terms the leading term
+  // leaves out are of relative size x there, so t = sqrt(df / x) from ln x.
+  const double a = df / 2.0;
+  const double ln_x = (std::log(2.0 * p1) + std::log(a) + S::lngamma(a) + S::lngamma(0.5) - S::lngamma(a + 0.5)) / a;
+  if (ln_x < std::log(S::safe())) return {std::sqrt(df) * std::exp(-ln_x / 2.0), TStatus::kOk};
   const BetaSplit x = beta_deviate_split<S>(2.0 * p1, df / 2.0, 0.5);
   return {std::sqrt(df * x.complement / x.x), x.failed ? TStatus::kBetaFailed : TStatus::kOk};
 }

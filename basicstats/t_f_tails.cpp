@@ -148,6 +148,11 @@ extern "C" double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord 
   if (std::isnan(t)) {
     // The beta tails refuse a NaN argument: no probability to read.
     result = std::numeric_limits<double>::quiet_NaN();
+  } else if (std::isinf(df)) {
+    // The limit of infinitely many degrees of freedom, the Normal tail of
+    // the same kind (the expansion below would form infinity times 0).
+    QelErrorRecord local{};
+    result = g01eac(tail, t, &local);
   } else {
     // Hill's expansion for df >= 20 up to its limit in l; the beta tails
     // below 20 degrees of freedom and beyond the limit.

@@ -18,9 +18,8 @@ root stands alone, and the generator lists those cases as it writes the
 table.  Nor is it for the confidence kind with p below 1/2, where R rounds
 (1 - p)/2 as the routine's method does (see the scales): there the root
 starts from R, or, for a p so small that the rounded argument has lost it,
-from the slope at 0.  Cases where the beta deviate's Newton iteration does
-not converge (NOT_CONVERGING; the routines report it) and deviates below
-the smallest normal double are left out.
+from the slope at 0.  Deviates below the smallest normal double are left out
+(the routines report those beta deviates as not converging).
 
 Scales.  A route with a relative tolerance tau may err by tau, or by the
 condition number's share cond 2^-53 where that is larger: the scale is
@@ -78,21 +77,6 @@ F_EXTRA = [(0.974, 136.5, 1.108), (0.999, 5.0, 2.0)]
 F_APPROX_P = [1e-10, 1e-3, 0.025, 0.3, 0.5, 0.75, 0.975, 0.999, 1 - 1e-10]
 BETA_SHAPES = [(0.5, 0.5), (1.0, 1.0), (2.0, 3.0), (0.1, 10.0), (10.0, 0.1), (20.0, 30.0), (3.5, 0.75),
                (0.02, 0.02), (1000.0, 1000.0), (1e5, 2e5)]
-
-# Where the beta deviate's Newton iteration (from the start of algorithm
-# AS 109) does not converge in its 100 steps: far lower tails and x far
-# below 1e-30 with a shape below 1.  The routines report it (the failure
-# tables hold such rows); these cases are left out of the sweeps.
-NOT_CONVERGING = {
-    "beta": {(1e-300, 2.0, 3.0), (1e-300, 3.5, 0.75), (1e-300, 10.0, 0.1), (1e-300, 20.0, 30.0),
-             (1e-300, 1000.0, 1000.0), (1e-300, 1e5, 2e5), (1e-100, 0.5, 0.5), (1e-100, 2.0, 3.0),
-             (1e-100, 3.5, 0.75), (1e-20, 0.1, 10.0), (1e-10, 0.1, 10.0), (0.001, 0.02, 0.02),
-             (0.025, 0.02, 0.02)},
-    "f": {(1e-300, 136.5, 1.108), (1e-300, 200.0, 3.0), (1e-300, 1e5, 1e5), (1e-100, 200.0, 3.0)},
-    # p (and so the beta deviate's 2 P1) of the lower, upper and
-    # significance kinds.
-    "t": {(1e-300, 1.5), (1e-300, 2.5), (1e-300, 2.999), (1e-100, 1.5), (1e-100, 2.5), (1e-100, 2.999)},
-}
 
 KINDS = ["lower", "upper", "signif", "confid"]
 R_T = {
@@ -242,7 +226,7 @@ def t_region(kind):
         if df == 1.0 or df == 2.0:
             return "closed"
         if df < 3.0:
-            return None if kind != "confid" and (p, df) in NOT_CONVERGING["t"] else "beta"
+            return "beta"
         # Below 1e-20 the Normal deviate under the expansion is past the
         # range its rational approximations were fitted on (8e-11 at 1e-100,
         # 2e-8 at 1e-300, as its own tests state).
@@ -296,7 +280,7 @@ def underflows(name, args):
 
 
 def f_region(p, d1, d2):
-    if underflows("f", (p, d1, d2)) or (p, d1, d2) in NOT_CONVERGING["f"]:
+    if underflows("f", (p, d1, d2)):
         return None
     large1, large2 = d1 > 1e5, d2 > 1e5
     if large1 and large2:
@@ -348,8 +332,6 @@ def beta_region(p, a, b):
     """Deviates whose x or 1 - x is below the smallest normal double are
     left to the tests of the failures."""
     if underflows("beta", (p, a, b)) or (p > 0.5 and underflows("beta_c", (p, a, b))):
-        return None
-    if (p, a, b) in NOT_CONVERGING["beta"]:
         return None
     return "all"
 

@@ -34,6 +34,10 @@ to 10 eps; their density term is formed from logarithms whose rounding
 moves the result by their size times eps: the envelope of
 tools/gen_distribution_reference.py (beta_scale).
 
+With df = +inf the t tails are the Normal tails of the same kind: the
+tinf_* functions hold t alone (the test passes df = +inf) and are checked
+against R's pnorm; their scale is |value| max(1, cond).
+
 check_switch measures, in mpmath, the relative error of Hill's expansion
 (the routine's own formula) against the exact t tail: below ln(1 + t^2/df)
 = 2 it stays under the beta route's tolerance 1e-5 for every df from 20 up
@@ -53,7 +57,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from mpmath import mp, mpf  # noqa: E402
 
-from gen_distribution_reference import beta_scale, first_word, lower_gamma, upper_gamma  # noqa: E402
+from gen_distribution_reference import beta_scale, first_word, lower_gamma, normal_region, upper_gamma  # noqa: E402
 from gen_t_f_reference import beta_pair, f_lower, f_upper, t_lower, t_upper  # noqa: E402
 from reference_core import DBL_MIN, Family, condition_scale, fn, generate, ulps_around  # noqa: E402
 
@@ -330,6 +334,45 @@ def check_switch():
     print("Hill's expansion within 1e-5 up to ln(1 + t^2/df) = 2 for df in [20, 1500]")
 
 
+# ---------------------------------------------------------------------------
+# Infinitely many degrees of freedom: the Normal tails, of each tail kind,
+# against R's pnorm.  The cases hold t only; the test passes df = +inf.
+
+T_NORMAL = [0.0, 0.25, -0.7, 1.5, -2.9, 3.2, -5.0, 8.5, -12.0, 20.0, -37.5]
+R_NORMAL = {
+    "tinf_lower": "pnorm(%r)",
+    "tinf_upper": "pnorm(%r, lower.tail=FALSE)",
+    "tinf_signif": "2*pnorm(-abs(%r))",
+    "tinf_confid": "1 - 2*pnorm(-abs(%r))",
+}
+NORMAL_VALUES = {
+    "tinf_lower": lambda t: mp.ncdf(t),
+    "tinf_upper": lambda t: mp.ncdf(-t),
+    "tinf_signif": lambda t: 2 * mp.ncdf(-abs(t)),
+    "tinf_confid": lambda t: mp.erf(abs(t) / mp.sqrt(2)),
+}
+
+
+def normal_fn(label):
+    value_mp = NORMAL_VALUES[label]
+    condition = condition_scale(value_mp)
+
+    def scale(args, value, region):
+        """|value| max(1, cond), after checking R's value against it."""
+        c = float(condition(args, value, region))
+        if label not in R_VALUES:
+            R_VALUES[label] = dict(zip(T_NORMAL, r_numbers([R_NORMAL[label] % t for t in T_NORMAL])))
+        r = R_VALUES[label][args[0]]
+        if abs(r - float(value)) > R_AGREE * max(c, DBL_MIN):
+            raise ValueError("%s%r: R %r, mpmath %s" % (label, args, r, mp.nstr(value, 17)))
+        return c
+
+    def classify(t):
+        return None if label == "tinf_confid" and t == 0 else normal_region(t)
+
+    return fn(label, lambda rng=None: [(t,) for t in T_NORMAL], classify, value_mp, scale)
+
+
 def family():
     def tau(kind):
         return lambda region: TAU[kind][region]
@@ -350,7 +393,7 @@ def family():
         f_fn("f_upper", f_upper, False),
         fn("beta_lower", beta_cases, beta_classify, beta_lower, beta_checked_scale("beta_lower")),
         fn("beta_upper", beta_cases, beta_classify, beta_upper, beta_checked_scale("beta_upper")),
-    ])
+    ] + [normal_fn(label) for label in R_NORMAL])
 
 
 def main(argv):

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basicstats/internal.h"
@@ -208,7 +209,9 @@ TEST(BetaDeviate, FailureTable) {
              "QE_RES_NOT_ACC:\n  The requested accuracy has not been achieved. Use a larger value of tol."},
             {4, {}, contains(" ** Requested accuracy not achieved")},
             true}},
-          {set(&Args::p, 1e-300).set(&Args::a, 100.0).set(&Args::b, 100.0),
+          // The deviate, about 1e-600, is below the smallest double: no
+          // start, and the iteration from the clamp does not converge.
+          {set(&Args::p, 1e-300).set(&Args::a, 0.5).set(&Args::b, 0.5),
            {{QE_SOL_NOT_CONV,
              "QE_SOL_NOT_CONV:\n  The solution has failed to converge.\n  However, the result should be a reasonable "
              "approximation."},
@@ -240,7 +243,7 @@ TEST(BetaDeviate, ByReferenceRecords) {
            {{},
             starts_with("G01FEF     2 99996     2   0.20000E+01   0.30000E+07"),
             contains(" ** On entry A and/or B is too large: A =   0.20000E+01 B =   0.30000E+07.")}},
-          {set(&Args::p, 1e-300).set(&Args::a, 100.0).set(&Args::b, 100.0),
+          {set(&Args::p, 1e-300).set(&Args::a, 0.5).set(&Args::b, 0.5),
            {{}, starts_with("G01FEF     3 99997     0"), contains(" ** The solution failed to converge.")}},
           {set(&Args::p, 0.95).set(&Args::a, 0.1).set(&Args::b, 10.0),
            {{}, starts_with("G01FEF     4 99995     0"), contains(" ** Requested accuracy not achieved.")}},
@@ -439,12 +442,28 @@ TEST(StudentDeviate, FailureTable) {
            {QE_SOL_CLOSE_TO_ZERO,
             "QE_SOL_CLOSE_TO_ZERO:\n  The solution is too close to zero to be determined accurately."}},
       });
-  // The beta deviate of a tiny p for 1 < df < 3 does not converge: reported,
-  // and the t from its last iterate returned.
-  QelErrorRecord r{};
-  r.print = 0;
-  EXPECT_NE(g01fbc(Qel_LowerTail, 1e-300, 1.5, &r), 0.0);
-  EXPECT_EQ(r.code, QE_SOL_NOT_CONV);
+}
+
+// For 1 < df < 3 and a tiny p the beta deviate under the t deviate lies far
+// below se (1e-133 at p = 1e-100, df = 1.5) or below the smallest double
+// (1e-400 at p = 1e-300): each flavour gives the t with success (these
+// reported a failure to converge); the values are in the sweeps.
+TEST(StudentDeviate, FarTailBetweenOneAndThreeDegrees) {
+  for (const auto &[p, df] : {std::pair{1e-300, 1.5}, {1e-100, 1.5}, {1e-300, 2.5}, {1e-280, 1.1}}) {
+    const std::string where = args_text(p, df);
+    QelErrorRecord r{};
+    r.print = 0;
+    const double t = g01fbc(Qel_LowerTail, p, df, &r);
+    EXPECT_EQ(r.code, 0) << where;
+    EXPECT_TRUE(std::isfinite(t) && t < 0.0) << where << ": " << t;
+    int ifail = -1;
+    EXPECT_NEAR(qel::byval::G01FBF("L", p, df, &ifail), t, 1e-14 * std::fabs(t)) << where;
+    EXPECT_EQ(ifail, 0) << where;
+    qel::QelCodedError errbuf;
+    ifail = 1;
+    EXPECT_NEAR(by_ref_t("L", p, df, &ifail, errbuf), t, 1e-14 * std::fabs(t)) << where;
+    EXPECT_EQ(ifail, 0) << where;
+  }
 }
 
 TEST(StudentDeviate, WorkerFailureTable) {
@@ -486,8 +505,6 @@ TEST(StudentDeviate, WorkerFailureTable) {
           {set(&Args::p, just_past_half).set(&Args::df, 1.0),
            {4, starts_with("G01FBF     4 99997     0"),
             contains(" ** The solution is too close to 0 to be determined accurately")}},
-          {set(&Args::p, 1e-300).set(&Args::df, 1.5),
-           {5, starts_with("G01FBF     5 99996     0"), contains(" ** Solution has failed to converge")}},
       });
 }
 
@@ -622,7 +639,8 @@ TEST(FDeviate, FailureTable) {
            {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
           {set(&Args::p, 1.0 - 1e-9).set(&Args::df1, 2e5).set(&Args::df2, 28.0),
            {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
-          {set(&Args::p, 1e-300).set(&Args::df1, 200.0).set(&Args::df2, 200.0),
+          // The beta deviate, about 1e-600, is below the smallest double.
+          {set(&Args::p, 1e-300).set(&Args::df1, 1.0).set(&Args::df2, 1.0),
            {{QE_SOL_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}, true}},
       });
 }

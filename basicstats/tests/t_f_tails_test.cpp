@@ -80,6 +80,25 @@ TEST(StudentTails, EveryTailAgainstR) {
   }
 }
 
+// Infinitely many degrees of freedom: the Normal tail of each kind, against
+// R's pnorm (this gave NaN with success).  The Normal tail's own bounds:
+// 18 units within |t| <= 3, 450 beyond.
+TEST(StudentTails, InfiniteDegreesOfFreedomAreTheNormalTails) {
+  const std::vector<RegionBound> bounds = {{"central", 18}, {"far", 450}};
+  for (const auto &[function, tail] : {std::pair{"tinf_lower", Qel_LowerTail}, {"tinf_upper", Qel_UpperTail},
+                                       {"tinf_signif", Qel_TwoTailSignif}, {"tinf_confid", Qel_TwoTailConfid}}) {
+    sweep(tail_reference::kRegions, function, (std::string("g01ebc df = inf ") + function).c_str(), bounds,
+          [tail](const ReferenceCase &c) {
+            QelErrorRecord rec{};
+            const double got = g01ebc(tail, c.arg[0], INFINITY, &rec);
+            EXPECT_EQ(rec.code, 0) << c.arg[0];
+            return got;
+          });
+  }
+  QelErrorRecord rec{};
+  EXPECT_EQ(g01ebc(Qel_TwoTailConfid, 0.0, INFINITY, &rec), 0.0);
+}
+
 TEST(StudentTails, EdgesAndFailures) {
   QelErrorRecord rec{};
   EXPECT_EQ(g01ebc(Qel_LowerTail, 0.0, 5.0, &rec), 0.5);
