@@ -432,10 +432,8 @@ struct StudentTValueFlavour : BetaValueFlavour {
 
 struct StudentTPublicFlavour : BetaPublicFlavour {
   static bool tangent(double x, double *t) { return public_tangent(x, t); }
-  static double normal_deviate(double v) {
-    QelErrorRecord local{};
-    return g01cec(v, &local);
-  }
+  // g01cec's value without its record: 0 where it would refuse v = 0.
+  static double normal_deviate(double v) { return v > 0.0 ? qel_normal_deviate(v) : 0.0; }
 };
 
 // The checks and result of the t deviate worker, the same in both flavours
@@ -605,7 +603,7 @@ extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail)
     const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;
     QelErrorRecord local{};
     if (large1 && large2) {
-      result = f_normal(g01cec(p, &local), df1, df2);
+      result = f_normal(qel_normal_deviate(p), df1, df2);
     } else if (large1 && 1.0 - p == 1.0) {
       // Below 2^-54, 1 - p rounds to 1, which has no chi-square deviate.
       qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);

@@ -183,7 +183,6 @@ extern "C" double g01edc(Qel_TailKind tail, double f, double df1, double df2, Qe
   if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail})) return 0.0;
   const bool lower = tail == Qel_LowerTail;
   double result;
-  QelErrorRecord local{};
   if (df1 <= kLargeDf && df2 <= kLargeDf) {
     const BetaTail tail_value = f_tail_by_beta(lower, f, df1, df2, [](double x, double a, double b) {
       double p = 0.0, q = 0.0, pdf = 0.0;
@@ -197,9 +196,11 @@ extern "C" double g01edc(Qel_TailKind tail, double f, double df1, double df2, Qe
       return result;
     }
   } else if (df1 <= kLargeDf) {
-    result = g01ecc(tail, df1 * f, df1, &local);
+    int code = 0;
+    result = qel_chi_square_tail(!lower, df1 * f, df1, &code);
   } else if (df2 <= kLargeDf) {
-    result = g01ecc(lower ? Qel_UpperTail : Qel_LowerTail, df2 / f, df2, &local);
+    int code = 0;
+    result = qel_chi_square_tail(lower, df2 / f, df2, &code);
   } else {
     result = f_tail_cube_root(lower, f, df1, df2);
   }
