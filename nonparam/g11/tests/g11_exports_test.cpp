@@ -1,0 +1,32 @@
+// The chapter's exports, called through the stand-in host as the
+// interpreter calls them.
+#include <gtest/gtest.h>
+
+#include "nonparam/g11/qel_g11.h"
+#include "testing.h"
+
+namespace {
+
+zu::Library &lib() { return qel::testing::library(); }
+
+// Every argument is read, in order and at its size, and the routine's
+// results come back.
+TEST(G11Exports, TwoWayTable) {
+  QelErrorRecord rec{};
+  const int counts[4] = {1, 1, 1, 1};
+  double expected[4] = {}, contrib[4] = {};
+  double prob = -1, chisq = -1, lrstat = -1, df = -1;
+  zu::ArgList args;
+  args.i32(2).i32(2).ptr(counts).i32(2).ptr(expected).ptr(contrib).ptr(&prob).ptr(&chisq).ptr(&lrstat).ptr(&df).ptr(
+      &rec);
+  lib().call<void>("g11aac_zudl", args);
+  EXPECT_EQ(args.read(), 11);
+  EXPECT_EQ(args.ended(), 1);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(expected[3], 1.0);
+  EXPECT_EQ(prob, 1.0);
+  EXPECT_EQ(chisq, 1.0);
+  EXPECT_EQ(df, 1.0);
+}
+
+}  // namespace
