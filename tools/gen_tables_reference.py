@@ -18,6 +18,14 @@ Fixed tables of counts go to one R script, which computes:
   - the likelihood-ratio statistic 2 sum o log(o / e) over the cells with
     o > 0.
 
+For the multiway tables, a fixed sample of observations classified by
+three factors (2, 3 and 4 levels) and their weights go to R, which computes
+per cell of the first two factors (and over all observations) with tapply:
+the counts, totals, means, variances, largest and smallest values, and with
+weights the weighted totals sum(w y), weighted.mean, and the weighted sums
+of squares about it divided by sum(w) - 1 and by the count less 1, over the
+observations of positive weight.
+
 Writes qel::reference::tables::kRegions in the shared format
 (platform/testing/reference_case.h) with the tables beside it: a case's
 arguments are the table's index and, for the per-cell values, the cell's
@@ -26,11 +34,12 @@ row-major index.  Scales: relative (1 for a zero value).
 Run: /usr/bin/python3 tools/gen_tables_reference.py
 """
 import os
+import random
 import subprocess
 import sys
 import tempfile
 
-from reference_core import write_table
+from reference_core import c_double, write_table
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join("nonparam", "g11", "tests", "tables_reference.h")
@@ -85,6 +94,58 @@ def run_r(tables):
     return [[float(v) for v in line.split()] for line in out.strip().splitlines()]
 
 
+rng = random.Random(20261215)
+MULTI_N = 36
+MULTI_LEVELS = (2, 3, 4)
+# Every (f1, f2) cell gets six observations; the third factor is free.
+MULTI_FACTORS = [(1 + (i // 3) % 2, 1 + i % 3, rng.randint(1, 4)) for i in range(MULTI_N)]
+MULTI_Y = [round(rng.gauss(10.0, 3.0), 2) for _ in range(MULTI_N)]
+MULTI_WT = [rng.choice([0.0, 0.5, 1.0, 1.5, 2.0, 3.0]) if i >= 6 else 1.0 for i in range(MULTI_N)]
+
+R_MULTI = r"""
+options(digits = 17)
+args <- commandArgs(trailingOnly = TRUE)
+d <- read.table(args[1])
+f1 <- d[[1]]; f2 <- d[[2]]; y <- d[[4]]; w <- d[[5]]
+out <- function(v) cat(sprintf("%.17g", v), "\n")
+cells <- function(values, fun) as.vector(t(tapply(values, list(f1, f2), fun)))
+wcells <- function(fun) {
+  r <- matrix(0, 2, 3)
+  for (i in 1:2) for (j in 1:3) {
+    k <- f1 == i & f2 == j & w > 0
+    r[i, j] <- fun(y[k], w[k])
+  }
+  as.vector(t(r))
+}
+wmean <- function(v, u) weighted.mean(v, u)
+wss <- function(v, u) sum(u * (v - weighted.mean(v, u))^2)
+for (g in list(cells, function(values, fun) fun(values))) {
+  out(g(y, length)); out(g(y, sum)); out(g(y, mean)); out(g(y, var)); out(g(y, max)); out(g(y, min))
+}
+out(wcells(function(v, u) length(v)))
+out(wcells(function(v, u) sum(u * v)))
+out(wcells(wmean))
+out(wcells(function(v, u) wss(v, u) / (sum(u) - 1)))
+out(wcells(function(v, u) wss(v, u) / (length(v) - 1)))
+k <- w > 0
+out(c(length(y[k]), sum(w[k] * y[k]), weighted.mean(y[k], w[k]), wss(y[k], w[k]) / (sum(w[k]) - 1),
+      wss(y[k], w[k]) / (length(y[k]) - 1)))
+"""
+
+
+def run_r_multi():
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "multi.txt")
+        with open(data, "w") as f:
+            for fac, y, w in zip(MULTI_FACTORS, MULTI_Y, MULTI_WT):
+                f.write("%d %d %d %r %r\n" % (fac + (y, w)))
+        script = os.path.join(tmp, "multi.R")
+        with open(script, "w") as f:
+            f.write(R_MULTI)
+        out = subprocess.run(["Rscript", script, data], check=True, capture_output=True, text=True).stdout
+    return [[float(v) for v in line.split()] for line in out.strip().splitlines()]
+
+
 def scale(v):
     return abs(v) if v != 0.0 else 1.0
 
@@ -121,6 +182,31 @@ def main():
         cases = regions[region]
         table.append(("g11aac_" + region[0], region[1], len(cases[0][0]), cases))
         print("g11aac_%s/%s: %d cases" % (region[0], region[1], len(cases)))
+
+    multi = run_r_multi()
+    stats = ["nobs", "total", "mean", "var", "large", "small"]
+    by_stat = {}
+    for k, stat in enumerate(stats):
+        by_stat.setdefault(stat, {})["unweighted"] = multi[k]
+        by_stat[stat]["one_cell_unweighted"] = multi[6 + k]
+    for k, stat in enumerate(["nobs", "total", "mean", "var_weights"]):
+        by_stat.setdefault(stat.replace("_weights", ""), {})["weights"] = multi[12 + k]
+    by_stat["var"]["weightsvar"] = multi[16]
+    one = multi[17]
+    for k, stat in enumerate(["nobs", "total", "mean"]):
+        by_stat[stat]["one_cell_weights"] = [one[k]]
+    by_stat["var"]["one_cell_weights"] = [one[3]]
+    by_stat["var"]["one_cell_weightsvar"] = [one[4]]
+    for stat in stats:
+        for region in sorted(by_stat[stat]):
+            # Arguments: the cell, the weighting (0 none, 1 weights with the
+            # weight-based divisor, 2 with the count-based one) and 1 for the
+            # table of one cell.
+            kind = 2.0 if region.endswith("weightsvar") else 1.0 if region.endswith("weights") else 0.0
+            one_cell = 1.0 if region.startswith("one_cell") else 0.0
+            cases = [((float(c), kind, one_cell), v, 0.0, scale(v)) for c, v in enumerate(by_stat[stat][region])]
+            table.append(("g11bac_" + stat, region, 3, cases))
+            print("g11bac_%s/%s: %d cases" % (stat, region, len(cases)))
     preamble = ["struct CountTable {", "  const char *name;", "  int nrow;", "  int ncol;", "  const int *counts;",
                 "};", ""]
     for t, (name, nrow, ncol, counts) in enumerate(TABLES):
@@ -131,9 +217,18 @@ def main():
         preamble.append('    {"%s", %d, %d, kCounts%d},' % (name, nrow, ncol, t))
     preamble.append("};")
     preamble.append("")
+    preamble.append("inline constexpr int kMultiN = %d;" % MULTI_N)
+    preamble.append("inline constexpr int kMultiLevels[] = {%s};" % ", ".join(str(v) for v in MULTI_LEVELS))
+    preamble.append("// Level codes, row-major: observation i's three codes.")
+    preamble.append("inline constexpr int kMultiFactors[] = {%s};" %
+                    ", ".join(str(v) for fac in MULTI_FACTORS for v in fac))
+    preamble.append("inline constexpr double kMultiY[] = {%s};" % ", ".join(c_double(v) for v in MULTI_Y))
+    preamble.append("inline constexpr double kMultiWt[] = {%s};" % ", ".join(c_double(v) for v in MULTI_WT))
+    preamble.append("")
     comment = ["Reference values of the two-way table analysis from R: chisq.test with and",
                "without the continuity correction, fisher.test's one-sided tails, the",
-               "likelihood-ratio statistic from the expected counts.",
+               "likelihood-ratio statistic from the expected counts; tapply's statistics",
+               "per cell of a multiway table, weighted and unweighted.",
                "Generated by tools/gen_tables_reference.py; do not edit by hand."]
     write_table("tables", OUT, comment, preamble, table)
 

@@ -1,6 +1,7 @@
 /*
  * Contingency tables: the analysis of a two-way table of counts
- * (chi-square, likelihood ratio, Fisher's exact test).
+ * (chi-square, likelihood ratio, Fisher's exact test) and multiway tables
+ * of a statistic of the observations classified by several factors.
  *
  * These routines do not clear the error record on entry; each makes one
  * report when it ends (success included, to a non-null record).
@@ -26,6 +27,23 @@ extern "C" {
    test. */
 void g11aac(int nrow, int ncol, const int nobst[], int tdt, double expected[], double contrib[], double *prob,
             double *chisq, double *lrstat, double *df, QelErrorRecord *fail);
+
+/* Multiway table of one statistic of y (stat: Qel_TableStatsNObs, Total,
+   Av, Var, Large or Small) over the cells formed by the factors with
+   sf[j] > 0 (level codes factor[i*tdf + j] in 1..lfac[j]; the last selected
+   factor varies fastest).  update Qel_TableUpdateI starts a table,
+   Qel_TableUpdateU adds the observations to the table of an earlier call
+   (table, ncells, icount and auxt kept unchanged between the calls).
+   weight: Qel_NoWeights, Qel_Weights (variance divisor the weight sum less
+   1) or Qel_Weightsvar (divisor the count less 1); weights of 0 leave the
+   observation out.  icount receives the observations per cell; auxt holds
+   the running weight sums (mean, variance) and means (variance: a second
+   block of ncells).  A cell whose variance divisor is <= 0 holds minus its
+   sum of squares (QE_VAR_DIV). */
+void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_WeightKind weight, int n, int nfac,
+            const int sf[], const int lfac[], const int factor[], int tdf, const double y[], const double wt[],
+            double table[], int maxt, int *ncells, int *ndim, int idim[], int icount[], double auxt[],
+            QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -10,3 +10,6 @@ using Slots = qel::host::ThreadSlots<struct G11File>;
 
 // The two-way table of counts.
 QEL_EXPORT void g11aac_zudl(void *a) { intercepting<&g11aac, Slots>(a); }
+
+// The multiway table of a statistic.
+QEL_EXPORT void g11bac_zudl(void *a) { intercepting<&g11bac, Slots>(a); }

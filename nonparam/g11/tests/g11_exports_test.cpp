@@ -29,4 +29,40 @@ TEST(G11Exports, TwoWayTable) {
   EXPECT_EQ(df, 1.0);
 }
 
+TEST(G11Exports, MultiwayTableOfStatistics) {
+  QelErrorRecord rec{};
+  const int sf[2] = {1, 0}, lfac[2] = {2, 3}, factor[6] = {1, 3, 2, 1, 2, 2};
+  const double y[3] = {1.5, 4.0, 6.0};
+  double table[2] = {-1, -1}, auxt[2] = {-1, -1};
+  int ncells = -1, ndim = -1, idim[2] = {-1, -1}, icount[2] = {-1, -1};
+  zu::ArgList args;
+  args.i32(Qel_TableStatsAv)
+      .i32(Qel_TableUpdateI)
+      .i32(Qel_NoWeights)
+      .i32(3)
+      .i32(2)
+      .ptr(sf)
+      .ptr(lfac)
+      .ptr(factor)
+      .i32(2)
+      .ptr(y)
+      .ptr(nullptr)
+      .ptr(table)
+      .i32(2)
+      .ptr(&ncells)
+      .ptr(&ndim)
+      .ptr(idim)
+      .ptr(icount)
+      .ptr(auxt)
+      .ptr(&rec);
+  lib().call<void>("g11bac_zudl", args);
+  EXPECT_EQ(args.read(), 19);
+  EXPECT_EQ(args.ended(), 1);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(ncells, 2);
+  EXPECT_EQ(table[0], 1.5);
+  EXPECT_EQ(table[1], 5.0);
+  EXPECT_EQ(icount[1], 2);
+}
+
 }  // namespace
