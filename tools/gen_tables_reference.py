@@ -26,6 +26,14 @@ weights the weighted totals sum(w y), weighted.mean, and the weighted sums
 of squares about it divided by sum(w) - 1 and by the count less 1, over the
 observations of positive weight.
 
+The percentiles of the same cells: unweighted and discrete from R's
+quantile(type = 2) (the inverse of the empirical distribution, averaged at
+its steps); continuous (K = (r - 1/2) p + 1/2 between the sorted values) and
+weighted (discrete: the first value whose cumulative weight reaches p W,
+averaged with the next where it equals it; continuous: interpolated between
+the midpoints of the weights) evaluated exactly in rational arithmetic from
+those definitions.
+
 Writes qel::reference::tables::kRegions in the shared format
 (platform/testing/reference_case.h) with the tables beside it: a case's
 arguments are the table's index and, for the per-cell values, the cell's
@@ -38,6 +46,7 @@ import random
 import subprocess
 import sys
 import tempfile
+from fractions import Fraction
 
 from reference_core import c_double, write_table
 
@@ -146,6 +155,99 @@ def run_r_multi():
     return [[float(v) for v in line.split()] for line in out.strip().splitlines()]
 
 
+PERCENTS = [10.0, 25.0, 50.0, 60.0, 90.0]
+
+R_QUANTILE = r"""
+options(digits = 17)
+args <- commandArgs(trailingOnly = TRUE)
+d <- read.table(args[1])
+f1 <- d[[1]]; f2 <- d[[2]]; y <- d[[4]]
+for (p in as.numeric(args[-1])) {
+  q <- tapply(y, list(f1, f2), function(v) quantile(v, p / 100, type = 2, names = FALSE))
+  cat(sprintf("%.17g", as.vector(t(q))), "\n")
+}
+"""
+
+
+def run_r_quantile():
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "multi.txt")
+        with open(data, "w") as f:
+            for fac, y, w in zip(MULTI_FACTORS, MULTI_Y, MULTI_WT):
+                f.write("%d %d %d %r %r\n" % (fac + (y, w)))
+        script = os.path.join(tmp, "quantile.R")
+        with open(script, "w") as f:
+            f.write(R_QUANTILE)
+        out = subprocess.run(["Rscript", script, data] + [repr(p) for p in PERCENTS], check=True,
+                             capture_output=True, text=True).stdout
+    return [[float(v) for v in line.split()] for line in out.strip().splitlines()]
+
+
+def continuous(x, p):
+    r = len(x)
+    k = (r - Fraction(1, 2)) * p / 100 + Fraction(1, 2)
+    l = int(k)
+    if l == 0:
+        return x[0]
+    if l >= r:
+        return x[-1]
+    f = k - l
+    return (1 - f) * x[l - 1] + f * x[l]
+
+
+def weighted(pairs, p, discrete):
+    x = [v for v, _ in pairs]
+    w = [u for _, u in pairs]
+    total = sum(w)
+    if discrete:
+        m = total * p / 100
+        c = 0
+        for j in range(len(x)):
+            c += w[j]
+            if c == m:
+                return (x[j] + x[j + 1]) / 2
+            if c > m:
+                return x[j]
+        return x[-1]
+    top = total - w[-1] / 2
+    m = top * p / 100
+    if m >= top:
+        return x[-1]
+    mids = []
+    c = 0
+    for u in w:
+        mids.append(c + u / 2)
+        c += u
+    if m <= mids[0]:
+        return x[0]
+    for j in range(1, len(x)):
+        if m <= mids[j]:
+            f = (m - mids[j - 1]) / (mids[j] - mids[j - 1])
+            return (1 - f) * x[j - 1] + f * x[j]
+    return x[-1]
+
+
+def percentile_cases():
+    cells = [[] for _ in range(6)]
+    for (f1, f2, _), y, w in zip(MULTI_FACTORS, MULTI_Y, MULTI_WT):
+        cells[(f1 - 1) * 3 + f2 - 1].append((Fraction(y), Fraction(w)))
+    for c in cells:
+        values = [v for v, u in c if u > 0]
+        if len(set(values)) != len(values):
+            raise ValueError("tied values in a cell: the weighted order would not be fixed")
+    regions = {}
+    for q, p in enumerate(PERCENTS):
+        for c, obs in enumerate(cells):
+            x = sorted(v for v, _ in obs)
+            pw = sorted((v, u) for v, u in obs if u > 0)
+            for region, kind, value in (("continuous", 1, continuous(x, Fraction(p))),
+                                        ("weighted_discrete", 2, weighted(pw, Fraction(p), True)),
+                                        ("weighted_continuous", 3, weighted(pw, Fraction(p), False))):
+                v = float(value)
+                regions.setdefault(region, []).append(((float(c), p, float(kind)), v, 0.0, scale(v)))
+    return regions
+
+
 def scale(v):
     return abs(v) if v != 0.0 else 1.0
 
@@ -207,6 +309,15 @@ def main():
             cases = [((float(c), kind, one_cell), v, 0.0, scale(v)) for c, v in enumerate(by_stat[stat][region])]
             table.append(("g11bac_" + stat, region, 3, cases))
             print("g11bac_%s/%s: %d cases" % (stat, region, len(cases)))
+    percentile_regions = percentile_cases()
+    discrete = run_r_quantile()
+    percentile_regions["discrete"] = [((float(c), p, 0.0), v, 0.0, scale(v))
+                                      for p, row in zip(PERCENTS, discrete) for c, v in enumerate(row)]
+    for region in sorted(percentile_regions):
+        cases = sorted(percentile_regions[region])
+        table.append(("g11bbc", region, 3, cases))
+        print("g11bbc/%s: %d cases" % (region, len(cases)))
+
     preamble = ["struct CountTable {", "  const char *name;", "  int nrow;", "  int ncol;", "  const int *counts;",
                 "};", ""]
     for t, (name, nrow, ncol, counts) in enumerate(TABLES):
@@ -228,7 +339,8 @@ def main():
     comment = ["Reference values of the two-way table analysis from R: chisq.test with and",
                "without the continuity correction, fisher.test's one-sided tails, the",
                "likelihood-ratio statistic from the expected counts; tapply's statistics",
-               "per cell of a multiway table, weighted and unweighted.",
+               "per cell of a multiway table, weighted and unweighted; quantile(type = 2)",
+               "and the exact percentiles of the other definitions.",
                "Generated by tools/gen_tables_reference.py; do not edit by hand."]
     write_table("tables", OUT, comment, preamble, table)
 

@@ -56,31 +56,9 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
     const bool weighted = wk != 'U';
     const bool weight_divisor = wk == 'W';
 
-    // The selected factors, walked from the last: their level counts in
-    // IDIM (factor order) and the place values in IWK[d..2d-1].  The
-    // products are formed in 64 bits and held just above INT_MAX once they
-    // pass it, so that no level counts wrap them into a small table.
-    int d = 0;
-    for (int j = 0; j < nfac; ++j)
-      if (isf[j] > 0) ++d;
-    std::int64_t cells = 1;
-    if (d == 0) {
-      *ndim = 1;
-      idim[0] = 1;
-    } else {
-      *ndim = d;
-      iwk[d - 1] = 1;
-      int pos = d;
-      for (int j = nfac - 1; j >= 0; --j) {
-        if (isf[j] <= 0) continue;
-        if (lfac[j] <= 1) return frame.fail<5>(j + 1, lfac[j]);
-        --pos;
-        idim[pos] = lfac[j];
-        cells = cells * lfac[j];
-        if (cells > INT_MAX) cells = static_cast<std::int64_t>(INT_MAX) + 1;
-        iwk[d + (d - 1 - pos)] = static_cast<int>(cells > INT_MAX ? INT_MAX : cells);
-      }
-    }
+    const TableShape shape = qel_table_shape(nfac, isf, lfac, ndim, idim, iwk);
+    if (shape.bad_factor >= 0) return frame.fail<5>(shape.bad_factor + 1, lfac[shape.bad_factor]);
+    const std::int64_t cells = shape.cells;
     if (static_cast<std::int64_t>(maxt) < cells) return frame.fail<6>(maxt, cells);
     const int nc = static_cast<int>(cells);
     const char st = letter(stat);
@@ -121,18 +99,9 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
         if (!(w >= 0.0)) return frame.fail<9>(i + 1, w);
         if (w == 0.0) continue;
       }
-      int cell = 1;
-      if (d > 0) {
-        int k = 0;
-        for (int j = nfac - 1; j >= 0; --j) {
-          if (isf[j] <= 0) continue;
-          const int code = ifac[i + static_cast<std::ptrdiff_t>(j) * ldf];
-          if (code <= 0 || code > lfac[j]) return frame.fail<10>(i + 1, j + 1, code);
-          iwk[k++] = code;
-        }
-        int fault = 0;
-        qel_table_index_subscripts(0, 1, iwk + d, d, &cell, iwk, &fault);
-      }
+      int bad = -1;
+      const int cell = qel_table_cell(shape, i, nfac, isf, lfac, ifac, ldf, iwk, &bad);
+      if (cell == 0) return frame.fail<10>(i + 1, bad + 1, ifac[i + static_cast<std::ptrdiff_t>(bad) * ldf]);
       const int c = cell - 1;
       ++icount[c];
       const double v = y[i];
@@ -233,22 +202,9 @@ extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_W
         return;
   if (!qel_enum_in(fail, kName, "update", update, {Qel_TableUpdateU, Qel_TableUpdateI})) return;
   const char *update_letter = update == Qel_TableUpdateU ? "U" : "I";
-  for (int j = 0; j < nfac; ++j)
-    if (!qel_check<QE_2_INT_ARRAY_CONS>(!(sf[j] > 0 && lfac[j] < 2), fail, kName, "sf", j, sf[j], "lfac", j, lfac[j],
-                                        "if sf[i] > 0 then lfac[i] >= 2 for i=0,1,...,nfac-1"))
-      return;
-  const auto code = [&](int i, int j) { return factor[static_cast<std::ptrdiff_t>(i) * tdf + j]; };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < nfac; ++j)
-      if (!qel_check<QE_2D_INT_ARRAY_CONS>(code(i, j) >= 1, fail, kName, "factor", i, j, code(i, j),
-                                           "factor[i][j] >= 1 for i=0,1,...,n-1;j=0,1,...,nfac-1."))
-        return;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < nfac; ++j)
-      if (!qel_check<QE_2D_1D_INT_ARRAYS_CONS>(code(i, j) <= lfac[j], fail, kName, "factor", i, j, code(i, j), "lfac",
-                                               j, lfac[j],
-                                               "factor[i][j] <= lfac[j] for i=0,1,...,n-1;j=0,1,...,nfac-1"))
-        return;
+  if (!qel_table_factors_valid(fail, kName, n, nfac, sf, lfac, factor, tdf,
+                               "if sf[i] > 0 then lfac[i] >= 2 for i=0,1,...,nfac-1"))
+    return;
 
   Workspace<int> iwk(2 * static_cast<std::int64_t>(nfac));
   Workspace<int> columns(static_cast<std::int64_t>(n) * nfac);
@@ -256,8 +212,7 @@ extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_W
     qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < nfac; ++j) columns[i + static_cast<std::ptrdiff_t>(j) * n] = code(i, j);
+  qel_table_factors_by_column(n, nfac, factor, tdf, columns.get());
   int ifail = 1;
   byval::G11BAF(stat_letter, update_letter, weight_letter, n, nfac, sf, lfac, columns.get(), n, y, wt, table, maxt,
                 ncells, ndim, idim, icount, auxt, iwk.get(), &ifail, 1, 1, 1);

@@ -1,7 +1,8 @@
 /*
  * Contingency tables: the analysis of a two-way table of counts
  * (chi-square, likelihood ratio, Fisher's exact test) and multiway tables
- * of a statistic of the observations classified by several factors.
+ * of a statistic or a percentile of the observations classified by
+ * several factors.
  *
  * These routines do not clear the error record on entry; each makes one
  * report when it ends (success included, to a non-null record).
@@ -44,6 +45,16 @@ void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_WeightKind w
             const int sf[], const int lfac[], const int factor[], int tdf, const double y[], const double wt[],
             double table[], int maxt, int *ncells, int *ndim, int idim[], int icount[], double auxt[],
             QelErrorRecord *fail);
+
+/* Multiway table of one percentile (0 < percnt < 100) of y over the cells
+   of the selected factors, as for g11bac, in one call; the variable is
+   discrete (type Qel_TabulateVarDiscr: the value at the percentile, the
+   mean of two neighbours at a step) or continuous (Qel_TabulateVarCont:
+   interpolated between neighbours).  wt null means unweighted; weights of
+   0 leave an observation out.  An empty cell holds 0 (QE_CELL_EMPTY). */
+void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[], const int lfac[], const int factor[], int tdf,
+            double percnt, const double y[], const double wt[], double table[], int maxt, int *ncells, int *ndim,
+            int idim[], int icount[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

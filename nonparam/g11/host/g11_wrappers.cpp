@@ -13,3 +13,6 @@ QEL_EXPORT void g11aac_zudl(void *a) { intercepting<&g11aac, Slots>(a); }
 
 // The multiway table of a statistic.
 QEL_EXPORT void g11bac_zudl(void *a) { intercepting<&g11bac, Slots>(a); }
+
+// The multiway table of a percentile.
+QEL_EXPORT void g11bbc_zudl(void *a) { intercepting<&g11bbc, Slots>(a); }

@@ -65,4 +65,36 @@ TEST(G11Exports, MultiwayTableOfStatistics) {
   EXPECT_EQ(icount[1], 2);
 }
 
+TEST(G11Exports, MultiwayTableOfPercentiles) {
+  QelErrorRecord rec{};
+  const int sf[1] = {0}, lfac[1] = {2}, factor[4] = {1, 2, 1, 2};
+  const double y[4] = {4, 2, 3, 1};
+  double table[1] = {-1};
+  int ncells = -1, ndim = -1, idim[1] = {-1}, icount[1] = {-1};
+  zu::ArgList args;
+  args.i32(Qel_TabulateVarDiscr)
+      .i32(4)
+      .i32(1)
+      .ptr(sf)
+      .ptr(lfac)
+      .ptr(factor)
+      .i32(1)
+      .f64(50.0)
+      .ptr(y)
+      .ptr(nullptr)
+      .ptr(table)
+      .i32(1)
+      .ptr(&ncells)
+      .ptr(&ndim)
+      .ptr(idim)
+      .ptr(icount)
+      .ptr(&rec);
+  lib().call<void>("g11bbc_zudl", args);
+  EXPECT_EQ(args.read(), 17);
+  EXPECT_EQ(args.ended(), 1);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(table[0], 2.5);
+  EXPECT_EQ(icount[0], 4);
+}
+
 }  // namespace
