@@ -23,5 +23,6 @@
 #include "nonparam/g07/qel_g07.h"
 #include "nonparam/g08/qel_g08.h"
 #include "nonparam/g11/qel_g11.h"
+#include "nonparam/g12/qel_g12.h"
 
 #endif

@@ -2,6 +2,7 @@
 // through the stand-in host.
 #include <gtest/gtest.h>
 
+#include "nonparam/g12/qel_g12.h"
 #include "testing.h"
 
 namespace {
@@ -16,6 +17,22 @@ TEST(G12Exports, AbsentRoutineReadsItsTwelveArguments) {
   EXPECT_EQ(args.started(), 1);
   EXPECT_EQ(args.ended(), 1);
   for (int k = 0; k < 12; ++k) EXPECT_EQ(words[k], 100 + k);
+}
+
+TEST(G12Exports, ProductLimitEstimate) {
+  QelErrorRecord rec{};
+  const double t[4] = {1, 2, 2, 3};
+  const int ic[4] = {0, 0, 1, 0};
+  double etime[4] = {}, surv[4] = {}, se[4] = {};
+  int nd = -1;
+  zu::ArgList args;
+  args.i32(4).ptr(t).ptr(ic).ptr(nullptr).ptr(&nd).ptr(etime).ptr(surv).ptr(se).ptr(&rec);
+  qel::testing::library().call<void>("g12aac_zudl", args);
+  EXPECT_EQ(args.read(), 9);
+  EXPECT_EQ(args.ended(), 1);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(nd, 3);
+  EXPECT_EQ(surv[1], 0.5);
 }
 
 }  // namespace
