@@ -2,6 +2,9 @@
 // interpreter calls them.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "nonparam/g11/qel_g11.h"
 #include "testing.h"
 
@@ -95,6 +98,13 @@ TEST(G11Exports, MultiwayTableOfPercentiles) {
   EXPECT_EQ(rec.code, 0);
   EXPECT_EQ(table[0], 2.5);
   EXPECT_EQ(icount[0], 4);
+}
+
+TEST(G11Exports, ChapterExportSet) {
+  std::set<std::string> exported;
+  for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
+    if (name.rfind("g11", 0) == 0) exported.insert(name);
+  EXPECT_EQ(exported, (std::set<std::string>{"g11aac_zudl", "g11bac_zudl", "g11bbc_zudl"}));
 }
 
 }  // namespace
