@@ -1,6 +1,6 @@
 /*
  * Survival analysis: the product-limit estimate of a survivor function from
- * right-censored failure times.
+ * right-censored failure times and the proportional hazards model.
  *
  * These routines do not clear the error record on entry; each makes one
  * report when it ends (success included, to a non-null record).
@@ -24,6 +24,22 @@ extern "C" {
    failure time is at risk at that time. */
 void g12aac(int n, const double t[], const int ic[], const int ifreq[], int *nd, double etime[], double surv[],
             double se[], QelErrorRecord *fail);
+
+/* Proportional hazards fit by Newton-Raphson with step halving (Breslow's
+   form for ties): z is n rows of stride tdz, sz[j] > 0 selects covariate j
+   (ip of them), t the times, ic the censoring codes, offset (or null) the
+   offsets, isi the strata 1..ns, 0 leaving an observation out (read when
+   ns > 0).  b holds starting values on entry and the estimates on exit; dev
+   receives the deviance, se the standard errors, sc the score, cov the
+   covariance matrix (upper triangle packed by columns), res the residuals,
+   nd the number of distinct failure times, etime those times and surv the
+   baseline survivor function (ndmax rows of stride tdsur, one column per
+   stratum).  Iterations are printed every iprint on outfile (null or empty:
+   standard output). */
+void g12bac(int n, int m, int ns, const double z[], int tdz, const int sz[], int ip, const double t[], const int ic[],
+            const double offset[], const int isi[], double *dev, double b[], double se[], double sc[], double cov[],
+            double res[], int *nd, double etime[], double surv[], int tdsur, int ndmax, double tol, int max_iter,
+            int iprint, const char *outfile, QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -16,3 +16,6 @@ QEL_EXPORT void g12aac_zudl(void *a) { intercepting<&g12aac, Slots>(a); }
 // Without a routine in the library: its twelve 4-byte arguments are read
 // and nothing else happens.
 QEL_EXPORT void g12aaf_f_zudl(void *a) { absent<12>(a); }
+
+// The proportional hazards fit.
+QEL_EXPORT void g12bac_zudl(void *a) { intercepting<&g12bac, Slots>(a); }
