@@ -106,6 +106,53 @@ TEST(G12bac, ConsistentOutputs) {
     }
 }
 
+// A failure time without a failure in a stratum leaves that stratum's
+// survivor value as it was.
+TEST(G12bac, StratumWithoutFailureKeepsItsValue) {
+  const CoxFit &s = fitted(1);
+  int unchanged = 0;
+  for (int k = 0; k < s.nd; ++k)
+    for (int st = 1; st <= 2; ++st) {
+      bool fails = false;
+      for (int i = 0; i < kCoxN; ++i)
+        fails = fails || (kCoxStrata[i] == st && kCoxIc[i] == 0 && kCoxT[i] == s.etime[k]);
+      const double before = k == 0 ? 1.0 : s.surv[2 * (k - 1) + st - 1];
+      if (!fails) {
+        EXPECT_EQ(s.surv[2 * k + st - 1], before) << k << " " << st;
+        ++unchanged;
+      } else {
+        EXPECT_LT(s.surv[2 * k + st - 1], before) << k << " " << st;
+      }
+    }
+  EXPECT_GT(unchanged, 0);
+}
+
+// A constant covariate has no information: the matrix is singular.  A
+// linear predictor far below -708 only makes a relative risk 0.
+TEST(G12bac, SingularInformationAndUnderflow) {
+  const double z[] = {1, 1, 1, 1, 1, 1};
+  const int sz[] = {1};
+  const double t[] = {1, 2, 2, 2, 3, 4};
+  const int ic[] = {0, 0, 0, 1, 0, 1};
+  double dev = -1, b = 0, se = -1, sc = -1, cov = -1, res[6], etime[6], surv[6];
+  int nd = -1;
+  QelErrorRecord rec{};
+  g12bac(6, 1, 0, z, 1, sz, 1, t, ic, nullptr, nullptr, &dev, &b, &se, &sc, &cov, res, &nd, etime, surv, 1, 6, 1e-10,
+         5, 0, nullptr, &rec);
+  EXPECT_EQ(rec.code, QE_G12BA_MAT_SING);
+
+  const double x[] = {0.0, 0.1, 0.0, 0.1, 0.0, -1.0};
+  const double offset[] = {0, 0, 0, 0, 0, 0};
+  b = 850.0;
+  g12bac(6, 1, 0, x, 1, sz, 1, t, ic, offset, nullptr, &dev, &b, &se, &sc, &cov, res, &nd, etime, surv, 1, 6, 1e-10,
+         0, 0, nullptr, &rec);
+  EXPECT_EQ(rec.code, QE_G12BA_CONV);
+  // The last observation (censored at 4, centred covariate -0.8667) has
+  // eta = -737 < -708: risk 0, residual 0; the others' etas stay below 708.
+  EXPECT_EQ(res[5], 0.0);
+  EXPECT_TRUE(std::isfinite(dev));
+}
+
 // No Newton step with max_iter 0 or 1: the values at the starting point.
 TEST(G12bac, IterationLimit) {
   for (int limit : {0, 1}) {
