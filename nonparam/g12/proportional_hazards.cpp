@@ -15,8 +15,8 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "foundation/worker_frame.h"
-#include "linalg/interface/blas_lapack.h"
 #include "linalg/qel_f01.h"
+#include "linalg/services.h"
 #include "nonparam/g12/internal.h"
 #include "support/services.h"
 
