@@ -17,7 +17,7 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
   liblapack-dev binutils libfftw3-dev libgsl-dev r-mathlib)
 generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass r-cran-coin
-  r-cran-exactranktests)
+  r-cran-exactranktests r-cran-survival)
 
 usage() {
   echo "usage: $0 [--generators]"

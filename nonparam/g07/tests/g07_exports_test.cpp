@@ -321,7 +321,7 @@ TEST(G07Exports, ChapterExportSets) {
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g07", 0) == 0 || name.rfind("g12", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g07cac_zudl", "g07dac_zudl", "g07dbc_zudl", "g07dcc_zudl",
-                                              "g07ddc_zudl", "g12aaf_f_zudl"}));
+                                              "g07ddc_zudl", "g12aac_zudl", "g12aaf_f_zudl", "g12bac_zudl"}));
 }
 
 }  // namespace
