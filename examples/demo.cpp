@@ -3,8 +3,8 @@
 // constants (x02), allocation, enum names and text output (x04), special
 // functions of real and complex argument (s), a Normal tail probability and
 // deviate (g01), seeded random numbers (g05), a median and MAD (g07), a
-// sign test (g08), and a failing call whose script error handler prints
-// the message.  The test "demo" matches the
+// sign test (g08), a two-way table (g11), a survivor function (g12), and a
+// failing call whose script error handler prints the message.  The test "demo" matches the
 // values against independent references (examples/CMakeLists.txt).
 #include <cstdio>
 #include <cstring>
@@ -117,6 +117,29 @@ int main(int argc, char **argv) {
   aac.i32(12).ptr(before).ptr(after).ptr(&below).ptr(&sign_p).ptr(&untied).ptr(&record);
   lib.call<void>("g08aac_zudl", aac);
   std::printf("  g08aac sign test: %d of %d untied pairs below, p = %.10g\n\n", below, untied, sign_p);
+
+  std::printf("Contingency tables (g11)\n");
+  const int table[] = {3, 1, 1, 3};
+  double expected[4] = {}, contrib[4] = {};
+  double table_p = -1, chisq = -1, lrstat = -1, table_df = -1;
+  zu::ArgList aac11;
+  aac11.i32(2).i32(2).ptr(table).i32(2).ptr(expected).ptr(contrib).ptr(&table_p).ptr(&chisq).ptr(&lrstat)
+      .ptr(&table_df).ptr(&record);
+  lib.call<void>("g11aac_zudl", aac11);
+  std::printf("  g11aac of {{3, 1}, {1, 3}}: Yates' chi-square %g on %g degree of freedom\n\n", chisq, table_df);
+
+  std::printf("Survival analysis (g12)\n");
+  // Five times, the third and the fifth censored.
+  const double times[] = {1, 2, 2, 3, 4};
+  const int censored[] = {0, 0, 1, 0, 1};
+  int distinct = -1;
+  double etime[5] = {}, surv[5] = {}, se[5] = {};
+  zu::ArgList aac12;
+  aac12.i32(5).ptr(times).ptr(censored).ptr(nullptr).ptr(&distinct).ptr(etime).ptr(surv).ptr(se).ptr(&record);
+  lib.call<void>("g12aac_zudl", aac12);
+  std::printf("  g12aac survivor function:");
+  for (int k = 0; k < distinct; ++k) std::printf(" S(%g) = %g", etime[k], surv[k]);
+  std::printf("\n\n");
 
   std::printf("Enum names (x04)\n");
   for (int value : {101, 1027, 1601}) {
