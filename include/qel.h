@@ -1,6 +1,5 @@
 /* QEL: every public header of the library.  Compiles as C11 and C++. */
-#ifndef QEL_H
-#define QEL_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 #include "foundation/enum_values.h"
@@ -22,5 +21,3 @@
 #include "basicstats/qel_basicstats.h"
 #include "nonparam/g07/qel_g07.h"
 #include "nonparam/g08/qel_g08.h"
-
-#endif

@@ -3,9 +3,6 @@
 // by-reference median and MAD, the adaptor of caller-supplied one-value
 // functions and the M-estimation worker.  Other subsystems include this
 // header, never nonparam's own headers.
-#ifndef QEL_NONPARAM_SERVICES_H
-#define QEL_NONPARAM_SERVICES_H
+#pragma once
 
 #include "nonparam/g07/internal.h"
-
-#endif
