@@ -1,8 +1,7 @@
 // Internal interface of the distributions: the workers that other chapters
 // call, in their by-value (namespace qel::byval) and by-reference (qel)
 // flavours, and the small functions beneath them.
-#ifndef QEL_BASICSTATS_INTERNAL_H
-#define QEL_BASICSTATS_INTERNAL_H
+#pragma once
 
 #include "basicstats/qel_basicstats.h"
 #include "support/services.h"
@@ -485,5 +484,3 @@ void qel_bracketed_zero(const double *a, const double *b, const double *tol, con
                         int *status);
 
 }  // namespace qel
-
-#endif

@@ -3,8 +3,7 @@
  * the Normal distribution, and the beta, chi-square and gamma tail
  * probabilities.
  */
-#ifndef QEL_BASICSTATS_H
-#define QEL_BASICSTATS_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -201,6 +200,4 @@ double g01muc(double x, const double comm_arr[]);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -2,9 +2,6 @@
 // besides their public header: the distribution workers in both flavours and
 // the small functions beneath them.  Other subsystems include this header,
 // never basicstats' own headers.
-#ifndef QEL_BASICSTATS_SERVICES_H
-#define QEL_BASICSTATS_SERVICES_H
+#pragma once
 
 #include "basicstats/internal.h"
-
-#endif

@@ -5,8 +5,7 @@
  * In C the names are enumeration constants; in C++ they are constexpr ints.
  * Compiles as C11 and as C++.
  */
-#ifndef QEL_FOUNDATION_ENUM_VALUES_H
-#define QEL_FOUNDATION_ENUM_VALUES_H
+#pragma once
 
 /* Enum types named so far; later chapters add their own type names. */
 typedef int Qel_StorageOrder;
@@ -79,5 +78,3 @@ char *x04mcc(int value, char *buffer);
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_FOUNDATION_ENUM_VALUES_H */

@@ -6,8 +6,7 @@
  * supply, come from foundation/routine_code_list.h.  Compiles as C11 and as
  * C++.
  */
-#ifndef QEL_FOUNDATION_ERROR_CODES_H
-#define QEL_FOUNDATION_ERROR_CODES_H
+#pragma once
 
 enum {
 #define QEL_ERROR(number, name, text) name = number,
@@ -20,5 +19,3 @@ enum {
 #include "foundation/routine_code_list.h"
 #undef QEL_ROUTINE_CODE
 };
-
-#endif /* QEL_FOUNDATION_ERROR_CODES_H */

@@ -20,8 +20,7 @@
 // "Inf" / "-Inf"; a field too narrow for any of these is all asterisks.
 // Rounding is to nearest in the last digit shown, as the C library's
 // conversion of the exact binary value does.
-#ifndef QEL_FOUNDATION_FORTRAN_FORMAT_H
-#define QEL_FOUNDATION_FORTRAN_FORMAT_H
+#pragma once
 
 #include <concepts>
 #include <initializer_list>
@@ -101,5 +100,3 @@ int qel_fortran_write(char *records, int record_length, int max_records, const c
                       const std::vector<FortranItem> &items);
 
 }  // namespace qel
-
-#endif

@@ -1,6 +1,5 @@
 // The general printer of packed triangular matrices behind x04ccc.
-#ifndef QEL_FOUNDATION_MATRIX_PRINTER_H
-#define QEL_FOUNDATION_MATRIX_PRINTER_H
+#pragma once
 
 namespace qel {
 
@@ -21,5 +20,3 @@ void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double 
                              const char *outfile, int *status);
 
 }  // namespace qel
-
-#endif

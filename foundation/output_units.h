@@ -4,8 +4,7 @@
 // (finding the unit and connecting it) is serialised by the attach lock.
 // Both locks are recursive, so a holder may call code that takes them again
 // (a report made under the attach lock may run a handler that attaches).
-#ifndef QEL_FOUNDATION_OUTPUT_UNITS_H
-#define QEL_FOUNDATION_OUTPUT_UNITS_H
+#pragma once
 
 #include <cstddef>
 #include <mutex>
@@ -40,5 +39,3 @@ void qel_unit_close_all();
 std::recursive_mutex &qel_attach_lock();
 
 }  // namespace qel
-
-#endif

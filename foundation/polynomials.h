@@ -1,7 +1,6 @@
 // Evaluation of polynomials and Chebyshev series with constexpr coefficient
 // tables, shared by every chapter.
-#ifndef QEL_FOUNDATION_POLYNOMIALS_H
-#define QEL_FOUNDATION_POLYNOMIALS_H
+#pragma once
 
 #include <array>
 #include <cstddef>
@@ -78,5 +77,3 @@ constexpr double qel_chebyshev_whole_first(const std::array<double, N> &a, doubl
 }
 
 }  // namespace qel
-
-#endif

@@ -1,7 +1,6 @@
 // Chapter print messages: the per-chapter tables of message templates and
 // the writer that sends one message to the output a QelPrintRecord names.
-#ifndef QEL_FOUNDATION_PRINT_MESSAGES_H
-#define QEL_FOUNDATION_PRINT_MESSAGES_H
+#pragma once
 
 #include <cstdio>
 
@@ -65,5 +64,3 @@ bool qel_prepare_print_record(QelErrorRecord *fail, const char *routine, QelPrin
 void qel_open_print_output(std::FILE **out, QelPrintRecord *rec);
 
 }  // namespace qel
-
-#endif

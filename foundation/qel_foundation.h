@@ -2,8 +2,7 @@
  * Foundation: the error record and its handler, the complex number record,
  * allocation, machine constants and the clock.
  */
-#ifndef QEL_FOUNDATION_H
-#define QEL_FOUNDATION_H
+#pragma once
 
 #include "foundation/error_codes.h"
 
@@ -60,5 +59,3 @@ int x05aac(void);
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_FOUNDATION_H */

@@ -4,8 +4,7 @@
  * printer, and the print record through which the statistics chapters send
  * their print messages.
  */
-#ifndef QEL_OUTPUT_H
-#define QEL_OUTPUT_H
+#pragma once
 
 #include <stdio.h>
 
@@ -62,5 +61,3 @@ void x04ccc(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_DiagonalKind diag
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_OUTPUT_H */

@@ -2,8 +2,7 @@
  * Output units of the library's workers: the standard output unit and the
  * attaching of a named file to a free unit.
  */
-#ifndef QEL_FOUNDATION_UNITS_H
-#define QEL_FOUNDATION_UNITS_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 
@@ -25,5 +24,3 @@ void x04acy(const char *filename, int mode, int *unit, QelErrorRecord *fail);
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_FOUNDATION_UNITS_H */

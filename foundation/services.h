@@ -1,7 +1,6 @@
 // What the foundation offers the whole library besides its named headers:
 // reporting (report.h), the machine constants of both flavours, the clock.
-#ifndef QEL_FOUNDATION_SERVICES_H
-#define QEL_FOUNDATION_SERVICES_H
+#pragma once
 
 #include <cstddef>
 
@@ -44,5 +43,3 @@ struct QelDateTime {
 QelDateTime qel_date_time();
 
 }  // namespace qel
-
-#endif

@@ -1,7 +1,6 @@
 // Internal text services: the console, the library's standard streams,
 // the measuring of non-blank text and ordinal suffixes.
-#ifndef QEL_FOUNDATION_TEXT_OUTPUT_H
-#define QEL_FOUNDATION_TEXT_OUTPUT_H
+#pragma once
 
 #include <cstdio>
 
@@ -28,5 +27,3 @@ void qel_nonblank_range(const char *text, int *first, int *last, int length);
 void qel_ordinal_suffix(int n, char *suffix, int length);
 
 }  // namespace qel
-
-#endif

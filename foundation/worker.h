@@ -20,8 +20,7 @@
 // Workers are written on the worker frame (foundation/worker_frame.h),
 // which declares each failure once as a row and calls the primitives below:
 // the coded record, the message records and the exits.
-#ifndef QEL_FOUNDATION_WORKER_H
-#define QEL_FOUNDATION_WORKER_H
+#pragma once
 
 #include <cstddef>
 #include <initializer_list>
@@ -187,5 +186,3 @@ void X04ADF(int *unit, char *errbuf, int errbuf_len, int *ifail);
 void qel_reset_output_units_for_testing();
 
 }  // namespace qel
-
-#endif

@@ -68,8 +68,7 @@
 // (`qel_parameter_count_exit_f`, `qel_parameter_count_exit`), and the
 // silent exit (`qel_silent_exit_f`) of auxiliaries that write no message
 // records and of workers that pass on an inner call's failure number.
-#ifndef QEL_FOUNDATION_WORKER_FRAME_H
-#define QEL_FOUNDATION_WORKER_FRAME_H
+#pragma once
 
 #include <cstddef>
 #include <initializer_list>
@@ -780,5 +779,3 @@ bool qel_parameter_count_exit(const char *name, int count, int *ifail);
 int qel_silent_exit_f(const char *name, int ierror, int caller_ifail);
 
 }  // namespace qel
-
-#endif

@@ -10,8 +10,7 @@
 // more than INT_MAX bytes (or a negative count) is not allocated: the
 // allocator takes a 32-bit size, and a size that does not fit is reported
 // as an allocation failure, never truncated.
-#ifndef QEL_FOUNDATION_WORKSPACE_H
-#define QEL_FOUNDATION_WORKSPACE_H
+#pragma once
 
 #include <climits>
 #include <cstddef>
@@ -48,5 +47,3 @@ class Workspace {
 };
 
 }  // namespace qel
-
-#endif

@@ -1,6 +1,5 @@
 /* QEL: every public header of the library.  Compiles as C11 and C++. */
-#ifndef QEL_H
-#define QEL_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 #include "foundation/enum_values.h"
@@ -24,5 +23,3 @@
 #include "nonparam/g08/qel_g08.h"
 #include "nonparam/g11/qel_g11.h"
 #include "nonparam/g12/qel_g12.h"
-
-#endif

@@ -11,8 +11,7 @@
  * in the diagonal element a(k, k) (Qel_ElementsIn).  zeta_k = 0 stands for
  * P_k = I; Q = P_1 P_2 ... P_n.  Compiles as C11 and C++.
  */
-#ifndef QEL_F01_H
-#define QEL_F01_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"
@@ -53,5 +52,3 @@ void f01crc(double a[], int m, int n, QelErrorRecord *fail);
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_F01_H */

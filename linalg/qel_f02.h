@@ -6,8 +6,7 @@
  * 0 for false.  The singular values come in descending order.  Compiles as
  * C11 and C++.
  */
-#ifndef QEL_F02_H
-#define QEL_F02_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 
@@ -56,5 +55,3 @@ void f02wec(int m, int n, double a[], int tda, int ncolb, double b[], int tdb, i
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_F02_H */

@@ -9,8 +9,7 @@
  * Matrices are row-major with the row stride given after them.  Flags
  * (want...) are ints: non-zero asks for the item.  Compiles as C11 and C++.
  */
-#ifndef QEL_LSQ_H
-#define QEL_LSQ_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 
@@ -63,5 +62,3 @@ void f04jgc(int m, int n, double a[], int tda, double b[], double tol, int *svd,
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_LSQ_H */

@@ -2,8 +2,7 @@
 // headers (qel_f01.h, qel_f02.h, qel_lsq.h, qel_lu.h, qel_f06.h,
 // qel_linalg.h).  Other subsystems include this header, never a component's
 // own headers.
-#ifndef QEL_LINALG_SERVICES_H
-#define QEL_LINALG_SERVICES_H
+#pragma once
 
 // The BLAS and LAPACK entry points, and the level-1 operations whose
 // behaviour on special factors does not depend on the BLAS installed.
@@ -18,5 +17,3 @@
 #include "linalg/eigen/eigen.h"
 // The LU, Cholesky, determinant and linear-equation workers.
 #include "linalg/lu/internal.h"
-
-#endif

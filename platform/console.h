@@ -5,8 +5,7 @@
 // request for a new console is refused: the library's streams stay the
 // process's standard output and standard error.  The once-only guard and
 // the console flag behave as on a platform with a real console.
-#ifndef QEL_PLATFORM_CONSOLE_H
-#define QEL_PLATFORM_CONSOLE_H
+#pragma once
 
 #include <cstdio>
 
@@ -33,5 +32,3 @@ int console_requests();
 void reset_console_for_tests();
 
 }  // namespace qel::platform
-
-#endif

@@ -8,8 +8,7 @@
 // alone (fegetround / fesetround); a platform with an x87 control word
 // would keep its precision field here too.  Nothing outside platform/
 // touches the C library's rounding interface.
-#ifndef QEL_PLATFORM_FPU_MODE_H
-#define QEL_PLATFORM_FPU_MODE_H
+#pragma once
 
 namespace qel {
 
@@ -35,5 +34,3 @@ bool set_rounding(Rounding mode);
 Rounding current_rounding();
 
 }  // namespace qel::platform
-
-#endif

@@ -1,7 +1,6 @@
 // Services of the operating system that the library reaches only through
 // this layer, so that the rest of the code stays portable C++.
-#ifndef QEL_PLATFORM_PLATFORM_H
-#define QEL_PLATFORM_PLATFORM_H
+#pragma once
 
 namespace qel::platform {
 
@@ -23,5 +22,3 @@ bool local_time(LocalTime *t);
 void set_clock_failure(bool fail);
 
 }  // namespace qel::platform
-
-#endif

@@ -4,8 +4,7 @@
 // A slot holds one pointer per thread, null until that thread sets it.  The
 // blocks that callers hang on a slot are theirs: a slot does not free them
 // when a thread ends, so a block handed out to a script outlives its thread.
-#ifndef QEL_PLATFORM_THREADS_H
-#define QEL_PLATFORM_THREADS_H
+#pragma once
 
 namespace qel::platform {
 
@@ -31,5 +30,3 @@ class ProcessLockGuard {
 };
 
 }  // namespace qel::platform
-
-#endif

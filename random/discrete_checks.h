@@ -1,8 +1,7 @@
 // Checks that several seeded generators make word for word: the failure rows
 // of their workers (each routine gives its own failure and message numbers)
 // and the public checks made before a worker is called.
-#ifndef QEL_RANDOM_DISCRETE_CHECKS_H
-#define QEL_RANDOM_DISCRETE_CHECKS_H
+#pragma once
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
@@ -65,5 +64,3 @@ inline bool qel_m_not_negative(QelErrorRecord *fail, const char *routine, int m)
 }
 
 }  // namespace qel
-
-#endif

@@ -9,8 +9,7 @@
 // The probabilities are carried in extended precision so that a starting
 // probability far below the double range (a long negative binomial tail)
 // still gives a usable table.
-#ifndef QEL_RANDOM_DISCRETE_WALK_H
-#define QEL_RANDOM_DISCRETE_WALK_H
+#pragma once
 
 #include <algorithm>
 #include <climits>
@@ -214,5 +213,3 @@ void qel_walk_direct(const Dist &d, int n, int x[], int *igen, int iseed[4]) {
 }
 
 }  // namespace qel
-
-#endif

@@ -1,6 +1,5 @@
 // Internal operations of the random number generators.
-#ifndef QEL_RANDOM_INTERNAL_H
-#define QEL_RANDOM_INTERNAL_H
+#pragma once
 
 #include <cstdint>
 
@@ -338,5 +337,3 @@ inline Limbs seed_limbs(int seed) {
 }
 
 }  // namespace qel
-
-#endif

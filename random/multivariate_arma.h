@@ -5,8 +5,7 @@
 // element (i, j) of the l-th coefficient matrix (1-based l) is at index
 // (l-1)k^2 + i k + j (0-based i, j) of PHI or THETA.  Matrices are
 // column-major.
-#ifndef QEL_RANDOM_MULTIVARIATE_ARMA_H
-#define QEL_RANDOM_MULTIVARIATE_ARMA_H
+#pragma once
 
 namespace qel {
 
@@ -49,5 +48,3 @@ void qel_varma_init_cov_direct_f(const int *k, const int *ip, const double phi[]
                                  double rhs[], double sol[], double cblk[], double a[], double work[], int *ifail);
 
 }  // namespace qel
-
-#endif

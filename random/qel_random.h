@@ -3,8 +3,7 @@
  * restoring its position, uniforms), variates drawn from it, and seeded
  * generators whose state the caller keeps.
  */
-#ifndef QEL_RANDOM_H
-#define QEL_RANDOM_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -199,6 +198,4 @@ void g05qbc(Qel_StorageOrder order, int n, const double d[], double c[], int pdc
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

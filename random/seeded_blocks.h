@@ -2,8 +2,7 @@
 // blocks: a block holds at most `limit` uniforms and never more groups than
 // variates are still needed, so a block draws no uniform that a draw group
 // by group would not also draw.
-#ifndef QEL_RANDOM_SEEDED_BLOCKS_H
-#define QEL_RANDOM_SEEDED_BLOCKS_H
+#pragma once
 
 #include <algorithm>
 
@@ -55,5 +54,3 @@ void qel_uniform_blocks_map(int n, double x[], int *igen, int iseed[4], Map map)
 }
 
 }  // namespace qel
-
-#endif

@@ -2,9 +2,6 @@
 // public header: the basic and seeded generators' internal operations (among
 // them qel_seeded_uniform).  Other subsystems include this header, never
 // random's own headers.
-#ifndef QEL_RANDOM_SERVICES_H
-#define QEL_RANDOM_SERVICES_H
+#pragma once
 
 #include "random/internal.h"
-
-#endif

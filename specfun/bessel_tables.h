@@ -3,8 +3,7 @@
 // functions and the modified Bessel functions of orders 0 and 1, each the
 // Chebyshev expansion of its function cut after its number of terms; each
 // value rounded once to the nearest double.
-#ifndef QEL_SPECFUN_BESSEL_TABLES_H
-#define QEL_SPECFUN_BESSEL_TABLES_H
+#pragma once
 
 #include <array>
 
@@ -947,5 +946,3 @@ inline constexpr std::array<double, 16> kI13 = {
 };
 
 }  // namespace qel::tables
-
-#endif

@@ -7,8 +7,7 @@
 // by-reference workers.  None of these routines fails or reports: a zero
 // divisor or a zero argument of the logarithm gives what the floating-point
 // arithmetic gives (infinities, NaN).
-#ifndef QEL_SPECFUN_COMPLEX_ARITH_H
-#define QEL_SPECFUN_COMPLEX_ARITH_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 
@@ -71,5 +70,3 @@ int S01EAF(QelComplex *result, QelComplex z, int *ifail);
 }  // namespace byval
 
 }  // namespace qel
-
-#endif

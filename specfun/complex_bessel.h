@@ -17,8 +17,7 @@
 // >= 0 the members set to zero because they underflow, -1 overflow, -2 a
 // series, expansion or recurrence that did not converge within its limit,
 // -3 a failure of the complex exponential.
-#ifndef QEL_SPECFUN_COMPLEX_BESSEL_H
-#define QEL_SPECFUN_COMPLEX_BESSEL_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 #include "foundation/worker_frame.h"
@@ -510,5 +509,3 @@ int S17DCF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, in
 }  // namespace byval
 
 }  // namespace qel
-
-#endif

@@ -10,8 +10,7 @@
 // instantiations.  A routine added later to the family follows the same
 // pattern: a template `name<F>` declared here, defined and instantiated in
 // its file, and two thin named functions.
-#ifndef QEL_SPECFUN_COMPLEX_BESSEL_FLAVOUR_H
-#define QEL_SPECFUN_COMPLEX_BESSEL_FLAVOUR_H
+#pragma once
 
 #include <algorithm>
 #include <cmath>
@@ -283,5 +282,3 @@ void k_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComple
                     double fnul, double tol, double elim, double alim);
 
 }  // namespace qel::complex_bessel
-
-#endif

@@ -5,8 +5,7 @@
 // cosine or exponential sees the argument's own rounding instead of losing
 // it.  The build keeps multiply-add contraction off, on which the error-free
 // products below depend.
-#ifndef QEL_SPECFUN_DOUBLE_DOUBLE_H
-#define QEL_SPECFUN_DOUBLE_DOUBLE_H
+#pragma once
 
 #include <cmath>
 
@@ -66,5 +65,3 @@ inline void qel_sin_cos_shifted(DoubleDouble a, double c, double *s, double *co)
 }
 
 }  // namespace qel
-
-#endif

@@ -1,8 +1,7 @@
 // Internal interface of the special functions: the by-reference twins that
 // the workers of other chapters call, and the evaluation helpers the
 // routines share.
-#ifndef QEL_SPECFUN_INTERNAL_H
-#define QEL_SPECFUN_INTERNAL_H
+#pragma once
 
 #include "foundation/polynomials.h"
 #include "specfun/qel_specfun.h"
@@ -118,5 +117,3 @@ double qel_exp_integral_neg_f(const double *x);
 double qel_sine_integral_f(const double *x, int *ifail);
 
 }  // namespace qel
-
-#endif

@@ -5,8 +5,7 @@
 // product with a constant, the reduction of a double-double phase by
 // multiples of pi/2 with pi/2 held in three parts, and the sine and cosine
 // of a reduced double-double phase.
-#ifndef QEL_SPECFUN_PHASE_REDUCTION_H
-#define QEL_SPECFUN_PHASE_REDUCTION_H
+#pragma once
 
 #include <cmath>
 
@@ -116,5 +115,3 @@ inline void sin_cos_pi(double r, double *s, double *c) {
 }
 
 }  // namespace qel::phase
-
-#endif

@@ -5,8 +5,7 @@
  * gamma ratios, psi and its derivatives, the exponential, sine and cosine
  * integrals, the Kelvin functions and the Fresnel integrals.
  */
-#ifndef QEL_SPECFUN_H
-#define QEL_SPECFUN_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -133,5 +132,3 @@ double s20adc(double x); /* C(x) */
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_SPECFUN_H */

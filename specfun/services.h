@@ -1,9 +1,6 @@
 // What the special functions offer the other subsystems besides their public
 // header: the by-reference twins and helpers that other chapters' workers
 // call.  Other subsystems include this header, never specfun's own headers.
-#ifndef QEL_SPECFUN_SERVICES_H
-#define QEL_SPECFUN_SERVICES_H
+#pragma once
 
 #include "specfun/internal.h"
-
-#endif

@@ -2,8 +2,7 @@
 // headers: the workers and kernels of the inner products, the quadrature,
 // ranking and sorting, and the zero finder.  Other subsystems include this
 // header, never a component's own headers.
-#ifndef QEL_SUPPORT_SERVICES_H
-#define QEL_SUPPORT_SERVICES_H
+#pragma once
 
 // X03AAF and the doubled-precision inner-product kernels.
 #include "support/innerprod/internal.h"
@@ -13,5 +12,3 @@
 #include "support/ranking/internal.h"
 // C05AZF in both flavours.
 #include "support/zeros/internal.h"
-
-#endif

@@ -127,7 +127,7 @@ def main():
     out.append("// exact, lo = the double nearest exact - hi; mag = |c1| + |c2| + sum |a*b|;\n")
     out.append("// plain = c1 + the products added from the left in double arithmetic.\n")
     out.append("// `split`: the number of products of the first of two chained calls.\n")
-    out.append("#ifndef QEL_SUPPORT_INNERPROD_TESTS_REFERENCE_H\n#define QEL_SUPPORT_INNERPROD_TESTS_REFERENCE_H\n\n")
+    out.append("#pragma once\n\n")
     out.append("namespace innerprod_reference {\n\n")
     out.append("struct Case {\n  const char *name;\n  int n, stepa, stepb, size_a, size_b, split;\n"
                "  const double *a;\n  const double *b;\n  double c1, c2, hi, lo, mag, plain;\n};\n\n")
@@ -147,7 +147,7 @@ def main():
                     f"kA{k}, kB{k}, {c1!r}, {c2!r}, {hi!r}, {lo!r}, {mag!r}, {plain!r}}},\n")
     out.append("\ninline constexpr Case kCases[] = {\n")
     out += rows
-    out.append("};\n\n}  // namespace innerprod_reference\n\n#endif\n")
+    out.append("};\n\n}  // namespace innerprod_reference\n")
     text = "".join(out)
     if args.write:
         with open(args.write, "w") as f:

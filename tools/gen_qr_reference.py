@@ -63,7 +63,7 @@ def main():
     out.append("// A by rows; R (n by n, by rows) from numpy.linalg.qr with each row's\n")
     out.append("// sign making its diagonal element non-negative; `determined` rows of R\n")
     out.append("// are unique (the rank), the rest are zero up to rounding.\n")
-    out.append("#ifndef QEL_LINALG_TESTS_QR_REFERENCE_H\n#define QEL_LINALG_TESTS_QR_REFERENCE_H\n\n")
+    out.append("#pragma once\n\n")
     out.append("namespace qr_reference {\n\n")
     out.append("struct QrCase {\n  const char *name;\n  int m, n, determined;\n"
                "  const double *a;\n  const double *r;\n};\n\n")
@@ -73,7 +73,7 @@ def main():
     out.append("\ninline constexpr QrCase kCases[] = {\n")
     for name, a, rank in cases:
         out.append(f"    {{\"{name}\", {a.shape[0]}, {a.shape[1]}, {rank}, k_{name}_a, k_{name}_r}},\n")
-    out.append("};\n\n}  // namespace qr_reference\n\n#endif\n")
+    out.append("};\n\n}  // namespace qr_reference\n")
     text = "".join(out)
     if args.write is None:
         sys.stdout.write(text)

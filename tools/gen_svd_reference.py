@@ -88,7 +88,7 @@ def main():
     out.append(f"// {scipy.__version__}.  A by rows; sv its singular values (numpy.linalg.svd),\n")
     out.append("// descending; for the wide general cases r is the m by m factor of\n")
     out.append("// A = (R 0) P^T (scipy.linalg.rq) with non-negative diagonal.\n")
-    out.append("#ifndef QEL_LINALG_SVD_TESTS_SVD_REFERENCE_H\n#define QEL_LINALG_SVD_TESTS_SVD_REFERENCE_H\n\n")
+    out.append("#pragma once\n\n")
     out.append("namespace svd_reference {\n\n")
     out.append("struct SvdCase {\n  const char *name;\n  int m, n;\n  const double *a;\n"
                "  const double *sv;\n  const double *r;  // wide cases only, else nullptr\n};\n\n")
@@ -114,7 +114,7 @@ def main():
             r = f"k_{name}_r" if wide else "nullptr"
             out.append(f'    {{"{name}", {m}, {n}, k_{name}_a, k_{name}_sv, {r}}},\n')
         out.append("};\n")
-    out.append("\n}  // namespace svd_reference\n\n#endif\n")
+    out.append("\n}  // namespace svd_reference\n")
     text = "".join(out)
     if args.write:
         with open(args.write, "w") as f:

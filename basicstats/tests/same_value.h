@@ -2,8 +2,7 @@
 // infinity (data holding NaN or infinities): both NaN, the same infinity,
 // or within a relative bound of a finite value (relative to at least
 // `floor`, for values near 0).
-#ifndef QEL_BASICSTATS_TESTS_SAME_VALUE_H
-#define QEL_BASICSTATS_TESTS_SAME_VALUE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -25,5 +24,3 @@ inline ::testing::AssertionResult same_value(double got, double want, double rel
 }
 
 }  // namespace qel::testing
-
-#endif

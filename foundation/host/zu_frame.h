@@ -4,8 +4,7 @@
 // (no-argument, plain, handler-intercepting, user-function, complex-result,
 // worker-style, local-handle, absent routine) are templates over the
 // routine; a wrapper file owns the slots they use, one set per thread.
-#ifndef QEL_FOUNDATION_HOST_ZU_FRAME_H
-#define QEL_FOUNDATION_HOST_ZU_FRAME_H
+#pragma once
 
 #include <cstring>
 #include <tuple>
@@ -279,5 +278,3 @@ R absent(void *arglist) {
 }
 
 }  // namespace qel::host
-
-#endif

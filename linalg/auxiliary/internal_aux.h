@@ -18,8 +18,7 @@
 // error of the by-reference convention).  No routine here reports an
 // error: a selector value or letter that names no choice makes the routine
 // return without changing anything.
-#ifndef QEL_LINALG_INTERNAL_AUX_H
-#define QEL_LINALG_INTERNAL_AUX_H
+#pragma once
 
 #include <cstdint>
 
@@ -159,5 +158,3 @@ void qel_sum_squares_update(std::int64_t n, const double *x, std::int64_t incx, 
                             double &ssq);
 
 }  // namespace qel
-
-#endif

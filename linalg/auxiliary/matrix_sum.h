@@ -1,6 +1,5 @@
 // Matrix sum with optional transposition for by-reference workers.
-#ifndef QEL_LINALG_AUXILIARY_MATRIX_SUM_H
-#define QEL_LINALG_AUXILIARY_MATRIX_SUM_H
+#pragma once
 
 namespace qel {
 
@@ -16,5 +15,3 @@ void F01CTF(const char *transa, int transa_len, const char *transb, int transb_l
             int *ifail);
 
 }  // namespace qel
-
-#endif

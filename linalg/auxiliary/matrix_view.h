@@ -1,7 +1,6 @@
 // 1-based element access to a row-major or column-major matrix with its
 // leading dimension, offsets formed in 64 bits.
-#ifndef QEL_LINALG_AUXILIARY_MATRIX_VIEW_H
-#define QEL_LINALG_AUXILIARY_MATRIX_VIEW_H
+#pragma once
 
 #include <cstddef>
 
@@ -24,5 +23,3 @@ struct ColumnMajorView {
 };
 
 }  // namespace qel
-
-#endif

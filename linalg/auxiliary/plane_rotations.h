@@ -9,8 +9,7 @@
 //
 // None of these routines checks its arguments or reports: out-of-range
 // k1, k2 and unknown selector values give no action.
-#ifndef QEL_LINALG_AUXILIARY_PLANE_ROTATIONS_H
-#define QEL_LINALG_AUXILIARY_PLANE_ROTATIONS_H
+#pragma once
 
 #include <cstddef>
 
@@ -208,5 +207,3 @@ void apply_sequence(SideChoice side, PivotChoice pivot, SequenceChoice direct, i
 }  // namespace rotation_detail
 
 }  // namespace qel
-
-#endif

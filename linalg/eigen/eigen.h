@@ -3,8 +3,7 @@
 // balancing, stabilised elimination to Hessenberg form and the double-shift
 // QR algorithm.  Matrices are column-major; failures leave through the
 // workers' error exits without message records.
-#ifndef QEL_LINALG_EIGEN_EIGEN_H
-#define QEL_LINALG_EIGEN_EIGEN_H
+#pragma once
 
 namespace qel {
 
@@ -62,5 +61,3 @@ void F02APZ(int n, double acheps, double *a, int ia, double *rr, double *ri, int
 }  // namespace byval
 
 }  // namespace qel
-
-#endif

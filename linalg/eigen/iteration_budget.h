@@ -1,8 +1,7 @@
 // The iteration budget of the eigenvalue iterations: 30 per unit of the
 // order, for all eigenvalues together.  Tests may lower it (per thread) to
 // reach the non-convergence paths.
-#ifndef QEL_LINALG_EIGEN_ITERATION_BUDGET_H
-#define QEL_LINALG_EIGEN_ITERATION_BUDGET_H
+#pragma once
 
 namespace qel {
 
@@ -15,5 +14,3 @@ inline void set_eigen_iteration_budget(int per_order) { eigen_iterations_per_ord
 }  // namespace testing
 
 }  // namespace qel
-
-#endif

@@ -6,8 +6,7 @@
 // Eigenvalues come out ascending; eigenvectors are the columns of the
 // eigenvector matrix in either storage, each with its element of largest
 // magnitude (the first such) made non-negative.
-#ifndef QEL_LINALG_EIGEN_SYMMETRIC_DRIVERS_H
-#define QEL_LINALG_EIGEN_SYMMETRIC_DRIVERS_H
+#pragma once
 
 #include <cstddef>
 
@@ -72,5 +71,3 @@ void F02FAF(const char *job, const char *uplo, int n, double *a, int lda, double
 }  // namespace byval
 
 }  // namespace qel
-
-#endif

@@ -22,8 +22,7 @@
 // The BLAS forms its element indices in 32-bit arithmetic; a vector whose
 // farthest element lies beyond that range is walked here instead, with
 // the same operations in the same order.
-#ifndef QEL_LINALG_BLAS_HELPERS_H
-#define QEL_LINALG_BLAS_HELPERS_H
+#pragma once
 
 #include <cstddef>
 
@@ -44,5 +43,3 @@ void qel_blas_daxpy(int n, double alpha, const double *x, int incx, double *y, i
 void qel_blas_drot(int n, double *x, int incx, double *y, int incy, double c, double s);
 
 }  // namespace qel
-
-#endif

@@ -6,8 +6,7 @@
 // part first); each CHARACTER argument adds a hidden length, passed by
 // value as size_t after all the other arguments, in the order of the
 // character arguments.  The library's letters are one character long.
-#ifndef QEL_LINALG_BLAS_LAPACK_H
-#define QEL_LINALG_BLAS_LAPACK_H
+#pragma once
 
 #include <cstddef>
 
@@ -189,5 +188,3 @@ double dlantr_(const char *norm, const char *uplo, const char *diag, const int *
                std::size_t uplo_len, std::size_t diag_len);
 
 }  // extern "C"
-
-#endif

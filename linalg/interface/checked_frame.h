@@ -1,8 +1,7 @@
 // The frame shared by the checked BLAS interface: entry clearing of the
 // error record, the argument checks with their two message forms, and the
 // letter rewrites of row-major calls.  Private to the checked routines.
-#ifndef QEL_LINALG_CHECKED_FRAME_H
-#define QEL_LINALG_CHECKED_FRAME_H
+#pragma once
 
 #include <algorithm>
 #include <climits>
@@ -208,5 +207,3 @@ class BlasVector {
 };
 
 }  // namespace qel::checked
-
-#endif

@@ -14,8 +14,7 @@
 // one element) is given to the BLAS as a contiguous copy; when that copy
 // cannot be allocated, QE_ALLOC_FAIL is reported with bad_arg 0 and nothing
 // is changed.
-#ifndef QEL_LINALG_INTERNAL_H
-#define QEL_LINALG_INTERNAL_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"
@@ -172,5 +171,3 @@ void qel_dtrmm(Qel_StorageOrder order, Qel_ApplySide side, Qel_TrianglePart uplo
                const double *t, int pdt, double *b, int pdb, QelErrorRecord *fail);
 
 }  // namespace qel
-
-#endif

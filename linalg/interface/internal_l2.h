@@ -3,8 +3,7 @@
 // the parameter-error handlers that the linked BLAS and LAPACK report to,
 // the invalid-parameter printers of the workers, the block-size tuning
 // table and the matrix norms.
-#ifndef QEL_LINALG_INTERNAL_L2_H
-#define QEL_LINALG_INTERNAL_L2_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -205,5 +204,3 @@ double qel_scaled_norm(double scale, double ssq);
 double qel_scaled_norm_f(const double *scale, const double *ssq);
 
 }  // namespace qel
-
-#endif

@@ -9,8 +9,7 @@
  * the adapter's own list; the call then returns having changed nothing.  The
  * adapters give their caller no error indication.  Compiles as C11 and C++.
  */
-#ifndef QEL_F06_H
-#define QEL_F06_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"
@@ -79,5 +78,3 @@ double f06qgc(NormChoice norm, MatrixShape matrix, int m, int n, const double a[
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_F06_H */

@@ -7,8 +7,7 @@
  * are the library-wide enum constants and types of foundation/enum_values.h,
  * included here.  Compiles as C11 and as C++.
  */
-#ifndef QEL_LINALG_H
-#define QEL_LINALG_H
+#pragma once
 
 #include "foundation/enum_values.h"
 
@@ -27,5 +26,3 @@ typedef int Qel_ConjugateKind; /* Qel_Conj, Qel_NoConj */
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_LINALG_H */

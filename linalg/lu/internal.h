@@ -1,6 +1,5 @@
 // Helpers shared by the LU and Cholesky routines.
-#ifndef QEL_LINALG_LU_INTERNAL_H
-#define QEL_LINALG_LU_INTERNAL_H
+#pragma once
 
 #include <cmath>
 #include <cstddef>
@@ -290,5 +289,3 @@ int F01BQZ(int n, double *eps, double *rl, int rl_len, double *d, int *ifail);
 }  // namespace byval
 
 }  // namespace qel
-
-#endif

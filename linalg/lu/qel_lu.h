@@ -9,8 +9,7 @@
  * with 1/16 <= |det1| < 1 and dete a multiple of 4.  Each routine reports
  * through its last argument (which may be null).  Compiles as C11 and C++.
  */
-#ifndef QEL_LINALG_LU_H
-#define QEL_LINALG_LU_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 
@@ -77,5 +76,3 @@ void f04adc(int n, int nrhs, QelComplex a[], int tda, const QelComplex b[], int 
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_LINALG_LU_H */

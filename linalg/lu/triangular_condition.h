@@ -11,8 +11,7 @@
 // Status of the by-value members: the caller sets it to 0; it is written
 // only on failure, with one of the values below.  A caller that passes it
 // uncleared makes the inverse norm give up after its first solve.
-#ifndef QEL_LINALG_LU_TRIANGULAR_CONDITION_H
-#define QEL_LINALG_LU_TRIANGULAR_CONDITION_H
+#pragma once
 
 namespace qel {
 
@@ -59,5 +58,3 @@ double qel_ssq_norm_capped(double scale, double ssq, double cap);
 double qel_ssq_norm_capped_f(const double *scale, const double *ssq, const double *cap);
 
 }  // namespace qel
-
-#endif

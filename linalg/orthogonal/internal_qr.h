@@ -4,8 +4,7 @@
 // asks for silence) and counted, and a non-zero count ends the call
 // through the by-reference error exit with IFAIL = -1 and nothing
 // computed.  On success IFAIL is 0.
-#ifndef QEL_LINALG_INTERNAL_QR_H
-#define QEL_LINALG_INTERNAL_QR_H
+#pragma once
 
 namespace qel {
 
@@ -21,5 +20,3 @@ void F01QDZ(const char *trans, int trans_len, const char *wheret, int wheret_len
             double *b, const int *ldb, double *work, int *ifail);
 
 }  // namespace qel
-
-#endif

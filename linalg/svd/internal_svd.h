@@ -13,8 +13,7 @@
 //
 // Members ending in _f take every argument by pointer and use the
 // by-reference machine constants; the others take scalars by value.
-#ifndef QEL_LINALG_SVD_INTERNAL_SVD_H
-#define QEL_LINALG_SVD_INTERNAL_SVD_H
+#pragma once
 
 #include <cstddef>
 
@@ -252,5 +251,3 @@ void qel_bidiag_sweep(int kind, int l, int k, double *d, double *e, double c, do
                       double *cl, double *sl, bool wantr, double *cr, double *sr);
 
 }  // namespace qel
-
-#endif

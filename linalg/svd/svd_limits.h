@@ -3,8 +3,7 @@
 // for all singular values together) and a countdown that makes a chosen
 // workspace request of the SVD and RQ code fail, so that tests can reach
 // the non-convergence and allocation-failure paths.  Both are per thread.
-#ifndef QEL_LINALG_SVD_SVD_LIMITS_H
-#define QEL_LINALG_SVD_SVD_LIMITS_H
+#pragma once
 
 #include <cstdint>
 
@@ -29,5 +28,3 @@ inline void fail_svd_workspace_request(int k) { svd_workspace_countdown = k; }
 }  // namespace testing
 
 }  // namespace qel
-
-#endif

@@ -3,8 +3,7 @@
 // bidiagonal SVD iteration (50 sweeps per unit of the order, for all
 // singular values together) and a count of workspace blocks after which
 // every further block is refused.
-#ifndef QEL_LINALG_SVD_TEST_SEAMS_H
-#define QEL_LINALG_SVD_TEST_SEAMS_H
+#pragma once
 
 #include <cstdint>
 
@@ -33,5 +32,3 @@ inline void refuse_lsq_blocks_after(long granted) { lsq_blocks_before_refusal = 
 }  // namespace testing
 
 }  // namespace qel
-
-#endif

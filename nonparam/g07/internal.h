@@ -2,8 +2,7 @@
 // functions, the by-reference median and MAD, the M-estimation worker with
 // caller-supplied functions and the adaptor through which by-reference
 // workers call a caller's one-value function.
-#ifndef QEL_NONPARAM_G07_INTERNAL_H
-#define QEL_NONPARAM_G07_INTERNAL_H
+#pragma once
 
 #include "foundation/worker_frame.h"
 #include "nonparam/g07/qel_g07.h"
@@ -83,5 +82,3 @@ inline constexpr WorkerFailure kG07dcfFailures[] = {
 };
 
 }  // namespace qel
-
-#endif

@@ -4,8 +4,7 @@
 // the chi function of the scaled residuals (when sigma is estimated),
 // replaces each residual by psi of its scaled value and moves the location
 // by their mean, until both steps fall below the tolerance.
-#ifndef QEL_NONPARAM_G07_M_ESTIMATE_H
-#define QEL_NONPARAM_G07_M_ESTIMATE_H
+#pragma once
 
 #include <algorithm>
 #include <cmath>
@@ -103,5 +102,3 @@ Outcome iterate(const Problem &p, State &st, double *rs, Chi &&chi, Psi &&psi) {
 }
 
 }  // namespace qel::m_estimate
-
-#endif

@@ -4,8 +4,7 @@
  * and chi functions, the two-sample t test from summary statistics, and
  * trimmed and Winsorised means.
  */
-#ifndef QEL_NONPARAM_G07_H
-#define QEL_NONPARAM_G07_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -58,5 +57,3 @@ void g07ddc(int n, const double x[], double alpha, double *tmean, double *wmean,
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_NONPARAM_G07_H */

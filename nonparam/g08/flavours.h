@@ -2,8 +2,7 @@
 // differently: the Normal lower tail (s15abc, or its by-reference twin) and
 // the integer sort (M01CBF by value or by reference).  Their machine
 // constants come from the flavours they extend.
-#ifndef QEL_NONPARAM_G08_FLAVOURS_H
-#define QEL_NONPARAM_G08_FLAVOURS_H
+#pragma once
 
 #include "basicstats/services.h"
 #include "foundation/flavour.h"
@@ -42,5 +41,3 @@ inline char qel_upper_letter(const char *text) {
 }
 
 }  // namespace qel
-
-#endif

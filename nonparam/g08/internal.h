@@ -3,8 +3,7 @@
 // in qel), and the exact distributions of the signed-rank and rank-sum
 // statistics.  The rank confidence intervals of the estimation chapter call
 // the by-reference signed-rank and rank-sum workers and distributions.
-#ifndef QEL_NONPARAM_G08_INTERNAL_H
-#define QEL_NONPARAM_G08_INTERNAL_H
+#pragma once
 
 #include <cstdint>
 
@@ -181,5 +180,3 @@ void G08AKF(int n1, int n2, const char *tail, const double *ranks, double u, dou
 
 }  // namespace byval
 }  // namespace qel
-
-#endif

@@ -7,8 +7,7 @@
  * These routines do not clear the error record on entry; each makes one
  * report when it ends (success included, to a non-null record).
  */
-#ifndef QEL_NONPARAM_G08_H
-#define QEL_NONPARAM_G08_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -64,5 +63,3 @@ void g08amc(int n1, const double x[], int n2, const double y[], Qel_TailKind tai
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_NONPARAM_G08_H */

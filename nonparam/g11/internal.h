@@ -2,8 +2,7 @@
 // between a cell's subscripts and its position in a multiway table, which
 // the analysis of variance also uses, and the by-value worker of the
 // multiway table of statistics.
-#ifndef QEL_NONPARAM_G11_INTERNAL_H
-#define QEL_NONPARAM_G11_INTERNAL_H
+#pragma once
 
 #include <cstdint>
 
@@ -83,5 +82,3 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
 
 }  // namespace byval
 }  // namespace qel
-
-#endif

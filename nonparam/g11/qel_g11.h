@@ -7,8 +7,7 @@
  * These routines do not clear the error record on entry; each makes one
  * report when it ends (success included, to a non-null record).
  */
-#ifndef QEL_NONPARAM_G11_H
-#define QEL_NONPARAM_G11_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -59,5 +58,3 @@ void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[], const int
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_NONPARAM_G11_H */

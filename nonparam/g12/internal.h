@@ -1,7 +1,6 @@
 // Internal interface of the survival chapter: the by-value worker of the
 // proportional hazards fit and its Newton-Raphson iteration.
-#ifndef QEL_NONPARAM_G12_INTERNAL_H
-#define QEL_NONPARAM_G12_INTERNAL_H
+#pragma once
 
 #include "foundation/qel_output.h"
 #include "nonparam/g12/qel_g12.h"
@@ -25,5 +24,3 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
 
 }  // namespace byval
 }  // namespace qel
-
-#endif

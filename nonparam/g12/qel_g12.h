@@ -5,8 +5,7 @@
  * These routines do not clear the error record on entry; each makes one
  * report when it ends (success included, to a non-null record).
  */
-#ifndef QEL_NONPARAM_G12_H
-#define QEL_NONPARAM_G12_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -44,5 +43,3 @@ void g12bac(int n, int m, int ns, const double z[], int tdz, const int sz[], int
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_NONPARAM_G12_H */

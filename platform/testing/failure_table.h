@@ -33,8 +33,7 @@
 // more per row (a result, two flavours of one routine) with its own
 // expectation struct.  `returning<Record>(value, routine)` is the call of a
 // public routine that returns `value` with every failure.
-#ifndef QEL_PLATFORM_TESTING_FAILURE_TABLE_H
-#define QEL_PLATFORM_TESTING_FAILURE_TABLE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -361,5 +360,3 @@ void check_failures(const Args &valid, Call call, const std::vector<FailureRow<A
 }
 
 }  // namespace qel::testing
-
-#endif

@@ -1,7 +1,6 @@
 // A script's error handler for the end-to-end tests: a script function
 // registered with the stand-in host that a record names as its handler.
-#ifndef QEL_PLATFORM_TESTING_SCRIPT_HANDLER_H
-#define QEL_PLATFORM_TESTING_SCRIPT_HANDLER_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -62,5 +61,3 @@ Record report_through_script(int code, const std::string &routine, Call call) {
 }
 
 }  // namespace qel::testing
-
-#endif

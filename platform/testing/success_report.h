@@ -1,7 +1,6 @@
 // A successful call after an earlier failure left in the record: the call
 // must end with one success report, whatever the record held.
-#ifndef QEL_PLATFORM_TESTING_SUCCESS_REPORT_H
-#define QEL_PLATFORM_TESTING_SUCCESS_REPORT_H
+#pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -81,5 +80,3 @@ void expect_success_over_a_failure(const SuccessCall<Record> &c, int earlier_cod
 }
 
 }  // namespace qel::testing
-
-#endif

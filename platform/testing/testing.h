@@ -1,7 +1,6 @@
 // Helpers shared by the tests: the library loaded as the host loads it, the
 // list of its exports, and capture of the standard streams.
-#ifndef QEL_PLATFORM_TESTING_H
-#define QEL_PLATFORM_TESTING_H
+#pragma once
 
 #include <set>
 #include <string>
@@ -67,5 +66,3 @@ class Capture {
 };
 
 }  // namespace qel::testing
-
-#endif

@@ -4,8 +4,7 @@
 // table whose inputs are matrices or samples), printed so that a regression
 // shows where it happened.  Comparisons against a generated reference go
 // through the sweep of accuracy.h.
-#ifndef QEL_PLATFORM_TESTING_WORST_CASE_H
-#define QEL_PLATFORM_TESTING_WORST_CASE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -62,5 +61,3 @@ inline std::string args_text(double a, double b = NAN, double c = NAN) {
 }
 
 }  // namespace qel::testing
-
-#endif

@@ -8,8 +8,7 @@
  * script function as a handle registered together with its prototype, so the
  * library can be driven exactly as the host drives it.
  */
-#ifndef QEL_PLATFORM_ZU_H
-#define QEL_PLATFORM_ZU_H
+#pragma once
 
 #define ZU_API __attribute__((visibility("default")))
 
@@ -121,5 +120,3 @@ class ZU_API Library {
 
 }  // namespace zu
 #endif /* __cplusplus */
-
-#endif /* QEL_PLATFORM_ZU_H */

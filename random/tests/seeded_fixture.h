@@ -12,8 +12,7 @@
 // SeededGenerator::either(igen, basic, wh) starts either generator from a
 // table's seeds; expect_corrupt_vector_refused checks that a damaged
 // reference vector is refused without a draw.
-#ifndef QEL_RANDOM_TESTS_SEEDED_FIXTURE_H
-#define QEL_RANDOM_TESTS_SEEDED_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -104,5 +103,3 @@ inline void expect_state(const SeededGenerator &s, const int (&expected)[4]) {
 }
 
 }  // namespace qel::testing
-
-#endif

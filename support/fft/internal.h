@@ -4,8 +4,7 @@
 //
 // A factor list is an int array of kFftListSize entries ending at its first
 // 0 entry (so at most 20 entries are in use).
-#ifndef QEL_SUPPORT_FFT_INTERNAL_H
-#define QEL_SUPPORT_FFT_INTERNAL_H
+#pragma once
 
 #include "support/fft/qel_fft.h"
 
@@ -66,5 +65,3 @@ void C06EAF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail);
 void C06EBF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail);
 
 }  // namespace qel
-
-#endif

@@ -8,8 +8,7 @@
  * c06gbc followed by c06ebc.  n must be at least 2, with no prime factor
  * above 19 and at most 20 prime factors counted with multiplicity.
  */
-#ifndef QEL_SUPPORT_FFT_H
-#define QEL_SUPPORT_FFT_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 
@@ -30,5 +29,3 @@ void c06gbc(int n, double x[], QelErrorRecord *fail);
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_SUPPORT_FFT_H */

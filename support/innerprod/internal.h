@@ -1,7 +1,6 @@
 // Internal services of the inner products: the by-reference worker X03AAF
 // and the doubled-precision kernels of both flavours.
-#ifndef QEL_SUPPORT_INNERPROD_INTERNAL_H
-#define QEL_SUPPORT_INNERPROD_INTERNAL_H
+#pragma once
 
 #include "support/innerprod/qel_innerprod.h"
 
@@ -24,5 +23,3 @@ void qel_dot_extended_f(const double *a, const double *b, const int *n, const in
                         const double *c1, const double *c2, double *d1, double *d2);
 
 }  // namespace qel
-
-#endif

@@ -4,8 +4,7 @@
  * then the pair (d1, d2) whose exact sum is the accumulated value, and c2
  * is added as the low part of the starting value.  Compiles as C11 and C++.
  */
-#ifndef QEL_SUPPORT_INNERPROD_H
-#define QEL_SUPPORT_INNERPROD_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 
@@ -21,5 +20,3 @@ void x03aac(const double a[], int isizea, const double b[], int isizeb, int n, i
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_SUPPORT_INNERPROD_H */

@@ -13,8 +13,7 @@
 //
 // Arrays are 0-based in C++; the order list holds the 1-based numbers of
 // the subintervals, and subinterval k is element k-1 of the four lists.
-#ifndef QEL_SUPPORT_QUADRATURE_INTERNAL_H
-#define QEL_SUPPORT_QUADRATURE_INTERNAL_H
+#pragma once
 
 #include <cstdint>
 
@@ -195,5 +194,3 @@ inline bool qel_multidim_exceeds(int funcls, std::int64_t npts, int maxpts) {
 }
 
 }  // namespace qel
-
-#endif

@@ -3,8 +3,7 @@
  * d01sjc over a finite interval, d01smc over an infinite or semi-infinite
  * range; multidimensional adaptive quadrature over a box: d01wcc.
  */
-#ifndef QEL_SUPPORT_QUADRATURE_H
-#define QEL_SUPPORT_QUADRATURE_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -63,5 +62,3 @@ void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const double b[], i
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_SUPPORT_QUADRATURE_H */

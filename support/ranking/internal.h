@@ -8,8 +8,7 @@
 // with IFAIL and then the lengths of its character arguments (not used).
 // Arrays point at their element 1; positions M1..M2 are used and nothing
 // outside them is read or written.
-#ifndef QEL_SUPPORT_SORTING_INTERNAL_H
-#define QEL_SUPPORT_SORTING_INTERNAL_H
+#pragma once
 
 #include "foundation/argument_checks.h"
 #include "support/ranking/qel_sorting.h"
@@ -66,5 +65,3 @@ void M01ZAF(int *iperm, int m1, int m2, int *ifail);
 }  // namespace byval
 
 }  // namespace qel
-
-#endif

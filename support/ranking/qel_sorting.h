@@ -3,8 +3,7 @@
  * comparison function, conversion of ranks to an index vector, rearranging
  * items by an index vector, and an in-place sort of doubles.
  */
-#ifndef QEL_SUPPORT_SORTING_H
-#define QEL_SUPPORT_SORTING_H
+#pragma once
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -39,5 +38,3 @@ void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecord *fail);
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_SUPPORT_SORTING_H */

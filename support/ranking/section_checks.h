@@ -1,8 +1,7 @@
 // The failures that the worker-style m01 routines share: the checks of the
 // section M1..M2 and of the ORDER letter, as rows of the worker frame, and
 // the frame of a routine that has both checks.
-#ifndef QEL_SUPPORT_RANKING_SECTION_CHECKS_H
-#define QEL_SUPPORT_RANKING_SECTION_CHECKS_H
+#pragma once
 
 #include "foundation/worker_frame.h"
 
@@ -83,5 +82,3 @@ void ordered_val(const char *name, int m1, int m2, const char *order, int *ifail
 }
 
 }  // namespace qel::m01
-
-#endif

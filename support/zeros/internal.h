@@ -1,7 +1,6 @@
 // Internal services of the zero finder: the worker C05AZF in its two
 // flavours, and the step that c05azc and both workers share.
-#ifndef QEL_SUPPORT_ZEROS_INTERNAL_H
-#define QEL_SUPPORT_ZEROS_INTERNAL_H
+#pragma once
 
 #include "support/zeros/qel_zeros.h"
 
@@ -42,5 +41,3 @@ void C05AZF(double *x, double *y, const double *fx, double tolx, int ir, double 
 }  // namespace byval
 
 }  // namespace qel
-
-#endif

@@ -3,8 +3,7 @@
  * c05azc never calls the function; each call does one step and asks the
  * caller, through ind, for the function's value at a new point.
  */
-#ifndef QEL_SUPPORT_ZEROS_H
-#define QEL_SUPPORT_ZEROS_H
+#pragma once
 
 #include "foundation/qel_foundation.h"
 
@@ -24,5 +23,3 @@ void c05azc(double *x, double *y, double *fx, double xtol, int ir, double c[], i
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* QEL_SUPPORT_ZEROS_H */

@@ -1,8 +1,7 @@
 // Helpers of the adapter tests: the printed report of an illegal argument,
 // the capture of what a call prints on standard error, and element-wise
 // comparison of results (NaN expected where NaN is given).
-#ifndef QEL_LINALG_TESTS_ADAPTER_REPORTS_H
-#define QEL_LINALG_TESTS_ADAPTER_REPORTS_H
+#pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -42,5 +41,3 @@ inline void expect_values(const double *got, const std::vector<double> &want, co
 }
 
 }  // namespace adapter_reports
-
-#endif

@@ -3,8 +3,7 @@
 // little over 2^31 elements reserved without backing, so that only the
 // pages a test touches take memory.  Where the system refuses the mapping,
 // ok() is false and the test is skipped.
-#ifndef QEL_LINALG_TESTS_FAR_MEMORY_H
-#define QEL_LINALG_TESTS_FAR_MEMORY_H
+#pragma once
 
 #include <sys/mman.h>
 
@@ -43,5 +42,3 @@ T &element(T *v, int n, int inc, int k) {
 }
 
 }  // namespace far_memory
-
-#endif

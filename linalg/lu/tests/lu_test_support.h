@@ -1,7 +1,6 @@
 // Test matrices with padding beside the elements, stored by rows (the
 // public routines) or by columns (the workers), and error measures.
-#ifndef QEL_LINALG_LU_TESTS_SUPPORT_H
-#define QEL_LINALG_LU_TESTS_SUPPORT_H
+#pragma once
 
 #include <algorithm>
 #include <cmath>
@@ -123,5 +122,3 @@ auto ref_of(const double (&m)[R][C]) {
 inline QelErrorRecord quiet_record() { return QelErrorRecord{}; }
 
 }  // namespace lu_test
-
-#endif

@@ -2,8 +2,7 @@
 // A by rows; R (n by n, by rows) from numpy.linalg.qr with each row's
 // sign making its diagonal element non-negative; `determined` rows of R
 // are unique (the rank), the rest are zero up to rounding.
-#ifndef QEL_LINALG_TESTS_QR_REFERENCE_H
-#define QEL_LINALG_TESTS_QR_REFERENCE_H
+#pragma once
 
 namespace qr_reference {
 
@@ -37,5 +36,3 @@ inline constexpr QrCase kCases[] = {
 };
 
 }  // namespace qr_reference
-
-#endif

@@ -1,7 +1,6 @@
 // Dense helpers of the SVD and RQ tests: row-major matrices with their own
 // stride, products, and the measures of orthogonality and reconstruction.
-#ifndef QEL_LINALG_SVD_TESTS_SVD_CHECKS_H
-#define QEL_LINALG_SVD_TESTS_SVD_CHECKS_H
+#pragma once
 
 #include <algorithm>
 #include <cmath>
@@ -138,5 +137,3 @@ inline std::string &reported_routine() {
 inline void remember_routine(const char *, int, const char *routine) { reported_routine() = routine; }
 
 }  // namespace svd_checks
-
-#endif

@@ -2,8 +2,7 @@
 // 1.10.1.  A by rows; sv its singular values (numpy.linalg.svd),
 // descending; for the wide general cases r is the m by m factor of
 // A = (R 0) P^T (scipy.linalg.rq) with non-negative diagonal.
-#ifndef QEL_LINALG_SVD_TESTS_SVD_REFERENCE_H
-#define QEL_LINALG_SVD_TESTS_SVD_REFERENCE_H
+#pragma once
 
 namespace svd_reference {
 
@@ -79,5 +78,3 @@ inline constexpr SvdCase kGeneral[] = {
 };
 
 }  // namespace svd_reference
-
-#endif

@@ -3,8 +3,7 @@
 // exact, lo = the double nearest exact - hi; mag = |c1| + |c2| + sum |a*b|;
 // plain = c1 + the products added from the left in double arithmetic.
 // `split`: the number of products of the first of two chained calls.
-#ifndef QEL_SUPPORT_INNERPROD_TESTS_REFERENCE_H
-#define QEL_SUPPORT_INNERPROD_TESTS_REFERENCE_H
+#pragma once
 
 namespace innerprod_reference {
 
@@ -72,5 +71,3 @@ inline constexpr Case kCases[] = {
 };
 
 }  // namespace innerprod_reference
-
-#endif

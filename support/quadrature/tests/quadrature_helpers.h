@@ -1,7 +1,6 @@
 // Helpers of the quadrature tests: calling both flavours on one integrand,
 // and releasing the interval record.
-#ifndef QEL_SUPPORT_QUADRATURE_TESTS_HELPERS_H
-#define QEL_SUPPORT_QUADRATURE_TESTS_HELPERS_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -78,5 +77,3 @@ inline WorkerCall call_d01amf(QelIntegrand f, void *comm, double bound, int inf,
 }
 
 }  // namespace qel::quadtest
-
-#endif
