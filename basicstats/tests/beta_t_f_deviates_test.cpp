@@ -572,10 +572,10 @@ TEST(FDeviate, RouteBoundaries) {
 
 // The checks; the start of the chi-square deviate underflowing, or 1 - p
 // rounding to 1 where the chi-square deviate of 1 - p is taken (424, IFAIL
-// 4, result 0); the chi-square deviate failing in its incomplete gamma step
-// in both chi-square rows (418, IFAIL 3, result 0 where the quotient would
-// have been df2 / 0); the beta deviate not converging (422, IFAIL 3, the
-// value kept).
+// 4, result 0); the beta deviate not converging (422, IFAIL 3, the value
+// kept).  The chi-square deviate no longer fails in its incomplete gamma
+// step at p = 1e-9 with 28 degrees of freedom (its Taylor steps are kept in
+// their range), so neither chi-square row reports 418 there.
 TEST(FDeviate, FailureTable) {
   struct Args {
     double p = 0.5, df1 = 1.0, df2 = 1.0;
@@ -618,10 +618,6 @@ TEST(FDeviate, FailureTable) {
           // below 2^-54 (this gave an infinite F with success).
           {set(&Args::p, 1e-20).set(&Args::df1, 2e5).set(&Args::df2, 10.0),
            {{QE_PROBAB_CLOSE_TO_TAIL}, {4, {}, contains(" ** On entry P is too close to 0 or 1")}}},
-          {set(&Args::p, 1e-9).set(&Args::df1, 28.0).set(&Args::df2, 2e5),
-           {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
-          {set(&Args::p, 1.0 - 1e-9).set(&Args::df1, 2e5).set(&Args::df2, 28.0),
-           {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
           {set(&Args::p, 1e-300).set(&Args::df1, 200.0).set(&Args::df2, 200.0),
            {{QE_SOL_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}, true}},
       });
