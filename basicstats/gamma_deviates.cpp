@@ -326,18 +326,22 @@ double G01FCF(double p, double df, int *ifail) {
 namespace {
 
 // The chi-square deviate of g01fcc for the tail `given` (the lower one, or
-// the upper one when upper_given), with the code g01fcc reports.
-double chi_square_deviate(double given, bool upper_given, double df, int *code) {
-  *code = 0;
+// the upper one when upper_given), 0 < given < 1, in the flavour `S`.
+template <class S>
+GammaDeviate chi_square_deviate(double given, bool upper_given, double df) {
   if (df > kLargeDf) {
     // The Normal deviate of an upper tail below 1/2 is that of q negated
     // (symmetric, without forming 1 - q); otherwise that of p, exact.
-    const double z = upper_given && given < 0.5 ? -qel_normal_deviate(given)
-                                                : qel_normal_deviate(upper_given ? 1.0 - given : given);
-    return chi_square_cube(z, df);
+    const double z = upper_given && given < 0.5 ? -S::normal_deviate(given)
+                                                : S::normal_deviate(upper_given ? 1.0 - given : given);
+    return {chi_square_cube(z, df), GammaStatus::kOk};
   }
   // The gamma deviate of g01ffc: shape df/2, scale 2, tolerance 5e-6.
-  const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(given, upper_given, df / 2.0, 2.0, 5e-6);
+  return gamma_deviate<S>(given, upper_given, df / 2.0, 2.0, 5e-6);
+}
+
+// The result and code g01fcc reports for a deviate.
+double with_public_code(const GammaDeviate &d, int *code) {
   switch (d.status) {
     case GammaStatus::kCloseToTail:
       *code = QE_PROBAB_CLOSE_TO_TAIL;
@@ -349,6 +353,7 @@ double chi_square_deviate(double given, bool upper_given, double df, int *code) 
       *code = QE_ALG_NOT_CONV;
       return d.value;
     default:
+      *code = 0;
       return d.value;
   }
 }
@@ -360,15 +365,32 @@ double qel_chi_square_deviate(double p, double df, int *code) {
     *code = 0;
     return 0.0;
   }
-  return chi_square_deviate(p, false, df, code);
+  return with_public_code(chi_square_deviate<GammaPublicFlavour>(p, false, df), code);
 }
 
 double qel_chi_square_upper_deviate(double q, double df, int *code) {
   *code = 0;
   if (!(q < 1.0)) return 0.0;
   if (!(q > 0.0)) return HUGE_VAL;
-  return chi_square_deviate(q, true, df, code);
+  return with_public_code(chi_square_deviate<GammaPublicFlavour>(q, true, df), code);
 }
+
+namespace byval {
+
+double chi_square_upper_deviate(double q, double df, int *ifail) {
+  *ifail = 0;
+  if (!(q < 1.0)) return 0.0;
+  if (!(q > 0.0)) return HUGE_VAL;
+  const GammaDeviate d = chi_square_deviate<GammaValueFlavour>(q, true, df);
+  switch (d.status) {
+    case GammaStatus::kCloseToTail: *ifail = 3; return 0.0;
+    case GammaStatus::kNotConverged: *ifail = 4; return d.value;
+    case GammaStatus::kGammaFailed: *ifail = 5; return 0.0;
+    default: return d.value;
+  }
+}
+
+}  // namespace byval
 
 }  // namespace qel
 

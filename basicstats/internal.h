@@ -195,6 +195,11 @@ namespace byval {
 
 double G01FFF(double p, double a, double b, double tol, int *ifail);
 double G01FCF(double p, double df, int *ifail);
+// qel_chi_square_upper_deviate in the by-value workers' flavour (their
+// Normal deviate), quiet: *ifail 0, or G01FCF's 3 (the start underflows,
+// result 0), 4 (no convergence, the last iterate) or 5 (the incomplete
+// gamma ratio failed, result 0).
+double chi_square_upper_deviate(double q, double df, int *ifail);
 
 }  // namespace byval
 

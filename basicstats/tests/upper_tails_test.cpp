@@ -248,9 +248,23 @@ TEST(EveryTail, ChiSquareUpperDeviate) {
           }
           return got;
         });
+  // The by-value workers' flavour, which the by-value G01FCF matches.
+  sweep(kRegions, "chisq_upper_deviate", "chi_square_upper_deviate by value", kChiSquareDeviateBounds,
+        [](const ReferenceCase &c) {
+          int ifail = -1;
+          const double got = qel::byval::chi_square_upper_deviate(c.arg[0], c.arg[1], &ifail);
+          EXPECT_EQ(ifail, 0) << c.arg[0] << " " << c.arg[1];
+          if (c.arg[0] >= 0.5) {
+            int lower_ifail = 1;
+            EXPECT_EQ(got, qel::byval::G01FCF(1.0 - c.arg[0], c.arg[1], &lower_ifail));
+            EXPECT_EQ(lower_ifail, 0);
+          }
+          return got;
+        });
   // The ends: q = 1 gives 0, q = 0 an infinite deviate, both without a
   // failure; an upper tail whose lower one 1 - q makes the start underflow
-  // reports that p is too close to 0, as the lower deviate does.
+  // reports that p is too close to 0 (IFAIL 3 of G01FCF by value), as the
+  // lower deviate does.
   int code = -1;
   EXPECT_EQ(qel::qel_chi_square_upper_deviate(1.0, 3.0, &code), 0.0);
   EXPECT_EQ(code, 0);
@@ -259,6 +273,13 @@ TEST(EveryTail, ChiSquareUpperDeviate) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(qel::qel_chi_square_upper_deviate(1.0 - 1e-10, 0.04, &code), 0.0);
   EXPECT_EQ(code, QE_PROBAB_CLOSE_TO_TAIL);
+  int ifail = -1;
+  EXPECT_EQ(qel::byval::chi_square_upper_deviate(1.0, 3.0, &ifail), 0.0);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(qel::byval::chi_square_upper_deviate(0.0, 3.0, &ifail), HUGE_VAL);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(qel::byval::chi_square_upper_deviate(1.0 - 1e-10, 0.04, &ifail), 0.0);
+  EXPECT_EQ(ifail, 3);
 }
 
 // The non-central chi-square, F and beta lower tails with tol 0 (tau =
