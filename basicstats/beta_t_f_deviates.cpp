@@ -512,12 +512,11 @@ double G01FDF(double p, double df1, double df2, int *ifail) {
     int inner = 1;
     if (large1 && large2) {
       result = f_normal(G01FAZ(p, &inner), df1, df2);
-    } else if (large1 && 1.0 - p == 1.0) {
-      frame.fail<3>();  // below 2^-54, 1 - p rounds to 1: no chi-square deviate
     } else if (large1 || large2) {
-      // The chi-square deviate of the small degrees of freedom; one that
+      // The chi-square deviate of the small degrees of freedom (of the upper
+      // tail p itself when df1 is large, never of a rounded 1 - p); one that
       // failed in its incomplete gamma step is 0 and gives no quotient.
-      const double c = large2 ? G01FCF(p, df1, &inner) : G01FCF(1.0 - p, df2, &inner);
+      const double c = large2 ? G01FCF(p, df1, &inner) : chi_square_upper_deviate(p, df2, &inner);
       if (inner == 3) {
         frame.fail<3>();
       } else if (inner == 5) {
@@ -601,22 +600,20 @@ extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail)
   double result = 0.0;
   if (p > 0.0) {
     const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;
-    QelErrorRecord local{};
     if (large1 && large2) {
       result = f_normal(qel_normal_deviate(p), df1, df2);
-    } else if (large1 && 1.0 - p == 1.0) {
-      // Below 2^-54, 1 - p rounds to 1, which has no chi-square deviate.
-      qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
-      return 0.0;
     } else if (large1 || large2) {
-      const double c = large2 ? g01fcc(p, df1, &local) : g01fcc(1.0 - p, df2, &local);
-      if (local.code == QE_PROBAB_CLOSE_TO_TAIL) {
+      // The chi-square deviate of the small degrees of freedom: of the upper
+      // tail p itself when df1 is large, never of a rounded 1 - p.
+      int code = 0;
+      const double c = large2 ? qel_chi_square_deviate(p, df1, &code) : qel_chi_square_upper_deviate(p, df2, &code);
+      if (code == QE_PROBAB_CLOSE_TO_TAIL) {
         qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
         return 0.0;
       }
       // A chi-square deviate that failed in its incomplete gamma step is 0
       // and gives no quotient.
-      if (local.code == QE_GAM_NOT_CONV) {
+      if (code == QE_GAM_NOT_CONV) {
         qel_report<QE_GAM_NOT_CONV>(fail, kName);
         return 0.0;
       }

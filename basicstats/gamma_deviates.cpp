@@ -29,42 +29,55 @@ struct GammaDeviate {
   GammaStatus status;
 };
 
-// The deviate for 0 < p < 1, 0 < a <= 1e6, b > 0.  `S`, a flavour, supplies
-// the machine precision, safe range, ln Gamma, Normal deviate and
-// incomplete gamma ratio P (false when it fails).
+// The deviate of a lower-tail probability p and the matching upper tail q
+// = 1 - p for 0 < a <= 1e6, b > 0, of which the caller gives one
+// (`upper_given` says which, 0 < given < 1) and the other is formed only
+// where that is exact (the larger tail, at least 1/2) or only rounded; the
+// smaller tail always enters as given.  `S`, a flavour, supplies the
+// machine precision, safe range, ln Gamma, Normal deviate and incomplete
+// gamma ratio P (false when it fails).
 template <class S>
-GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
+GammaDeviate gamma_deviate(double given, bool upper_given, double a, double b, double tol) {
   const double eps = std::fmax(S::precision(), 1e-18);
   const double tau = (tol > 50.0 * eps && tol < 1.0) ? tol : 50.0 * eps;
   const double lntiny = std::log(S::safe());
   const double ln2 = 0.6931471805599453;
   const double g = S::lngamma(a);
   const double c = a - 1.0;
+  const double p = upper_given ? 1.0 - given : given;
+  // An upper tail below 1/2 is the smaller one and is used as given; from
+  // a lower tail or a larger upper one, p is exact and serves as before.
+  const bool small_upper = upper_given && given < 0.5;
+  const double lnp = small_upper ? std::log1p(-given) : std::log(p);
+  const double lnq = upper_given ? std::log(given) : std::log(1.0 - p);
 
   double w;
-  if (a < -0.62 * std::log(p)) {
-    const double f = (std::log(a) + a * ln2 + std::log(p) + g) / a;
+  if (a < -0.62 * lnp) {
+    const double f = (std::log(a) + a * ln2 + lnp + g) / a;
     if (f < lntiny) return {0.0, GammaStatus::kCloseToTail};
     w = std::exp(f);
     if (w < tau) return {w * b / 2.0, GammaStatus::kOk};
   } else if (a > 0.16) {
-    const double z = S::normal_deviate(p);
+    const double z = small_upper ? -S::normal_deviate(given) : S::normal_deviate(p);
     const double h = 0.111111 / a;
     const double r = z * std::sqrt(h) + 1.0 - h;
     w = 2.0 * a * r * r * r;
-    if (w > 4.4 * a + 6.0) w = -2.0 * (std::log(1.0 - p) - c * std::log(w / 2.0) + g);
+    if (w > 4.4 * a + 6.0) w = -2.0 * (lnq - c * std::log(w / 2.0) + g);
   } else {
-    // Newton steps on a rational approximation; they settle within a few
-    // steps, and the bound stops a run on a value that is no number.
+    // Newton steps on a rational approximation of 1 = e^F, F = ln q + g +
+    // w/2 + c ln 2 + ln(p2/p1); they settle within a few steps, and the
+    // bound stops a run on a value that is no number.  While e^F is far
+    // below 1 (an upper tail far below e^-g) the step on e^F would be
+    // about 2 at most, so the step is Newton's on F itself (F' = -t).
     w = 0.4;
-    const double lnq = std::log(1.0 - p);
     bool settled = false;
     for (int k = 0; k < kMaxSteps && !settled; ++k) {
       const double prev = w;
       const double p1 = 1.0 + w * (4.67 + w);
       const double p2 = w * (6.73 + w * (6.66 + w));
       const double t = -0.5 + (4.67 + 2.0 * w) / p1 - (6.73 + w * (13.32 + 3.0 * w)) / p2;
-      w -= (1.0 - std::exp(lnq + g + 0.5 * w + c * ln2) * p2 / p1) / t;
+      const double f = lnq + g + 0.5 * w + c * ln2 + std::log(p2 / p1);
+      w -= (f < -1.0 ? -f : 1.0 - std::exp(lnq + g + 0.5 * w + c * ln2) * p2 / p1) / t;
       settled = std::fabs(prev / w - 1.0) <= 0.01;
       if (!std::isfinite(w)) break;
     }
@@ -72,25 +85,55 @@ GammaDeviate gamma_deviate(double p, double a, double b, double tol) {
   }
 
   const double s6 = (120.0 + c * (346.0 + 127.0 * c)) / 5040.0;
-  // p - P(a, w/2), the residual of each step.  Above 1/2 it is formed as
-  // Q(a, w/2) - (1 - p) from the upper ratio and the exact complement of
-  // p, since P = 1 - Q near 1 has lost the digits of the small tail.
-  const bool upper = p > 0.5;
-  const double complement = 1.0 - p;
+  // p - P(a, w/2), the residual of each step.  Where the upper tail is the
+  // smaller one it is formed as Q(a, w/2) - q from the upper ratio and q as
+  // given or as the exact complement of p, since P = 1 - Q near 1 has lost
+  // the digits of the small tail.
+  const bool upper = upper_given ? given < 0.5 : p > 0.5;
+  const double complement = upper_given ? given : 1.0 - p;
+  // The Taylor series is one in the step relative to w, times c, and it
+  // serves while the tail at w is within a factor 2 of its target.  Far in
+  // the lower tail of a large shape P grows like w^a: a start a few per
+  // cent short asks for a step many times w, which the series sums to a
+  // value beyond the root on either side, even below 0, and from above the
+  // steps shrink w by about 1/a each.  Outside that factor the step is
+  // Newton's on ln P against ln w (P ~ w^a there), or on ln Q against w in
+  // the upper tail (Q ~ e^(-w/2)).  Every step is kept inside the bracket
+  // of the iterates whose residuals have opposite signs; a step that leaves
+  // it takes the geometric mean of the bracket instead, or doubles w while
+  // no iterate lies above the root.
+  double lo = 0.0, hi = HUGE_VAL;
+  const double target = upper ? complement : p;
   double pw = 0.0, qw = 0.0;
   if (!S::incomplete_gamma(a, w / 2.0, tau, &pw, &qw)) return {0.0, GammaStatus::kGammaFailed};
   for (int k = 1;; ++k) {
     const double p2 = upper ? qw - complement : p - pw;
-    const double t = p2 * std::exp(a * ln2 + g + w / 2.0 - c * std::log(w));
-    const double bb = t / w;
-    const double aa = 0.5 * t - bb * c;
-    const double s1 = (210.0 + aa * (140.0 + aa * (105.0 + aa * (84.0 + aa * (70.0 + 60.0 * aa))))) / 420.0;
-    const double s2 = (420.0 + aa * (735.0 + aa * (966.0 + aa * (1141.0 + 1278.0 * aa)))) / 2520.0;
-    const double s3 = (210.0 + aa * (462.0 + aa * (707.0 + 932.0 * aa))) / 2520.0;
-    const double s4 = (252.0 + aa * (672.0 + 1182.0 * aa) + c * (294.0 + aa * (889.0 + 1740.0 * aa))) / 5040.0;
-    const double s5 = (84.0 + 264.0 * aa + c * (175.0 + 606.0 * aa)) / 2520.0;
-    const double wnew =
-        w + t * (1.0 + 0.5 * t * s1 - bb * c * (s1 - bb * (s2 - bb * (s3 - bb * (s4 - bb * (s5 - bb * s6))))));
+    if (p2 > 0.0) lo = w;
+    if (p2 < 0.0) hi = w;
+    // 1/f(w), f the density of chi-square with 2a degrees of freedom.
+    const double e = std::exp(a * ln2 + g + w / 2.0 - c * std::log(w));
+    const double tail = upper ? qw : pw;
+    double wnew;
+    if (tail > 0.5 * target && tail < 2.0 * target) {
+      const double t = p2 * e;
+      const double bb = t / w;
+      const double aa = 0.5 * t - bb * c;
+      const double s1 = (210.0 + aa * (140.0 + aa * (105.0 + aa * (84.0 + aa * (70.0 + 60.0 * aa))))) / 420.0;
+      const double s2 = (420.0 + aa * (735.0 + aa * (966.0 + aa * (1141.0 + 1278.0 * aa)))) / 2520.0;
+      const double s3 = (210.0 + aa * (462.0 + aa * (707.0 + 932.0 * aa))) / 2520.0;
+      const double s4 = (252.0 + aa * (672.0 + 1182.0 * aa) + c * (294.0 + aa * (889.0 + 1740.0 * aa))) / 5040.0;
+      const double s5 = (84.0 + 264.0 * aa + c * (175.0 + 606.0 * aa)) / 2520.0;
+      wnew = w + t * (1.0 + 0.5 * t * s1 - bb * c * (s1 - bb * (s2 - bb * (s3 - bb * (s4 - bb * (s5 - bb * s6))))));
+    } else if (upper) {
+      wnew = w + std::log(tail / target) * tail * e;
+    } else {
+      wnew = w * std::exp(std::log(target / tail) * tail * e / w);
+    }
+    // At the root the residual is rounding, and a last step within the
+    // tolerance may fall just outside the bracket: that one is kept.
+    if (!(wnew > lo && wnew < hi) && !(std::fabs(w / wnew - 1.0) <= tau)) {
+      wnew = hi == HUGE_VAL ? 2.0 * lo : (lo > 0.0 ? std::sqrt(lo) * std::sqrt(hi) : hi / 2.0);
+    }
     if (std::fabs(w / wnew - 1.0) <= tau) return {wnew * b / 2.0, GammaStatus::kOk};
     if (k >= kMaxSteps) return {wnew * b / 2.0, GammaStatus::kNotConverged};
     w = wnew;
@@ -173,7 +216,7 @@ double gamma_deviate_worker(Frame &frame, double p, double a, double b, double t
   } else if (!(b > 0.0)) {
     fail_row<3>(frame, b);
   } else if (p > 0.0) {
-    const GammaDeviate d = gamma_deviate<S>(p, a, b, tol);
+    const GammaDeviate d = gamma_deviate<S>(p, false, a, b, tol);
     switch (d.status) {
       case GammaStatus::kCloseToTail: fail_row<4>(frame); break;
       case GammaStatus::kNotConverged: fail_row<5>(frame); result = d.value; break;
@@ -280,12 +323,25 @@ double G01FCF(double p, double df, int *ifail) {
 
 }  // namespace byval
 
-double qel_chi_square_deviate(double p, double df, int *code) {
-  *code = 0;
-  if (!(p > 0.0)) return 0.0;
-  if (df > kLargeDf) return chi_square_cube(qel_normal_deviate(p), df);
+namespace {
+
+// The chi-square deviate of g01fcc for the tail `given` (the lower one, or
+// the upper one when upper_given), 0 < given < 1, in the flavour `S`.
+template <class S>
+GammaDeviate chi_square_deviate(double given, bool upper_given, double df) {
+  if (df > kLargeDf) {
+    // The Normal deviate of an upper tail below 1/2 is that of q negated
+    // (symmetric, without forming 1 - q); otherwise that of p, exact.
+    const double z = upper_given && given < 0.5 ? -S::normal_deviate(given)
+                                                : S::normal_deviate(upper_given ? 1.0 - given : given);
+    return {chi_square_cube(z, df), GammaStatus::kOk};
+  }
   // The gamma deviate of g01ffc: shape df/2, scale 2, tolerance 5e-6.
-  const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, df / 2.0, 2.0, 5e-6);
+  return gamma_deviate<S>(given, upper_given, df / 2.0, 2.0, 5e-6);
+}
+
+// The result and code g01fcc reports for a deviate.
+double with_public_code(const GammaDeviate &d, int *code) {
   switch (d.status) {
     case GammaStatus::kCloseToTail:
       *code = QE_PROBAB_CLOSE_TO_TAIL;
@@ -297,9 +353,44 @@ double qel_chi_square_deviate(double p, double df, int *code) {
       *code = QE_ALG_NOT_CONV;
       return d.value;
     default:
+      *code = 0;
       return d.value;
   }
 }
+
+}  // namespace
+
+double qel_chi_square_deviate(double p, double df, int *code) {
+  if (!(p > 0.0)) {
+    *code = 0;
+    return 0.0;
+  }
+  return with_public_code(chi_square_deviate<GammaPublicFlavour>(p, false, df), code);
+}
+
+double qel_chi_square_upper_deviate(double q, double df, int *code) {
+  *code = 0;
+  if (!(q < 1.0)) return 0.0;
+  if (!(q > 0.0)) return HUGE_VAL;
+  return with_public_code(chi_square_deviate<GammaPublicFlavour>(q, true, df), code);
+}
+
+namespace byval {
+
+double chi_square_upper_deviate(double q, double df, int *ifail) {
+  *ifail = 0;
+  if (!(q < 1.0)) return 0.0;
+  if (!(q > 0.0)) return HUGE_VAL;
+  const GammaDeviate d = chi_square_deviate<GammaValueFlavour>(q, true, df);
+  switch (d.status) {
+    case GammaStatus::kCloseToTail: *ifail = 3; return 0.0;
+    case GammaStatus::kNotConverged: *ifail = 4; return d.value;
+    case GammaStatus::kGammaFailed: *ifail = 5; return 0.0;
+    default: return d.value;
+  }
+}
+
+}  // namespace byval
 
 }  // namespace qel
 
@@ -315,7 +406,7 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
   if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   double result = 0.0;
   if (p > 0.0) {
-    const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, a, b, tol);
+    const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, false, a, b, tol);
     switch (d.status) {
       case GammaStatus::kCloseToTail:
         qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);

@@ -182,11 +182,23 @@ double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, i
 // (QE_PROBAB_CLOSE_TO_TAIL or QE_GAM_NOT_CONV with 0, QE_ALG_NOT_CONV with
 // the last iterate).
 double qel_chi_square_deviate(double p, double df, int *code);
+// The chi-square deviate x of an upper tail q, Q(df/2, x/2) = q, for
+// 0 <= q <= 1, df > 0, unchecked and without a record, solved on q itself
+// (1 - q is never formed where q is the smaller tail): q = 1 gives 0, q = 0
+// +inf.  The same method, tolerance (5e-6) and *code as
+// qel_chi_square_deviate, whose result it equals at p = 1 - q for
+// q >= 1/2.
+double qel_chi_square_upper_deviate(double q, double df, int *code);
 
 namespace byval {
 
 double G01FFF(double p, double a, double b, double tol, int *ifail);
 double G01FCF(double p, double df, int *ifail);
+// qel_chi_square_upper_deviate in the by-value workers' flavour (their
+// Normal deviate), quiet: *ifail 0, or G01FCF's 3 (the start underflows,
+// result 0), 4 (no convergence, the last iterate) or 5 (the incomplete
+// gamma ratio failed, result 0).
+double chi_square_upper_deviate(double q, double df, int *ifail);
 
 }  // namespace byval
 

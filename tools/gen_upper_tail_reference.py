@@ -323,10 +323,18 @@ def gamma_upper(g, a, b):
 # ---------------------------------------------------------------------------
 # Chi-square and gamma deviates (lower tail p)
 
-DEVIATE_TAIL_P = [1e-300, 1e-100, 1e-20, 1e-10, 1e-5, 0.01, 0.3, 0.5, 0.9, 0.99, 1 - 1e-5, 1 - 1e-10,
-                  1.0 - 2.0 ** -40]
-CHISQ_DEVIATE_DF = [0.5, 1.0, 2.0, 5.5, 30.0, 1000.0, 1e5, 100000.00000000001, 2e5, 1e7]
-GAMMA_DEVIATE_A = [0.02, 0.1, 0.16, 0.17, 0.5, 1.0, 2.5, 7.3, 30.0, 1000.0, 1e6]
+DEVIATE_TAIL_P = [1e-300, 1e-200, 1e-100, 1e-50, 1e-20, 1e-10, 1e-9, 1e-5, 0.01, 0.3, 0.5, 0.9, 0.99,
+                  1 - 1e-5, 1 - 1e-9, 1 - 1e-10, 1.0 - 2.0 ** -40]
+# Shapes from 14 up take the Wilson-Hilferty start far into the lower tail
+# (a >= -0.62 ln p), where the Taylor steps once overshot.
+CHISQ_DEVIATE_DF = [0.5, 1.0, 2.0, 5.5, 28.0, 30.0, 60.0, 200.0, 1000.0, 6000.0, 2e4, 1e5, 100000.00000000001,
+                    2e5, 1e7]
+GAMMA_DEVIATE_A = [0.02, 0.1, 0.16, 0.17, 0.5, 1.0, 2.5, 7.3, 14.0, 30.0, 50.0, 100.0, 300.0, 1000.0, 1e4, 1e6]
+# The chi-square deviate of an upper tail q, solved on q itself.
+UPPER_DEVIATE_Q = [1e-300, 1e-250, 1e-200, 1e-100, 1e-50, 1e-20, 1e-10, 1e-5, 0.01, 0.3, 0.5, 0.7, 0.99,
+                   1 - 1e-5, 1 - 1e-10]
+UPPER_DEVIATE_DF = [0.04, 0.2, 0.32, 0.34, 1.0, 2.0, 5.5, 28.0, 60.0, 200.0, 1000.0, 2e4, 1e5,
+                    100000.00000000001, 2e5, 1e7]
 
 
 def gamma_start_underflows(p, a):
@@ -372,6 +380,30 @@ def chisq_quantile(p, df):
     if p > 0.5:
         return 2 * quantile(lambda x: upper_gamma(df / 2, x), 1 - p, start)
     return 2 * quantile(lambda x: lower_gamma(df / 2, x), p, start)
+
+
+def chisq_upper_deviate_cases(rng):
+    """The lower tail 1 - q must not make the start underflow (q near 1
+    with few degrees of freedom: the routine reports it)."""
+    return [(q, df) for df in UPPER_DEVIATE_DF for q in UPPER_DEVIATE_Q
+            if not (df <= 1e5 and q > 0.5 and gamma_start_underflows(1 - q, df / 2))]
+
+
+def chisq_upper_quantile(q, df):
+    """The root of Q(df/2, x/2) = q, from R's qchisq(q, df, lower.tail =
+    FALSE), which must agree to 1e-9 (1 - q is exact in mpmath)."""
+    key = (float(q), float(df))
+    start = r_quantile("chisq_upper", "qchisq(%r, %r, lower.tail = FALSE)", chisq_upper_deviate_cases(None),
+                       key) / 2
+    if q < 0.5:
+        return 2 * quantile(lambda x: upper_gamma(df / 2, x), q, start)
+    return 2 * quantile(lambda x: lower_gamma(df / 2, x), 1 - mpf(q), start)
+
+
+def chisq_upper_deviate_region(q, df):
+    if df > 1e5:
+        return "cube" if 1e-10 <= q <= 1 - 1e-10 else "cube_far"
+    return "iterate"
 
 
 def gamma_deviate_region(p, a):
@@ -728,6 +760,7 @@ def family():
            flushing(set(), condition_scale(gamma_upper)), underflow_refine),
         fn("chisq_deviate", chisq_deviate_cases, chisq_deviate_region, chisq_quantile),
         fn("gamma_deviate", gamma_deviate_cases, gamma_deviate_region, gamma_quantile),
+        fn("chisq_upper_deviate", chisq_upper_deviate_cases, chisq_upper_deviate_region, chisq_upper_quantile),
         fn("nc_t", listed(NC_T), nc_region_t,
            checked(nc_t_checked_precision, RCheck("pt(%r, %r, %r)", NC_T, nc_abs)), ONE),
         fn("nc_chisq", listed(NC_CHISQ), everywhere,

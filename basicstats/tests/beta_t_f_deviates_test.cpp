@@ -589,10 +589,10 @@ TEST(FDeviate, RouteBoundaries) {
 
 // The checks; the start of the chi-square deviate underflowing, or 1 - p
 // rounding to 1 where the chi-square deviate of 1 - p is taken (424, IFAIL
-// 4, result 0); the chi-square deviate failing in its incomplete gamma step
-// in both chi-square rows (418, IFAIL 3, result 0 where the quotient would
-// have been df2 / 0); the beta deviate not converging (422, IFAIL 3, the
-// value kept).
+// 4, result 0); the beta deviate not converging (422, IFAIL 3, the value
+// kept).  The chi-square deviate no longer fails in its incomplete gamma
+// step at p = 1e-9 with 28 degrees of freedom (its Taylor steps are kept in
+// their range), so neither chi-square row reports 418 there.
 TEST(FDeviate, FailureTable) {
   struct Args {
     double p = 0.5, df1 = 1.0, df2 = 1.0;
@@ -631,18 +631,34 @@ TEST(FDeviate, FailureTable) {
             {2, {}, contains(" ** On entry, DF1.le.0.0 .or. DF2.le.0.0:")}}},
           {set(&Args::p, 1e-300).set(&Args::df1, 0.2).set(&Args::df2, 2e5),
            {{QE_PROBAB_CLOSE_TO_TAIL}, {4, {}, contains(" ** On entry P is too close to 0 or 1")}}},
-          // Large df1: the chi-square deviate of 1 - p, which rounds to 1
-          // below 2^-54 (this gave an infinite F with success).
-          {set(&Args::p, 1e-20).set(&Args::df1, 2e5).set(&Args::df2, 10.0),
-           {{QE_PROBAB_CLOSE_TO_TAIL}, {4, {}, contains(" ** On entry P is too close to 0 or 1")}}},
-          {set(&Args::p, 1e-9).set(&Args::df1, 28.0).set(&Args::df2, 2e5),
-           {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
-          {set(&Args::p, 1.0 - 1e-9).set(&Args::df1, 2e5).set(&Args::df2, 28.0),
-           {{QE_GAM_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}}},
           // The beta deviate, about 1e-600, is below the smallest double.
           {set(&Args::p, 1e-300).set(&Args::df1, 1.0).set(&Args::df2, 1.0),
            {{QE_SOL_NOT_CONV}, {3, {}, contains(" ** The solution has failed to converge.")}, true}},
       });
+}
+
+// Large df1 takes df2 over the chi-square deviate of the upper tail p
+// itself.  Below 2^-54 a rounded 1 - p gave an infinite F with success, then
+// a refusal; now the far tail is computed.  References: R's
+// 10 / qchisq(p, 10, lower.tail = FALSE), the route's own limit, to the
+// chi-square deviate's tolerance; R's exact qf(p, 2e5, 10) to the large-df1
+// route's approximation (which leaves 2.8e-4 and 4.0e-4 here).
+TEST(FDeviate, LargeDf1FarTailFromTheUpperChiSquareDeviate) {
+  struct Case {
+    double p, limit, exact;
+  };
+  for (const Case c : {Case{1e-20, 0.084358683186425976, 0.084335372737886313},
+                       Case{1e-30, 0.059769526090474381, 0.059745724877229227}}) {
+    QelErrorRecord rec{};
+    const double f = g01fdc(c.p, 2e5, 10.0, &rec);
+    EXPECT_EQ(rec.code, 0) << c.p;
+    EXPECT_NEAR(f, c.limit, 5e-6 * c.limit) << c.p;
+    EXPECT_NEAR(f, c.exact, 5e-4 * c.exact) << c.p;
+    int ifail = 1;
+    const double v = qel::byval::G01FDF(c.p, 2e5, 10.0, &ifail);
+    EXPECT_EQ(ifail, 0) << c.p;
+    EXPECT_NEAR(v, c.limit, 5e-6 * c.limit) << c.p;
+  }
 }
 
 TEST(Deviates, ExportsThroughTheHost) {

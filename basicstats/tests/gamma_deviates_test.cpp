@@ -213,10 +213,9 @@ TEST(GammaDeviate, ZeroProbability) {
   EXPECT_EQ(ifail, 0);
 }
 
-// The checks in order (a NaN fails the first test of its argument), the
-// start that underflows, and the Taylor step that overshoots below 0 for a
-// tiny p with a shape near 14 to 20, so that the incomplete gamma ratio
-// refuses it: a failure of the method, reported.
+// The checks in order (a NaN fails the first test of its argument) and the
+// start that underflows.  A tiny p with a larger shape (p = 1e-9, a = 14)
+// converges: the deviate sweeps of upper_tails_test.cpp hold such rows.
 TEST(GammaDeviate, FailureTable) {
   struct Args {
     double p = 0.5, a = 1.0, b = 1.0;
@@ -263,10 +262,6 @@ TEST(GammaDeviate, FailureTable) {
             {2, {}, contains(" ** On entry, B .le. 0.0 : B =")}}},
           {set(&Args::p, 1e-300).set(&Args::a, 0.1),
            {{QE_PROBAB_CLOSE_TO_TAIL}, {3, {}, contains(" ** P is too close to 0.0 or 1.0")}}},
-          {set(&Args::p, 1e-9).set(&Args::a, 14.0),
-           {{QE_GAM_NOT_CONV,
-             "QE_GAM_NOT_CONV:\n  The series used to calculate the gamma probabilities has failed to converge."},
-            {5, {}, contains(" ** Convergence failure in calculating gamma integral.")}}},
       });
   // The table text of the underflowing start.
   QelErrorRecord r{};
@@ -303,9 +298,6 @@ TEST(GammaDeviate, ByReferenceRecords) {
             contains(" ** On entry, B .le. 0.0: B =   0.00000E+00.")}},
           {set(&Args::p, 1e-300).set(&Args::a, 0.1),
            {3, starts_with("G01FFF     3 99996     0"), contains(" ** P is too close to 0.0 or 1.0.")}},
-          {set(&Args::p, 1e-9).set(&Args::a, 14.0),
-           {5, starts_with("G01FFF     5 99995     0"),
-            contains(" ** Convergence failure in calculating gamma integral.")}},
       });
 }
 
@@ -348,11 +340,6 @@ TEST(ChiSquareDeviate, FailureTable) {
           {set(&Args::p, 1e-300).set(&Args::df, 0.2),
            {{QE_PROBAB_CLOSE_TO_TAIL},
             {3, starts_with("G01FCF     3 99996     0"), contains(" ** P is too close to 0.0 or 1.0")}}},
-          {set(&Args::p, 1e-9).set(&Args::df, 28.0),
-           {{QE_GAM_NOT_CONV,
-             "QE_GAM_NOT_CONV:\n  The series used to calculate the gamma probabilities has failed to converge."},
-            {5, starts_with("G01FCF     5 99997     0"),
-             contains(" ** Convergence fails in incomplete gamma function.")}}},
       });
 }
 

@@ -166,6 +166,122 @@ TEST(EveryTail, GammaTails) {
   }
 }
 
+double by_ref_gamma_deviate(double p, double a, double b, double tol, int *ifail) {
+  qel::QelCodedError errbuf;
+  return qel::G01FFF(&p, &a, &b, &tol, errbuf, qel::kCodedErrorLength, ifail);
+}
+
+// The gamma deviate with tol 0 (tau = 50 eps), in every flavour, down to p
+// = 1e-300 and for shapes up to 1e6, far into the lower tail of large
+// shapes where the Wilson-Hilferty start lies a few per cent short of the
+// root.  The steps stop when the last is below tau relative; the Taylor
+// steps being of seventh order, what remains is the rounding of the
+// incomplete gamma ratio and of the step: 1e-13 relative (450 units).
+// Near p = 1 the given p keeps only its absolute accuracy: 1e-11 (45035).
+TEST(EveryTail, GammaDeviate) {
+  const Bounds bounds = {{"central", 450}, {"tiny_p", 450}, {"near_one", 45035}};
+  sweep(kRegions, "gamma_deviate", "g01ffc", bounds, [](const ReferenceCase &c) {
+    QelErrorRecord rec = quiet();
+    const double got = g01ffc(c.arg[0], c.arg[1], 1.0, 0.0, &rec);
+    EXPECT_EQ(rec.code, 0) << c.arg[0] << " " << c.arg[1];
+    return got;
+  });
+  sweep(kRegions, "gamma_deviate", "G01FFF by value", bounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double got = qel::byval::G01FFF(c.arg[0], c.arg[1], 1.0, 0.0, &ifail);
+    EXPECT_EQ(ifail, 0);
+    return got;
+  });
+  sweep(kRegions, "gamma_deviate", "G01FFF by reference", bounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double got = by_ref_gamma_deviate(c.arg[0], c.arg[1], 1.0, 0.0, &ifail);
+    EXPECT_EQ(ifail, 0);
+    return got;
+  });
+}
+
+// The chi-square deviates ask for 5e-6: up to 1e5 degrees of freedom the
+// last step is below 5e-6 relative (22517998136 units); above, Wilson and
+// Hilferty's cube without iteration, 1e-6 relative (4503599627) while
+// 1e-10 <= p <= 1 - 1e-10, and beyond, out to |z| = 37 at p = 1e-300 with
+// 1e5 degrees of freedom, the cube's own error (measured in mpmath): 4.7e-5
+// in the lower tail, 3.9e-5 in the upper one (211000000000 units).
+const Bounds kChiSquareDeviateBounds = {{"iterate", 22517998136}, {"cube", 4503599627}, {"cube_far", 211000000000}};
+
+TEST(EveryTail, ChiSquareDeviate) {
+  sweep(kRegions, "chisq_deviate", "g01fcc", kChiSquareDeviateBounds, [](const ReferenceCase &c) {
+    QelErrorRecord rec = quiet();
+    const double got = g01fcc(c.arg[0], c.arg[1], &rec);
+    EXPECT_EQ(rec.code, 0) << c.arg[0] << " " << c.arg[1];
+    return got;
+  });
+  sweep(kRegions, "chisq_deviate", "G01FCF by value", kChiSquareDeviateBounds, [](const ReferenceCase &c) {
+    int ifail = 1;
+    const double got = qel::byval::G01FCF(c.arg[0], c.arg[1], &ifail);
+    EXPECT_EQ(ifail, 0);
+    return got;
+  });
+  sweep(kRegions, "chisq_deviate", "G01FCF by reference", kChiSquareDeviateBounds, [](const ReferenceCase &c) {
+    qel::QelCodedError errbuf;
+    double p = c.arg[0], df = c.arg[1];
+    int ifail = 1;
+    const double got = qel::G01FCF(&p, &df, errbuf, qel::kCodedErrorLength, &ifail);
+    EXPECT_EQ(ifail, 0);
+    return got;
+  });
+}
+
+// The deviate of an upper tail q, solved on q itself down to q = 1e-300
+// (R's qchisq(q, df, lower.tail = FALSE)), with the bounds of the lower
+// one.  From q >= 1/2 the lower tail 1 - q is exact, and the deviate is
+// the lower one's of that p, bit for bit.
+TEST(EveryTail, ChiSquareUpperDeviate) {
+  sweep(kRegions, "chisq_upper_deviate", "qel_chi_square_upper_deviate", kChiSquareDeviateBounds,
+        [](const ReferenceCase &c) {
+          int code = -1;
+          const double got = qel::qel_chi_square_upper_deviate(c.arg[0], c.arg[1], &code);
+          EXPECT_EQ(code, 0) << c.arg[0] << " " << c.arg[1];
+          if (c.arg[0] >= 0.5) {
+            int lower_code = -1;
+            EXPECT_EQ(got, qel::qel_chi_square_deviate(1.0 - c.arg[0], c.arg[1], &lower_code));
+            EXPECT_EQ(lower_code, 0);
+          }
+          return got;
+        });
+  // The by-value workers' flavour, which the by-value G01FCF matches.
+  sweep(kRegions, "chisq_upper_deviate", "chi_square_upper_deviate by value", kChiSquareDeviateBounds,
+        [](const ReferenceCase &c) {
+          int ifail = -1;
+          const double got = qel::byval::chi_square_upper_deviate(c.arg[0], c.arg[1], &ifail);
+          EXPECT_EQ(ifail, 0) << c.arg[0] << " " << c.arg[1];
+          if (c.arg[0] >= 0.5) {
+            int lower_ifail = 1;
+            EXPECT_EQ(got, qel::byval::G01FCF(1.0 - c.arg[0], c.arg[1], &lower_ifail));
+            EXPECT_EQ(lower_ifail, 0);
+          }
+          return got;
+        });
+  // The ends: q = 1 gives 0, q = 0 an infinite deviate, both without a
+  // failure; an upper tail whose lower one 1 - q makes the start underflow
+  // reports that p is too close to 0 (IFAIL 3 of G01FCF by value), as the
+  // lower deviate does.
+  int code = -1;
+  EXPECT_EQ(qel::qel_chi_square_upper_deviate(1.0, 3.0, &code), 0.0);
+  EXPECT_EQ(code, 0);
+  code = -1;
+  EXPECT_EQ(qel::qel_chi_square_upper_deviate(0.0, 3.0, &code), HUGE_VAL);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(qel::qel_chi_square_upper_deviate(1.0 - 1e-10, 0.04, &code), 0.0);
+  EXPECT_EQ(code, QE_PROBAB_CLOSE_TO_TAIL);
+  int ifail = -1;
+  EXPECT_EQ(qel::byval::chi_square_upper_deviate(1.0, 3.0, &ifail), 0.0);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(qel::byval::chi_square_upper_deviate(0.0, 3.0, &ifail), HUGE_VAL);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(qel::byval::chi_square_upper_deviate(1.0 - 1e-10, 0.04, &ifail), 0.0);
+  EXPECT_EQ(ifail, 3);
+}
+
 // The non-central chi-square, F and beta lower tails with tol 0 (tau =
 // 10 eps) and 2000 terms.  The chi-square sum stops on a relative bound
 // (tau S), its hundreds of terms each carrying the incomplete gamma
