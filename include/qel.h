@@ -21,5 +21,6 @@
 #include "basicstats/qel_basicstats.h"
 #include "nonparam/g07/qel_g07.h"
 #include "nonparam/g08/qel_g08.h"
+#include "nonparam/g10/qel_g10.h"
 #include "nonparam/g11/qel_g11.h"
 #include "nonparam/g12/qel_g12.h"

@@ -1,0 +1,12 @@
+// Exports of the smoothing chapter.  Each puts the file's trampoline in
+// place of a script's error handler while its routine runs; the file keeps
+// its interpreter handle and the saved handler per thread.
+#include "foundation/host/zu_frame.h"
+#include "nonparam/g10/qel_g10.h"
+
+using qel::host::intercepting;
+
+using Slots = qel::host::ThreadSlots<struct G10File>;
+
+// Scattered data sorted and merged for the smoothing splines.
+QEL_EXPORT void g10zac_zudl(void *a) { intercepting<&g10zac, Slots>(a); }

@@ -1,0 +1,42 @@
+// The chapter's exports, called through the stand-in host as the
+// interpreter calls them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "nonparam/g10/qel_g10.h"
+#include "testing.h"
+
+namespace {
+
+zu::Library &lib() { return qel::testing::library(); }
+
+// Every argument is read, in order and at its size, and the routine's
+// results come back.
+TEST(G10Exports, DataPreparation) {
+  QelErrorRecord rec{};
+  const double x[3] = {2, 1, 2}, y[3] = {1, 5, 3};
+  double xs[3] = {}, ys[3] = {}, ws[3] = {}, rss = -1;
+  int nord = -1;
+  zu::ArgList args;
+  args.i32(3).ptr(x).ptr(y).ptr(nullptr).ptr(&nord).ptr(xs).ptr(ys).ptr(ws).ptr(&rss).ptr(&rec);
+  lib().call<void>("g10zac_zudl", args);
+  EXPECT_EQ(args.read(), 10);
+  EXPECT_EQ(args.ended(), 1);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(nord, 2);
+  EXPECT_EQ(xs[1], 2.0);
+  EXPECT_EQ(ys[1], 2.0);
+  EXPECT_EQ(ws[1], 2.0);
+  EXPECT_EQ(rss, 2.0);
+}
+
+TEST(G10Exports, ChapterExportSet) {
+  std::set<std::string> exported;
+  for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
+    if (name.rfind("g10", 0) == 0) exported.insert(name);
+  EXPECT_EQ(exported, (std::set<std::string>{"g10zac_zudl"}));
+}
+
+}  // namespace
