@@ -1,11 +1,13 @@
 /*
- * Smoothing: preparing scattered data for the smoothing splines.
+ * Smoothing: preparing scattered data for the smoothing splines and
+ * robust smoothing of a series by running medians.
  *
  * These routines do not clear the error record on entry; each makes one
  * report when it ends (success included, to a non-null record).
  */
 #pragma once
 
+#include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
@@ -21,6 +23,15 @@ extern "C" {
    about their group means, which the merging removes. */
 void g10zac(int n, const double x[], const double y[], const double weights[], int *nord, double xsort[],
             double ysort[], double wwt[], double *rss, QelErrorRecord *fail);
+
+/* Smooths the n > 6 equally spaced values y with a compound smoother of
+   running medians applied twice (to y, then to the residuals, the smoothed
+   residuals added back): smooth receives the smooth series, rough the
+   residuals y - smooth.  smoother Qel_4253H (1505) selects the sequence
+   3RSSH (medians of 3 repeated, end-point rule, splitting, hanning) and
+   Qel_3RSSH (1506) the sequence 4253H (medians of 4, 2, 5 and 3, end-point
+   rule, hanning): the two names select each other's sequence. */
+void g10cac(int smoother, int n, const double y[], double smooth[], double rough[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

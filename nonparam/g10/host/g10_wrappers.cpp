@@ -8,5 +8,8 @@ using qel::host::intercepting;
 
 using Slots = qel::host::ThreadSlots<struct G10File>;
 
+// A series smoothed by running medians.
+QEL_EXPORT void g10cac_zudl(void *a) { intercepting<&g10cac, Slots>(a); }
+
 // Scattered data sorted and merged for the smoothing splines.
 QEL_EXPORT void g10zac_zudl(void *a) { intercepting<&g10zac, Slots>(a); }

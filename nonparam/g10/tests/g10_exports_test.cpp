@@ -32,11 +32,25 @@ TEST(G10Exports, DataPreparation) {
   EXPECT_EQ(rss, 2.0);
 }
 
+TEST(G10Exports, RunningMedians) {
+  QelErrorRecord rec{};
+  const double y[7] = {1, 1, 1, 9, 1, 1, 1};
+  double smooth[7] = {}, rough[7] = {};
+  zu::ArgList args;
+  args.i32(Qel_3RSSH).i32(7).ptr(y).ptr(smooth).ptr(rough).ptr(&rec);
+  lib().call<void>("g10cac_zudl", args);
+  EXPECT_EQ(args.read(), 6);
+  EXPECT_EQ(args.ended(), 1);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(smooth[3], 1.0);
+  EXPECT_EQ(rough[3], 8.0);
+}
+
 TEST(G10Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g10", 0) == 0) exported.insert(name);
-  EXPECT_EQ(exported, (std::set<std::string>{"g10zac_zudl"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"g10cac_zudl", "g10zac_zudl"}));
 }
 
 }  // namespace
