@@ -3,8 +3,9 @@
 // constants (x02), allocation, enum names and text output (x04), special
 // functions of real and complex argument (s), a Normal tail probability and
 // deviate (g01), seeded random numbers (g05), a median and MAD (g07), a
-// sign test (g08), a two-way table (g11), a survivor function (g12), and a
-// failing call whose script error handler prints the message.  The test "demo" matches the
+// sign test (g08), tied data merged for smoothing (g10), a two-way table
+// (g11), a survivor function (g12), and a failing call whose script error
+// handler prints the message.  The test "demo" matches the
 // values against independent references (examples/CMakeLists.txt).
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,17 @@ int main(int argc, char **argv) {
   aac.i32(12).ptr(before).ptr(after).ptr(&below).ptr(&sign_p).ptr(&untied).ptr(&record);
   lib.call<void>("g08aac_zudl", aac);
   std::printf("  g08aac sign test: %d of %d untied pairs below, p = %.10g\n\n", below, untied, sign_p);
+
+  std::printf("Smoothing (g10)\n");
+  const double xs[] = {3, 1, 3, 2}, ys[] = {4, 1, 6, 2};
+  int distinct_x = -1;
+  double xsort[4] = {}, ysort[4] = {}, wwt[4] = {}, rss = -1;
+  zu::ArgList zac;
+  zac.i32(4).ptr(xs).ptr(ys).ptr(nullptr).ptr(&distinct_x).ptr(xsort).ptr(ysort).ptr(wwt).ptr(&rss).ptr(&record);
+  lib.call<void>("g10zac_zudl", zac);
+  std::printf("  g10zac of x {3, 1, 3, 2}, y {4, 1, 6, 2}: %d distinct x, mean y", distinct_x);
+  for (int k = 0; k < distinct_x; ++k) std::printf(" %g", ysort[k]);
+  std::printf(", rss %g\n\n", rss);
 
   std::printf("Contingency tables (g11)\n");
   const int table[] = {3, 1, 1, 3};
