@@ -12,5 +12,14 @@ namespace byval {
 int G10ZAF(const char *weight, int n, const double *x, const double *y, const double *wt, int *nord,
            double *xsort, double *ysort, double *wwt, double *rss, int *iwrk, int *ifail, int weight_len);
 
+// The density estimate of g10bac.  usefft 0 bins and transforms the data
+// into fft (ns doubles) and keeps what it needs per thread; usefft non-zero
+// reuses fft as that call left it, for another window.  Failures: 1 an
+// argument, 2 no earlier transform or n, ns, slo or shi changed since it,
+// 3 a prime factor of ns above 19; 4 (the estimate returned) the grid does
+// not reach three windows beyond the binned data.
+int G10BAF(int n, const double *x, double window, double slo, double shi, int ns, double *smooth, double *t,
+           int usefft, double *fft, int *ifail);
+
 }  // namespace byval
 }  // namespace qel

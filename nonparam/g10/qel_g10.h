@@ -33,6 +33,17 @@ void g10zac(int n, const double x[], const double y[], const double weights[], i
    rule, hanning): the two names select each other's sequence. */
 void g10cac(int smoother, int n, const double y[], double smooth[], double rough[], QelErrorRecord *fail);
 
+/* Estimates the density of the n data x on the ns >= 2 points
+   t[i] = low + (i + 0.5) (high - low)/ns with a Gaussian kernel set by
+   window > 0 (smooth[i] the estimate at t[i]), by binning the data onto
+   the grid, which wraps round, and smoothing it with Fourier transforms.
+   Data outside the grid's cells (and NaN) are left out.  ns may have no
+   prime factor above 19.  When the grid does not reach three windows
+   beyond the binned data the estimate is returned with the warning
+   QE_G10BA_INTERVAL. */
+void g10bac(int n, const double x[], double window, double low, double high, int ns, double smooth[], double t[],
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

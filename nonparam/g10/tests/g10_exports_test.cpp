@@ -2,6 +2,7 @@
 // interpreter calls them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -46,11 +47,30 @@ TEST(G10Exports, RunningMedians) {
   EXPECT_EQ(rough[3], 8.0);
 }
 
+TEST(G10Exports, DensityEstimate) {
+  QelErrorRecord rec{};
+  const double x[1] = {0.5};
+  double smooth[2] = {-1, -1}, t[2] = {-1, -1};
+  zu::ArgList args;
+  args.i32(1).ptr(x).f64(0.3).f64(0.0).f64(2.0).i32(2).ptr(smooth).ptr(t).ptr(&rec);
+  lib().call<void>("g10bac_zudl", args);
+  EXPECT_EQ(args.read(), 9);
+  EXPECT_EQ(args.ended(), 1);
+  // The single datum lies within three windows of low: the warning, with
+  // the estimate.
+  EXPECT_EQ(rec.code, QE_G10BA_INTERVAL);
+  EXPECT_EQ(t[0], 0.5);
+  EXPECT_EQ(t[1], 1.5);
+  const double f = std::exp(-std::pow(3.14159265358979323846 * 0.3 / 2.0, 2));
+  EXPECT_NEAR(smooth[0], 0.5 + 0.5 * f, 1e-15);
+  EXPECT_NEAR(smooth[1], 0.5 - 0.5 * f, 1e-15);
+}
+
 TEST(G10Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g10", 0) == 0) exported.insert(name);
-  EXPECT_EQ(exported, (std::set<std::string>{"g10cac_zudl", "g10zac_zudl"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"g10bac_zudl", "g10cac_zudl", "g10zac_zudl"}));
 }
 
 }  // namespace
