@@ -13,3 +13,6 @@ QEL_EXPORT void g10cac_zudl(void *a) { intercepting<&g10cac, Slots>(a); }
 
 // Scattered data sorted and merged for the smoothing splines.
 QEL_EXPORT void g10zac_zudl(void *a) { intercepting<&g10zac, Slots>(a); }
+
+// A smoothing spline for a given smoothing parameter.
+QEL_EXPORT void g10abc_zudl(void *a) { intercepting<&g10abc, Slots>(a); }
