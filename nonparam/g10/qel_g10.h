@@ -44,6 +44,18 @@ void g10cac(int smoother, int n, const double y[], double smooth[], double rough
 void g10bac(int n, const double x[], double window, double low, double high, int ns, double smooth[], double t[],
             QelErrorRecord *fail);
 
+/* Fits a natural cubic smoothing spline with knots at the n >= 3 strictly
+   increasing x to y (weights null or all > 0) for smoothing parameter
+   rho >= 0: yhat the fitted values, res the weighted residuals, *rss their
+   sum of squares, *df the residual degrees of freedom, h the leverages.
+   mode Qel_SmoothFitFull leaves the cubic coefficients in c (3(n-1),
+   column after column); Qel_SmoothFitPartial leaves in c and comm
+   (9n + 13 doubles) what a later Qel_SmoothFitQuick call for another rho
+   on the same data reuses. */
+void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const double y[], const double weights[], double rho,
+            double yhat[], double c[], double *rss, double *df, double res[], double h[], double comm[],
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -16,3 +16,6 @@ QEL_EXPORT void g10zac_zudl(void *a) { intercepting<&g10zac, Slots>(a); }
 
 // A kernel density estimate on a grid.
 QEL_EXPORT void g10bac_zudl(void *a) { intercepting<&g10bac, Slots>(a); }
+
+// A smoothing spline for a given smoothing parameter.
+QEL_EXPORT void g10abc_zudl(void *a) { intercepting<&g10abc, Slots>(a); }

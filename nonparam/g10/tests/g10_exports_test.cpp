@@ -66,11 +66,29 @@ TEST(G10Exports, DensityEstimate) {
   EXPECT_NEAR(smooth[1], 0.5 - 0.5 * f, 1e-15);
 }
 
+// The spline routine's 14 arguments (five pointers and an int, a double,
+// eight pointers) reach it in order.
+TEST(G10Exports, SmoothingSpline) {
+  QelErrorRecord rec{};
+  const double x[3] = {0, 1, 2}, y[3] = {0, 3, 0};
+  double yhat[3] = {}, c[6] = {}, res[3] = {}, h[3] = {}, comm[9 * 3 + 13] = {}, rss = -1, df = -1;
+  zu::ArgList args;
+  args.i32(Qel_SmoothFitFull).i32(3).ptr(x).ptr(y).ptr(nullptr).f64(0.0).ptr(yhat).ptr(c).ptr(&rss).ptr(&df)
+      .ptr(res).ptr(h).ptr(comm).ptr(&rec);
+  lib().call<void>("g10abc_zudl", args);
+  EXPECT_EQ(args.read(), 14);
+  EXPECT_EQ(args.ended(), 1);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_DOUBLE_EQ(yhat[1], 3.0);  // rho = 0 interpolates
+  EXPECT_EQ(rss, 0.0);
+  EXPECT_EQ(df, 0.0);
+}
+
 TEST(G10Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g10", 0) == 0) exported.insert(name);
-  EXPECT_EQ(exported, (std::set<std::string>{"g10bac_zudl", "g10cac_zudl", "g10zac_zudl"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"g10abc_zudl", "g10bac_zudl", "g10cac_zudl", "g10zac_zudl"}));
 }
 
 }  // namespace
