@@ -14,23 +14,22 @@ set -euo pipefail
 # libfftw3-dev for the transform benchmark (bench_fft), libgsl-dev for the
 # Normal generators' comparison in bench_random, r-mathlib (R's standalone
 # math library) for the distributions benchmark (bench_distributions).
+# libopenblas0-pthread serves the second run of the tests
+# (scripts/test.sh --openblas, as CI runs them), which puts it first on the
+# library path itself.
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
-  liblapack-dev binutils libfftw3-dev libgsl-dev r-mathlib)
+  liblapack-dev binutils libfftw3-dev libgsl-dev r-mathlib libopenblas0-pthread)
+# gcc, libc6-dev and libgsl-dev build tools/quasi_random_gsl.c for
+# tools/gen_quasi_random_reference.py.  Each generator's header names the
+# packages it needs.
 generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass r-cran-coin
-  r-cran-exactranktests r-cran-survival)
+  r-cran-exactranktests r-cran-survival gcc libc6-dev libgsl-dev)
 
 usage() {
   echo "usage: $0 [--generators]"
   echo "  installs the missing packages for the build and the tests, or with"
   echo "  --generators those for the table generators in tools/"
 }
-
-# OpenBLAS for the second run of the tests (scripts/test.sh --openblas, as
-# CI runs them); the tests put it first on the library path themselves.
-build_packages+=(libopenblas0-pthread)
-# tools/gen_quasi_random_reference.py builds tools/quasi_random_gsl.c with cc
-# against GSL.  Each generator's header names the packages it needs.
-generator_packages+=(gcc libc6-dev libgsl-dev)
 
 packages=("${build_packages[@]}")
 case $# in
