@@ -13,7 +13,11 @@
 #include "linalg/interface/internal_l2.h"
 // The vector and matrix auxiliaries and the elementary reflections.
 #include "linalg/auxiliary/internal_aux.h"
+// Plane rotations and the updates of triangular factors by them.
+#include "linalg/auxiliary/plane_rotations.h"
 // The symmetric and general eigenvalue workers.
 #include "linalg/eigen/eigen.h"
 // The LU, Cholesky, determinant and linear-equation workers.
 #include "linalg/lu/internal.h"
+// The condition number of a triangular factor.
+#include "linalg/lu/triangular_condition.h"
