@@ -21,3 +21,6 @@
 #include "linalg/lu/internal.h"
 // The condition number of a triangular factor.
 #include "linalg/lu/triangular_condition.h"
+// The singular value decompositions' limits and their test seams, through
+// which the tests of the routines above reach a decomposition's failure.
+#include "linalg/svd/svd_limits.h"

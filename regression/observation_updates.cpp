@@ -208,7 +208,9 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
     qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
-  const double residual_ss = qel_sum_squares(n - np, q + np * tdq, tdq);
+  // The sum of squares of rows ip..n-1 of column 0, read only when the
+  // caller gives no rss.
+  auto residual_ss = [&] { return qel_sum_squares(n - np, q + np * tdq, tdq); };
   bool failed = false;
   if (condition * tol > 1.0) {
     *svd = 1;
@@ -220,16 +222,16 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
       qel_report<QE_SVD_NOT_CONV>(fail, kName);
       failed = true;
       qel_regression_unfitted(ip, b, cov);
-      if (!(*rss > 0.0)) *rss = residual_ss;
+      if (!(*rss > 0.0)) *rss = residual_ss();
     } else {
       *rank = r;
-      if (!(*rss > 0.0)) *rss = residual_ss + qel_sum_squares(np - r, se + r, 1);
+      if (!(*rss > 0.0)) *rss = residual_ss() + qel_sum_squares(np - r, se + r, 1);
     }
   } else {
     *svd = 0;
     *rank = ip;
     qel_regression_full_rank(ip, q, tdq, b, cov, work.get());
-    if (!(*rss > 0.0)) *rss = residual_ss;
+    if (!(*rss > 0.0)) *rss = residual_ss();
   }
   const std::int64_t dof = n - static_cast<std::int64_t>(*rank);
   *df = static_cast<double>(dof);
