@@ -46,6 +46,11 @@ bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol,
 // After a failed decomposition: b and cov (packed) become NaN.
 void qel_regression_unfitted(int ip, double *b, double *cov);
 
+// wt[i] >= 0 (a NaN fails), else QE_REAL_ARG_LT under `routine` naming
+// "wt[  i]" with the bound's text `bound`.
+bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
+                      const char *bound);
+
 // Sum of squares of n elements of a strided vector.
 double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc);
 

@@ -19,6 +19,16 @@
 
 namespace qel {
 
+bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
+                      const char *bound) {
+  if (wt[i] >= 0.0) return true;
+  char name[32];
+  std::snprintf(name, sizeof name, "wt[%3ld]", static_cast<long>(i));
+  const char *nm = name;
+  qel_report<QE_REAL_ARG_LT>(fail, routine, nm, bound, nm, wt[i]);
+  return false;
+}
+
 double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc) {
   double s = 0.0;
   for (std::ptrdiff_t i = 0; i < n; ++i) s += x[i * inc] * x[i * inc];
@@ -137,13 +147,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
   if (wt != nullptr) {
     effective = 0;
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      if (!(wt[i] >= 0.0)) {
-        char name[32];
-        std::snprintf(name, sizeof name, "wt[%3ld]", static_cast<long>(i));
-        const char *nm = name;
-        qel_report<QE_REAL_ARG_LT>(fail, kName, nm, "0", nm, wt[i]);
-        return;
-      }
+      if (!qel_weight_valid(fail, kName, wt, i, "0")) return;
       res[i] = root_weight(wt, i);
       if (wt[i] > 0.0) ++effective;
     }

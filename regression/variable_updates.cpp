@@ -16,22 +16,6 @@
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
 
-namespace {
-
-// wt[i] >= 0 (NaN fails), else QE_REAL_ARG_LT naming "wt[  i]" with the
-// bound's text `bound`.
-bool weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
-                  const char *bound) {
-  if (wt[i] >= 0.0) return true;
-  char name[32];
-  std::snprintf(name, sizeof name, "wt[%3ld]", static_cast<long>(i));
-  const char *nm = name;
-  qel::qel_report<QE_REAL_ARG_LT>(fail, routine, nm, bound, nm, wt[i]);
-  return false;
-}
-
-}  // namespace
-
 extern "C" void g02dec(int n, int ip, double q[], int tdq, double p[], const double wt[], const double x[],
                        double *rss, double tol, QelErrorRecord *fail) {
   using namespace qel;
@@ -49,7 +33,7 @@ extern "C" void g02dec(int n, int ip, double q[], int tdq, double p[], const dou
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     double *qi = q + i * tq;
     if (wt != nullptr) {
-      if (!weight_valid(fail, kName, wt, i, "0.0")) return;
+      if (!qel_weight_valid(fail, kName, wt, i, "0.0")) return;
       const double sw = std::sqrt(wt[i]);
       qi[np + 1] = sw * x[i];
       if (ip == 0) qi[0] *= sw;
@@ -157,7 +141,7 @@ extern "C" void g02dgc(int n, const double wt[], double *rss, int ip, int rank, 
   const std::ptrdiff_t tq = tdq;
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     if (wt != nullptr) {
-      if (!weight_valid(fail, kName, wt, i, "0")) return;
+      if (!qel_weight_valid(fail, kName, wt, i, "0")) return;
       q[i * tq] = y[i] * std::sqrt(wt[i]);
     } else {
       q[i * tq] = y[i];

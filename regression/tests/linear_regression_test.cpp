@@ -18,9 +18,7 @@ using qel::reference::regression::kFits;
 using qel::testing::expect_close;
 using qel::testing::Regression;
 
-// Results of a well-conditioned least-squares fit by QR agree with R's to
-// a few hundred units of rounding of the largest element.
-constexpr double kTol = 1e-12;
+constexpr double kTol = qel::testing::kRegressionTol;
 
 double largest(const double *v, int n) {
   double s = 0.0;

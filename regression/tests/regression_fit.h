@@ -14,6 +14,10 @@
 
 namespace qel::testing {
 
+// Results of a well-conditioned least-squares fit by QR agree with R's to
+// a few hundred units of rounding of the largest element.
+inline constexpr double kRegressionTol = 1e-12;
+
 struct Regression {
   int n = 0, ip = 0, tdq = 0;
   double rss = -1, df = -1;

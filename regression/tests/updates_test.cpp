@@ -22,7 +22,7 @@ using qel::reference::regression::kFits;
 using qel::testing::expect_close;
 using qel::testing::Regression;
 
-constexpr double kTol = 1e-12;
+constexpr double kTol = qel::testing::kRegressionTol;
 
 const Fit &weighted() { return kFits[0]; }
 const Fit &no_constant() { return kFits[1]; }
