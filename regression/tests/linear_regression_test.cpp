@@ -137,8 +137,7 @@ TEST(MultipleRegression, NoResidualDegreesOfFreedom) {
     EXPECT_EQ(r.df, 0.0);
     EXPECT_EQ(r.res, std::vector<double>(3, 0.0));
     for (double v : r.h) EXPECT_NEAR(v, 1.0, 1e-14);
-    // The design interpolates: b solves the 3 by 3 system exactly
-    // (1 + 2 b1 + ... by hand: b = (2.2, 0.4, -0.4)... checked by substitution).
+    // The design interpolates the three observations.
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(r.b[0] + r.b[1] * x[2 * i] + r.b[2] * x[2 * i + 1], y[i], 1e-13) << i;
     EXPECT_EQ(r.se, std::vector<double>(3, -7.0)) << "se is not written";
