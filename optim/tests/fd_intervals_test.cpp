@@ -118,6 +118,10 @@ TEST(IntervalSearch, FillsMissingElementsAndConfirmsConstants) {
   EXPECT_NEAR(r.grad[0], reference::kDerivGradient[0], tol * (1 + std::fabs(reference::kDerivGradient[0])));
   EXPECT_NEAR(r.cjac[1], reference::kDerivJacobian[1], tol * (1 + std::fabs(reference::kDerivJacobian[1])));
   EXPECT_NEAR(r.cjac[4 + 3], reference::kDerivJacobian[7], tol * 2);
+  // Within the error estimate the search records for the variable's
+  // forward differences, which bounds the central estimate too.
+  EXPECT_LE(std::fabs(r.grad[0] - reference::kDerivGradient[0]), r.info.fd_table[2]);
+  EXPECT_LE(std::fabs(r.cjac[1] - reference::kDerivJacobian[1]), r.info.fd_table[3 + 2]);
   // The given elements are the user's.
   EXPECT_EQ(r.grad[2], std::cos(r.x[2]));
   // Gradient element 3 is constant: estimated 0, confirmed at a second
@@ -141,6 +145,17 @@ TEST(IntervalSearch, FillsMissingElementsAndConfirmsConstants) {
   double largest = 0.0;
   for (int j = 0; j < 4; ++j) largest = std::max(largest, r.info.fd_table[3 * j]);
   EXPECT_EQ(r.max_interval, largest);
+}
+
+TEST(IntervalSearch, TraceSwitchIsTheFifthDigitWithDebugOn) {
+  struct Case {
+    int digits[6];
+    int trace;
+  };
+  const Case cases[] = {{{0, 0, 0, 0, 1, 1}, 1}, {{0, 0, 0, 0, 1, 0}, 0}, {{9, 9, 9, 9, 0, 1}, 0},
+                        {{0, 0, 0, 0, 3, 1}, 1}};
+  for (const Case &c : cases) EXPECT_EQ(qel_fd_trace(c.digits), c.trace);
+  EXPECT_EQ(qel_fd_trace(nullptr), 0);
 }
 
 TEST(IntervalSearch, AllDerivativesSuppliedMakesNoCall) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstddef>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +90,51 @@ TEST(OptimiserOptions, InitSetsMarkersAndUnsetValuesAndLeavesTheRest) {
 
   QelErrorRecord fail{};
   EXPECT_TRUE(qel_optimiser_options_valid(&o, "e04dgc", &fail));
+}
+
+// The members keep their order: each named member lies after the one
+// before it in the record.
+#define QEL_EXPECT_ORDER(T, ...)                                          \
+  do {                                                                    \
+    const std::size_t offsets[] = {__VA_ARGS__};                          \
+    for (std::size_t k = 1; k < std::size(offsets); ++k)                  \
+      EXPECT_LT(offsets[k - 1], offsets[k]) << #T << " member " << k;     \
+  } while (0)
+
+TEST(OptimiserOptions, RecordsKeepTheirMemberOrder) {
+  using O = QelOptimiserOptions;
+  QEL_EXPECT_ORDER(O, offsetof(O, name), offsetof(O, marker1), offsetof(O, marker2), offsetof(O, nf),
+                   offsetof(O, iter), offsetof(O, max_iter), offsetof(O, minor_max_iter), offsetof(O, f_est),
+                   offsetof(O, step_max), offsetof(O, step_limit), offsetof(O, max_line_step), offsetof(O, f_prec),
+                   offsetof(O, linesearch_tol), offsetof(O, optim_tol), offsetof(O, conf), offsetof(O, conf_copy),
+                   offsetof(O, conjac), offsetof(O, h), offsetof(O, s), offsetof(O, v), offsetof(O, delta),
+                   offsetof(O, hesl), offsetof(O, hesd), offsetof(O, state), offsetof(O, init_state),
+                   offsetof(O, obj_deriv), offsetof(O, con_deriv), offsetof(O, f_diff_int), offsetof(O, c_diff_int),
+                   offsetof(O, obj_check_start), offsetof(O, obj_check_stop), offsetof(O, con_check_start),
+                   offsetof(O, con_check_stop), offsetof(O, verify_grad), offsetof(O, hessian),
+                   offsetof(O, deriv_check), offsetof(O, list), offsetof(O, print_gcheck), offsetof(O, print_deriv),
+                   offsetof(O, print_level), offsetof(O, minor_print_level), offsetof(O, outfile),
+                   offsetof(O, print_fun), offsetof(O, ax), offsetof(O, lambda), offsetof(O, crash_tol),
+                   offsetof(O, minor_iter_limit), offsetof(O, lin_feas_tol), offsetof(O, nonlin_feas_tol),
+                   offsetof(O, inf_bound), offsetof(O, inf_step), offsetof(O, rank_tol), offsetof(O, start),
+                   offsetof(O, debug_iter), offsetof(O, minor_debug_iter), offsetof(O, debug),
+                   offsetof(O, alloc_flag), offsetof(O, names), offsetof(O, reserved44));
+  EXPECT_EQ(offsetof(O, f_est) % 8, 0u);
+  using C = QelCallContext;
+  QEL_EXPECT_ORDER(C, offsetof(C, flag), offsetof(C, first), offsetof(C, nf), offsetof(C, it_prt),
+                   offsetof(C, maj_prt), offsetof(C, sqp_sol_prt), offsetof(C, sol_prt), offsetof(C, deriv_prt),
+                   offsetof(C, user), offsetof(C, opt_work), offsetof(C, print_work));
+  using D = QelDerivInfo;
+  QEL_EXPECT_ORDER(D, offsetof(D, verify_grad), offsetof(D, obj_check_start), offsetof(D, con_check_stop),
+                   offsetof(D, result), offsetof(D, missing_g), offsetof(D, missing_j), offsetof(D, const_g),
+                   offsetof(D, const_j), offsetof(D, level), offsetof(D, level_start), offsetof(D, g_dir),
+                   offsetof(D, g_dir_diff), offsetof(D, g_ok), offsetof(D, j_cols), offsetof(D, j_ok),
+                   offsetof(D, j_err), offsetof(D, j_row), offsetof(D, f_comp), offsetof(D, c_comp),
+                   offsetof(D, fd_table), offsetof(D, print_deriv));
+  using S = QelIterationStatus;
+  QEL_EXPECT_ORDER(S, offsetof(S, n), offsetof(S, x), offsetof(S, f), offsetof(S, g), offsetof(S, step),
+                   offsetof(S, xk_norm), offsetof(S, gnorm), offsetof(S, cond), offsetof(S, state),
+                   offsetof(S, iter), offsetof(S, nf), offsetof(S, deriv_info), offsetof(S, posdef));
 }
 
 TEST(OptimiserOptions, UnsetDoubleIsTheExactBitPattern) {
