@@ -310,7 +310,6 @@ void qel_deriv_check(Qel_DerivLevel *level, int *nfun, int *ngrad, const QelDiff
   control->missing_j = 0;
   info->missing_g = 0;
   info->missing_j = 0;
-  info->level_start = *level;
   a.c = conf;
 
   // Constraints and Jacobian at x.

@@ -97,6 +97,45 @@ TEST(DerivCheckReport, SimpleChecksOfObjectiveAndConstraints) {
             "\nThe largest relative error was 1.25e-09 in constraint 1  \n");
 }
 
+TEST(DerivCheckReport, JacobianElementsAndIntervalTableInFull) {
+  QelDerivComp fcomp[2] = {};
+  QelDerivComp ccomp[2] = {};
+  ccomp[1] = {1, 0, 4e-6, 3.0000002, 1, 1, "", 0, 5e-8};
+  double fd_table[6] = {1e-7, 1e-6, 2e-9, 0.0, 0.0, 0.0};
+  QelDerivInfo info = blank_info();
+  info.level = info.level_start = Qel_AllG_SomeJ;
+  info.missing_j = 1;
+  info.f_comp = fcomp;
+  info.c_comp = ccomp;
+  info.fd_table = fd_table;
+  info.j_cols = 1;
+  info.j_ok = 1;
+  info.j_err = 2.5e-8;
+  info.j_row = 1;
+  info.print_deriv = Qel_D_Full;
+  const double x[2] = {0.5, -1.5}, g[2] = {1.0, 1.0}, cjac[2] = {-11111.0, 3.0};
+  const QelDerivCheckRanges ranges{Qel_CheckCon, 1, 2, 1, 2};
+  const std::string text =
+      printed([&](QelPrintRecord *rec) { qel_deriv_check_print(ranges, 2, x, g, 1, cjac, 2, &info, rec); });
+  EXPECT_EQ(text,
+            "\n\nVerification of the constraint gradients.\n"
+            "-----------------------------------------\n"
+            "\nThe user sets 1 out of 2 constraint gradient elements.\n"
+            "Each iteration, 1 gradient elements will be estimated numerically.\n"
+            "\nThe Jacobian seems to be ok.\n"
+            "\nThe largest relative error was 2.50e-08 in constraint 1  \n"
+            "\n\nComponent-wise check:\n"
+            "\nConstraint 1\n"
+            "  Elem.   x[j]     dx[j]     Jacobian value  Difference approxn.  Itns.\n"
+            "   2  -1.50e+00   4.00e-06   3.00000000e+00   3.00000020e+00 OK     1 \n"
+            "\n1 Jacobian elements out of the 1\nset in cols 1 through 2 seem to be ok.\n"
+            "\nThe largest relative error was 5.00e-08 in row 1 column 2\n"
+            "\n\nFinite difference intervals.\n----------------------------\n"
+            "    j     x[j]       Forward dx[j]    Central dx[j]    Error Est.\n"
+            "    1   5.00e-01     1.000000e-07     1.000000e-06     2.000000e-09\n"
+            "    2  -1.50e+00     0.000000e+00     0.000000e+00     0.000000e+00\n");
+}
+
 TEST(DerivCheckReport, ManyZeroElementsBreakTheirLine) {
   // 30 checked elements confirmed constant: items " %2ld" joined by ",",
   // a line broken after an item that ends past its 70th character.
