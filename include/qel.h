@@ -25,3 +25,4 @@
 #include "nonparam/g11/qel_g11.h"
 #include "nonparam/g12/qel_g12.h"
 #include "regression/qel_g02.h"
+#include "optim/qel_e04.h"
