@@ -136,9 +136,11 @@ TEST(G08Exports, SuccessOverAnEarlierFailure) {
   for (const Call &c : calls) qel::testing::expect_success_over_a_failure(c, QE_INT_ARG_LT, 5, 5);
 }
 
-// The chapter's exports so far: these six, and nothing else under g08.
+// The chapter's exports so far, and nothing else under g08.
 TEST(G08Exports, ChapterExportSet) {
-  const std::set<std::string> chapter = {"g08aac", "g08acc", "g08aec", "g08afc", "g08agc", "g08amc"};
+  std::set<std::string> chapter = {"g08aac", "g08acc", "g08aec", "g08afc", "g08agc", "g08amc"};
+  // The distribution, goodness-of-fit and sequence tests.
+  chapter.insert({"g08cbc", "g08cdc", "g08cgc", "g08eac", "g08ebc", "g08ecc", "g08edc"});
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g08", 0) == 0) exported.insert(name);
