@@ -80,6 +80,59 @@ TEST(G08Exports, EachRoutineThroughTheHost) {
   EXPECT_NEAR(p, 0.1, 1e-16);
   EXPECT_EQ(rec.code, 0);
   EXPECT_EQ(rec.handler, nullptr);
+
+  // The distribution, goodness-of-fit and sequence tests.
+  const double unit[6] = {0.1, 0.5, 0.9, 0.3, 0.7, 0.2};
+  double par[2] = {0.0, 1.0};
+  double d = -1, chi = -1, df = -1;
+  zu::ArgList cbc;
+  cbc.i32(3).ptr(unit).i32(Qel_Uniform).ptr(par).i32(Qel_ParaSupplied).i32(Qel_TestStatisticsDPos).ptr(&d).ptr(&z).ptr(&p)
+      .ptr(&rec);
+  lib().call<void>("g08cbc_zudl", cbc);
+  EXPECT_EQ(cbc.read(), 10);
+  EXPECT_NEAR(d, 0.7 / 3.0, 1e-15);
+  zu::ArgList cdc;
+  cdc.i32(3).ptr(x).i32(2).ptr(x + 3).i32(Qel_TestStatisticsDPos).ptr(&d).ptr(&z).ptr(&p).ptr(&rec);
+  lib().call<void>("g08cdc_zudl", cdc);
+  EXPECT_EQ(cdc.read(), 9);
+  EXPECT_EQ(d, 1.0);
+  const int freq[2] = {10, 30};
+  const double cut[1] = {0.0}, half[2] = {0.5, 0.5};
+  double eval[2], chisqi[2];
+  int ndf = -1;
+  zu::ArgList cgc;
+  cgc.i32(2).ptr(freq).ptr(cut).i32(Qel_UserProb).ptr(par).i32(0).ptr(half).ptr(&chi).ptr(&p).ptr(&ndf).ptr(eval)
+      .ptr(chisqi).ptr(&rec);
+  lib().call<void>("g08cgc_zudl", cgc);
+  EXPECT_EQ(cgc.read(), 13);
+  EXPECT_EQ(chi, 10.0);
+  EXPECT_EQ(ndf, 1);
+  const double seq[6] = {1, 3, 2, 4, 5, 0};
+  int nruns = -1;
+  zu::ArgList eac;
+  eac.i32(6).ptr(seq).i32(2).ptr(&nruns).ptr(&chi).ptr(&df).ptr(&p).ptr(&rec);
+  lib().call<void>("g08eac_zudl", eac);
+  EXPECT_EQ(eac.read(), 8);
+  EXPECT_EQ(nruns, 2);
+  EXPECT_EQ(df, 2.0);
+  zu::ArgList ebc;
+  ebc.i32(6).ptr(unit).i32(2).i32(1).ptr(&chi).ptr(&df).ptr(&p).ptr(&rec);
+  lib().call<void>("g08ebc_zudl", ebc);
+  EXPECT_EQ(ebc.read(), 8);
+  EXPECT_EQ(df, 3.0);
+  EXPECT_EQ(rec.code, QE_G08EB_CELL);
+  zu::ArgList ecc;
+  ecc.i32(6).ptr(unit).i32(2).ptr(&chi).ptr(&df).ptr(&p).ptr(&rec);
+  lib().call<void>("g08ecc_zudl", ecc);
+  EXPECT_EQ(ecc.read(), 7);
+  EXPECT_EQ(df, 7.0);
+  zu::ArgList edc;
+  edc.i32(6).ptr(unit).i32(0).i32(2).f64(0.0).f64(0.5).f64(1.0).ptr(&chi).ptr(&df).ptr(&p).ptr(&rec);
+  lib().call<void>("g08edc_zudl", edc);
+  EXPECT_EQ(edc.read(), 11);
+  EXPECT_EQ(edc.ended(), 1);
+  EXPECT_EQ(df, 1.0);
+  EXPECT_EQ(rec.handler, nullptr);
 }
 
 // A script handler sees every report through the file's trampoline (the
