@@ -36,15 +36,13 @@ Run: /usr/bin/python3 tools/gen_distribution_tests_reference.py
 import math
 import os
 import random
-import subprocess
 import sys
-import tempfile
 from fractions import Fraction
 
 import mpmath
 from scipy.stats import chi2
 
-from reference_core import c_double, sample_arrays, write_table
+from reference_core import c_double, rscript_output, sample_arrays, write_table
 
 OUT = os.path.join("nonparam", "g08", "tests", "distribution_tests_reference.h")
 DBL_EPS = 2.0 ** -52
@@ -165,11 +163,7 @@ def run_r():
             lines.append("stat <- sum((f - e)^2 / e)")
         lines.append("df <- %d - %d - 1" % (len(freq), npest))
         lines.append('cat("cg", %d, stat, pchisq(stat, df, lower.tail = FALSE), e, "\\n")' % i)
-    script = "\n".join(lines) + "\n"
-    with tempfile.NamedTemporaryFile("w", suffix=".R") as f:
-        f.write(script)
-        f.flush()
-        return subprocess.run(["Rscript", f.name], check=True, capture_output=True, text=True).stdout
+    return rscript_output("\n".join(lines) + "\n")
 
 
 def birnbaum_tingey(n, d):

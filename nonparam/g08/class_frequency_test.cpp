@@ -112,8 +112,7 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
     if (nclass < 2) return frame.fail<kCgClasses>(static_cast<long>(nclass));
     const char letter = qel_upper_letter(dist);
     if (letter != 'A' && letter != 'C' && letter != 'E' && letter != 'G' && letter != 'N' && letter != 'U') {
-      const char shown[2] = {dist[0], '\0'};
-      return frame.fail<kCgDist>(static_cast<const char *>(shown));
+      return frame.fail<kCgDist>(static_cast<const char *>(qel_shown_letter(dist).text));
     }
     if (npest < 0 || npest >= nclass - 1) return frame.fail<kCgNpest>(static_cast<long>(npest));
     const int last = nclass - 1;

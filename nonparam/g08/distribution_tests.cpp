@@ -119,11 +119,9 @@ constexpr ValueWorkerFailure kG08cdfFailures[] = {
 // The null distributions by their letter code.
 enum class Null { kNone, kUniform, kNormal, kGamma, kBeta, kBinomial, kExponential, kPoisson };
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // U, N, G, E and P by their first letter; beta and binomial by both.
 Null null_of(const char *dist, int dist_len) {
-  const char a = upper(dist[0]);
+  const char a = qel_upper_letter(dist);
   switch (a) {
     case 'U': return Null::kUniform;
     case 'N': return Null::kNormal;
@@ -132,8 +130,8 @@ Null null_of(const char *dist, int dist_len) {
     case 'P': return Null::kPoisson;
     case 'B':
       if (dist_len < 2) return Null::kNone;
-      if (upper(dist[1]) == 'E') return Null::kBeta;
-      if (upper(dist[1]) == 'I') return Null::kBinomial;
+      if (qel_upper_letter(dist + 1) == 'E') return Null::kBeta;
+      if (qel_upper_letter(dist + 1) == 'I') return Null::kBinomial;
       return Null::kNone;
     default: return Null::kNone;
   }
@@ -165,14 +163,12 @@ void G08CBF(int n, const double *x, const char *dist, double *par, const char *e
     if (n < 3) return frame.fail<kCbN>(static_cast<long>(n));
     const Null nd = null_of(dist, dist_len);
     if (nd == Null::kNone) {
-      const char letter[2] = {dist[0], '\0'};
-      return frame.fail<kCbDist>(static_cast<const char *>(letter));
+      return frame.fail<kCbDist>(static_cast<const char *>(qel_shown_letter(dist).text));
     }
     if (ntype < 1 || ntype > 3) return frame.fail<kCbType>(static_cast<long>(ntype));
-    const char e = upper(estima[0]);
+    const char e = qel_upper_letter(estima);
     if (e != 'E' && e != 'S') {
-      const char letter[2] = {estima[0], '\0'};
-      return frame.fail<kCbEstima>(static_cast<const char *>(letter));
+      return frame.fail<kCbEstima>(static_cast<const char *>(qel_shown_letter(estima).text));
     }
     const bool supplied = e == 'S';
     const double eps = x02ajc();

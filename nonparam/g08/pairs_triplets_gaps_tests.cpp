@@ -62,12 +62,6 @@ constexpr ValueWorkerFailure kG08edfFailures[] = {
     {9, " ** %16ld classes have expected frequenciesless than one."},
 };
 
-// The piece kind of a letter: 'S', 'F', 'I', 'L', or 0.
-char piece_kind(const char *cl) {
-  const char k = qel_upper_letter(cl);
-  return k == 'S' || k == 'F' || k == 'I' || k == 'L' ? k : '\0';
-}
-
 // The 0-based cell of x in [0, 1] among msize: the boundary goes to the
 // upper cell and 1 to the last.
 std::int64_t cell_of(double x, int msize) {
@@ -75,8 +69,8 @@ std::int64_t cell_of(double x, int msize) {
   return std::min<std::int64_t>(msize - 1, static_cast<std::int64_t>(c));
 }
 
-// The chi-square statistic of the counts of `cells` cells, each expected
-// e times.
+// The chi-square statistic of the counts of an msize^dims grid, each
+// expected e times.
 double grid_chi(const int *count, int msize, int ldc, int dims, double e) {
   double chi = 0.0;
   const std::int64_t ld = ldc;
@@ -95,6 +89,22 @@ double grid_chi(const int *count, int msize, int ldc, int dims, double e) {
         }
   }
   return chi / e;
+}
+
+// The statistic of a grid of msize^dims cells holding `total` counts: *ex
+// the expected count per cell, and unless it is 0 (nothing counted) chi,
+// its degrees of freedom and upper tail.  Returns *ex.
+double grid_statistic(const int *count, int msize, int ldc, int dims, std::int64_t total, double *ex, double *chi,
+                      double *df, double *p) {
+  const double cells = std::pow(static_cast<double>(msize), dims);
+  const double e = static_cast<double>(total) / cells;
+  *ex = e;
+  if (e == 0.0) return e;
+  *chi = grid_chi(count, msize, ldc, dims, e);
+  *df = cells - 1.0;
+  int tail_fail = 1;
+  *p = G01ECF("U", *chi, *df, &tail_fail);
+  return e;
 }
 
 // Clears the msize^dims counts of a grid of leading dimension ldc.
@@ -132,11 +142,8 @@ void G08EBF(const char *cl, int n, const double *x, int msize, int lag, int *cou
             double *df, double *p, double *wrk, int *ifail, int /*cl_len*/) {
   ValueWorkerFrame<kG08ebfFailures> frame("G08EBF");
   [&] {
-    const char kind = piece_kind(cl);
-    if (kind == '\0') {
-      const char shown[2] = {cl[0], '\0'};
-      return frame.fail<0>(static_cast<const char *>(shown));
-    }
+    const char kind = qel_piece_kind(frame, cl);
+    if (kind == '\0') return;
     const bool single = kind == 'S';
     if (n < 1 || (single && n < 2)) return frame.fail<1>(static_cast<long>(n));
     if (msize <= 1) return frame.fail<2>(static_cast<long>(msize));
@@ -167,14 +174,8 @@ void G08EBF(const char *cl, int n, const double *x, int msize, int lag, int *cou
       if (++st.position == 2 * lag) st.position = 0;
     }
     if (!single && kind != 'L') return;
-    const double cells = static_cast<double>(msize) * msize;
-    const double e = st.pairs / cells;
-    *ex = e;
+    const double e = grid_statistic(count, msize, ldc, 2, st.pairs, ex, chi, df, p);
     if (e == 0.0) return frame.fail<7>(static_cast<long>(lag));
-    *chi = grid_chi(count, msize, ldc, 2, e);
-    *df = cells - 1.0;
-    int tail_fail = 1;
-    *p = G01ECF("U", *chi, *df, &tail_fail);
     if (e <= 5.0) return frame.fail<8>(static_cast<long>(msize), static_cast<long>(st.pairs), e);
   }();
   *ifail = frame.finish(*ifail);
@@ -184,11 +185,8 @@ void G08ECF(const char *cl, int n, const double *x, int msize, int *count, int l
             double *df, double *p, int *ifail, int /*cl_len*/) {
   ValueWorkerFrame<kG08ecfFailures> frame("G08ECF");
   [&] {
-    const char kind = piece_kind(cl);
-    if (kind == '\0') {
-      const char shown[2] = {cl[0], '\0'};
-      return frame.fail<0>(static_cast<const char *>(shown));
-    }
+    const char kind = qel_piece_kind(frame, cl);
+    if (kind == '\0') return;
     const bool single = kind == 'S';
     if (n < 1 || (single && n < 3)) return frame.fail<1>(static_cast<long>(n));
     if (msize <= 1) return frame.fail<2>(static_cast<long>(msize));
@@ -217,14 +215,8 @@ void G08ECF(const char *cl, int n, const double *x, int msize, int *count, int l
       st.held = 0;
     }
     if (!single && kind != 'L') return;
-    const double cells = static_cast<double>(msize) * msize * msize;
-    const double e = st.triplets / cells;
-    *ex = e;
+    const double e = grid_statistic(count, msize, ldc, 3, st.triplets, ex, chi, df, p);
     if (e == 0.0) return frame.fail<6>();
-    *chi = grid_chi(count, msize, ldc, 3, e);
-    *df = cells - 1.0;
-    int tail_fail = 1;
-    *p = G01ECF("U", *chi, *df, &tail_fail);
     if (e <= 5.0) return frame.fail<7>(static_cast<long>(msize), static_cast<long>(st.triplets), e);
   }();
   *ifail = frame.finish(*ifail);
@@ -234,11 +226,8 @@ void G08EDF(const char *cl, int n, const double *x, int m, int maxg, double rlo,
             int *ngaps, int *ncount, double *ex, double *chi, double *df, double *p, int *ifail, int /*cl_len*/) {
   ValueWorkerFrame<kG08edfFailures> frame("G08EDF");
   [&] {
-    const char kind = piece_kind(cl);
-    if (kind == '\0') {
-      const char shown[2] = {cl[0], '\0'};
-      return frame.fail<0>(static_cast<const char *>(shown));
-    }
+    const char kind = qel_piece_kind(frame, cl);
+    if (kind == '\0') return;
     const bool single = kind == 'S';
     if (n < 1) return frame.fail<1>(static_cast<long>(n));
     if (single && m > n) return frame.fail<2>(static_cast<long>(m), static_cast<long>(n));

@@ -156,11 +156,8 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
             int ldcov, double *chi, double *df, double *p, double *wrk, int lwrk, int *ifail, int /*cl_len*/) {
   ValueWorkerFrame<kG08eafFailures> frame("G08EAF");
   [&] {
-    const char kind = qel_upper_letter(cl);
-    if (kind != 'S' && kind != 'F' && kind != 'I' && kind != 'L') {
-      const char shown[2] = {cl[0], '\0'};
-      return frame.fail<0>(static_cast<const char *>(shown));
-    }
+    const char kind = qel_piece_kind(frame, cl);
+    if (kind == '\0') return;
     const bool single = kind == 'S';
     if (n < 1 || (single && n < 3)) return frame.fail<1>(static_cast<long>(n));
     if (single && m > n) return frame.fail<2>(static_cast<long>(m), static_cast<long>(n));
