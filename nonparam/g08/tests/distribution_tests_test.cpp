@@ -126,6 +126,27 @@ TEST(KolmogorovSmirnovOneSample, EstimatesOutOfRange) {
   }
 }
 
+struct TwoResult {
+  double d = -1, z = -1, p = -1;
+  QelErrorRecord rec{};
+};
+
+// A NaN observation gives NaN statistics; a NaN parameter fails its check.
+TEST(KolmogorovSmirnovOneSample, NotANumber) {
+  const double nan = std::nan("");
+  const KsResult r = one_sample({0.2, nan, 0.7}, Qel_Uniform, {0, 1}, false, 1);
+  EXPECT_EQ(r.rec.code, 0);
+  EXPECT_TRUE(std::isnan(r.d) && std::isnan(r.z) && std::isnan(r.p));
+  EXPECT_TRUE(std::isnan(one_sample({0.2, 0.3, nan}, Qel_Normal, {0, 0}, true, 2).p));
+  EXPECT_EQ(one_sample({0.2, 0.3, 0.7}, Qel_Normal, {0, nan}, false, 1).rec.code, QE_G08CB_PARAM);
+  EXPECT_EQ(one_sample({0.2, 0.3, 0.7}, Qel_Uniform, {nan, 1}, false, 1).rec.code, QE_G08CB_PARAM);
+  TwoResult two;
+  const double x[2] = {1, nan}, y[3] = {0, 2, 3};
+  g08cdc(2, x, 3, y, Qel_TestStatisticsDAbs, &two.d, &two.z, &two.p, &two.rec);
+  EXPECT_EQ(two.rec.code, 0);
+  EXPECT_TRUE(std::isnan(two.d) && std::isnan(two.p));
+}
+
 TEST(KolmogorovSmirnovOneSample, Failures) {
   struct Args {
     std::vector<double> x = {0.2, 0.4, 0.7};
@@ -157,11 +178,6 @@ TEST(KolmogorovSmirnovOneSample, Failures) {
   // A binomial variance above 1000000.
   EXPECT_EQ(one_sample({1, 2, 3}, Qel_Binomial, {1e8, 0.5}, false, 1).rec.code, QE_G08CB_VARIANCE);
 }
-
-struct TwoResult {
-  double d = -1, z = -1, p = -1;
-  QelErrorRecord rec{};
-};
 
 TwoResult two_sample(const std::vector<double> &x, const std::vector<double> &y, int ntype) {
   TwoResult r;

@@ -355,6 +355,26 @@ TEST(PairsTripletsGaps, PiecesEqualOneCall) {
   }
 }
 
+// A NaN in a sequence: no run or gap can be told, every statistic is NaN;
+// the pairs and triplets tests reject it as a value outside [0, 1].
+TEST(PairsTripletsGaps, NotANumber) {
+  const double nan = std::nan("");
+  const RunsResult runs = runs_up({1, 3, nan, 4, 5, 0}, 2);
+  EXPECT_EQ(runs.rec.code, 0);
+  EXPECT_TRUE(std::isnan(runs.chi) && std::isnan(runs.p));
+  const double x[5] = {0.1, 0.3, nan, 0.95, 0.4};
+  ChiResult gaps;
+  g08edc(5, x, 0, 3, 0.2, 0.6, 1.0, &gaps.chi, &gaps.df, &gaps.p, &gaps.rec);
+  EXPECT_EQ(gaps.rec.code, 0);
+  EXPECT_TRUE(std::isnan(gaps.chi) && std::isnan(gaps.p));
+  ChiResult pairs;
+  g08ebc(5, x, 2, 1, &pairs.chi, &pairs.df, &pairs.p, &pairs.rec);
+  EXPECT_EQ(pairs.rec.code, QE_REAL_ARRAY_CONS);
+  ChiResult triplets;
+  g08ecc(5, x, 2, &triplets.chi, &triplets.df, &triplets.p, &triplets.rec);
+  EXPECT_EQ(triplets.rec.code, QE_REAL_ARRAY_CONS);
+}
+
 TEST(PairsTripletsGaps, Failures) {
   struct Args {
     std::vector<double> x = {0.1, 0.5, 0.9, 0.3};
