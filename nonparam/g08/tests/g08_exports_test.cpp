@@ -187,6 +187,31 @@ TEST(G08Exports, SuccessOverAnEarlierFailure) {
        }},
   };
   for (const Call &c : calls) qel::testing::expect_success_over_a_failure(c, QE_INT_ARG_LT, 5, 5);
+  // The distribution, goodness-of-fit and sequence tests, on data that
+  // meet every warning's condition: a sequence of 300 fractional parts.
+  static double seq[300];
+  for (int i = 0; i < 300; ++i) seq[i] = std::fmod((i + 1) * 0.6180339887498949, 1.0);
+  static double par[2] = {0.0, 1.0};
+  static double eval[2], chisqi[2];
+  const int freq[2] = {10, 30};
+  const double cut[1] = {0.0}, half[2] = {0.5, 0.5}, runs[6] = {1, 3, 2, 4, 5, 0};
+  const Call sequence_calls[] = {
+      {"g08cbc",
+       [&](QelErrorRecord *r) {
+         g08cbc(4, x, Qel_Normal, par, Qel_ParaEstimated, Qel_TestStatisticsDAbs, &out[0], &out[1], &out[2], r);
+       }},
+      {"g08cdc", [&](QelErrorRecord *r) { g08cdc(4, x, 4, y, Qel_TestStatisticsDNeg, &out[0], &out[1], &out[2], r); }},
+      {"g08cgc",
+       [&](QelErrorRecord *r) {
+         g08cgc(2, freq, cut, Qel_UserProb, par, 0, half, &out[0], &out[1], &counts[0], eval, chisqi, r);
+       }},
+      {"g08eac", [&](QelErrorRecord *r) { g08eac(6, runs, 2, &counts[0], &out[0], &out[1], &out[2], r); }},
+      {"g08ebc", [&](QelErrorRecord *r) { g08ebc(300, seq, 2, 3, &out[0], &out[1], &out[2], r); }},
+      {"g08ecc", [&](QelErrorRecord *r) { g08ecc(300, seq, 2, &out[0], &out[1], &out[2], r); }},
+      {"g08edc",
+       [&](QelErrorRecord *r) { g08edc(300, seq, 0, 3, 0.0, 0.5, 1.0, &out[0], &out[1], &out[2], r); }},
+  };
+  for (const Call &c : sequence_calls) qel::testing::expect_success_over_a_failure(c, QE_INT_ARG_LT, 5, 5);
 }
 
 // The chapter's exports so far, and nothing else under g08.
