@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "basicstats/services.h"
@@ -145,6 +146,31 @@ TEST(KolmogorovSmirnovOneSample, NotANumber) {
   g08cdc(2, x, 3, y, Qel_TestStatisticsDAbs, &two.d, &two.z, &two.p, &two.rec);
   EXPECT_EQ(two.rec.code, 0);
   EXPECT_TRUE(std::isnan(two.d) && std::isnan(two.p));
+}
+
+// The worker takes U, N, G, E and P by their first letter and beta and
+// binomial by both, in any mixture of case.
+TEST(KolmogorovSmirnovOneSample, WorkerLetters) {
+  struct Case {
+    const char *dist;
+    int ifail;
+  };
+  const Case cases[] = {{"un", 0}, {"Ux", 0}, {"bE", 0}, {"Be", 0}, {"bI", 0}, {"BX", 2}, {"x", 2}, {"b", 2}};
+  const double x[3] = {0.2, 0.4, 0.7};
+  double sx[3], d, z, p;
+  for (const Case &c : cases) {
+    double par[2] = {1.0, 0.5};
+    int ifail = 1;
+    qel::byval::G08CBF(3, x, c.dist, par, "e", 1, &d, &z, &p, sx, &ifail, static_cast<int>(std::strlen(c.dist)));
+    EXPECT_EQ(ifail, c.ifail) << c.dist;
+  }
+  double par[2] = {0.0, 1.0};
+  int ifail = 1;
+  qel::byval::G08CBF(3, x, "U", par, "q", 1, &d, &z, &p, sx, &ifail, 1);
+  EXPECT_EQ(ifail, 4);
+  ifail = 1;
+  qel::byval::G08CBF(3, x, "U", par, "s", 4, &d, &z, &p, sx, &ifail, 1);
+  EXPECT_EQ(ifail, 3);
 }
 
 TEST(KolmogorovSmirnovOneSample, Failures) {

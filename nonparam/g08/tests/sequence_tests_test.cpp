@@ -375,6 +375,28 @@ TEST(PairsTripletsGaps, NotANumber) {
   EXPECT_EQ(triplets.rec.code, QE_REAL_ARRAY_CONS);
 }
 
+// The workers' letters in either case; any other letter is failure 1.
+TEST(PairsTripletsGaps, WorkerLetters) {
+  const double x[6] = {0.1, 0.5, 0.9, 0.3, 0.7, 0.2};
+  const char *letters[] = {"s", "S", "x", "Q", ""};
+  for (const char *cl : letters) {
+    const bool valid = cl[0] == 's' || cl[0] == 'S';
+    int count[8], ifail = 1, ngaps = 0, ncount[3], nruns = 0, rcount[2];
+    double ex = 0, chi = 0, df = 0, p = 0, wrk[2], gex[3], rex[2], cov[4], rwrk[8];
+    qel::byval::G08EBF(cl, 6, x, 2, 1, count, 2, &ex, &chi, &df, &p, wrk, &ifail);
+    EXPECT_EQ(ifail == 1, !valid) << "G08EBF " << cl;
+    ifail = 1;
+    qel::byval::G08ECF(cl, 6, x, 2, count, 2, &ex, &chi, &df, &p, &ifail);
+    EXPECT_EQ(ifail == 1, !valid) << "G08ECF " << cl;
+    ifail = 1;
+    qel::byval::G08EDF(cl, 6, x, 0, 3, 0.0, 0.5, 1.0, &ngaps, ncount, gex, &chi, &df, &p, &ifail);
+    EXPECT_EQ(ifail == 1, !valid) << "G08EDF " << cl;
+    ifail = 1;
+    qel::byval::G08EAF(cl, 6, x, 0, 2, &nruns, rcount, rex, cov, 2, &chi, &df, &p, rwrk, 8, &ifail);
+    EXPECT_EQ(ifail == 1, !valid) << "G08EAF " << cl;
+  }
+}
+
 TEST(PairsTripletsGaps, Failures) {
   struct Args {
     std::vector<double> x = {0.1, 0.5, 0.9, 0.3};
