@@ -280,7 +280,8 @@ def main():
         x = SAMPLES[SEQ[s]][1]
         counts = gap_counts(x, maxg, lo, up)
         g = sum(counts)
-        q = Fraction(up - lo)  # length 1; the bounds are exact binary fractions or close to them
+        # The interval's share of the length 1, from the doubles the routine
+        # is given.
         q = Fraction(up) - Fraction(lo)
         ex = [g * q * (1 - q) ** i for i in range(maxg - 1)] + [g * (1 - q) ** (maxg - 1)]
         chi = sum((Fraction(c) - e) ** 2 / e for c, e in zip(counts, ex))
