@@ -173,13 +173,16 @@ struct LocationSearch {
     const RankLimitSearch r = qel_rank_limit_search(f, g, h, tolerance, s[0] - span, s[n - 1] + span);
     *converged = r.converged;
     if (prob == nullptr) return (r.g + r.m) * 0.5;
+    // The tail probability just beyond the limit, as for the exact limits:
+    // a limit that ends on a data value would otherwise rank a zero
+    // difference there and give another level than the interval has.
     if (side == kRankLower) {
       const double v = std::min(r.g, r.m);
-      *prob = probability(v, "UPPER");
+      *prob = probability(v - eps10, "UPPER");
       return v;
     }
     const double v = std::max(r.g, r.m);
-    *prob = probability(v, "LOWER");
+    *prob = probability(v + eps10, "LOWER");
     return v;
   }
 };
