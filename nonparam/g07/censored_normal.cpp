@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
@@ -255,6 +257,15 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
     }
   }
   sample.values = wk;
+  const std::ptrdiff_t copied = static_cast<std::ptrdiff_t>(sample.right) + sample.left + 2 * sample.intervals;
+  if (std::isnan(sample.sum_squares) || std::any_of(wk, wk + copied, [](double v) { return std::isnan(v); })) {
+    // A NaN observation gives NaN estimates, not an iteration run to its
+    // limit.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    *xmu = *xsig = *sexmu = *sexsig = *corr = *dev = nan;
+    *nit = 0;
+    return leave();
+  }
   if (!(*xsig > 0.0)) {
     // Starting values from the data; each source is used only when it gives
     // a positive scale (a zero spread of equal values would stop both
