@@ -76,12 +76,7 @@ std::int64_t qel_rank_sum_critical(int side, double q, int n, int m) {
   const double spread = std::sqrt(static_cast<double>(n) * m * (static_cast<double>(n) + m + 1.0) / 3.0);
   const double c = side == kRankLower ? 1.0 : -1.0;
   const char *tail = side == kRankLower ? "L" : "U";
-  double z = 0.0;
-  {
-    char errbuf[kCodedErrorLength];
-    int ifail = 1;
-    z = G01FAF(tail, 1, &q, errbuf, kCodedErrorLength, &ifail);
-  }
+  const double z = rank_selection::normal_deviate(tail, q);
   std::int64_t k = static_cast<std::int64_t>(std::llround((z * spread + big_m - c) * 0.5));
   if (side == kRankLower && k < -1) k = -1;
   if (side == kRankUpper && k > total + 1) k = total + 1;
@@ -89,10 +84,7 @@ std::int64_t qel_rank_sum_critical(int side, double q, int n, int m) {
   auto probability = [&](std::int64_t kk) {
     if (kk < 0 || kk > total) return 0.0;
     if (exact) return exact_tail(n, m, side == kRankLower ? "LOWER" : "UPPER", static_cast<double>(kk));
-    char errbuf[kCodedErrorLength];
-    int ifail = 1;
-    const double t = (2.0 * static_cast<double>(kk) - big_m + c) / spread;
-    return G01EAF(tail, 1, &t, errbuf, kCodedErrorLength, &ifail);
+    return rank_selection::normal_tail(tail, (2.0 * static_cast<double>(kk) - big_m + c) / spread);
   };
   const std::int64_t outward = side == kRankLower ? -1 : 1;
   bool moved = false;
@@ -222,14 +214,8 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
   double *shifted = pooled + nx + ny;
   std::copy(x, x + nx, xs);
   std::copy(y, y + ny, ys);
-  {
-    const int one = 1;
-    char sort_errbuf[kCodedErrorLength];
-    int sort_ifail = 1;
-    M01CAF(xs, &one, n, "A", 1, sort_errbuf, kCodedErrorLength, &sort_ifail);
-    sort_ifail = 1;
-    M01CAF(ys, &one, m, "A", 1, sort_errbuf, kCodedErrorLength, &sort_ifail);
-  }
+  rank_selection::sort_ascending(xs, n);
+  rank_selection::sort_ascending(ys, m);
   if (xs[0] == xs[nx - 1] && ys[0] == ys[ny - 1]) {
     *theta = *thetal = *thetau = ys[0] - xs[0];
     *ulower = 0.0;

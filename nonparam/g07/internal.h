@@ -271,51 +271,58 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
             const double *clevel, double *theta, double *thetal, double *thetau, double *estcl, double *ulower,
             double *uupper, double *wrk, int *iwrk, char *errbuf, int errbuf_len, int *ifail);
 
+// The message lines the two rank-interval workers share.
+inline constexpr const char *kRankMethodLine = "(' ** On entry, METHOD is not valid: METHOD = ',A1,'.')";
+inline constexpr const char *kRankClevelLine = "(' ** On entry, CLEVEL is out of range: CLEVEL = ',1P,E13.5,'.')";
+inline constexpr const char *kRankLowerLine = "(' ** The search for the lower limit has not converged.')";
+inline constexpr const char *kRankUpperLine = "(' ** The search for the upper limit has not converged.')";
+inline constexpr const char *kRankThetaLine = "(' ** The search for THETA has not converged.')";
+
 inline constexpr WorkerFailure kG07eafFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, METHOD is not valid: METHOD = ',A1,'.')"},
+    {.ierror = 1, .message = 99999, .lines = kRankMethodLine},
     {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N .lt. 2: N = ',I16,'.')", .code = QE_INT,
      .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
     {.ierror = 1, .message = 99997,
-     .lines = "(' ** On entry, CLEVEL is out of range: CLEVEL = ',1P,E13.5,'.')", .code = QE_REAL,
+     .lines = kRankClevelLine, .code = QE_REAL,
      .text = "QE_REAL:\n    On entry clevel is out of range: clevel = %s."},
     {.ierror = 2, .message = 99996, .lines = "(' ** The whole sample is identical.')", .code = QE_SAMPLE_IDEN,
      .text = "QE_SAMPLE_IDEN:\n    Not enough information to compute an interval estimate since the\n"
              "    whole sample is identical. The common value is returned in *theta, *thetal\n    and *thetau."},
-    {.ierror = 3, .message = 99995, .lines = "(' ** The search for the lower limit has not converged.')",
+    {.ierror = 3, .message = 99995, .lines = kRankLowerLine,
      .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    Warning. The iterative procedure to find an estimate of the lower\n"
              "    confidence point had not converged in 100 iterations."},
-    {.ierror = 3, .message = 99994, .lines = "(' ** The search for the upper limit has not converged.')",
+    {.ierror = 3, .message = 99994, .lines = kRankUpperLine,
      .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    Warning. The iterative procedure to find an estimate of the upper\n"
              "    confidence point had not converged in 100 iterations."},
-    {.ierror = 3, .message = 99993, .lines = "(' ** The search for THETA has not converged.')",
+    {.ierror = 3, .message = 99993, .lines = kRankThetaLine,
      .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    Warning. The iterative procedure to find an estimate of Theta\n"
              "    had not converged in 100 iterations."},
 };
 
 inline constexpr WorkerFailure kG07ebfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, METHOD is not valid: METHOD = ',A1,'.')"},
+    {.ierror = 1, .message = 99999, .lines = kRankMethodLine},
     {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N .lt. 1 or M .lt. 1: N = ',I16,', M = ',I16,'.')",
      .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, n < 1 or m < 1: n = %s, m = %s."},
     {.ierror = 1, .message = 99997,
-     .lines = "(' ** On entry, CLEVEL is out of range: CLEVEL = ',1P,E13.5,'.')", .code = QE_REAL,
+     .lines = kRankClevelLine, .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, clevel is out of range: clevel = %s."},
     {.ierror = 2, .message = 99996, .lines = "(' ** Each sample has identical values.')",
      .code = QE_SAMPLE_IDEN,
      .text = "QE_SAMPLE_IDEN:\n    Not enough information to compute an interval estimate since each\n"
              "    sample has identical values. The common difference is returned in\n"
              "    *theta, *thetal and *thetau."},
-    {.ierror = 3, .message = 99995, .lines = "(' ** The search for the lower limit has not converged.')",
+    {.ierror = 3, .message = 99995, .lines = kRankLowerLine,
      .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    Warning. The iterative procedure to find an estimate of the lower\n"
              "    confidence limit has not converged in 100 iterations."},
-    {.ierror = 3, .message = 99994, .lines = "(' ** The search for the upper limit has not converged.')",
+    {.ierror = 3, .message = 99994, .lines = kRankUpperLine,
      .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    Warning. The iterative procedure to find an estimate of the upper\n"
              "    confidence limit has not converged in 100 iterations."},
-    {.ierror = 3, .message = 99993, .lines = "(' ** The search for THETA has not converged.')",
+    {.ierror = 3, .message = 99993, .lines = kRankThetaLine,
      .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    Warning. The iterative procedure to find an estimate of Theta\n"
              "    has not converged in 100 iterations."},

@@ -21,20 +21,11 @@
 namespace qel {
 namespace {
 
+using rank_selection::normal_deviate;
+using rank_selection::normal_tail;
+
 // The integer nearest to v, halves away from zero.
 std::int64_t nearest(double v) { return static_cast<std::int64_t>(std::llround(v)); }
-
-double normal_tail(const char *tail, double x) {
-  char errbuf[kCodedErrorLength];
-  int ifail = 1;
-  return G01EAF(tail, 1, &x, errbuf, kCodedErrorLength, &ifail);
-}
-
-double normal_deviate(const char *tail, double p) {
-  char errbuf[kCodedErrorLength];
-  int ifail = 1;
-  return G01FAF(tail, 1, &p, errbuf, kCodedErrorLength, &ifail);
-}
 
 // The Walsh sums s[i] + s[j], j >= i, as rows i = 1..n.
 struct WalshRows {
@@ -213,12 +204,7 @@ void G07EAF(const char *method, int method_len, const int *n, const double *x, c
     *wupper = static_cast<double>(qel_signed_rank_critical(kRankLower, q, count, iwrk));
     return leave();
   }
-  {
-    const int one = 1;
-    char sort_errbuf[kCodedErrorLength];
-    int sort_ifail = 1;
-    M01CAF(s, &one, n, "A", 1, sort_errbuf, kCodedErrorLength, &sort_ifail);
-  }
+  rank_selection::sort_ascending(s, n);
   if (s[0] == s[count - 1]) {
     *theta = *thetal = *thetau = s[0];
     *wlower = static_cast<double>(total);

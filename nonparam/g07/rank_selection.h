@@ -6,15 +6,40 @@
 // search keeps, per row, the range [L, R] of columns that may still hold the
 // wanted values, counts the values below a pivot in one sweep, and draws the
 // row of the next pivot from the call's private generator; the value found
-// does not depend on the draws.
+// does not depend on the draws.  Beside it, the Normal tail and deviate and
+// the sort that both rank intervals use.
 #pragma once
 
 #include <cstdint>
 
+#include "basicstats/services.h"
 #include "nonparam/g07/internal.h"
 #include "random/services.h"
+#include "support/services.h"
 
 namespace qel::rank_selection {
+
+// The standard Normal tail probability at x and deviate of p, for the tail
+// named by the first letter ("L" or "U").
+inline double normal_tail(const char *tail, double x) {
+  char errbuf[kCodedErrorLength];
+  int ifail = 1;
+  return G01EAF(tail, 1, &x, errbuf, kCodedErrorLength, &ifail);
+}
+
+inline double normal_deviate(const char *tail, double p) {
+  char errbuf[kCodedErrorLength];
+  int ifail = 1;
+  return G01FAF(tail, 1, &p, errbuf, kCodedErrorLength, &ifail);
+}
+
+// Sorts v[0..n-1] ascending.
+inline void sort_ascending(double *v, const int *n) {
+  const int one = 1;
+  char errbuf[kCodedErrorLength];
+  int ifail = 1;
+  M01CAF(v, &one, n, "A", 1, errbuf, kCodedErrorLength, &ifail);
+}
 
 // Rows: int rows() const; int first(int r) const; int last() const;
 // double value(int r, int j) const (r, j 1-based).
