@@ -71,7 +71,9 @@ double select(const Rows &rows, std::int64_t k1, std::int64_t k2, double p, Rank
   }
   for (;;) {
     // The open range has closed on one value, or the two wanted values are
-    // the only candidates left (p is then their mean).
+    // the only candidates left (p is then their mean).  The range is
+    // compared exactly, not against an absolute width, so that data of any
+    // scale (1e-20 included) are selected alike.
     if (lo == hi || (candidates == 2 && k1 != k2)) break;
     // Count the values below p, row by row, with a column that only falls.
     std::int64_t below = 0;
