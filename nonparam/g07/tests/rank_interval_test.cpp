@@ -232,6 +232,26 @@ TEST(RankIntervalSearch, TiedDataEndsAtTheExactLimits) {
   }
 }
 
+// Tied data of scale 1e20 leave the one-sample search its smallest
+// tolerance, 10 eps, which no bracket of such values can reach: the search
+// ends after its 100 steps, reports that it has not converged (the last of
+// the three searches that did not, that of theta) and returns the best
+// limits found, which hold the exact ones.
+TEST(RankIntervalSearch, UnconvergedSearchReportsItsBestLimits) {
+  const std::vector<double> x = {5e20, 5e20, 5e20, 5e20, 5e20, 5e20, 5e20, 5e20, 5e20, 6e20, 4e20, 5e20, 5e20, 5e20};
+  const Interval e = one_sample(Qel_RCI_Exact, x, 0.95);
+  const Interval a = one_sample(Qel_RCI_Approx, x, 0.95);
+  EXPECT_EQ(a.rec.code, QE_CONVERGENCE);
+  EXPECT_EQ(a.rec.errnum, 3);
+  EXPECT_STREQ(a.rec.message,
+               "QE_CONVERGENCE:\n    Warning. The iterative procedure to find an estimate of Theta\n"
+               "    had not converged in 100 iterations.");
+  EXPECT_NEAR(a.thetal, e.thetal, 1e-12 * 5e20);
+  EXPECT_NEAR(a.thetau, e.thetau, 1e-12 * 5e20);
+  EXPECT_NEAR(a.theta, e.theta, 1e-12 * 5e20);
+  EXPECT_EQ(a.estcl, e.estcl);
+}
+
 // The search itself: a zero or non-finite step, and a step far too small
 // for the bracketing cap, fall back to bisection on the safe bracket.
 TEST(RankIntervalSearch, BracketingFallsBackToBisection) {
