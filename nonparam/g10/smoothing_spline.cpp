@@ -176,6 +176,27 @@ void coefficients(const SplineBands &s, const double *x, double e, double q, con
   }
 }
 
+void fit(const SplineBands &s, const double *x, const double *y, double e, double wbar, double rho, double *yhat,
+         double *res, double *rss, double *df, double *h, double *c) {
+  const int n = s.n;
+  double p, q, tr;
+  solve(s, x, e, rho, 1.0, res, &p, &q, &tr);
+  // The residual vector carries the factor p.
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    res[i] *= p;
+    sum += res[i] * res[i];
+    yhat[i] = y[i] - s.d[i + 1] * res[i];
+    res[i] /= wbar;
+  }
+  *rss = sum / (wbar * wbar);
+  *df = p * tr;
+  if (c != nullptr) coefficients(s, x, e, q, yhat, c);
+  leverages(s, x, e, p, h);
+}
+
+char letter_of(const char *text) { return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))); }
+
 }  // namespace spline
 
 namespace byval {
@@ -191,8 +212,6 @@ constexpr ValueWorkerFailure kG10abfFailures[] = {
     {3, " ** On entry, X is not a strictly ordered array"},
 };
 
-char upper(const char *s) { return static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))); }
-
 }  // namespace
 
 int G10ABF(const char *mode, const char *weight, int n, const double *x, const double *y, const double *wt,
@@ -203,7 +222,7 @@ int G10ABF(const char *mode, const char *weight, int n, const double *x, const d
     if (n < 3) return frame.fail<0>(n);
     if (ldc < n - 1) return frame.fail<1>(ldc, n);
     if (rho < 0.0) return frame.fail<2>(rho);
-    const char w = upper(weight), md = upper(mode);
+    const char w = spline::letter_of(weight), md = spline::letter_of(mode);
     if (w != 'U' && w != 'W') return frame.fail<3>(weight);
     if (md != 'F' && md != 'P' && md != 'Q') return frame.fail<4>(mode);
     // comm: the factor and inverse band (3 blocks of n + 2), R (2 blocks),
@@ -221,21 +240,7 @@ int G10ABF(const char *mode, const char *weight, int n, const double *x, const d
       c[0] = e;
       c[ldc] = wbar;
     }
-    double p, q, tr;
-    const double rss0 = spline::solve(s, x, e, rho, 1.0, res, &p, &q, &tr);
-    (void)rss0;
-    // The residual vector carries the factor p.
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-      res[i] *= p;
-      sum += res[i] * res[i];
-      yhat[i] = y[i] - s.d[i + 1] * res[i];
-      res[i] /= wbar;
-    }
-    *rss = sum / (wbar * wbar);
-    *df = p * tr;
-    spline::leverages(s, x, e, p, h);
-    if (md == 'F') spline::coefficients(s, x, e, q, yhat, c);
+    spline::fit(s, x, y, e, wbar, rho, yhat, res, rss, df, h, md == 'F' ? c : nullptr);
   }();
   return *ifail = frame.finish(*ifail);
 }
@@ -249,6 +254,17 @@ extern "C" void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const do
                        double rho, double yhat[], double c[], double *rss, double *df, double res[], double h[],
                        double comm[], QelErrorRecord *fail) {
   constexpr const char *kName = "g10abc";
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x", n > 0},
+                         {y, "y", n > 0},
+                         {yhat, "yhat", n > 0},
+                         {c, "c", n > 1},
+                         {rss, "rss"},
+                         {df, "df"},
+                         {res, "res", n > 0},
+                         {h, "h", n > 0},
+                         {comm, "comm", n > 0}}))
+    return;
   if (!qel_int_at_least(fail, kName, "n", n, 3, "3")) return;
   if (!qel_check<QE_REAL_ARG_LT>(rho >= 0.0, fail, kName, "rho", "0.0", "rho", rho)) return;
   const char *letter = mode == Qel_SmoothFitPartial ? "P" : mode == Qel_SmoothFitQuick ? "Q" : "F";
