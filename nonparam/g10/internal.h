@@ -61,6 +61,9 @@ void coefficients(const SplineBands &s, const double *x, double e, double q, con
 // so that d and t may lie in h and yhat.
 void fit(const SplineBands &s, const double *x, const double *y, double e, double wbar, double rho, double *yhat,
          double *res, double *rss, double *df, double *h, double *c);
+// The checks of the data that g10abc and g10acc share, reported under
+// routine: weights (when not null) all > 0, then x strictly increasing.
+bool data_valid(QelErrorRecord *fail, const char *routine, int n, const double *x, const double *weights);
 // The upper-case form of a worker's letter argument.
 char letter_of(const char *text);
 

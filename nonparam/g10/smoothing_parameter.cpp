@@ -397,16 +397,7 @@ extern "C" void g10acc(Qel_SmoothParamMethod method, int n, const double x[], co
   if (!qel_check<QE_REAL_MACH_PREC>(tol >= x02ajc(), fail, kName, "tol", tol, x02ajc(), "tol >= machine precision"))
     return;
   if (!qel_check<QE_2_REAL_ARG_LE>(u > tol, fail, kName, "u", u, "tol", tol, "u", "tol")) return;
-  if (weights != nullptr) {
-    for (int i = 0; i < n; ++i)
-      if (!qel_check<QE_REAL_ARRAY_CONS>(weights[i] > 0.0, fail, kName, "weights", i, weights[i],
-                                         "weights[i] > 0, for i = 0,1,..n-1"))
-        return;
-  }
-  for (int i = 0; i + 1 < n; ++i)
-    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(!(x[i] >= x[i + 1]), fail, kName, "x", "x", i, x[i], "x", i + 1,
-                                               x[i + 1]))
-      return;
+  if (!spline::data_valid(fail, kName, n, x, weights)) return;
   Workspace<double> wk(spline::choice_workspace_size(n));
   if (!wk) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);

@@ -195,6 +195,21 @@ void fit(const SplineBands &s, const double *x, const double *y, double e, doubl
   leverages(s, x, e, p, h);
 }
 
+bool data_valid(QelErrorRecord *fail, const char *routine, int n, const double *x, const double *weights) {
+  if (weights != nullptr) {
+    for (int i = 0; i < n; ++i)
+      if (!qel_check<QE_REAL_ARRAY_CONS>(weights[i] > 0.0, fail, routine, "weights", i, weights[i],
+                                         "weights[i] > 0, for i = 0,1,..n-1"))
+        return false;
+  }
+  // A NaN passes here and is refused by the set-up.
+  for (int i = 0; i + 1 < n; ++i)
+    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(!(x[i] >= x[i + 1]), fail, routine, "x", "x", i, x[i], "x", i + 1,
+                                               x[i + 1]))
+      return false;
+  return true;
+}
+
 char letter_of(const char *text) { return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))); }
 
 }  // namespace spline
@@ -270,16 +285,7 @@ extern "C" void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const do
   const char *letter = mode == Qel_SmoothFitPartial ? "P" : mode == Qel_SmoothFitQuick ? "Q" : "F";
   if (!qel_enum_in(fail, kName, "mode", mode, {Qel_SmoothFitPartial, Qel_SmoothFitQuick, Qel_SmoothFitFull}))
     return;
-  if (weights != nullptr) {
-    for (int i = 0; i < n; ++i)
-      if (!qel_check<QE_REAL_ARRAY_CONS>(weights[i] > 0.0, fail, kName, "weights", i, weights[i],
-                                         "weights[i] > 0, for i = 0,1,..n-1"))
-        return;
-  }
-  for (int i = 0; i + 1 < n; ++i)
-    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(!(x[i] >= x[i + 1]), fail, kName, "x", "x", i, x[i], "x", i + 1,
-                                               x[i + 1]))
-      return;
+  if (!spline::data_valid(fail, kName, n, x, weights)) return;
   const double no_weights = 1.0;
   int ifail = 1;
   byval::G10ABF(letter, weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, rho,
