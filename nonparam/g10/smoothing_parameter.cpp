@@ -320,7 +320,7 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
     if (md == 'D' && !(*crit > 2.0)) return frame.fail<4>(*crit);
     if (md == 'D' && *crit > n) return frame.fail<5>(*crit);
     if (!(tol >= x02ajc())) return frame.fail<6>(tol);
-    if (!(u > tol)) return frame.fail<7>(u, tol);
+    if (!(u > tol) || std::isinf(u)) return frame.fail<7>(u, tol);
     if (*maxcal < 3) return frame.fail<8>(*maxcal);
     // wk: the six blocks of n + 2 of SplineBands, then the residual vector
     // of each criterion; the d_i in h and Q'y in yhat.
@@ -397,6 +397,8 @@ extern "C" void g10acc(Qel_SmoothParamMethod method, int n, const double x[], co
   if (!qel_check<QE_REAL_MACH_PREC>(tol >= x02ajc(), fail, kName, "tol", tol, x02ajc(), "tol >= machine precision"))
     return;
   if (!qel_check<QE_2_REAL_ARG_LE>(u > tol, fail, kName, "u", u, "tol", tol, "u", "tol")) return;
+  // The searches divide [0, u]; an infinite u would end them at NaN.
+  if (!qel_check<QE_REAL>(std::isfinite(u), fail, kName, "u", u, "u is finite")) return;
   if (!spline::data_valid(fail, kName, n, x, weights)) return;
   Workspace<double> wk(spline::choice_workspace_size(n));
   if (!wk) {

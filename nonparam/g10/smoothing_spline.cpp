@@ -63,7 +63,9 @@ int setup(const SplineBands &s, const double *x, const double *y, const double *
 
 void weights_of(double rho, double *p, double *q) {
   const double one = 1.0 + rho;
-  *p = one == 1.0 ? 0.0 : rho / one;
+  // An infinite rho takes the limit p = 1 (the least-squares line) in
+  // place of inf/inf.
+  *p = one == 1.0 ? 0.0 : std::isinf(rho) ? 1.0 : rho / one;
   *q = one == rho ? 0.0 : 1.0 / one;
 }
 

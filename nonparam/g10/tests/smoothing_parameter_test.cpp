@@ -315,6 +315,8 @@ TEST(G10acc, Failures) {
            {QE_2_REAL_ARG_LE, "QE_2_REAL_ARG_LE:\n  On entry, u = 1e-06 while tol = 1e-06.\n"
                               "  These parameters must satisfy u > tol."}},
           {set(&Args::u, nan), {QE_2_REAL_ARG_LE, contains("u = nan")}},
+          {set(&Args::u, std::numeric_limits<double>::infinity()),
+           {QE_REAL, "QE_REAL:\n  On entry, u = inf.\n  Constraint: u is finite."}},
           {[](Args &a) {
              a.weighted = true;
              a.w = {1, 1, -1, 1};
@@ -352,7 +354,7 @@ TEST(G10acf, WorkerChecks) {
                        Row{"X", "U", 4, 3, 3, 1, 1e-6, 10, x, 1}, Row{"G", "V", 4, 3, 3, 1, 1e-6, 10, x, 1},
                        Row{"D", "U", 4, 3, 2, 1, 1e-6, 10, x, 1}, Row{"d", "U", 4, 3, 4.5, 1, 1e-6, 10, x, 1},
                        Row{"C", "U", 4, 3, 3, 1, eps / 2, 10, x, 1}, Row{"C", "U", 4, 3, 3, 1e-6, 1e-6, 10, x, 1},
-                       Row{"C", "U", 4, 3, 3, 1, 1e-6, 2, x, 1}, Row{"g", "w", 4, 3, 3, 1, 1e-6, 10, x, 2},
+                       Row{"C", "U", 4, 3, 3, INFINITY, 1e-6, 10, x, 1}, Row{"C", "U", 4, 3, 3, 1, 1e-6, 2, x, 1}, Row{"g", "w", 4, 3, 3, 1, 1e-6, 10, x, 2},
                        Row{"c", "u", 4, 3, 3, 1, 1e-6, 10, xn, 3}, Row{"D", "U", 4, 3, 3.9, 1e-3, 1e-6, 10, x, 4},
                        Row{"d", "u", 4, 3, 3.5, 1e3, 1e-6, 50, x, 0}}) {
     int ifail = 1, maxcal = r.maxcal;

@@ -215,6 +215,25 @@ TEST(G10abc, WorkerChecks) {
   }
 }
 
+// An infinite rho is the limit of a large one, the least-squares line
+// (checked against the line itself in Limits), not NaN.
+TEST(G10abc, InfiniteRhoGivesTheLine) {
+  const auto &f = kFits[2];  // weighted
+  const int n = f.n;
+  Spline big(n), inf(n);
+  big.fit(Qel_SmoothFitFull, n, f.x, f.y, f.w, 1e300);
+  inf.fit(Qel_SmoothFitFull, n, f.x, f.y, f.w, std::numeric_limits<double>::infinity());
+  ASSERT_EQ(inf.rec.code, 0);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(inf.yhat[i], big.yhat[i]) << i;
+    EXPECT_EQ(inf.h[i], big.h[i]) << i;
+    EXPECT_EQ(inf.res[i], big.res[i]) << i;
+  }
+  for (int i = 0; i < 3 * (n - 1); ++i) EXPECT_EQ(inf.c[i], big.c[i]) << i;
+  EXPECT_EQ(inf.rss, big.rss);
+  EXPECT_EQ(inf.df, big.df);
+}
+
 // The spline routine names the first needed array that is null.
 TEST(G10abc, NullArrays) {
   struct Args {
