@@ -11,9 +11,14 @@ wbar^2 = mean(1/w).  The leverages are the diagonal of the dense hat matrix.
 Writes nonparam/g10/tests/smoothing_spline_reference.h.
 """
 import os
+import sys
+
 import mpmath as mp
 import numpy as np
 from scipy.interpolate import make_smoothing_spline
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from smoothing_spline_dense import penalty_matrices  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "nonparam", "g10", "tests",
                    "smoothing_spline_reference.h")
@@ -25,18 +30,7 @@ def dense_fit(x, y, w, lam):
     conditioned."""
     mp.mp.dps = 40
     n = len(x)
-    X = [mp.mpf(float(v)) for v in x]
-    h = [X[i + 1] - X[i] for i in range(n - 1)]
-    Q = mp.zeros(n, n - 2)
-    R = mp.zeros(n - 2, n - 2)
-    for j in range(1, n - 1):
-        k = j - 1
-        Q[j - 1, k] = 1 / h[j - 1]
-        Q[j, k] = -1 / h[j - 1] - 1 / h[j]
-        Q[j + 1, k] = 1 / h[j]
-        R[k, k] = (h[j - 1] + h[j]) / 3
-        if k + 1 < n - 2:
-            R[k, k + 1] = R[k + 1, k] = h[j] / 6
+    Q, R = penalty_matrices(x)
     W = mp.diag([mp.mpf(float(v)) for v in w])
     K = Q * mp.inverse(R) * Q.T
     A = mp.inverse(W + mp.mpf(float(lam)) * K) * W  # hat matrix

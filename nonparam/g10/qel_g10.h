@@ -56,6 +56,23 @@ void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const double y[], c
             double yhat[], double c[], double *rss, double *df, double res[], double h[], double comm[],
             QelErrorRecord *fail);
 
+/* Fits the smoothing spline of g10abc to the same data with rho chosen in
+   [0, u]: method Qel_SmoothParamCV minimises the ordinary cross-validation
+   criterion, Qel_SmoothParamGCV the generalised one (*crit receives the
+   criterion at rho, as the mean (weighted) squared deleted residual and
+   n^2 rss / (sum of weights (n - sum of h)^2)), Qel_SmoothParamDF matches
+   the sum of the leverages to *crit (2 < crit <= n).  tol (at least the
+   machine precision) sets the accuracy of rho, tol (rho + 1); maxcal >= 3
+   bounds the criterion evaluations.  Returns the fit at *rho with the
+   coefficients in c, as a full fit of g10abc.  The warnings
+   QE_G10AC_DF_TOL, QE_G10AC_ACC and QE_G10AC_CG_RHO come with the fit at
+   the rho returned; QE_G10AC_DF_RHO (the degrees of freedom need rho > u)
+   leaves rss, df, res, crit and rho as they were, and yhat, h and c
+   holding intermediate values. */
+void g10acc(Qel_SmoothParamMethod method, int n, const double x[], const double y[], const double weights[],
+            double yhat[], double c[], double *rss, double *df, double res[], double h[], double *crit,
+            double *rho, double u, double tol, int maxcal, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

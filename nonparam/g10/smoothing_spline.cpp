@@ -63,7 +63,9 @@ int setup(const SplineBands &s, const double *x, const double *y, const double *
 
 void weights_of(double rho, double *p, double *q) {
   const double one = 1.0 + rho;
-  *p = one == 1.0 ? 0.0 : rho / one;
+  // An infinite rho takes the limit p = 1 (the least-squares line) in
+  // place of inf/inf.
+  *p = one == 1.0 ? 0.0 : std::isinf(rho) ? 1.0 : rho / one;
   *q = one == rho ? 0.0 : 1.0 / one;
 }
 
@@ -176,6 +178,42 @@ void coefficients(const SplineBands &s, const double *x, double e, double q, con
   }
 }
 
+void fit(const SplineBands &s, const double *x, const double *y, double e, double wbar, double rho, double *yhat,
+         double *res, double *rss, double *df, double *h, double *c) {
+  const int n = s.n;
+  double p, q, tr;
+  solve(s, x, e, rho, 1.0, res, &p, &q, &tr);
+  // The residual vector carries the factor p.
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    res[i] *= p;
+    sum += res[i] * res[i];
+    yhat[i] = y[i] - s.d[i + 1] * res[i];
+    res[i] /= wbar;
+  }
+  *rss = sum / (wbar * wbar);
+  *df = p * tr;
+  if (c != nullptr) coefficients(s, x, e, q, yhat, c);
+  leverages(s, x, e, p, h);
+}
+
+bool data_valid(QelErrorRecord *fail, const char *routine, int n, const double *x, const double *weights) {
+  if (weights != nullptr) {
+    for (int i = 0; i < n; ++i)
+      if (!qel_check<QE_REAL_ARRAY_CONS>(weights[i] > 0.0, fail, routine, "weights", i, weights[i],
+                                         "weights[i] > 0, for i = 0,1,..n-1"))
+        return false;
+  }
+  // A NaN passes here and is refused by the set-up.
+  for (int i = 0; i + 1 < n; ++i)
+    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(!(x[i] >= x[i + 1]), fail, routine, "x", "x", i, x[i], "x", i + 1,
+                                               x[i + 1]))
+      return false;
+  return true;
+}
+
+char letter_of(const char *text) { return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))); }
+
 }  // namespace spline
 
 namespace byval {
@@ -191,8 +229,6 @@ constexpr ValueWorkerFailure kG10abfFailures[] = {
     {3, " ** On entry, X is not a strictly ordered array"},
 };
 
-char upper(const char *s) { return static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))); }
-
 }  // namespace
 
 int G10ABF(const char *mode, const char *weight, int n, const double *x, const double *y, const double *wt,
@@ -203,7 +239,7 @@ int G10ABF(const char *mode, const char *weight, int n, const double *x, const d
     if (n < 3) return frame.fail<0>(n);
     if (ldc < n - 1) return frame.fail<1>(ldc, n);
     if (rho < 0.0) return frame.fail<2>(rho);
-    const char w = upper(weight), md = upper(mode);
+    const char w = spline::letter_of(weight), md = spline::letter_of(mode);
     if (w != 'U' && w != 'W') return frame.fail<3>(weight);
     if (md != 'F' && md != 'P' && md != 'Q') return frame.fail<4>(mode);
     // comm: the factor and inverse band (3 blocks of n + 2), R (2 blocks),
@@ -221,21 +257,7 @@ int G10ABF(const char *mode, const char *weight, int n, const double *x, const d
       c[0] = e;
       c[ldc] = wbar;
     }
-    double p, q, tr;
-    const double rss0 = spline::solve(s, x, e, rho, 1.0, res, &p, &q, &tr);
-    (void)rss0;
-    // The residual vector carries the factor p.
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-      res[i] *= p;
-      sum += res[i] * res[i];
-      yhat[i] = y[i] - s.d[i + 1] * res[i];
-      res[i] /= wbar;
-    }
-    *rss = sum / (wbar * wbar);
-    *df = p * tr;
-    spline::leverages(s, x, e, p, h);
-    if (md == 'F') spline::coefficients(s, x, e, q, yhat, c);
+    spline::fit(s, x, y, e, wbar, rho, yhat, res, rss, df, h, md == 'F' ? c : nullptr);
   }();
   return *ifail = frame.finish(*ifail);
 }
@@ -249,21 +271,23 @@ extern "C" void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const do
                        double rho, double yhat[], double c[], double *rss, double *df, double res[], double h[],
                        double comm[], QelErrorRecord *fail) {
   constexpr const char *kName = "g10abc";
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x", n > 0},
+                         {y, "y", n > 0},
+                         {yhat, "yhat", n > 0},
+                         {c, "c", n > 1},
+                         {rss, "rss"},
+                         {df, "df"},
+                         {res, "res", n > 0},
+                         {h, "h", n > 0},
+                         {comm, "comm", n > 0}}))
+    return;
   if (!qel_int_at_least(fail, kName, "n", n, 3, "3")) return;
   if (!qel_check<QE_REAL_ARG_LT>(rho >= 0.0, fail, kName, "rho", "0.0", "rho", rho)) return;
   const char *letter = mode == Qel_SmoothFitPartial ? "P" : mode == Qel_SmoothFitQuick ? "Q" : "F";
   if (!qel_enum_in(fail, kName, "mode", mode, {Qel_SmoothFitPartial, Qel_SmoothFitQuick, Qel_SmoothFitFull}))
     return;
-  if (weights != nullptr) {
-    for (int i = 0; i < n; ++i)
-      if (!qel_check<QE_REAL_ARRAY_CONS>(weights[i] > 0.0, fail, kName, "weights", i, weights[i],
-                                         "weights[i] > 0, for i = 0,1,..n-1"))
-        return;
-  }
-  for (int i = 0; i + 1 < n; ++i)
-    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(!(x[i] >= x[i + 1]), fail, kName, "x", "x", i, x[i], "x", i + 1,
-                                               x[i + 1]))
-      return;
+  if (!spline::data_valid(fail, kName, n, x, weights)) return;
   const double no_weights = 1.0;
   int ifail = 1;
   byval::G10ABF(letter, weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, rho,

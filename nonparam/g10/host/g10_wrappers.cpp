@@ -19,3 +19,6 @@ QEL_EXPORT void g10bac_zudl(void *a) { intercepting<&g10bac, Slots>(a); }
 
 // A smoothing spline for a given smoothing parameter.
 QEL_EXPORT void g10abc_zudl(void *a) { intercepting<&g10abc, Slots>(a); }
+
+// A smoothing spline with its smoothing parameter chosen.
+QEL_EXPORT void g10acc_zudl(void *a) { intercepting<&g10acc, Slots>(a); }

@@ -84,11 +84,30 @@ TEST(G10Exports, SmoothingSpline) {
   EXPECT_EQ(df, 0.0);
 }
 
+// The choice of rho: 17 arguments, two doubles and an int among the
+// pointers.  Two degrees of freedom out of three points: the sum of the
+// leverages comes back as asked.
+TEST(G10Exports, SmoothingParameter) {
+  QelErrorRecord rec{};
+  const double x[3] = {0, 1, 3}, y[3] = {0, 3, 1};
+  double yhat[3] = {}, c[6] = {}, res[3] = {}, h[3] = {}, rss = -1, df = -1, crit = 2.5, rho = -1;
+  zu::ArgList args;
+  args.i32(Qel_SmoothParamDF).i32(3).ptr(x).ptr(y).ptr(nullptr).ptr(yhat).ptr(c).ptr(&rss).ptr(&df).ptr(res)
+      .ptr(h).ptr(&crit).ptr(&rho).f64(100.0).f64(1e-12).i32(60).ptr(&rec);
+  lib().call<void>("g10acc_zudl", args);
+  EXPECT_EQ(args.read(), 17);
+  EXPECT_EQ(args.ended(), 1);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_GT(rho, 0.0);
+  EXPECT_NEAR(h[0] + h[1] + h[2], 2.5, 1e-9);
+  EXPECT_NEAR(df, 0.5, 1e-9);
+}
+
 TEST(G10Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g10", 0) == 0) exported.insert(name);
-  EXPECT_EQ(exported, (std::set<std::string>{"g10abc_zudl", "g10bac_zudl", "g10cac_zudl", "g10zac_zudl"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"g10abc_zudl", "g10acc_zudl", "g10bac_zudl", "g10cac_zudl", "g10zac_zudl"}));
 }
 
 }  // namespace

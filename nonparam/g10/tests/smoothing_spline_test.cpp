@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "nonparam/g10/internal.h"
@@ -212,6 +213,60 @@ TEST(G10abc, WorkerChecks) {
                        1);
     EXPECT_EQ(ifail, r.ifail) << r.mode << r.weight << r.n;
   }
+}
+
+// An infinite rho is the limit of a large one, the least-squares line
+// (checked against the line itself in Limits), not NaN.
+TEST(G10abc, InfiniteRhoGivesTheLine) {
+  const auto &f = kFits[2];  // weighted
+  const int n = f.n;
+  Spline big(n), inf(n);
+  big.fit(Qel_SmoothFitFull, n, f.x, f.y, f.w, 1e300);
+  inf.fit(Qel_SmoothFitFull, n, f.x, f.y, f.w, std::numeric_limits<double>::infinity());
+  ASSERT_EQ(inf.rec.code, 0);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(inf.yhat[i], big.yhat[i]) << i;
+    EXPECT_EQ(inf.h[i], big.h[i]) << i;
+    EXPECT_EQ(inf.res[i], big.res[i]) << i;
+  }
+  for (int i = 0; i < 3 * (n - 1); ++i) EXPECT_EQ(inf.c[i], big.c[i]) << i;
+  EXPECT_EQ(inf.rss, big.rss);
+  EXPECT_EQ(inf.df, big.df);
+}
+
+// The spline routine names the first needed array that is null.
+TEST(G10abc, NullArrays) {
+  struct Args {
+    int n = 4;
+    const char *null_name = nullptr;
+  };
+  const auto call = [](Args &a) {
+    const double x[4] = {0, 1, 2, 3}, y[4] = {1, 2, 0, 3};
+    double yhat[4], c[9], res[4], h[4], comm[9 * 4 + 13], rss = 0, df = 0;
+    const auto pick = [&](auto *p, const char *name) {
+      return a.null_name != nullptr && std::string(a.null_name) == name ? nullptr : p;
+    };
+    QelErrorRecord rec{};
+    g10abc(Qel_SmoothFitFull, a.n, pick(x, "x"), pick(y, "y"), nullptr, 1.0, pick(yhat, "yhat"), pick(c, "c"),
+           pick(&rss, "rss"), pick(&df, "df"), pick(res, "res"), pick(h, "h"), pick(comm, "comm"), &rec);
+    return rec;
+  };
+  qel::testing::check_failures(
+      Args{}, call,
+      {
+          {set(&Args::null_name, "x"), {QE_BAD_PARAM, illegal_parameter("x")}},
+          {set(&Args::null_name, "y"), {QE_BAD_PARAM, illegal_parameter("y")}},
+          {set(&Args::null_name, "yhat"), {QE_BAD_PARAM, illegal_parameter("yhat")}},
+          {set(&Args::null_name, "c"), {QE_BAD_PARAM, illegal_parameter("c")}},
+          {set(&Args::null_name, "rss"), {QE_BAD_PARAM, illegal_parameter("rss")}},
+          {set(&Args::null_name, "df"), {QE_BAD_PARAM, illegal_parameter("df")}},
+          {set(&Args::null_name, "res"), {QE_BAD_PARAM, illegal_parameter("res")}},
+          {set(&Args::null_name, "h"), {QE_BAD_PARAM, illegal_parameter("h")}},
+          {set(&Args::null_name, "comm"), {QE_BAD_PARAM, illegal_parameter("comm")}},
+          // Before every other check.
+          {set(&Args::null_name, "x").set(&Args::n, 2), {QE_BAD_PARAM, illegal_parameter("x")}},
+          {set(&Args::n, 2), {QE_INT_ARG_LT, qel::testing::contains("n = 2")}},
+      });
 }
 
 }  // namespace
