@@ -17,3 +17,7 @@ QEL_EXPORT void g08afc_zudl(void *a) { intercepting<&g08afc, Slots>(a); }
 // The signed-rank and rank-sum tests.
 QEL_EXPORT void g08agc_zudl(void *a) { intercepting<&g08agc, Slots>(a); }
 QEL_EXPORT void g08amc_zudl(void *a) { intercepting<&g08amc, Slots>(a); }
+
+// Regression on ranks, without and with censoring.
+QEL_EXPORT void g08rac_zudl(void *a) { intercepting<&g08rac, Slots>(a); }
+QEL_EXPORT void g08rbc_zudl(void *a) { intercepting<&g08rbc, Slots>(a); }
