@@ -344,6 +344,7 @@ void qel_censored_rank_core(const int *ns, const int *nv, const double *y, const
       for (int k = 1; k <= m; ++k) iwork[k - 1] = k;
       const int ld = *nmax;
       qel_rank_regression_accumulate(zin, eta, vapvec, &m, iwork, xpart, &ld, parest, ip, parvar, npvar);
+      qel_rank_regression_nan_sample(ypart, m, parest, p, parvar, *npvar);
     }
     start += m;
   }

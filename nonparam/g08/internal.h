@@ -169,6 +169,12 @@ void qel_rank_regression_accumulate(const double *zin, const double *eta, const 
                                     const int *rank, const double *xs, const int *ldxs, double *t, const int *p,
                                     double *mmat, const int *ldm);
 
+// A sample whose responses y(1..m) hold a NaN has no ranks: when one
+// contributes, NaN is added to T(1..P) and to the upper triangle of M, so
+// that every result depending on it is NaN (and M, not being finite, is
+// not inverted).
+void qel_rank_regression_nan_sample(const double *y, int m, double *t, int p, double *mmat, int ldm);
+
 // From T = PAREST(1..P) and M (upper triangle of rows 1..P of MMAT, which
 // has P + 1 rows): the lower triangle of M^-1 one row down, then the
 // estimates, the score statistic, the standard errors and the standardised

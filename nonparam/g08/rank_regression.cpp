@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "basicstats/services.h"
 #include "linalg/services.h"
@@ -124,12 +125,6 @@ void qel_rank_score_ties(double *zin, double *eta, double *vapvec, const double 
   if (ngroups == 0 || groups[1] == m) return;
 
   const auto v = [&](std::int64_t i, std::int64_t j) -> double & { return vapvec[qel_rank_packed_at(i, j)]; };
-  // A rank's group (0 when it is in none), for the untied ranks of step e.
-  const auto in_group = [&](int r) {
-    for (int g = 0; g < ngroups; ++g)
-      if (r >= groups[2 * g] && r < groups[2 * g] + groups[2 * g + 1]) return true;
-    return false;
-  };
   for (int g = 0; g < ngroups; ++g) {
     const int st = groups[2 * g];
     const int c = groups[2 * g + 1];
@@ -170,8 +165,11 @@ void qel_rank_score_ties(double *zin, double *eta, double *vapvec, const double 
         for (int l = st2; l <= en2; ++l) v(k, l) = mean;
     }
     // Each untied rank's covariances with the group become their mean.
-    for (int j = 1; j <= m; ++j) {
-      if (in_group(j)) continue;
+    // The groups are in ascending order: h follows the first group that
+    // does not end before rank j.
+    for (int j = 1, h = 0; j <= m; ++j) {
+      while (h < ngroups && j >= groups[2 * h] + groups[2 * h + 1]) ++h;
+      if (h < ngroups && j >= groups[2 * h]) continue;
       double sum = 0.0;
       for (int k = st; k <= en; ++k) sum += v(k, j);
       const double mean = sum / c;
@@ -204,6 +202,15 @@ void qel_rank_regression_accumulate(const double *zin, const double *eta, const 
         for (int l = 1; l <= c; ++l)
           mmat[at(l, c, lm)] -= vjk * (xv(j, l) * xv(k, c) + xv(k, l) * xv(j, c));
     }
+}
+
+void qel_rank_regression_nan_sample(const double *y, int m, double *t, int p, double *mmat, int ldm) {
+  if (std::none_of(y, y + m, [](double v) { return std::isnan(v); })) return;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int c = 1; c <= p; ++c) {
+    t[c - 1] += nan;
+    for (int l = 1; l <= c; ++l) mmat[at(l, c, ldm)] += nan;
+  }
 }
 
 void qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, const int *p, double *work,
@@ -269,6 +276,7 @@ void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int
     if (iwork[0] == 1 && iwork[1] == m) return false;
     const int ld = *nmax;
     qel_rank_regression_accumulate(zin, eta, vapvec, &m, irank, xpart, &ld, parest, ip, parvar, npvar);
+    qel_rank_regression_nan_sample(ypart, m, parest, p, parvar, *npvar);
     return true;
   };
 

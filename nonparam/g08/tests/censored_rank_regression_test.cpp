@@ -444,4 +444,23 @@ TEST(CensoredRankRegression, LargeSampleSizes) {
   EXPECT_EQ(rec.code, QE_ALLOC_FAIL) << rec.message;
 }
 
+// A NaN response, censored or not, in a sample that contributes: T and M
+// become NaN, reported as an information matrix that cannot be inverted.
+TEST(CensoredRankRegression, NotANumberInTheData) {
+  for (int code : {0, 1}) {
+    for (double gamma : {0.0, 1.0}) {
+      Problem pr;
+      pr.nv = {5};
+      pr.y = {1.0, NAN, 3.0, 2.0, 5.0};
+      pr.x = {0.5, 2.0, -1.0, 3.0, 1.0};
+      pr.icen = {0, code, 0, 1, 0};
+      pr.gamma = gamma;
+      const Result r = censored(pr);
+      EXPECT_EQ(r.rec.code, QE_MAT_ILL_DEFINED);
+      EXPECT_TRUE(std::isnan(r.parest[0]));
+      EXPECT_TRUE(std::isnan(r.parvar[0]));
+    }
+  }
+}
+
 }  // namespace

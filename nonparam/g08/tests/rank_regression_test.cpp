@@ -531,4 +531,30 @@ TEST(RankRegression, TotalSampleSizeBeyondTheIntRange) {
   EXPECT_EQ(rec.code, QE_ALLOC_FAIL);
 }
 
+// A NaN among the responses leaves its sample without ranks: T and M
+// become NaN (reported as an information matrix that cannot be inverted),
+// never a fit from an arbitrary rank given to the NaN.  A NaN covariate
+// does the same through the sums.
+TEST(RankRegression, NotANumberInTheData) {
+  for (int idist = 1; idist <= 4; ++idist) {
+    SCOPED_TRACE("idist " + std::to_string(idist));
+    Problem pr;
+    pr.nv = {5, 3};
+    pr.y = {1.0, NAN, 3.0, 2.0, 5.0, 1.0, 3.0, 2.0};
+    pr.x = {0.5, 2.0, -1.0, 3.0, 1.0, 2.0, 0.0, 1.0};
+    pr.idist = idist;
+    Result r = run(pr);
+    EXPECT_EQ(r.rec.code, QE_MAT_ILL_DEFINED);
+    EXPECT_EQ(r.rec.errnum, 4);
+    EXPECT_TRUE(std::isnan(r.parest[0]));
+    EXPECT_TRUE(std::isnan(r.parvar[0]));
+
+    pr.y[1] = 4.0;
+    pr.x[6] = NAN;
+    r = run(pr);
+    EXPECT_EQ(r.rec.code, QE_MAT_ILL_DEFINED);
+    EXPECT_TRUE(std::isnan(r.parest[0]));
+  }
+}
+
 }  // namespace
