@@ -379,31 +379,16 @@ void G08RBF(const int *mode, const int *ns, const int *nv, const int *nsum, cons
       return false;
     }
     if (*lwork < length) return frame.fail<99987>(length), false;
-    int bad = 0;
-    std::int64_t sum = 0;
-    int largest = 0;
-    for (int i = 0; i < *ns; ++i) {
-      if (nv[i] <= 0) ++bad;
-      sum += nv[i];
-      largest = std::max(largest, nv[i]);
-    }
-    if (bad > 0) return frame.fail<99999>(bad), false;
-    if (sum != *nsum) return frame.fail<99998>(sum, *nsum), false;
-    if (largest != *nmax) return frame.fail<99997>(largest, *nmax), false;
+    const SampleSizes sizes = qel_rank_sample_sizes(nv, *ns);
+    if (sizes.nonpositive > 0) return frame.fail<99999>(sizes.nonpositive), false;
+    if (sizes.sum != *nsum) return frame.fail<99998>(sizes.sum, *nsum), false;
+    if (sizes.largest != *nmax) return frame.fail<99997>(sizes.largest, *nmax), false;
     int bad_codes = 0;
     for (int i = 0; i < *nsum; ++i)
       if (icen[i] != 0 && icen[i] != 1) ++bad_codes;
     if (bad_codes > 0) return frame.fail<99996>(bad_codes), false;
-    const std::int64_t ldx = *nx;
-    for (int j = 1; j <= *ip; ++j) {
-      const double first = x[at(1, j, ldx)];
-      bool constant = true;
-      for (int i = 2; i <= *nsum && constant; ++i) {
-        const double v = x[at(i, j, ldx)];
-        if (v < first || v > first) constant = false;
-      }
-      if (constant) return frame.fail<99995>(j, first), false;
-    }
+    if (const int j = qel_rank_constant_column(x, *nsum, *ip, *nx))
+      return frame.fail<99995>(j, x[at(1, j, *nx)]), false;
     return true;
   };
   if (checked()) {

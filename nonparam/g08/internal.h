@@ -184,6 +184,20 @@ void qel_rank_regression_nan_sample(const double *y, int m, double *t, int p, do
 void qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, const int *p, double *work,
                                 const int *ldw, double *work2, int *status);
 
+// What the workers check of the sample sizes NV(1..NS): how many are not
+// positive, their sum (in 64 bits) and the largest.
+struct SampleSizes {
+  int nonpositive;
+  std::int64_t sum;
+  int largest;
+};
+SampleSizes qel_rank_sample_sizes(const int *nv, int ns);
+
+// The first column (1-based) of the NSUM by P column-major X (leading
+// dimension LDX) whose values all equal its first one, a NaN counting as
+// equal (the ordered comparisons fail); 0 when every column varies.
+int qel_rank_constant_column(const double *x, int nsum, int p, std::int64_t ldx);
+
 // The sample loop of G08RAF; NV is marked while it runs and restored.
 // STATUS: 0, 3 every sample all tied, 4 M not invertible.
 void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int *ip, const double *x,

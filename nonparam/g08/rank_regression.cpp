@@ -315,6 +315,29 @@ void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int
   qel_rank_regression_finish(parest, parvar, npvar, ip, xpart, nmax, ypart, status);
 }
 
+SampleSizes qel_rank_sample_sizes(const int *nv, int ns) {
+  SampleSizes s{0, 0, 0};
+  for (int i = 0; i < ns; ++i) {
+    if (nv[i] <= 0) ++s.nonpositive;
+    s.sum += nv[i];
+    s.largest = std::max(s.largest, nv[i]);
+  }
+  return s;
+}
+
+int qel_rank_constant_column(const double *x, int nsum, int p, std::int64_t ldx) {
+  for (int j = 1; j <= p; ++j) {
+    const double first = x[at(1, j, ldx)];
+    bool constant = true;
+    for (int i = 2; i <= nsum && constant; ++i) {
+      const double v = x[at(i, j, ldx)];
+      if (v < first || v > first) constant = false;
+    }
+    if (constant) return j;
+  }
+  return 0;
+}
+
 void G08RAF(const int *mode, const int *ns, int *nv, const int *nsum, const double *y, const int *ip,
             const double *x, const int *nx, const int *idist, const int *nmax, const double *tol, double *parvar,
             const int *npvar, int *irank, double *zin, double *eta, double *vapvec, double *parest, double *work,
@@ -336,28 +359,13 @@ void G08RAF(const int *mode, const int *ns, int *nv, const int *nsum, const doub
       return false;
     }
     if (*lwork < length) return frame.fail<99993>(length), false;
-    int bad = 0;
-    std::int64_t sum = 0;
-    int largest = 0;
-    for (int i = 0; i < *ns; ++i) {
-      if (nv[i] <= 0) ++bad;
-      sum += nv[i];
-      largest = std::max(largest, nv[i]);
-    }
-    if (bad > 0) return frame.fail<99992>(bad), false;
-    if (sum != *nsum) return frame.fail<99991>(sum, *nsum), false;
-    if (largest != *nmax) return frame.fail<99990>(largest, *nmax), false;
+    const SampleSizes sizes = qel_rank_sample_sizes(nv, *ns);
+    if (sizes.nonpositive > 0) return frame.fail<99992>(sizes.nonpositive), false;
+    if (sizes.sum != *nsum) return frame.fail<99991>(sizes.sum, *nsum), false;
+    if (sizes.largest != *nmax) return frame.fail<99990>(sizes.largest, *nmax), false;
     if (*idist < 1 || *idist > 4) return frame.fail<99989>(*idist), false;
-    const std::int64_t ldx = *nx;
-    for (int j = 1; j <= *ip; ++j) {
-      const double first = x[at(1, j, ldx)];
-      bool constant = true;
-      for (int i = 2; i <= *nsum && constant; ++i) {
-        const double v = x[at(i, j, ldx)];
-        if (v < first || v > first) constant = false;
-      }
-      if (constant) return frame.fail<99988>(j, first), false;
-    }
+    if (const int j = qel_rank_constant_column(x, *nsum, *ip, *nx))
+      return frame.fail<99988>(j, x[at(1, j, *nx)]), false;
     return true;
   };
   if (checked()) {

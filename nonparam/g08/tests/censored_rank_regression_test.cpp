@@ -5,19 +5,20 @@
 // censored value and an equal uncensored one; uninformative samples; the
 // properties every fit has (scores summing to 0 and covariances summing
 // to the B-diagonal, so that a shifted covariate leaves the estimates
-// alone; invariance under increasing transforms and reordering); the
-// argument checks.
+// alone; invariance under increasing transforms and reordering); NaN
+// responses; the workspace sizes of large samples.  The argument checks
+// are tabled with those of g08rac.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "nonparam/g08/internal.h"
 #include "nonparam/g08/qel_g08.h"
-#include "platform/testing/failure_table.h"
 
 namespace {
 
@@ -39,35 +40,26 @@ struct Result {
   QelErrorRecord rec{};
 };
 
-Result censored(const Problem &pr) {
+// g08rbc, or g08rac with error distribution idist when idist > 0.
+Result fit(const Problem &pr, int idist = 0) {
   Result r;
-  const int p = pr.p, nmax = pr.nmax();
+  const int p = pr.p, nmax = pr.nmax(), ns = static_cast<int>(pr.nv.size());
   r.parvar.assign((p + 1) * p, -7.0);
   r.parest.assign(4 * p + 1, -7.0);
   r.zin.assign(nmax, -7.0);
   r.eta.assign(nmax, -7.0);
   r.vapvec.assign(static_cast<std::size_t>(nmax) * (nmax + 1) / 2, -7.0);
   r.irank.assign(nmax, -7);
-  g08rbc(Qel_RowMajor, static_cast<int>(pr.nv.size()), pr.nv.data(), pr.y.data(), p, pr.x.data(), p,
-         pr.icen.data(), pr.gamma, nmax, pr.tol, r.parvar.data(), p, r.irank.data(), r.zin.data(), r.eta.data(),
-         r.vapvec.data(), r.parest.data(), &r.rec);
+  if (idist == 0)
+    g08rbc(Qel_RowMajor, ns, pr.nv.data(), pr.y.data(), p, pr.x.data(), p, pr.icen.data(), pr.gamma, nmax, pr.tol,
+           r.parvar.data(), p, r.irank.data(), r.zin.data(), r.eta.data(), r.vapvec.data(), r.parest.data(), &r.rec);
+  else
+    g08rac(Qel_RowMajor, ns, pr.nv.data(), pr.y.data(), p, pr.x.data(), p, idist, nmax, pr.tol, r.parvar.data(), p,
+           r.irank.data(), r.zin.data(), r.eta.data(), r.vapvec.data(), r.parest.data(), &r.rec);
   return r;
 }
 
-Result uncensored(const Problem &pr, int idist) {
-  Result r;
-  const int p = pr.p, nmax = pr.nmax();
-  r.parvar.assign((p + 1) * p, -7.0);
-  r.parest.assign(4 * p + 1, -7.0);
-  r.zin.assign(nmax, -7.0);
-  r.eta.assign(nmax, -7.0);
-  r.vapvec.assign(static_cast<std::size_t>(nmax) * (nmax + 1) / 2, -7.0);
-  r.irank.assign(nmax, -7);
-  g08rac(Qel_RowMajor, static_cast<int>(pr.nv.size()), pr.nv.data(), pr.y.data(), p, pr.x.data(), p, idist, nmax,
-         pr.tol, r.parvar.data(), p, r.irank.data(), r.zin.data(), r.eta.data(), r.vapvec.data(), r.parest.data(),
-         &r.rec);
-  return r;
-}
+Result censored(const Problem &pr) { return fit(pr); }
 
 void expect_close(double a, double b, double scale, double ulps, const std::string &what) {
   EXPECT_LE(std::fabs(a - b), ulps * DBL_EPSILON * scale) << what << ": " << a << " against " << b;
@@ -100,7 +92,7 @@ TEST(CensoredRankRegression, WithoutCensoringMatchesTheUncensoredScores) {
     Problem pr = three_samples();
     pr.gamma = c.gamma;
     pr.tol = c.tol;
-    const Result a = censored(pr), b = uncensored(pr, c.idist);
+    const Result a = censored(pr), b = fit(pr, c.idist);
     ASSERT_EQ(a.rec.code, 0) << a.rec.message;
     ASSERT_EQ(b.rec.code, 0) << b.rec.message;
     for (std::size_t i = 0; i < a.parest.size(); ++i)
@@ -333,89 +325,6 @@ TEST(CensoredRankRegression, Invariances) {
       expect_close(o.parest[i], r.parest[i], std::max(1.0, std::fabs(r.parest[i])), 256, "parest");
     for (int k = 0; k < m; ++k) EXPECT_EQ(o.irank[k], r.irank[m - 1 - k]);
   }
-}
-
-TEST(CensoredRankRegression, Failures) {
-  static const int kNv[] = {3, 2};
-  static const double kY[] = {1.0, 2.0, 3.0, 2.0, 1.0};
-  static const double kX[] = {1.0, 0.0, 2.0, 1.0, 0.5, 3.0, 1.5, -1.0, 2.5, 1.0};
-  static const int kIcen[] = {0, 1, 0, 0, 0};
-  static const int kBadIcen[] = {0, 2, 0, -1, 0};
-  static const double kConstantColumn[] = {-2.5, 1.0, -2.5, 1.0, -2.5, 3.0, -2.5, -1.0, -2.5, 1.0};
-  struct Args {
-    Qel_StorageOrder order = Qel_RowMajor;
-    int ns = 2;
-    const int *nv = kNv;
-    const double *y = kY;
-    int p = 2;
-    const double *x = kX;
-    int pdx = 2;
-    const int *icen = kIcen;
-    double gamma = 1.0;
-    int nmax = 3;
-    double tol = 1e-6;
-    bool parvar = true;
-    int pdparvar = 2;
-    bool irank = true, zin = true, eta = true, vapvec = true, parest = true;
-  };
-  using qel::testing::contains;
-  using qel::testing::illegal_parameter;
-  using qel::testing::set;
-  qel::testing::check_failures(
-      Args{},
-      [](Args &a) {
-        std::vector<double> parvar(64, -1.0), zin(8), eta(8), vapvec(64), parest(16);
-        std::vector<int> irank(8);
-        QelErrorRecord rec{};
-        g08rbc(a.order, a.ns, a.nv, a.y, a.p, a.x, a.pdx, a.icen, a.gamma, a.nmax, a.tol,
-               a.parvar ? parvar.data() : nullptr, a.pdparvar, a.irank ? irank.data() : nullptr,
-               a.zin ? zin.data() : nullptr, a.eta ? eta.data() : nullptr, a.vapvec ? vapvec.data() : nullptr,
-               a.parest ? parest.data() : nullptr, &rec);
-        return rec;
-      },
-      {
-          {set(&Args::nv, nullptr).set(&Args::ns, 0), {QE_BAD_PARAM, illegal_parameter("nv")}},
-          {set(&Args::y, nullptr).set(&Args::x, nullptr), {QE_BAD_PARAM, illegal_parameter("y")}},
-          {set(&Args::x, nullptr).set(&Args::icen, nullptr), {QE_BAD_PARAM, illegal_parameter("x")}},
-          {set(&Args::icen, nullptr).set(&Args::parvar, false), {QE_BAD_PARAM, illegal_parameter("icen")}},
-          {set(&Args::parvar, false).set(&Args::irank, false), {QE_BAD_PARAM, illegal_parameter("parvar")}},
-          {set(&Args::irank, false).set(&Args::zin, false), {QE_BAD_PARAM, illegal_parameter("irank")}},
-          {set(&Args::zin, false).set(&Args::eta, false), {QE_BAD_PARAM, illegal_parameter("zin")}},
-          {set(&Args::eta, false).set(&Args::vapvec, false), {QE_BAD_PARAM, illegal_parameter("eta")}},
-          {set(&Args::vapvec, false).set(&Args::parest, false), {QE_BAD_PARAM, illegal_parameter("vapvec")}},
-          {set(&Args::parest, false), {QE_BAD_PARAM, illegal_parameter("parest")}},
-          {set(&Args::ns, 0).set(&Args::p, 0), {QE_INT, "QE_INT:\n  On entry, ns = 0.\n  Constraint: ns >= 1."}},
-          {set(&Args::p, 0).set(&Args::order, 7), {QE_INT, "QE_INT:\n  On entry, p = 0.\n  Constraint: p >= 1."}},
-          {set(&Args::pdx, 0), {QE_INT, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0."}},
-          {set(&Args::pdx, 1), {QE_INT_2, "QE_INT_2:\n  On entry, pdx = 1, p = 2.\n  Constraint: pdx>=p."}},
-          {set(&Args::pdparvar, 0),
-           {QE_INT, "QE_INT:\n  On entry, pdparvar = 0.\n  Constraint: pdparvar > 0."}},
-          {set(&Args::pdparvar, 1),
-           {QE_INT_2, "QE_INT_2:\n  On entry, pdparvar = 1, p = 2.\n  Constraint: pdparvar>=p."}},
-          {set(&Args::order, 0), {QE_BAD_PARAM, illegal_parameter("order")}},
-          // The worker's checks.
-          {set(&Args::tol, 0.0).set(&Args::gamma, -1.0),
-           {QE_REAL, "QE_REAL:\n    On entry, tol = 0.0000E+00.\nConstraint: tol > 0.0.", 1}},
-          {set(&Args::nmax, 2).set(&Args::gamma, -1.0),
-           {QE_INT_2, "QE_INT_2:\n    On entry, nmax <= p:\n    nmax =2, p =2.", 1}},
-          {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 5).set(&Args::pdparvar, 2),
-           {QE_INT_2, "QE_INT_2:\n    On entry, pdparvar =2, p =2.\nConstraint: pdparvar >= p+1.", 1}},
-          {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 4).set(&Args::pdparvar, 3),
-           {QE_INT_2, "QE_INT_2:\n    On entry, pdx < the sum of nv[i]:\n    pdx = 4, sum nv[i] = 5.", 1}},
-          {set(&Args::gamma, -1.0),
-           {QE_REAL, "QE_REAL:\n    On entry, gamma = -0.1000E+01.\nConstraint: gamma >= 0.0.", 1}},
-          {set(&Args::gamma, NAN), {QE_REAL, contains("On entry, gamma = "), 1}},
-          {set(&Args::nmax, 5).set(&Args::icen, kBadIcen),
-           {QE_SAMPLE, "QE_SAMPLE:\n    The largest sample size is 3\n    which is not equal to nmax, nmax =5.", 1}},
-          {set(&Args::icen, kBadIcen).set(&Args::x, kConstantColumn),
-           {QE_INT_ARRAY_ELEM_CONS,
-            "QE_INT_ARRAY_ELEM_CONS:\n    M elements of array icen are not equal to 0 or 1:\n    M =2.", 2}},
-          {set(&Args::x, kConstantColumn),
-           {QE_REAL_ARRAY_ELEM_CONS,
-            "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, all elements in column 1 of x are equal to -2.50000E+00.", 5}},
-          {set(&Args::tol, 5.0),
-           {QE_OBSERVATIONS, "QE_OBSERVATIONS:\n    All the observations were adjudged to be tied.", 3}},
-      });
 }
 
 // The workspace query: 4 NMAX integers, held at INT_MAX when the product

@@ -86,7 +86,7 @@ inline constexpr Fit kFits[] = {
     {"ties, logistic", 2, 0.5, 2, 1, kNv3, kY3, kX3, kParest3, kM3, kMinv3},
     {"ties, extreme value", 3, 0.5, 2, 1, kNv4, kY4, kX4, kParest4, kM4, kMinv4},
     {"ties, double exponential", 4, 0.5, 2, 1, kNv5, kY5, kX5, kParest5, kM5, kMinv5},
-    {"equal sizes, ties in one", 2, 0.1, 1, 6, kNv6, kY6, kX6, kParest6, kM6, kMinv6},
+    {"equal sizes, logistic", 2, 0.1, 1, 6, kNv6, kY6, kX6, kParest6, kM6, kMinv6},
     {"equal sizes, extreme value", 3, 0.1, 1, 6, kNv7, kY7, kX7, kParest7, kM7, kMinv7},
 };
 

@@ -373,20 +373,29 @@ TEST(RankRegression, SampleOfOne) {
   }
 }
 
-// The routine's checks and the worker's failures as the routine reports
-// them, in the order in which they are made.
+// The checks of both routines and their workers' failures as the routines
+// report them, in the order in which they are made: the rows both share,
+// then those of each routine's own arguments.
 TEST(RankRegression, Failures) {
   static const int kNv[] = {3, 2};
   static const double kY[] = {1.0, 2.0, 3.0, 2.0, 1.0};
   static const double kX[] = {1.0, 0.0, 2.0, 1.0, 0.5, 3.0, 1.5, -1.0, 2.5, 1.0};
+  static const double kConstantColumn[] = {1.0, 3.0, 2.0, 3.0, 0.5, 3.0, 1.5, 3.0, 2.5, 3.0};
+  static const double kConstantFirst[] = {-2.5, 1.0, -2.5, 1.0, -2.5, 3.0, -2.5, -1.0, -2.5, 1.0};
+  static const int kIcen[] = {0, 1, 0, 0, 0};
+  static const int kBadIcen[] = {0, 2, 0, -1, 0};
   struct Args {
+    bool censored = false;  // g08rbc, else g08rac
     Qel_StorageOrder order = Qel_RowMajor;
     int ns = 2;
     const int *nv = kNv;
     const double *y = kY;
     int p = 2;
     const double *x = kX;
-    int pdx = 2, idist = 2, nmax = 3;
+    int pdx = 2;
+    const int *icen = kIcen;
+    double gamma = 1.0;
+    int idist = 2, nmax = 3;
     double tol = 1e-6;
     bool parvar = true;
     int pdparvar = 2;
@@ -395,73 +404,95 @@ TEST(RankRegression, Failures) {
   using qel::testing::contains;
   using qel::testing::illegal_parameter;
   using qel::testing::set;
-  static const double kConstantColumn[] = {1.0, 3.0, 2.0, 3.0, 0.5, 3.0, 1.5, 3.0, 2.5, 3.0};
-  qel::testing::check_failures(
-      Args{},
-      [](Args &a) {
-        std::vector<double> parvar(64, -1.0), zin(8), eta(8), vapvec(64), parest(16);
-        std::vector<int> irank(8);
-        QelErrorRecord rec{};
-        g08rac(a.order, a.ns, a.nv, a.y, a.p, a.x, a.pdx, a.idist, a.nmax, a.tol, a.parvar ? parvar.data() : nullptr,
-               a.pdparvar, a.irank ? irank.data() : nullptr, a.zin ? zin.data() : nullptr,
-               a.eta ? eta.data() : nullptr, a.vapvec ? vapvec.data() : nullptr,
-               a.parest ? parest.data() : nullptr, &rec);
-        return rec;
-      },
-      {
-          {set(&Args::nv, nullptr).set(&Args::ns, 0), {QE_BAD_PARAM, illegal_parameter("nv")}},
-          {set(&Args::y, nullptr).set(&Args::x, nullptr), {QE_BAD_PARAM, illegal_parameter("y")}},
-          {set(&Args::x, nullptr).set(&Args::parvar, false), {QE_BAD_PARAM, illegal_parameter("x")}},
-          {set(&Args::parvar, false).set(&Args::irank, false), {QE_BAD_PARAM, illegal_parameter("parvar")}},
-          {set(&Args::irank, false).set(&Args::zin, false), {QE_BAD_PARAM, illegal_parameter("irank")}},
-          {set(&Args::zin, false).set(&Args::eta, false), {QE_BAD_PARAM, illegal_parameter("zin")}},
-          {set(&Args::eta, false).set(&Args::vapvec, false), {QE_BAD_PARAM, illegal_parameter("eta")}},
-          {set(&Args::vapvec, false).set(&Args::parest, false), {QE_BAD_PARAM, illegal_parameter("vapvec")}},
-          {set(&Args::parest, false), {QE_BAD_PARAM, illegal_parameter("parest")}},
-          {set(&Args::ns, 0).set(&Args::p, 0), {QE_INT, "QE_INT:\n  On entry, ns = 0.\n  Constraint: ns >= 1."}},
-          {set(&Args::p, 0).set(&Args::order, 7), {QE_INT, "QE_INT:\n  On entry, p = 0.\n  Constraint: p >= 1."}},
-          {set(&Args::pdx, 0), {QE_INT, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0."}},
-          {set(&Args::pdx, 1),
-           {QE_INT_2, "QE_INT_2:\n  On entry, pdx = 1, p = 2.\n  Constraint: pdx>=p."}},
-          {set(&Args::pdparvar, 0),
-           {QE_INT, "QE_INT:\n  On entry, pdparvar = 0.\n  Constraint: pdparvar > 0."}},
-          {set(&Args::pdparvar, 1),
-           {QE_INT_2, "QE_INT_2:\n  On entry, pdparvar = 1, p = 2.\n  Constraint: pdparvar>=p."}},
-          {set(&Args::order, 7), {QE_BAD_PARAM, illegal_parameter("order")}},
-          // The worker's checks.
-          {set(&Args::tol, 0.0).set(&Args::nmax, 2),
-           {QE_REAL, "QE_REAL:\n    On entry, tol = 0.0000E+00.\nConstraint: tol > 0.0.", 1}},
-          {set(&Args::tol, -1.0), {QE_REAL, "QE_REAL:\n    On entry, tol = -0.1000E+01.\nConstraint: tol > 0.0.", 1}},
-          {set(&Args::tol, NAN), {QE_REAL, contains("On entry, tol = "), 1}},
-          {set(&Args::nmax, 2), {QE_INT_2, "QE_INT_2:\n    On entry, nmax <= p:\n    nmax =2, p =2.", 1}},
-          {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 5).set(&Args::pdparvar, 2),
-           {QE_INT_2, "QE_INT_2:\n    On entry, pdparvar =2, p =2.\nConstraint: pdparvar >= p+1.", 1}},
-          {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 4).set(&Args::pdparvar, 3),
-           {QE_INT_2, "QE_INT_2:\n    On entry, pdx < the sum of nv[i]:\n    pdx = 4, sum nv[i] = 5.", 1}},
-          {set(&Args::nmax, 4),
-           {QE_SAMPLE, "QE_SAMPLE:\n    The largest sample size is 3\n    which is not equal to nmax, nmax =4.", 1}},
-          {set(&Args::idist, 5),
-           {QE_INT, "QE_INT:\n    On entry, idist is outside the range 1 to 4:\n    idist =5.", 2}},
-          {set(&Args::idist, 0),
-           {QE_INT, "QE_INT:\n    On entry, idist is outside the range 1 to 4:\n    idist =0.", 2}},
-          {set(&Args::x, kConstantColumn),
-           {QE_REAL_ARRAY_ELEM_CONS,
-            "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, all elements in column 2 of x are equal to 3.00000E+00.", 5}},
-          {set(&Args::tol, 5.0),
-           {QE_OBSERVATIONS, "QE_OBSERVATIONS:\n    All the observations were adjudged to be tied.", 3}},
-      });
-  // The first nv entry below 1, 0-based.
-  static const int kBadNv[] = {3, 0, -1};
-  Args a;
-  a.nv = kBadNv;
-  a.ns = 3;
-  std::vector<double> parvar(8), zin(4), eta(4), vapvec(10), parest(9);
-  std::vector<int> irank(4);
-  QelErrorRecord rec{};
-  g08rac(a.order, a.ns, a.nv, a.y, a.p, a.x, a.pdx, a.idist, a.nmax, a.tol, parvar.data(), a.pdparvar, irank.data(),
-         zin.data(), eta.data(), vapvec.data(), parest.data(), &rec);
-  EXPECT_EQ(rec.code, QE_INT_ARRAY);
-  EXPECT_STREQ(rec.message, "QE_INT_ARRAY:\n  On entry nv[1] = 0.\n  Constraint: nv[i] >= 1.");
+  using Row = qel::testing::FailureRow<Args, qel::testing::Reported>;
+  const auto call = [](Args &a) {
+    std::vector<double> parvar(64, -1.0), zin(8), eta(8), vapvec(64), parest(16);
+    std::vector<int> irank(8);
+    QelErrorRecord rec{};
+    double *pv = a.parvar ? parvar.data() : nullptr;
+    int *ir = a.irank ? irank.data() : nullptr;
+    double *z = a.zin ? zin.data() : nullptr, *e = a.eta ? eta.data() : nullptr;
+    double *v = a.vapvec ? vapvec.data() : nullptr, *pe = a.parest ? parest.data() : nullptr;
+    if (a.censored)
+      g08rbc(a.order, a.ns, a.nv, a.y, a.p, a.x, a.pdx, a.icen, a.gamma, a.nmax, a.tol, pv, a.pdparvar, ir, z, e, v,
+             pe, &rec);
+    else
+      g08rac(a.order, a.ns, a.nv, a.y, a.p, a.x, a.pdx, a.idist, a.nmax, a.tol, pv, a.pdparvar, ir, z, e, v, pe,
+             &rec);
+    return rec;
+  };
+  const std::vector<Row> shared = {
+      {set(&Args::nv, nullptr).set(&Args::ns, 0), {QE_BAD_PARAM, illegal_parameter("nv")}},
+      {set(&Args::y, nullptr).set(&Args::x, nullptr), {QE_BAD_PARAM, illegal_parameter("y")}},
+      {set(&Args::parvar, false).set(&Args::irank, false), {QE_BAD_PARAM, illegal_parameter("parvar")}},
+      {set(&Args::irank, false).set(&Args::zin, false), {QE_BAD_PARAM, illegal_parameter("irank")}},
+      {set(&Args::zin, false).set(&Args::eta, false), {QE_BAD_PARAM, illegal_parameter("zin")}},
+      {set(&Args::eta, false).set(&Args::vapvec, false), {QE_BAD_PARAM, illegal_parameter("eta")}},
+      {set(&Args::vapvec, false).set(&Args::parest, false), {QE_BAD_PARAM, illegal_parameter("vapvec")}},
+      {set(&Args::parest, false), {QE_BAD_PARAM, illegal_parameter("parest")}},
+      {set(&Args::ns, 0).set(&Args::p, 0), {QE_INT, "QE_INT:\n  On entry, ns = 0.\n  Constraint: ns >= 1."}},
+      {set(&Args::p, 0).set(&Args::order, 7), {QE_INT, "QE_INT:\n  On entry, p = 0.\n  Constraint: p >= 1."}},
+      {set(&Args::pdx, 0), {QE_INT, "QE_INT:\n  On entry, pdx = 0.\n  Constraint: pdx > 0."}},
+      {set(&Args::pdx, 1), {QE_INT_2, "QE_INT_2:\n  On entry, pdx = 1, p = 2.\n  Constraint: pdx>=p."}},
+      {set(&Args::pdparvar, 0), {QE_INT, "QE_INT:\n  On entry, pdparvar = 0.\n  Constraint: pdparvar > 0."}},
+      {set(&Args::pdparvar, 1),
+       {QE_INT_2, "QE_INT_2:\n  On entry, pdparvar = 1, p = 2.\n  Constraint: pdparvar>=p."}},
+      {set(&Args::order, 7), {QE_BAD_PARAM, illegal_parameter("order")}},
+      {set(&Args::order, 0), {QE_BAD_PARAM, illegal_parameter("order")}},
+      // The workers' checks.
+      {set(&Args::tol, 0.0).set(&Args::nmax, 2).set(&Args::gamma, -1.0),
+       {QE_REAL, "QE_REAL:\n    On entry, tol = 0.0000E+00.\nConstraint: tol > 0.0.", 1}},
+      {set(&Args::tol, -1.0), {QE_REAL, "QE_REAL:\n    On entry, tol = -0.1000E+01.\nConstraint: tol > 0.0.", 1}},
+      {set(&Args::tol, NAN), {QE_REAL, contains("On entry, tol = "), 1}},
+      {set(&Args::nmax, 2).set(&Args::gamma, -1.0),
+       {QE_INT_2, "QE_INT_2:\n    On entry, nmax <= p:\n    nmax =2, p =2.", 1}},
+      {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 5).set(&Args::pdparvar, 2),
+       {QE_INT_2, "QE_INT_2:\n    On entry, pdparvar =2, p =2.\nConstraint: pdparvar >= p+1.", 1}},
+      {set(&Args::order, Qel_ColMajor).set(&Args::pdx, 4).set(&Args::pdparvar, 3),
+       {QE_INT_2, "QE_INT_2:\n    On entry, pdx < the sum of nv[i]:\n    pdx = 4, sum nv[i] = 5.", 1}},
+      {set(&Args::nmax, 4).set(&Args::idist, 5).set(&Args::icen, kBadIcen),
+       {QE_SAMPLE, "QE_SAMPLE:\n    The largest sample size is 3\n    which is not equal to nmax, nmax =4.", 1}},
+      {set(&Args::x, kConstantColumn),
+       {QE_REAL_ARRAY_ELEM_CONS,
+        "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, all elements in column 2 of x are equal to 3.00000E+00.", 5}},
+      {set(&Args::x, kConstantFirst),
+       {QE_REAL_ARRAY_ELEM_CONS,
+        "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, all elements in column 1 of x are equal to -2.50000E+00.", 5}},
+      {set(&Args::tol, 5.0),
+       {QE_OBSERVATIONS, "QE_OBSERVATIONS:\n    All the observations were adjudged to be tied.", 3}},
+  };
+  const std::vector<Row> own_rac = {
+      {set(&Args::x, nullptr).set(&Args::parvar, false), {QE_BAD_PARAM, illegal_parameter("x")}},
+      {set(&Args::idist, 5).set(&Args::x, kConstantColumn),
+       {QE_INT, "QE_INT:\n    On entry, idist is outside the range 1 to 4:\n    idist =5.", 2}},
+      {set(&Args::idist, 0), {QE_INT, "QE_INT:\n    On entry, idist is outside the range 1 to 4:\n    idist =0.", 2}},
+  };
+  const std::vector<Row> own_rbc = {
+      {set(&Args::x, nullptr).set(&Args::icen, nullptr), {QE_BAD_PARAM, illegal_parameter("x")}},
+      {set(&Args::icen, nullptr).set(&Args::parvar, false), {QE_BAD_PARAM, illegal_parameter("icen")}},
+      {set(&Args::gamma, -1.0),
+       {QE_REAL, "QE_REAL:\n    On entry, gamma = -0.1000E+01.\nConstraint: gamma >= 0.0.", 1}},
+      {set(&Args::gamma, NAN), {QE_REAL, contains("On entry, gamma = "), 1}},
+      {set(&Args::icen, kBadIcen).set(&Args::x, kConstantColumn),
+       {QE_INT_ARRAY_ELEM_CONS,
+        "QE_INT_ARRAY_ELEM_CONS:\n    M elements of array icen are not equal to 0 or 1:\n    M =2.", 2}},
+  };
+  for (bool censored : {false, true}) {
+    SCOPED_TRACE(censored ? "g08rbc" : "g08rac");
+    Args valid;
+    valid.censored = censored;
+    qel::testing::check_failures(valid, call, shared);
+    qel::testing::check_failures(valid, call, censored ? own_rbc : own_rac);
+
+    // The first nv entry below 1, 0-based.
+    static const int kBadNv[] = {3, 0, -1};
+    Args a = valid;
+    a.nv = kBadNv;
+    a.ns = 3;
+    const QelErrorRecord rec = call(a);
+    EXPECT_EQ(rec.code, QE_INT_ARRAY);
+    EXPECT_STREQ(rec.message, "QE_INT_ARRAY:\n  On entry nv[1] = 0.\n  Constraint: nv[i] >= 1.");
+  }
 }
 
 // An information matrix that is not positive-definite: QE_MAT_ILL_DEFINED,
