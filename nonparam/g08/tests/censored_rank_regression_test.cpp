@@ -19,6 +19,7 @@
 
 #include "nonparam/g08/internal.h"
 #include "nonparam/g08/qel_g08.h"
+#include "nonparam/g08/tests/rank_regression_samples.h"
 
 namespace {
 
@@ -309,16 +310,9 @@ TEST(CensoredRankRegression, Invariances) {
     EXPECT_EQ(t.irank, r.irank);
 
     Problem reversed = pr;
-    int start = 0;
-    for (int n : pr.nv) {
-      for (int k = 0; k < n; ++k) {
-        const int from = start + n - 1 - k;
-        reversed.y[start + k] = pr.y[from];
-        reversed.icen[start + k] = pr.icen[from];
-        for (int j = 0; j < p; ++j) reversed.x[(start + k) * p + j] = pr.x[from * p + j];
-      }
-      start += n;
-    }
+    reversed.y = qel::testing::reverse_each_sample(pr.y, pr.nv, 1);
+    reversed.icen = qel::testing::reverse_each_sample(pr.icen, pr.nv, 1);
+    reversed.x = qel::testing::reverse_each_sample(pr.x, pr.nv, p);
     const Result o = censored(reversed);
     ASSERT_EQ(o.rec.code, 0);
     for (std::size_t i = 0; i < r.parest.size(); ++i)

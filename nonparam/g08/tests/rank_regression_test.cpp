@@ -16,6 +16,7 @@
 #include "nonparam/g08/internal.h"
 #include "nonparam/g08/qel_g08.h"
 #include "nonparam/g08/tests/rank_regression_reference.h"
+#include "nonparam/g08/tests/rank_regression_samples.h"
 #include "platform/testing/failure_table.h"
 
 namespace {
@@ -272,14 +273,8 @@ TEST(RankRegression, Invariances) {
 
     // Each sample reversed, its covariates with it.
     Problem reordered = pr;
-    int start = 0;
-    for (int m : pr.nv) {
-      for (int k = 0; k < m; ++k) {
-        reordered.y[start + k] = pr.y[start + m - 1 - k];
-        for (int j = 0; j < p; ++j) reordered.x[(start + k) * p + j] = pr.x[(start + m - 1 - k) * p + j];
-      }
-      start += m;
-    }
+    reordered.y = qel::testing::reverse_each_sample(pr.y, pr.nv, 1);
+    reordered.x = qel::testing::reverse_each_sample(pr.x, pr.nv, p);
     const Result o = run(reordered);
     ASSERT_EQ(o.rec.code, 0);
     for (int i = 0; i < 4 * p + 1; ++i)
