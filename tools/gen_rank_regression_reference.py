@@ -4,6 +4,8 @@
 - Normal scores: the exact expected values, variances and covariances of
   Normal order statistics, by numerical integration of the order
   statistics' densities (scipy.integrate).
+- Double-exponential scores of a sample of 2000 from the binomial sums in
+  40-digit arithmetic.
 - Logistic scores: the exact moments of uniform order statistics (Beta
   moments, mpmath): a(i) = E[2U(i) - 1], A(i, j) = 4 Cov(U(i), U(j)),
   B(i) = 2 E[U(i)(1 - U(i))].
@@ -90,12 +92,17 @@ def extreme_scores(n):
     return z, eta, V
 
 
+# The rate of the double-exponential scores as the method stores it: the
+# double nearest 0.6931471805, not ln 2.
+RATE = mp.mpf(0.6931471805)
+
+
 def double_exp_scores(n):
-    # With E = exp(-0.6931471805 n) (the constant as the method stores it):
+    # With E = exp(-RATE n):
     # for the upper half rank n + 1 - i, a = 1 - 2 E sum_{k<i} C(n, k) and
     # B = 2 (n - i + 1) E C(n, i - 1); the lower half by symmetry; the middle
     # rank of an odd n 0 and 2 q E C(n, q - 1).
-    E = mp.exp(-mp.mpf('0.6931471805') * n)
+    E = mp.exp(-RATE * n)
     z = [mp.mpf(0)] * n
     eta = [mp.mpf(0)] * n
     for i in range(1, n // 2 + 1):
@@ -280,6 +287,21 @@ def main():
         rows.append(f"{{{i}, {j}, {fmt(cov)}}}")
     out.append("struct CovPick { int i, j; double value; };")
     out.append(f"inline constexpr CovPick kLogisticCov1300[] = {{{', '.join(rows)}}};")
+    # Double-exponential scores of n = 2000, where C(n, k) and E leave the
+    # range of doubles: (rank, score, B-diagonal) from the binomial sums.
+    n = 2000
+    E = mp.exp(-RATE * n)
+    cum = [mp.mpf(0)]
+    for k in range(n + 1):
+        cum.append(cum[-1] + mp.binomial(n, k))   # cum[i] = sum_{k<i} C(n, k)
+    rows = []
+    for r in (1, 2, 500, 950, 1000, 1001, 1500, 2000):
+        i = n + 1 - r if r > n // 2 else r          # the upper-half index of the pair
+        a = 1 - 2 * E * cum[i]
+        b = 2 * (n - i + 1) * E * mp.binomial(n, i - 1)
+        rows.append(f"{{{r}, {fmt(a if r > n // 2 else -a)}, {fmt(b)}}}")
+    out.append("struct ScorePick { int rank; double score, eta; };")
+    out.append(f"inline constexpr ScorePick kDoubleExp2000[] = {{{', '.join(rows)}}};")
     out.append("")
 
     out += [

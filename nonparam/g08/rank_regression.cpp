@@ -76,22 +76,38 @@ void qel_rank_scores(double *zin, double *eta, double *vapvec, const int *n, con
       break;
     }
     case 4: {
-      // The constant as the method stores it, not the full-precision ln 2.
-      const double e = std::exp(-0.6931471805 * nn);
-      double cb = 1.0;
+      // E = exp(-0.6931471805 n), with the constant as the method stores
+      // it, not the full-precision ln 2.  cb = E C(n, i - 1) and cs = E
+      // times the sum of C(n, k), k < i: binomial probabilities, which stay
+      // in range although C(n, k) overflows from n = 1030 and E underflows
+      // from n = 1075; so E C(n, k) is carried as frac 2^expo.
+      // E = 2^-whole exp(whole ln 2 - 0.6931471805 n), the exponent formed
+      // from ln 2 in two parts so that it carries no rounding of the
+      // product 0.6931471805 n (whole - n is a small integer, and the
+      // stored constant lies so close to ln 2 that their difference is
+      // exact).
+      constexpr double kLn2Hi = 0.69314718055994528623;
+      constexpr double kLn2Lo = 2.3190468138462996e-17;
+      constexpr double kRate = 0.6931471805;
+      const double whole = std::floor(kRate * nn / kLn2Hi);
+      double frac = std::exp((whole - nn) * kLn2Hi + nn * (kLn2Hi - kRate) + whole * kLn2Lo);
+      int expo = -static_cast<int>(whole);
       double cs = 0.0;
       for (int i = 1; i <= nn / 2; ++i) {
+        const double cb = std::ldexp(frac, expo);
         cs += cb;
-        zin[nn - i] = 1.0 - 2.0 * e * cs;
-        eta[nn - i] = 2.0 * (nn - i + 1) * e * cb;
+        zin[nn - i] = 1.0 - 2.0 * cs;
+        eta[nn - i] = 2.0 * (nn - i + 1) * cb;
         zin[i - 1] = -zin[nn - i];
         eta[i - 1] = eta[nn - i];
-        cb = cb * (nn - i + 1) / i;
+        int shift = 0;
+        frac = std::frexp(frac * (nn - i + 1) / i, &shift);
+        expo += shift;
       }
       if (nn % 2 == 1) {
         const int q = (nn + 1) / 2;
         zin[q - 1] = 0.0;
-        eta[q - 1] = 2.0 * q * e * cb;
+        eta[q - 1] = 2.0 * q * std::ldexp(frac, expo);
       }
       for (std::int64_t i = 1; i <= nn; ++i)
         for (std::int64_t j = 1; j <= i; ++j) {

@@ -232,6 +232,28 @@ TEST(RankRegression, LogisticCovarianceOfALargeSample) {
                  std::to_string(c.i) + "," + std::to_string(c.j));
 }
 
+// Double-exponential scores of a sample of 2000: the binomial coefficients
+// overflow and exp(-0.6931471805 n) underflows, their products do not; the
+// scores stay finite and right (measured against the scores' unit scale,
+// since those near the middle rank are differences of nearly equal sums).
+TEST(RankRegression, DoubleExponentialScoresOfALargeSample) {
+  Problem pr;
+  const int n = 2000;
+  pr.nv = {n};
+  pr.idist = 4;
+  for (int i = 0; i < n; ++i) {
+    pr.y.push_back(i);
+    pr.x.push_back(std::fmod(i * 0.4142135623, 1.0));
+  }
+  const Result r = run(pr);
+  ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+  for (const ref::ScorePick &c : ref::kDoubleExp2000) {
+    expect_close(r.zin[c.rank - 1], c.score, 1, 64, "score of rank " + std::to_string(c.rank));
+    expect_close(r.eta[c.rank - 1], c.eta, std::fabs(c.eta), 1024, "B of rank " + std::to_string(c.rank));
+  }
+  for (double v : r.parest) EXPECT_TRUE(std::isfinite(v));
+}
+
 // Shifting a covariate, transforming the responses by an increasing
 // function and reordering the observations within their samples leave the
 // fit as it was.
