@@ -4,7 +4,7 @@
 // functions of real and complex argument (s), a Normal tail probability and
 // deviate (g01), seeded random numbers (g05), a median and MAD (g07), a
 // sign test (g08), tied data merged for smoothing (g10), a two-way table
-// (g11), a survivor function (g12), and a failing call whose script error
+// (g11), a survivor function (g12), a linear regression (g02), and a failing call whose script error
 // handler prints the message.  The test "demo" matches the
 // values against independent references (examples/CMakeLists.txt).
 #include <cstdio>
@@ -152,6 +152,21 @@ int main(int argc, char **argv) {
   std::printf("  g12aac survivor function:");
   for (int k = 0; k < distinct; ++k) std::printf(" S(%g) = %g", etime[k], surv[k]);
   std::printf("\n\n");
+
+  std::printf("Regression (g02)\n");
+  // y = 1 + 0.8 x with residuals 0.2, 0.4, -1.4, 0.8.
+  const double gx[] = {1, 2, 3, 4}, gy[] = {2, 3, 2, 5};
+  const int gsx[] = {1};
+  double grss = -1, gdf = -1, gb[2] = {}, gse[2] = {}, gcov[3] = {}, gres[4] = {}, gh[4] = {}, gq[12] = {},
+         gp[8] = {}, gwork[10] = {};
+  int gsvd = -1, grank = -1;
+  zu::ArgList dac02;
+  dac02.i32(Qel_MeanInclude).i32(4).ptr(gx).i32(1).i32(1).ptr(gsx).i32(2).ptr(gy).ptr(nullptr).ptr(&grss)
+      .ptr(&gdf).ptr(gb).ptr(gse).ptr(gcov).ptr(gres).ptr(gh).ptr(gq).i32(3).ptr(&gsvd).ptr(&grank).ptr(gp)
+      .f64(1e-6).ptr(gwork).ptr(&record);
+  lib.call<void>("g02dac_zudl", dac02);
+  std::printf("  g02dac of y {2, 3, 2, 5} on x {1, 2, 3, 4}: b = %.10g %.10g, rss %.10g on %g df\n\n", gb[0], gb[1],
+              grss, gdf);
 
   std::printf("Enum names (x04)\n");
   for (int value : {101, 1027, 1601}) {

@@ -24,3 +24,5 @@
 #include "nonparam/g10/qel_g10.h"
 #include "nonparam/g11/qel_g11.h"
 #include "nonparam/g12/qel_g12.h"
+#include "regression/qel_g02.h"
+#include "optim/qel_e04.h"

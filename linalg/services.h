@@ -13,7 +13,14 @@
 #include "linalg/interface/internal_l2.h"
 // The vector and matrix auxiliaries and the elementary reflections.
 #include "linalg/auxiliary/internal_aux.h"
+// Plane rotations and the updates of triangular factors by them.
+#include "linalg/auxiliary/plane_rotations.h"
 // The symmetric and general eigenvalue workers.
 #include "linalg/eigen/eigen.h"
 // The LU, Cholesky, determinant and linear-equation workers.
 #include "linalg/lu/internal.h"
+// The condition number of a triangular factor.
+#include "linalg/lu/triangular_condition.h"
+// The singular value decompositions' limits and their test seams, through
+// which the tests of the routines above reach a decomposition's failure.
+#include "linalg/svd/svd_limits.h"

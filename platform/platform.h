@@ -22,3 +22,14 @@ bool local_time(LocalTime *t);
 void set_clock_failure(bool fail);
 
 }  // namespace qel::platform
+
+namespace qel::platform {
+
+// Appends `size` bytes of `text` to the file `name`, opened for appending
+// without following a symbolic link in its last component and created
+// with owner-only permissions when absent.  Returns -1 when the file cannot
+// be opened (nothing written), else 0 when the text was written and the
+// file closed, or -2 when a write or the close failed.
+int append_private_file(const char *name, const char *text, unsigned long size);
+
+}  // namespace qel::platform

@@ -42,14 +42,12 @@ Run: /usr/bin/python3 tools/gen_rank_tests_reference.py
 import math
 import os
 import random
-import subprocess
 import sys
-import tempfile
 from fractions import Fraction
 
 import mpmath
 
-from reference_core import c_double, sample_arrays, write_table
+from reference_core import c_double, rscript_output, sample_arrays, write_table
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join("nonparam", "g08", "tests", "rank_tests_reference.h")
@@ -419,12 +417,7 @@ def run_r():
         "ranksum_cases <- list(" + ", ".join('list(x = %d, y = %d, method = "%s")' % (a + 1, b + 1, m)
                                               for a, b, m in RANKSUM) + ")",
     ]
-    script = "\n".join(header) + R_SCRIPT
-    # The samples make the script too long for Rscript -e.
-    with tempfile.NamedTemporaryFile("w", suffix=".R") as f:
-        f.write(script)
-        f.flush()
-        return subprocess.run(["Rscript", f.name], check=True, capture_output=True, text=True).stdout
+    return rscript_output("\n".join(header) + R_SCRIPT)
 
 
 def cube_root_approximation(s, r):

@@ -47,7 +47,9 @@ beside them; run(argv, families, write) is the command line of a generator
 import math
 import os
 import random
+import subprocess
 import sys
+import tempfile
 
 import mpmath
 from mpmath import mp, mpf
@@ -388,3 +390,12 @@ def run(argv, families, write):
         if name not in families:
             sys.exit("unknown family %s (known: %s)" % (name, ", ".join(sorted(families))))
         write(name)
+
+
+def rscript_output(script):
+    """What R prints running `script`, passed through a file (a script with
+    long data is too long for Rscript -e)."""
+    with tempfile.NamedTemporaryFile("w", suffix=".R") as f:
+        f.write(script)
+        f.flush()
+        return subprocess.run(["Rscript", f.name], check=True, capture_output=True, text=True).stdout

@@ -122,6 +122,14 @@ void qel_packed_tri_product_f(const char *uplo, int uplo_len, const char *diag, 
 // ap := T^-1 in place; diag 'U' sets the diagonal to 1.
 void qel_packed_tri_inverse_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
                               const int *n, double *ap);
+// The by-value forms, with UpperTriangle or LowerTriangle and
+// NotUnitTriangular or UnitTriangular; n >= 1.  The transpose copies the
+// triangle of ap into bp by rows, which holds the transposed triangle
+// packed by columns, and returns the number of elements copied, n(n+1)/2,
+// or 0 for another uplo.
+void qel_packed_tri_inverse(TriangleChoice uplo, DiagonalChoice diag, int n, double *ap);
+void qel_packed_tri_product(TriangleChoice uplo, DiagonalChoice diag, int n, double *ap);
+int qel_packed_tri_transpose(TriangleChoice uplo, int n, const double *ap, double *bp);
 
 // ---- Elementary reflections.
 //
@@ -148,6 +156,9 @@ void qel_reflection_gen_f(const int *mode, const int *n, double *alpha, double *
 // is 0.
 void qel_reflection_apply_f(const int *n, double *alpha, double *x, const int *incx,
                             const double *zeta, const double *z, const int *incz);
+// By-value form; nothing also when zeta is NaN.
+void qel_reflection_apply(int n, double *alpha, double *x, int incx, double zeta, const double *z,
+                          int incz);
 
 // ---- The classic scaled sum-of-squares update shared by the norms and
 // the reflection generators: on return scale^2 * ssq equals its value on

@@ -1,6 +1,7 @@
 // Triangles in packed storage (by columns): re-packing by rows, the
 // product of a triangular factor's transpose with itself, and the inverse,
-// both in place.
+// both in place.  The by-reference forms take letters, the by-value forms
+// the enum values; both share one body per operation.
 #include <cstddef>
 
 #include "foundation/worker.h"
@@ -58,27 +59,25 @@ struct PackedTriangle {
   int order;
   int kind;
   int unit;
-  const char *diag_letter;
   PackedTriangle(const char *uplo, int uplo_len, const char *diag, int diag_len, int n) {
     qel_check_char_length(uplo_len, 1);
     qel_check_char_length(diag_len, 1);
     order = n;
     kind = triangle_of(uplo[0]);
     unit = diagonal_of(diag[0]);
-    diag_letter = unit == 2 ? "U" : "N";
   }
   bool valid() const { return order > 0 && kind != 0 && unit != 0; }
 };
 
 }  // namespace
 
-void qel_packed_col_to_row(const char *uplo, int uplo_len, const int *n, const double *ap,
-                           double *bp) {
-  qel_check_char_length(uplo_len, 1);
-  const std::ptrdiff_t order = *n;
-  if (order <= 0) return;
-  const int kind = triangle_of(uplo[0]);
+namespace {
+
+// bp := the triangle of kind (1 upper, 2 lower) of ap re-packed by rows;
+// the number of elements copied (0 for another kind).
+std::ptrdiff_t col_to_row(int kind, std::ptrdiff_t order, const double *ap, double *bp) {
   std::ptrdiff_t k = 0;
+  if (order <= 0) return 0;
   if (kind == 1) {
     for (std::ptrdiff_t i = 1; i <= order; ++i)
       for (std::ptrdiff_t j = i; j <= order; ++j) bp[k++] = ap[upper_at(i, j)];
@@ -86,14 +85,13 @@ void qel_packed_col_to_row(const char *uplo, int uplo_len, const int *n, const d
     for (std::ptrdiff_t i = 1; i <= order; ++i)
       for (std::ptrdiff_t j = 1; j <= i; ++j) bp[k++] = ap[lower_at(i, j, order)];
   }
+  return k;
 }
 
-void qel_packed_tri_product_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
-                              const int *n, double *ap) {
-  const PackedTriangle t(uplo, uplo_len, diag, diag_len, *n);
-  if (!t.valid()) return;
-  const int order = t.order, kind = t.kind, unit = t.unit;
-  const char *diag_letter = t.diag_letter;
+// ap := T^T T in place for the packed triangle of kind (1 upper, 2 lower),
+// diagonal unit (1 non-unit, 2 unit), order >= 1.
+void tri_product(int kind, int unit, int order, double *ap) {
+  const char *diag_letter = unit == 2 ? "U" : "N";
   auto square = [unit](double d) { return unit == 2 ? 1.0 : d * d; };
   if (kind == 1) {
     // Column j of U^T U above the diagonal is U1^T u, with U1 the leading
@@ -119,12 +117,9 @@ void qel_packed_tri_product_f(const char *uplo, int uplo_len, const char *diag, 
   }
 }
 
-void qel_packed_tri_inverse_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
-                              const int *n, double *ap) {
-  const PackedTriangle t(uplo, uplo_len, diag, diag_len, *n);
-  if (!t.valid()) return;
-  const int order = t.order, kind = t.kind, unit = t.unit;
-  const char *diag_letter = t.diag_letter;
+// ap := T^-1 in place, with the arguments of tri_product.
+void tri_inverse(int kind, int unit, int order, double *ap) {
+  const char *diag_letter = unit == 2 ? "U" : "N";
   // Inverts the diagonal element at position jj and returns the factor for
   // the off-diagonal part of its column: -1/delta, or -1 for a unit
   // diagonal.
@@ -155,6 +150,52 @@ void qel_packed_tri_inverse_f(const char *uplo, int uplo_len, const char *diag, 
     }
     invert_diagonal(lower_at(order, order, order));
   }
+}
+
+// The enum arguments of the by-value forms as the kinds above (0: none).
+int triangle_kind(TriangleChoice uplo) {
+  if (uplo == UpperTriangle) return 1;
+  if (uplo == LowerTriangle) return 2;
+  return 0;
+}
+int diagonal_kind(DiagonalChoice diag) {
+  if (diag == NotUnitTriangular) return 1;
+  if (diag == UnitTriangular) return 2;
+  return 0;
+}
+
+}  // namespace
+
+void qel_packed_col_to_row(const char *uplo, int uplo_len, const int *n, const double *ap,
+                           double *bp) {
+  qel_check_char_length(uplo_len, 1);
+  col_to_row(triangle_of(uplo[0]), *n, ap, bp);
+}
+
+int qel_packed_tri_transpose(TriangleChoice uplo, int n, const double *ap, double *bp) {
+  return static_cast<int>(col_to_row(triangle_kind(uplo), n, ap, bp));
+}
+
+void qel_packed_tri_product_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
+                              const int *n, double *ap) {
+  const PackedTriangle t(uplo, uplo_len, diag, diag_len, *n);
+  if (t.valid()) tri_product(t.kind, t.unit, t.order, ap);
+}
+
+void qel_packed_tri_product(TriangleChoice uplo, DiagonalChoice diag, int n, double *ap) {
+  const int kind = triangle_kind(uplo), unit = diagonal_kind(diag);
+  if (n > 0 && kind != 0 && unit != 0) tri_product(kind, unit, n, ap);
+}
+
+void qel_packed_tri_inverse_f(const char *uplo, int uplo_len, const char *diag, int diag_len,
+                              const int *n, double *ap) {
+  const PackedTriangle t(uplo, uplo_len, diag, diag_len, *n);
+  if (t.valid()) tri_inverse(t.kind, t.unit, t.order, ap);
+}
+
+void qel_packed_tri_inverse(TriangleChoice uplo, DiagonalChoice diag, int n, double *ap) {
+  const int kind = triangle_kind(uplo), unit = diagonal_kind(diag);
+  if (n > 0 && kind != 0 && unit != 0) tri_inverse(kind, unit, n, ap);
 }
 
 }  // namespace qel

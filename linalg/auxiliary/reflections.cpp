@@ -212,16 +212,29 @@ void qel_reflection_gen_f(const int *mode, const int *n, double *alpha, double *
   *alpha = *beta;
 }
 
+namespace {
+
+// (alpha; x) := P (alpha; x), zeta non-zero.
+void reflect(int count, double *alpha, double *x, int incx, double zeta, const double *z, int incz) {
+  const double w = zeta * *alpha + dot_walk(count, z, incz, x, incx);
+  if (count > 0) {
+    qel_blas_daxpy(count, -w, blas_base(z, count, incz), incz, blas_base(x, count, incx), incx);
+  }
+  *alpha = *alpha - w * zeta;
+}
+
+}  // namespace
+
 void qel_reflection_apply_f(const int *n, double *alpha, double *x, const int *incx,
                             const double *zeta, const double *z, const int *incz) {
   if (*zeta == 0.0) return;
-  const int count = *n;
-  const double w = *zeta * *alpha + dot_walk(count, z, *incz, x, *incx);
-  if (count > 0) {
-    qel_blas_daxpy(count, -w, blas_base(z, count, *incz), *incz, blas_base(x, count, *incx),
-                   *incx);
-  }
-  *alpha = *alpha - w * *zeta;
+  reflect(*n, alpha, x, *incx, *zeta, z, *incz);
+}
+
+void qel_reflection_apply(int n, double *alpha, double *x, int incx, double zeta, const double *z,
+                          int incz) {
+  if (zeta == 0.0 || std::isnan(zeta)) return;
+  reflect(n, alpha, x, incx, zeta, z, incz);
 }
 
 }  // namespace qel

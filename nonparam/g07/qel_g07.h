@@ -1,8 +1,10 @@
 /*
  * Univariate estimation: the median and median absolute deviation, robust
  * M-estimates of location and scale with built-in or caller-supplied psi
- * and chi functions, the two-sample t test from summary statistics, and
- * trimmed and Winsorised means.
+ * and chi functions, the two-sample t test from summary statistics,
+ * trimmed and Winsorised means, Normal estimates from censored data, and
+ * Hodges-Lehmann estimates with rank confidence intervals for a location
+ * and for a shift.
  */
 #pragma once
 
@@ -53,6 +55,31 @@ void g07cac(Qel_TailKind tail, Qel_PopVariance equal, int nx, int ny, double xme
    sorted ascending. */
 void g07ddc(int n, const double x[], double alpha, double *tmean, double *wmean, double *tvar, double *wvar, int *k,
             double sx[], QelErrorRecord *fail);
+
+/* Maximum-likelihood estimates xmu, xsig of the mean and standard deviation
+   of a Normal sample of exact (ic 0), right-censored (1), left-censored (2)
+   and interval (3, between x and xc) observations, by EM (Qel_CE_EM) or
+   Newton-Raphson (Qel_CE_NR); *xsig > 0 on entry gives the starting values.
+   Standard errors, their correlation, the log-likelihood dev, the counts
+   nobs of right-, left-, interval-censored and exact observations and the
+   number of iterations nit. */
+void g07bbc(Qel_CensoredMethod method, int n, const double x[], const double xc[], const int ic[], double *xmu,
+            double *xsig, double tol, int maxit, double *sexmu, double *sexsig, double *corr, double *dev,
+            int nobs[], int *nit, QelErrorRecord *fail);
+
+/* Hodges-Lehmann estimate theta of the location of x[0..n-1] with the
+   confidence interval [thetal, thetau] of level clevel from the signed-rank
+   statistic, exact (Qel_RCI_Exact) or by a search (Qel_RCI_Approx); estcl
+   the level achieved, wlower and wupper the statistic values of the limits. */
+void g07eac(Qel_RankCIMethod method, int n, const double x[], double clevel, double *theta, double *thetal,
+            double *thetau, double *estcl, double *wlower, double *wupper, QelErrorRecord *fail);
+
+/* The estimate theta of the shift y - x (the median of the differences)
+   with its confidence interval from the rank-sum statistic; ulower and
+   uupper the statistic values of the limits. */
+void g07ebc(Qel_RankCIMethod method, int n, const double x[], int m, const double y[], double clevel,
+            double *theta, double *thetal, double *thetau, double *estcl, double *ulower, double *uupper,
+            QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -40,4 +40,23 @@ inline char qel_upper_letter(const char *text) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The first character of a letter argument as a text of its own, for a
+// message that shows it with "%1.1s".
+struct ShownLetter {
+  char text[2];
+};
+inline ShownLetter qel_shown_letter(const char *letter) { return {{letter[0], '\0'}}; }
+
+// The kind of a call of a worker that takes a sequence in pieces: 'S' (a
+// single call), 'F', 'I' or 'L' (first, intermediate, last piece), from
+// the first letter of cl in either case; '\0' after raising the frame's
+// first row with the letter when it is none of these.
+template <class Frame>
+char qel_piece_kind(Frame &frame, const char *cl) {
+  const char k = qel_upper_letter(cl);
+  if (k == 'S' || k == 'F' || k == 'I' || k == 'L') return k;
+  frame.template fail<0>(static_cast<const char *>(qel_shown_letter(cl).text));
+  return '\0';
+}
+
 }  // namespace qel

@@ -136,6 +136,37 @@ inline constexpr WorkerFailure kG08ajfFailures[] = {
               "' but should be at leas','t ',I16,'.')"},
 };
 
+
+// ---- Distribution, goodness-of-fit and randomness tests
+
+// The distribution function at x of the distribution of letter dist[0]
+// (either case): N Normal (mean par[0], variance par[1]), E exponential
+// (rate par[0]), C chi-square (par[0] degrees of freedom), G gamma (shape
+// par[0], scale par[1]); any other letter gives 0.  *flag becomes 1 when
+// the incomplete gamma ratio did not converge (else it is left alone).
+double qel_class_cdf(const char *dist, double x, const double *par, int *flag, int length = 1);
+
+// The same distribution's lower and upper tails at x, each formed on its
+// own (the upper one without forming 1 - lower).
+void qel_class_tails(const char *dist, double x, const double *par, double *lower, double *upper, int *flag);
+
+// Expected values ex[0..maxr-1] and covariances cov (column-major,
+// leading dimension ldcov, both triangles) of the numbers of ascending runs
+// of length 1, 2, ..., maxr - 1 and maxr or more in a random permutation
+// of n values; wrk of lwrk >= maxr (maxr + 5) / 2 + 1 doubles.  *flag 1
+// (nothing computed) for n < 1, maxr < 1, ldcov < maxr or lwrk too small,
+// else 0.
+void qel_runs_moments(int n, int maxr, double *ex, double *cov, int ldcov, double *wrk, int lwrk, int *flag);
+
+// *q := x' A^-1 x for the symmetric n by n matrix A given by its lower
+// ("L") or upper ("U") triangle (column-major, leading dimension lda),
+// through A = L D L' with pivots raised where A is not positive definite;
+// wrk of n (n + 5) / 2 + 1 doubles (x may lie in wrk at offset
+// n (n + 1) / 2 + n).  *flag 0; 1 a bad letter, n < 1 or lda < n (q not
+// written); 2 A not positive definite (q from the raised pivots).
+void qel_quadratic_form_inverse(const char *uplo, int n, const double *a, int lda, const double *x, double *q,
+                                double *wrk, int *flag);
+
 // ---- Regression on ranks
 
 // Position (0-based) of the packed element (i, j), 1-based, either order,
@@ -371,6 +402,60 @@ void G08AJF(int n1, int n2, const char *tail, double u, double *p, double *wrk, 
             int tail_len = 1);
 void G08AKF(int n1, int n2, const char *tail, const double *ranks, double u, double *p, double *wrk, int lwrk,
             int *iwrk, int *ifail, int tail_len = 1);
+
+// One-sample Kolmogorov-Smirnov test: dist "Un", "No", "Ga", "Be", "Bi",
+// "Ex" or "Po" (either case), estima "S" or "E", ntype 1 (two-sided), 2
+// (D+) or 3 (D-), sx a workspace of n.  IFAIL 1 n < 3, 2 dist, 3 ntype, 4
+// estima, 5 parameters out of range (estimates too), 6 data outside the
+// distribution, 7 constant sample to estimate from, 8 binomial variance
+// above 1000000, 9 incomplete gamma ratio not converged.
+void G08CBF(int n, const double *x, const char *dist, double *par, const char *estima, int ntype, double *d,
+            double *z, double *p, double *sx, int *ifail, int dist_len = 2, int estima_len = 1);
+
+// Two-sample Kolmogorov-Smirnov test, workspaces sx of n1 and sy of n2:
+// IFAIL 1 n1 < 1 or n2 < 1, 2 ntype, 3 the series of the tail did not
+// converge (results set).
+void G08CDF(int n1, const double *x, int n2, const double *y, int ntype, double *d, double *z, double *p, double *sx,
+            double *sy, int *ifail);
+
+// Goodness of fit on class frequencies, dist a letter A, C, E, G, N or U:
+// IFAIL 1..8 argument checks, 9 an expected frequency 0 where the observed
+// is not, 10 classes with expected frequency below 1, 11 the incomplete
+// gamma ratio did not converge (11 is kept over 10).
+void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, const double *par, int npest,
+            const double *prob, double *chisq, double *p, int *ndf, double *eval, double *chisqi, int *ifail,
+            int dist_len = 1);
+
+// The piecewise randomness tests: cl "S" (single call), "F", "I" or "L"
+// (first, intermediate, last piece), either case; each worker keeps its
+// counting state per thread between the pieces of one sequence.
+
+// Runs up: counts ncount[0..maxr-1], expected values ex, covariance cov
+// (ldcov), workspace wrk of lwrk >= maxr (maxr + 5) / 2 + 1; m runs wanted
+// (0: all).  IFAIL 1..6 arguments, 7 a tie, 8 total run length below maxr,
+// 9 covariance not positive definite, 10 fewer than m runs.
+void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns, int *ncount, double *ex, double *cov,
+            int ldcov, double *chi, double *df, double *p, double *wrk, int lwrk, int *ifail, int cl_len = 1);
+
+// Pairs lag apart in an msize by msize grid count (ldc), expected count per
+// cell ex, workspace wrk of 2 lag.  IFAIL 1..5 arguments, 6 a value outside
+// [0, 1], 7 no pairs, 8 expected count per cell at most 5 (results set).
+void G08EBF(const char *cl, int n, const double *x, int msize, int lag, int *count, int ldc, double *ex, double *chi,
+            double *df, double *p, double *wrk, int *ifail, int cl_len = 1);
+
+// Consecutive triplets in an msize^3 grid count (ldc).  IFAIL 1..4
+// arguments, 5 a value outside [0, 1], 6 no triplets, 7 expected count per
+// cell at most 5 (results set).
+void G08ECF(const char *cl, int n, const double *x, int msize, int *count, int ldc, double *ex, double *chi,
+            double *df, double *p, int *ifail, int cl_len = 1);
+
+// Gaps between values inside (rlo, rup): counts ncount and expected
+// frequencies ex of maxg classes, ngaps gaps so far, m gaps wanted (0 or
+// less: all).  IFAIL 1..5 arguments, 6 no gaps, 7 an expected frequency 0
+// where the count is not, 8 fewer than m gaps, 9 classes with expected
+// frequency below 1.
+void G08EDF(const char *cl, int n, const double *x, int m, int maxg, double rlo, double rup, double totlen,
+            int *ngaps, int *ncount, double *ex, double *chi, double *df, double *p, int *ifail, int cl_len = 1);
 
 }  // namespace byval
 }  // namespace qel

@@ -60,6 +60,53 @@ void g08agc(int n, const double x[], double xme, Qel_TailKind tail, Qel_SignZero
 void g08amc(int n1, const double x[], int n2, const double y[], Qel_TailKind tail, Qel_ProbMethod exact, double *u,
             double *z, double *p, QelErrorRecord *fail);
 
+/* One-sample Kolmogorov-Smirnov test of x[0..n-1] (n >= 3) against the
+   distribution dist with the parameters par (supplied, or estimated from
+   the sample and written back when estima is Qel_ParaEstimated): d the
+   statistic of dtype (two-sided, D+ or D-), z = sqrt(n) d and p its tail
+   probability. */
+void g08cbc(int n, const double x[], Qel_DistributionKind dist, double par[], Qel_ParaEstimKind estima,
+            Qel_TestStatisticsKind dtype, double *d, double *z, double *p, QelErrorRecord *fail);
+
+/* Two-sample Kolmogorov-Smirnov test of x[0..n1-1] against y[0..n2-1]: d
+   the statistic of dtype, z = d sqrt(n1 n2 / (n1 + n2)) and p its tail
+   probability, exact for small samples. */
+void g08cdc(int n1, const double x[], int n2, const double y[], Qel_TestStatisticsKind dtype, double *d, double *z,
+            double *p, QelErrorRecord *fail);
+
+/* Chi-square goodness of fit of the frequencies ifreq[0..nclass-1] of the
+   classes bounded by cint[0..nclass-2] to the distribution dist with
+   parameters par (or to the class probabilities prob with Qel_UserProb),
+   npest parameters estimated: the expected frequencies eval, the
+   contributions chisqi, their sum chisq, its degrees of freedom ndf and
+   upper tail probability p. */
+void g08cgc(int nclass, const int ifreq[], const double cint[], Qel_DistributionKind dist, const double par[],
+            int npest, const double prob[], double *chisq, double *p, int *ndf, double eval[], double chisqi[],
+            QelErrorRecord *fail);
+
+/* Runs-up test of x[0..n-1]: nruns completed ascending runs, counted by
+   length up to max_run (the last class max_run or more), compared with
+   their expected values through their covariance; chi with df = max_run
+   degrees of freedom and upper tail probability p. */
+void g08eac(int n, const double x[], int max_run, int *nruns, double *chi, double *df, double *p,
+            QelErrorRecord *fail);
+
+/* Pairs test of x[0..n-1] in [0, 1]: pairs lag apart counted in a
+   max_count by max_count grid; chi-square statistic chi, df and p. */
+void g08ebc(int n, const double x[], int max_count, int lag, double *chi, double *df, double *p,
+            QelErrorRecord *fail);
+
+/* Triplets test of x[0..n-1] in [0, 1]: consecutive non-overlapping
+   triplets counted in a max_count^3 grid; chi, df and p. */
+void g08ecc(int n, const double x[], int max_count, double *chi, double *df, double *p, QelErrorRecord *fail);
+
+/* Gaps test of x[0..n-1]: the lengths of the gaps between values inside
+   (lower, upper), counted in max_gap classes (num_gaps gaps, or all when
+   num_gaps <= 0), against their expected frequencies for a range of
+   values of the given length; chi, df and p. */
+void g08edc(int n, const double x[], int num_gaps, int max_gap, double lower, double upper, double length,
+            double *chi, double *df, double *p, QelErrorRecord *fail);
+
 /* Regression on the ranks of the responses within ns samples (sample i of
    nv[i] observations, stored one after another; nmax the largest nv[i]):
    x holds the nsum observations of the p covariates (order Qel_RowMajor,

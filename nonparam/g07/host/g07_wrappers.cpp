@@ -21,3 +21,9 @@ QEL_EXPORT void g07dcc_zudl(void *a) { user_function<&g07dcc, G07dccSlots>(a); }
 // Two-sample t test; trimmed and Winsorised means.
 QEL_EXPORT void g07cac_zudl(void *a) { intercepting<&g07cac, Slots>(a); }
 QEL_EXPORT void g07ddc_zudl(void *a) { intercepting<&g07ddc, Slots>(a); }
+
+// Censored Normal estimates; rank confidence intervals for a location and
+// for a difference in location.
+QEL_EXPORT void g07bbc_zudl(void *a) { intercepting<&g07bbc, Slots>(a); }
+QEL_EXPORT void g07eac_zudl(void *a) { intercepting<&g07eac, Slots>(a); }
+QEL_EXPORT void g07ebc_zudl(void *a) { intercepting<&g07ebc, Slots>(a); }

@@ -314,14 +314,113 @@ TEST(G07Exports, UserFunctionExportPassesTheRecordUnchanged) {
   EXPECT_EQ(qel::testing::report_log().routine, "g07dcc");
 }
 
+// ---------------------------------------------------------------------------
+// Censored Normal estimates and rank confidence intervals
+
+// Each reads its arguments at the sizes of its routine (the one double
+// among words) and gives what the routine gives called directly; its
+// reports reach the script's handler.
+TEST(G07Exports, CensoredNormalEstimates) {
+  const std::vector<double> x = {2.5, -1.25, 3.0, 0.5, 9.75, 1.0, 2.0, -6.5, 1.5, 2.25};
+  const std::vector<double> xc = {0, 0, 4.0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<int> ic = {0, 0, 3, 0, 1, 0, 0, 2, 0, 0};
+  const int n = static_cast<int>(x.size());
+  double xmu = 0, xsig = 0, sexmu = 0, sexsig = 0, corr = 0, dev = 0;
+  int nobs[4] = {-1, -1, -1, -1};
+  int nit = -1;
+  qel::testing::report_through_script<QelErrorRecord>(0, "g07bbc", [&](QelErrorRecord *r) {
+    zu::ArgList args;
+    args.i32(Qel_CE_EM).i32(n).ptr(x.data()).ptr(xc.data()).ptr(ic.data()).ptr(&xmu).ptr(&xsig).f64(1e-9);
+    args.i32(50).ptr(&sexmu).ptr(&sexsig).ptr(&corr).ptr(&dev).ptr(nobs).ptr(&nit).ptr(r);
+    lib().call<void>("g07bbc_zudl", args);
+    EXPECT_EQ(args.read(), 16);
+    EXPECT_EQ(args.ended(), 1);
+  });
+  double d_xmu = 0, d_xsig = 0, d_sexmu = 0, d_sexsig = 0, d_corr = 0, d_dev = 0;
+  int d_nobs[4];
+  int d_nit = 0;
+  QelErrorRecord d_rec{};
+  g07bbc(Qel_CE_EM, n, x.data(), xc.data(), ic.data(), &d_xmu, &d_xsig, 1e-9, 50, &d_sexmu, &d_sexsig, &d_corr,
+         &d_dev, d_nobs, &d_nit, &d_rec);
+  EXPECT_EQ(d_rec.code, 0) << d_rec.message;
+  EXPECT_EQ(xmu, d_xmu);
+  EXPECT_EQ(xsig, d_xsig);
+  EXPECT_EQ(sexmu, d_sexmu);
+  EXPECT_EQ(corr, d_corr);
+  EXPECT_EQ(dev, d_dev);
+  EXPECT_EQ(nit, d_nit);
+  EXPECT_EQ(nobs[0], 1);
+  EXPECT_EQ(nobs[1], 1);
+  EXPECT_EQ(nobs[2], 1);
+  EXPECT_EQ(nobs[3], 7);
+
+  const QelErrorRecord failed = qel::testing::report_through_script<QelErrorRecord>(
+      QE_REAL, "g07bbc", [&](QelErrorRecord *r) {
+        zu::ArgList args;
+        args.i32(Qel_CE_EM).i32(n).ptr(x.data()).ptr(xc.data()).ptr(ic.data()).ptr(&xmu).ptr(&xsig).f64(2.0);
+        args.i32(50).ptr(&sexmu).ptr(&sexsig).ptr(&corr).ptr(&dev).ptr(nobs).ptr(&nit).ptr(r);
+        lib().call<void>("g07bbc_zudl", args);
+      });
+  EXPECT_STREQ(failed.message, "QE_REAL:\n    On entry, tol is invalid: tol = 2.00000E+00.");
+}
+
+TEST(G07Exports, RankConfidenceIntervals) {
+  const int n = static_cast<int>(kX.size());
+  const std::vector<double> y = {4.5, 3.0, 7.25, 2.0, 5.5, 6.0, 1.75};
+  const int m = static_cast<int>(y.size());
+  for (Qel_RankCIMethod method : {Qel_RCI_Exact, Qel_RCI_Approx}) {
+    double out[6] = {};
+    qel::testing::report_through_script<QelErrorRecord>(0, "g07eac", [&](QelErrorRecord *r) {
+      zu::ArgList args;
+      args.i32(method).i32(n).ptr(kX.data()).f64(0.9);
+      for (double &o : out) args.ptr(&o);
+      args.ptr(r);
+      lib().call<void>("g07eac_zudl", args);
+      EXPECT_EQ(args.read(), 11);
+    });
+    double direct[6] = {};
+    QelErrorRecord d_rec{};
+    g07eac(method, n, kX.data(), 0.9, &direct[0], &direct[1], &direct[2], &direct[3], &direct[4], &direct[5],
+           &d_rec);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(out[k], direct[k]) << "g07eac output " << k;
+
+    qel::testing::report_through_script<QelErrorRecord>(0, "g07ebc", [&](QelErrorRecord *r) {
+      zu::ArgList args;
+      args.i32(method).i32(n).ptr(kX.data()).i32(m).ptr(y.data()).f64(0.9);
+      for (double &o : out) args.ptr(&o);
+      args.ptr(r);
+      lib().call<void>("g07ebc_zudl", args);
+      EXPECT_EQ(args.read(), 13);
+    });
+    g07ebc(method, n, kX.data(), m, y.data(), 0.9, &direct[0], &direct[1], &direct[2], &direct[3], &direct[4],
+           &direct[5], &d_rec);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(out[k], direct[k]) << "g07ebc output " << k;
+    EXPECT_EQ(out[4] + out[5], static_cast<double>(n) * m);
+  }
+  const std::vector<double> same = {2.0, 2.0, 2.0};
+  const QelErrorRecord iden = qel::testing::report_through_script<QelErrorRecord>(
+      QE_SAMPLE_IDEN, "g07ebc", [&](QelErrorRecord *r) {
+        double out[6] = {};
+        zu::ArgList args;
+        args.i32(Qel_RCI_Exact).i32(3).ptr(same.data()).i32(3).ptr(same.data()).f64(0.9);
+        for (double &o : out) args.ptr(&o);
+        args.ptr(r);
+        lib().call<void>("g07ebc_zudl", args);
+        EXPECT_EQ(out[0], 0.0);
+        EXPECT_EQ(out[5], 9.0);
+      });
+  EXPECT_EQ(iden.errnum, 2);
+}
+
 // The exports of the chapter so far and the survival chapter's, and nothing
 // else under their prefixes.
 TEST(G07Exports, ChapterExportSets) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g07", 0) == 0 || name.rfind("g12", 0) == 0) exported.insert(name);
-  EXPECT_EQ(exported, (std::set<std::string>{"g07cac_zudl", "g07dac_zudl", "g07dbc_zudl", "g07dcc_zudl",
-                                              "g07ddc_zudl", "g12aac_zudl", "g12aaf_f_zudl", "g12bac_zudl"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"g07bbc_zudl", "g07cac_zudl", "g07dac_zudl", "g07dbc_zudl",
+                                              "g07dcc_zudl", "g07ddc_zudl", "g07eac_zudl", "g07ebc_zudl",
+                                              "g12aac_zudl", "g12aaf_f_zudl", "g12bac_zudl"}));
 }
 
 }  // namespace

@@ -18,6 +18,16 @@ QEL_EXPORT void g08afc_zudl(void *a) { intercepting<&g08afc, Slots>(a); }
 QEL_EXPORT void g08agc_zudl(void *a) { intercepting<&g08agc, Slots>(a); }
 QEL_EXPORT void g08amc_zudl(void *a) { intercepting<&g08amc, Slots>(a); }
 
+// The distribution and goodness-of-fit tests; the runs-up, pairs, triplets
+// and gaps tests of a sequence.
+QEL_EXPORT void g08cbc_zudl(void *a) { intercepting<&g08cbc, Slots>(a); }
+QEL_EXPORT void g08cdc_zudl(void *a) { intercepting<&g08cdc, Slots>(a); }
+QEL_EXPORT void g08cgc_zudl(void *a) { intercepting<&g08cgc, Slots>(a); }
+QEL_EXPORT void g08eac_zudl(void *a) { intercepting<&g08eac, Slots>(a); }
+QEL_EXPORT void g08ebc_zudl(void *a) { intercepting<&g08ebc, Slots>(a); }
+QEL_EXPORT void g08ecc_zudl(void *a) { intercepting<&g08ecc, Slots>(a); }
+QEL_EXPORT void g08edc_zudl(void *a) { intercepting<&g08edc, Slots>(a); }
+
 // Regression on ranks, without and with censoring.
 QEL_EXPORT void g08rac_zudl(void *a) { intercepting<&g08rac, Slots>(a); }
 QEL_EXPORT void g08rbc_zudl(void *a) { intercepting<&g08rbc, Slots>(a); }

@@ -80,6 +80,59 @@ TEST(G08Exports, EachRoutineThroughTheHost) {
   EXPECT_NEAR(p, 0.1, 1e-16);
   EXPECT_EQ(rec.code, 0);
   EXPECT_EQ(rec.handler, nullptr);
+
+  // The distribution, goodness-of-fit and sequence tests.
+  const double unit[6] = {0.1, 0.5, 0.9, 0.3, 0.7, 0.2};
+  double par[2] = {0.0, 1.0};
+  double d = -1, chi = -1, df = -1;
+  zu::ArgList cbc;
+  cbc.i32(3).ptr(unit).i32(Qel_Uniform).ptr(par).i32(Qel_ParaSupplied).i32(Qel_TestStatisticsDPos).ptr(&d).ptr(&z).ptr(&p)
+      .ptr(&rec);
+  lib().call<void>("g08cbc_zudl", cbc);
+  EXPECT_EQ(cbc.read(), 10);
+  EXPECT_NEAR(d, 0.7 / 3.0, 1e-15);
+  zu::ArgList cdc;
+  cdc.i32(3).ptr(x).i32(2).ptr(x + 3).i32(Qel_TestStatisticsDPos).ptr(&d).ptr(&z).ptr(&p).ptr(&rec);
+  lib().call<void>("g08cdc_zudl", cdc);
+  EXPECT_EQ(cdc.read(), 9);
+  EXPECT_EQ(d, 1.0);
+  const int freq[2] = {10, 30};
+  const double cut[1] = {0.0}, half[2] = {0.5, 0.5};
+  double eval[2], chisqi[2];
+  int ndf = -1;
+  zu::ArgList cgc;
+  cgc.i32(2).ptr(freq).ptr(cut).i32(Qel_UserProb).ptr(par).i32(0).ptr(half).ptr(&chi).ptr(&p).ptr(&ndf).ptr(eval)
+      .ptr(chisqi).ptr(&rec);
+  lib().call<void>("g08cgc_zudl", cgc);
+  EXPECT_EQ(cgc.read(), 13);
+  EXPECT_EQ(chi, 10.0);
+  EXPECT_EQ(ndf, 1);
+  const double seq[6] = {1, 3, 2, 4, 5, 0};
+  int nruns = -1;
+  zu::ArgList eac;
+  eac.i32(6).ptr(seq).i32(2).ptr(&nruns).ptr(&chi).ptr(&df).ptr(&p).ptr(&rec);
+  lib().call<void>("g08eac_zudl", eac);
+  EXPECT_EQ(eac.read(), 8);
+  EXPECT_EQ(nruns, 2);
+  EXPECT_EQ(df, 2.0);
+  zu::ArgList ebc;
+  ebc.i32(6).ptr(unit).i32(2).i32(1).ptr(&chi).ptr(&df).ptr(&p).ptr(&rec);
+  lib().call<void>("g08ebc_zudl", ebc);
+  EXPECT_EQ(ebc.read(), 8);
+  EXPECT_EQ(df, 3.0);
+  EXPECT_EQ(rec.code, QE_G08EB_CELL);
+  zu::ArgList ecc;
+  ecc.i32(6).ptr(unit).i32(2).ptr(&chi).ptr(&df).ptr(&p).ptr(&rec);
+  lib().call<void>("g08ecc_zudl", ecc);
+  EXPECT_EQ(ecc.read(), 7);
+  EXPECT_EQ(df, 7.0);
+  zu::ArgList edc;
+  edc.i32(6).ptr(unit).i32(0).i32(2).f64(0.0).f64(0.5).f64(1.0).ptr(&chi).ptr(&df).ptr(&p).ptr(&rec);
+  lib().call<void>("g08edc_zudl", edc);
+  EXPECT_EQ(edc.read(), 11);
+  EXPECT_EQ(edc.ended(), 1);
+  EXPECT_EQ(df, 1.0);
+  EXPECT_EQ(rec.handler, nullptr);
 }
 
 // A script handler sees every report through the file's trampoline (the
@@ -134,11 +187,38 @@ TEST(G08Exports, SuccessOverAnEarlierFailure) {
        }},
   };
   for (const Call &c : calls) qel::testing::expect_success_over_a_failure(c, QE_INT_ARG_LT, 5, 5);
+  // The distribution, goodness-of-fit and sequence tests, on data that
+  // meet every warning's condition: a sequence of 300 fractional parts.
+  static double seq[300];
+  for (int i = 0; i < 300; ++i) seq[i] = std::fmod((i + 1) * 0.6180339887498949, 1.0);
+  static double par[2] = {0.0, 1.0};
+  static double eval[2], chisqi[2];
+  const int freq[2] = {10, 30};
+  const double cut[1] = {0.0}, half[2] = {0.5, 0.5}, runs[6] = {1, 3, 2, 4, 5, 0};
+  const Call sequence_calls[] = {
+      {"g08cbc",
+       [&](QelErrorRecord *r) {
+         g08cbc(4, x, Qel_Normal, par, Qel_ParaEstimated, Qel_TestStatisticsDAbs, &out[0], &out[1], &out[2], r);
+       }},
+      {"g08cdc", [&](QelErrorRecord *r) { g08cdc(4, x, 4, y, Qel_TestStatisticsDNeg, &out[0], &out[1], &out[2], r); }},
+      {"g08cgc",
+       [&](QelErrorRecord *r) {
+         g08cgc(2, freq, cut, Qel_UserProb, par, 0, half, &out[0], &out[1], &counts[0], eval, chisqi, r);
+       }},
+      {"g08eac", [&](QelErrorRecord *r) { g08eac(6, runs, 2, &counts[0], &out[0], &out[1], &out[2], r); }},
+      {"g08ebc", [&](QelErrorRecord *r) { g08ebc(300, seq, 2, 3, &out[0], &out[1], &out[2], r); }},
+      {"g08ecc", [&](QelErrorRecord *r) { g08ecc(300, seq, 2, &out[0], &out[1], &out[2], r); }},
+      {"g08edc",
+       [&](QelErrorRecord *r) { g08edc(300, seq, 0, 3, 0.0, 0.5, 1.0, &out[0], &out[1], &out[2], r); }},
+  };
+  for (const Call &c : sequence_calls) qel::testing::expect_success_over_a_failure(c, QE_INT_ARG_LT, 5, 5);
 }
 
-// The chapter's exports so far: these six, and nothing else under g08.
+// The chapter's exports so far, and nothing else under g08.
 TEST(G08Exports, ChapterExportSet) {
-  const std::set<std::string> chapter = {"g08aac", "g08acc", "g08aec", "g08afc", "g08agc", "g08amc"};
+  std::set<std::string> chapter = {"g08aac", "g08acc", "g08aec", "g08afc", "g08agc", "g08amc"};
+  // The distribution, goodness-of-fit and sequence tests.
+  chapter.insert({"g08cbc", "g08cdc", "g08cgc", "g08eac", "g08ebc", "g08ecc", "g08edc"});
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g08", 0) == 0) exported.insert(name);

@@ -1,0 +1,221 @@
+// Internal interface of the optimisers: the option services (initialiser,
+// validity test, output-file test, debug file, work-array layout of the
+// SQP solver), the difference intervals and difference estimates of
+// missing derivatives, and the derivative checks with their report.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "foundation/qel_output.h"
+#include "optim/qel_e04.h"
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Markers and unset values
+
+inline constexpr int kOptMarker1 = -11111;
+inline constexpr int kOptMarker2 = -23456;
+inline constexpr int kOptUnsetInt = -11111;
+inline constexpr int kOptUnsetDerivCheck = -111;
+inline constexpr double kOptUnsetReal = -11111.0;
+// A derivative element the user function left unset.
+inline constexpr double kDerivMissing = -11111.0;
+// During the interval search: an element found constant, not yet confirmed.
+inline constexpr double kDerivConstantCandidate = 11111.0;
+// The gradient fill of a level that admits no missing element.
+inline constexpr double kDerivNotMissingFill = -22222.0;
+
+// True when v holds exactly the bit pattern of `marker` (no tolerance).
+inline bool qel_is_marker(double v, double marker) {
+  return std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(marker);
+}
+inline bool qel_opt_unset(double v) { return qel_is_marker(v, kOptUnsetReal); }
+inline bool qel_opt_unset(int v) { return v == kOptUnsetInt; }
+
+// ---------------------------------------------------------------------------
+// Option services
+
+// Stores the unset value in every member that has one and returns the
+// argument (null for null).  Members without an unset value (and the tails
+// of the texts) are left as they were.
+QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *options);
+
+// The validity test of an optimiser: true when both markers are right,
+// else QE_OPT_NOT_INIT reported under `routine`.
+bool qel_optimiser_options_valid(const QelOptimiserOptions *options, const char *routine,
+                                 QelErrorRecord *fail);
+
+// Prepares the chapter "E04" print record `rec` for the output named by the
+// record's outfile member ("stdout" when empty), read within its 512
+// characters: a name that fills the member without a NUL is refused with
+// QE_NOT_APPEND_FILE (the name cut in the message) and false is returned.
+bool qel_optimiser_print_record(const QelOptimiserOptions *options, const char *routine,
+                                QelErrorRecord *fail, QelPrintRecord *rec);
+
+// The output-file test on the caller's record, for a non-empty outfile: a
+// name too long for the print record, "stdin", or a file that cannot be
+// opened for appending gives QE_NOT_APPEND_FILE, a failed close
+// QE_NOT_CLOSE_FILE; the file is created when absent.  True when the name
+// passes (or is empty).
+bool qel_optimiser_outfile_check(const QelOptimiserOptions *options, const char *routine,
+                                 QelErrorRecord *fail);
+
+// Appends `text` to the file "QelDebug_file" of the current directory
+// (opened per text, never through a symbolic link, created owner-only).
+// Returns the result of the close (0 or EOF); 0 with nothing written when
+// the file cannot be opened.
+int qel_optimiser_debug_write(const char *text);
+// The same for a formatted text of at most 511 characters.
+int qel_optimiser_debug_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Layout of the two work arrays of the SQP solver: on entry *liwork and
+// *lwork count the integers and doubles already placed; the 1-based start
+// of each following sub-array goes to qp_loc and np_loc (np_loc[8] is not
+// set) and the lengths are added to *liwork and *lwork.  dims holds d0, d1,
+// d2.  Every size is formed in 64 bits: false (nothing stored) when a
+// position or a total would exceed INT_MAX, which the caller reports as an
+// allocation failure.
+bool qel_sqp_workspace_layout(int n, int nclin, int ncnlin, int nctotl, int *liwork, int *lwork,
+                              int qp_loc[15], int np_loc[28], const int dims[3]);
+
+// ---------------------------------------------------------------------------
+// Difference intervals and missing derivatives
+
+// How missing derivatives are estimated.
+struct QelDiffControl {
+  int mode;        // 0: intervals found by qel_fd_intervals; 1: the caller's f_diff_int, c_diff_int
+  int missing_j;   // Jacobian elements still missing
+  int missing_g;   // gradient elements still missing
+  int diff_level;  // 0: all supplied; 1: forward; 2: central differences
+};
+
+// State of the interval estimate of one element between calls of e04xaz.
+struct QelFdState {
+  double saved_cdest;
+  double saved_fdest;
+  double saved_h;
+  double previous_h;
+  double factor;
+  double saved_sdest;
+  double ce1big;  // 1.0: forward-difference cancellation error too big
+  double ce2big;  // 1.0: central-difference cancellation error too big
+  double te2big;  // 1.0: truncation error too big
+};
+
+// One step of the interval estimate of one derivative element from fx,
+// f1 = f(x + h e_j) and f2 = f(x + 2h e_j).  The caller starts with
+// *first = 1, *done = 0, *iter = 0 and *hopt its first estimate, and calls
+// again with the values at the new *h until *done.  *inform: 0 good
+// interval, 1 constant, 2 linear or odd, 3 too nonlinear, 4 small
+// derivative.  With `trace` the steps are written to the debug file.
+void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double fx, int *inform, int *iter,
+            int it_limit, double *cdest, double *fdest, double *sdest, double *errbnd, double f1, double f2,
+            double *h, double *hopt, double *h_used, QelFdState *st);
+
+// The comment of an e04xaz verdict ("" for 0, "Constant?" for 1, ...).
+const char *qel_fd_inform_comment(int inform);
+
+// The functions, sizes and bounds that the difference routines and the
+// derivative checks share.  Jacobians are row-major: the working one with
+// row stride ldcj, the user one with ldcju.
+struct QelDiffProblem {
+  int n;
+  int ncnlin;
+  int ldcj;
+  int ldcju;
+  QelConstraintFunction confun;  // may be null when ncnlin is 0
+  QelObjectiveFunction objfun;
+  int *needc;                    // ncnlin flags
+  double bigbnd;                 // bounds at or beyond this magnitude are infinite
+  double f_prec;                 // relative precision of the functions
+  const double *bl;
+  const double *bu;
+  QelCallContext *comm;
+};
+
+// The arrays of a difference estimate: values at x, work vectors, the
+// working and the user derivative arrays and the relative intervals.
+struct QelDiffArrays {
+  double objf;      // objective value at x
+  const double *c;  // constraint values at x
+  double *c1;       // ncnlin work doubles
+  double *c2;       // ncnlin work doubles
+  double *cjac;     // working Jacobian (estimates)
+  double *cjacu;    // user Jacobian (markers)
+  double *grad;     // working gradient (estimates)
+  double *gradu;    // user gradient (markers)
+  double *fwd_int;  // n relative forward intervals
+  double *cen_int;  // n relative central intervals
+};
+
+// The trace switch of the interval search and the element checks.
+inline int qel_fd_trace(const int digits[6]) { return digits != nullptr && digits[5] != 0 && digits[4] > 0; }
+
+// The interval search before the first iteration (control->mode 0 and a
+// level with missing elements): forward and central intervals for every
+// variable with missing elements, the missing elements estimated on the
+// way, constant elements confirmed at a second point; w holds n doubles.
+// A user stop (negative comm->flag) returns at once with x restored.
+void qel_fd_intervals(Qel_DerivLevel *level, const QelDiffProblem &p, double *max_interval,
+                      const QelDiffArrays &a, double *x, double *w, QelDiffControl *control,
+                      const int digits[6], QelDerivInfo *info);
+
+// The missing elements at x by forward or central differences with known
+// intervals (mode 1: the caller's relative intervals f_diff_int and
+// c_diff_int).  A user stop returns at once with x restored.
+void qel_fd_missing_derivs(bool central, const QelDiffProblem &p, double c_diff_int, double f_diff_int,
+                           double *max_interval, const QelDiffArrays &a, double *x, int mode, int missing_j);
+
+// ---------------------------------------------------------------------------
+// Derivative checks
+
+// The check to make and its ranges (1-based variables).
+struct QelDerivCheckRanges {
+  Qel_GradientCheck verify_grad;
+  int obj_check_start;
+  int obj_check_stop;
+  int con_check_start;
+  int con_check_stop;
+};
+
+// Sets up the record for n variables and ncnlin constraints; 0 at the
+// first failed allocation (what was obtained stays for the release).
+int qel_deriv_info_init(int n, int ncnlin, QelDerivInfo *info);
+void qel_deriv_info_free(QelDerivInfo *info);
+
+// The check driver: evaluates the functions at x (conf and the user arrays
+// g, cjac with their working copies gsave, cjacsave), counts missing
+// elements, runs the checks that ranges.verify_grad asks for and has the
+// missing elements estimated.  *nfun and *ngrad grow by one.  *result 289
+// when a check found large errors, else 0.  work holds 2n doubles; a.objf
+// and a.c are set here.  f_diff_int and c_diff_int are the caller's
+// relative intervals for control->mode 1.  A user stop returns at
+// once with x restored.
+void qel_deriv_check(Qel_DerivLevel *level, int *nfun, int *ngrad, const QelDiffProblem &p, double xnorm,
+                     double *x, double *objf, QelDiffArrays a, double *conf, double f_diff_int, double c_diff_int,
+                     double *max_interval, double *work,
+                     QelDiffControl *control, const int digits[6], const QelDerivCheckRanges &ranges, int *result,
+                     QelDerivInfo *info);
+
+// The checks of the objective gradient and of the constraint Jacobian at
+// x: h the step of the simple check, work 2n doubles, c the constraint
+// values at x, c1 and c2 ncnlin work doubles.  The user's values are read
+// from gsave (cjacsave, row stride p.ldcj); g (cjac, stride p.ldcju) is
+// overwritten by the evaluations and restored from them at the end.
+void qel_obj_grad_check(const QelDiffProblem &p, const int digits[6], const QelDerivCheckRanges &ranges, double h,
+                        double objf, double *x, double *g, const double *gsave, double *work, int *result,
+                        QelDerivInfo *info);
+void qel_con_jac_check(Qel_DerivLevel level, const QelDiffProblem &p, const int digits[6],
+                       const QelDerivCheckRanges &ranges, double h, const double *c, double *c1, double *c2, double *x,
+                       double *cjac, const double *cjacsave, double *work, int *result, QelDerivInfo *info);
+
+// The report of the checks through the print record.
+void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const double *x, const double *g, int ncnlin,
+                           const double *cjac, int ldcj, const QelDerivInfo *info, QelPrintRecord *rec);
+// "Derivative level changed to ..." for Qel_AllG_SomeJ, Qel_SomeG_AllJ and
+// Qel_AllG_AllJ; nothing for other values.
+void qel_deriv_level_print(QelPrintRecord *rec, Qel_DerivLevel level);
+
+}  // namespace qel

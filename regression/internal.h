@@ -1,0 +1,57 @@
+// Internal pieces of the linear regression routines: the updates of a
+// triangular factor by one row, and the two ways of solving from a QR
+// factorisation that the fitting routines share.
+#pragma once
+
+#include <cstddef>
+
+#include "foundation/qel_foundation.h"
+
+namespace qel {
+
+// Adds the row alpha x (n elements, stride incx) to the n by n row-major
+// upper triangular r (stride tdr), so that r'^T r' = r^T r + alpha^2 x x^T.
+// Returns the n rotations in c and s and leaves their tangents in x.
+// Nothing happens when n <= 0 or alpha is 0 or NaN.
+void qel_tri_row_add(int n, double alpha, double *x, int incx, double *r, int tdr, double *c, double *s);
+
+// Removes the row alpha x from r, so that r'^T r' = r^T r - alpha^2 x x^T,
+// with the rotations in c and s.  *result is >= 0 on success; a negative
+// value means the row cannot be removed (the solved vector's norm is 1 or
+// more, or not a number) and r is unchanged.
+void qel_tri_row_delete(int n, double alpha, const double *x, int incx, double *r, int tdr, double *c,
+                        double *s, double *result);
+
+// Element (i, j), 0-based, of a row-major matrix with row stride td.
+inline double &qel_at(double *a, int td, std::ptrdiff_t i, std::ptrdiff_t j) {
+  return a[i * static_cast<std::ptrdiff_t>(td) + j];
+}
+
+// Full-rank solution from the factorisation in q (R in columns 1..ip):
+// b := R^-1 c_1 (c_1 the first ip elements of column 0) and
+// cov := (R^T R)^-1 packed by columns, with tri (ip(ip+1)/2 doubles) as
+// the temporary triangle.
+void qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri);
+
+// Minimum-length solution through the singular value decomposition of R:
+// fills p (singular values from element ip, scaled P^T from element 2ip),
+// qs (the left singular vectors, ip by ip), se (Q_s^T c_1), the
+// reciprocals of the retained singular values in recip, *rank, b and the
+// unscaled covariance cov (packed).  e (ip doubles) is the decomposition's
+// workspace.  Returns false, with only p, qs and se written, when the
+// decomposition fails.
+bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol, double *qs, double *e,
+                        double *recip, double *se, double *b, double *cov, int *rank);
+
+// After a failed decomposition: b and cov (packed) become NaN.
+void qel_regression_unfitted(int ip, double *b, double *cov);
+
+// wt[i] >= 0 (a NaN fails), else QE_REAL_ARG_LT under `routine` naming
+// "wt[  i]" with the bound's text `bound`.
+bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
+                      const char *bound);
+
+// Sum of squares of n elements of a strided vector.
+double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc);
+
+}  // namespace qel

@@ -1,0 +1,282 @@
+// g02dac: multiple linear regression by a QR factorisation of the weighted
+// design matrix, switching to a singular value decomposition of R when R
+// is too ill-conditioned for the caller's tolerance; and the solution steps
+// that the updating routines share with it.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/argument_checks.h"
+#include "foundation/enum_values.h"
+#include "foundation/report.h"
+#include "linalg/qel_f01.h"
+#include "linalg/interface/qel_f06.h"
+#include "linalg/qel_f02.h"
+#include "linalg/services.h"
+#include "regression/internal.h"
+#include "regression/qel_g02.h"
+
+namespace qel {
+
+bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
+                      const char *bound) {
+  if (wt[i] >= 0.0) return true;
+  char name[32];
+  std::snprintf(name, sizeof name, "wt[%3ld]", static_cast<long>(i));
+  const char *nm = name;
+  qel_report<QE_REAL_ARG_LT>(fail, routine, nm, bound, nm, wt[i]);
+  return false;
+}
+
+double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc) {
+  double s = 0.0;
+  for (std::ptrdiff_t i = 0; i < n; ++i) s += x[i * inc] * x[i * inc];
+  return s;
+}
+
+void qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri) {
+  for (int k = 0; k < ip; ++k) b[k] = q[static_cast<std::ptrdiff_t>(k) * tdq];
+  f06pjc(UpperTriangle, NoTranspose, NotUnitTriangular, ip, q + 1, tdq, b, 1);
+  // R packed by columns, then R^-1, its transpose (lower), L^T L with
+  // L = R^-T, which is R^-1 R^-T, and back to the upper triangle.
+  for (std::ptrdiff_t k = 0; k < ip; ++k)
+    for (std::ptrdiff_t j = 0; j <= k; ++j) cov[k * (k + 1) / 2 + j] = q[j * tdq + k + 1];
+  qel_packed_tri_inverse(UpperTriangle, NotUnitTriangular, ip, cov);
+  qel_packed_tri_transpose(UpperTriangle, ip, cov, tri);
+  qel_packed_tri_product(LowerTriangle, NotUnitTriangular, ip, tri);
+  qel_packed_tri_transpose(LowerTriangle, ip, tri, cov);
+}
+
+void qel_regression_unfitted(int ip, double *b, double *cov) {
+  const std::ptrdiff_t np = ip;
+  for (std::ptrdiff_t k = 0; k < np; ++k) b[k] = std::nan("");
+  for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::nan("");
+}
+
+bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol, double *qs, double *e,
+                        double *recip, double *se, double *b, double *cov, int *rank) {
+  const std::ptrdiff_t np = ip;
+  double *sv = p + np;
+  double *pt = p + 2 * np;
+  // R row-major into pt (zeros below the diagonal), c_1 into se.
+  for (std::ptrdiff_t i = 0; i < np; ++i) {
+    for (std::ptrdiff_t j = 0; j < np; ++j) pt[i * np + j] = j >= i ? q[i * tdq + j + 1] : 0.0;
+    se[i] = q[i * tdq];
+  }
+  QelErrorRecord local{};
+  int iter = 0;
+  int failinfo = 0;
+  f02wuc(ip, pt, ip, 1, se, 1, 1, qs, ip, sv, 1, &iter, e, &failinfo, &local);
+  if (local.code != 0) return false;
+  const int r = qel_vec_rank_count(ip, sv, 1, tol);
+  *rank = r;
+  for (int k = 0; k < r; ++k) recip[k] = 1.0 / sv[k];
+  for (std::ptrdiff_t j = 0; j < np; ++j) qel_vec_diag_scale(r, recip, 1, pt + j, ip);
+  for (int k = 0; k < ip; ++k) b[k] = 0.0;
+  if (r > 0) f06pac(Transpose, r, ip, 1.0, pt, ip, se, 1, 0.0, b, 1);
+  // Column k of A^T A above the diagonal, A the r scaled rows.
+  for (std::ptrdiff_t k = 0; k < np; ++k) {
+    double *col = cov + k * (k + 1) / 2;
+    for (std::ptrdiff_t j = 0; j <= k; ++j) col[j] = 0.0;
+    if (r > 0) f06pac(Transpose, r, static_cast<int>(k + 1), 1.0, pt, ip, pt + k, ip, 0.0, col, 1);
+  }
+  return true;
+}
+
+}  // namespace qel
+
+namespace {
+
+using namespace qel;
+
+constexpr const char *kName = "g02dac";
+
+// The weighted design row of observation i into row (ip elements): the
+// constant first when the model has one, then the selected columns of x,
+// each times sw, the square root of the observation's weight.
+void design_row(bool constant, int m, const int *sx, const double *xi, double sw, double *row) {
+  int k = 0;
+  if (constant) row[k++] = sw;
+  for (int j = 0; j < m; ++j)
+    if (sx[j] > 0) row[k++] = sw * xi[j];
+}
+
+double root_weight(const double *wt, std::ptrdiff_t i) {
+  if (wt == nullptr) return 1.0;
+  return wt[i] > 0.0 ? std::sqrt(wt[i]) : 0.0;
+}
+
+}  // namespace
+
+extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int m, const int sx[], int ip,
+                       const double y[], const double wt[], double *rss, double *df, double b[], double se[],
+                       double cov[], double res[], double h[], double q[], int tdq, int *svd, int *rank,
+                       double p[], double tol, double work[], QelErrorRecord *fail) {
+  if (svd != nullptr) *svd = 0;
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x"},
+                         {sx, "sx"},
+                         {y, "y"},
+                         {rss, "rss"},
+                         {df, "df"},
+                         {b, "b"},
+                         {se, "se"},
+                         {cov, "cov"},
+                         {res, "res"},
+                         {h, "h"},
+                         {q, "q"},
+                         {svd, "svd"},
+                         {rank, "rank"},
+                         {p, "p"},
+                         {work, "work"}}) ||
+      !qel_int_at_least(fail, kName, "n", n, 2, "2") || !qel_int_at_least(fail, kName, "m", m, 1, "1") ||
+      !qel_int_at_least(fail, kName, "ip", ip, 1, "1") || !qel_int_at_least_arg(fail, kName, "n", n, "ip", ip) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<long>(ip) + 1) ||
+      !qel_real_at_least(fail, kName, "tol", tol, 0.0, "0.0e0") ||
+      !qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero}))
+    return;
+  const std::ptrdiff_t nn = n;
+  const std::ptrdiff_t np = ip;
+  const std::ptrdiff_t tq = tdq;
+  // The weights, their square roots into res as the check goes, and the
+  // number of positive ones.
+  std::ptrdiff_t effective = n;
+  if (wt != nullptr) {
+    effective = 0;
+    for (std::ptrdiff_t i = 0; i < nn; ++i) {
+      if (!qel_weight_valid(fail, kName, wt, i, "0")) return;
+      res[i] = root_weight(wt, i);
+      if (wt[i] > 0.0) ++effective;
+    }
+  } else {
+    for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 1.0;
+  }
+  for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = 0.0;
+  const bool constant = mean == Qel_MeanInclude;
+  int selected = 0;
+  for (int j = 0; j < m; ++j) {
+    if (sx[j] < 0) {
+      char name[32];
+      std::snprintf(name, sizeof name, "sx[%3ld]", static_cast<long>(j));
+      const char *nm = name;
+      qel_report<QE_INT_ARG_LT>(fail, kName, nm, "0", nm, static_cast<long>(sx[j]));
+      return;
+    }
+    if (sx[j] > 0) ++selected;
+  }
+  if (!qel_check<QE_BAD_SX_OR_IP>(ip == selected + (constant ? 1 : 0), fail, kName)) return;
+
+  // The weighted design in columns 1..ip of q, the weighted response in
+  // column 0.
+  for (std::ptrdiff_t i = 0; i < nn; ++i) {
+    double *qi = q + i * tq;
+    qi[0] = y[i] * res[i];
+    design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), res[i], qi + 1);
+  }
+  QelErrorRecord local{};
+  f01qcc(n, ip, q + 1, tdq, p, &local);
+  int status = 0;
+  const double condition = qel_tri_condition(ip, q + 1, tdq, work, &status);
+  if (status == QE_ALLOC_FAIL) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  f01qdc(Transpose, Qel_ElementsSeparate, n, ip, q + 1, tdq, p, 1, q, tdq, &local);
+
+  bool failed = false;
+  double dof = 0.0;
+  if (condition * tol > 1.0) {
+    *svd = 1;
+    // The decomposition's workspace and the reciprocal singular values
+    // follow the left singular vectors in work; with one parameter work
+    // holds only Q_s, and the two go to a local pair instead.
+    double pair[2];
+    double *tail = ip > 1 ? work + np * np : pair;
+    int r = ip;
+    if (local.code != 0 ||
+        !qel_regression_svd(ip, q, tdq, p, tol, work, tail, tail, se, b, cov, &r)) {
+      *rank = r;
+      qel_report<QE_SVD_NOT_CONV>(fail, kName);
+      failed = true;
+      dof = static_cast<double>(effective - r);
+    } else {
+      *rank = r;
+      const double *a = p + 2 * np;
+      for (std::ptrdiff_t i = 0; i < nn; ++i) {
+        const double sw = root_weight(wt, i);
+        design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), sw, res);
+        double hi = 0.0;
+        for (int k = 0; k < r; ++k) {
+          double d = 0.0;
+          for (std::ptrdiff_t j = 0; j < np; ++j) d += a[k * np + j] * res[j];
+          hi += d * d;
+        }
+        h[i] = hi;
+      }
+      dof = static_cast<double>(effective - r);
+      *df = dof;
+      if (effective == r) {
+        qel_report<QE_ZERO_DOF_RESID>(fail, kName);
+        *rss = 0.0;
+        for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
+        return;
+      }
+      for (std::ptrdiff_t i = 0; i < np; ++i) res[i] = 0.0;
+      if (r < ip) f06pac(NoTranspose, ip, ip - r, 1.0, work + r, ip, se + r, 1, 0.0, res, 1);
+    }
+  } else {
+    *rank = ip;
+    qel_regression_full_rank(ip, q, tdq, b, cov, work);
+    for (std::ptrdiff_t i = 0; i < nn; ++i) {
+      const double sw = root_weight(wt, i);
+      design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), sw, res);
+      f06pjc(UpperTriangle, Transpose, NotUnitTriangular, ip, q + 1, tdq, res, 1);
+      h[i] = qel_sum_squares(np, res, 1);
+    }
+    dof = static_cast<double>(effective - np);
+    *df = dof;
+    // No positive residual degrees of freedom: with exactly none the fit
+    // passes through every observation; with fewer observations of
+    // positive weight than parameters the estimates are not determined.
+    if (effective <= np) {
+      if (effective == np) {
+        qel_report<QE_ZERO_DOF_RESID>(fail, kName);
+      } else {
+        qel_report<QE_BAD_SX_OR_IP>(fail, kName);
+      }
+      *rss = 0.0;
+      for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
+      return;
+    }
+    for (std::ptrdiff_t i = 0; i < np; ++i) res[i] = 0.0;
+  }
+  // The residuals: Q times (the part of c_1 the solution leaves, c_2).
+  // After a failed decomposition that part is taken as zero, as for a
+  // full-rank fit.
+  if (failed) {
+    *df = dof;
+    for (std::ptrdiff_t i = 0; i < np; ++i) res[i] = 0.0;
+  }
+  for (std::ptrdiff_t i = np; i < nn; ++i) res[i] = q[i * tq];
+  f01qdc(NoTranspose, Qel_ElementsSeparate, n, ip, q + 1, tdq, p, 1, res, 1, &local);
+  // An observation of weight 0 has a zero row in the design and residual
+  // sqrt(0) (y - x b) = 0; Q leaves rounding errors there.
+  if (wt != nullptr)
+    for (std::ptrdiff_t i = 0; i < nn; ++i)
+      if (wt[i] == 0.0) res[i] = 0.0;
+  *rss = qel_sum_squares(nn, res, 1);
+  if (failed) {
+    // No estimates, covariance or standard errors come from a failed
+    // decomposition.
+    qel_regression_unfitted(ip, b, cov);
+    for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = std::nan("");
+    return;
+  }
+  const double s2 = *rss / dof;
+  for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] *= s2;
+  for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = std::sqrt(cov[k * (k + 1) / 2 + k]);
+  qel_report_success(kName, fail);
+}

@@ -1,0 +1,77 @@
+// A call of g02dac with its outputs held in vectors, for the tests of the
+// regression routines; and the comparison of results with a tolerance
+// relative to the largest element of the expected vector.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "regression/qel_g02.h"
+
+namespace qel::testing {
+
+// Results of a well-conditioned least-squares fit by QR agree with R's to
+// a few hundred units of rounding of the largest element.
+inline constexpr double kRegressionTol = 1e-12;
+
+struct Regression {
+  int n = 0, ip = 0, tdq = 0;
+  double rss = -1, df = -1;
+  int svd = -1, rank = -1;
+  std::vector<double> b, se, cov, res, h, q, p, work;
+  QelErrorRecord rec{};
+};
+
+// Fits y on the constant (if any) and the selected columns of the n by m
+// row-major x; a tdq beyond ip+1 leaves spare columns in q.
+inline Regression fit(bool constant, int n, int m, const double *x, const int *sx, int ip, const double *y,
+                      const double *w, double tol, int extra_columns = 0) {
+  Regression r;
+  r.n = n;
+  r.ip = ip;
+  r.tdq = ip + 1 + extra_columns;
+  const std::size_t np = static_cast<std::size_t>(ip);
+  r.b.assign(np, -7.0);
+  r.se.assign(np, -7.0);
+  r.cov.assign(np * (np + 1) / 2, -7.0);
+  r.res.assign(static_cast<std::size_t>(n), -7.0);
+  r.h.assign(static_cast<std::size_t>(n), -7.0);
+  r.q.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(r.tdq), 0.0);
+  r.p.assign(2 * np + np * np, 0.0);
+  r.work.assign(std::max<std::size_t>(1, np * np + 5 * (np - 1)), 0.0);
+  g02dac(constant ? Qel_MeanInclude : Qel_MeanZero, n, x, m, m, sx, ip, y, w, &r.rss, &r.df, r.b.data(),
+         r.se.data(), r.cov.data(), r.res.data(), r.h.data(), r.q.data(), r.tdq, &r.svd, &r.rank, r.p.data(), tol,
+         r.work.data(), &r.rec);
+  return r;
+}
+
+// Every element within tol times the largest magnitude of `want` (at
+// least `floor`, for vectors that are zero but for rounding).
+inline void expect_close(const std::vector<double> &got, const double *want, std::size_t count, double tol,
+                         const char *what, double floor = 0.0) {
+  ASSERT_GE(got.size(), count) << what;
+  double scale = floor;
+  for (std::size_t i = 0; i < count; ++i) scale = std::max(scale, std::fabs(want[i]));
+  double worst = 0.0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double e = std::fabs(got[i] - want[i]);
+    if (!(e <= worst)) {
+      worst = e;
+      at = i;
+    }
+  }
+  EXPECT_LE(worst, tol * scale) << what << ": worst at " << at << ", got " << got[at] << ", want " << want[at];
+}
+
+inline void expect_close(const std::vector<double> &got, const std::vector<double> &want, double tol,
+                         const char *what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  expect_close(got, want.data(), want.size(), tol, what);
+}
+
+}  // namespace qel::testing
