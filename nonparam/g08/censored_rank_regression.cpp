@@ -306,11 +306,7 @@ void qel_censored_rank_core(const int *ns, const int *nv, const double *y, const
                             double *parest, double *work, int *iwork, int *status) {
   const int p = *ip;
   const std::int64_t ldx = *nx, lmax = *nmax;
-  qel_matrix_load_char("General", *npvar, p, 0.0, 0.0, parvar, *npvar, 7);
-  const int npar = 4 * p + 1;
-  const double zero = 0.0;
-  const int one = 1;
-  qel_vec_fill_f(&npar, &zero, parest, &one);
+  qel_rank_regression_clear(parvar, *npvar, p, parest);
   std::fill(iwork, iwork + 4 * lmax, 0);
   double *xpart = work;
   double *ypart = work + lmax * p;
@@ -319,20 +315,12 @@ void qel_censored_rank_core(const int *ns, const int *nv, const double *y, const
   for (int i = 0; i < *ns; ++i) {
     const int m = nv[i];
     const SampleTables t{iwork, m};
+    qel_rank_sample_take(y, x, ldx, start, m, p, xpart, lmax, ypart, irank, zin);
     int nj = 0;
-    for (int k = 0; k < m; ++k) {
-      ypart[k] = y[start - 1 + k];
-      for (int l = 1; l <= p; ++l) xpart[at(k + 1, l, lmax)] = x[at(start + k, l, ldx)];
-      if (icen[start - 1 + k] == 0) ++nj;
-    }
-    QelCodedError errbuf = {};
-    int inner = 0;
-    M01DAF(ypart, &one, &m, "A", 1, irank, errbuf, kCodedErrorLength, &inner);
-    for (int k = 0; k < m; ++k) zin[k] = ypart[k];
     for (int k = 1; k <= m; ++k) {
-      ypart[irank[k - 1] - 1] = zin[k - 1];
       t.pos(irank[k - 1]) = k;
       t.cen(k) = icen[start - 1 + k - 1];
+      if (t.cen(k) == 0) ++nj;
     }
     int ngroups = 0;
     qel_censored_rank_scores(ypart, &m, irank, &nj, gamma, tol, zin, eta, vapvec, &ngroups, iwork);

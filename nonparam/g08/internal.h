@@ -215,6 +215,17 @@ void qel_rank_regression_nan_sample(const double *y, int m, double *t, int p, do
 void qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, const int *p, double *work,
                                 const int *ldw, double *work2, int *status);
 
+// Clears the NPVAR by P array PARVAR and the 4P + 1 elements of PAREST.
+void qel_rank_regression_clear(double *parvar, int npvar, int p, double *parest);
+
+// Takes one sample of M observations from observation S (1-based) of Y and
+// of X (leading dimension LDX, P columns): its x rows into XPART (leading
+// dimension LDPART), its values into YPART, ranked ascending into IRANK
+// (ties in the order of the observations) and then sorted; SCRATCH holds M
+// doubles.
+void qel_rank_sample_take(const double *y, const double *x, std::int64_t ldx, std::int64_t s, int m, int p,
+                          double *xpart, std::int64_t ldpart, double *ypart, int *irank, double *scratch);
+
 // What the workers check of the sample sizes NV(1..NS): how many are not
 // positive, their sum (in 64 bits) and the largest.
 struct SampleSizes {

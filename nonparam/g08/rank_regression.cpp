@@ -266,11 +266,7 @@ void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int
                               double *parest, double *work, int *iwork, int *status) {
   const int p = *ip;
   const std::int64_t ldx = *nx, lmax = *nmax;
-  qel_matrix_load_char("General", *npvar, p, 0.0, 0.0, parvar, *npvar, 7);
-  const int npar = 4 * p + 1;
-  const double zero = 0.0;
-  const int one = 1;
-  qel_vec_fill_f(&npar, &zero, parest, &one);
+  qel_rank_regression_clear(parvar, *npvar, p, parest);
   double *xpart = work;
   double *ypart = work + lmax * p;
   int tied = 0;
@@ -278,15 +274,7 @@ void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int
   // One sample of m observations from observation s (1-based): false when
   // all its values are tied, and then it adds nothing.
   const auto take = [&](std::int64_t s, int m) {
-    for (int k = 0; k < m; ++k) {
-      ypart[k] = y[s - 1 + k];
-      for (int l = 1; l <= p; ++l) xpart[at(k + 1, l, lmax)] = x[at(s + k, l, ldx)];
-    }
-    QelCodedError errbuf = {};
-    int inner = 0;
-    M01DAF(ypart, &one, &m, "A", 1, irank, errbuf, kCodedErrorLength, &inner);
-    for (int k = 0; k < m; ++k) zin[k] = ypart[k];
-    for (int k = 0; k < m; ++k) ypart[irank[k] - 1] = zin[k];
+    qel_rank_sample_take(y, x, ldx, s, m, p, xpart, lmax, ypart, irank, zin);
     qel_rank_scores(zin, eta, vapvec, &m, idist);
     qel_rank_score_ties(zin, eta, vapvec, ypart, &m, tol, iwork);
     if (iwork[0] == 1 && iwork[1] == m) return false;
@@ -329,6 +317,28 @@ void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int
     return;
   }
   qel_rank_regression_finish(parest, parvar, npvar, ip, xpart, nmax, ypart, status);
+}
+
+void qel_rank_regression_clear(double *parvar, int npvar, int p, double *parest) {
+  qel_matrix_load_char("General", npvar, p, 0.0, 0.0, parvar, npvar, 7);
+  const int npar = 4 * p + 1;
+  const double zero = 0.0;
+  const int one = 1;
+  qel_vec_fill_f(&npar, &zero, parest, &one);
+}
+
+void qel_rank_sample_take(const double *y, const double *x, std::int64_t ldx, std::int64_t s, int m, int p,
+                          double *xpart, std::int64_t ldpart, double *ypart, int *irank, double *scratch) {
+  for (int k = 0; k < m; ++k) {
+    ypart[k] = y[s - 1 + k];
+    for (int l = 1; l <= p; ++l) xpart[at(k + 1, l, ldpart)] = x[at(s + k, l, ldx)];
+  }
+  QelCodedError errbuf = {};
+  const int one = 1;
+  int inner = 0;
+  M01DAF(ypart, &one, &m, "A", 1, irank, errbuf, kCodedErrorLength, &inner);
+  for (int k = 0; k < m; ++k) scratch[k] = ypart[k];
+  for (int k = 0; k < m; ++k) ypart[irank[k] - 1] = scratch[k];
 }
 
 SampleSizes qel_rank_sample_sizes(const int *nv, int ns) {
