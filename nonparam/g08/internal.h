@@ -167,6 +167,211 @@ void qel_runs_moments(int n, int maxr, double *ex, double *cov, int ldcov, doubl
 void qel_quadratic_form_inverse(const char *uplo, int n, const double *a, int lda, const double *x, double *q,
                                 double *wrk, int *flag);
 
+// ---- Regression on ranks
+
+// Position (0-based) of the packed element (i, j), 1-based, either order,
+// of a triangle stored by columns: min - 1 + max (max - 1) / 2, in 64 bits
+// so that samples whose triangle has more than INT_MAX elements are
+// addressed correctly.
+inline std::int64_t qel_rank_packed_at(std::int64_t i, std::int64_t j) {
+  const std::int64_t lo = i < j ? i : j, hi = i < j ? j : i;
+  return lo - 1 + hi * (hi - 1) / 2;
+}
+
+// Scores of the ranks of a sample of N under error distribution IDIST
+// (1 Normal, 2 logistic, 3 extreme value, 4 double exponential): ZIN(r)
+// the score of rank r, ETA(r) its B-diagonal value and VAPVEC the
+// covariance matrix of the scores, packed by columns.
+void qel_rank_scores(double *zin, double *eta, double *vapvec, const int *n, const int *idist);
+
+// The ties of a sample: YSORTED(1..N) ascending; a group is a rank and the
+// following ranks within TOL of its first value.  GROUPS (N ints) receives
+// the pairs (first rank, size) of the groups of two or more, zeros after
+// them.  Unless the first group holds every rank, the scores, B-diagonal
+// values and covariances of each group are averaged over it.
+void qel_rank_score_ties(double *zin, double *eta, double *vapvec, const double *ysorted, const int *n,
+                         const double *tol, int *groups);
+
+// Adds one sample of M observations to the score vector T(1..P) and to the
+// upper triangle of M(1..P, 1..P) (leading dimension LDM): the
+// observations' ranks RANK(1..M), their covariates XS (M by P, leading
+// dimension LDXS), the scores, B-diagonal values and covariances by rank.
+void qel_rank_regression_accumulate(const double *zin, const double *eta, const double *vapvec, const int *m,
+                                    const int *rank, const double *xs, const int *ldxs, double *t, const int *p,
+                                    double *mmat, const int *ldm);
+
+// A sample whose responses y(1..m) hold a NaN has no ranks: when one
+// contributes, NaN is added to T(1..P) and to the upper triangle of M, so
+// that every result depending on it is NaN (and M, not being finite, is
+// not inverted).
+void qel_rank_regression_nan_sample(const double *y, int m, double *t, int p, double *mmat, int ldm);
+
+// From T = PAREST(1..P) and M (upper triangle of rows 1..P of MMAT, which
+// has P + 1 rows): the lower triangle of M^-1 one row down, then the
+// estimates, the score statistic, the standard errors and the standardised
+// estimates into PAREST(P+1..4P+1).  WORK (P by P, leading dimension LDW)
+// and WORK2 (P) are scratch.  STATUS becomes 4 when M cannot be inverted
+// as positive-definite and is left as it was otherwise.
+void qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, const int *p, double *work,
+                                const int *ldw, double *work2, int *status);
+
+// Clears the NPVAR by P array PARVAR and the 4P + 1 elements of PAREST.
+void qel_rank_regression_clear(double *parvar, int npvar, int p, double *parest);
+
+// Takes one sample of M observations from observation S (1-based) of Y and
+// of X (leading dimension LDX, P columns): its x rows into XPART (leading
+// dimension LDPART), its values into YPART, ranked ascending into IRANK
+// (ties in the order of the observations) and then sorted; SCRATCH holds M
+// doubles.
+void qel_rank_sample_take(const double *y, const double *x, std::int64_t ldx, std::int64_t s, int m, int p,
+                          double *xpart, std::int64_t ldpart, double *ypart, int *irank, double *scratch);
+
+// What the workers check of the sample sizes NV(1..NS): how many are not
+// positive, their sum (in 64 bits) and the largest.
+struct SampleSizes {
+  int nonpositive;
+  std::int64_t sum;
+  int largest;
+};
+SampleSizes qel_rank_sample_sizes(const int *nv, int ns);
+
+// The first column (1-based) of the NSUM by P column-major X (leading
+// dimension LDX) whose values all equal its first one, a NaN counting as
+// equal (the ordered comparisons fail); 0 when every column varies.
+int qel_rank_constant_column(const double *x, int nsum, int p, std::int64_t ldx);
+
+// The sample loop of G08RAF; NV is marked while it runs and restored.
+// STATUS: 0, 3 every sample all tied, 4 M not invertible.
+void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int *ip, const double *x,
+                              const int *nx, const int *idist, const int *nmax, const double *tol, double *parvar,
+                              const int *npvar, int *irank, double *zin, double *eta, double *vapvec,
+                              double *parest, double *work, int *iwork, int *status);
+
+// Regression on ranks (column-major X with leading dimension NX, PARVAR
+// with NPVAR >= IP + 1 rows).  MODE 1 asks for the workspace: WORK(1)
+// receives (IP + 1) NMAX and IWORK(1) NMAX.  NV is marked while the worker
+// runs and restored.  Failures: kG08rafFailures.
+void G08RAF(const int *mode, const int *ns, int *nv, const int *nsum, const double *y, const int *ip,
+            const double *x, const int *nx, const int *idist, const int *nmax, const double *tol, double *parvar,
+            const int *npvar, int *irank, double *zin, double *eta, double *vapvec, double *parest, double *work,
+            const int *lwork, int *iwork, char *errbuf, int errbuf_len, int *ifail);
+
+// The failures of G08RAF with the reports of g08rac.
+inline constexpr WorkerFailure kG08rafFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, NS.lt.1: NS = ',I16)", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, ns = %s.\nConstraint: ns >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, TOL.le.0.0: TOL = ',E12.4)", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, tol = %s.\nConstraint: tol > 0.0."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, IP.lt.1: IP = ',I16)", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, p = %s.\nConstraint: p >= 1."},
+    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, NMAX.le.IP: NMAX = ',I16,' IP = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, nmax <= p:\n    nmax =%s, p =%s."},
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, NPVAR.lt.IP+1: NPVAR = ',I16,' IP = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, pdparvar =%s, p =%s.\nConstraint: pdparvar >= p+1."},
+    {.ierror = 1, .message = 99994, .lines = "(' ** On entry, NX.lt.NSUM: NX = ',I16,' NSUM = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, pdx < the sum of nv[i]:\n    pdx = %s, sum nv[i] = %s."},
+    {.ierror = 1, .message = 99993, .lines = "(' ** On entry, LWORK is too small, the minimum is ',I10)"},
+    {.ierror = 1, .message = 99992, .lines = "(' ** On entry, ',I10,' elements of NV are .le. 0')",
+     .code = QE_INT_ARRAY_ELEM_CONS,
+     .text = "QE_INT_ARRAY_ELEM_CONS:\n    M elements of array nv are less than or equal to zero: M =%s."},
+    {.ierror = 1, .message = 99991,
+     .lines = "(' ** On entry, the sum of NV is ',I16,/,'    which is not equal to NSUM = ',I16)"},
+    {.ierror = 1, .message = 99990,
+     .lines = "(' ** On entry, the largest sample size is ',I6,/,'    which is not equal to NMAX = ',I16)",
+     .code = QE_SAMPLE,
+     .text = "QE_SAMPLE:\n    The largest sample size is %s\n    which is not equal to nmax, nmax =%s."},
+    {.ierror = 2, .message = 99989, .lines = "(' ** On entry, IDIST is outside 1 to 4: IDIST = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, idist is outside the range 1 to 4:\n    idist =%s."},
+    {.ierror = 5, .message = 99988,
+     .lines = "(' ** On entry, all the elements in column ',I3,' of X are equal to ',1P,E12.5)",
+     .code = QE_REAL_ARRAY_ELEM_CONS,
+     .text = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, all elements in column %s of x are equal to %s."},
+    {.ierror = 3, .message = 99987, .lines = "(' ** All the observations were adjudged to be tied.')",
+     .code = QE_OBSERVATIONS, .text = "QE_OBSERVATIONS:\n    All the observations were adjudged to be tied."},
+    {.ierror = 4, .message = 99986,
+     .lines = "(' ** The matrix X''(B - A)X is either singular or non-positive-definite.')",
+     .code = QE_MAT_ILL_DEFINED,
+     .text = "QE_MAT_ILL_DEFINED:\n    The matrix transpose(X)(B-A)X is either singular or non-positive-definite."},
+};
+
+// ---- Regression on ranks with right-censored responses
+
+// Per sample of M observations the integer workspace IWORK holds, 1-based:
+// (1..M) pos(r), the observation at sorted position r; (M+1..2M) the
+// censoring codes of the observations; (2M+1..2M+J) c(u), the censored
+// observations between the u-th uncensored position and the next (J the
+// number of uncensored observations); (3M+1..) the tie groups of the
+// uncensored observations as pairs (first position, size).
+
+// The order of the sample (a censored observation after the uncensored ones
+// of exactly its value), the censored runs, the tie groups (made contiguous)
+// and the raw scores: IRANK(k) the number of uncensored observations at or
+// before observation k, ZIN, ETA and VAPVEC by observation.  YSORTED is
+// the ascending values by position (rewritten as observations move).
+void qel_censored_rank_scores(double *ysorted, const int *m, int *irank, const int *j, const double *gamma,
+                              const double *tol, double *zin, double *eta, double *vapvec, int *ngroups, int *iwork);
+
+// The final transform of the raw scores and the averaging over tie groups.
+void qel_censored_rank_ties(double *zin, double *eta, double *vapvec, const int *m, const int *j,
+                            const double *gamma, const int *ngroups, int *iwork);
+
+// The sample loop of G08RBF.  STATUS: 0, 3 every sample uninformative, 4 M
+// not invertible.
+void qel_censored_rank_core(const int *ns, const int *nv, const double *y, const int *ip, const double *x,
+                            const int *nx, const int *icen, const double *gamma, const int *nmax, const double *tol,
+                            double *parvar, const int *npvar, int *irank, double *zin, double *eta, double *vapvec,
+                            double *parest, double *work, int *iwork, int *status);
+
+// Regression on ranks with right-censored responses (ICEN 1 censored, 0
+// not; GAMMA >= 0 chooses the scores).  MODE 1 asks for the workspace:
+// WORK(1) receives (IP + 1) NMAX and IWORK(1) 4 NMAX (INT_MAX when that
+// does not fit, which no allocator grants).  Failures: kG08rbfFailures.
+void G08RBF(const int *mode, const int *ns, const int *nv, const int *nsum, const double *y, const int *ip,
+            const double *x, const int *nx, const int *icen, const double *gamma, const int *nmax, const double *tol,
+            double *parvar, const int *npvar, int *irank, double *zin, double *eta, double *vapvec, double *parest,
+            double *work, const int *lwork, int *iwork, char *errbuf, int errbuf_len, int *ifail);
+
+// The failures of G08RBF with the reports of g08rbc.
+inline constexpr WorkerFailure kG08rbfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, ',I10,' elements of NV are .le. 0')",
+     .code = QE_INT_ARRAY_ELEM_CONS,
+     .text = "QE_INT_ARRAY_ELEM_CONS:\n    M elements of array nv are less than or equal to zero: M =%s."},
+    {.ierror = 1, .message = 99998,
+     .lines = "(' ** On entry, the sum of NV is ',I16,/,'    which is not equal to NSUM = ',I16)"},
+    {.ierror = 1, .message = 99997,
+     .lines = "(' ** On entry, the largest sample size is ',I6,/,'    which is not equal to NMAX = ',I16)",
+     .code = QE_SAMPLE,
+     .text = "QE_SAMPLE:\n    The largest sample size is %s\n    which is not equal to nmax, nmax =%s."},
+    {.ierror = 2, .message = 99996, .lines = "(' ** On entry, ',I16,' elements of ICEN are not 0 or 1')",
+     .code = QE_INT_ARRAY_ELEM_CONS,
+     .text = "QE_INT_ARRAY_ELEM_CONS:\n    M elements of array icen are not equal to 0 or 1:\n    M =%s."},
+    {.ierror = 5, .message = 99995,
+     .lines = "(' ** On entry, all the elements in column ',I3,' of X are equal to ',1P,E12.5)",
+     .code = QE_REAL_ARRAY_ELEM_CONS,
+     .text = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, all elements in column %s of x are equal to %s."},
+    {.ierror = 1, .message = 99994, .lines = "(' ** On entry, NS.lt.1: NS = ',I16)", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, ns = %s.\nConstraint: ns >= 1."},
+    {.ierror = 1, .message = 99993, .lines = "(' ** On entry, TOL.le.0.0: TOL = ',E12.4)", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, tol = %s.\nConstraint: tol > 0.0."},
+    {.ierror = 1, .message = 99992, .lines = "(' ** On entry, IP.lt.1: IP = ',I16)", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, p = %s.\nConstraint: p >= 1."},
+    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, NMAX.le.IP: NMAX = ',I16,' IP = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, nmax <= p:\n    nmax =%s, p =%s."},
+    {.ierror = 1, .message = 99990, .lines = "(' ** On entry, NPVAR.lt.IP+1: NPVAR = ',I16,' IP = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, pdparvar =%s, p =%s.\nConstraint: pdparvar >= p+1."},
+    {.ierror = 1, .message = 99989, .lines = "(' ** On entry, NX.lt.NSUM: NX = ',I16,' NSUM = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, pdx < the sum of nv[i]:\n    pdx = %s, sum nv[i] = %s."},
+    {.ierror = 1, .message = 99988, .lines = "(' ** On entry, GAMMA.lt.0.0: GAMMA = ',E12.4)", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, gamma = %s.\nConstraint: gamma >= 0.0."},
+    {.ierror = 1, .message = 99987, .lines = "(' ** On entry, LWORK is too small, the minimum is ',I10)"},
+    {.ierror = 3, .message = 99986, .lines = "(' ** All the observations were adjudged to be tied.')",
+     .code = QE_OBSERVATIONS, .text = "QE_OBSERVATIONS:\n    All the observations were adjudged to be tied."},
+    {.ierror = 4, .message = 99985,
+     .lines = "(' ** The matrix X''(B - A)X is either singular or non-positive-definite.')",
+     .code = QE_MAT_ILL_DEFINED,
+     .text = "QE_MAT_ILL_DEFINED:\n    The matrix transpose(X)(B-A)X is either singular or non-positive-definite."},
+};
+
 namespace byval {
 
 // ---- By-value workers (the routines of this chapter); each returns

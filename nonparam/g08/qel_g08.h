@@ -107,6 +107,32 @@ void g08ecc(int n, const double x[], int max_count, double *chi, double *df, dou
 void g08edc(int n, const double x[], int num_gaps, int max_gap, double lower, double upper, double length,
             double *chi, double *df, double *p, QelErrorRecord *fail);
 
+/* Regression on the ranks of the responses within ns samples (sample i of
+   nv[i] observations, stored one after another; nmax the largest nv[i]):
+   x holds the nsum observations of the p covariates (order Qel_RowMajor,
+   row stride pdx, or Qel_ColMajor, column stride pdx), idist the error
+   distribution (1 Normal, 2 logistic, 3 extreme value, 4 double
+   exponential) and tol the tolerance within which responses count as tied.
+   parvar (p + 1 by p, stride pdparvar) receives the information matrix M
+   in its upper triangle and M^-1 in its lower triangle one row down;
+   parest (4p + 1) the score vector, the estimates, the score statistic,
+   the standard errors and the standardised estimates.  irank, zin, eta
+   (nmax) and vapvec (nmax (nmax + 1) / 2, packed by columns) receive the
+   ranks, scores, B-diagonal values and score covariances of the last
+   sample taken. */
+void g08rac(Qel_StorageOrder order, int ns, const int nv[], const double y[], int p, const double x[], int pdx,
+            int idist, int nmax, double tol, double parvar[], int pdparvar, int irank[], double zin[], double eta[],
+            double vapvec[], double parest[], QelErrorRecord *fail);
+
+/* The same model with right-censored responses: icen[k] is 1 when
+   observation k is censored (known only to exceed y[k]) and 0 otherwise;
+   gamma >= 0 chooses the scores (cumulative-hazard scores for gamma <=
+   0.0001, product scores above).  irank, zin, eta and vapvec of the last
+   sample are indexed by observation. */
+void g08rbc(Qel_StorageOrder order, int ns, const int nv[], const double y[], int p, const double x[], int pdx,
+            const int icen[], double gamma, int nmax, double tol, double parvar[], int pdparvar, int irank[],
+            double zin[], double eta[], double vapvec[], double parest[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

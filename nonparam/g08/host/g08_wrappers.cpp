@@ -27,3 +27,7 @@ QEL_EXPORT void g08eac_zudl(void *a) { intercepting<&g08eac, Slots>(a); }
 QEL_EXPORT void g08ebc_zudl(void *a) { intercepting<&g08ebc, Slots>(a); }
 QEL_EXPORT void g08ecc_zudl(void *a) { intercepting<&g08ecc, Slots>(a); }
 QEL_EXPORT void g08edc_zudl(void *a) { intercepting<&g08edc, Slots>(a); }
+
+// Regression on ranks, without and with censoring.
+QEL_EXPORT void g08rac_zudl(void *a) { intercepting<&g08rac, Slots>(a); }
+QEL_EXPORT void g08rbc_zudl(void *a) { intercepting<&g08rbc, Slots>(a); }

@@ -224,6 +224,8 @@ TEST(G08Exports, ChapterExportSet) {
     if (name.rfind("g08", 0) == 0) exported.insert(name);
   std::set<std::string> expected;
   for (const std::string &name : chapter) expected.insert(name + "_zudl");
+  // Regression on ranks, without and with censoring.
+  for (const std::string name : {"g08rac", "g08rbc"}) expected.insert(name + "_zudl");
   EXPECT_EQ(exported, expected);
 }
 
