@@ -63,6 +63,12 @@ bool line_checks(QelErrorRecord *fail, const char *routine, Qel_CentringKind mea
   return true;
 }
 
+// A confidence level below 1 and above 0; a NaN fails the second test.
+bool level_valid(QelErrorRecord *fail, const char *routine, const char *name, double level) {
+  return qel_check<QE_REAL_ARG_GE>(!(level >= 1.0), fail, routine, name, "1.0", name, level) &&
+         qel_real_above(fail, routine, name, level, 0.0, "0.0");
+}
+
 // The weights: none negative or NaN, enough of them positive.
 bool weight_checks(QelErrorRecord *fail, const char *routine, bool about_mean, int n, const double *wt) {
   if (wt == nullptr) return true;
@@ -168,9 +174,8 @@ extern "C" void g02cbc(Qel_CentringKind mean, int n, const double x[], const dou
                          {h, "h"},
                          {res, "res"},
                          {rms, "rms"}}) ||
-      !line_checks(fail, kName, mean, n) || !qel_real_below(fail, kName, "clm", clm, 1.0, "1.0") ||
-      !qel_real_above(fail, kName, "clm", clm, 0.0, "0.0") ||
-      !qel_real_below(fail, kName, "clp", clp, 1.0, "1.0") || !qel_real_above(fail, kName, "clp", clp, 0.0, "0.0"))
+      !line_checks(fail, kName, mean, n) || !level_valid(fail, kName, "clm", clm) ||
+      !level_valid(fail, kName, "clp", clp))
     return;
   const bool about_mean = mean == Qel_AboutMean;
   if (!weight_checks(fail, kName, about_mean, n, wt)) return;
