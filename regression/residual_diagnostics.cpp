@@ -102,13 +102,15 @@ extern "C" void g02fac(int n, int ip, int nres, const double res[], const double
     }
     char name[32];
     std::snprintf(name, sizeof name, "h[%2ld]", static_cast<long>(i));
-    if (!qel_real_below(fail, kName, name, h[i], 1.0, "1.0e0") || !qel_real_above(fail, kName, name, h[i], 0.0, "0.0e0"))
+    // A NaN leverage is refused by the second test.
+    const char *nm = name;
+    if (!qel_check<QE_REAL_ARG_GE>(!(h[i] >= 1.0), fail, kName, nm, "1.0e0", nm, h[i]) ||
+        !qel_real_above(fail, kName, nm, h[i], 0.0, "0.0e0"))
       return;
     const double v = rms * (1.0 - h[i]);
     const double q = res[i] * res[i] / v;
     if (!(d - q > 0.0)) {
       std::snprintf(name, sizeof name, "res[%2ld]", static_cast<long>(i));
-      const char *nm = name;
       qel_report<QE_RESID_LARG>(fail, kName, nm, res[i], "rms", rms);
       return;
     }
