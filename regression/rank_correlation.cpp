@@ -67,6 +67,27 @@ void qel_rank_pair_corr(int k, const double u[], const double w[], double pu, do
 
 }  // namespace qel
 
+namespace {
+
+// The number of positive entries of the selection s (null: all count);
+// -1 after reporting the first negative entry.
+std::ptrdiff_t selected_count(QelErrorRecord *fail, const char *routine, const int *s, std::ptrdiff_t count,
+                              const char *name, const char *range) {
+  if (s == nullptr) return count;
+  std::ptrdiff_t positive = 0;
+  for (std::ptrdiff_t i = 0; i < count; ++i) {
+    if (s[i] < 0) {
+      qel::qel_report<QE_INT_ARRAY_1>(fail, routine, static_cast<long>(s[i]), name, static_cast<long>(i), name, range,
+                                      0L);
+      return -1;
+    }
+    if (s[i] > 0) ++positive;
+  }
+  return positive;
+}
+
+}  // namespace
+
 extern "C" void g02brc(int n, int m, const double x[], int tdx, const int svar[], const int sobs[], double corr[],
                        int tdc, QelErrorRecord *fail) {
   using namespace qel;
@@ -87,36 +108,14 @@ extern "C" void g02brc(int n, int m, const double x[], int tdx, const int svar[]
     qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
-  std::ptrdiff_t nobs = nn;
-  if (sobs != nullptr) {
-    nobs = 0;
-    for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      if (sobs[i] < 0) {
-        qel_report<QE_INT_ARRAY_1>(fail, kName, static_cast<long>(sobs[i]), "sobs", static_cast<long>(i), "sobs",
-                                   "sobs[i] >=", 0L);
-        return;
-      }
-      if (sobs[i] > 0) ++nobs;
-    }
-    if (!qel_check<QE_SOBS_LOW>(nobs >= 2, fail, kName)) return;
-  }
-  std::ptrdiff_t nvar = mm;
-  if (svar != nullptr) {
-    nvar = 0;
-    for (std::ptrdiff_t j = 0; j < mm; ++j) {
-      if (svar[j] < 0) {
-        qel_report<QE_INT_ARRAY_1>(fail, kName, static_cast<long>(svar[j]), "svar", static_cast<long>(j), "svar",
-                                   "svar[i] >=", 0L);
-        return;
-      }
-      if (svar[j] > 0) ++nvar;
-    }
-    if (!qel_check<QE_SVAR_LOW>(nvar >= 1, fail, kName)) return;
-    if (nvar == 1) {
-      corr[0] = 1.0;
-      qel_report_success(kName, fail);
-      return;
-    }
+  const std::ptrdiff_t nobs = selected_count(fail, kName, sobs, nn, "sobs", "sobs[i] >=");
+  if (nobs < 0 || !qel_check<QE_SOBS_LOW>(nobs >= 2, fail, kName)) return;
+  const std::ptrdiff_t nvar = selected_count(fail, kName, svar, mm, "svar", "svar[i] >=");
+  if (nvar < 0 || !qel_check<QE_SVAR_LOW>(nvar >= 1, fail, kName)) return;
+  if (nvar == 1) {
+    corr[0] = 1.0;
+    qel_report_success(kName, fail);
+    return;
   }
   const int k = static_cast<int>(nobs);
   std::ptrdiff_t a = 0;

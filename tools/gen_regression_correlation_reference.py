@@ -34,10 +34,9 @@ Run: /usr/bin/python3 tools/gen_regression_correlation_reference.py
 """
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
+from gen_regression_reference import array, r_vector, run_r_sets
 from reference_core import c_double
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -126,10 +125,6 @@ ranks <- function(X, obs, vars) {
 """
 
 
-def r_vector(v):
-    return "c(" + ", ".join(repr(float(t)) for t in v) + ")"
-
-
 def r_matrix(rows):
     flat = [v for r in rows for v in r]
     return "matrix(%s, nrow = %d, byrow = TRUE)" % (r_vector(flat), len(rows))
@@ -150,32 +145,7 @@ def make_lines():
 
 
 def run_r(script_lines):
-    with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
-        f.write(R_CODE + "\n".join(script_lines) + "\n")
-        path = f.name
-    try:
-        out = subprocess.run(["Rscript", "--vanilla", path], check=True, capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
-    results = {}
-    current = None
-    for line in out.splitlines():
-        parts = line.split()
-        if not parts:
-            continue
-        if parts[0] == "set":
-            current = results.setdefault(parts[1], {})
-        else:
-            current[parts[0]] = [float(t) for t in parts[1:]]
-    return results
-
-
-def array(name, values, kind="double"):
-    if kind == "int":
-        body = ", ".join(str(int(v)) for v in values)
-    else:
-        body = ", ".join(c_double(v) for v in values)
-    return "inline constexpr %s %s[] = {%s};" % (kind, name, body)
+    return run_r_sets(R_CODE + "\n".join(script_lines) + "\n")
 
 
 LINE_KEYS = ("yhat", "mean_lo", "mean_hi", "pred_lo", "pred_hi", "h", "res")
