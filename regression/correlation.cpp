@@ -69,14 +69,14 @@ void G02BWF(const int *m, double r[], char *errbuf, int errbuf_len, int *ifail) 
         zero_variance = true;
       }
     }
-    // A diagonal is positive exactly when it was scaled; a pair with a
-    // variable whose diagonal is not positive gets the correlation 0.
+    // A diagonal is positive exactly when it was scaled.  A column whose
+    // diagonal is not gets zeros above it; in the others a row of zero
+    // variance (diagonal 0) gives 0, and a NaN diagonal NaN.
     for (std::ptrdiff_t j = 0; j < mm; ++j) {
       const double sj = r[packed(j, j)];
       for (std::ptrdiff_t i = 0; i < j; ++i) {
-        const double si = r[packed(i, i)];
         double &e = r[packed(i, j)];
-        e = sj > 0.0 && si > 0.0 ? (si * e) * sj : 0.0;
+        e = sj > 0.0 ? (r[packed(i, i)] * e) * sj : 0.0;
       }
     }
     for (std::ptrdiff_t i = 0; i < mm; ++i)

@@ -37,8 +37,9 @@ TEST(PackedCorrelation, MatchesR) {
 // constant's diagonal stays 0, its correlations are 0, the others are
 // converted.
 TEST(PackedCorrelation, ZeroVariance) {
-  // Packed by columns: (0,0)=4, (0,1)=0, (1,1)=0, (0,2)=3, (1,2)=0, (2,2)=9.
-  double r[] = {4.0, 0.0, 0.0, 3.0, 0.0, 9.0};
+  // Packed by columns: (0,0)=4, (0,1)=0.25, (1,1)=0, (0,2)=3, (1,2)=0.5,
+  // (2,2)=9; the constant variable's cross-products are rounding errors.
+  double r[] = {4.0, 0.25, 0.0, 3.0, 0.5, 9.0};
   QelErrorRecord rec{};
   g02bwc(3, r, &rec);
   EXPECT_EQ(rec.code, QE_ZERO_VARIANCE);
