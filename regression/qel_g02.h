@@ -70,6 +70,68 @@ void g02dgc(int n, const double wt[], double *rss, int ip, int rank, double cov[
             const double p[], const double y[], double b[], double se[], double res[], const double work[],
             QelErrorRecord *fail);
 
+/* Simple linear regression of y on x, about the (weighted) means
+   (Qel_AboutMean: y = a + b x) or about zero (Qel_AboutZero: y = b x),
+   with case weights wt (null: all 1).  g02cac returns the coefficients, their
+   standard errors, the coefficient of determination, the residual sum of
+   squares and the residual degrees of freedom; g02cbc the fitted values,
+   limits for the mean response (level clm) and for a new observation (level
+   clp), the leverages, the residuals and the residual mean square. */
+void g02cac(Qel_CentringKind mean, int n, const double x[], const double y[], const double wt[], double *a,
+            double *b, double *se_a, double *se_b, double *rsq, double *rss, double *df, QelErrorRecord *fail);
+void g02cbc(Qel_CentringKind mean, int n, const double x[], const double y[], const double wt[], double clm,
+            double clp, double yhat[], double mean_lo[], double mean_hi[], double pred_lo[], double pred_hi[],
+            double h[], double res[], double *rms, QelErrorRecord *fail);
+
+/* Standardised residuals, Studentized residuals, Cook's distances and
+   Atkinson's statistics (the four columns of resid_stats, nres rows) from
+   nres residuals res, their leverages h and the residual mean square rms of
+   a fit of ip parameters to n observations. */
+void g02fac(int n, int ip, int nres, const double res[], const double h[], double rms, double resid_stats[],
+            QelErrorRecord *fail);
+
+/* The Durbin-Watson statistic *d of the n residuals res (in observation
+   order) of a fit of p parameters, and the probabilities *pdl and *pdu that
+   its lower and upper bounding statistics are below it. */
+void g02fcc(int n, int p, const double res[], double *d, double *pdl, double *pdu, QelErrorRecord *fail);
+
+/* The sum of weights *sw, the weighted means wmean and the packed matrix c
+   of sums of squares and cross-products, about the means or about zero, of
+   the m variables of the n observations in x (layout per order, stride
+   pdx), with weights wt (null: all 1). */
+void g02buc(Qel_StorageOrder order, Qel_CentringKind mean, int n, int m, const double x[], int pdx,
+            const double wt[], double *sw, double wmean[], double c[], QelErrorRecord *fail);
+
+/* Adds the observation x (m values, stride incx) with weight wt to the sum
+   of weights *sw, the means xbar and the packed cross-products c; a
+   negative weight removes an observation.  *sw = 0: no observation yet. */
+void g02btc(Qel_CentringKind mean, int m, double wt, const double x[], int incx, double *sw, double xbar[],
+            double c[], QelErrorRecord *fail);
+
+/* The packed correlation matrix, in place, from the packed sums of squares
+   and cross-products of m variables. */
+void g02bwc(int m, double r[], QelErrorRecord *fail);
+
+/* The sum of weights, weighted means, standard deviations, correlation
+   matrix r and variance-covariance matrix v of the variables j of the n by
+   m row-major x with sx[j] > 0 (sx null: all), with weights wt (null: 1). */
+void g02bxc(int n, int m, const double x[], int tdx, const int sx[], const double wt[], double *sw,
+            double wmean[], double std[], double r[], int tdr, double v[], int tdv, QelErrorRecord *fail);
+
+/* The partial correlation matrix of the ny variables with isz[j] < 0 given
+   the nx variables with isz[j] > 0, from the m by m correlation (or
+   covariance) matrix r: p holds the partial variances on its diagonal, the
+   partial correlations above it and the partial covariances below it. */
+void g02byc(int m, int ny, int nx, const int isz[], const double r[], int tdr, double p[], int tdp,
+            QelErrorRecord *fail);
+
+/* Kendall's tau (below the diagonal of corr) and Spearman's coefficient
+   (above it), both corrected for ties, of the variables j with svar[j] > 0
+   (null: all) over the observations i with sobs[i] > 0 (null: all) of the
+   n by m row-major x. */
+void g02brc(int n, int m, const double x[], int tdx, const int svar[], const int sobs[], double corr[], int tdc,
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

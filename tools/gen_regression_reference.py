@@ -129,8 +129,14 @@ def run_r(sets):
         script.append("fit_set(X, %s, %s, %s, %s)" % (r_vector(s["y"]), r_vector(w),
                                                      "TRUE" if s["mean"] else "FALSE",
                                                      "TRUE" if s["name"] == "rank_deficient" else "FALSE"))
+    return run_r_sets("\n".join(script) + "\n")
+
+
+def run_r_sets(text):
+    """Runs the R script text; its output lines "set <name>" open a set and
+    "<key> <values>" add to it.  Returns {set: {key: [values]}}."""
     with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
-        f.write("\n".join(script) + "\n")
+        f.write(text)
         path = f.name
     try:
         out = subprocess.run(["Rscript", "--vanilla", path], check=True, capture_output=True, text=True).stdout

@@ -25,3 +25,33 @@ QEL_EXPORT void g02dfc_zudl(void *a) { intercepting<&g02dfc, Slots>(a); }
 
 // The same design refitted to a new response.
 QEL_EXPORT void g02dgc_zudl(void *a) { intercepting<&g02dgc, Slots>(a); }
+
+// Kendall's and Spearman's rank correlations.
+QEL_EXPORT void g02brc_zudl(void *a) { intercepting<&g02brc, Slots>(a); }
+
+// One observation added to or removed from sums of cross-products.
+QEL_EXPORT void g02btc_zudl(void *a) { intercepting<&g02btc, Slots>(a); }
+
+// Means and sums of squares and cross-products of a data matrix.
+QEL_EXPORT void g02buc_zudl(void *a) { intercepting<&g02buc, Slots>(a); }
+
+// Correlations from sums of squares and cross-products.
+QEL_EXPORT void g02bwc_zudl(void *a) { intercepting<&g02bwc, Slots>(a); }
+
+// Means, standard deviations, correlations and covariances of a data matrix.
+QEL_EXPORT void g02bxc_zudl(void *a) { intercepting<&g02bxc, Slots>(a); }
+
+// Partial correlations from a correlation matrix.
+QEL_EXPORT void g02byc_zudl(void *a) { intercepting<&g02byc, Slots>(a); }
+
+// A straight line fitted with its standard errors.
+QEL_EXPORT void g02cac_zudl(void *a) { intercepting<&g02cac, Slots>(a); }
+
+// A straight line's fitted values with confidence and prediction limits.
+QEL_EXPORT void g02cbc_zudl(void *a) { intercepting<&g02cbc, Slots>(a); }
+
+// Standardised residuals and influence statistics.
+QEL_EXPORT void g02fac_zudl(void *a) { intercepting<&g02fac, Slots>(a); }
+
+// The Durbin-Watson statistic and its bounds.
+QEL_EXPORT void g02fcc_zudl(void *a) { intercepting<&g02fcc, Slots>(a); }

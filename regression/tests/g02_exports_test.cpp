@@ -137,12 +137,141 @@ TEST(G02Exports, Updates) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+// The exports of the straight-line fits, residual diagnostics,
+// cross-products and correlations, each reading its arguments in order and
+// at their sizes (the doubles of g02btc, g02cbc and g02fac among them).
+TEST(G02Exports, LinesDiagnosticsAndCorrelations) {
+  QelErrorRecord rec{};
+  double a = -1, b = -1, se_a = -1, se_b = -1, rsq = -1, rss = -1, df = -1;
+  zu::ArgList cac;
+  cac.i32(Qel_AboutMean).i32(4).ptr(kX).ptr(kY).ptr(nullptr).ptr(&a).ptr(&b).ptr(&se_a).ptr(&se_b).ptr(&rsq)
+      .ptr(&rss).ptr(&df).ptr(&rec);
+  lib().call<void>("g02cac_zudl", cac);
+  EXPECT_EQ(cac.read(), 13);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_NEAR(a, 1.0, 1e-14);
+  EXPECT_NEAR(b, 0.8, 1e-14);
+  EXPECT_NEAR(rss, 2.8, 1e-14);
+
+  double yhat[4], mlo[4], mhi[4], plo[4], phi[4], h[4], res[4], rms = -1;
+  zu::ArgList cbc;
+  cbc.i32(Qel_AboutMean).i32(4).ptr(kX).ptr(kY).ptr(nullptr).f64(0.95).f64(0.9).ptr(yhat).ptr(mlo).ptr(mhi)
+      .ptr(plo).ptr(phi).ptr(h).ptr(res).ptr(&rms).ptr(&rec);
+  lib().call<void>("g02cbc_zudl", cbc);
+  EXPECT_EQ(cbc.read(), 16);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_NEAR(rms, 1.4, 1e-14);
+  EXPECT_NEAR(res[2], -1.4, 1e-14);
+  // 1/4 + (1 - 2.5)^2 / 5.
+  EXPECT_NEAR(h[0], 0.7, 1e-14);
+  // The levels in their places: Student t deviates on 2 degrees of freedom
+  // (scipy t.ppf(0.975, 2) and t.ppf(0.95, 2)), within the deviate
+  // routine's accuracy.
+  EXPECT_NEAR(mhi[0] - yhat[0], 4.302652729911275 * std::sqrt(1.4 * 0.7), 3e-5 * 4.26);
+  EXPECT_NEAR(phi[0] - yhat[0], 2.919985580355516 * std::sqrt(1.4 * 1.7), 3e-5 * 4.5);
+  EXPECT_NEAR(mlo[0] + mhi[0], 2.0 * yhat[0], 1e-14);
+  EXPECT_NEAR(plo[0] + phi[0], 2.0 * yhat[0], 1e-14);
+
+  double stats[8] = {};
+  const double hh[] = {0.7, 0.3};
+  zu::ArgList fac;
+  fac.i32(4).i32(2).i32(2).ptr(res).ptr(hh).f64(1.4).ptr(stats).ptr(&rec);
+  lib().call<void>("g02fac_zudl", fac);
+  EXPECT_EQ(fac.read(), 8);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_NEAR(stats[0], 0.2 / std::sqrt(1.4 * 0.3), 1e-14);
+
+  double d = -1, pdl = -1, pdu = -1;
+  const double alt[] = {1, -1, 1, -1};
+  zu::ArgList fcc;
+  fcc.i32(4).i32(1).ptr(alt).ptr(&d).ptr(&pdl).ptr(&pdu).ptr(&rec);
+  lib().call<void>("g02fcc_zudl", fcc);
+  EXPECT_EQ(fcc.read(), 7);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(d, 3.0);
+
+  // Cross-products of (x, y) by rows, then by one observation at a time.
+  const double xy[] = {1, 2, 2, 3, 3, 2, 4, 5};
+  double sw = -1, mean[2], c[3];
+  zu::ArgList buc;
+  buc.i32(Qel_RowMajor).i32(Qel_AboutMean).i32(4).i32(2).ptr(xy).i32(2).ptr(nullptr).ptr(&sw).ptr(mean).ptr(c)
+      .ptr(&rec);
+  lib().call<void>("g02buc_zudl", buc);
+  EXPECT_EQ(buc.read(), 11);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(sw, 4.0);
+  EXPECT_NEAR(c[0], 5.0, 1e-14);
+  EXPECT_NEAR(c[1], 4.0, 1e-14);
+  EXPECT_NEAR(c[2], 6.0, 1e-14);
+
+  double sw1 = 0, mean1[2] = {}, c1[3] = {};
+  for (int i = 0; i < 4; ++i) {
+    zu::ArgList btc;
+    btc.i32(Qel_AboutMean).i32(2).f64(1.0).ptr(xy + 2 * i).i32(1).ptr(&sw1).ptr(mean1).ptr(c1).ptr(&rec);
+    lib().call<void>("g02btc_zudl", btc);
+    EXPECT_EQ(btc.read(), 9);
+  }
+  EXPECT_EQ(sw1, 4.0);
+  EXPECT_NEAR(c1[1], 4.0, 1e-14);
+
+  zu::ArgList bwc;
+  bwc.i32(2).ptr(c).ptr(&rec);
+  lib().call<void>("g02bwc_zudl", bwc);
+  EXPECT_EQ(bwc.read(), 3);
+  EXPECT_NEAR(c[1], 4.0 / std::sqrt(30.0), 1e-15);
+
+  double swx = -1, wmean[2], sd[2], r[4], v[4];
+  zu::ArgList bxc;
+  bxc.i32(4).i32(2).ptr(xy).i32(2).ptr(nullptr).ptr(nullptr).ptr(&swx).ptr(wmean).ptr(sd).ptr(r).i32(2).ptr(v)
+      .i32(2).ptr(&rec);
+  lib().call<void>("g02bxc_zudl", bxc);
+  EXPECT_EQ(bxc.read(), 14);
+  EXPECT_NEAR(r[1], 4.0 / std::sqrt(30.0), 1e-15);
+  EXPECT_NEAR(v[3], 2.0, 1e-15);
+
+  const double corr3[] = {1.0, 0.6, 0.3, 0.6, 1.0, -0.4, 0.3, -0.4, 1.0};
+  const int isz[] = {-1, -1, 1};
+  double p[4] = {};
+  zu::ArgList byc;
+  byc.i32(3).i32(2).i32(1).ptr(isz).ptr(corr3).i32(3).ptr(p).i32(2).ptr(&rec);
+  lib().call<void>("g02byc_zudl", byc);
+  EXPECT_EQ(byc.read(), 9);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_NEAR(p[1], 0.72 / std::sqrt(0.91 * 0.84), 1e-15);
+
+  double rc[4] = {};
+  zu::ArgList brc;
+  brc.i32(4).i32(2).ptr(xy).i32(2).ptr(nullptr).ptr(nullptr).ptr(rc).i32(2).ptr(&rec);
+  lib().call<void>("g02brc_zudl", brc);
+  EXPECT_EQ(brc.read(), 9);
+  EXPECT_EQ(rec.code, 0);
+  // y ranks 0.5, 2, 0.5, 3 against 0..3: S = 4 - 1, P = 6 and 5.
+  EXPECT_NEAR(rc[2], 3.0 / std::sqrt(30.0), 1e-15);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
+// A failure reaches the script's handler once, under the routine's name.
+TEST(G02Exports, FailureReportsToTheScript) {
+  const double same[] = {5, 5, 5, 5};
+  double a = -1, b = -1, se_a = -1, se_b = -1, rsq = -1, rss = -1, df = -1;
+  qel::testing::report_through_script<QelErrorRecord>(QE_X_OR_Y_IDEN, "g02cac", [&](QelErrorRecord *r) {
+    zu::ArgList args;
+    args.i32(Qel_AboutMean).i32(4).ptr(kX).ptr(same).ptr(nullptr).ptr(&a).ptr(&b).ptr(&se_a).ptr(&se_b).ptr(&rsq)
+        .ptr(&rss).ptr(&df).ptr(r);
+    lib().call<void>("g02cac_zudl", args);
+  });
+  EXPECT_EQ(b, -1.0);
+}
+
 TEST(G02Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g02", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g02dac_zudl", "g02dcc_zudl", "g02ddc_zudl", "g02dec_zudl",
-                                             "g02dfc_zudl", "g02dgc_zudl"}));
+                                             "g02dfc_zudl", "g02dgc_zudl",
+                                             "g02brc_zudl", "g02btc_zudl", "g02buc_zudl", "g02bwc_zudl",
+                                             "g02bxc_zudl", "g02byc_zudl", "g02cac_zudl", "g02cbc_zudl",
+                                             "g02fac_zudl", "g02fcc_zudl"}));
 }
 
 }  // namespace

@@ -1,0 +1,343 @@
+// Correlation matrices: g02bwc (packed cross-products to packed
+// correlations, through its by-reference worker G02BWF), g02bxc (means,
+// standard deviations, correlations and covariances of chosen variables of
+// a data matrix) and g02byc (partial correlations given a set of fixed
+// variables, through its by-value worker G02BYF).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/argument_checks.h"
+#include "foundation/enum_values.h"
+#include "foundation/public_routine.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "linalg/qel_f01.h"
+#include "linalg/services.h"
+#include "regression/internal.h"
+#include "regression/qel_g02.h"
+
+namespace qel {
+namespace {
+
+constexpr WorkerFailure kG02bwfFailures[] = {
+    {.ierror = 1,
+     .message = 99999,
+     .lines = "(' ** On entry, M .lt. 1: M = ',I16,'.')",
+     .code = QE_INT,
+     .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry, a variable has zero ''variance''.')",
+     .code = QE_ZERO_VARIANCE,
+     .text = "QE_ZERO_VARIANCE:\n    On entry, a variable has zero variance."},
+};
+
+constexpr ValueWorkerFailure kG02byfFailures[] = {
+    {1, " ** On entry, M .le. 2 : M = %16ld"},
+    {1, " ** On entry, NY .le. 1 : NY = %16ld"},
+    {1, " ** On entry, NX .lt. 1 : NX = %16ld"},
+    {1, " ** On entry, NY + NX .gt. M :\n              NY = %16ld  NX = %16ld M = %16ld"},
+    {1, " ** On entry, LDR .lt. M : LDR = %16ld  M = %16ld"},
+    {1, " ** On entry, LDP .lt. NY : LDP = %16ld  NY = %16ld"},
+    {2, " ** On entry, there are %16ld elements of ISZ.lt.0\n              rather than NY: NY = %16ld"},
+    {2, " ** On entry, there are %16ld elements of ISZ.gt.0\n              rather than NX: NX = %16ld"},
+    {3, " ** On entry, the correlation matrix of the independent variables is singular"},
+    {3, " ** The square root of the correlation matrix of the independent variables is singular"},
+    {4,
+     " ** A diagonal element of the partial covariance matrix is zero\n and an element of the partial "
+     "correlation matrix is greater than one"},
+    {4, " ** A diagonal element of the partial covariance matrix is zero"},
+    {4, " ** An element of the partial correlation matrix is greater than one"},
+};
+
+inline std::ptrdiff_t packed(std::ptrdiff_t j, std::ptrdiff_t k) { return k * (k + 1) / 2 + j; }
+
+}  // namespace
+
+void G02BWF(const int *m, double r[], char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG02bwfFailures> frame("G02BWF", errbuf, errbuf_len);
+  [&] {
+    if (*m < 1) return frame.fail<99999>(*m);
+    const std::ptrdiff_t mm = *m;
+    bool zero_variance = false;
+    for (std::ptrdiff_t i = 0; i < mm; ++i) {
+      double &d = r[packed(i, i)];
+      if (d > 0.0) {
+        d = 1.0 / std::sqrt(d);
+      } else {
+        zero_variance = true;
+      }
+    }
+    // A diagonal is positive exactly when it was scaled.  A column whose
+    // diagonal is not gets zeros above it; in the others a row of zero
+    // variance (diagonal 0) gives 0, and a NaN diagonal NaN.
+    for (std::ptrdiff_t j = 0; j < mm; ++j) {
+      const double sj = r[packed(j, j)];
+      for (std::ptrdiff_t i = 0; i < j; ++i) {
+        double &e = r[packed(i, j)];
+        e = sj > 0.0 ? (r[packed(i, i)] * e) * sj : 0.0;
+      }
+    }
+    for (std::ptrdiff_t i = 0; i < mm; ++i)
+      if (r[packed(i, i)] > 0.0) r[packed(i, i)] = 1.0;
+    if (zero_variance) frame.fail<99998>();
+  }();
+  frame.finish(ifail);
+}
+
+int G02BYF(int m, int ny, int nx, const int isz[], const double r[], int ldr, double p[], int ldp, double wk[],
+           int *ifail) {
+  ValueWorkerFrame<kG02byfFailures> frame("G02BYF");
+  [&] {
+    if (m <= 2) return frame.fail<0>(static_cast<long>(m));
+    if (ny <= 1) return frame.fail<1>(static_cast<long>(ny));
+    if (nx < 1) return frame.fail<2>(static_cast<long>(nx));
+    if (ny + nx > m) return frame.fail<3>(static_cast<long>(ny), static_cast<long>(nx), static_cast<long>(m));
+    if (ldr < m) return frame.fail<4>(static_cast<long>(ldr), static_cast<long>(m));
+    if (ldp < ny) return frame.fail<5>(static_cast<long>(ldp), static_cast<long>(ny));
+    long ycount = 0;
+    long xcount = 0;
+    for (int j = 0; j < m; ++j) {
+      if (isz[j] < 0) ++ycount;
+      if (isz[j] > 0) ++xcount;
+    }
+    if (ycount != ny) return frame.fail<6>(ycount, static_cast<long>(ny));
+    if (xcount != nx) return frame.fail<7>(xcount, static_cast<long>(nx));
+    const std::ptrdiff_t lr = ldr;
+    const std::ptrdiff_t lp = ldp;
+    const std::ptrdiff_t nxx = static_cast<std::ptrdiff_t>(nx) * (nx + 1) / 2;
+    double *rxx = wk;
+    double *rxy = wk + nxx;
+    // The upper triangle of r, column by column, shared out: Y pairs to P,
+    // X pairs to the packed R_xx, mixed pairs to R_xy (nx by ny).
+    std::ptrdiff_t jy = 0;
+    std::ptrdiff_t jx = 0;
+    for (std::ptrdiff_t j = 0; j < m; ++j) {
+      if (isz[j] == 0) continue;
+      std::ptrdiff_t iy = 0;
+      std::ptrdiff_t ix = 0;
+      for (std::ptrdiff_t i = 0; i <= j; ++i) {
+        if (isz[i] == 0) continue;
+        const double v = r[i + j * lr];
+        if (isz[i] < 0 && isz[j] < 0) {
+          p[iy + jy * lp] = v;
+        } else if (isz[i] > 0 && isz[j] > 0) {
+          rxx[packed(ix, jx)] = v;
+        } else if (isz[i] > 0) {
+          rxy[ix + jy * nx] = v;
+        } else {
+          rxy[jx + iy * nx] = v;
+        }
+        if (isz[i] < 0) {
+          ++iy;
+        } else {
+          ++ix;
+        }
+      }
+      if (isz[j] < 0) {
+        ++jy;
+      } else {
+        ++jx;
+      }
+    }
+    int info = 0;
+    dpptrf_("U", &nx, rxx, &info, 1);
+    if (info != 0) return frame.fail<8>();
+    dtptrs_("U", "T", "N", &nx, &ny, rxx, rxy, &nx, &info, 1, 1, 1);
+    if (info != 0) return frame.fail<9>();
+    const double minus_one = -1.0;
+    const double one = 1.0;
+    dsyrk_("U", "T", &ny, &nx, &minus_one, rxy, &nx, &one, p, &ldp, 1, 1);
+    double *s = wk;
+    bool zero_diagonal = false;
+    bool above_one = false;
+    for (std::ptrdiff_t i = 0; i < ny; ++i) {
+      double &d = p[i + i * lp];
+      if (d > 0.0) {
+        s[i] = 1.0 / std::sqrt(d);
+      } else {
+        s[i] = 1.0;
+        d = 0.0;
+        zero_diagonal = true;
+      }
+    }
+    for (std::ptrdiff_t j = 0; j < ny; ++j)
+      for (std::ptrdiff_t i = 0; i < j; ++i) {
+        double &e = p[i + j * lp];
+        p[j + i * lp] = e;
+        e = s[i] * s[j] * e;
+        if (e > 1.0) {
+          e = 1.0;
+          above_one = true;
+        }
+      }
+    if (zero_diagonal && above_one) return frame.fail<10>();
+    if (zero_diagonal) return frame.fail<11>();
+    if (above_one) return frame.fail<12>();
+  }();
+  return *ifail = frame.finish(*ifail);
+}
+
+}  // namespace qel
+
+extern "C" void g02bwc(int m, double r[], QelErrorRecord *fail) {
+  using namespace qel;
+  qel_public_routine<kG02bwfFailures>("g02bwc", fail, {{r, "r"}}, [&](char *errbuf, int *ifail) {
+    G02BWF(&m, r, errbuf, kCodedErrorLength, ifail);
+  });
+}
+
+extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], const double wt[], double *sw,
+                       double wmean[], double std[], double r[], int tdr, double v[], int tdv, QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g02bxc";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x"}, {sw, "sw"}, {wmean, "wmean"}, {std, "std"}, {r, "r"}, {v, "v"}}) ||
+      !qel_int_above(fail, kName, "n", n, 1, "1") || !qel_int_at_least(fail, kName, "m", m, 1, "1") ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdv", tdv, "m", m) || !qel_int_at_least_arg(fail, kName, "tdr", tdr, "m", m))
+    return;
+  const std::ptrdiff_t nn = n;
+  const std::ptrdiff_t mm = m;
+  Workspace<int> all(sx == nullptr ? static_cast<std::int64_t>(m) : 1);
+  if (sx == nullptr) {
+    if (!all) {
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
+      return;
+    }
+    for (std::ptrdiff_t j = 0; j < mm; ++j) all[j] = 1;
+    sx = all.get();
+  }
+  if (wt != nullptr)
+    for (std::ptrdiff_t i = 0; i < nn; ++i)
+      if (!qel_check<QE_NEG_WEIGHT>(wt[i] >= 0.0, fail, kName)) return;
+  std::ptrdiff_t nvar = 0;
+  for (std::ptrdiff_t j = 0; j < mm; ++j) {
+    if (!qel_check<QE_NEG_SX>(sx[j] >= 0, fail, kName)) return;
+    if (sx[j] > 0) ++nvar;
+  }
+  if (!qel_check<QE_POS_SX>(nvar > 0, fail, kName)) return;
+  Workspace<double> work(static_cast<std::int64_t>(m) * m);
+  if (!work) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  // The chosen columns, in order; C(j, k), k <= j, at work[j*m + k].
+  Workspace<std::ptrdiff_t> column(nvar);
+  if (!column) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  for (std::ptrdiff_t j = 0, a = 0; j < mm; ++j)
+    if (sx[j] > 0) column[a++] = j;
+  double *c = work.get();
+  const auto at = [&](std::ptrdiff_t i, std::ptrdiff_t a) { return x[i * tdx + column[a]]; };
+  for (std::ptrdiff_t a = 0; a < nvar; ++a) {
+    wmean[a] = at(0, a);
+    for (std::ptrdiff_t b = 0; b <= a; ++b) c[a * mm + b] = 0.0;
+  }
+  double s = wt == nullptr ? static_cast<double>(n) : wt[0];
+  for (std::ptrdiff_t i = 1; i < nn; ++i) {
+    double q = 0.0;
+    double f = 0.0;
+    if (wt == nullptr) {
+      q = 1.0 / static_cast<double>(i + 1);
+      f = 1.0 - q;
+    } else {
+      if (!(wt[i] > 0.0)) continue;
+      q = wt[i] / (wt[i] + s);
+      f = q * s;
+      s += wt[i];
+    }
+    for (std::ptrdiff_t a = 0; a < nvar; ++a) {
+      const double da = wmean[a] - at(i, a);
+      for (std::ptrdiff_t b = 0; b <= a; ++b) c[a * mm + b] += da * (wmean[b] - at(i, b)) * f;
+    }
+    for (std::ptrdiff_t a = 0; a < nvar; ++a) wmean[a] += (at(i, a) - wmean[a]) * q;
+  }
+  *sw = s;
+  if (!qel_check<QE_SW_LT_ONE>(s > 1.0, fail, kName)) return;
+  const double t = 1.0 / (s - 1.0);
+  bool zero_variance = false;
+  for (std::ptrdiff_t a = 0; a < nvar; ++a) {
+    const double caa = c[a * mm + a];
+    const bool varies = caa != 0.0 && !std::isnan(caa);
+    if (!varies) zero_variance = true;
+    for (std::ptrdiff_t b = 0; b <= a; ++b) {
+      const double cab = c[a * mm + b];
+      const double cbb = c[b * mm + b];
+      r[a * tdr + b] = varies && cbb != 0.0 ? cab / std::sqrt(cbb * caa) : 0.0;
+      v[a * tdv + b] = t * cab;
+    }
+    std[a] = varies ? std::sqrt(v[a * tdv + a]) : 0.0;
+  }
+  for (std::ptrdiff_t a = 0; a < nvar; ++a)
+    for (std::ptrdiff_t b = 0; b < a; ++b) {
+      r[b * tdr + a] = r[a * tdr + b];
+      v[b * tdv + a] = v[a * tdv + b];
+    }
+  if (zero_variance) {
+    qel_report<QE_VAR_EQ_ZERO>(fail, kName);
+    return;
+  }
+  qel_report_success(kName, fail);
+}
+
+extern "C" void g02byc(int m, int ny, int nx, const int isz[], const double r[], int tdr, double p[], int tdp,
+                       QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g02byc";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName, {{isz, "isz"}, {r, "r"}, {p, "p"}}) ||
+      !qel_int_at_least(fail, kName, "m", m, 3, "3") || !qel_int_at_least(fail, kName, "ny", ny, 2, "2") ||
+      !qel_int_at_least(fail, kName, "nx", nx, 1, "1") ||
+      !qel_check<QE_3_INT_ARG_CONS>(static_cast<long>(ny) + nx <= m, fail, kName, "ny", static_cast<long>(ny), "nx",
+                                    static_cast<long>(nx), "m", static_cast<long>(m), "ny + nx <= m") ||
+      !qel_int_at_least_arg(fail, kName, "tdr", tdr, "m", m) || !qel_int_at_least_arg(fail, kName, "tdp", tdp, "ny", ny))
+    return;
+  long ycount = 0;
+  long xcount = 0;
+  for (int j = 0; j < m; ++j) {
+    if (isz[j] < 0) ++ycount;
+    if (isz[j] > 0) ++xcount;
+  }
+  if (!qel_check<QE_BAD_NY_SET>(ycount == ny, fail, kName, static_cast<long>(ny), ycount) ||
+      !qel_check<QE_BAD_NX_SET>(xcount == nx, fail, kName, static_cast<long>(nx)))
+    return;
+  const std::int64_t y64 = ny;
+  const std::int64_t x64 = nx;
+  Workspace<double> wk(y64 * x64 + x64 * (x64 + 1) / 2);
+  Workspace<double> rw(static_cast<std::int64_t>(m) * m);
+  Workspace<double> pw(y64 * y64);
+  if (!wk || !rw || !pw) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  // The worker reads column-major: the caller's r[i*tdr + j] becomes its
+  // element (i, j), and its element (i, j) of the result the caller's
+  // p[i*tdp + j].
+  QelErrorRecord local{};
+  qel_matrix_copy(General, m, m, r, tdr, rw.get(), m);
+  f01crc(rw.get(), m, m, &local);
+  if (!qel_check<QE_INTERNAL_ERROR>(local.code == 0, fail, kName)) return;
+  int ifail = 1;
+  G02BYF(m, ny, nx, isz, rw.get(), m, pw.get(), ny, wk.get(), &ifail);
+  if (ifail == 3) {
+    qel_report<QE_COR_MAT_RANK>(fail, kName);
+    return;
+  }
+  if (ifail != 0 && ifail != 4) {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+    return;
+  }
+  f01crc(pw.get(), ny, ny, &local);
+  if (!qel_check<QE_INTERNAL_ERROR>(local.code == 0, fail, kName)) return;
+  qel_matrix_copy(General, ny, ny, pw.get(), ny, p, tdp);
+  if (ifail == 4) {
+    qel_report<QE_COR_MAT_POSDEF>(fail, kName);
+    return;
+  }
+  qel_report_success(kName, fail);
+}
