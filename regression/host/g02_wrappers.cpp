@@ -25,3 +25,12 @@ QEL_EXPORT void g02dfc_zudl(void *a) { intercepting<&g02dfc, Slots>(a); }
 
 // The same design refitted to a new response.
 QEL_EXPORT void g02dgc_zudl(void *a) { intercepting<&g02dgc, Slots>(a); }
+
+// Every subset of the free variables fitted.
+QEL_EXPORT void g02eac_zudl(void *a) { intercepting<&g02eac, Slots>(a); }
+
+// R^2 and Mallows' Cp of fitted models.
+QEL_EXPORT void g02ecc_zudl(void *a) { intercepting<&g02ecc, Slots>(a); }
+
+// One step of forward selection.
+QEL_EXPORT void g02eec_zudl(void *a) { intercepting<&g02eec, Slots>(a); }
