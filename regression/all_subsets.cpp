@@ -139,6 +139,7 @@ bool order_models(Slots &slots, int nmod, int q, int k, int *mrank) {
   for (int z = 1; z < k; ++z) {
     int flag = 1;
     const int count = G02EAZ(&z, &k, &flag);
+    if (flag != 0) return false;
     const int end = start + count - 1;
     for (int i = start; i <= end; ++i) slots.nterms[i - 1] = forced + z;
     if (end > start) {
@@ -285,13 +286,15 @@ int G02EAZ(const int *k, const int *n, int *ifail) {
   }
   const int factors = *k < *n - *k ? *k : *n - *k;
   std::int64_t value = 1;
+  // Each step's value is C(n - factors + i, i), which grows with i; the
+  // product before the division is formed in 64 bits, where it cannot
+  // overflow, so that only a coefficient beyond INT_MAX fails.
   for (int i = 1; i <= factors; ++i) {
-    value *= *n - factors + i;
+    value = value * (*n - factors + i) / i;
     if (value > INT_MAX) {
       *ifail = qel_silent_exit_f("G02EAZ", 2, *ifail);
       return INT_MAX;
     }
-    value /= i;
   }
   *ifail = qel_silent_exit_f("G02EAZ", 0, *ifail);
   return static_cast<int>(value);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 
 #include "failure_table.h"
 #include "model_selection_reference.h"
+#include "regression/internal.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 
@@ -337,6 +339,37 @@ TEST(AllSubsets, TooManyFreeVariablesAreRefused) {
   EXPECT_EQ(rss[0], -1.0);
 }
 
+// Binomial coefficients (Python's math.comb): C(30, 15) and C(33, 16) fit
+// an int although their last products before the division do not; C(34,
+// 17) = 2333606220 does not fit; k <= 0 or k > n fails with 1.
+TEST(AllSubsets, BinomialCoefficients) {
+  struct Case {
+    int k, n, value, ifail;
+  };
+  const Case cases[] = {{2, 5, 10, 0},           {5, 5, 1, 0},          {15, 30, 155117520, 0},
+                        {16, 33, 1166803110, 0}, {17, 34, INT_MAX, 2},  {0, 4, 0, 1},
+                        {5, 4, 0, 1},            {1, 2147483647, 2147483647, 0}};
+  for (const Case &c : cases) {
+    int ifail = 1;
+    EXPECT_EQ(qel::G02EAZ(&c.k, &c.n, &ifail), c.value) << c.k << " " << c.n;
+    EXPECT_EQ(ifail, c.ifail) << c.k << " " << c.n;
+  }
+}
+
+// A NaN in the response gives NaN residual sums of squares, not a
+// failure or a degenerate answer.
+TEST(AllSubsets, NaNResponseGivesNaN) {
+  const DataSet &d = kSets[0];
+  std::vector<double> y(d.y, d.y + d.n);
+  y[3] = std::nan("");
+  DataSet nan_set = d;
+  nan_set.y = y.data();
+  const Names names(d.m);
+  const Subsets s = all_subsets(nan_set, names, Qel_RowMajor);
+  ASSERT_EQ(s.rec.code, 0) << s.rec.message;
+  for (int i = 0; i < s.nmod; ++i) EXPECT_TRUE(std::isnan(s.rss[i])) << i;
+}
+
 // ---- Statistics
 
 // R^2 and Cp of every model of the statistics set against leaps, and the
@@ -609,6 +642,23 @@ TEST(ForwardSelection, TiesZeroColumnsAndTheCandidateList) {
   EXPECT_EQ(f, 0.0);
   EXPECT_EQ(addvar, 0);
   EXPECT_EQ(nterm, 2);
+}
+
+// A NaN in the response: the scores, F and rss are NaN and nothing is
+// added.
+TEST(ForwardSelection, NaNResponseAddsNothing) {
+  const DataSet &d = kSets[0];
+  std::vector<double> y(d.y, d.y + d.n);
+  y[5] = std::nan("");
+  DataSet nan_set = d;
+  nan_set.y = y.data();
+  Forward s(nan_set, Qel_RowMajor);
+  s.step(0.0);
+  ASSERT_EQ(s.rec.code, 0) << s.rec.message;
+  EXPECT_EQ(s.addvar, 0);
+  EXPECT_TRUE(std::isnan(s.f));
+  EXPECT_TRUE(std::isnan(s.rss));
+  EXPECT_TRUE(std::isnan(s.chrss));
 }
 
 struct EecArgs {
