@@ -25,37 +25,19 @@ namespace qel {
 namespace {
 
 constexpr WorkerFailure kG02eafFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N.lt.2: N = ',I16)",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    qel_selection_n_row(99999),
     {.ierror = 1,
      .message = 99998,
      .lines = "(' ** On entry, M.lt.2: M = ',I16)",
      .code = QE_INT,
      .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 2."},
-    {.ierror = 1,
-     .message = 99997,
-     .lines = "(' ** On entry, LDX.lt.N: LDX = ',I16,' N = ',I16)",
-     .code = QE_INT_2,
-     .text = "QE_INT_2:\n    On entry, pdx = %s, n = %s.\nConstraint: pdx >= n."},
-    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, MEAN is not valid: MEAN = ',A1)"},
-    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, WEIGHT is not valid: WEIGHT = ',A1)"},
+    qel_selection_ldx_row(99997),
+    qel_selection_mean_row(99996),
+    qel_selection_weight_row(99995),
     {.ierror = 1, .message = 99989, .lines = "(' ** On entry, LDM.lt.M: LDM = ',I16,' M = ',I16)"},
     {.ierror = 1, .message = 99990, .lines = "(' ** On entry, LDM is too small for the models: LDM = ',I16)"},
-    {.ierror = 1,
-     .message = 99988,
-     .lines = "(' ** On entry, ISX(',I16,') .lt. 0')",
-     .code = QE_INT_ARRAY_ELEM_CONS,
-     .text = "QE_INT_ARRAY_ELEM_CONS:\n    On entry, sx[%ld] < 0.",
-     .shown = shown(zero_based(0))},
-    {.ierror = 1,
-     .message = 99994,
-     .lines = "(' ** On entry, WT(',I16,') .lt. 0.0')",
-     .code = QE_REAL_ARRAY_ELEM_CONS,
-     .text = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, wt[%ld] < 0.0.",
-     .shown = shown(zero_based(0))},
+    qel_selection_sx_row(99988),
+    qel_selection_wt_row(99994),
     {.ierror = 2,
      .message = 99991,
      .lines = "(' ** Number of requested X-variables .ge. number of observations')",
@@ -77,10 +59,6 @@ constexpr WorkerFailure kG02eafFailures[] = {
 };
 
 using G02eafFrame = RefWorkerFrame<kG02eafFailures>;
-
-char upper_letter(const char *text, int length) {
-  return length > 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))) : ' ';
-}
 
 // The model slots and their names while they are generated.
 struct Slots {
@@ -305,7 +283,7 @@ void G02EAF(const char *mean, int mean_len, const char *weight, int weight_len, 
             const double *wt, int *nmod, char *modl, int /*modl_len*/, const int *ldm, double *rss, int *nterms,
             int *mrank, double *wk, char *errbuf, int errbuf_len, int *ifail) {
   G02eafFrame frame("G02EAF", errbuf, errbuf_len);
-  all_subsets(frame, upper_letter(mean, mean_len), upper_letter(weight, weight_len), *n, *m, x, *ldx, vname,
+  all_subsets(frame, qel_option_letter(mean, mean_len), qel_option_letter(weight, weight_len), *n, *m, x, *ldx, vname,
               vname_len, isx, y, wt, nmod, modl, *ldm, rss, nterms, mrank, wk);
   frame.finish(ifail);
 }

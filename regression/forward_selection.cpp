@@ -25,21 +25,13 @@ namespace qel {
 namespace {
 
 constexpr WorkerFailure kG02eefFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N.lt.2: N = ',I16)",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    qel_selection_n_row(99999),
     {.ierror = 1,
      .message = 99998,
      .lines = "(' ** On entry, M.lt.1: M = ',I16)",
      .code = QE_INT,
      .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
-    {.ierror = 1,
-     .message = 99997,
-     .lines = "(' ** On entry, LDX.lt.N: LDX = ',I16,' N = ',I16)",
-     .code = QE_INT_2,
-     .text = "QE_INT_2:\n    On entry, pdx = %s, n = %s.\nConstraint: pdx >= n."},
+    qel_selection_ldx_row(99997),
     {.ierror = 1,
      .message = 99988,
      .lines = "(' ** On entry, LDQ.lt.N: LDQ = ',I16,' N = ',I16)",
@@ -65,20 +57,10 @@ constexpr WorkerFailure kG02eefFailures[] = {
      .lines = "(' ** On entry, FIN.lt.0.0: FIN = ',1PE13.5)",
      .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, fin = %s.\nConstraint: FIN >= 0.0."},
-    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, MEAN is not valid: MEAN = ',A1)"},
-    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, WEIGHT is not valid: WEIGHT = ',A1)"},
-    {.ierror = 1,
-     .message = 99994,
-     .lines = "(' ** On entry, WT(',I16,') .lt. 0.0')",
-     .code = QE_REAL_ARRAY_ELEM_CONS,
-     .text = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, wt[%ld] < 0.0.",
-     .shown = shown(zero_based(0))},
-    {.ierror = 1,
-     .message = 99982,
-     .lines = "(' ** On entry, ISX(',I16,') .lt. 0')",
-     .code = QE_INT_ARRAY_ELEM_CONS,
-     .text = "QE_INT_ARRAY_ELEM_CONS:\n    On entry, sx[%ld] < 0.",
-     .shown = shown(zero_based(0))},
+    qel_selection_mean_row(99996),
+    qel_selection_weight_row(99995),
+    qel_selection_wt_row(99994),
+    qel_selection_sx_row(99982),
     {.ierror = 1,
      .message = 99981,
      .lines = "(' ** On entry, MAXIP is too small for the number of terms given by ISX: MAXIP = ',I16)",
@@ -117,10 +99,6 @@ constexpr WorkerFailure kG02eefFailures[] = {
 };
 
 using G02eefFrame = RefWorkerFrame<kG02eefFailures>;
-
-char upper_letter(const char *text, int length) {
-  return length > 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))) : ' ';
-}
 
 // The worker's arguments after the letters are read.
 struct Step {
@@ -338,7 +316,7 @@ void G02EEF(int *istep, const char *mean, int mean_len, const char *weight, int 
             int *idf, int *ifr, char *free_names, int free_len, double *exss, double *q, const int *ldq, double *p,
             double *wk, char *errbuf, int errbuf_len, int *ifail) {
   G02eefFrame frame("G02EEF", errbuf, errbuf_len);
-  Step s{istep,  upper_letter(mean, mean_len), upper_letter(weight, weight_len), *n, *m, x, *ldx, vname,
+  Step s{istep,  qel_option_letter(mean, mean_len), qel_option_letter(weight, weight_len), *n, *m, x, *ldx, vname,
          vname_len, isx, *maxip, y, wt, *fin, addvar, newvar, newvar_len, chrss, f, model, model_len, nterm, rss,
          idf, ifr, free_names, free_len, exss, q, *ldq, p, wk};
   forward_step(frame, s);

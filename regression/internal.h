@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "foundation/qel_foundation.h"
+#include "foundation/worker_frame.h"
 
 namespace qel {
 
@@ -56,6 +57,48 @@ double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc);
 
 // ---- Model selection: the workers and the names they pass as fixed-width
 // character fields.
+
+// The letter of a one-letter option, in upper case (a blank when empty).
+char qel_option_letter(const char *text, int length);
+
+// Failure rows that the model selection workers share, under their
+// message numbers.
+constexpr WorkerFailure qel_selection_n_row(int message) {
+  return {.ierror = 1,
+          .message = message,
+          .lines = "(' ** On entry, N.lt.2: N = ',I16)",
+          .code = QE_INT,
+          .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."};
+}
+constexpr WorkerFailure qel_selection_ldx_row(int message) {
+  return {.ierror = 1,
+          .message = message,
+          .lines = "(' ** On entry, LDX.lt.N: LDX = ',I16,' N = ',I16)",
+          .code = QE_INT_2,
+          .text = "QE_INT_2:\n    On entry, pdx = %s, n = %s.\nConstraint: pdx >= n."};
+}
+constexpr WorkerFailure qel_selection_mean_row(int message) {
+  return {.ierror = 1, .message = message, .lines = "(' ** On entry, MEAN is not valid: MEAN = ',A1)"};
+}
+constexpr WorkerFailure qel_selection_weight_row(int message) {
+  return {.ierror = 1, .message = message, .lines = "(' ** On entry, WEIGHT is not valid: WEIGHT = ',A1)"};
+}
+constexpr WorkerFailure qel_selection_sx_row(int message) {
+  return {.ierror = 1,
+          .message = message,
+          .lines = "(' ** On entry, ISX(',I16,') .lt. 0')",
+          .code = QE_INT_ARRAY_ELEM_CONS,
+          .text = "QE_INT_ARRAY_ELEM_CONS:\n    On entry, sx[%ld] < 0.",
+          .shown = shown(zero_based(0))};
+}
+constexpr WorkerFailure qel_selection_wt_row(int message) {
+  return {.ierror = 1,
+          .message = message,
+          .lines = "(' ** On entry, WT(',I16,') .lt. 0.0')",
+          .code = QE_REAL_ARRAY_ELEM_CONS,
+          .text = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, wt[%ld] < 0.0.",
+          .shown = shown(zero_based(0))};
+}
 
 // Width of the fields that hold the names: the longest of the m strings
 // plus its terminator.

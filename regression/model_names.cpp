@@ -1,10 +1,15 @@
 // The names of the model selection routines travel to their workers as
 // fixed-width character fields and come back as the caller's own pointers.
+#include <cctype>
 #include <cstring>
 
 #include "regression/internal.h"
 
 namespace qel {
+
+char qel_option_letter(const char *text, int length) {
+  return length > 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))) : ' ';
+}
 
 std::size_t qel_name_field_width(int m, const char *const names[]) {
   std::size_t longest = 0;

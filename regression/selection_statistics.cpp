@@ -56,7 +56,7 @@ void G02ECF(const char *mean, int mean_len, const int *n, const double *sigsq, c
             const int *nterms, const double *rss, double *rsq, double *cp, char *errbuf, int errbuf_len,
             int *ifail) {
   RefWorkerFrame<kG02ecfFailures> frame("G02ECF", errbuf, errbuf_len);
-  const char letter = mean_len > 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(mean[0]))) : ' ';
+  const char letter = qel_option_letter(mean, mean_len);
   if (*nmod <= 0) {
     frame.fail<99999>(*nmod);
   } else if (!(*sigsq > 0.0)) {
