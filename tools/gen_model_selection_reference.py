@@ -28,6 +28,7 @@ import subprocess
 import sys
 import tempfile
 
+from gen_regression_reference import array, r_vector
 from reference_core import c_double
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -128,10 +129,6 @@ forward <- function(X, y, w, mean, sx) {
 """
 
 
-def r_vector(v):
-    return "c(" + ", ".join(repr(float(t)) for t in v) + ")"
-
-
 def run_r(sets):
     script = [R_CODE]
     for s in sets:
@@ -166,14 +163,6 @@ def run_r(sets):
         else:
             current.setdefault(parts[0], []).append([float(t) for t in parts[1:]])
     return results
-
-
-def array(name, values, kind="double"):
-    if kind == "int":
-        body = ", ".join(str(int(v)) for v in values)
-    else:
-        body = ", ".join(c_double(v) for v in values)
-    return "inline constexpr %s %s[] = {%s};" % (kind, name, body)
 
 
 def main():
