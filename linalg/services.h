@@ -24,3 +24,5 @@
 // The singular value decompositions' limits and their test seams, through
 // which the tests of the routines above reach a decomposition's failure.
 #include "linalg/svd/svd_limits.h"
+// The by-reference Householder QR workers on column-major matrices.
+#include "linalg/orthogonal/internal_qr.h"

@@ -131,6 +131,34 @@ void g02byc(int m, int ny, int nx, const int isz[], const double r[], int tdr, d
    n by m row-major x. */
 void g02brc(int n, int m, const double x[], int tdx, const int svar[], const int sobs[], double corr[], int tdc,
             QelErrorRecord *fail);
+/* Fits y on every subset of the free variables (sx[j] == 1), each with the
+   forced ones (sx[j] >= 2) and a mean (Qel_MeanInclude), weighted by wt
+   (null: unweighted).  Returns the 2^k models in *nmod slots: rss, the
+   number of variables nterms (the mean not counted), the rank mrank of
+   each rss (1 for the smallest), and in model the pointers of var_names
+   that name each model's variables, model after model.  Sizes: rss
+   max(2^k, q+1), nterms 2^k, mrank max(2^k, q), model 2^k J + k 2^(k-1)
+   (J forced, k free, q = J + k). */
+void g02eac(Qel_StorageOrder order, Qel_MeanTerm mean, int n, int m, const double x[], int pdx,
+            const char *var_names[], const int sx[], const double y[], const double wt[], int *nmod,
+            const char *model[], double rss[], int nterms[], int mrank[], QelErrorRecord *fail);
+
+/* R^2 = 1 - rss/tss and Mallows' Cp = rss/sigsq - (n - 2p) of nmod models
+   with nterms[i] variables (p counts the mean too with Qel_MeanInclude). */
+void g02ecc(Qel_MeanTerm mean, int n, double sigsq, double tss, int nmod, const int nterms[], const double rss[],
+            double rsq[], double cp[], QelErrorRecord *fail);
+
+/* One step of forward selection: *istep = 0 sets up the regression on the
+   forced variables (and a mean) in q and p; every call scores the
+   remaining candidates by their reduction of the residual sum of squares
+   (exss, the largest in *chrss with its F statistic *f) and adds the best
+   one when *f > fin.  All state between calls lives in the caller's
+   arguments; q holds n rows by maxip + 2 columns in the layout of order. */
+void g02eec(Qel_StorageOrder order, int *istep, Qel_MeanTerm mean, int n, int m, const double x[], int pdx,
+            const char *var_names[], const int sx[], int maxip, const double y[], const double wt[], double fin,
+            int *addvar, const char **newvar, double *chrss, double *f, const char *model[], int *nterm,
+            double *rss, int *idf, int *ifr, const char *free_vars[], double exss[], double q[], int pdq,
+            double p[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -24,6 +24,9 @@ build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 # packages it needs.
 generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass r-cran-coin
   r-cran-exactranktests r-cran-survival gcc libc6-dev libgsl-dev)
+# r-cran-leaps: the subsets and their statistics of
+# tools/gen_model_selection_reference.py.
+generator_packages+=(r-cran-leaps)
 
 usage() {
   echo "usage: $0 [--generators]"

@@ -55,3 +55,11 @@ QEL_EXPORT void g02fac_zudl(void *a) { intercepting<&g02fac, Slots>(a); }
 
 // The Durbin-Watson statistic and its bounds.
 QEL_EXPORT void g02fcc_zudl(void *a) { intercepting<&g02fcc, Slots>(a); }
+// Every subset of the free variables fitted.
+QEL_EXPORT void g02eac_zudl(void *a) { intercepting<&g02eac, Slots>(a); }
+
+// R^2 and Mallows' Cp of fitted models.
+QEL_EXPORT void g02ecc_zudl(void *a) { intercepting<&g02ecc, Slots>(a); }
+
+// One step of forward selection.
+QEL_EXPORT void g02eec_zudl(void *a) { intercepting<&g02eec, Slots>(a); }

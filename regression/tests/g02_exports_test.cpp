@@ -263,6 +263,73 @@ TEST(G02Exports, FailureReportsToTheScript) {
   EXPECT_EQ(b, -1.0);
 }
 
+// Model selection through the exports: every subset of two free variables
+// beside a forced one, their statistics, and a forward selection step;
+// the names come back as the script's own pointers.
+TEST(G02Exports, ModelSelection) {
+  // y = 1 + x0 + 2 x2 + (0.1, -0.1, 0, 0.1, -0.1, 0.2).
+  const double x[] = {1, 0, 2, 2, 1, 1, 3, 3, 0, 4, 1, 2, 5, 2, 1, 2, 2, 2};
+  const double y[] = {6.1, 4.9, 4.0, 9.1, 7.9, 7.2};
+  const int sx[] = {1, 2, 1};
+  const char *names[] = {"a", "b", "c"};
+  int nmod = -1, nterms[4] = {}, mrank[4] = {};
+  const char *model[8] = {};
+  double rss[4] = {};
+  qel::testing::report_through_script<QelErrorRecord>(0, "g02eac", [&](QelErrorRecord *r) {
+    zu::ArgList args;
+    args.i32(Qel_RowMajor).i32(Qel_MeanInclude).i32(6).i32(3).ptr(x).i32(3).ptr(names).ptr(sx).ptr(y).ptr(nullptr)
+        .ptr(&nmod).ptr(model).ptr(rss).ptr(nterms).ptr(mrank).ptr(r);
+    lib().call<void>("g02eac_zudl", args);
+    EXPECT_EQ(args.read(), 16);
+    EXPECT_EQ(args.ended(), 1);
+  });
+  ASSERT_EQ(nmod, 4);
+  EXPECT_EQ(nterms[0], 1);
+  EXPECT_EQ(nterms[3], 3);
+  // {b}; {b, a} and {b, c} (rss 7.9707 and 7.9114 by numpy's lstsq);
+  // {b, a, c} with rss 0.012.
+  const char *const want[] = {names[1], names[1], names[0], names[1], names[2], names[1], names[0], names[2]};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(model[i], want[i]) << i;
+  EXPECT_NEAR(rss[1], 7.970704225352113, 1e-13);
+  EXPECT_NEAR(rss[3], 0.012, 1e-13);
+  EXPECT_EQ(mrank[3], 1);
+
+  double rsq[4] = {}, cp[4] = {};
+  QelErrorRecord rec{};
+  zu::ArgList ecc;
+  ecc.i32(Qel_MeanInclude).i32(6).f64(0.5).f64(18.173333333333332).i32(1).ptr(nterms).ptr(rss).ptr(rsq).ptr(cp).ptr(&rec);
+  lib().call<void>("g02ecc_zudl", ecc);
+  EXPECT_EQ(ecc.read(), 10);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  // The model {b}: rss 16.94424242424242 of tss 18.173333333333332
+  // (numpy); Cp = rss / 0.5 - (6 - 4).
+  EXPECT_NEAR(rsq[0], 1.0 - 16.94424242424242 / 18.173333333333332, 1e-14);
+  EXPECT_NEAR(cp[0], 31.88848484848484, 1e-12);
+
+  int istep = 0, addvar = -1, nterm = -1, idf = -1, ifr = -1;
+  const char *newvar = nullptr;
+  const char *in_model[3] = {}, *free_vars[3] = {};
+  double chrss = -1, f = -1, rss1 = -1, exss[3] = {}, q[6 * 5] = {}, p[4] = {};
+  zu::ArgList eec;
+  eec.i32(Qel_RowMajor).ptr(&istep).i32(Qel_MeanInclude).i32(6).i32(3).ptr(x).i32(3).ptr(names).ptr(sx).i32(3).ptr(y)
+      .ptr(nullptr).f64(0.0).ptr(&addvar).ptr(&newvar).ptr(&chrss).ptr(&f).ptr(in_model).ptr(&nterm).ptr(&rss1)
+      .ptr(&idf).ptr(&ifr).ptr(free_vars).ptr(exss).ptr(q).i32(5).ptr(p).ptr(&rec);
+  lib().call<void>("g02eec_zudl", eec);
+  EXPECT_EQ(eec.read(), 28);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_EQ(istep, 1);
+  EXPECT_EQ(addvar, 1);
+  // c reduces the rss of {b} (16.944) most.
+  EXPECT_EQ(newvar, names[2]);
+  EXPECT_NEAR(rss1, 7.911428571428572, 1e-13);
+  EXPECT_EQ(in_model[0], names[1]);
+  EXPECT_EQ(in_model[1], names[2]);
+  EXPECT_EQ(free_vars[0], names[0]);
+  EXPECT_EQ(nterm, 2);
+  EXPECT_EQ(ifr, 1);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
 TEST(G02Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -271,7 +338,9 @@ TEST(G02Exports, ChapterExportSet) {
                                              "g02dfc_zudl", "g02dgc_zudl",
                                              "g02brc_zudl", "g02btc_zudl", "g02buc_zudl", "g02bwc_zudl",
                                              "g02bxc_zudl", "g02byc_zudl", "g02cac_zudl", "g02cbc_zudl",
-                                             "g02fac_zudl", "g02fcc_zudl"}));
+                                             "g02fac_zudl", "g02fcc_zudl",
+                                             // Model selection.
+                                             "g02eac_zudl", "g02ecc_zudl", "g02eec_zudl"}));
 }
 
 }  // namespace
