@@ -142,7 +142,9 @@ TEST(G02Exports, ChapterExportSet) {
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g02", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g02dac_zudl", "g02dcc_zudl", "g02ddc_zudl", "g02dec_zudl",
-                                             "g02dfc_zudl", "g02dgc_zudl"}));
+                                             "g02dfc_zudl", "g02dgc_zudl",
+                                             "g02gac_zudl", "g02gbc_zudl", "g02gcc_zudl", "g02gdc_zudl",
+                                             "g02dkc_zudl", "g02gkc_zudl", "g02dnc_zudl", "g02gnc_zudl"}));
 }
 
 }  // namespace
