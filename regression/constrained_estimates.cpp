@@ -76,6 +76,21 @@ void qel_constrained_estimates(int ip, int k, const double *rows, int tdr, const
     *ifail = local.code;
     return;
   }
+  // G is formed from computed singular vectors, so a constraint that does
+  // not touch the undetermined directions gives a G that is zero only to
+  // rounding, which the solver factorises without complaint.  A pivot (on
+  // the diagonal of the factor L) at that rounding level, relative to the
+  // size of the constraints, marks G as singular.
+  double cnorm = 0.0;
+  for (std::ptrdiff_t l = 0; l < np; ++l)
+    for (std::ptrdiff_t i = 0; i < nk; ++i) cnorm += c[l * tc + i] * c[l * tc + i];
+  const double negligible = static_cast<double>(np) * x02ajc() * std::sqrt(cnorm);
+  for (std::ptrdiff_t j = 0; j < nk; ++j) {
+    if (!(std::fabs(factors[j * nk + j]) > negligible)) {
+      *ifail = QE_SINGULAR;
+      return;
+    }
+  }
   // b - P_2 X_h, and M = I - P_2 X_C.
   for (std::ptrdiff_t l = 0; l < np; ++l) {
     double s = 0.0;
