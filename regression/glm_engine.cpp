@@ -33,9 +33,29 @@ void load_design(bool constant, int n, const double *x, int tdx, int m, const in
     design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), design + i * static_cast<std::ptrdiff_t>(tdv));
 }
 
-// An observation that takes no part in a weighted fit.
-bool left_out(const double *wt, int nw, int n, std::ptrdiff_t i) {
-  return nw < n && wt != nullptr && wt[i] == 0.0;
+// The shared links by their letters, either case.
+enum class SharedLink { Identity, Sqrt, Log, Reciprocal, Exponent, Unknown };
+
+SharedLink shared_link(int link) {
+  switch (link) {
+    case 'I':
+    case 'i':
+      return SharedLink::Identity;
+    case 'S':
+    case 's':
+      return SharedLink::Sqrt;
+    case 'L':
+    case 'l':
+      return SharedLink::Log;
+    case 'R':
+    case 'r':
+      return SharedLink::Reciprocal;
+    case 'E':
+    case 'e':
+      return SharedLink::Exponent;
+    default:
+      return SharedLink::Unknown;
+  }
 }
 
 bool integral(double b) { return std::trunc(b) == b; }
@@ -224,38 +244,23 @@ void qel_glm_leverages(Qel_MeanTerm mean, int n, int m, const double *x, int tdx
 void qel_glm_inverse_link(int n, int link, double *eta, double *mu, double *, double *power, const double *wt,
                           int nw, int *ok) {
   *ok = 1;
+  const SharedLink kind = shared_link(link);
+  if (kind == SharedLink::Unknown) return;
   const double bound = -std::log(x02akc());
   const double b = 1.0 / *power;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const double t = eta[i];
-    switch (link) {
-      case 'I':
-      case 'i':
-        mu[i] = t;
-        continue;
-      case 'S':
-      case 's':
-        mu[i] = t * t;
-        continue;
-      case 'L':
-      case 'l':
-      case 'R':
-      case 'r':
-      case 'E':
-      case 'e':
-        break;
-      default:
-        return;
-    }
-    if (left_out(wt, nw, n, i)) {
+    bool valid = true;
+    if (kind == SharedLink::Identity) {
+      mu[i] = t;
+    } else if (kind == SharedLink::Sqrt) {
+      mu[i] = t * t;
+    } else if (qel_glm_left_out(wt, nw, n, i)) {
       mu[i] = 0.0;
-      continue;
-    }
-    bool valid;
-    if (link == 'L' || link == 'l') {
+    } else if (kind == SharedLink::Log) {
       valid = !(std::fabs(t) > bound);
       if (valid) mu[i] = std::exp(t);
-    } else if (link == 'R' || link == 'r') {
+    } else if (kind == SharedLink::Reciprocal) {
       valid = t != 0.0;
       if (valid) mu[i] = 1.0 / t;
     } else {
@@ -274,33 +279,20 @@ void qel_glm_inverse_link(int n, int link, double *eta, double *mu, double *, do
 
 void qel_glm_link_derivative(int n, int link, const double *eta, double *, double *d, double power,
                              const double *wt, int nw) {
+  const SharedLink kind = shared_link(link);
+  if (kind == SharedLink::Unknown) return;
   const double c = 1.0 / power;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const double t = eta[i];
-    switch (link) {
-      case 'I':
-      case 'i':
-        d[i] = 1.0;
-        continue;
-      case 'S':
-      case 's':
-        d[i] = 2.0 * t;
-        continue;
-      case 'L':
-      case 'l':
-      case 'R':
-      case 'r':
-      case 'E':
-      case 'e':
-        break;
-      default:
-        return;
-    }
-    if (left_out(wt, nw, n, i)) {
+    if (kind == SharedLink::Identity) {
+      d[i] = 1.0;
+    } else if (kind == SharedLink::Sqrt) {
+      d[i] = 2.0 * t;
+    } else if (qel_glm_left_out(wt, nw, n, i)) {
       d[i] = 0.0;
-    } else if (link == 'L' || link == 'l') {
+    } else if (kind == SharedLink::Log) {
       d[i] = std::exp(t);
-    } else if (link == 'R' || link == 'r') {
+    } else if (kind == SharedLink::Reciprocal) {
       d[i] = -1.0 / (t * t);
     } else {
       d[i] = c == 1.0 ? 1.0 : c * std::pow(t, c - 1.0);
@@ -310,6 +302,8 @@ void qel_glm_link_derivative(int n, int link, const double *eta, double *, doubl
 
 void qel_glm_initial_values(int n, int link, double power, const double *y, double *mu, double *eta,
                             const double *wt, int nw, double d, double e) {
+  const SharedLink kind = shared_link(link);
+  if (kind == SharedLink::Unknown) return;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     if (nw < n && wt != nullptr && !(wt[i] > 0.0)) {
       mu[i] = 0.0;
@@ -318,40 +312,29 @@ void qel_glm_initial_values(int n, int link, double power, const double *y, doub
     }
     const double v = y[i];
     double u;
-    switch (link) {
-      case 'E':
-      case 'e':
+    switch (kind) {
+      case SharedLink::Exponent:
         u = v > 0.0 ? v : d;
-        mu[i] = u;
         eta[i] = std::pow(u, power);
         break;
-      case 'I':
-      case 'i':
+      case SharedLink::Identity:
         u = v != 0.0 ? v : e;
-        mu[i] = u;
         eta[i] = u;
         break;
-      case 'L':
-      case 'l':
+      case SharedLink::Log:
         u = v > 0.0 ? v : d;
-        mu[i] = u;
         eta[i] = std::log(u);
         break;
-      case 'R':
-      case 'r':
+      case SharedLink::Reciprocal:
         u = v != 0.0 ? v : d;
-        mu[i] = u;
         eta[i] = 1.0 / u;
         break;
-      case 'S':
-      case 's':
+      default:
         u = v > 0.0 ? v : (v < 0.0 ? d : e);
-        mu[i] = u;
         eta[i] = std::sqrt(u);
         break;
-      default:
-        return;
     }
+    mu[i] = u;
   }
 }
 

@@ -20,10 +20,6 @@ bool binomial_left_out(const double *wt, int nw, int n, const double *t, std::pt
   return nw < n && (t[i] == 0.0 || (wt != nullptr && wt[i] == 0.0));
 }
 
-bool left_out(const double *wt, int nw, int n, std::ptrdiff_t i) {
-  return nw < n && wt != nullptr && wt[i] == 0.0;
-}
-
 }  // namespace
 
 double qel_glm_normal_deviance(double mu, double y, double *) { return (y - mu) * (y - mu); }
@@ -41,7 +37,7 @@ double qel_glm_poisson_deviance(double mu, double y, double *aux_i) {
 }
 
 void qel_glm_poisson_weights(int n, const double *mu, double *, double *vf, const double *wt, int nw) {
-  for (std::ptrdiff_t i = 0; i < n; ++i) vf[i] = left_out(wt, nw, n, i) ? 0.0 : 1.0 / std::sqrt(mu[i]);
+  for (std::ptrdiff_t i = 0; i < n; ++i) vf[i] = qel_glm_left_out(wt, nw, n, i) ? 0.0 : 1.0 / std::sqrt(mu[i]);
 }
 
 // Twice ln mu + y/mu: the gamma deviance less 2(ln y + 1), finite at y = 0.
@@ -54,7 +50,7 @@ double qel_glm_gamma_deviance(double mu, double y, double *aux_i) {
 }
 
 void qel_glm_gamma_weights(int n, const double *mu, double *, double *vf, const double *wt, int nw) {
-  for (std::ptrdiff_t i = 0; i < n; ++i) vf[i] = left_out(wt, nw, n, i) ? 0.0 : 1.0 / mu[i];
+  for (std::ptrdiff_t i = 0; i < n; ++i) vf[i] = qel_glm_left_out(wt, nw, n, i) ? 0.0 : 1.0 / mu[i];
 }
 
 void qel_glm_binomial_inverse_link(int n, int link, double *eta, double *mu, double *aux, double *power,

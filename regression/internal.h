@@ -119,6 +119,12 @@ void qel_glm_covariance(int ip, int rank, int svd, const double *design, int tdv
 void qel_glm_leverages(Qel_MeanTerm mean, int n, int m, const double *x, int tdx, const int *sx, int ip,
                        const double *design, int tdv, int svd, int rank, const double *rw, double *h, double *work);
 
+// An observation that takes no part in a fit with prior weights: nw < n
+// and a zero weight.
+inline bool qel_glm_left_out(const double *wt, int nw, int n, std::ptrdiff_t i) {
+  return nw < n && wt != nullptr && wt[i] == 0.0;
+}
+
 // The links of the normal, Poisson and gamma families: 'E' eta = mu^power,
 // 'I' identity, 'L' log, 'S' square root, 'R' reciprocal (lower case too);
 // another letter does nothing.

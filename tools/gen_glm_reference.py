@@ -35,10 +35,9 @@ Run: /usr/bin/python3 tools/gen_glm_reference.py
 import math
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
+from gen_regression_reference import array, r_vector, run_r_script
 from reference_core import c_double
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -228,10 +227,6 @@ oneway <- function(name, lev, y, model) {
 """
 
 
-def r_vector(v):
-    return "c(" + ", ".join(repr(float(t)) for t in v) + ")"
-
-
 def oneway_data():
     lev = [1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 4, 4]
     ylm = [round(2.0 + [0.0, 0.8, -0.5, 0.3][l - 1] + rng.gauss(0, 0.4), 3) for l in lev]
@@ -262,35 +257,7 @@ def run_r(sets, oneway):
     lev, ylm, ypo = oneway
     script.append('oneway("oneway_lm", %s, %s, "lm")' % (r_vector(lev), r_vector(ylm)))
     script.append('oneway("oneway_poisson", %s, %s, "glm")' % (r_vector(lev), r_vector(ypo)))
-    with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
-        f.write("\n".join(script) + "\n")
-        path = f.name
-    try:
-        proc = subprocess.run(["Rscript", "--vanilla", path], capture_output=True, text=True)
-        if proc.returncode != 0:
-            sys.exit(proc.stderr)
-        out = proc.stdout
-    finally:
-        os.unlink(path)
-    results = {}
-    current = None
-    for line in out.splitlines():
-        parts = line.split()
-        if not parts:
-            continue
-        if parts[0] == "set":
-            current = results.setdefault(parts[1], {})
-        else:
-            current[parts[0]] = [float(v) for v in parts[1:]]
-    return results
-
-
-def array(name, values, kind="double"):
-    if kind == "int":
-        body = ", ".join(str(int(v)) for v in values)
-    else:
-        body = ", ".join(c_double(v) for v in values)
-    return "inline constexpr %s %s[] = {%s};" % (kind, name, body)
+    return run_r_script(script)
 
 
 def main():

@@ -129,6 +129,12 @@ def run_r(sets):
         script.append("fit_set(X, %s, %s, %s, %s)" % (r_vector(s["y"]), r_vector(w),
                                                      "TRUE" if s["mean"] else "FALSE",
                                                      "TRUE" if s["name"] == "rank_deficient" else "FALSE"))
+    return run_r_script(script)
+
+
+def run_r_script(script):
+    """Runs the R lines and reads what they print: a line "set NAME" opens
+    the results of one set, every other line is a name and its numbers."""
     with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
         f.write("\n".join(script) + "\n")
         path = f.name

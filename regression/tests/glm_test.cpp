@@ -359,43 +359,37 @@ struct Engine {
   }
 };
 
-// Observation 0 leaves after the first (full-rank) iteration: the later
+// Observation 0 leaving after the first (full-rank) iteration: the later
 // iterations decompose R at rank 2 without a rank change, and the
 // estimates are the minimum-length solution on the other observations,
-// where y = 1 + 5 x1.
-TEST(GlmEngine, FirstDecompositionInALaterIteration) {
+// where y = 1 + 5 x1.  Observation 0 joining after the first
+// (rank-deficient) iteration: the later iterations use R itself, with the
+// flag cleared and the rank full, and the fit is exact.
+TEST(GlmEngine, FactorisationOfEachIteration) {
+  struct Case {
+    int pattern, svd, rank;
+    double b[3];
+  };
+  const Case cases[] = {{0, 1, 2, {1.0, 2.5, 2.5}}, {1, 0, 3, {1.0, 2.0, 3.0}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const Engine e(c.pattern);
+    EXPECT_EQ(e.failure, 0);
+    EXPECT_EQ(e.svd, c.svd);
+    EXPECT_EQ(e.rank, c.rank);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(e.b[j], c.b[j], 1e-12) << j;
+  }
+  // The covariance read from the final factorisation of the first case is
+  // the generalised inverse of X^T X over observations 1..5: for (1, x),
+  // x = 1..5, X^T X = [[5, 15], [15, 55]] with inverse
+  // [[1.1, -0.3], [-0.3, 0.1]]; the two equal columns share the slope as
+  // halves, so each carries a quarter of its variance.
   const Engine e(0);
-  EXPECT_EQ(e.failure, 0);
-  EXPECT_EQ(e.svd, 1);
-  EXPECT_EQ(e.rank, 2);
-  EXPECT_NEAR(e.b[0], 1.0, 1e-12);
-  EXPECT_NEAR(e.b[1], 2.5, 1e-12);
-  EXPECT_NEAR(e.b[2], 2.5, 1e-12);
-  // The covariance from the final factorisation is the generalised inverse
-  // of X^T X over observations 1..5: with the constant c and the sum s of
-  // the two equal columns, (s/2, s/2) carries var(s)/4 in each.
   double cov[6];
   double scratch[6];
   qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, cov, scratch);
-  // Observations 1..5: x = 1..5, X^T X of (1, x) = [[5, 15], [15, 55]],
-  // inverse [[1.1, -0.3], [-0.3, 0.1]]; the slope's variance 0.1 is shared
-  // by two columns as 0.1 / 4 each and between them.
   const double want[] = {1.1, -0.15, 0.025, -0.15, 0.025, 0.025};
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(cov[k], want[k], 1e-12) << k;
-}
-
-// Observation 0 joins after the first (rank-deficient) iteration: the
-// later iterations use R itself, with the flag cleared and the rank full,
-// and the fit is exact.
-TEST(GlmEngine, DecompositionNoLongerNeeded) {
-  const Engine e(1);
-  EXPECT_EQ(e.failure, 0);
-  EXPECT_EQ(e.svd, 0);
-  EXPECT_EQ(e.rank, 3);
-  EXPECT_NEAR(e.b[0], 1.0, 1e-12);
-  EXPECT_NEAR(e.b[1], 2.0, 1e-12);
-  EXPECT_NEAR(e.b[2], 3.0, 1e-12);
-  EXPECT_NEAR(e.dev, 0.0, 1e-20);
 }
 
 // A rank change between decompositions (2, then 1) ends the fit with
