@@ -516,7 +516,7 @@ TEST(GeneralisedLinearModels, ArgumentChecks) {
     double scale = 0.0, power = 1.0, tol = 1e-8, eps = 1e-10;
     std::vector<int> sx = {1, 1};
     std::vector<double> y = {1, 2, 3, 5, 4, 6}, t = {6, 6, 6, 6, 6, 6}, w = {1, 1, 1, 1, 1, 1};
-    bool weights = false;
+    bool weights = false, totals = true;
     const char *outfile = nullptr;
   };
   using qel::testing::contains;
@@ -540,7 +540,8 @@ TEST(GeneralisedLinearModels, ArgumentChecks) {
                    a.eps, &rec);
             break;
           case 'B':
-            g02gbc(a.link, a.mean, a.n, x, 2, a.m, a.sx.data(), a.ip, a.y.data(), a.t.data(), w, nullptr, &dev, &df,
+            g02gbc(a.link, a.mean, a.n, x, 2, a.m, a.sx.data(), a.ip, a.y.data(), a.totals ? a.t.data() : nullptr, w,
+                   nullptr, &dev, &df,
                    b.data(), &rank, se.data(), cov.data(), v.data(), a.tdv, a.tol, a.max_iter, 0, a.outfile, a.eps,
                    &rec);
             break;
@@ -591,6 +592,8 @@ TEST(GeneralisedLinearModels, ArgumentChecks) {
           {set(&Args::family, 'G').set(&Args::link, Qel_Log).set(&Args::scale, nan),
            {QE_REAL_ARG_LT, contains("scale = nan")}},
           {set(&Args::family, 'B').set(&Args::link, Qel_Iden), {QE_BAD_PARAM, illegal_parameter("link")}},
+          {set(&Args::family, 'B').set(&Args::totals, false).set(&Args::n, 1),
+           {QE_BAD_PARAM, illegal_parameter("binom_t")}},
           {set(&Args::family, 'B').set(&Args::link, Qel_Probit).set(&Args::y, std::vector<double>{1, 2, 5, 5, 4, 6})
                .set(&Args::t, std::vector<double>{6, 6, 4, 6, 6, 6}),
            {QE_2_REAL_ARG_GT, "QE_2_REAL_ARG_GT:\n  On entry, y[2] = 5 while binom_t[2] = 4.\n"
