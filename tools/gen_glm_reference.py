@@ -22,7 +22,9 @@ script forms, with the family's own mu.eta() and variance():
 The binomial sets are fitted as cbind(y, t - y) with prior weights w, so
 that the expected counts are t times R's fitted proportions.
 
-Constrained estimates and estimable functions: one-way classifications
+Constrained estimates and estimable functions: a two-way classification
+(three and two levels) fitted by lm() with sum-to-zero contrasts for
+both factors, and one-way classifications
 (a constant and an indicator for each of four levels) fitted by lm() and
 by glm(family = poisson) with sum-to-zero contrasts (contr.sum); the
 constrained estimates under the constraint that the level effects sum to
@@ -224,6 +226,20 @@ oneway <- function(name, lev, y, model) {
   if (model == "lm") emit("rss", c(deviance(f), df.residual(f)))
   else emit("dev", c(deviance(f), df.residual(f)))
 }
+# Two factors (three and two levels) with sum-to-zero contrasts: the
+# estimates (constant, three A effects, two B effects) under both
+# constraints.
+twoway <- function(a, b, y) {
+  A <- factor(a); B <- factor(b)
+  f <- lm(y ~ A + B, contrasts = list(A = "contr.sum", B = "contr.sum"))
+  C <- rbind(c(1, 0, 0, 0), c(0, 1, 0, 0), c(0, 0, 1, 0), c(0, -1, -1, 0), c(0, 0, 0, 1), c(0, 0, 0, -1))
+  bb <- C %*% coef(f)
+  V <- C %*% vcov(f) %*% t(C)
+  cat("set twoway\n")
+  emit("b", bb)
+  emit("se", sqrt(diag(V)))
+  emit("cov", V[upper.tri(V, diag = TRUE)])
+}
 """
 
 
@@ -234,7 +250,14 @@ def oneway_data():
     return lev, ylm, ypo
 
 
-def run_r(sets, oneway):
+def twoway_data():
+    a = [1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3]
+    b = [1, 2, 1, 2, 1, 2, 1, 1, 2, 1, 2, 2]
+    y = [round(3.0 + [0.5, -0.2, -0.3][i - 1] + [0.4, -0.4][j - 1] + rng.gauss(0, 0.3), 3) for i, j in zip(a, b)]
+    return a, b, y
+
+
+def run_r(sets, oneway, twoway):
     script = [R_FIT, ONEWAY]
     for s in sets:
         sel = [j for j, v in enumerate(s["sx"]) if v > 0]
@@ -257,13 +280,16 @@ def run_r(sets, oneway):
     lev, ylm, ypo = oneway
     script.append('oneway("oneway_lm", %s, %s, "lm")' % (r_vector(lev), r_vector(ylm)))
     script.append('oneway("oneway_poisson", %s, %s, "glm")' % (r_vector(lev), r_vector(ypo)))
+    a, b, y2 = twoway
+    script.append("twoway(%s, %s, %s)" % (r_vector(a), r_vector(b), r_vector(y2)))
     return run_r_script(script)
 
 
 def main():
     sets = make_sets()
     oneway = oneway_data()
-    results = run_r(sets, oneway)
+    twoway = twoway_data()
+    results = run_r(sets, oneway, twoway)
     lines = [
         "// Reference fits of generalised linear models from R's glm(): estimates,",
         "// standard errors, covariance, deviance, residual degrees of freedom,",
@@ -336,6 +362,17 @@ def main():
         lines.append(array("k%sCov" % tag, r["cov"]))
         lines.append(array("k%sContrast" % tag, r["contrast"]))
         lines.append(array("k%sFit" % tag, r["rss"] if "rss" in r else r["dev"]))
+    a, b, y2 = twoway
+    r = results["twoway"]
+    lines.append("// Two-way classification (levels of A 1..3, of B 1..2), fitted by lm()")
+    lines.append("// with sum-to-zero contrasts: the estimates under both constraints")
+    lines.append("// (constant, three A effects, two B effects), standard errors, covariance.")
+    lines.append(array("kTwowayA", a, "int"))
+    lines.append(array("kTwowayB", b, "int"))
+    lines.append(array("kTwowayY", y2))
+    lines.append(array("kTwowayEstimates", r["b"]))
+    lines.append(array("kTwowaySe", r["se"]))
+    lines.append(array("kTwowayCov", r["cov"]))
     lines.append("")
     lines.append("}  // namespace qel::reference::glm")
     with open(os.path.join(ROOT, OUT), "w") as f:

@@ -100,6 +100,32 @@ TEST(ConstrainedEstimates, AfterPoissonModel) {
   expect_close(fitted(b), before.data(), before.size(), 1e-13, "linear predictor");
 }
 
+// Two factors, each with an indicator for every level: two undetermined
+// directions, fixed by two constraints (each factor's effects sum to zero),
+// held as the two columns of c.
+TEST(ConstrainedEstimates, TwoConstraints) {
+  constexpr int n = 12, ip = 6;
+  std::vector<double> x(n * 5, 0.0);
+  for (int i = 0; i < n; ++i) {
+    x[static_cast<std::size_t>(5 * i + ref::kTwowayA[i] - 1)] = 1.0;
+    x[static_cast<std::size_t>(5 * i + 2 + ref::kTwowayB[i])] = 1.0;
+  }
+  const int sx[] = {1, 1, 1, 1, 1};
+  qel::testing::Regression r = qel::testing::fit(true, n, 5, x.data(), sx, ip, ref::kTwowayY, nullptr, 1e-6);
+  ASSERT_EQ(r.rec.code, 0);
+  ASSERT_EQ(r.rank, 4);
+  const double c[] = {0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1};  // 6 rows, 2 columns
+  std::vector<double> b = r.b, se(ip, -1), cov(ip * (ip + 1) / 2, -1);
+  QelErrorRecord rec{};
+  g02dkc(ip, 2, r.p.data(), c, 2, b.data(), r.rss, r.df, se.data(), cov.data(), &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  expect_close(b, ref::kTwowayEstimates, ip, qel::testing::kRegressionTol, "b");
+  expect_close(se, ref::kTwowaySe, ip, qel::testing::kRegressionTol, "se");
+  expect_close(cov, ref::kTwowayCov, cov.size(), qel::testing::kRegressionTol, "cov");
+  EXPECT_NEAR(b[1] + b[2] + b[3], 0.0, 1e-14);
+  EXPECT_NEAR(b[4] + b[5], 0.0, 1e-14);
+}
+
 // A constraint that does not touch the undetermined direction cannot fix
 // it: the estimates are left as they were.
 TEST(ConstrainedEstimates, ConstraintOrthogonalToTheNullDirection) {
