@@ -38,14 +38,28 @@ double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc) {
 void qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri) {
   for (int k = 0; k < ip; ++k) b[k] = q[static_cast<std::ptrdiff_t>(k) * tdq];
   f06pjc(UpperTriangle, NoTranspose, NotUnitTriangular, ip, q + 1, tdq, b, 1);
+  qel_packed_r_covariance(ip, q + 1, tdq, cov, tri);
+}
+
+void qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri) {
   // R packed by columns, then R^-1, its transpose (lower), L^T L with
   // L = R^-T, which is R^-1 R^-T, and back to the upper triangle.
   for (std::ptrdiff_t k = 0; k < ip; ++k)
-    for (std::ptrdiff_t j = 0; j <= k; ++j) cov[k * (k + 1) / 2 + j] = q[j * tdq + k + 1];
+    for (std::ptrdiff_t j = 0; j <= k; ++j) cov[k * (k + 1) / 2 + j] = r[j * tdr + k];
   qel_packed_tri_inverse(UpperTriangle, NotUnitTriangular, ip, cov);
   qel_packed_tri_transpose(UpperTriangle, ip, cov, tri);
   qel_packed_tri_product(LowerTriangle, NotUnitTriangular, ip, tri);
   qel_packed_tri_transpose(LowerTriangle, ip, tri, cov);
+}
+
+void qel_truncated_covariance(int ip, int rank, const double *a, int tda, double *cov) {
+  // Column k of A^T A above the diagonal.
+  const std::ptrdiff_t np = ip;
+  for (std::ptrdiff_t k = 0; k < np; ++k) {
+    double *col = cov + k * (k + 1) / 2;
+    for (std::ptrdiff_t j = 0; j <= k; ++j) col[j] = 0.0;
+    if (rank > 0) f06pac(Transpose, rank, static_cast<int>(k + 1), 1.0, a, tda, a + k, tda, 0.0, col, 1);
+  }
 }
 
 void qel_regression_unfitted(int ip, double *b, double *cov) {
@@ -75,12 +89,7 @@ bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol,
   for (std::ptrdiff_t j = 0; j < np; ++j) qel_vec_diag_scale(r, recip, 1, pt + j, ip);
   for (int k = 0; k < ip; ++k) b[k] = 0.0;
   if (r > 0) f06pac(Transpose, r, ip, 1.0, pt, ip, se, 1, 0.0, b, 1);
-  // Column k of A^T A above the diagonal, A the r scaled rows.
-  for (std::ptrdiff_t k = 0; k < np; ++k) {
-    double *col = cov + k * (k + 1) / 2;
-    for (std::ptrdiff_t j = 0; j <= k; ++j) col[j] = 0.0;
-    if (r > 0) f06pac(Transpose, r, static_cast<int>(k + 1), 1.0, pt, ip, pt + k, ip, 0.0, col, 1);
-  }
+  qel_truncated_covariance(ip, r, pt, ip, cov);
   return true;
 }
 

@@ -159,6 +159,58 @@ void g02eec(Qel_StorageOrder order, int *istep, Qel_MeanTerm mean, int n, int m,
             int *addvar, const char **newvar, double *chrss, double *f, const char *model[], int *nterm,
             double *rss, int *idf, int *ifr, const char *free_vars[], double exss[], double q[], int pdq,
             double p[], QelErrorRecord *fail);
+/* Generalised linear models of y on a constant (mean Qel_MeanInclude) and
+   the columns j of x with sx[j] > 0 (ip parameters), fitted by iteratively
+   reweighted least squares, with optional prior weights wt and offset
+   (null: none).  Normal (g02gac), binomial with totals binom_t (g02gbc),
+   Poisson (g02gcc) and gamma (g02gdc) errors; the links Qel_Expo (eta =
+   mu^ex_power), Qel_Iden, Qel_Log, Qel_Sqrt and Qel_Reci, and for the
+   binomial Qel_Logistic, Qel_Probit and Qel_Compl.  Returns the deviance,
+   the residual degrees of freedom, the estimates b of rank *rank with
+   their standard errors and covariance (packed; times *scale, which 0 on
+   entry estimates), and in v (stride tdv >= ip+6) per observation: eta,
+   mu, the variance factor, the root working weight, the residual, the
+   leverage, and in columns 6.. of the first ip rows the final
+   factorisation (R, or S^-1 P^T over the rest of P^T when the fit used a
+   singular value decomposition).  Every print_iter-th iteration is
+   monitored on outfile (null or "": standard output). */
+void g02gac(Qel_LinkFunction link, Qel_MeanTerm mean, int n, const double x[], int tdx, int m, const int sx[], int ip,
+            const double y[], const double wt[], const double offset[], double *scale, double ex_power, double *dev,
+            double *df, double b[], int *rank, double se[], double cov[], double v[], int tdv, double tol,
+            int max_iter, int print_iter, const char *outfile, double eps, QelErrorRecord *fail);
+void g02gbc(Qel_LinkFunction link, Qel_MeanTerm mean, int n, const double x[], int tdx, int m, const int sx[], int ip,
+            const double y[], const double binom_t[], const double wt[], const double offset[], double *dev,
+            double *df, double b[], int *rank, double se[], double cov[], double v[], int tdv, double tol,
+            int max_iter, int print_iter, const char *outfile, double eps, QelErrorRecord *fail);
+void g02gcc(Qel_LinkFunction link, Qel_MeanTerm mean, int n, const double x[], int tdx, int m, const int sx[], int ip,
+            const double y[], const double wt[], const double offset[], double ex_power, double *dev, double *df,
+            double b[], int *rank, double se[], double cov[], double v[], int tdv, double tol, int max_iter,
+            int print_iter, const char *outfile, double eps, QelErrorRecord *fail);
+void g02gdc(Qel_LinkFunction link, Qel_MeanTerm mean, int n, const double x[], int tdx, int m, const int sx[], int ip,
+            const double y[], const double wt[], const double offset[], double *scale, double ex_power, double *dev,
+            double *df, double b[], int *rank, double se[], double cov[], double v[], int tdv, double tol,
+            int max_iter, int print_iter, const char *outfile, double eps, QelErrorRecord *fail);
+
+/* Estimates of a rank-deficient fit under the iconst (nclin) constraints
+   c_k^T b = 0, the columns of c (ip rows, stride tdc), which must number ip
+   less the rank: b in, the minimum-length estimates, out, the constrained
+   ones, with their standard errors and covariance (packed) scaled by
+   rss/df (g02dkc, after g02dac, p its factorisation) or scale (g02gkc,
+   after the generalised linear models, v their factorisation). */
+void g02dkc(int ip, int iconst, const double p[], const double c[], int tdc, double b[], double rss, double df,
+            double se[], double cov[], QelErrorRecord *fail);
+void g02gkc(int ip, int nclin, const double v[], int tdv, const double c[], int tdc, double b[], double scale,
+            double se[], double cov[], QelErrorRecord *fail);
+
+/* Whether f^T beta is estimable from a fit of the given rank (*est 1) and,
+   if so, its estimate *stat, standard error *sestat and t statistic *t;
+   tol (<= 0: the square root of the machine precision) bounds the norm of
+   f's part in the undetermined directions.  g02dnc after g02dac, g02gnc
+   after the generalised linear models. */
+void g02dnc(int ip, int rank, const double b[], const double cov[], const double p[], const double f[], int *est,
+            double *stat, double *sestat, double *t, double tol, QelErrorRecord *fail);
+void g02gnc(int ip, int rank, const double b[], const double cov[], const double v[], int tdv, const double f[],
+            int *est, double *stat, double *sestat, double *t, double tol, QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -63,3 +63,18 @@ QEL_EXPORT void g02ecc_zudl(void *a) { intercepting<&g02ecc, Slots>(a); }
 
 // One step of forward selection.
 QEL_EXPORT void g02eec_zudl(void *a) { intercepting<&g02eec, Slots>(a); }
+// Generalised linear models with normal, binomial, Poisson and gamma errors.
+QEL_EXPORT void g02gac_zudl(void *a) { intercepting<&g02gac, Slots>(a); }
+QEL_EXPORT void g02gbc_zudl(void *a) { intercepting<&g02gbc, Slots>(a); }
+QEL_EXPORT void g02gcc_zudl(void *a) { intercepting<&g02gcc, Slots>(a); }
+QEL_EXPORT void g02gdc_zudl(void *a) { intercepting<&g02gdc, Slots>(a); }
+
+// Constrained estimates after a linear regression and after a generalised
+// linear model.
+QEL_EXPORT void g02dkc_zudl(void *a) { intercepting<&g02dkc, Slots>(a); }
+QEL_EXPORT void g02gkc_zudl(void *a) { intercepting<&g02gkc, Slots>(a); }
+
+// An estimable function after a linear regression and after a generalised
+// linear model.
+QEL_EXPORT void g02dnc_zudl(void *a) { intercepting<&g02dnc, Slots>(a); }
+QEL_EXPORT void g02gnc_zudl(void *a) { intercepting<&g02gnc, Slots>(a); }

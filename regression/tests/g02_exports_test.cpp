@@ -340,7 +340,143 @@ TEST(G02Exports, ChapterExportSet) {
                                              "g02bxc_zudl", "g02byc_zudl", "g02cac_zudl", "g02cbc_zudl",
                                              "g02fac_zudl", "g02fcc_zudl",
                                              // Model selection.
-                                             "g02eac_zudl", "g02ecc_zudl", "g02eec_zudl"}));
+                                             "g02eac_zudl", "g02ecc_zudl", "g02eec_zudl",
+                                             // Generalised linear models and constrained estimates.
+                                             "g02gac_zudl", "g02gbc_zudl", "g02gcc_zudl", "g02gdc_zudl",
+                                             "g02dkc_zudl", "g02gkc_zudl", "g02dnc_zudl", "g02gnc_zudl"}));
+}
+
+// The generalised-linear-model exports and those of the constrained
+// estimates and estimable functions, each reading its arguments in order
+// and at their sizes: the results equal those of the routines called
+// directly on the same data.
+struct GlmOut {
+  double scale = 0, dev = -1, df = -1, b[3] = {}, se[3] = {}, cov[6] = {}, v[6 * 9] = {};
+  int rank = -1;
+};
+
+TEST(G02Exports, GeneralisedLinearModels) {
+  const double x[] = {1, 2, 3, 4, 5, 6};
+  const double y[] = {1, 3, 2, 6, 8, 9};
+  const double t[] = {10, 10, 10, 10, 10, 10};
+  const double w[] = {1, 2, 1, 1, 0.5, 1};
+  const int sx[] = {1};
+  QelErrorRecord rec{};
+  struct Family {
+    const char *name;
+    int reads;
+  };
+  for (const Family f : {Family{"g02gac_zudl", 27}, Family{"g02gbc_zudl", 26}, Family{"g02gcc_zudl", 26},
+                         Family{"g02gdc_zudl", 27}}) {
+    SCOPED_TRACE(f.name);
+    const std::string name = f.name;
+    GlmOut host, direct;
+    zu::ArgList args;
+    const int link = name == "g02gbc_zudl" ? Qel_Logistic : Qel_Log;
+    args.i32(link).i32(Qel_MeanInclude).i32(6).ptr(x).i32(1).i32(1).ptr(sx).i32(2).ptr(y);
+    if (name == "g02gbc_zudl") args.ptr(t);
+    args.ptr(w).ptr(nullptr);
+    if (name == "g02gac_zudl" || name == "g02gdc_zudl") args.ptr(&host.scale);
+    if (name != "g02gbc_zudl") args.f64(1.0);
+    args.ptr(&host.dev).ptr(&host.df).ptr(host.b).ptr(&host.rank).ptr(host.se).ptr(host.cov).ptr(host.v).i32(8)
+        .f64(1e-10).i32(0).i32(0).ptr(nullptr).f64(0.0).ptr(&rec);
+    lib().call<void>(f.name, args);
+    EXPECT_EQ(args.read(), f.reads);
+    EXPECT_EQ(args.ended(), 1);
+    EXPECT_EQ(rec.code, 0) << rec.message;
+    if (name == "g02gac_zudl")
+      g02gac(link, Qel_MeanInclude, 6, x, 1, 1, sx, 2, y, w, nullptr, &direct.scale, 1.0, &direct.dev, &direct.df,
+             direct.b, &direct.rank, direct.se, direct.cov, direct.v, 8, 1e-10, 0, 0, nullptr, 0.0, &rec);
+    else if (name == "g02gbc_zudl")
+      g02gbc(link, Qel_MeanInclude, 6, x, 1, 1, sx, 2, y, t, w, nullptr, &direct.dev, &direct.df, direct.b,
+             &direct.rank, direct.se, direct.cov, direct.v, 8, 1e-10, 0, 0, nullptr, 0.0, &rec);
+    else if (name == "g02gcc_zudl")
+      g02gcc(link, Qel_MeanInclude, 6, x, 1, 1, sx, 2, y, w, nullptr, 1.0, &direct.dev, &direct.df, direct.b,
+             &direct.rank, direct.se, direct.cov, direct.v, 8, 1e-10, 0, 0, nullptr, 0.0, &rec);
+    else
+      g02gdc(link, Qel_MeanInclude, 6, x, 1, 1, sx, 2, y, w, nullptr, &direct.scale, 1.0, &direct.dev, &direct.df,
+             direct.b, &direct.rank, direct.se, direct.cov, direct.v, 8, 1e-10, 0, 0, nullptr, 0.0, &rec);
+    EXPECT_EQ(host.dev, direct.dev);
+    EXPECT_EQ(host.df, 4.0);
+    EXPECT_EQ(host.rank, 2);
+    EXPECT_EQ(host.b[0], direct.b[0]);
+    EXPECT_EQ(host.b[1], direct.b[1]);
+    EXPECT_EQ(host.se[1], direct.se[1]);
+    EXPECT_EQ(host.scale, direct.scale);
+    EXPECT_EQ(host.v[5 * 8 + 5], direct.v[5 * 8 + 5]);
+  }
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
+// A one-way classification (a constant and two level indicators, rank 2
+// of 3) fitted by g02dac and by g02gac; its constrained estimates under
+// a1 + a2 = 0 and the estimable contrast a1 - a2, through the exports.
+// Levels 1, 1, 2, 2 with responses 1, 3, 4, 8: level means 2 and 6, so
+// the constrained estimates are 4, -2, 2 and the contrast is -4.
+TEST(G02Exports, ConstrainedEstimatesAndEstimableFunctions) {
+  const double x[] = {1, 0, 1, 0, 0, 1, 0, 1};
+  const double y[] = {1, 3, 4, 8};
+  const int sx[] = {1, 1};
+  const double c[] = {0, 1, 1};
+  const double contrast[] = {0, 1, -1};
+  QelErrorRecord rec{};
+  double rss = -1, df = -1, b[3] = {}, se[3] = {}, cov[6] = {}, res[4] = {}, h[4] = {}, q[16] = {}, p[15] = {},
+         work[20] = {};
+  int svd = -1, rank = -1;
+  g02dac(Qel_MeanInclude, 4, x, 2, 2, sx, 3, y, nullptr, &rss, &df, b, se, cov, res, h, q, 4, &svd, &rank, p, 1e-6,
+         work, &rec);
+  ASSERT_EQ(rec.code, 0);
+  ASSERT_EQ(rank, 2);
+  // rss = 2 + 8 = 10 over 2 degrees of freedom.
+  double bc[3] = {b[0], b[1], b[2]}, sec[3] = {}, covc[6] = {};
+  zu::ArgList dkc;
+  dkc.i32(3).i32(1).ptr(p).ptr(c).i32(1).ptr(bc).f64(rss).f64(df).ptr(sec).ptr(covc).ptr(&rec);
+  lib().call<void>("g02dkc_zudl", dkc);
+  EXPECT_EQ(dkc.read(), 11);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_NEAR(bc[0], 4.0, 1e-13);
+  EXPECT_NEAR(bc[1], -2.0, 1e-13);
+  EXPECT_NEAR(bc[2], 2.0, 1e-13);
+  // var(constant) = s2 / 4 with s2 = 5.
+  EXPECT_NEAR(sec[0], std::sqrt(1.25), 1e-13);
+
+  int est = -1;
+  double stat = 0, sestat = 0, tstat = 0;
+  zu::ArgList dnc;
+  dnc.i32(3).i32(2).ptr(b).ptr(cov).ptr(p).ptr(contrast).ptr(&est).ptr(&stat).ptr(&sestat).ptr(&tstat).f64(0.0)
+      .ptr(&rec);
+  lib().call<void>("g02dnc_zudl", dnc);
+  EXPECT_EQ(dnc.read(), 12);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_EQ(est, 1);
+  EXPECT_NEAR(stat, -4.0, 1e-13);
+  // var = s2 (1/2 + 1/2) = 5.
+  EXPECT_NEAR(sestat, std::sqrt(5.0), 1e-13);
+
+  double scale = 0, dev = -1, gdf = -1, gb[3] = {}, gse[3] = {}, gcov[6] = {}, v[4 * 9] = {};
+  int grank = -1;
+  g02gac(Qel_Iden, Qel_MeanInclude, 4, x, 2, 2, sx, 3, y, nullptr, nullptr, &scale, 1.0, &dev, &gdf, gb, &grank, gse,
+         gcov, v, 9, 1e-10, 0, 0, nullptr, 1e-10, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  ASSERT_EQ(grank, 2);
+  zu::ArgList gkc;
+  double gbc[3] = {gb[0], gb[1], gb[2]}, gsec[3] = {}, gcovc[6] = {};
+  gkc.i32(3).i32(1).ptr(v).i32(9).ptr(c).i32(1).ptr(gbc).f64(scale).ptr(gsec).ptr(gcovc).ptr(&rec);
+  lib().call<void>("g02gkc_zudl", gkc);
+  EXPECT_EQ(gkc.read(), 11);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_NEAR(gbc[0], 4.0, 1e-12);
+  EXPECT_NEAR(gbc[1], -2.0, 1e-12);
+  EXPECT_NEAR(gsec[0], std::sqrt(1.25), 1e-12);
+  zu::ArgList gnc;
+  gnc.i32(3).i32(2).ptr(gb).ptr(gcov).ptr(v).i32(9).ptr(contrast).ptr(&est).ptr(&stat).ptr(&sestat).ptr(&tstat)
+      .f64(0.0).ptr(&rec);
+  lib().call<void>("g02gnc_zudl", gnc);
+  EXPECT_EQ(gnc.read(), 13);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_NEAR(stat, -4.0, 1e-12);
+  EXPECT_NEAR(sestat, std::sqrt(5.0), 1e-12);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 }  // namespace
