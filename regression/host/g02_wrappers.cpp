@@ -25,3 +25,6 @@ QEL_EXPORT void g02dfc_zudl(void *a) { intercepting<&g02dfc, Slots>(a); }
 
 // The same design refitted to a new response.
 QEL_EXPORT void g02dgc_zudl(void *a) { intercepting<&g02dgc, Slots>(a); }
+
+// A robust regression with a built-in psi function.
+QEL_EXPORT void g02hac_zudl(void *a) { intercepting<&g02hac, Slots>(a); }

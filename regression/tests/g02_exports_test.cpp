@@ -142,7 +142,8 @@ TEST(G02Exports, ChapterExportSet) {
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g02", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g02dac_zudl", "g02dcc_zudl", "g02ddc_zudl", "g02dec_zudl",
-                                             "g02dfc_zudl", "g02dgc_zudl"}));
+                                             "g02dfc_zudl", "g02dgc_zudl",
+                                             "g02hac_zudl"}));
 }
 
 }  // namespace
