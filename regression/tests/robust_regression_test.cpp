@@ -19,6 +19,7 @@
 #include "nonparam/services.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
+#include "regression_fit.h"
 #include "robust_regression_reference.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(RobustRegression, LeastSquaresPsiGivesTheOrdinaryFit) {
   a.psifun = Qel_Lsq;
   a.dchi = -1.0;  // not read for least squares
   run(a);
-  expect_fit(a, ref::kLeastSquares, 1e-12);
+  expect_fit(a, ref::kLeastSquares, qel::testing::kRegressionTol);
   EXPECT_EQ(a.info[0], 0.5);
   EXPECT_EQ(a.info[1], 0.0);
   EXPECT_EQ(a.info[3], 3.0);
@@ -133,9 +134,9 @@ double clipped_moment(double q) {
 }
 
 // Huber's psi with the two scales, against MASS::rlm.  The iteration stops
-// when a pass changes sigma and every estimate by at most tol relatively;
-// it converges linearly, so the result lies within a few tol of the fixed
-// point.
+// when a pass changes sigma and every estimate by at most tol = 1e-12
+// relatively; it converges linearly, so the result lies within a few tol
+// of the fixed point.
 TEST(RobustRegression, HuberTypeMatchesRlm) {
   struct Case {
     Qel_SigmaKind sigma_est;
@@ -151,7 +152,7 @@ TEST(RobustRegression, HuberTypeMatchesRlm) {
     Call a;
     a.sigma_est = c.sigma_est;
     run(a);
-    expect_fit(a, *c.fit, 1e-9);
+    expect_fit(a, *c.fit, 10 * a.tol);
     EXPECT_NEAR(a.info[0], c.beta, 1e-13);
     EXPECT_EQ(a.info[3], 3.0);
     EXPECT_GT(a.info[2], 2.0);
@@ -186,7 +187,8 @@ TEST(RobustRegression, MallowsWithUnitWeightsIsHuberType) {
 // f_i = psi(r_i / sigma) (Huber type), w_i psi(r_i / sigma) (Mallows) and
 // w_i psi(r_i / (w_i sigma)) (Schweppe), for every psi function and both
 // iterated scales; and the scale equations.  Each sum is measured against
-// the sum of the magnitudes of its terms.
+// the sum of the magnitudes of its terms; the iteration's stopping rule
+// (relative changes of at most tol) bounds them by a few tol.
 TEST(RobustRegression, EstimatingEquationsHoldAtTheResult) {
   for (const Qel_RegressionKind reg : {Qel_HuberReg, Qel_MallowsReg, Qel_SchweppeReg})
     for (const Qel_PsiKind psi : {Qel_HuberFun, Qel_HampelFun, Qel_AndrewFun, Qel_TukeyFun})
@@ -217,7 +219,7 @@ TEST(RobustRegression, EstimatingEquationsHoldAtTheResult) {
             sum += f[static_cast<std::size_t>(i)] * ref::kX[i * kM + j];
             mag += std::fabs(f[static_cast<std::size_t>(i)] * ref::kX[i * kM + j]);
           }
-          EXPECT_LE(std::fabs(sum), 1e-9 * mag) << "column " << j;
+          EXPECT_LE(std::fabs(sum), 10 * a.tol * mag) << "column " << j;
         }
         if (sig == Qel_SigmaChi) {
           // sum w_i^2 chi(r_i / (w_i sigma)) = (n - m) beta, with w the
@@ -229,12 +231,12 @@ TEST(RobustRegression, EstimatingEquationsHoldAtTheResult) {
             if (reg == Qel_HuberReg) w = 1.0;
             sum += w * w * qel::qel_robust_chi(a.rs[static_cast<std::size_t>(i)] / (w * a.sigma), ipsi, a.dchi);
           }
-          EXPECT_NEAR(sum, (kN - kM) * a.info[0], 1e-9 * sum);
+          EXPECT_NEAR(sum, (kN - kM) * a.info[0], 4 * a.tol * sum);
         } else if (reg == Qel_HuberReg) {
           std::vector<double> abs_r(kN);
           for (int i = 0; i < kN; ++i) abs_r[static_cast<std::size_t>(i)] = std::fabs(a.rs[static_cast<std::size_t>(i)]);
           std::sort(abs_r.begin(), abs_r.end());
-          EXPECT_NEAR(a.sigma * 0.6744897501962756, (abs_r[9] + abs_r[10]) / 2.0, 1e-9 * a.sigma);
+          EXPECT_NEAR(a.sigma * 0.6744897501962756, (abs_r[9] + abs_r[10]) / 2.0, 4 * a.tol * a.sigma);
         }
       }
 }
@@ -243,7 +245,8 @@ TEST(RobustRegression, EstimatingEquationsHoldAtTheResult) {
 // observed residuals: with S1 the derivative of (sigma / n) sum f_i x_i
 // with respect to theta, found by central differences (Andrews' psi is
 // smooth), and S2 = (1/n) sum f_i^2 x_i x_i^T, the covariance C satisfies
-// S1 C S1 = (sigma^2 / n) S2.
+// S1 C S1 = (sigma^2 / n) S2.  The central difference with step 1e-5 is
+// good to about 1e-9 relatively (its truncation and rounding).
 TEST(RobustRegression, SandwichCovarianceAgainstFiniteDifferences) {
   for (const Qel_RegressionKind reg : {Qel_MallowsReg, Qel_SchweppeReg}) {
     SCOPED_TRACE(reg);
@@ -296,7 +299,7 @@ TEST(RobustRegression, SandwichCovarianceAgainstFiniteDifferences) {
           s2 += fr * fr * ref::kX[r * kM + i] * ref::kX[r * kM + j];
         }
         const double rhs = a.sigma * a.sigma / kN * s2 / kN;
-        EXPECT_NEAR(lhs, rhs, 1e-7 * std::fabs(rhs) + 1e-12) << i << "," << j;
+        EXPECT_NEAR(lhs, rhs, 1e-8 * std::fabs(rhs)) << i << "," << j;
       }
   }
 }
@@ -680,3 +683,61 @@ TEST(RobustRegression, WeightIterationLimit) {
 }
 
 }  // namespace
+
+// Failures of the iteration, each with info written: a scale of 0 from
+// the median absolute residual (eleven of twenty residuals exactly 0 at
+// the start) ends with sigma 0 and theta unchanged; a design of rank 2
+// converges and reports that the weighted equations are not of full rank.
+TEST(RobustRegression, IterationFailures) {
+  Call zero;
+  zero.sigma_est = Qel_SigmaRes;
+  zero.theta = {1.0, 0.0, 0.0};
+  for (int i = 0; i < 11; ++i) zero.y[static_cast<std::size_t>(i)] = 1.0;
+  run(zero);
+  EXPECT_EQ(zero.rec.code, QE_ESTIM_SIGMA_ZERO);
+  EXPECT_EQ(zero.sigma, 0.0);
+  EXPECT_EQ(zero.theta, (std::vector<double>{1.0, 0.0, 0.0}));
+  EXPECT_EQ(zero.rs[0], 0.0);
+  EXPECT_EQ(zero.rs[15], zero.y[15] - 1.0);
+  EXPECT_EQ(zero.info[2], 1.0);
+
+  Call collinear;
+  for (int i = 0; i < kN; ++i)
+    collinear.x[static_cast<std::size_t>(i * kM + 2)] = 2.0 * collinear.x[static_cast<std::size_t>(i * kM + 1)];
+  run(collinear);
+  EXPECT_EQ(collinear.rec.code, QE_WT_LSQ_NOT_FULL_RANK);
+  EXPECT_EQ(collinear.info[3], 2.0);
+}
+
+// The covariances averaged over the residual distribution, with all
+// weights 1, reduce to a multiple of (X^T X)^-1: for Mallows regression
+// sigma^2 mean(psi'^2) / mean(psi')^2, for Schweppe regression
+// sigma^2 mean(psi^2) / mean(psi')^2.  Andrews' psi tells psi'^2 and psi^2
+// apart.
+TEST(RobustCovariance, AveragedOverTheResiduals) {
+  const ref::Fit &ls = ref::kLeastSquares;
+  const double sigma = 2.0;
+  std::vector<double> rs(kN), wgt(kN, 1.0), q(kN), r(kN), s(5 * kM * kM + 2 * kM), c(kM * kM);
+  double d1 = 0.0, d2 = 0.0, p2 = 0.0;
+  for (int i = 0; i < kN; ++i) {
+    double fit = 0.0;
+    for (int j = 0; j < kM; ++j) fit += ref::kX[i * kM + j] * ls.theta[j];
+    rs[static_cast<std::size_t>(i)] = ref::kY[i] - fit;
+    const double t = rs[static_cast<std::size_t>(i)] / sigma;
+    const double d = std::fabs(t) <= 3.141592653589793 ? std::cos(t) : 0.0;
+    const double p = std::fabs(t) <= 3.141592653589793 ? std::sin(t) : 0.0;
+    d1 += d / kN;
+    d2 += d * d / kN;
+    p2 += p * p / kN;
+  }
+  const double inverse_scale = 1.0 / (ls.sigma * ls.sigma);  // (X^T X)^-1 = vcov / s^2
+  for (const int reg : {-1, 1}) {
+    int status = -1;
+    qel::qel_robust_reg_covariance(reg, 3, 0, 0, 0, 0, 1, sigma, kN, kM, ref::kX, kM, rs.data(), wgt.data(),
+                                   c.data(), kM, q.data(), r.data(), s.data(), &status);
+    EXPECT_EQ(status, 0);
+    const double factor = sigma * sigma * (reg < 0 ? d2 : p2) / (d1 * d1) * inverse_scale;
+    for (int k = 0; k < kM * kM; ++k)
+      EXPECT_NEAR(c[static_cast<std::size_t>(k)], factor * ls.cov[k], 1e-12 * factor * ls.cov[0]) << reg << " " << k;
+  }
+}
