@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
@@ -263,18 +262,7 @@ extern "C" void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_Sigma
   // The output: a name the print record cannot hold is refused before any
   // file is touched; a named file must open for appending and close.
   QelPrintRecord print{};
-  if (!qel_prepare_print_record(fail, kName, &print, outfile, "G02")) return;
-  if (outfile != nullptr && outfile[0] != '\0') {
-    std::FILE *test = std::strcmp(outfile, "stdin") == 0 ? nullptr : std::fopen(outfile, "a");
-    if (test == nullptr) {
-      qel_report<QE_NOT_APPEND_FILE>(fail, kName, outfile);
-      return;
-    }
-    if (std::fclose(test) != 0) {
-      qel_report<QE_NOT_CLOSE_FILE>(fail, kName, outfile);
-      return;
-    }
-  }
+  if (!qel_prepare_print_file(fail, kName, &print, outfile, "G02")) return;
 
   const int regcode = regression_code(regtype);
   const int ipsi = psifun - Qel_Lsq;
