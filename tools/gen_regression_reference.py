@@ -117,18 +117,10 @@ def r_vector(v):
     return "c(" + ", ".join(repr(float(t)) for t in v) + ")"
 
 
-def run_r(sets):
-    script = [R_FIT]
-    for s in sets:
-        sel = [j for j, v in enumerate(s["sx"]) if v > 0]
-        xs = [[r[j] for j in sel] for r in s["x"]]
-        flat = [v for r in xs for v in r]
-        w = s["w"] if s["w"] is not None else [1.0] * len(s["y"])
-        script.append('cat("set", "%s", "\\n")' % s["name"])
-        script.append("X <- matrix(%s, nrow = %d, byrow = TRUE)" % (r_vector(flat), len(xs)))
-        script.append("fit_set(X, %s, %s, %s, %s)" % (r_vector(s["y"]), r_vector(w),
-                                                     "TRUE" if s["mean"] else "FALSE",
-                                                     "TRUE" if s["name"] == "rank_deficient" else "FALSE"))
+def run_r_sets(script):
+    """Runs the R script (a list of lines) and reads back what it prints:
+    a line "set NAME" opens a set, every other line is a name followed by
+    numbers.  Returns {set: {name: [numbers]}}."""
     with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
         f.write("\n".join(script) + "\n")
         path = f.name
@@ -147,6 +139,21 @@ def run_r(sets):
         else:
             current[parts[0]] = [float(t) for t in parts[1:]]
     return results
+
+
+def run_r(sets):
+    script = [R_FIT]
+    for s in sets:
+        sel = [j for j, v in enumerate(s["sx"]) if v > 0]
+        xs = [[r[j] for j in sel] for r in s["x"]]
+        flat = [v for r in xs for v in r]
+        w = s["w"] if s["w"] is not None else [1.0] * len(s["y"])
+        script.append('cat("set", "%s", "\\n")' % s["name"])
+        script.append("X <- matrix(%s, nrow = %d, byrow = TRUE)" % (r_vector(flat), len(xs)))
+        script.append("fit_set(X, %s, %s, %s, %s)" % (r_vector(s["y"]), r_vector(w),
+                                                     "TRUE" if s["mean"] else "FALSE",
+                                                     "TRUE" if s["name"] == "rank_deficient" else "FALSE"))
+    return run_r_sets(script)
 
 
 def array(name, values, kind="double"):

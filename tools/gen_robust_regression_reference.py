@@ -30,12 +30,11 @@ Run: /usr/bin/python3 tools/gen_robust_regression_reference.py
 """
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
 import mpmath
 
+from gen_regression_reference import r_vector, run_r_sets
 from reference_core import c_double
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -93,32 +92,10 @@ run <- function(X, y, k, quartile) {
 """
 
 
-def r_vector(v):
-    return "c(" + ", ".join(repr(float(t)) for t in v) + ")"
-
-
 def run_r(x, y):
     flat = [v for r in x for v in r]
-    script = [R_FIT, "X <- matrix(%s, nrow = %d, byrow = TRUE)" % (r_vector(flat), len(x)),
-              "run(X, %s, 1.5, %r)" % (r_vector(y), QUARTILE)]
-    with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
-        f.write("\n".join(script) + "\n")
-        path = f.name
-    try:
-        out = subprocess.run(["Rscript", "--vanilla", path], check=True, capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
-    results = {}
-    current = None
-    for line in out.splitlines():
-        parts = line.split()
-        if not parts:
-            continue
-        if parts[0] == "set":
-            current = results.setdefault(parts[1], {})
-        else:
-            current[parts[0]] = [float(t) for t in parts[1:]]
-    return results
+    return run_r_sets([R_FIT, "X <- matrix(%s, nrow = %d, byrow = TRUE)" % (r_vector(flat), len(x)),
+                       "run(X, %s, 1.5, %r)" % (r_vector(y), QUARTILE)])
 
 
 def clipped_second_moment(q):
