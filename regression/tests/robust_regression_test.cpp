@@ -655,6 +655,26 @@ TEST(RobustRegression, ArgumentChecks) {
       });
 }
 
+// A monitoring file whose name is longer than the print record holds is
+// refused, not cut: the name here is a valid path (through 260 "./") that
+// would open, and no file is created.
+TEST(RobustRegressionMonitoring, LongNameIsRefusedNotCut) {
+  std::string dots;
+  for (int k = 0; k < 260; ++k) dots += "./";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string leaf = "qel_g02hac_long_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  std::filesystem::remove(dir / leaf);
+  Call a;
+  a.print_iter = 1;
+  a.outfile = dir.string() + "/" + dots + leaf;
+  ASSERT_GT(a.outfile.size(), 511u);
+  run(a);
+  EXPECT_EQ(a.rec.code, QE_NOT_APPEND_FILE);
+  EXPECT_EQ(std::string(a.rec.message).rfind("QE_NOT_APPEND_FILE:\n  Cannot open file " + dir.string() + "/./", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / leaf));
+  EXPECT_EQ(a.info[0], -1.0);
+}
+
 // Mallows regression accepts cucv = m (the Schweppe bound, strict, is in
 // the table above).  With it the moments min(z^2, cucv) can reach m only as
 // every z^2 grows past cucv, so the weight iteration runs to its limit.
