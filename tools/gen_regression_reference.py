@@ -26,11 +26,9 @@ Run: /usr/bin/python3 tools/gen_regression_reference.py
 """
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
-from reference_core import c_double
+from reference_core import c_double, rscript_output
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join("regression", "tests", "regression_reference.h")
@@ -121,13 +119,7 @@ def run_r_sets(script):
     """Runs the R script (a list of lines) and reads back what it prints:
     a line "set NAME" opens a set, every other line is a name followed by
     numbers.  Returns {set: {name: [numbers]}}."""
-    with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
-        f.write("\n".join(script) + "\n")
-        path = f.name
-    try:
-        out = subprocess.run(["Rscript", "--vanilla", path], check=True, capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
+    out = rscript_output("\n".join(script) + "\n")
     results = {}
     current = None
     for line in out.splitlines():
