@@ -761,3 +761,46 @@ TEST(RobustCovariance, AveragedOverTheResiduals) {
       EXPECT_NEAR(c[static_cast<std::size_t>(k)], factor * ls.cov[k], 1e-12 * factor * ls.cov[0]) << reg << " " << k;
   }
 }
+
+// The beta of the scale step.  Chi scale: half of E[min(Z^2, d^2)]
+// (mpmath), for Schweppe regression averaged over d = dchi w_i, for
+// Mallows regression times the mean weight.  Residual scale with Mallows
+// weights: Newton's method for the beta at which the mean of
+// Phi(beta / sqrt(w_i)) is 3/4, which one step does not reach.  The mean
+// is concave in beta, so the first step from 0.6745 overshoots and the
+// second step is negative, which ends the iteration (it stops on the
+// signed step): beta is the second iterate, formed here with erfc.
+TEST(RobustRegression, ScaleStepBeta) {
+  const double wgt[] = {0.5, 1.0, 1.5, 2.0};
+  double beta = -1.0;
+  int status = -1;
+  qel::qel_robust_reg_beta(1, 1, 1, 4, 1.0, wgt, &beta, 10, 1e-12, &status);
+  EXPECT_EQ(status, 0);
+  const double schweppe = (clipped_moment(0.5) + clipped_moment(1.0) + clipped_moment(1.5) + clipped_moment(2.0)) / 8.0;
+  EXPECT_NEAR(beta, schweppe, 4e-16);
+  qel::qel_robust_reg_beta(1, -1, 1, 4, 1.5, wgt, &beta, 10, 1e-12, &status);
+  EXPECT_NEAR(beta, 1.25 * clipped_moment(1.5) / 2.0, 4e-16);
+  qel::qel_robust_reg_beta(1, 0, 0, 4, 1.5, wgt, &beta, 10, 1e-12, &status);
+  EXPECT_EQ(beta, 0.5);
+
+  const double mallows[] = {0.25, 0.5, 1.0, 1.0, 0.81, 0.36};
+  qel::qel_robust_reg_beta(-1, -1, 1, 6, 1.5, mallows, &beta, 1, 1e-12, &status);
+  EXPECT_EQ(status, 1);
+  qel::qel_robust_reg_beta(-1, -1, 1, 6, 1.5, mallows, &beta, 50, 1e-12, &status);
+  EXPECT_EQ(status, 0);
+  double b = 0.6744897501962756;
+  for (int step = 0; step < 2; ++step) {
+    double p = 0.0, d = 0.0;
+    for (const double w : mallows) {
+      const double u = b / std::sqrt(w);
+      p += 0.5 * std::erfc(-u / std::sqrt(2.0));
+      d += std::exp(-u * u / 2.0) / std::sqrt(2.0 * 3.141592653589793) / std::sqrt(w);
+    }
+    const double h = (p / 6.0 - 0.75) / (d / 6.0);
+    EXPECT_EQ(h > 0.0, step == 0) << step;
+    b -= h;
+  }
+  EXPECT_NEAR(beta, b, 1e-15);
+  qel::qel_robust_reg_beta(-1, 1, 1, 6, 1.5, mallows, &beta, 50, 1e-12, &status);
+  EXPECT_EQ(beta, 0.6744897501962756);
+}
