@@ -47,6 +47,23 @@ bool qel_prepare_print_record(QelErrorRecord *fail, const char *routine, QelPrin
   return true;
 }
 
+bool qel_prepare_print_file(QelErrorRecord *fail, const char *routine, QelPrintRecord *rec, const char *outfile,
+                            const char *chapter) {
+  // A name the record cannot hold is refused before any file is touched.
+  if (!qel_prepare_print_record(fail, routine, rec, outfile, chapter)) return false;
+  if (outfile == nullptr || outfile[0] == '\0') return true;
+  std::FILE *test = std::strcmp(outfile, "stdin") == 0 ? nullptr : std::fopen(outfile, "a");
+  if (test == nullptr) {
+    qel_report<QE_NOT_APPEND_FILE>(fail, routine, outfile);
+    return false;
+  }
+  if (std::fclose(test) != 0) {
+    qel_report<QE_NOT_CLOSE_FILE>(fail, routine, outfile);
+    return false;
+  }
+  return true;
+}
+
 void qel_open_print_output(std::FILE **out, QelPrintRecord *rec) {
   // The name is read within its 512-byte field even when the caller left it
   // without a NUL.

@@ -58,6 +58,14 @@ void qel_print_message(QelPrintRecord *rec, const char *text, int msgno, const P
 bool qel_prepare_print_record(QelErrorRecord *fail, const char *routine, QelPrintRecord *rec,
                               const char *outfile, const char *chapter);
 
+// qel_prepare_print_record, then, for a named output (outfile neither null
+// nor empty), the check that it opens for appending and closes again:
+// "stdin" or a file that does not open is refused with QE_NOT_APPEND_FILE,
+// one that does not close with QE_NOT_CLOSE_FILE, each naming it under
+// `routine`, and false is returned.
+bool qel_prepare_print_file(QelErrorRecord *fail, const char *routine, QelPrintRecord *rec, const char *outfile,
+                            const char *chapter);
+
 // Opens the record's output for one message into *out ("stdout" and
 // "stderr" name the library's streams, anything else a file opened for
 // appending), or stores 78 in rec->error.

@@ -307,3 +307,83 @@ void qel_estimable_function(int ip, int rank, const double *b, const double *cov
                             int *ifail);
 
 }  // namespace qel
+
+// ---------------------------------------------------------------------------
+// Robust regression with the built-in psi functions: leverage weights,
+// the iteration for the estimates and scale, and their covariance.
+
+#include "foundation/qel_output.h"
+
+namespace qel {
+
+// The weight u(t) of the leverage iteration: kind 1 (Schweppe) the
+// expectation of min(Z^2, q^2), q = c / t, Z standard Normal; kind >= 2
+// (Mallows) c / t^2 when t^2 > c, else 1; kind <= 0 and t = 0 give 1.
+double qel_robust_reg_weight_fn(double t, int ind, double c);
+
+// The fixed-point iteration for the upper triangular A (packed by columns,
+// L = m(m+1)/2 elements, in: the start) that makes the u-weighted second
+// moments of A^T x_i the identity: iterates until no element of the update
+// exceeds tol, at most max_iter times (then *status = 1), monitoring every
+// print_iter-th iteration on `print` when print_iter > 0.  On success z[i]
+// = ||A^T x_i||; S (L doubles) is the update.  *nit counts the iterations.
+void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, int m, int L, int tdx, int max_iter,
+                                  int print_iter, QelPrintRecord *print, double tol, int *nit, double *z, double *S,
+                                  int ind, int *status);
+
+// The observation weights of Mallows (regcode < 0: min(1, sqrt(cucv)/z_i))
+// and Schweppe (regcode > 0: 1/max(z_i, 1e-5)) regression from the
+// leverages z_i = ||A^T x_i|| of the rows of x, A started from each
+// column's median and scaled MAD.  *status: 0, 1 the iteration for A did
+// not converge (wgt is not written as weights), 2 no workspace.
+void qel_robust_reg_weights(int regcode, int n, int m, const double *x, int tdx, int L, double cucv, double *wgt,
+                            int max_iter, int print_iter, QelPrintRecord *print, double tol, int *nit, double *A,
+                            double *z, double *S, int *status);
+
+// The derivative of qel_robust_psi of kind ipsi (taken as given: only 1 to
+// 4 name a bounded psi, any other kind is least squares).
+double qel_robust_psi_deriv(double t, int ipsi, double c, double h1, double h2, double h3);
+
+// The inverse of the symmetric positive-definite n by n a (upper triangle,
+// row stride lda) into x (both triangles, row stride ldx) by a Cholesky
+// inverse refined with extended-precision residuals until a correction is
+// within 2 eps of the inverse.  work holds (n+1)n + n*n + n doubles.
+// *status: 0; 1 not positive-definite; 2 a correction that did not halve
+// (the matrix is too ill-conditioned).  *iterations counts corrections.
+void qel_spd_inverse_refined(int n, double eps, const double *a, int lda, double *x, int ldx, double *work,
+                             int *iterations, int *status);
+
+// The asymptotic covariance matrix of robust regression estimates into c
+// (m by m, row stride tdc, both triangles): regcode 0 Huber type (a
+// corrected (X^T X)^-1), -1 Mallows, 1 Schweppe (the sandwich with inner
+// terms from the observed residuals, covcode 0, or averaged over them,
+// covcode 1).  q and r hold n doubles, s 5m^2 + 2m.  *status: 0; 1
+// a matrix could not be inverted; 2 the Huber correction factor is not
+// positive (c still written).
+void qel_robust_reg_covariance(int regcode, int ipsi, double cpsi, double h1, double h2, double h3, int covcode,
+                               double sigma, int n, int m, const double *x, int tdx, const double *rs,
+                               const double *wgt, double *c, int tdc, double *q, double *r, double *s, int *status);
+
+// The constant beta of the scale step (see qel_robust_reg_iterate) for the
+// sigma code (-1 median absolute residual, 0 fixed, 1 chi function), the
+// regression code and the weights.  *status 1 when the Newton iteration of
+// Mallows regression with the residual scale does not converge.
+void qel_robust_reg_beta(int sigcode, int regcode, int ipsi, int n, double dchi, const double *wgt, double *beta,
+                         int max_iter, double tol, int *status);
+
+// How the iteration for the estimates ended.
+enum class RobustIterStatus { kConverged, kTooFewDof, kSigmaNotPositive, kSolverFailed, kIterationLimit,
+                              kNoWorkspace, kInternal };
+
+// Iteratively reweighted least squares for theta and sigma (see g02hac):
+// w holds the observation weights the psi argument is divided by (Huber
+// type: not read).  work holds 4n + nm doubles.  *rank is the rank of the
+// last weighted design and *deficient tells whether some pass found it not
+// of full rank.
+RobustIterStatus qel_robust_reg_iterate(int regcode, int ipsi, int sigcode, int n, int m, const double *x, int tdx,
+                                        const double *y, double beta, double cpsi, double h1, double h2, double h3,
+                                        double dchi, const double *w, double *theta, int *rank, double *sigma,
+                                        double *rs, double tol, int max_iter, int print_iter, QelPrintRecord *print,
+                                        int *nit, double *work, bool *deficient);
+
+}  // namespace qel

@@ -212,6 +212,25 @@ void g02dnc(int ip, int rank, const double b[], const double cov[], const double
 void g02gnc(int ip, int rank, const double b[], const double cov[], const double v[], int tdv, const double f[],
             int *est, double *stat, double *sestat, double *t, double tol, QelErrorRecord *fail);
 
+/* Robust regression M-estimates theta (m) and scale *sigma of y on the n by
+   m design x (row stride tdx): Huber type (regtype Qel_HuberReg, every
+   observation weight 1) or the bounded-influence Mallows and Schweppe
+   types, whose observation weights wgt fall with the leverage of each row,
+   with the psi function psifun (constant cpsi, Hampel's hpsi[0..2]), the
+   scale from the chi function (constant dchi), the median absolute
+   residual or held at its initial value.  theta and *sigma are the initial
+   values on entry.  c (m by m, row stride tdc) receives the standard errors
+   on its diagonal, the correlations above it and the covariances below
+   it; rs the residuals y - X theta; info the scale step's beta, the
+   iterations of the weights and of theta and sigma, and the rank of the
+   weighted design.  Every print_iter-th iteration is written to outfile
+   (null or empty: standard output); 0 prints nothing. */
+void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_SigmaKind sigma_est, Qel_CovMatKind covmat_est,
+            int n, int m, const double x[], int tdx, const double y[], double cpsi, const double hpsi[],
+            double cucv, double dchi, double theta[], double *sigma, double c[], int tdc, double rs[],
+            double wgt[], double tol, int max_iter, int print_iter, const char *outfile, double info[],
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -26,11 +26,9 @@ Run: /usr/bin/python3 tools/gen_regression_reference.py
 """
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
-from reference_core import c_double
+from reference_core import c_double, rscript_output
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join("regression", "tests", "regression_reference.h")
@@ -135,13 +133,7 @@ def run_r(sets):
 def run_r_sets(text):
     """Runs the R script text; its output lines "set <name>" open a set and
     "<key> <values>" add to it.  Returns {set: {key: [values]}}."""
-    with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
-        f.write(text)
-        path = f.name
-    try:
-        out = subprocess.run(["Rscript", "--vanilla", path], check=True, capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
+    out = rscript_output(text)
     results = {}
     current = None
     for line in out.splitlines():

@@ -408,4 +408,48 @@ TEST(PreparePrintRecord, RefusedNameIsShownAsText) {
   EXPECT_EQ(std::string(fail.message).substr(0, head.size()), head);
 }
 
+// A routine that writes on a named file checks it first: it opens for
+// appending (an existing file keeps its text) and closes; "stdin" and a
+// file that cannot be opened are refused with QE_NOT_APPEND_FILE naming
+// it; no name, or an empty one, means standard output and opens nothing.
+TEST(PreparePrintRecord, NamedFileIsCheckedForAppending) {
+  const fs::path path = fs::temp_directory_path() / ("qel_print_file_" + std::to_string(getpid()));
+  fs::remove(path);
+  struct Case {
+    std::string name;
+    bool given, accepted;
+    const char *shown;
+  };
+  const Case cases[] = {
+      {path.string(), true, true, nullptr},
+      {"stdin", true, false, "QE_NOT_APPEND_FILE:\n  Cannot open file stdin for appending."},
+      {"/nonexistent-dir/qel/out.txt", true, false,
+       "QE_NOT_APPEND_FILE:\n  Cannot open file /nonexistent-dir/qel/out.txt for appending."},
+      {"", true, true, nullptr},
+      {"", false, true, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QelPrintRecord rec = used_record();
+    QelErrorRecord fail{};
+    const bool ok = qel::qel_prepare_print_file(&fail, "g02hac", &rec, c.given ? c.name.c_str() : nullptr, "G02");
+    EXPECT_EQ(ok, c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(fail.code, 0);
+      EXPECT_EQ(std::string(rec.outfile), c.name.empty() ? "stdout" : c.name);
+    } else {
+      EXPECT_EQ(fail.code, QE_NOT_APPEND_FILE);
+      EXPECT_STREQ(fail.message, c.shown);
+    }
+  }
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+  { std::ofstream(path, std::ios::app) << "kept\n"; }
+  QelPrintRecord rec = used_record();
+  QelErrorRecord fail{};
+  EXPECT_TRUE(qel::qel_prepare_print_file(&fail, "g12bac", &rec, path.string().c_str(), "G12"));
+  EXPECT_EQ(fs::file_size(path), 5u);
+  fs::remove(path);
+}
+
 }  // namespace

@@ -78,3 +78,5 @@ QEL_EXPORT void g02gkc_zudl(void *a) { intercepting<&g02gkc, Slots>(a); }
 // linear model.
 QEL_EXPORT void g02dnc_zudl(void *a) { intercepting<&g02dnc, Slots>(a); }
 QEL_EXPORT void g02gnc_zudl(void *a) { intercepting<&g02gnc, Slots>(a); }
+// A robust regression with a built-in psi function.
+QEL_EXPORT void g02hac_zudl(void *a) { intercepting<&g02hac, Slots>(a); }

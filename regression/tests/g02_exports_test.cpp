@@ -328,6 +328,53 @@ TEST(G02Exports, ModelSelection) {
   EXPECT_EQ(nterm, 2);
   EXPECT_EQ(ifr, 1);
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+// The robust regression through the host: every one of its 25 arguments
+// read in order, the same fit as the direct call, and no report on
+// success, so a script's handler is not called; a failure reaches it once.
+TEST(G02Exports, RobustRegression) {
+  const double x[] = {1, 1, 1, 2, 1, 3, 1, 4, 1, 5, 1, 6, 1, 7, 1, 8};
+  const double y[] = {1.1, 1.9, 3.2, 3.9, 5.1, 5.8, 7.2, 20.0};
+  const double hpsi[] = {1.5, 3.0, 4.5};
+  struct Out {
+    double theta[2] = {0, 0}, sigma = 1.0, c[4] = {}, rs[8] = {}, wgt[8] = {}, info[4] = {};
+  };
+  const auto args = [&](zu::ArgList &a, Out &o, int n, QelErrorRecord *rec) {
+    a.i32(Qel_SchweppeReg).i32(Qel_HuberFun).i32(Qel_SigmaChi).i32(Qel_CovMatAve).i32(n).i32(2).ptr(x).i32(2).ptr(y)
+        .f64(1.5).ptr(hpsi).f64(3.0).f64(1.5).ptr(o.theta).ptr(&o.sigma).ptr(o.c).i32(2).ptr(o.rs).ptr(o.wgt)
+        .f64(1e-10).i32(100).i32(0).ptr(nullptr).ptr(o.info).ptr(rec);
+  };
+  Out direct;
+  QelErrorRecord rec{};
+  g02hac(Qel_SchweppeReg, Qel_HuberFun, Qel_SigmaChi, Qel_CovMatAve, 8, 2, x, 2, y, 1.5, hpsi, 3.0, 1.5,
+         direct.theta, &direct.sigma, direct.c, 2, direct.rs, direct.wgt, 1e-10, 100, 0, nullptr, direct.info, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+
+  Out hosted;
+  {
+    qel::testing::ScriptHandler handler;
+    QelErrorRecord scripted{};
+    scripted.handler = handler.as<QelErrorHandler>();
+    zu::ArgList a;
+    args(a, hosted, 8, &scripted);
+    lib().call<void>("g02hac_zudl", a);
+    EXPECT_EQ(a.read(), 25);
+    EXPECT_EQ(a.ended(), 1);
+    EXPECT_EQ(scripted.code, 0);
+    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_EQ(scripted.handler, handler.as<QelErrorHandler>());
+  }
+  for (int j = 0; j < 2; ++j) EXPECT_EQ(hosted.theta[j], direct.theta[j]);
+  EXPECT_EQ(hosted.sigma, direct.sigma);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(hosted.c[k], direct.c[k]);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(hosted.info[k], direct.info[k]);
+
+  Out refused;
+  qel::testing::report_through_script<QelErrorRecord>(QE_2_INT_ARG_GE, "g02hac", [&](QelErrorRecord *r) {
+    zu::ArgList a;
+    args(a, refused, 2, r);
+    lib().call<void>("g02hac_zudl", a);
+    EXPECT_EQ(a.read(), 25);
+  });
 }
 
 TEST(G02Exports, ChapterExportSet) {
@@ -343,7 +390,9 @@ TEST(G02Exports, ChapterExportSet) {
                                              "g02eac_zudl", "g02ecc_zudl", "g02eec_zudl",
                                              // Generalised linear models and constrained estimates.
                                              "g02gac_zudl", "g02gbc_zudl", "g02gcc_zudl", "g02gdc_zudl",
-                                             "g02dkc_zudl", "g02gkc_zudl", "g02dnc_zudl", "g02gnc_zudl"}));
+                                             "g02dkc_zudl", "g02gkc_zudl", "g02dnc_zudl", "g02gnc_zudl",
+                                             // Robust regression.
+                                             "g02hac_zudl"}));
 }
 
 // The generalised-linear-model exports and those of the constrained

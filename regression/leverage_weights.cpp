@@ -1,0 +1,168 @@
+// Leverage weights of bounded-influence regression: each row x_i of the
+// design is measured by z_i = ||A^T x_i||, where the upper triangular A is
+// found by a fixed-point iteration that makes the weighted second moments
+// of A^T x_i the identity; Mallows and Schweppe regression weight an
+// observation by a decreasing function of z_i.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#include "foundation/print_messages.h"
+#include "foundation/workspace.h"
+#include "linalg/interface/qel_f06.h"
+#include "linalg/services.h"
+#include "nonparam/g07/qel_g07.h"
+#include "regression/internal.h"
+#include "specfun/qel_specfun.h"
+
+namespace qel {
+
+namespace {
+
+// Packed upper triangle by columns, 0-based j <= k.
+inline std::ptrdiff_t packed(std::ptrdiff_t j, std::ptrdiff_t k) { return k * (k + 1) / 2 + j; }
+
+// The standard Normal density, 0 where it would underflow.
+double normal_density(double d) {
+  if (d * d >= -std::log(x02akc())) return 0.0;
+  return std::exp(-d * d / 2.0) / std::sqrt(6.283185307179586);
+}
+
+double clipped(double v) { return std::clamp(v, -0.9, 0.9); }
+
+double euclidean_norm(int m, const double *z) {
+  const int one = 1;
+  return dnrm2_(&m, z, &one);
+}
+
+// Column k (0-based) of the packed A: a label and its k+1 values, seven
+// to a line.
+void print_column(QelPrintRecord *print, const double *A, int k) {
+  char text[128];
+  std::snprintf(text, sizeof text, kPrintMessagesG02[14], static_cast<long>(k + 1));
+  qel_print_message(print, text, 14, nullptr);
+  for (int j = 0; j <= k; ++j) {
+    const bool last = j == k || j % 7 == 6;
+    std::snprintf(text, sizeof text, kPrintMessagesG02[15], A[packed(j, k)], last ? '\n' : ' ');
+    qel_print_message(print, text, 15, nullptr);
+  }
+}
+
+}  // namespace
+
+double qel_robust_reg_weight_fn(double t, int ind, double c) {
+  if (t == 0.0) return 1.0;
+  if (ind == 1) {
+    // E[min(Z^2, q^2)] = q^2 + (2 Phi(q) - 1)(1 - q^2) - 2 q phi(q).  Its
+    // terms are of order q where the value is of order q^2: below q = 1 it
+    // is summed as q^2 - 2 int_0^q (q^2 - z^2) phi(z) dz with the integral
+    // by its series, and from q = 1 on as 1 + 2 Phi(-q)(q^2 - 1) - 2 q phi(q),
+    // whose terms do not cancel.
+    const double q = std::fabs(c / t);
+    const double q2 = q * q;
+    if (q < 1.0) {
+      double term = 1.0;
+      double sum = 0.0;
+      for (int k = 0; k < 40 && term != 0.0; ++k) {
+        sum += term * 2.0 / ((2.0 * k + 1.0) * (2.0 * k + 3.0));
+        term *= -q2 / (2.0 * (k + 1));
+      }
+      return q2 - 2.0 * q2 * q * sum / std::sqrt(6.283185307179586);
+    }
+    return 1.0 + 2.0 * s15abc(-q) * (q2 - 1.0) - 2.0 * q * normal_density(q);
+  }
+  if (ind >= 2) return t * t > c ? c / (t * t) : 1.0;
+  return 1.0;
+}
+
+void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, int m, int L, int tdx, int max_iter,
+                                  int print_iter, QelPrintRecord *print, double tol, int *nit, double *z, double *S,
+                                  int ind, int *status) {
+  *status = 0;
+  *nit = 0;
+  if (print_iter > 0) qel_print_message(print, nullptr, 10, nullptr);
+  const std::ptrdiff_t nn = n;
+  const std::ptrdiff_t mm = m;
+  for (;;) {
+    ++*nit;
+    std::fill(S, S + L, 0.0);
+    for (std::ptrdiff_t i = 0; i < nn; ++i) {
+      std::copy(x + i * tdx, x + i * tdx + mm, z);
+      f06phc(UpperTriangle, Transpose, NotUnitTriangular, m, A, z, 1);
+      const double w = qel_robust_reg_weight_fn(euclidean_norm(m, z), ind, c);
+      for (std::ptrdiff_t k = 0; k < mm; ++k)
+        for (std::ptrdiff_t j = 0; j <= k; ++j) S[packed(j, k)] += w * z[j] * z[k];
+    }
+    // The update I - (moments - I) / 2 on the diagonal, minus the moments
+    // off it, each step bounded by 0.9.  A NaN keeps g NaN.
+    double g = 0.0;
+    for (std::ptrdiff_t k = 0; k < mm; ++k) {
+      for (std::ptrdiff_t j = 0; j < k; ++j) {
+        const double d = clipped(S[packed(j, k)] / n);
+        S[packed(j, k)] = -d;
+        g = std::isnan(d) || std::isnan(g) ? std::nan("") : std::max(g, std::fabs(d));
+      }
+      const double cc = clipped((S[packed(k, k)] / n - 1.0) * 0.5);
+      S[packed(k, k)] = 1.0 - cc;
+      g = std::isnan(cc) || std::isnan(g) ? std::nan("") : std::max(g, std::fabs(cc));
+    }
+    // A := A S, column by column in S (A is read, not written), then
+    // copied back.
+    for (int k = 0; k < m; ++k) f06phc(UpperTriangle, NoTranspose, NotUnitTriangular, k + 1, A, S + packed(0, k), 1);
+    std::copy(S, S + L, A);
+    if (print_iter > 0 && (*nit % print_iter == 0 || *nit == 1)) {
+      char text[128];
+      std::snprintf(text, sizeof text, kPrintMessagesG02[11], static_cast<long>(*nit), g);
+      qel_print_message(print, text, 11, nullptr);
+      qel_print_message(print, nullptr, 12, nullptr);
+      qel_print_message(print, nullptr, 13, nullptr);
+      for (int k = 0; k < m; ++k) print_column(print, A, k);
+    }
+    if (g < tol) break;
+    // A NaN update never converges: it ends the iteration at once.
+    if (*nit >= max_iter || std::isnan(g)) {
+      *status = 1;
+      return;
+    }
+  }
+  for (std::ptrdiff_t i = 0; i < nn; ++i) {
+    std::copy(x + i * tdx, x + i * tdx + mm, S);
+    f06phc(UpperTriangle, Transpose, NotUnitTriangular, m, A, S, 1);
+    z[i] = euclidean_norm(m, S);
+  }
+}
+
+void qel_robust_reg_weights(int regcode, int n, int m, const double *x, int tdx, int L, double cucv, double *wgt,
+                            int max_iter, int print_iter, QelPrintRecord *print, double tol, int *nit, double *A,
+                            double *z, double *S, int *status) {
+  *status = 0;
+  Workspace<double> column(n);
+  if (!column) {
+    *status = 2;
+    return;
+  }
+  std::fill(A, A + L, 0.0);
+  const std::ptrdiff_t nn = n;
+  for (std::ptrdiff_t j = 0; j < m; ++j) {
+    for (std::ptrdiff_t i = 0; i < nn; ++i) column[i] = x[i * tdx + j];
+    QelErrorRecord silent{};
+    double med = 0.0, mad = 0.0, sd = 0.0;
+    g07dac(n, column.get(), wgt, &med, &mad, &sd, &silent);
+    const double d = std::sqrt(med * med + sd * sd);
+    // A NaN column keeps its NaN, which the iteration then reports.
+    A[packed(j, j)] = d <= 1e-10 ? 0.9999 : 1.0 / d;
+  }
+  const int ind = regcode > 0 ? 1 : 2;
+  qel_robust_reg_weight_matrix(x, A, cucv, n, m, L, tdx, max_iter, print_iter, print, tol, nit, z, S, ind, status);
+  if (*status != 0) return;
+  for (std::ptrdiff_t i = 0; i < nn; ++i) {
+    if (regcode > 0) {
+      wgt[i] = 1.0 / (z[i] <= 1e-5 ? 1e-5 : z[i]);
+    } else {
+      wgt[i] = std::sqrt(qel_robust_reg_weight_fn(z[i], 2, cucv));
+    }
+  }
+}
+
+}  // namespace qel
