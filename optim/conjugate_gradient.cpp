@@ -53,13 +53,9 @@ enum : int {
   kDebug = 181,
 };
 
-void put(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
-
 template <class... A>
 void put(QelPrintRecord *rec, int entry, A... args) {
-  char text[kMessageSize];
-  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
-  qel_print_message(rec, text, entry, nullptr);
+  qel_e04_message(rec, entry, args...);
 }
 
 double dot(int n, const double *a, const double *b) {

@@ -6,7 +6,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 
+#include "foundation/print_messages.h"
 #include "foundation/qel_output.h"
 #include "optim/qel_e04.h"
 
@@ -217,6 +219,20 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
 // "Derivative level changed to ..." for Qel_AllG_SomeJ, Qel_SomeG_AllJ and
 // Qel_AllG_AllJ; nothing for other values.
 void qel_deriv_level_print(QelPrintRecord *rec, Qel_DerivLevel level);
+
+// ---------------------------------------------------------------------------
+// Printed reports
+
+// Prints the message at `entry` of the chapter "E04" table on the record's
+// output: the template itself, or filled with `args`.
+inline void qel_e04_message(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
+
+template <class... A>
+void qel_e04_message(QelPrintRecord *rec, int entry, A... args) {
+  char text[512];
+  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
+  qel_print_message(rec, text, entry, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Conjugate-gradient minimiser
