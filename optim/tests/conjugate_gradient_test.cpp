@@ -410,6 +410,21 @@ TEST(ConjugateGradient, PrintedListAndIterationReport) {
   EXPECT_EQ(rest, tail);
 }
 
+// A write error of the printed output ends the run at the option list:
+// no evaluation, the error reported with the file's name (the buffered
+// text fails when the file is closed).
+TEST(ConjugateGradient, WriteErrorOfThePrintedOutputIsReported) {
+  QelOptimiserOptions o;
+  qel_optimiser_options_init(&o);
+  std::strcpy(o.outfile, "/dev/full");
+  Problem p;
+  const double start[3] = {0, 0, 0};
+  const Outcome r = run(p, start, 3, &o);
+  EXPECT_EQ(r.fail.code, QE_NOT_CLOSE_FILE);
+  EXPECT_STREQ(r.fail.message, "QE_NOT_CLOSE_FILE:\n  Cannot close file /dev/full.");
+  EXPECT_EQ(r.calls, 0);
+}
+
 // A print function replaces the printed report: one call per iteration
 // line (it_prt) and one for the result (sol_prt).
 TEST(ConjugateGradient, PrintFunctionReceivesIterationsAndResult) {

@@ -178,9 +178,9 @@ TEST(NonmetricScaling, AgreesWithIsoMdsFromTheSameStart) {
   QelErrorRecord fail{};
   g03fcc(Qel_Stress, n, ndim, reference::kScalingDissim, x.data(), ndim, &stress, dfit.data(), &o, &fail);
   ASSERT_EQ(fail.code, 0) << fail.message;
-  EXPECT_NEAR(stress, reference::kScalingStress, 1e-6);
+  EXPECT_NEAR(stress, reference::kScalingStress, 1e-9);
   const std::vector<double> final_config(reference::kScalingFinal, reference::kScalingFinal + 2 * n);
-  EXPECT_LT(procrustes_misfit(x, final_config, n), 1e-3);
+  EXPECT_LT(procrustes_misfit(x, final_config, n), 1e-4);
   // Section 1 holds the distances of the final configuration.
   int k = 0;
   for (int i = 1; i < n; ++i)
