@@ -53,11 +53,6 @@ enum : int {
   kDebug = 181,
 };
 
-template <class... A>
-void put(QelPrintRecord *rec, int entry, A... args) {
-  qel_e04_message(rec, entry, args...);
-}
-
 double dot(int n, const double *a, const double *b) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) s += a[i] * b[i];
@@ -116,26 +111,26 @@ void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserO
   if (!m.result) {
     if (!prints_iterations(set.print_level)) return;
     if (iter == 0) {
-      put(rec, kOptRes, kRoutine);
-      put(rec, kIterRes);
-      put(rec, kIterHeadings);
-      put(rec, kInitIterVals, iter, nf, m.f, m.gnorm, m.xnorm);
+      qel_e04_message(rec, kOptRes, kRoutine);
+      qel_e04_message(rec, kIterRes);
+      qel_e04_message(rec, kIterHeadings);
+      qel_e04_message(rec, kInitIterVals, iter, nf, m.f, m.gnorm, m.xnorm);
     } else {
-      put(rec, kIterVals, iter, nf, m.f, m.gnorm, m.xnorm, m.change, m.step);
+      qel_e04_message(rec, kIterVals, iter, nf, m.f, m.gnorm, m.xnorm, m.change, m.step);
     }
     return;
   }
   if (set.print_level == Qel_NoPrint) return;
-  if (set.print_level == Qel_Soln) put(rec, kOptRes, kRoutine);
-  put(rec, kSolnRes);
-  put(rec, kSolnHeadings);
-  for (int i = 0; i < m.n; ++i) put(rec, kSolnVals, static_cast<long>(i + 1), m.x[i], m.g[i]);
-  put(rec, kObjValue, m.f);
-  put(rec, kExitIterNum, iter, nf);
+  if (set.print_level == Qel_Soln) qel_e04_message(rec, kOptRes, kRoutine);
+  qel_e04_message(rec, kSolnRes);
+  qel_e04_message(rec, kSolnHeadings);
+  for (int i = 0; i < m.n; ++i) qel_e04_message(rec, kSolnVals, static_cast<long>(i + 1), m.x[i], m.g[i]);
+  qel_e04_message(rec, kObjValue, m.f);
+  qel_e04_message(rec, kExitIterNum, iter, nf);
   if (m.state == 0)
-    put(rec, kSolnFound);
+    qel_e04_message(rec, kSolnFound);
   else if (m.state >= 1 && m.state <= 6)
-    put(rec, kWarning);
+    qel_e04_message(rec, kWarning);
 }
 
 const char *verify_grad_text(Qel_GradientCheck v) {
@@ -152,23 +147,23 @@ const char *print_level_text(Qel_PrintLevel v) {
 }
 
 void print_option_list(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
-  put(rec, kParamTitle, kRoutine);
-  put(rec, kNumVar, static_cast<long>(n));
-  put(rec, kMaxLineStep, o.max_line_step);
-  put(rec, kMachPrec, x02ajc());
-  put(rec, kOptimTol, o.optim_tol);
-  put(rec, kLinesearchTol, o.linesearch_tol);
+  qel_e04_message(rec, kParamTitle, kRoutine);
+  qel_e04_message(rec, kNumVar, static_cast<long>(n));
+  qel_e04_message(rec, kMaxLineStep, o.max_line_step);
+  qel_e04_message(rec, kMachPrec, x02ajc());
+  qel_e04_message(rec, kOptimTol, o.optim_tol);
+  qel_e04_message(rec, kLinesearchTol, o.linesearch_tol);
   if (qel_opt_unset(o.f_est))
     qel_print_message(rec, "QM_F_EST: " "                                  ", kFEst, nullptr);  // 34 blanks
   else
-    put(rec, kFEst, o.f_est);
-  put(rec, kFPrec, o.f_prec);
-  put(rec, kVerifyGrad, verify_grad_text(o.verify_grad));
-  put(rec, kMaxIter, static_cast<long>(o.max_iter));
-  put(rec, kPrintLevel, print_level_text(o.print_level));
-  put(rec, kPrintGcheck, o.print_gcheck ? " TRUE" : "FALSE");
-  if (o.print_level != Qel_NoPrint || o.print_gcheck) put(rec, kOutfile, rec->outfile);
-  if (o.debug) put(rec, kDebug, "TRUE", static_cast<long>(o.debug_iter));
+    qel_e04_message(rec, kFEst, o.f_est);
+  qel_e04_message(rec, kFPrec, o.f_prec);
+  qel_e04_message(rec, kVerifyGrad, verify_grad_text(o.verify_grad));
+  qel_e04_message(rec, kMaxIter, static_cast<long>(o.max_iter));
+  qel_e04_message(rec, kPrintLevel, print_level_text(o.print_level));
+  qel_e04_message(rec, kPrintGcheck, o.print_gcheck ? " TRUE" : "FALSE");
+  if (o.print_level != Qel_NoPrint || o.print_gcheck) qel_e04_message(rec, kOutfile, rec->outfile);
+  if (o.debug) qel_e04_message(rec, kDebug, "TRUE", static_cast<long>(o.debug_iter));
 }
 
 // The option checks; false after reporting the first violation.
