@@ -4,8 +4,9 @@
 // functions of real and complex argument (s), a Normal tail probability and
 // deviate (g01), seeded random numbers (g05), a median and MAD (g07), a
 // sign test (g08), tied data merged for smoothing (g10), a two-way table
-// (g11), a survivor function (g12), a linear regression (g02), and a failing call whose script error
-// handler prints the message.  The test "demo" matches the
+// (g11), a survivor function (g12), a linear regression (g02), a non-metric
+// scaling (g03), and a failing call whose script error handler prints the
+// message.  The test "demo" matches the
 // values against independent references (examples/CMakeLists.txt).
 #include <cstdio>
 #include <cstring>
@@ -167,6 +168,17 @@ int main(int argc, char **argv) {
   lib.call<void>("g02dac_zudl", dac02);
   std::printf("  g02dac of y {2, 3, 2, 5} on x {1, 2, 3, 4}: b = %.10g %.10g, rss %.10g on %g df\n\n", gb[0], gb[1],
               grss, gdf);
+
+  std::printf("Multivariate methods (g03)\n");
+  // The dissimilarities of the corners of a unit square (sides 1, diagonals
+  // 1.5) are realised exactly by a square: the scaling reaches STRESS 0.
+  const double dsq[] = {1, 1.5, 1, 1, 1.5, 1};
+  double conf[] = {0.1, -0.1, 1.2, 0.1, 0.9, 1.1, -0.2, 0.8}, mds_stress = -1, mds_fit[24] = {};
+  zu::ArgList fcc;
+  fcc.i32(Qel_Stress).i32(4).i32(2).ptr(dsq).ptr(conf).i32(2).ptr(&mds_stress).ptr(mds_fit).ptr(nullptr)
+      .ptr(&record);
+  lib.call<void>("g03fcc_zudl", fcc);
+  std::printf("  g03fcc of the corners of a square: code %d, STRESS %.6f\n\n", record.code, mds_stress);
 
   std::printf("Enum names (x04)\n");
   for (int value : {101, 1027, 1601}) {

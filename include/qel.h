@@ -26,3 +26,4 @@
 #include "nonparam/g12/qel_g12.h"
 #include "regression/qel_g02.h"
 #include "optim/qel_e04.h"
+#include "multivar/g03/qel_g03.h"

@@ -54,13 +54,9 @@ enum : int {
   kFinDiffInt = 160,
 };
 
-void put(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
-
 template <class... A>
 void put(QelPrintRecord *rec, int entry, A... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
-  qel_print_message(rec, text, entry, nullptr);
+  qel_e04_message(rec, entry, args...);
 }
 
 bool is_kind(Qel_GradientCheck k, std::initializer_list<int> kinds) {

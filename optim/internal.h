@@ -6,7 +6,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 
+#include "foundation/print_messages.h"
 #include "foundation/qel_output.h"
 #include "optim/qel_e04.h"
 
@@ -217,5 +219,96 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
 // "Derivative level changed to ..." for Qel_AllG_SomeJ, Qel_SomeG_AllJ and
 // Qel_AllG_AllJ; nothing for other values.
 void qel_deriv_level_print(QelPrintRecord *rec, Qel_DerivLevel level);
+
+// ---------------------------------------------------------------------------
+// Printed reports
+
+// Prints the message at `entry` of the chapter "E04" table on the record's
+// output: the template itself, or filled with `args`.
+inline void qel_e04_message(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
+
+template <class... A>
+void qel_e04_message(QelPrintRecord *rec, int entry, A... args) {
+  char text[512];
+  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
+  qel_print_message(rec, text, entry, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Conjugate-gradient minimiser
+
+// The merged settings of one run of the conjugate-gradient iteration.
+struct QelCgSettings {
+  int max_iter;
+  double max_line_step;
+  double optim_tol;
+  double f_prec;
+  double linesearch_tol;  // eta of the line search
+  double f_est;           // unset: -11111.0
+  Qel_PrintLevel print_level;
+  int debug;
+  int debug_iter;
+};
+
+// The thirteen vectors of n doubles of the iteration, in the order of its
+// work array.
+struct QelCgVectors {
+  double *y, *d, *sr, *yr, *gold, *u, *v, *p, *t, *s, *g, *gtrial, *dcopy;
+};
+
+// The iteration: on return *state is 0 converged, 3 iteration limit, 4 step
+// bound too small, 6 no sufficient decrease, 7 direction not downhill, 8
+// gradient too small at the start, 9 print error; the final x, *objf, the
+// gradient in gout (which holds the start of each line search meanwhile)
+// and ||x|| in *xnorm; the counts in local->iter and local->nf.
+void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double *objf, double *gout,
+            const QelCgSettings &set, const QelCgVectors &w, int *state, QelOptimiserOptions *local,
+            QelPrintRecord *rec, QelCallContext *comm);
+
+// out := scale q + m pvec + l r, l = -scale c / a, m = c (scale bq / a + 1) / a - scale d / a: the
+// BFGS update of the inverse-Hessian approximation by a pair (s, y) applied to a vector.
+void e04dgx(int n, double scale, const double *pvec, const double *q, const double *r, double a, double bq,
+            double c, double d, double *out, bool debug);
+
+// The diagonal preconditioner d updated from dold by the step alpha p, the
+// gradient change y and the gradient gold at the start of the step; its
+// condition number is kept at most 0.01 / (sqrt(n) eps).
+void e04dgy(int n, double *d, const double *dold, double alpha, const double *p, const double *y,
+            const double *gold, bool debug);
+
+// The convergence test after a line search.
+bool qel_cg_converged(double f, double fold, double alpha, double pnorm, double rtol, double ctol, double tol,
+                      double xnorm, double gnorm, double epsaf);
+
+// The first trial step of a line search, at most cap.
+double qel_cg_initial_step(double f, double f_est, double gtp, double cap);
+
+// State of one line search between calls of qel_cg_linesearch_step; steps
+// are held relative to the best step.
+struct QelCgLinesearchState {
+  int braktd, crampd, extrap, moved, wset;
+  int numf, nsamea, nsameb;
+  double a, b, alfuzz, factor, xw, fw, gw, tolmax, rtmin, tol;
+};
+
+// One reverse-communication step of the line search: each call either asks
+// for the function value ftry and the directional derivative gtry at the
+// step *alfa, or sets *done.  *imprvd: the point evaluated last is the best
+// so far.  *inform on completion: 1 or 2 conditions met (2 at alfmax), 3 the
+// evaluation limit after moving, 4 alfmax not above tolabs, 6 no sufficient
+// decrease, 7 no descent along the direction or alfmax below toltny.
+void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, int *inform, double alfmax,
+                            double epsaf, double eta, double *xtry, double ftry, double gtry, double oldf,
+                            double oldg, double *tolabs, double tolrel, double toltny, double *alfa, double *albst,
+                            double *fbest, double *gbest, QelCgLinesearchState *st);
+
+// The line search along p from xold, starting at the step *alpha: returns
+// the step taken, the value, the directional derivative and the gradient
+// g at the new x; *state gets the search's inform code.  Each evaluation is
+// counted in comm->nf and *nf.  A user stop returns at once.
+void qel_linesearch_driver(bool debug, int n, QelObjectiveFunction objfun, double alfmax, double f_prec, double eta,
+                           double pnorm, double xnorm, const double *p, double *alpha, double *objf, double *gtp,
+                           double *g, double *x, int *state, int *nf, double *gtrial, const double *xold,
+                           QelCallContext *comm);
 
 }  // namespace qel

@@ -277,6 +277,14 @@ typedef struct QelOptimiserOptions {
    record whose marker1 is wrong is left alone. */
 void e04xzc(QelOptimiserOptions *options, const char *name, QelErrorRecord *fail);
 
+/* Minimises a smooth function of n variables without constraints by a
+   preconditioned conjugate-gradient method with a limited-memory
+   quasi-Newton update.  objfun returns F(x) and its gradient; on return x
+   holds the final point, *objf and g the value and gradient there.
+   options and comm may be null. */
+void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *objf, double g[],
+            QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif
