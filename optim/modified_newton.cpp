@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <algorithm>
@@ -197,8 +196,11 @@ bool take_array(T *QelOptimiserOptions::*ptr, T *QelOptimiserOptions::*copy, std
     local->*copy = caller->*ptr == caller->*copy ? caller->*ptr : nullptr;
     return true;
   }
+  // The library's allocator, whose arrays e04xzc releases; sizes in bytes
+  // are formed in 64 bits and refused beyond what it takes.
   T *a = nullptr;
-  if (count <= INT32_MAX) a = static_cast<T *>(std::malloc(static_cast<std::size_t>(count) * sizeof(T)));
+  const std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(T));
+  if (bytes <= INT32_MAX) a = static_cast<T *>(x04bbc(static_cast<int>(bytes)));
   local->*ptr = local->*copy = a;
   if (caller != nullptr && a != nullptr) caller->*ptr = caller->*copy = a;
   return a != nullptr;
