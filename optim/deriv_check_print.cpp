@@ -12,6 +12,8 @@
 
 namespace qel {
 
+void qel_e04_put(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
+
 namespace {
 
 // Entries of the chapter table that the report prints.
@@ -54,13 +56,9 @@ enum : int {
   kFinDiffInt = 160,
 };
 
-void put(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
-
 template <class... A>
 void put(QelPrintRecord *rec, int entry, A... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
-  qel_print_message(rec, text, entry, nullptr);
+  qel_e04_put(rec, entry, args...);
 }
 
 bool is_kind(Qel_GradientCheck k, std::initializer_list<int> kinds) {

@@ -10,9 +10,15 @@
 
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
+#include "linalg/services.h"
 #include "optim/internal.h"
 
 namespace qel {
+
+double qel_vec_dot(int n, const double *x, const double *y) {
+  const int one = 1;
+  return n > 0 ? ddot_(&n, x, &one, y, &one) : 0.0;
+}
 
 void qel_check_directions(int n, double *p1, double *p2) {
   double r = 0.5726;
@@ -53,18 +59,25 @@ void qel_packed_quadratic_form(int n, const double *hesl, const double *hesd, co
 
 namespace {
 
-double dot(int n, const double *a, const double *b) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
-}
-
 // A workspace of `per_n` times n doubles (at least one); null when it
 // cannot be had.
 std::unique_ptr<double[]> check_workspace(int n, int per_n) {
   const std::int64_t size = static_cast<std::int64_t>(per_n) * (n > 0 ? n : 1);
   if (size > INT32_MAX) return nullptr;
   return std::unique_ptr<double[]>(new (std::nothrow) double[size]());
+}
+
+// The start of both checks: the record cleared, n checked and a workspace
+// of per_n times n doubles obtained; null after a report.
+std::unique_ptr<double[]> check_start(const char *routine, int n, int per_n, QelErrorRecord *fail) {
+  qel_clear_record(fail);
+  if (n < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, routine, "n", "1", "n", n);
+    return nullptr;
+  }
+  std::unique_ptr<double[]> work = check_workspace(n, per_n);
+  if (!work) qel_report<QE_ALLOC_FAIL>(fail, routine);
+  return work;
 }
 
 // The end of both checks: a user stop reported with its flag, then success.
@@ -84,17 +97,9 @@ extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], dou
                        QelCallContext *comm, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kRoutine = "e04hcc";
-  qel_clear_record(fail);
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
-    return;
-  }
   // p1, p2, the trial point and the gradient there.
-  std::unique_ptr<double[]> work = check_workspace(n, 4);
-  if (!work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    return;
-  }
+  std::unique_ptr<double[]> work = check_start(kRoutine, n, 4, fail);
+  if (!work) return;
   QelCallContext local{};
   if (comm == nullptr) comm = &local;
   double *p1 = work.get(), *p2 = p1 + n, *y = p2 + n, *gy = y + n;
@@ -106,7 +111,7 @@ extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], dou
   comm->first = 0;
   if (comm->flag >= 0) {
     qel_check_directions(n, p1, p2);
-    const double f = *objf, a1 = dot(n, g, p1), a2 = dot(n, g, p2);
+    const double f = *objf, a1 = qel_vec_dot(n, g, p1), a2 = qel_vec_dot(n, g, p2);
     double f1 = f, f2 = f;
     if (n != 1) {
       for (int i = 0; i < n; ++i) y[i] = x[i] + h * p1[i];
@@ -134,17 +139,9 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
                        double g[], double hesl[], double hesd[], QelCallContext *comm, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kRoutine = "e04hdc";
-  qel_clear_record(fail);
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
-    return;
-  }
   // p1, p2, the trial point, the gradient there and H p.
-  std::unique_ptr<double[]> work = check_workspace(n, 5);
-  if (!work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    return;
-  }
+  std::unique_ptr<double[]> work = check_start(kRoutine, n, 5, fail);
+  if (!work) return;
   QelCallContext local{};
   if (comm == nullptr) comm = &local;
   double *p1 = work.get(), *p2 = p1 + n, *y = p2 + n, *gy = y + n, *hp = gy + n;
@@ -161,7 +158,7 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   if (comm->flag >= 0) {
     qel_check_directions(n, p1, p2);
     const double *dirs[2] = {p1, p2};
-    const double slopes[2] = {dot(n, g, p1), dot(n, g, p2)};
+    const double slopes[2] = {qel_vec_dot(n, g, p1), qel_vec_dot(n, g, p2)};
     bool failed = false;
     for (int k = 0; k < 2 && n != 1 && !failed && comm->flag >= 0; ++k) {
       const double *p = dirs[k];
@@ -172,7 +169,7 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
       objfun(n, y, &fy, gy, comm);
       if (comm->flag < 0) break;
       comm->flag = 2;
-      failed = (1.0 + std::fabs(php)) * h2 < std::fabs(php - (dot(n, p, gy) - slopes[k]) / h);
+      failed = (1.0 + std::fabs(php)) * h2 < std::fabs(php - (qel_vec_dot(n, p, gy) - slopes[k]) / h);
     }
     if (comm->flag >= 0 && !failed) comm->flag = 0;
   }

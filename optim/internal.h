@@ -6,7 +6,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 
+#include "foundation/print_messages.h"
 #include "foundation/qel_output.h"
 #include "optim/qel_e04.h"
 
@@ -219,6 +221,19 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
 void qel_deriv_level_print(QelPrintRecord *rec, Qel_DerivLevel level);
 
 // ---------------------------------------------------------------------------
+// Printing one entry of the chapter "E04" table on a print record: the
+// template as it stands, or filled with the arguments.
+
+void qel_e04_put(QelPrintRecord *rec, int entry);
+
+template <class... A>
+void qel_e04_put(QelPrintRecord *rec, int entry, A... args) {
+  char text[512];
+  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
+  qel_print_message(rec, text, entry, nullptr);
+}
+
+// ---------------------------------------------------------------------------
 // Bound-constrained modified-Newton minimiser
 //
 // Packed storage: a symmetric matrix of m rows is held as its diagonal and
@@ -228,6 +243,9 @@ void qel_deriv_level_print(QelPrintRecord *rec, Qel_DerivLevel level);
 // bound, -3 constant; -4 and -5 mark release candidates for a while.
 
 inline std::int64_t qel_packed_offset(std::int64_t i, std::int64_t j) { return i * (i - 1) / 2 + j; }
+
+// x . y over n elements (0 for n < 1).
+double qel_vec_dot(int n, const double *x, const double *y);
 
 // The rows and columns of the free variables of the full Hessian (hdiag,
 // hlow) and their gradient, in free order, into hesd, hesl and gF.

@@ -13,7 +13,6 @@
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/error_codes.h"
-#include "foundation/print_messages.h"
 #include "foundation/report.h"
 #include "optim/internal.h"
 
@@ -51,15 +50,6 @@ enum : int {
   kIterVals = 418,
 };
 
-void put(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
-
-template <class... A>
-void put(QelPrintRecord *rec, int entry, A... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
-  qel_print_message(rec, text, entry, nullptr);
-}
-
 // The variable table of the final result carries a status column: the
 // heading and value lines of the plain table with it added.
 constexpr const char *kSolnHeadingsStatus = "QM_SOLN_HEADINGS: \n Variable         x                g          Status\n";
@@ -94,18 +84,18 @@ void qel_bound_newton_print(int n, const double *x, double f, const double *g, d
   const Qel_PrintLevel level = options->print_level;
   const bool final = comm->sol_prt == 1;
   if (level == Qel_Soln && !final) return;
-  if (final) put(prec, kSolnRes);
+  if (final) qel_e04_put(prec, kSolnRes);
   double xnorm = 0.0;
   for (int j = 0; j < n; ++j) xnorm += x[j] * x[j];
   xnorm = std::sqrt(xnorm);
   if (options->iter == 0) {
-    put(prec, kOptRes, options->name != nullptr ? options->name : "");
-    put(prec, kIterRes);
-    put(prec, kIterHeadings);
-    put(prec, kInitIterVals, 0L, static_cast<long>(options->nf), f, gnorm, xnorm, cond, yes_no(posdef));
+    qel_e04_put(prec, kOptRes, options->name != nullptr ? options->name : "");
+    qel_e04_put(prec, kIterRes);
+    qel_e04_put(prec, kIterHeadings);
+    qel_e04_put(prec, kInitIterVals, 0L, static_cast<long>(options->nf), f, gnorm, xnorm, cond, yes_no(posdef));
   } else {
-    if (level == Qel_Soln_Iter_Full || level == Qel_Soln) put(prec, kIterHeadings);
-    put(prec, kIterVals, static_cast<long>(options->iter), static_cast<long>(options->nf), f, gnorm, xnorm, xk_norm,
+    if (level == Qel_Soln_Iter_Full || level == Qel_Soln) qel_e04_put(prec, kIterHeadings);
+    qel_e04_put(prec, kIterVals, static_cast<long>(options->iter), static_cast<long>(options->nf), f, gnorm, xnorm, xk_norm,
         step, cond, yes_no(posdef));
   }
   if (level == Qel_Soln_Iter_Full || final) {
@@ -115,7 +105,7 @@ void qel_bound_newton_print(int n, const double *x, double f, const double *g, d
       std::snprintf(text, sizeof text, kSolnValsNoEnd, static_cast<long>(j + 1), x[j], g[j]);
       qel_print_message(prec, text, kSolnVals, nullptr);
       const int s = options->state != nullptr ? options->state[j] : 1;
-      put(prec, s >= 1 ? kFree : s == -1 ? kUpper : s == -2 ? kLower : kConst);
+      qel_e04_put(prec, s >= 1 ? kFree : s == -1 ? kUpper : s == -2 ? kLower : kConst);
     }
   }
 }
@@ -219,20 +209,20 @@ const char *print_level_text(int level) {
 const char *owner(const void *ptr, const void *copy) { return ptr == copy ? " Qel" : "User"; }
 
 void print_options(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
-  put(rec, kParamTitle, o.name);
-  put(rec, kNumVar, static_cast<long>(n));
-  put(rec, kOptimTol, o.optim_tol);
-  put(rec, kLinesearchTol, o.linesearch_tol);
-  put(rec, kStepMax, o.step_max);
-  put(rec, kMaxIter, static_cast<long>(o.max_iter));
-  put(rec, kPrintLevel, print_level_text(o.print_level));
-  put(rec, kMachPrec, x02ajc());
-  put(rec, kDerivCheck, o.deriv_check ? " TRUE" : "FALSE");
-  if (o.print_level != Qel_NoPrint) put(rec, kOutfile, rec->outfile);
-  put(rec, kMemAlloc);
-  put(rec, kState, owner(o.state, o.state_copy));
-  put(rec, kHesl, owner(o.hesl, o.hesl_copy));
-  put(rec, kHesd, owner(o.hesd, o.hesd_copy));
+  qel_e04_put(rec, kParamTitle, o.name);
+  qel_e04_put(rec, kNumVar, static_cast<long>(n));
+  qel_e04_put(rec, kOptimTol, o.optim_tol);
+  qel_e04_put(rec, kLinesearchTol, o.linesearch_tol);
+  qel_e04_put(rec, kStepMax, o.step_max);
+  qel_e04_put(rec, kMaxIter, static_cast<long>(o.max_iter));
+  qel_e04_put(rec, kPrintLevel, print_level_text(o.print_level));
+  qel_e04_put(rec, kMachPrec, x02ajc());
+  qel_e04_put(rec, kDerivCheck, o.deriv_check ? " TRUE" : "FALSE");
+  if (o.print_level != Qel_NoPrint) qel_e04_put(rec, kOutfile, rec->outfile);
+  qel_e04_put(rec, kMemAlloc);
+  qel_e04_put(rec, kState, owner(o.state, o.state_copy));
+  qel_e04_put(rec, kHesl, owner(o.hesl, o.hesl_copy));
+  qel_e04_put(rec, kHesd, owner(o.hesd, o.hesd_copy));
 }
 
 }  // namespace

@@ -19,13 +19,7 @@ namespace qel {
 
 namespace {
 
-double dot(int n, const double *a, const double *b) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) s += a[i] * b[i];
-  return s;
-}
-
-double norm2(int n, const double *a) { return std::sqrt(dot(n, a, a)); }
+double norm2(int n, const double *a) { return std::sqrt(qel_vec_dot(n, a, a)); }
 
 // Numbers the free variables 1, 2, ... in index order; returns their count.
 int renumber_free(int n, int *state) {
@@ -156,7 +150,7 @@ struct Run {
       comm->flag = 2;
       comm->nf += 1;
       objfun(n, y, &fy, gy, comm);
-    } while (comm->flag >= 0 && fy < f && dot(n, v, gy) <= 0.0);
+    } while (comm->flag >= 0 && fy < f && qel_vec_dot(n, v, gy) <= 0.0);
   }
 };
 
@@ -286,14 +280,14 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
           break;
         }
         s.posdef = s.k == 0;
-        s.gnorm2 = dot(s.nfree, s.gF, s.gF);
+        s.gnorm2 = qel_vec_dot(s.nfree, s.gF, s.gF);
         if (s.gnorm2 > fs * fs * sqeps || s.posdef) {
           qel_newton_direction(s.nfree, hesl, hesd, s.gF, s.p);
-          s.gtd = -dot(s.nfree, s.gF, s.p);
+          s.gtd = -qel_vec_dot(s.nfree, s.gF, s.p);
           qel_free_scatter(n, state, s.p, -1.0, s.d);
         } else {
           qel_negcurv_direction(s.nfree, s.k, hesl, s.p);
-          s.gtd = dot(s.nfree, s.gF, s.p);
+          s.gtd = qel_vec_dot(s.nfree, s.gF, s.p);
           double sign = 1.0;
           if (s.gtd > 0.0) {
             sign = -1.0;

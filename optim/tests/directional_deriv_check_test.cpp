@@ -54,27 +54,39 @@ struct CheckCase {
 };
 constexpr CheckCase kChecks[] = {{"HS38", 4, {-1.2, 0.7, 0.4, 1.3}}, {"HS5", 2, {0.3, -0.8}}};
 
+// The records and arrays of the checks at one point.
+struct CheckRun {
+  const CheckCase &c;
+  HsSetup u;
+  QelCallContext comm{};
+  QelErrorRecord fail{};
+  std::vector<double> g, hesl, hesd;
+  double objf = 0.0;
+  explicit CheckRun(const CheckCase &cc) : c(cc), g(cc.n), hesl(cc.n * (cc.n - 1) / 2 + 1), hesd(cc.n) {
+    u.name = cc.name;
+    comm.user[0] = &u;
+  }
+  void gradient_check() { e04hcc(c.n, hs_objective, c.x, &objf, g.data(), &comm, &fail); }
+  void hessian_check() {
+    e04hdc(c.n, hs_objective, hs_hessian, c.x, g.data(), hesl.data(), hesd.data(), &comm, &fail);
+  }
+};
+
 TEST(DirectionalDerivCheck, CorrectDerivativesAreAccepted) {
   for (const CheckCase &c : kChecks) {
     SCOPED_TRACE(c.name);
-    HsSetup u;
-    u.name = c.name;
-    QelCallContext comm{};
-    comm.user[0] = &u;
-    QelErrorRecord fail{};
-    std::vector<double> g(c.n), hesl(c.n * (c.n - 1) / 2 + 1), hesd(c.n);
-    double objf = 0.0;
-    e04hcc(c.n, hs_objective, c.x, &objf, g.data(), &comm, &fail);
-    EXPECT_EQ(fail.code, 0) << fail.message;
-    EXPECT_EQ(comm.nf, 3);
-    EXPECT_EQ(comm.first, 0);
+    CheckRun r(c);
+    r.gradient_check();
+    EXPECT_EQ(r.fail.code, 0) << r.fail.message;
+    EXPECT_EQ(r.comm.nf, 3);
+    EXPECT_EQ(r.comm.first, 0);
     double f, gg[4], hd[4], hl[6];
     optim_test::hs_values(c.name, c.x, &f, gg, hd, hl);
-    EXPECT_EQ(objf, f);
-    e04hdc(c.n, hs_objective, hs_hessian, c.x, g.data(), hesl.data(), hesd.data(), &comm, &fail);
-    EXPECT_EQ(fail.code, 0) << fail.message;
-    EXPECT_EQ(comm.nf, 3);  // e04hdc does not count its calls
-    for (int i = 0; i < c.n; ++i) EXPECT_EQ(hesd[i], hd[i]);
+    EXPECT_EQ(r.objf, f);
+    r.hessian_check();
+    EXPECT_EQ(r.fail.code, 0) << r.fail.message;
+    EXPECT_EQ(r.comm.nf, 3);  // e04hdc does not count its calls
+    for (int i = 0; i < c.n; ++i) EXPECT_EQ(r.hesd[i], hd[i]);
   }
 }
 
@@ -92,26 +104,17 @@ TEST(DirectionalDerivCheck, WrongElementsAreFound) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.routine + " " + std::to_string(c.gradient) + std::to_string(c.diag) +
                  std::to_string(c.low));
-    const CheckCase &pc = std::strcmp(c.name, "HS38") == 0 ? kChecks[0] : kChecks[1];
-    HsSetup u;
-    u.name = c.name;
-    u.wrong_gradient = c.gradient;
-    u.wrong_hessian_diag = c.diag;
-    u.wrong_hessian_low = c.low;
-    QelCallContext comm{};
-    comm.user[0] = &u;
-    QelErrorRecord fail{};
-    std::vector<double> g(pc.n), hesl(pc.n * (pc.n - 1) / 2 + 1), hesd(pc.n);
-    double objf = 0.0;
-    if (std::strcmp(c.routine, "e04hcc") == 0) {
-      e04hcc(pc.n, hs_objective, pc.x, &objf, g.data(), &comm, &fail);
-    } else {
-      e04hcc(pc.n, hs_objective, pc.x, &objf, g.data(), &comm, &fail);
-      ASSERT_EQ(fail.code, 0);
-      e04hdc(pc.n, hs_objective, hs_hessian, pc.x, g.data(), hesl.data(), hesd.data(), &comm, &fail);
+    CheckRun r(std::strcmp(c.name, "HS38") == 0 ? kChecks[0] : kChecks[1]);
+    r.u.wrong_gradient = c.gradient;
+    r.u.wrong_hessian_diag = c.diag;
+    r.u.wrong_hessian_low = c.low;
+    r.gradient_check();
+    if (std::strcmp(c.routine, "e04hdc") == 0) {
+      ASSERT_EQ(r.fail.code, 0);
+      r.hessian_check();
     }
-    EXPECT_EQ(fail.code, QE_DERIV_ERRORS);
-    EXPECT_STREQ(fail.message,
+    EXPECT_EQ(r.fail.code, QE_DERIV_ERRORS);
+    EXPECT_STREQ(r.fail.message,
                  "QE_DERIV_ERRORS:\n  Large errors were found in the derivatives of the objective function.");
   }
 }
