@@ -261,6 +261,19 @@ TEST(ModifiedNewton, OutputFileNameThatFillsItsMemberIsRefused) {
   EXPECT_EQ(r.user.objective_calls, 0);
 }
 
+TEST(ModifiedNewton, PackedSizesAreFormedIn64Bits) {
+  // With n = 70000 the triangle holds n(n-1)/2 = 2449965000 elements, more
+  // than an int counts: the arrays are refused as an allocation failure
+  // before any user call (a 32-bit product would wrap to a small array).
+  EXPECT_EQ(qel_packed_offset(70000, 69999), 2450034999LL);
+  EXPECT_EQ(qel_packed_offset(70000, 0), 2449965000LL);
+  LbcRun r(problem("HS5"));
+  r.n = 70000;  // arrays of 2 suffice: nothing is read
+  r.run(Qel_NoBounds, false);
+  EXPECT_EQ(r.fail.code, QE_ALLOC_FAIL);
+  EXPECT_EQ(r.user.objective_calls, 0);
+}
+
 TEST(ModifiedNewton, DefaultsWithoutAnOptionRecord) {
   // n = 1: max_iter 50 and an exact line search; F = (x - 2)^4 + x from 5
   // reaches its minimum where 4 (x - 2)^3 = -1.
@@ -421,6 +434,66 @@ TEST(ModifiedNewton, PrintedOptionListAndIterations) {
   EXPECT_NE(out.find("    1         1.0000e+00       4.0000e+00    Lower Bound\n", at), std::string::npos) << out;
   EXPECT_NE(out.find("    2         0.0000e+00       1.0000e+00    Lower Bound\n", at), std::string::npos);
   EXPECT_NE(out.find(" 2.6667e+00", at), std::string::npos);
+}
+
+// Small problems whose minima are known in closed form, chosen for the
+// paths they take: every variable starting on a bound with f falling away
+// from it (both are released), and a start at a saddle point whose only
+// way down is a direction of negative curvature.
+struct ClosedForm {
+  const char *what;
+  void (*f)(int, const double[], double *, double[], QelCallContext *);
+  void (*h)(int, const double[], double[], double[], QelCallContext *);
+  double start[2], lower[2], upper[2];
+  double xmin[2];  // |x1| for the saddle
+  double fmin;
+};
+
+void released_f(int, const double x[], double *f, double g[], QelCallContext *) {
+  *f = (x[0] - 2) * (x[0] - 2) + (x[1] - 1) * (x[1] - 1);
+  g[0] = 2 * (x[0] - 2);
+  g[1] = 2 * (x[1] - 1);
+}
+void released_h(int, const double[], double hl[], double hd[], QelCallContext *) {
+  hd[0] = hd[1] = 2;
+  hl[0] = 0;
+}
+// (x0 - 1)^2 + x1^4/4 - x1^2/2: a saddle on x1 = 0, minima at x1 = +-1.
+void saddle_f(int, const double x[], double *f, double g[], QelCallContext *) {
+  *f = (x[0] - 1) * (x[0] - 1) + std::pow(x[1], 4) / 4 - x[1] * x[1] / 2;
+  g[0] = 2 * (x[0] - 1);
+  g[1] = x[1] * x[1] * x[1] - x[1];
+}
+void saddle_h(int, const double x[], double hl[], double hd[], QelCallContext *) {
+  hd[0] = 2;
+  hd[1] = 3 * x[1] * x[1] - 1;
+  hl[0] = 0;
+}
+
+TEST(ModifiedNewton, ReleasesBoundsAndLeavesSaddlePoints) {
+  const ClosedForm cases[] = {
+      {"released", released_f, released_h, {0, 0}, {0, 0}, {5, 5}, {2, 1}, 0.0},
+      {"saddle", saddle_f, saddle_h, {0, 0}, {-5, -5}, {5, 5}, {1, 1}, -0.25},
+  };
+  for (const ClosedForm &c : cases) {
+    SCOPED_TRACE(c.what);
+    QelOptimiserOptions o;
+    qel_optimiser_options_init(&o);
+    o.print_level = Qel_NoPrint;
+    o.list = 0;
+    QelErrorRecord fail{};
+    double bl[2] = {c.lower[0], c.lower[1]}, bu[2] = {c.upper[0], c.upper[1]}, x[2] = {c.start[0], c.start[1]};
+    double g[2], objf = 0.0;
+    e04lbc(2, c.f, c.h, Qel_Bounds, bl, bu, x, &objf, g, &o, nullptr, &fail);
+    EXPECT_TRUE(fail.code == 0 || fail.code == QW_COND_MIN) << fail.message;
+    EXPECT_NEAR(x[0], c.xmin[0], 1e-7);
+    EXPECT_NEAR(std::fabs(x[1]), c.xmin[1], 1e-7);
+    EXPECT_NEAR(objf, c.fmin, 1e-12);
+    EXPECT_EQ(o.state[0], 1);
+    EXPECT_EQ(o.state[1], 2);
+    QelErrorRecord ignore{};
+    e04xzc(&o, "", &ignore);
+  }
 }
 
 // A print function that records what it was handed.
