@@ -178,7 +178,8 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
   *status = 1;
 
   const double eps = x02ajc(), sqeps = std::sqrt(eps);
-  bool ok = n >= 1 && xtol >= 0.0 && eta >= 0.0 && eta < 1.0 && step_max >= xtol && bound >= 0 && bound <= 3;
+  const double xt = std::fabs(xtol) < eps ? 10.0 * sqeps : xtol;
+  bool ok = n >= 1 && xt >= 0.0 && eta >= 0.0 && eta < 1.0 && step_max >= xt && bound >= 0 && bound <= 3;
   if (ok && bound == 0)
     for (int j = 0; j < n && ok; ++j) ok = bl[j] <= bu[j];
   if (ok && bound == 3) ok = bl[0] <= bu[0];
@@ -212,7 +213,6 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
   s.hdiag = w + 6 * nn;
   s.hlow = w + 7 * nn;
 
-  const double xt = std::fabs(xtol) < eps ? 10.0 * sqeps : xtol;
   const double c1 = xt + sqeps, c2 = xt * xt + eps, c3 = xt * xt + std::pow(eps, 0.6666), c4 = 0.0001 * eps;
 
   // Initial placement: free, or fixed at (and moved onto) a bound.

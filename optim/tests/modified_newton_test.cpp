@@ -496,6 +496,39 @@ TEST(ModifiedNewton, ReleasesBoundsAndLeavesSaddlePoints) {
   }
 }
 
+TEST(ModifiedNewton, IterationRefusesArgumentsItCannotUse) {
+  struct Case {
+    const char *what;
+    double eta, xtol, step_max;
+    int bound;
+    double bl0, bu0;
+  };
+  const Case cases[] = {
+      {"eta 1", 1.0, 0.0, 1e5, 0, -1, 1},          {"eta negative", -0.1, 0.0, 1e5, 0, -1, 1},
+      {"xtol negative", 0.5, -1.0, 1e5, 0, -1, 1}, {"step_max below xtol", 0.5, 1e-3, 1e-4, 0, -1, 1},
+      {"bound code", 0.5, 0.0, 1e5, 4, -1, 1},      {"bl > bu", 0.5, 0.0, 1e5, 0, 2, 1},
+      {"bl > bu, one pair", 0.5, 0.0, 1e5, 3, 2, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HsSetup u;
+    u.name = "HS5";
+    QelOptimiserOptions o;
+    qel_optimiser_options_init(&o);
+    o.print_level = Qel_NoPrint;
+    QelCallContext comm{};
+    comm.user[0] = &u;
+    QelPrintRecord rec{};
+    double bl[2] = {c.bl0, -1}, bu[2] = {c.bu0, 1}, x[2] = {0, 0}, g[2], hesl[1], hesd[2], objf = 0;
+    int state[2], status = -99;
+    qel_bound_newton_iterate(2, hs_objective, hs_hessian, Qel_NoPrint, 10, c.eta, c.xtol, c.step_max, c.bound, bl,
+                             bu, x, hesl, hesd, state, &objf, g, &o, &rec, &comm, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(u.objective_calls, 0);
+    EXPECT_EQ(comm.opt_work, nullptr);
+  }
+}
+
 // A print function that records what it was handed.
 struct Seen {
   int calls = 0, finals = 0, last_iter = -1;
