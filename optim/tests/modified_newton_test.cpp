@@ -496,6 +496,66 @@ TEST(ModifiedNewton, ReleasesBoundsAndLeavesSaddlePoints) {
   }
 }
 
+// x0 starts on its lower bound 0 with a zero multiplier; x1 converges
+// first.  With -x0^2 + x0^4 the bound is a saddle and the escape along
+// negative curvature finds the minimum at x0 = 1/sqrt(2), f = -1/4; with
+// x0^2 the bound holds the minimum and the escape finds nothing lower.
+void zero_mult_saddle_f(int, const double x[], double *f, double g[], QelCallContext *) {
+  *f = -x[0] * x[0] + std::pow(x[0], 4) + (x[1] - 1) * (x[1] - 1);
+  g[0] = -2 * x[0] + 4 * x[0] * x[0] * x[0];
+  g[1] = 2 * (x[1] - 1);
+}
+void zero_mult_saddle_h(int, const double x[], double hl[], double hd[], QelCallContext *) {
+  hd[0] = -2 + 12 * x[0] * x[0];
+  hd[1] = 2;
+  hl[0] = 0;
+}
+void zero_mult_min_f(int, const double x[], double *f, double g[], QelCallContext *) {
+  *f = x[0] * x[0] + (x[1] - 1) * (x[1] - 1);
+  g[0] = 2 * x[0];
+  g[1] = 2 * (x[1] - 1);
+}
+void zero_mult_min_h(int, const double[], double hl[], double hd[], QelCallContext *) {
+  hd[0] = hd[1] = 2;
+  hl[0] = 0;
+}
+
+TEST(ModifiedNewton, ZeroMultiplierOnABoundIsEscapedOrReported) {
+  struct Case {
+    const char *what;
+    void (*f)(int, const double[], double *, double[], QelCallContext *);
+    void (*h)(int, const double[], double[], double[], QelCallContext *);
+    double x0min, fmin;
+    int code;
+  };
+  const Case cases[] = {
+      {"saddle on the bound", zero_mult_saddle_f, zero_mult_saddle_h, 1.0 / std::sqrt(2.0), -0.25, 0},
+      {"minimum on the bound", zero_mult_min_f, zero_mult_min_h, 0.0, 0.0, QW_LAGRANGE_MULT_ZERO},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QelOptimiserOptions o;
+    qel_optimiser_options_init(&o);
+    o.print_level = Qel_NoPrint;
+    o.list = 0;
+    QelErrorRecord fail{};
+    double bl[2] = {0, -5}, bu[2] = {5, 5}, x[2] = {0, 0.5}, g[2], objf = 0.0;
+    e04lbc(2, c.f, c.h, Qel_Bounds, bl, bu, x, &objf, g, &o, nullptr, &fail);
+    if (c.code == 0) {
+      EXPECT_TRUE(fail.code == 0 || fail.code == QW_COND_MIN) << fail.message;
+    } else {
+      EXPECT_EQ(fail.code, c.code) << fail.message;
+      EXPECT_STREQ(fail.message, "QW_LAGRANGE_MULT_ZERO:\n  At least one Lagrange multiplier is zero.");
+    }
+    EXPECT_NEAR(x[0], c.x0min, 1e-7);
+    EXPECT_NEAR(x[1], 1.0, 1e-7);
+    EXPECT_NEAR(objf, c.fmin, 1e-12);
+    EXPECT_GE(o.state[0], 1);  // released by the escape
+    QelErrorRecord ignore{};
+    e04xzc(&o, "", &ignore);
+  }
+}
+
 TEST(ModifiedNewton, IterationRefusesArgumentsItCannotUse) {
   struct Case {
     const char *what;
