@@ -449,6 +449,25 @@ struct ClosedForm {
   double fmin;
 };
 
+// One silent run of e04lbc on a two-variable problem of its own.
+struct SmallRun {
+  QelOptimiserOptions o;
+  QelErrorRecord fail{};
+  double bl[2], bu[2], x[2], g[2], objf = 0.0;
+  SmallRun(QelObjectiveFunction f, QelHessianFunction h, const double *lower, const double *upper,
+           const double *start)
+      : bl{lower[0], lower[1]}, bu{upper[0], upper[1]}, x{start[0], start[1]} {
+    qel_optimiser_options_init(&o);
+    o.print_level = Qel_NoPrint;
+    o.list = 0;
+    e04lbc(2, f, h, Qel_Bounds, bl, bu, x, &objf, g, &o, nullptr, &fail);
+  }
+  ~SmallRun() {
+    QelErrorRecord ignore{};
+    e04xzc(&o, "", &ignore);
+  }
+};
+
 void released_f(int, const double x[], double *f, double g[], QelCallContext *) {
   *f = (x[0] - 2) * (x[0] - 2) + (x[1] - 1) * (x[1] - 1);
   g[0] = 2 * (x[0] - 2);
@@ -477,22 +496,13 @@ TEST(ModifiedNewton, ReleasesBoundsAndLeavesSaddlePoints) {
   };
   for (const ClosedForm &c : cases) {
     SCOPED_TRACE(c.what);
-    QelOptimiserOptions o;
-    qel_optimiser_options_init(&o);
-    o.print_level = Qel_NoPrint;
-    o.list = 0;
-    QelErrorRecord fail{};
-    double bl[2] = {c.lower[0], c.lower[1]}, bu[2] = {c.upper[0], c.upper[1]}, x[2] = {c.start[0], c.start[1]};
-    double g[2], objf = 0.0;
-    e04lbc(2, c.f, c.h, Qel_Bounds, bl, bu, x, &objf, g, &o, nullptr, &fail);
-    EXPECT_TRUE(fail.code == 0 || fail.code == QW_COND_MIN) << fail.message;
-    EXPECT_NEAR(x[0], c.xmin[0], 1e-7);
-    EXPECT_NEAR(std::fabs(x[1]), c.xmin[1], 1e-7);
-    EXPECT_NEAR(objf, c.fmin, 1e-12);
-    EXPECT_EQ(o.state[0], 1);
-    EXPECT_EQ(o.state[1], 2);
-    QelErrorRecord ignore{};
-    e04xzc(&o, "", &ignore);
+    SmallRun r(c.f, c.h, c.lower, c.upper, c.start);
+    EXPECT_TRUE(r.fail.code == 0 || r.fail.code == QW_COND_MIN) << r.fail.message;
+    EXPECT_NEAR(r.x[0], c.xmin[0], 1e-7);
+    EXPECT_NEAR(std::fabs(r.x[1]), c.xmin[1], 1e-7);
+    EXPECT_NEAR(r.objf, c.fmin, 1e-12);
+    EXPECT_EQ(r.o.state[0], 1);
+    EXPECT_EQ(r.o.state[1], 2);
   }
 }
 
@@ -534,25 +544,18 @@ TEST(ModifiedNewton, ZeroMultiplierOnABoundIsEscapedOrReported) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    QelOptimiserOptions o;
-    qel_optimiser_options_init(&o);
-    o.print_level = Qel_NoPrint;
-    o.list = 0;
-    QelErrorRecord fail{};
-    double bl[2] = {0, -5}, bu[2] = {5, 5}, x[2] = {0, 0.5}, g[2], objf = 0.0;
-    e04lbc(2, c.f, c.h, Qel_Bounds, bl, bu, x, &objf, g, &o, nullptr, &fail);
+    const double lower[2] = {0, -5}, upper[2] = {5, 5}, start[2] = {0, 0.5};
+    SmallRun r(c.f, c.h, lower, upper, start);
     if (c.code == 0) {
-      EXPECT_TRUE(fail.code == 0 || fail.code == QW_COND_MIN) << fail.message;
+      EXPECT_TRUE(r.fail.code == 0 || r.fail.code == QW_COND_MIN) << r.fail.message;
     } else {
-      EXPECT_EQ(fail.code, c.code) << fail.message;
-      EXPECT_STREQ(fail.message, "QW_LAGRANGE_MULT_ZERO:\n  At least one Lagrange multiplier is zero.");
+      EXPECT_EQ(r.fail.code, c.code) << r.fail.message;
+      EXPECT_STREQ(r.fail.message, "QW_LAGRANGE_MULT_ZERO:\n  At least one Lagrange multiplier is zero.");
     }
-    EXPECT_NEAR(x[0], c.x0min, 1e-7);
-    EXPECT_NEAR(x[1], 1.0, 1e-7);
-    EXPECT_NEAR(objf, c.fmin, 1e-12);
-    EXPECT_GE(o.state[0], 1);  // released by the escape
-    QelErrorRecord ignore{};
-    e04xzc(&o, "", &ignore);
+    EXPECT_NEAR(r.x[0], c.x0min, 1e-7);
+    EXPECT_NEAR(r.x[1], 1.0, 1e-7);
+    EXPECT_NEAR(r.objf, c.fmin, 1e-12);
+    EXPECT_GE(r.o.state[0], 1);  // released by the escape
   }
 }
 
