@@ -310,5 +310,97 @@ void qel_linesearch_driver(bool debug, int n, QelObjectiveFunction objfun, doubl
                            double pnorm, double xnorm, const double *p, double *alpha, double *objf, double *gtp,
                            double *g, double *x, int *state, int *nf, double *gtrial, const double *xold,
                            QelCallContext *comm);
+// Bound-constrained modified-Newton minimiser
+//
+// Packed storage: a symmetric matrix of m rows is held as its diagonal and
+// its strictly lower triangle packed by rows, element (i, j), i > j,
+// 0-based at i(i-1)/2 + j; offsets are formed in 64 bits.  Variable states:
+// k >= 1 the k-th free variable, -1 at the upper bound, -2 at the lower
+// bound, -3 constant; -4 and -5 mark release candidates for a while.
+
+inline std::int64_t qel_packed_offset(std::int64_t i, std::int64_t j) { return i * (i - 1) / 2 + j; }
+
+// x . y over n elements (0 for n < 1).
+double qel_vec_dot(int n, const double *x, const double *y);
+
+// The rows and columns of the free variables of the full Hessian (hdiag,
+// hlow) and their gradient, in free order, into hesd, hesl and gF.
+void qel_project_hessian(int n, const int *state, const double *g, const double *hdiag, const double *hlow,
+                         double *gF, double *hesd, double *hesl);
+
+// Modified L*D*L^T factorisation in place of the m-row matrix (hesl, hesd):
+// on return hesl holds the unit lower factor and hesd the diagonal of
+// L*D*L^T = H + E, E diagonal and non-negative.  *threshold is eps on
+// entry and the pivot threshold delta on return; *k is the 1-based pivot
+// modified the most, 0 when none fell below delta.
+void qel_modchol_factor(int m, double *threshold, double *hesl, double *hesd, int *k);
+
+// Appends free variable r (0-based; state[r] == m) as the m-th row of the
+// factorisation of the first m - 1 free variables; work holds 2n doubles.
+void qel_modchol_append(int n, int m, int r, const int *state, const double *g, const double *hdiag,
+                        const double *hlow, double *gF, double *hesd, double *hesl, double *delta, int *k,
+                        double *work);
+
+// p := (L*D*L^T)^-1 gF.
+void qel_newton_direction(int m, const double *hesl, const double *hesd, const double *gF, double *p);
+// v := L^-T e_k (k 1-based), zero beyond k.
+void qel_negcurv_direction(int m, int k, const double *hesl, double *v);
+// full[j] := scale * free[state[j] - 1] for free j, else 0.
+void qel_free_scatter(int n, const int *state, const double *free_vec, double scale, double *full);
+// max(D)/min(D) for m > 1, 1 for m = 1; *overflow set (and 0 returned)
+// when the quotient would exceed big.
+double qel_hessian_condition(const double *hesd, int m, double big, int *overflow);
+
+// The two fixed test directions of the derivative checks (p1 orthogonal
+// to p2).
+void qel_check_directions(int n, double *p1, double *p2);
+// hp := H p (H from its packed lower triangle and diagonal), *php := p'Hp.
+void qel_packed_quadratic_form(int n, const double *hesl, const double *hesd, const double *p, double *hp,
+                               double *php);
+
+// State of the Newton line-search step generator between its calls.
+struct QelNewtonLsState {
+  int state;  // 1 first call, 2 main search, 3 re-evaluation, 4 after a reduction
+  double xmin, fmin, gmin;
+  double xw, fw, gw;
+  double a, b;
+  double oldf;
+  double e, b1, step;
+  double scxbnd;
+  double factor;
+  double rr;
+  double gtest1, gtest2;
+  double tol;
+  double u;      // out: trial offset from xmin
+  double fu, gu;  // in: F and directional derivative at xmin + u
+};
+
+// One call of the step generator; returns 0 success, 1 evaluate at
+// xmin + u, 2 refused at the start, 3 no acceptable step.  alpha is the
+// first trial step (read on the first call only).
+int qel_newton_linesearch_step(double tolrel, double tolabs, double eta, double alpha_max, double alpha,
+                               double g0, QelNewtonLsState *s);
+
+// The line search along d from x; trial points and gradients go into the
+// workspace at comm->opt_work (3n doubles).  On success x, f, g and alpha
+// are updated and *failure is 0; otherwise they are left alone.
+void qel_newton_linesearch(int n, QelObjectiveFunction objfun, double tolrel, double tolabs, double eta,
+                           double alpha_max, const double *d, double g0, double *x, double *f, double *alpha,
+                           double *g, int *count, int *failure, QelCallContext *comm);
+
+// The iteration behind e04lbc; status: 0 converged, 1 arguments refused,
+// 2 iteration limit, 3 no lower point, 4 no workspace, 5 no escape from a
+// possible saddle point, negative a user stop.  bound: 0 given, 1 none,
+// 2 non-negative, 3 all as the first.
+void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun,
+                              Qel_PrintLevel print_level, int max_iter, double eta, double xtol, double step_max,
+                              int bound, double *bl, double *bu, double *x, double *hesl, double *hesd, int *state,
+                              double *objf, double *g, QelOptimiserOptions *options, QelPrintRecord *prec,
+                              QelCallContext *comm, int *status);
+
+// One iteration line (comm->sol_prt 0) or the final result (1).
+void qel_bound_newton_print(int n, const double *x, double f, const double *g, double gnorm, double cond,
+                            int posdef, double step, double xk_norm, const QelOptimiserOptions *options,
+                            QelPrintRecord *prec, QelCallContext *comm);
 
 }  // namespace qel

@@ -285,6 +285,32 @@ void e04xzc(QelOptimiserOptions *options, const char *name, QelErrorRecord *fail
 void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *objf, double g[],
             QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail);
 
+/* ---- Bound-constrained modified-Newton minimiser ---------------------- */
+
+/* Second derivatives at x: on entry comm->flag is 1 and hesd holds the
+   gradient at x; stores the strictly lower triangle of the Hessian, packed
+   by rows (element (i, j), i > j, 0-based at i(i-1)/2 + j), in hesl and its
+   diagonal in hesd.  A negative comm->flag stops the minimiser. */
+typedef void (*QelHessianFunction)(int n, const double x[], double hesl[], double hesd[],
+                                   QelCallContext *comm);
+
+/* Minimises f subject to bl <= x <= bu (bound: Qel_Bounds, Qel_BoundsZero,
+   Qel_BoundsEqual or Qel_NoBounds) by a modified Newton method.  On return
+   the option record (when given) holds the factorisation of the projected
+   Hessian at the solution in hesl/hesd and the variable states in state. */
+void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun, Qel_BoundKind bound,
+            double bl[], double bu[], double x[], double *objf, double g[],
+            QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail);
+
+/* Checks the gradient of objfun at x along two fixed directions. */
+void e04hcc(int n, QelObjectiveFunction objfun, const double x[], double *objf, double g[],
+            QelCallContext *comm, QelErrorRecord *fail);
+
+/* Checks the second derivatives of hessfun at x against differences of
+   gradients along two fixed directions; hesl holds n(n-1)/2 doubles. */
+void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun, const double x[],
+            double g[], double hesl[], double hesd[], QelCallContext *comm, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,351 @@
+// The bound-constrained modified-Newton minimiser e04lbc: its checks, the
+// merge of the caller's options, the option list, the arrays it returns,
+// the optional derivative checks, and the report of the iteration's end;
+// with the printed iteration lines and final result of the iteration.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <algorithm>
+
+#include "foundation/argument_checks.h"
+#include "foundation/enum_values.h"
+#include "foundation/error_codes.h"
+#include "foundation/report.h"
+#include "optim/internal.h"
+
+namespace qel {
+
+namespace {
+
+// Entries of the chapter table printed here.
+enum : int {
+  kOptRes = 2,
+  kIterRes = 3,
+  kFree = 17,
+  kUpper = 18,
+  kLower = 19,
+  kConst = 20,
+  kSolnRes = 22,
+  kSolnHeadings = 23,
+  kSolnVals = 25,
+  kParamTitle = 161,
+  kNumVar = 162,
+  kMachPrec = 168,
+  kOptimTol = 170,
+  kLinesearchTol = 171,
+  kMaxIter = 176,
+  kPrintLevel = 178,
+  kOutfile = 180,
+  kStepMax = 182,
+  kDerivCheck = 184,
+  kMemAlloc = 188,
+  kState = 192,
+  kHesl = 193,
+  kHesd = 194,
+  kIterHeadings = 416,
+  kInitIterVals = 417,
+  kIterVals = 418,
+};
+
+// The variable table of the final result carries a status column: the
+// heading and value lines of the plain table with it added.
+constexpr const char *kSolnHeadingsStatus = "QM_SOLN_HEADINGS: \n Variable         x                g          Status\n";
+constexpr const char *kSolnValsNoEnd = "QM_SOLN_VALS: %5ld       %12.4e     %12.4e";
+
+const char *yes_no(int posdef) { return posdef ? "Yes" : "No"; }
+
+}  // namespace
+
+void qel_bound_newton_print(int n, const double *x, double f, const double *g, double gnorm, double cond,
+                            int posdef, double step, double xk_norm, const QelOptimiserOptions *options,
+                            QelPrintRecord *prec, QelCallContext *comm) {
+  if (options->print_fun != nullptr) {
+    QelIterationStatus st{};
+    st.end_state = Qel_EndStateNotSet;
+    st.reserved_ns_state = Qel_NS_NotSet;
+    st.n = n;
+    st.x = const_cast<double *>(x);
+    st.f = f;
+    st.g = const_cast<double *>(g);
+    st.step = step;
+    st.xk_norm = xk_norm;
+    st.gnorm = gnorm;
+    st.cond = cond;
+    st.posdef = posdef;
+    st.state = options->state;
+    st.iter = options->iter;
+    st.nf = options->nf;
+    options->print_fun(&st, comm);
+    return;
+  }
+  const Qel_PrintLevel level = options->print_level;
+  const bool final = comm->sol_prt == 1;
+  if (level == Qel_Soln && !final) return;
+  if (final) qel_e04_message(prec, kSolnRes);
+  double xnorm = 0.0;
+  for (int j = 0; j < n; ++j) xnorm += x[j] * x[j];
+  xnorm = std::sqrt(xnorm);
+  if (options->iter == 0) {
+    qel_e04_message(prec, kOptRes, options->name != nullptr ? options->name : "");
+    qel_e04_message(prec, kIterRes);
+    qel_e04_message(prec, kIterHeadings);
+    qel_e04_message(prec, kInitIterVals, 0L, static_cast<long>(options->nf), f, gnorm, xnorm, cond, yes_no(posdef));
+  } else {
+    if (level == Qel_Soln_Iter_Full || level == Qel_Soln) qel_e04_message(prec, kIterHeadings);
+    qel_e04_message(prec, kIterVals, static_cast<long>(options->iter), static_cast<long>(options->nf), f, gnorm, xnorm, xk_norm,
+        step, cond, yes_no(posdef));
+  }
+  if (level == Qel_Soln_Iter_Full || final) {
+    qel_print_message(prec, kSolnHeadingsStatus, kSolnHeadings, nullptr);
+    for (int j = 0; j < n; ++j) {
+      char text[128];
+      std::snprintf(text, sizeof text, kSolnValsNoEnd, static_cast<long>(j + 1), x[j], g[j]);
+      qel_print_message(prec, text, kSolnVals, nullptr);
+      const int s = options->state != nullptr ? options->state[j] : 1;
+      qel_e04_message(prec, s >= 1 ? kFree : s == -1 ? kUpper : s == -2 ? kLower : kConst);
+    }
+  }
+}
+
+}  // namespace qel
+
+namespace {
+
+using namespace qel;
+
+constexpr const char *kRoutine = "e04lbc";
+
+bool is_print_level(int v) {
+  return v == Qel_PrintNotSet || v == Qel_NoPrint || v == Qel_Soln || v == Qel_Iter || v == Qel_Soln_Iter ||
+         v == Qel_Soln_Iter_Full;
+}
+
+// The checks of the arguments and of the caller's record, in order.
+bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double *bu, const double *x,
+                     const double *objf, const double *g, const QelOptimiserOptions *o, QelErrorRecord *fail) {
+  const double eps = x02ajc();
+  if (n < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
+    return false;
+  }
+  if (!qel_arrays_given(fail, kRoutine, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}))
+    return false;
+  if (bound != Qel_Bounds && bound != Qel_BoundsZero && bound != Qel_BoundsEqual && bound != Qel_NoBounds) {
+    qel_report<QE_BAD_PARAM>(fail, kRoutine, "bound");
+    return false;
+  }
+  if (bound == Qel_Bounds || bound == Qel_BoundsEqual) {
+    const int last = bound == Qel_Bounds ? n : 1;
+    for (int j = 0; j < last; ++j) {
+      if (bl[j] > bu[j]) {
+        qel_report<QE_BOUND>(fail, kRoutine, j + 1, j);
+        return false;
+      }
+    }
+  }
+  if (o == nullptr) return true;
+  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
+  if (!is_print_level(o->print_level)) {
+    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
+    return false;
+  }
+  if (!qel_opt_unset(o->max_iter) && o->max_iter < 0) {
+    qel_report<QE_INVALID_INT_RANGE_1>(fail, kRoutine, o->max_iter, "options.max_iter", "max_iter >= ", 0);
+    return false;
+  }
+  if (!qel_opt_unset(o->optim_tol) && !(o->optim_tol >= eps && o->optim_tol < 1.0)) {
+    qel_report<QE_INVALID_REAL_RANGE_EF>(fail, kRoutine, o->optim_tol, "options.optim_tol", eps,
+                                         "<= optim_tol <", 1.0);
+    return false;
+  }
+  if (!qel_opt_unset(o->linesearch_tol) && !(o->linesearch_tol >= 0.0 && o->linesearch_tol < 1.0)) {
+    qel_report<QE_INVALID_REAL_RANGE_FF>(fail, kRoutine, o->linesearch_tol, "options.linesearch_tol", 0.0,
+                                         "<= linesearch_tol <", 1.0);
+    return false;
+  }
+  const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
+  if (!qel_opt_unset(o->step_max) && o->step_max < tol) {
+    qel_report<QE_2_REAL_ARG_LT>(fail, kRoutine, "options.step_max", o->step_max, "options.optim_tol", tol,
+                                 "step_max", "optim_tol");
+    return false;
+  }
+  return qel_optimiser_outfile_check(o, kRoutine, fail);
+}
+
+// One of the three result arrays: the caller's when given (library-owned
+// only when it equals its saved copy), else a new one placed in both
+// records.  False when a new one cannot be had.
+template <class T>
+bool take_array(T *QelOptimiserOptions::*ptr, T *QelOptimiserOptions::*copy, std::int64_t count,
+                QelOptimiserOptions *caller, QelOptimiserOptions *local) {
+  if (caller != nullptr && caller->*ptr != nullptr) {
+    local->*ptr = caller->*ptr;
+    local->*copy = caller->*ptr == caller->*copy ? caller->*ptr : nullptr;
+    return true;
+  }
+  // The library's allocator, whose arrays e04xzc releases; sizes in bytes
+  // are formed in 64 bits and refused beyond what it takes.
+  T *a = nullptr;
+  const std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(T));
+  if (bytes <= INT32_MAX) a = static_cast<T *>(x04bbc(static_cast<int>(bytes)));
+  local->*ptr = local->*copy = a;
+  if (caller != nullptr && a != nullptr) caller->*ptr = caller->*copy = a;
+  return a != nullptr;
+}
+
+const char *print_level_text(int level) {
+  switch (level) {
+    case Qel_NoPrint: return "......   Qel_NoPrint";
+    case Qel_Soln: return "......      Qel_Soln";
+    case Qel_Iter: return "......      Qel_Iter";
+    case Qel_Soln_Iter_Full: return ". Qel_Soln_Iter_Full";
+    default: return "...... Qel_Soln_Iter";
+  }
+}
+
+const char *owner(const void *ptr, const void *copy) { return ptr == copy ? " Qel" : "User"; }
+
+void print_options(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
+  qel_e04_message(rec, kParamTitle, o.name);
+  qel_e04_message(rec, kNumVar, static_cast<long>(n));
+  qel_e04_message(rec, kOptimTol, o.optim_tol);
+  qel_e04_message(rec, kLinesearchTol, o.linesearch_tol);
+  qel_e04_message(rec, kStepMax, o.step_max);
+  qel_e04_message(rec, kMaxIter, static_cast<long>(o.max_iter));
+  qel_e04_message(rec, kPrintLevel, print_level_text(o.print_level));
+  qel_e04_message(rec, kMachPrec, x02ajc());
+  qel_e04_message(rec, kDerivCheck, o.deriv_check ? " TRUE" : "FALSE");
+  if (o.print_level != Qel_NoPrint) qel_e04_message(rec, kOutfile, rec->outfile);
+  qel_e04_message(rec, kMemAlloc);
+  qel_e04_message(rec, kState, owner(o.state, o.state_copy));
+  qel_e04_message(rec, kHesl, owner(o.hesl, o.hesl_copy));
+  qel_e04_message(rec, kHesd, owner(o.hesd, o.hesd_copy));
+}
+
+}  // namespace
+
+extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun, Qel_BoundKind bound,
+                       double bl[], double bu[], double x[], double *objf, double g[],
+                       QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  if (!arguments_valid(n, bound, bl, bu, x, objf, g, options, fail)) return;
+
+  QelOptimiserOptions local;
+  qel_optimiser_options_init(&local);
+  const std::int64_t nn = n;
+  const std::int64_t nlow = std::max<std::int64_t>(1, nn * (nn - 1) / 2);
+  const bool have = take_array(&QelOptimiserOptions::hesd, &QelOptimiserOptions::hesd_copy, nn, options, &local) &
+                    take_array(&QelOptimiserOptions::hesl, &QelOptimiserOptions::hesl_copy, nlow, options, &local) &
+                    take_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nn, options, &local);
+  if (!have) {
+    if (options == nullptr) {
+      QelErrorRecord ignore{};
+      e04xzc(&local, "", &ignore);
+    }
+    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    return;
+  }
+  std::fill(local.hesl, local.hesl + nlow, 0.0);
+  std::fill(local.hesd, local.hesd + nn, 0.0);
+  std::fill(local.state, local.state + nn, 0);
+
+  QelCallContext local_comm{};
+  if (comm == nullptr) comm = &local_comm;
+
+  // Defaults, then the caller's members where they are acceptable.
+  const double eps = x02ajc();
+  local.name = kRoutine;
+  local.optim_tol = 10.0 * std::sqrt(eps);
+  local.step_max = 100000.0;
+  local.max_iter = n == 1 ? 50 : 50 * n;
+  local.linesearch_tol = n == 1 ? 0.0 : 0.9;
+  local.deriv_check = 1;
+  local.list = 1;
+  local.print_level = Qel_Soln_Iter;
+  std::strcpy(local.outfile, "stdout");
+  local.print_fun = nullptr;
+  if (options != nullptr) {
+    const QelOptimiserOptions &o = *options;
+    if (!qel_opt_unset(o.optim_tol) && eps <= o.optim_tol) local.optim_tol = o.optim_tol;
+    if (!qel_opt_unset(o.step_max) && o.step_max >= local.optim_tol) local.step_max = o.step_max;
+    if (o.max_iter >= 0) local.max_iter = o.max_iter;
+    if (o.linesearch_tol >= 0.0 && o.linesearch_tol < 1.0) local.linesearch_tol = o.linesearch_tol;
+    if (o.deriv_check == 0) local.deriv_check = 0;
+    if (o.outfile[0] != '\0') std::memcpy(local.outfile, o.outfile, sizeof local.outfile);
+    if (o.list == 0) local.list = 0;
+    if (is_print_level(o.print_level) && o.print_level != Qel_PrintNotSet) local.print_level = o.print_level;
+    if (o.print_fun != nullptr) local.print_fun = o.print_fun;
+    options->name = kRoutine;
+  }
+
+  // The output name is read within its member; an over-long one was
+  // refused by the output-file test above.
+  QelPrintRecord prec{};
+  if (!qel_optimiser_print_record(&local, kRoutine, fail, &prec)) {
+    if (options == nullptr) {
+      QelErrorRecord ignore{};
+      e04xzc(&local, "", &ignore);
+    }
+    return;
+  }
+  if (local.list) print_options(n, local, &prec);
+
+  comm->sol_prt = 0;
+  comm->it_prt = 0;
+  comm->flag = 0;
+  comm->first = 1;
+  comm->nf = 0;
+  local.nf = 0;
+  local.iter = 0;
+
+  QelErrorRecord check{};
+  bool checked = true;
+  if (local.deriv_check) {
+    e04hcc(n, objfun, x, objf, g, comm, &check);
+    if (check.code == 0) e04hdc(n, objfun, hessfun, x, g, local.hesl, local.hesd, comm, &check);
+    if (check.code != 0) {
+      checked = false;
+      if (fail != nullptr) fail->errnum = check.errnum;
+      qel_error_report(check.message, check.code, kRoutine, fail);
+    }
+  }
+  if (checked) {
+    static constexpr int kBoundCode[] = {0, 2, 3, 1};  // Qel_Bounds .. Qel_NoBounds
+    int status = 1;
+    qel_bound_newton_iterate(n, objfun, hessfun, local.print_level, local.max_iter, local.linesearch_tol,
+                             local.optim_tol, local.step_max, kBoundCode[bound - Qel_Bounds], bl, bu, x, local.hesl,
+                             local.hesd, local.state, objf, g, &local, &prec, comm, &status);
+    if (status < 0) {
+      qel_report<QE_USER_STOP>(fail, kRoutine, status);
+      if (fail != nullptr) fail->errnum = status;
+    } else if (status == 1) {
+      qel_report<QE_INTERNAL_ERROR>(fail, kRoutine);
+    } else if (status == 2) {
+      qel_report<QW_TOO_MANY_ITER>(fail, kRoutine, local.iter);
+    } else if (status == 3) {
+      qel_report<QW_COND_MIN>(fail, kRoutine);
+    } else if (status == 4) {
+      qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    } else if (status == 5) {
+      qel_report<QW_LAGRANGE_MULT_ZERO>(fail, kRoutine);
+    }
+    if (prec.error == QE_NOT_APPEND_FILE)
+      qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, prec.outfile);
+    else if (prec.error == QE_NOT_CLOSE_FILE)
+      qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, prec.outfile);
+    else if (prec.error == QE_WRITE_ERROR)
+      qel_report<QE_WRITE_ERROR>(fail, kRoutine, prec.outfile);
+  }
+  qel_report_success(kRoutine, fail);
+  if (options != nullptr) {
+    options->nf = local.nf;
+    options->iter = local.iter;
+  } else {
+    QelErrorRecord ignore{};
+    e04xzc(&local, "", &ignore);
+  }
+}

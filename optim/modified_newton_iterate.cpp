@@ -1,0 +1,492 @@
+// The iteration of the bound-constrained modified-Newton minimiser.  Every
+// variable is either free or fixed at a bound; modified Newton steps are
+// taken in the subspace of the free variables, variables that reach a bound
+// are fixed there, fixed variables whose Lagrange-multiplier estimates show
+// that f decreases away from the bound are released, and points where the
+// projected Hessian may be indefinite are left along a direction of
+// negative curvature.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "foundation/enum_values.h"
+#include "linalg/services.h"
+#include "optim/internal.h"
+
+namespace qel {
+
+namespace {
+
+double norm2(int n, const double *a) { return std::sqrt(qel_vec_dot(n, a, a)); }
+
+// Numbers the free variables 1, 2, ... in index order; returns their count.
+int renumber_free(int n, int *state) {
+  int nfree = 0;
+  for (int j = 0; j < n; ++j)
+    if (state[j] >= 1) state[j] = ++nfree;
+  return nfree;
+}
+
+// The run's arrays, scalars and flags, shared by its stages.
+struct Run {
+  int n;
+  QelObjectiveFunction objfun;
+  QelHessianFunction hessfun;
+  Qel_PrintLevel print_level;
+  double *bl, *bu, *x, *hesl, *hesd, *g;
+  int *state;
+  QelOptimiserOptions *options;
+  QelPrintRecord *prec;
+  QelCallContext *comm;
+
+  // Workspace parts (see qel_bound_newton_iterate).
+  double *trial, *trial2, *trial3, *d, *gF, *p, *hdiag, *hlow;
+
+  double eps, sqeps, big;
+  double f = 0.0, fprev = 0.0, xnorm = 0.0, alpha = 0.0, dnorm = 0.0, gnorm2 = 0.0, gtd = 0.0;
+  double delta = 0.0;
+  int k = 0, nfree = 0, nconst = 0, iter = 0, r = 0;
+  bool posdef = false, current = false, conv = false, zstep = false;
+
+  // The objective at x into f and g, counted; false on a user stop.
+  bool evaluate() {
+    comm->flag = 2;
+    comm->nf += 1;
+    objfun(n, x, &f, g, comm);
+    xnorm = norm2(n, x);
+    return comm->flag >= 0;
+  }
+
+  // Second derivatives at x, projected and factorised afresh; false on a
+  // user stop.
+  bool factorise_afresh() {
+    std::copy(g, g + n, hdiag);
+    hessfun(n, x, hlow, hdiag, comm);
+    if (comm->flag < 0) return false;
+    qel_project_hessian(n, state, g, hdiag, hlow, gF, hesd, hesl);
+    delta = eps;
+    qel_modchol_factor(nfree, &delta, hesl, hesd, &k);
+    return true;
+  }
+
+  void append(int j) { qel_modchol_append(n, nfree, j, state, g, hdiag, hlow, gF, hesd, hesl, &delta, &k, trial); }
+
+  double condition() {
+    int overflow = 0;
+    const double c = qel_hessian_condition(hesd, nfree, big, &overflow);
+    return overflow ? big : c;
+  }
+
+  void print(double gnorm, double cond, bool final) {
+    comm->it_prt = final ? 0 : 1;
+    comm->sol_prt = final ? 1 : 0;
+    options->nf = comm->nf;
+    const double step = alpha, xk = alpha * dnorm;
+    qel_bound_newton_print(n, x, f, g, gnorm, cond, posdef ? 1 : 0, step, xk, options, prec, comm);
+  }
+
+  bool inside(const double *y) const {
+    for (int j = 0; j < n; ++j)
+      if (y[j] < bl[j] || y[j] > bu[j]) return false;
+    return true;
+  }
+
+  // The escape from a possible saddle point (candidates marked -4, -5):
+  // leaves comm->flag negative (a stop), 5 (no lower point) or 2 (x moved,
+  // to be evaluated again).
+  void escape() {
+    double u = std::pow(eps, 0.25);
+    bool modified = false;
+    int j = 0;
+    for (; j < n; ++j) {
+      if (state[j] != -4 && state[j] != -5) continue;
+      r = j + 1;
+      state[j] = ++nfree;
+      conv = false;
+      comm->flag = 1;
+      if (current) {
+        append(j);
+      } else {
+        if (!factorise_afresh()) return;
+        current = true;
+      }
+      if (k > 0) {
+        modified = true;
+        break;
+      }
+    }
+    if (!modified) {
+      comm->flag = 5;
+      return;
+    }
+    for (int q = j + 1; q < n; ++q) {
+      if (state[q] == -4) state[q] = -1;
+      if (state[q] == -5) state[q] = -2;
+    }
+    double *v = trial, *y = trial2, *gy = trial3;
+    qel_negcurv_direction(nfree, k, hesl, p);
+    qel_free_scatter(n, state, p, 1.0, v);
+    comm->flag = 5;
+    for (int i = 0; i < n; ++i) y[i] = x[i] + u * v[i];
+    if (!inside(y)) return;
+    double fy = 0.0;
+    comm->flag = 2;
+    comm->nf += 1;
+    objfun(n, y, &fy, gy, comm);
+    if (comm->flag < 0) return;
+    if (fy >= f) {
+      comm->flag = 5;
+      return;
+    }
+    do {
+      current = false;
+      f = fy;
+      std::copy(y, y + n, x);
+      u *= 9.0;
+      for (int i = 0; i < n; ++i) y[i] = x[i] + u * v[i];
+      if (!inside(y)) return;
+      comm->flag = 2;
+      comm->nf += 1;
+      objfun(n, y, &fy, gy, comm);
+    } while (comm->flag >= 0 && fy < f && qel_vec_dot(n, v, gy) <= 0.0);
+  }
+};
+
+enum class Stage { kIterate, kTests, kStep, kRelease, kAfterEscape, kFinish, kEnd };
+
+}  // namespace
+
+void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun,
+                              Qel_PrintLevel print_level, int max_iter, double eta, double xtol, double step_max,
+                              int bound, double *bl, double *bu, double *x, double *hesl, double *hesd, int *state,
+                              double *objf, double *g, QelOptimiserOptions *options, QelPrintRecord *prec,
+                              QelCallContext *comm, int *status) {
+  // Workspace: trial point / escape direction, trial gradient / escape
+  // point, best gradient / gradient at the escape point, the direction d
+  // over all variables, the projected gradient, the free direction, the
+  // diagonal and the packed lower triangle of the full Hessian.
+  const std::int64_t nn = n > 0 ? n : 0;
+  const std::int64_t size = std::max<std::int64_t>(8, nn * (nn - 1) / 2 + 7 * nn);
+  std::unique_ptr<double[]> work;
+  if (size <= INT32_MAX) work.reset(new (std::nothrow) double[size]());
+  if (!work) {
+    *status = 4;
+    return;
+  }
+  *status = 1;
+
+  const double eps = x02ajc(), sqeps = std::sqrt(eps);
+  const double xt = std::fabs(xtol) < eps ? 10.0 * sqeps : xtol;
+  bool ok = n >= 1 && xt >= 0.0 && eta >= 0.0 && eta < 1.0 && step_max >= xt && bound >= 0 && bound <= 3;
+  if (ok && bound == 0)
+    for (int j = 0; j < n && ok; ++j) ok = bl[j] <= bu[j];
+  if (ok && bound == 3) ok = bl[0] <= bu[0];
+  if (!ok) return;
+  comm->opt_work = work.get();
+
+  constexpr double kBigBound = 1e10;
+  for (int j = 0; j < n; ++j) {
+    if (bound == 1) {
+      bl[j] = -kBigBound;
+      bu[j] = kBigBound;
+    } else if (bound == 2) {
+      bl[j] = 0.0;
+      bu[j] = kBigBound;
+    } else if (bound == 3 && j > 0) {
+      bl[j] = bl[0];
+      bu[j] = bu[0];
+    }
+  }
+  *status = 0;
+
+  Run s{n, objfun, hessfun, print_level, bl, bu, x, hesl, hesd, g, state, options, prec, comm,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, eps, sqeps, x02alc()};
+  double *w = work.get();
+  s.trial = w;
+  s.trial2 = w + nn;
+  s.trial3 = w + 2 * nn;
+  s.d = w + 3 * nn;
+  s.gF = w + 4 * nn;
+  s.p = w + 5 * nn;
+  s.hdiag = w + 6 * nn;
+  s.hlow = w + 7 * nn;
+
+  const double c1 = xt + sqeps, c2 = xt * xt + eps, c3 = xt * xt + std::pow(eps, 0.6666), c4 = 0.0001 * eps;
+
+  // Initial placement: free, or fixed at (and moved onto) a bound.
+  for (int j = 0; j < n; ++j) {
+    const double tl = sqeps * (1.0 + std::fabs(bl[j])), tu = sqeps * (1.0 + std::fabs(bu[j]));
+    if (x[j] - bl[j] > tl && bu[j] - x[j] > tu) {
+      state[j] = 1;
+      continue;
+    }
+    double tol;
+    if (x[j] - bl[j] <= tl) {
+      x[j] = bl[j];
+      state[j] = -2;
+      tol = tl;
+    } else {
+      x[j] = bu[j];
+      state[j] = -1;
+      tol = tu;
+    }
+    if (bu[j] - bl[j] <= tol) {
+      state[j] = -3;
+      ++s.nconst;
+    }
+  }
+  s.nfree = renumber_free(n, state);
+
+  Stage stage = Stage::kIterate;
+  const bool first_ok = s.evaluate();
+  options->nf = comm->nf;
+  if (!first_ok) {
+    *status = comm->flag;
+    stage = Stage::kFinish;
+  } else {
+    *objf = s.f;
+    if (s.nconst == n) {
+      stage = Stage::kFinish;
+    } else if (s.nfree == 0) {
+      s.gnorm2 = 0.0;
+      stage = Stage::kRelease;
+    }
+  }
+
+  double fs = 1.0 + std::fabs(s.f);
+  while (stage != Stage::kEnd) {
+    switch (stage) {
+      case Stage::kIterate: {
+        *status = 0;
+        *objf = s.f;
+        if (s.iter >= max_iter) {
+          *status = 2;
+          stage = Stage::kFinish;
+          break;
+        }
+        comm->flag = 1;
+        fs = 1.0 + std::fabs(s.f);
+        if (s.current) {
+          if (s.r == 0) {
+            stage = Stage::kTests;
+            break;
+          }
+          if (s.r > 0) s.append(s.r - 1);
+        } else if (!s.factorise_afresh()) {
+          *status = comm->flag;
+          stage = Stage::kFinish;
+          break;
+        }
+        s.posdef = s.k == 0;
+        s.gnorm2 = qel_vec_dot(s.nfree, s.gF, s.gF);
+        if (s.gnorm2 > fs * fs * sqeps || s.posdef) {
+          qel_newton_direction(s.nfree, hesl, hesd, s.gF, s.p);
+          s.gtd = -qel_vec_dot(s.nfree, s.gF, s.p);
+          qel_free_scatter(n, state, s.p, -1.0, s.d);
+        } else {
+          qel_negcurv_direction(s.nfree, s.k, hesl, s.p);
+          s.gtd = qel_vec_dot(s.nfree, s.gF, s.p);
+          double sign = 1.0;
+          if (s.gtd > 0.0) {
+            sign = -1.0;
+            s.gtd = -s.gtd;
+          }
+          qel_free_scatter(n, state, s.p, sign, s.d);
+        }
+        s.current = true;
+        stage = s.posdef ? Stage::kTests : Stage::kStep;
+        break;
+      }
+
+      case Stage::kTests: {
+        const double df = s.fprev - s.f;
+        stage = Stage::kStep;
+        if (s.r != 0) {
+          if (s.zstep) break;
+          if (s.gnorm2 > 0.01 * fs * fs && (s.iter == 0 || df > 0.1 * (1.0 + std::fabs(s.fprev)))) break;
+          if (n - s.nfree > s.nconst) {
+            stage = Stage::kRelease;
+            break;
+          }
+        }
+        if (s.iter > 0 && s.alpha * s.dnorm < c1 * (1.0 + s.xnorm) && std::fabs(df) < c2 * fs &&
+            s.gnorm2 < c3 * fs * fs) {
+          s.conv = true;
+          stage = Stage::kRelease;
+        } else if (s.gnorm2 < c4 * fs * fs) {
+          s.conv = true;
+          stage = Stage::kRelease;
+        }
+        break;
+      }
+
+      case Stage::kRelease: {
+        *objf = s.f;
+        if (n - s.nfree <= s.nconst) {
+          stage = Stage::kFinish;
+          break;
+        }
+        double lmin = -sqeps;
+        int m = 0;
+        s.r = 0;
+        for (int j = 0; j < n; ++j) {
+          if (state[j] != -1 && state[j] != -2) continue;
+          const double sgn = state[j] == -1 ? -1.0 : 1.0;
+          const double h = sgn * g[j];
+          if (h > sqeps) continue;
+          double corr = 0.0;
+          const bool formed = *status != 3 && s.nfree > 0 && !s.conv;
+          if (formed) {
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+              if (state[i] >= 1) sum += (i > j ? s.hlow[qel_packed_offset(i, j)] : s.hlow[qel_packed_offset(j, i)]) * s.d[i];
+            corr = sgn * sum;
+          }
+          const double l = h + corr;
+          const bool candidate =
+              l <= sqeps && (!formed || (h + 2.0 * std::fabs(corr) < 0.0 && l + 2.0 * std::fabs(corr) < 0.0));
+          if (!candidate) continue;
+          state[j] -= 3;
+          ++m;
+          if (l < lmin) {
+            s.r = j + 1;
+            lmin = l;
+          }
+        }
+        const bool done = m == 0;
+        if (s.r > 0) {
+          double avg = sqeps;
+          if (s.nfree > 0) {
+            double sum = 0.0;
+            for (int j = 0; j < n; ++j)
+              if (state[j] >= 1) sum += g[j] * g[j];
+            avg = std::sqrt(sum) / s.nfree;
+          }
+          if (avg >= std::fabs(lmin)) s.r = 0;
+        }
+        if (s.r > 0 || (!s.conv && *status != 3 && s.nfree > 0)) {
+          for (int j = 0; j < n; ++j) {
+            if (state[j] == -4) state[j] = -1;
+            if (state[j] == -5) state[j] = -2;
+          }
+          m = 0;
+        }
+        if (done && (s.conv || s.nfree == 0 || *status == 3)) {
+          stage = Stage::kFinish;
+        } else if (m > 0) {
+          s.escape();
+          stage = Stage::kAfterEscape;
+        } else {
+          if (s.r > 0) {
+            state[s.r - 1] = ++s.nfree;
+            s.conv = false;
+          }
+          stage = Stage::kIterate;
+        }
+        break;
+      }
+
+      case Stage::kAfterEscape:
+        if (comm->flag < 0 || comm->flag == 5) {
+          *status = comm->flag;
+          stage = Stage::kFinish;
+        } else if (!s.evaluate()) {
+          *status = comm->flag;
+          stage = Stage::kFinish;
+        } else {
+          stage = Stage::kIterate;
+        }
+        break;
+
+      case Stage::kStep: {
+        const double gnorm = std::sqrt(s.gnorm2);
+        if (print_level != Qel_NoPrint && print_level != Qel_Soln) s.print(gnorm, s.condition(), false);
+        s.r = -1;
+        s.dnorm = norm2(s.nfree, s.p);
+        s.fprev = s.f;
+        s.alpha = 1.0;
+        int dfail = 0;
+        double alpha_max = qel_safe_div(step_max, s.dnorm, &dfail);
+        for (int j = 0; j < n; ++j) {
+          if (std::fabs(s.d[j]) < eps) continue;
+          const double t = ((s.d[j] > 0.0 ? bu[j] : bl[j]) - x[j]) / s.d[j];
+          alpha_max = std::min(alpha_max, t);
+        }
+        s.alpha = std::min(1.0, alpha_max);
+        const double fp = 10.0 * eps * fs;
+        const double t0 = 10.0 * eps / (std::sqrt(10.0 * eps) - qel_safe_div(eta * s.gtd, gnorm * s.dnorm, &dfail));
+        const double tolrel = std::max(eps, t0);
+        const double tolabs =
+            std::max(qel_safe_div(eps * (1.0 + s.xnorm), s.dnorm, &dfail),
+                     qel_safe_div(t0 * s.xnorm + fp / (std::sqrt(fp) - qel_safe_div(s.gtd, s.dnorm, &dfail)),
+                                  s.dnorm, &dfail));
+        s.zstep = false;
+        int count = 0, failure = 0;
+        qel_newton_linesearch(n, objfun, tolrel, tolabs, eta, alpha_max, s.d, s.gtd, x, &s.f, &s.alpha, g, &count,
+                              &failure, comm);
+        if (alpha_max == 0.0) {
+          failure = 0;
+          s.alpha = 0.0;
+          s.zstep = true;
+        }
+        ++s.iter;
+        options->iter += 1;
+        options->nf = comm->nf;
+        if (comm->flag < 0) {
+          *status = comm->flag;
+          stage = Stage::kFinish;
+          break;
+        }
+        if (failure) {
+          *status = 3;
+          stage = Stage::kRelease;
+          break;
+        }
+        s.current = false;
+        s.xnorm = norm2(n, x);
+        bool reevaluate = false;
+        for (int j = 0; j < n; ++j) {
+          if (state[j] < 1) continue;
+          if (s.d[j] > 0.0 && bu[j] - x[j] <= sqeps * (1.0 + std::fabs(bu[j]))) {
+            if (bu[j] - x[j] >= 10.0 * eps * (1.0 + std::fabs(bu[j]))) reevaluate = true;
+            x[j] = bu[j];
+            state[j] = -1;
+          } else if (s.d[j] <= 0.0 && x[j] - bl[j] <= sqeps * (1.0 + std::fabs(bl[j]))) {
+            if (x[j] - bl[j] >= 10.0 * eps * (1.0 + std::fabs(bl[j]))) reevaluate = true;
+            x[j] = bl[j];
+            state[j] = -2;
+          }
+        }
+        s.nfree = renumber_free(n, state);
+        if (reevaluate && !s.evaluate()) {
+          *status = comm->flag;
+          stage = Stage::kEnd;  // no final print after a stop here
+          break;
+        }
+        if (s.nfree == 0) {
+          s.gnorm2 = 0.0;
+          stage = Stage::kRelease;
+        } else {
+          stage = Stage::kIterate;
+        }
+        break;
+      }
+
+      case Stage::kFinish:
+        if (print_level != Qel_NoPrint) {
+          const double cond = s.nfree > 0 ? s.condition() : 0.0;
+          s.print(std::sqrt(s.gnorm2), cond, true);
+        }
+        stage = Stage::kEnd;
+        break;
+
+      case Stage::kEnd:
+        break;
+    }
+  }
+  comm->opt_work = nullptr;
+}
+
+}  // namespace qel
