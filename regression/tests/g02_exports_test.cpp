@@ -328,6 +328,8 @@ TEST(G02Exports, ModelSelection) {
   EXPECT_EQ(nterm, 2);
   EXPECT_EQ(ifr, 1);
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
 // The robust regression through the host: every one of its 25 arguments
 // read in order, the same fit as the direct call, and no report on
 // success, so a script's handler is not called; a failure reaches it once.
