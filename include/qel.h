@@ -26,3 +26,6 @@
 #include "nonparam/g12/qel_g12.h"
 #include "regression/qel_g02.h"
 #include "optim/qel_e04.h"
+
+/* Time series. */
+#include "timeseries/qel_g13.h"
