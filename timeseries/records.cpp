@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/report.h"
+#include "foundation/workspace.h"
 #include "timeseries/qel_g13.h"
 
 namespace {
@@ -14,16 +15,6 @@ constexpr int kMarker1 = -11111;
 constexpr int kMarker2 = -23456;
 constexpr int kUnsetInt = -11111;
 constexpr double kUnsetReal = -11111.0;
-
-template <class T>
-void release_owned(T *&pointer, T *&saved) {
-  if (saved != nullptr && saved == pointer) {
-    void *block = pointer;
-    x04bdc(&block);
-    pointer = nullptr;
-    saved = nullptr;
-  }
-}
 
 }  // namespace
 
@@ -62,11 +53,11 @@ extern "C" void g13bxc(QelTsaOptions *o) {
 
 extern "C" void g13xzc(QelTsaOptions *o) {
   if (o == nullptr || o->marker1 != kMarker1 || o->marker2 != kMarker2) return;
-  release_owned(o->par_corr, o->par_corr_saved);
-  release_owned(o->res, o->res_saved);
-  release_owned(o->filtered_inputs, o->filtered_inputs_saved);
-  release_owned(o->noise, o->noise_saved);
-  release_owned(o->state, o->state_saved);
+  qel::qel_release_owned(&o->par_corr, &o->par_corr_saved);
+  qel::qel_release_owned(&o->res, &o->res_saved);
+  qel::qel_release_owned(&o->filtered_inputs, &o->filtered_inputs_saved);
+  qel::qel_release_owned(&o->noise, &o->noise_saved);
+  qel::qel_release_owned(&o->state, &o->state_saved);
 }
 
 extern "C" void g13byc(int nseries, QelTransfOrdersArray *t, QelErrorRecord *fail) {
@@ -103,5 +94,5 @@ extern "C" void g13bzc(QelTransfOrdersArray *t) {
   if (t->r_saved != nullptr && t->r_saved == t->r) t->r = t->r_saved = nullptr;
   if (t->p_saved != nullptr && t->p_saved == t->p) t->p = t->p_saved = nullptr;
   if (t->q_saved != nullptr && t->q_saved == t->q) t->q = t->q_saved = nullptr;
-  release_owned(t->b, t->b_saved);
+  qel::qel_release_owned(&t->b, &t->b_saved);
 }
