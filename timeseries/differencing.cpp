@@ -71,6 +71,9 @@ extern "C" void g13abc(const double x[], int nx, int nk, double *xmean, double *
   using namespace qel;
   constexpr const char *kName = "g13abc";
   qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x", nx > 0}, {xmean, "xmean"}, {xvar, "xvar"}, {r, "r", nk > 0}, {stat, "stat"}}))
+    return;
   if (!qel_int_above(fail, kName, "nx", nx, 1, "1")) return;
   if (!qel_int_above(fail, kName, "nk", nk, 0, "0")) return;
   if (!qel_int_above_arg(fail, kName, "nx", nx, "nk", nk)) return;
@@ -104,6 +107,13 @@ extern "C" void g13acc(const double r[], int nk, int nl, double pacf[], double p
   using namespace qel;
   constexpr const char *kName = "g13acc";
   qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName,
+                        {{r, "r", nk > 0},
+                         {pacf, "pacf", nl > 0},
+                         {pevar, "pevar", nl > 0},
+                         {arcoef, "arcoef", nl > 0},
+                         {nvalid, "nvalid"}}))
+    return;
   if (!qel_int_above(fail, kName, "nk", nk, 0, "0")) return;
   if (!qel_int_above(fail, kName, "nl", nl, 0, "0")) return;
   if (!qel_int_at_least_arg(fail, kName, "nk", nk, "nl", nl)) return;

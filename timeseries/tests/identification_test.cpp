@@ -133,6 +133,7 @@ TEST(Autocorrelations, OffsetSeries) {
 struct AcfArgs {
   const double *x = ref::kSeries;
   int nx = 6, nk = 5;
+  bool xmean = true, r = true, stat = true;
 };
 
 TEST(Autocorrelations, Failures) {
@@ -143,7 +144,8 @@ TEST(Autocorrelations, Failures) {
         double mean = -1, var = -1, stat = -1;
         qel::testing::FilledArray<double, 8> r(-3.0);
         QelErrorRecord rec{};
-        g13abc(c.x, c.nx, c.nk, &mean, &var, r.data(), &stat, &rec);
+        g13abc(c.x, c.nx, c.nk, c.xmean ? &mean : nullptr, &var, c.r ? r.data() : nullptr, c.stat ? &stat : nullptr,
+               &rec);
         EXPECT_TRUE(r.kept());
         if (rec.code == QE_TIME_SERIES_IDEN) {
           EXPECT_EQ(mean, 2.5);
@@ -153,6 +155,10 @@ TEST(Autocorrelations, Failures) {
         return rec;
       },
       {
+          {set(&AcfArgs::x, nullptr), {QE_BAD_PARAM, illegal_parameter("x")}},
+          {set(&AcfArgs::xmean, false), {QE_BAD_PARAM, illegal_parameter("xmean")}},
+          {set(&AcfArgs::r, false), {QE_BAD_PARAM, illegal_parameter("r")}},
+          {set(&AcfArgs::stat, false), {QE_BAD_PARAM, illegal_parameter("stat")}},
           {set(&AcfArgs::nx, 1), {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, nx must not be less than or equal to 1: nx = 1."}},
           {set(&AcfArgs::nk, 0), {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, nk must not be less than or equal to 0: nk = 0."}},
           {set(&AcfArgs::nk, 6),
@@ -205,6 +211,7 @@ TEST(PartialAutocorrelations, ArOneAndOrderOne) {
 struct PacfArgs {
   const double *r = ref::kAcf;
   int nk = 4, nl = 3;
+  bool pevar = true, nvalid = true;
 };
 
 // Failures; a sequence that stops being positive-definite at order 2
@@ -218,7 +225,8 @@ TEST(PartialAutocorrelations, Failures) {
         qel::testing::FilledArray<double, 4> pacf(-2.0), pevar(-2.0), arcoef(-2.0);
         int nvalid = -1;
         QelErrorRecord rec{};
-        g13acc(c.r, c.nk, c.nl, pacf.data(), pevar.data(), arcoef.data(), &nvalid, &rec);
+        g13acc(c.r, c.nk, c.nl, pacf.data(), c.pevar ? pevar.data() : nullptr, arcoef.data(),
+               c.nvalid ? &nvalid : nullptr, &rec);
         if (rec.code == QE_INVALID_AUTOCO_COEF) {
           EXPECT_EQ(nvalid, 0);
           EXPECT_TRUE(pacf.kept());
@@ -235,6 +243,9 @@ TEST(PartialAutocorrelations, Failures) {
         return rec;
       },
       {
+          {set(&PacfArgs::r, nullptr), {QE_BAD_PARAM, illegal_parameter("r")}},
+          {set(&PacfArgs::pevar, false), {QE_BAD_PARAM, illegal_parameter("pevar")}},
+          {set(&PacfArgs::nvalid, false), {QE_BAD_PARAM, illegal_parameter("nvalid")}},
           {set(&PacfArgs::nk, 0), {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, nk must not be less than or equal to 0: nk = 0."}},
           {set(&PacfArgs::nl, 0), {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, nl must not be less than or equal to 0: nl = 0."}},
           {set(&PacfArgs::nk, 2),
