@@ -179,6 +179,18 @@ int main(int argc, char **argv) {
       .ptr(&record);
   lib.call<void>("g03fcc_zudl", fcc);
   std::printf("  g03fcc of the corners of a square: code %d, STRESS %.6f\n\n", record.code, mds_stress);
+  std::printf("Time series (g13)\n");
+  // Squares 1, 4, ..., 100: first differences 3, 5, 7, ..., their
+  // differences at lag 4 all 8.
+  const double tsq[] = {1, 4, 9, 16, 25, 36, 49, 64, 81, 100};
+  double txd[10] = {};
+  int tnxd = -1;
+  zu::ArgList aac13;
+  aac13.ptr(tsq).i32(10).i32(1).i32(1).i32(4).ptr(txd).ptr(&tnxd).ptr(&record);
+  lib.call<void>("g13aac_zudl", aac13);
+  std::printf("  g13aac of the squares 1..100, d = 1, ds = 1, s = 4:");
+  for (int k = 0; k < tnxd; ++k) std::printf(" %g", txd[k]);
+  std::printf("\n\n");
 
   std::printf("Enum names (x04)\n");
   for (int value : {101, 1027, 1601}) {

@@ -10,6 +10,9 @@
 // more than INT_MAX bytes (or a negative count) is not allocated: the
 // allocator takes a 32-bit size, and a size that does not fit is reported
 // as an allocation failure, never truncated.
+//
+// qel_release_owned frees an array that a record holds beside a saved copy
+// of its pointer, as the option and orders records do.
 #pragma once
 
 #include <climits>
@@ -45,5 +48,20 @@ class Workspace {
  private:
   T *data_ = nullptr;
 };
+
+// Releases an array that a record member holds when it belongs to the
+// library: the library owns it while the pointer equals its saved copy (a
+// caller who put an array of its own in the member keeps it).  Then both
+// become null; otherwise both are left alone.
+template <typename T>
+void qel_release_owned(T **ptr, T **copy) {
+  if (*copy == nullptr || *ptr != *copy) return;
+  if (*ptr != nullptr) {
+    void *p = *ptr;
+    x04bdc(&p);
+  }
+  *ptr = nullptr;
+  *copy = nullptr;
+}
 
 }  // namespace qel

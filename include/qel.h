@@ -27,3 +27,4 @@
 #include "regression/qel_g02.h"
 #include "optim/qel_e04.h"
 #include "multivar/g03/qel_g03.h"
+#include "timeseries/qel_g13.h"

@@ -10,6 +10,7 @@
 #include "foundation/error_codes.h"
 #include "foundation/print_messages.h"
 #include "foundation/report.h"
+#include "foundation/workspace.h"
 #include "optim/internal.h"
 #include "platform/platform.h"
 
@@ -178,24 +179,13 @@ int qel_optimiser_debug_printf(const char *format, ...) {
 
 namespace {
 
-template <class T>
-void release_pair(T **ptr, T **copy) {
-  if (*copy == nullptr || *ptr != *copy) return;
-  if (*ptr != nullptr) {
-    void *p = *ptr;
-    x04bdc(&p);
-  }
-  *ptr = nullptr;
-  *copy = nullptr;
-}
-
 void release_names(QelOptimiserOptions *o) {
   if (o->names_copy == nullptr || o->names != o->names_copy) return;
   if (o->names != nullptr && o->names[0] != nullptr) {
     void *block = o->names[0];
     x04bdc(&block);
   }
-  release_pair(&o->names, &o->names_copy);
+  qel_release_owned(&o->names, &o->names_copy);
 }
 
 // Releases the pair called `name`; false for an unknown name.
@@ -218,7 +208,7 @@ bool release_named(QelOptimiserOptions *o, const char *name) {
       {"h", &QelOptimiserOptions::h, &QelOptimiserOptions::h_copy},
   };
   if (std::strcmp(name, "state") == 0) {
-    release_pair(&o->state, &o->state_copy);
+    qel_release_owned(&o->state, &o->state_copy);
     return true;
   }
   if (std::strcmp(name, "names") == 0) {
@@ -227,7 +217,7 @@ bool release_named(QelOptimiserOptions *o, const char *name) {
   }
   for (const Pair &p : kPairs) {
     if (std::strcmp(name, p.name) == 0) {
-      release_pair(&(o->*p.ptr), &(o->*p.copy));
+      qel_release_owned(&(o->*p.ptr), &(o->*p.copy));
       return true;
     }
   }

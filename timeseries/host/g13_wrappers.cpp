@@ -1,0 +1,38 @@
+// Exports of the time-series chapter.  Those with an error record put the
+// file's trampoline in place of a script's error handler while their
+// routine runs; the record routines without one pass their word on.  The
+// file keeps its interpreter handle and the saved handler per thread.
+#include "foundation/host/zu_frame.h"
+#include "timeseries/qel_g13.h"
+
+using qel::host::intercepting;
+using qel::host::plain;
+
+using Slots = qel::host::ThreadSlots<struct G13File>;
+
+// Initialisation of the option record of the multi-input models.
+QEL_EXPORT void g13bxc_zudl(void *a) { plain<&g13bxc, Slots>(a); }
+
+// Release of an orders array record.
+QEL_EXPORT void g13bzc_zudl(void *a) { plain<&g13bzc, Slots>(a); }
+
+// Release of the library's arrays in an option record.
+QEL_EXPORT void g13xzc_zudl(void *a) { plain<&g13xzc, Slots>(a); }
+
+// Ordinary and seasonal differences of a series.
+QEL_EXPORT void g13aac_zudl(void *a) { intercepting<&g13aac, Slots>(a); }
+
+// Mean, variance and autocorrelations of a series.
+QEL_EXPORT void g13abc_zudl(void *a) { intercepting<&g13abc, Slots>(a); }
+
+// Partial autocorrelations and autoregressive coefficients.
+QEL_EXPORT void g13acc_zudl(void *a) { intercepting<&g13acc, Slots>(a); }
+
+// Diagnostic checks on the residuals of an ARIMA model.
+QEL_EXPORT void g13asc_zudl(void *a) { intercepting<&g13asc, Slots>(a); }
+
+// Range-mean or standard deviation-mean data.
+QEL_EXPORT void g13auc_zudl(void *a) { intercepting<&g13auc, Slots>(a); }
+
+// The orders array record of a multi-input model.
+QEL_EXPORT void g13byc_zudl(void *a) { intercepting<&g13byc, Slots>(a); }

@@ -1,0 +1,78 @@
+// Range-mean (or standard deviation-mean) data of a series: g13auc cuts the
+// series into groups of m values ending at its last observation and the
+// by-reference G13AUF gives each group's mean and range or standard
+// deviation.
+#include <cmath>
+#include <cstring>
+
+#include "foundation/argument_checks.h"
+#include "foundation/report.h"
+#include "timeseries/internal.h"
+
+namespace qel {
+
+void G13AUF(const int *n, const double *z, const int *m, const int *ngrps, const char *rs, int /*rs_len*/,
+            double *y, double *mean, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG13aufFailures> frame("G13AUF", errbuf, errbuf_len);
+  const char letter = rs[0];
+  const bool range = letter == 'R' || letter == 'r';
+  if (*m < 2) {
+    frame.fail<99999>(*m);
+  } else if (*n < *m) {
+    frame.fail<99998>(*n, *m);
+  } else if (*ngrps != *n / *m) {
+    frame.fail<99997>(*n, *m, *ngrps);
+  } else if (!range && letter != 'S' && letter != 's') {
+    frame.fail<99996>(std::string_view(rs, 1));
+  } else {
+    const int size = *m;
+    // Group k (1-based, in time order) ends at position n - (ngrps - k) m.
+    for (int k = *ngrps; k >= 1; --k) {
+      const double *group = z + (*n - static_cast<long>(*ngrps - k + 1) * size);
+      double sum = 0.0;
+      for (int i = size - 1; i >= 0; --i) sum += group[i];
+      const double centre = sum / size;
+      double spread;
+      if (range) {
+        double lo = group[size - 1];
+        double hi = lo;
+        for (int i = size - 2; i >= 0; --i) {
+          if (group[i] < lo) lo = group[i];
+          if (group[i] > hi) hi = group[i];
+        }
+        spread = hi - lo;
+      } else {
+        double ss = 0.0;
+        for (int i = size - 1; i >= 0; --i) ss += (group[i] - centre) * (group[i] - centre);
+        spread = std::sqrt(ss / (size - 1));
+      }
+      y[k - 1] = spread;
+      mean[k - 1] = centre;
+    }
+  }
+  frame.finish(ifail);
+}
+
+}  // namespace qel
+
+extern "C" void g13auc(int n, const double z[], int m, Qel_GroupSpread rs, double y[], double mean[],
+                       QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g13auc";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName, {{z, "z"}, {y, "y"}, {mean, "mean"}})) return;
+  if (!qel_enum_in(fail, kName, "rs", rs, {Qel_UseRange, Qel_UseSD})) return;
+  if (!qel_check<QE_INT_2>(n >= m, fail, kName, "n", n, "m", m, "n >= m")) return;
+  if (!qel_check<QE_INT>(m > 1, fail, kName, "m", m, "m >= 2")) return;
+  const int ngrps = n / m;
+  const char letter = rs == Qel_UseRange ? 'R' : 'S';
+  char errbuf[kCodedErrorLength];
+  std::memset(errbuf, ' ', sizeof errbuf);
+  int ifail = 1;
+  G13AUF(&n, z, &m, &ngrps, &letter, 1, y, mean, errbuf, kCodedErrorLength, &ifail);
+  if (ifail != 0) {
+    qel_report_worker_failure<kG13aufFailures>(fail, kName, ifail, errbuf);
+    return;
+  }
+  qel_report_success(kName, fail);
+}
