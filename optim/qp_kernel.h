@@ -85,3 +85,65 @@ void qel_qp_swap_r_columns(int n, int nres, int nrank, int tdR, int k1, int k2, 
                            double c[], double s[]);
 
 }  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// The initial working set
+
+// The crash: moves x into its bounds (wx := the moved point, then the
+// chosen bounds), keeps the caller's istate at a warm start and at a cold
+// start adds the bounds and linear constraints within tolact (relative) of
+// wx.  vertex is unused (always 0).  Ax receives the values of the
+// constraints examined.
+void e04ncu(int cold, int vertex, int nclin, int nctotl, int *nactiv, int *nartif, int *nfree, int n, int tdA,
+            int istate[], int kactiv[], double bigbnd, double tolact, const double a[], double ax[],
+            const double bl[], const double bu[], double x[], double wx[], double wrk[], const int debug[6]);
+
+// Brings the variables the crash fixed to the end of kx (Q is the
+// identity), exchanging the columns of R when nrank > 0; *nz := *nfree.
+void qel_qp_fix_bounds(int *nz, const int *nfree, int nrank, int nres, int n, int tdR, const int istate[],
+                       int kx[], double r[], double res[], double c[], double s[]);
+
+// Adds the general constraints kactiv[first..last] (1-based positions) one
+// at a time; dependent ones are dropped (istate 0) and the kept ones moved
+// to the front of the range.  *nrejtd := the number dropped.
+void qel_qp_add_constraints(int *unitq, int rset, int *inform, int first, int last, int *nactiv, int *nartif,
+                            int *nz, int *nfree, int nrank, int *nrejtd, int nres, int ngq, int n, int tdQ,
+                            int tdA, int tdR, int tdT, int istate[], int kactiv[], int kx[], double condmax,
+                            const double a[], double r[], double t[], double res[], double gq[], double q[],
+                            double wrk[], double cs[], double sn[], QelErrorRecord *fail, const int debug[6],
+                            QelWsSize *size);
+
+// The nonlinear constraints that start in the working set of the first QP
+// (appended to kactiv, not factorised); *nz := nfree - *nactiv.
+void e04ucs(int cold, int n, int nclin, int ncnlin, int nctotl, int *nactiv, int nfree, int *nz, int istate[],
+            int kactiv[], double bigbnd, double tolact, const double bl[], const double bu[], const double c[],
+            const int debug[6]);
+
+// ---------------------------------------------------------------------------
+// Refactorisation of the Hessian factor
+
+// The condition of the quasi-Newton factor R.
+struct QelHessCondition {
+  double rcndbd;  // bound on the condition of R
+  double rfrobn;  // Frobenius norm of R
+};
+
+// Householder QR with column interchanges of the m by n row-major a:
+// pivot "C..." takes the column of largest current norm, "S..." the one of
+// largest initial norm.  perm[i-1] is the column exchanged with column i at
+// step i; zeta and the part below the diagonal hold the reflections; wrk
+// holds 2n doubles.  *fail -1 for an unknown pivot, m < 0, n < 0 or
+// tda < n, else 0.
+void qel_qr_col_interchange(const char *pivot, int m, int n, double a[], int tda, double zeta[], int perm[],
+                            double wrk[], int *fail);
+
+// Rebuilds R: the block on the null space by a pivoted QR (Q or kx and gq
+// permuted to match), the rank-deficient and fixed parts by multiples of
+// the identity; cond->rfrobn := the Frobenius norm of the new R.  perm and
+// zeta: nz scratch each, wrk 2 nz.
+void qel_hess_refactor(int unitq, int n, int nfree, int nz, int tdQ, int tdR, int perm[], int kx[], double gq[],
+                       double r[], double q[], double zeta[], double wrk[], QelHessCondition *cond);
+
+}  // namespace qel
