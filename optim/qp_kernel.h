@@ -147,3 +147,59 @@ void qel_hess_refactor(int unitq, int n, int nfree, int nz, int tdQ, int tdR, in
                        double r[], double q[], double zeta[], double wrk[], QelHessCondition *cond);
 
 }  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Search direction, ratio test, step and refinement of the QP
+
+// The direction p = Z pq in the first nzr columns of Z (a descent or,
+// for a singular reduced Hessian, a non-ascent direction of zero
+// curvature); *ctp := c'p with a linear term, *pnorm := ||pq||, Ap := A p.
+void e04ncq(int linear, int singular, int unitgz, int unitq, int n, int ncqp, int nfree, int tdA, int tdQ, int tdR,
+            int nrank, int numinf, int nzr, const int kx[], double *ctp, double *pnorm, const double a[],
+            double ap[], const double res[], double rpq[], double p[], const double gq[], const double cq[],
+            const double r[], const double q[], double wrk[], const int debug[6]);
+
+// First pass of the ratio test with the tolerances: *palfa1 the largest
+// step keeping every constraint within its tolerance (constraint *jadd1),
+// *palfa2 the step at which the first (firstv) or last violated constraint
+// becomes satisfied (*jadd2).  reverse: the direction -p.
+void e04uch(int firstv, int reverse, double bigalf, double bigbnd, double pnorm, int *jadd1, int *jadd2,
+            double *palfa1, double *palfa2, const int istate[], int n, int nctotl, const double anorm[],
+            const double ap[], const double ax[], const double bl[], const double bu[], const double featol[],
+            const double p[], const double x[], const int debug[6]);
+
+// Second pass: among the constraints the first pass allows, the one of
+// largest scaled pivot; *alfa its exact step (capped when negative), *jadd
+// (0: none, *alfa = bigalf), *atphit its pivot, *hitlow set for a lower
+// bound; *inform 3 for an unbounded step.
+void e04ucg(int firstv, int *hitlow, const int istate[], int *inform, int *jadd, int n, int nctotl, int numinf,
+            double *alfa, double *palfa, double *atphit, double bigalf, double bigbnd, double pnorm,
+            const double anorm[], const double ap[], const double ax[], const double bl[], const double bu[],
+            const double featol[], const double p[], const double x[], const int debug[6]);
+
+// x += alfa p and the vectors that follow x (ctx, xnorm, Ax, res, gq); a
+// bound hit by a non-negative step is met exactly.
+void qel_qp_take_step(int hitcon, int hitlow, int linear, int unitgz, int ncqp, int nrank, int nzr, int n, int tdR,
+                      int jadd, int numinf, double alfa, double ctp, double *ctx, double *xnorm, const double ap[],
+                      double ax[], const double bl[], const double bu[], double gq[], const double rpq[],
+                      const double p[], double res[], const double r[], double x[], double wrk[]);
+
+// Residuals of the bounds and the general constraints (work, n + nclin):
+// their 2-norm, the largest and its constraint, the number violated.
+void e04ncr(int n, int nclin, const int istate[], double bigbnd, double *cvnorm, double *errmax, int *jmax,
+            int *nviol, const double ax[], const double bl[], const double bu[], const double featol[],
+            const double x[], double work[], const int debug[6]);
+
+// Puts x back on its working set (fixed variables exactly on their bounds,
+// at most five corrections along Y for the general rows) and recomputes
+// Ax, xnorm, ctx and res.  *rowerr set when a row stays beyond featol.
+void e04nch(int linear, int *rowerr, int unitq, int ncqp, int nactiv, int nfree, int nrank, int nz, int n,
+            int nctotl, int tdQ, int tdA, int tdR, int tdT, const int istate[], const int kactiv[], const int kx[],
+            int *jmax, double *errmax, double *ctx, double *xnorm, const double a[], double ax[], const double bl[],
+            const double bu[], const double cq[], double res[], const double res0[], const double featol[],
+            const double r[], const double t[], double x[], const double q[], double p[], double wrk[],
+            const int debug[6]);
+
+}  // namespace qel
