@@ -203,3 +203,19 @@ void e04nch(int linear, int *rowerr, int unitq, int ncqp, int nactiv, int nfree,
             const int debug[6]);
 
 }  // namespace qel
+
+namespace qel {
+
+// Multipliers of the working set (rlamda: the general constraints in
+// kactiv order, then the fixed variables in kx order) and the constraint
+// to delete: *jsmlst the most negative scaled multiplier below -dinky
+// (-k for artificial constraint k; position *ksmlst), *jtiny the smallest
+// within dinky, and in phase 1 (numinf > 0) *jbigst the constraint beyond
+// jinf with the largest multiplier relative to its weight wtinf
+// (position *kbigst, true multiplier *trulam).
+void e04nck(int n, int nactiv, int nfree, int tdA, int tdT, int numinf, int nz, int nzr, const int istate[],
+            const int kactiv[], const int kx[], double dinky, int *jsmlst, int *ksmlst, int jinf, int *jtiny,
+            int *jbigst, int *kbigst, double *trulam, const double a[], const double anorm[], const double gq[],
+            double rlamda[], const double t[], const double wtinf[], const int debug[6]);
+
+}  // namespace qel
