@@ -41,6 +41,21 @@ int nearest_constraint(int base, int count, const int istate[], const double val
   return best;
 }
 
+// Appends to kactiv, while it holds fewer than `room` entries, the nearest
+// constraint (nearest_constraint) with istate 1 or 2 for the nearer bound;
+// stops when none qualifies.
+void add_nearest(int n, int base, int count, int room, int istate[], const double val[], const double bl[],
+                 const double bu[], double bigbnd, double tolact, int kactiv[], int *nactiv) {
+  while (*nactiv < room) {
+    bool upper = false;
+    const int j = nearest_constraint(base, count, istate, val, bl, bu, bigbnd, tolact, &upper);
+    if (j == 0) break;
+    kactiv[*nactiv] = j - n;
+    ++*nactiv;
+    istate[j - 1] = upper ? 2 : 1;
+  }
+}
+
 void print_variables(const char *title, int n, const double wx[]) {
   qel_optimiser_debug_printf("%s", title);
   for (int j = 0; j < n; ++j) {
@@ -108,14 +123,7 @@ void e04ncu(int cold, int vertex, int nclin, int nctotl, int *nactiv, int *narti
         for (int j = 1; j <= n; ++j) s += a[static_cast<std::ptrdiff_t>(i - 1) * tdA + (j - 1)] * wx[j - 1];
         ax[i - 1] = s;
       }
-      while (*nactiv + nfixed < n) {
-        bool upper = false;
-        const int j = nearest_constraint(n, nclin, istate, ax, bl, bu, bigbnd, tolact, &upper);
-        if (j == 0) break;
-        kactiv[*nactiv] = j - n;
-        ++*nactiv;
-        istate[j - 1] = upper ? 2 : 1;
-      }
+      add_nearest(n, n, nclin, n - nfixed, istate, ax, bl, bu, bigbnd, tolact, kactiv, nactiv);
     }
   }
   *nfree = n - nfixed;
@@ -202,14 +210,7 @@ void e04ucs(int cold, int n, int nclin, int ncnlin, int nctotl, int *nactiv, int
     }
   }
   if (cold != 0) {
-    while (*nactiv + nfixed < n) {
-      bool upper = false;
-      const int j = nearest_constraint(base, ncnlin, istate, c, bl, bu, bigbnd, tolact, &upper);
-      if (j == 0) break;
-      kactiv[*nactiv] = j - n;
-      ++*nactiv;
-      istate[j - 1] = upper ? 2 : 1;
-    }
+    add_nearest(n, base, ncnlin, n - nfixed, istate, c, bl, bu, bigbnd, tolact, kactiv, nactiv);
   }
   *nz = nfree - *nactiv;
   if (qel_ws_trace(debug, 1)) {
