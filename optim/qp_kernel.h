@@ -1,0 +1,221 @@
+// The working-set kernel of the QP subproblem of the SQP solver: the
+// factorisation of the working set and its updates.
+//
+// Storage (every index 1-based in the comments, every array row-major):
+// kx lists the variables, free ones first (nfree of them); Q (nfree by
+// nfree, row stride tdQ) has columns (Z Y), Z the first nz = nfree - nactiv;
+// T occupies rows 1..nactiv, columns nz+1..nfree of the T array (stride
+// tdT) and is reverse-triangular: row i has its diagonal in column
+// nz + nactiv - i + 1 and zeros to its left.  The working-set rows of the
+// constraint matrix, restricted to the free variables in kx order, times Q
+// give (0 T).  R (order n, stride tdR, leading nrank rows significant) is
+// the upper triangular factor of the Hessian in the basis (Q, fixed
+// variables).  Vectors that follow the basis: ngq gradients (gq, then cq)
+// and nres residuals (res, then res0), each n long, stored one after the
+// other.  Unless unitq is set, Q is held explicitly; unitq means Q = I.
+#pragma once
+
+#include "foundation/qel_foundation.h"
+
+namespace qel {
+
+// The sizes of the working set that its condition estimate uses.
+struct QelWsSize {
+  double asize;  // size of the largest constraint row
+  double dtmax;  // largest |diagonal| of T
+  double dtmin;  // smallest |diagonal| of T
+};
+
+// The working set as the QP solver and its callers share it.
+struct QelWorkingSet {
+  int *istate;  // status of every bound and constraint
+  int *kactiv;  // general constraints in the working set, in T's row order
+  int *kx;      // variables, free ones first
+  int nactiv;   // general constraints in the working set
+  int nfree;    // free variables
+  int nz;       // columns of Z
+  int nzr;      // columns of Z not held by artificial constraints
+  int unitq;    // Q is the identity
+  int nrank;    // significant rows of R
+  int tdQ;
+  int tdT;
+  int tdR;
+  double *q;
+  double *t;
+  double *r;
+  QelWsSize size;
+};
+
+// True when the debug switches ask for a trace of `level`.
+inline bool qel_ws_trace(const int debug[6], int level) {
+  return debug != nullptr && debug[5] != 0 && level >= 1 && level <= 5 && debug[level - 1] > 0;
+}
+
+// Q or its parts applied to v; modes 1-3 give Z v, Y v, Q v (v ordered,
+// result a full n-vector), modes 4-8 Z'v, Y'v, Q'v from a full n-vector
+// (5 and 6 also gather the fixed part into v(nfree+1..n)).  wrk: n doubles.
+void qel_qp_apply_q(int mode, int n, int nz, int nfree, int tdQ, int unitq, const int kx[], double v[],
+                    const double q[], double wrk[]);
+
+// Solves T x = y (mode 1) or T'x = y (other modes) in place; t points at
+// T(1, nz+1).
+void qel_qp_solve_t(int mode, int tdT, int nactiv, const double t[], double y[]);
+
+// Adds a bound (jadd <= n, on the variable at position ifix of kx) or the
+// general constraint iadd (jadd = n + iadd) to the factorisation.  *inform
+// 1 when the constraint is rejected as dependent, 0 when accepted; left as
+// it was for a bound added to an empty set of general constraints.  The
+// caller updates the counts.  wrk, cs, sn: n doubles each.
+void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, int nz, int nfree, int nrank,
+            int nres, int ngq, int n, int tdA, int tdQ, int tdR, int tdT, int kx[], double condmax,
+            const double a[], double r[], double t[], double res[], double gq[], double q[], double wrk[],
+            double cs[], double sn[], QelErrorRecord *fail, const int debug[6], QelWsSize *size);
+
+// Deletes constraint jdel (> n general, at position kdel of kactiv; 1..n a
+// bound, the variable at position nz + kdel of kx; < 0 an artificial
+// constraint) and updates the counts.  cs, sn: n doubles each.
+void e04nct(int unitq, int n, int *nactiv, int *nfree, int nres, int ngq, int *nz, int *nzr, int tdA, int tdQ,
+            int tdR, int tdT, int nrank, int jdel, int kdel, int kactiv[], int kx[], const double a[],
+            double res[], double r[], double t[], double gq[], double q[], double cs[], double sn[],
+            const int debug[6], QelWsSize *size);
+
+// Exchanges columns k1 < k2 of R and restores its triangle by rotations
+// from the left, which are applied to the residual vectors too.
+void qel_qp_swap_r_columns(int n, int nres, int nrank, int tdR, int k1, int k2, double r[], double res[],
+                           double c[], double s[]);
+
+}  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// The initial working set
+
+// The crash: moves x into its bounds (wx := the moved point, then the
+// chosen bounds), keeps the caller's istate at a warm start and at a cold
+// start adds the bounds and linear constraints within tolact (relative) of
+// wx.  vertex is unused (always 0).  Ax receives the values of the
+// constraints examined.
+void e04ncu(int cold, int vertex, int nclin, int nctotl, int *nactiv, int *nartif, int *nfree, int n, int tdA,
+            int istate[], int kactiv[], double bigbnd, double tolact, const double a[], double ax[],
+            const double bl[], const double bu[], double x[], double wx[], double wrk[], const int debug[6]);
+
+// Brings the variables the crash fixed to the end of kx (Q is the
+// identity), exchanging the columns of R when nrank > 0; *nz := *nfree.
+void qel_qp_fix_bounds(int *nz, const int *nfree, int nrank, int nres, int n, int tdR, const int istate[],
+                       int kx[], double r[], double res[], double c[], double s[]);
+
+// Adds the general constraints kactiv[first..last] (1-based positions) one
+// at a time; dependent ones are dropped (istate 0) and the kept ones moved
+// to the front of the range.  *nrejtd := the number dropped.
+void qel_qp_add_constraints(int *unitq, int rset, int *inform, int first, int last, int *nactiv, int *nartif,
+                            int *nz, int *nfree, int nrank, int *nrejtd, int nres, int ngq, int n, int tdQ,
+                            int tdA, int tdR, int tdT, int istate[], int kactiv[], int kx[], double condmax,
+                            const double a[], double r[], double t[], double res[], double gq[], double q[],
+                            double wrk[], double cs[], double sn[], QelErrorRecord *fail, const int debug[6],
+                            QelWsSize *size);
+
+// The nonlinear constraints that start in the working set of the first QP
+// (appended to kactiv, not factorised); *nz := nfree - *nactiv.
+void e04ucs(int cold, int n, int nclin, int ncnlin, int nctotl, int *nactiv, int nfree, int *nz, int istate[],
+            int kactiv[], double bigbnd, double tolact, const double bl[], const double bu[], const double c[],
+            const int debug[6]);
+
+// ---------------------------------------------------------------------------
+// Refactorisation of the Hessian factor
+
+// The condition of the quasi-Newton factor R.
+struct QelHessCondition {
+  double rcndbd;  // bound on the condition of R
+  double rfrobn;  // Frobenius norm of R
+};
+
+// Householder QR with column interchanges of the m by n row-major a:
+// pivot "C..." takes the column of largest current norm, "S..." the one of
+// largest initial norm.  perm[i-1] is the column exchanged with column i at
+// step i; zeta and the part below the diagonal hold the reflections; wrk
+// holds 2n doubles.  *fail -1 for an unknown pivot, m < 0, n < 0 or
+// tda < n, else 0.
+void qel_qr_col_interchange(const char *pivot, int m, int n, double a[], int tda, double zeta[], int perm[],
+                            double wrk[], int *fail);
+
+// Rebuilds R: the block on the null space by a pivoted QR (Q or kx and gq
+// permuted to match), the rank-deficient and fixed parts by multiples of
+// the identity; cond->rfrobn := the Frobenius norm of the new R.  perm and
+// zeta: nz scratch each, wrk 2 nz.
+void qel_hess_refactor(int unitq, int n, int nfree, int nz, int tdQ, int tdR, int perm[], int kx[], double gq[],
+                       double r[], double q[], double zeta[], double wrk[], QelHessCondition *cond);
+
+}  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Search direction, ratio test, step and refinement of the QP
+
+// The direction p = Z pq in the first nzr columns of Z (a descent or,
+// for a singular reduced Hessian, a non-ascent direction of zero
+// curvature); *ctp := c'p with a linear term, *pnorm := ||pq||, Ap := A p.
+void e04ncq(int linear, int singular, int unitgz, int unitq, int n, int ncqp, int nfree, int tdA, int tdQ, int tdR,
+            int nrank, int numinf, int nzr, const int kx[], double *ctp, double *pnorm, const double a[],
+            double ap[], const double res[], double rpq[], double p[], const double gq[], const double cq[],
+            const double r[], const double q[], double wrk[], const int debug[6]);
+
+// First pass of the ratio test with the tolerances: *palfa1 the largest
+// step keeping every constraint within its tolerance (constraint *jadd1),
+// *palfa2 the step at which the first (firstv) or last violated constraint
+// becomes satisfied (*jadd2).  reverse: the direction -p.
+void e04uch(int firstv, int reverse, double bigalf, double bigbnd, double pnorm, int *jadd1, int *jadd2,
+            double *palfa1, double *palfa2, const int istate[], int n, int nctotl, const double anorm[],
+            const double ap[], const double ax[], const double bl[], const double bu[], const double featol[],
+            const double p[], const double x[], const int debug[6]);
+
+// Second pass: among the constraints the first pass allows, the one of
+// largest scaled pivot; *alfa its exact step (capped when negative), *jadd
+// (0: none, *alfa = bigalf), *atphit its pivot, *hitlow set for a lower
+// bound; *inform 3 for an unbounded step.
+void e04ucg(int firstv, int *hitlow, const int istate[], int *inform, int *jadd, int n, int nctotl, int numinf,
+            double *alfa, double *palfa, double *atphit, double bigalf, double bigbnd, double pnorm,
+            const double anorm[], const double ap[], const double ax[], const double bl[], const double bu[],
+            const double featol[], const double p[], const double x[], const int debug[6]);
+
+// x += alfa p and the vectors that follow x (ctx, xnorm, Ax, res, gq); a
+// bound hit by a non-negative step is met exactly.
+void qel_qp_take_step(int hitcon, int hitlow, int linear, int unitgz, int ncqp, int nrank, int nzr, int n, int tdR,
+                      int jadd, int numinf, double alfa, double ctp, double *ctx, double *xnorm, const double ap[],
+                      double ax[], const double bl[], const double bu[], double gq[], const double rpq[],
+                      const double p[], double res[], const double r[], double x[], double wrk[]);
+
+// Residuals of the bounds and the general constraints (work, n + nclin):
+// their 2-norm, the largest and its constraint, the number violated.
+void e04ncr(int n, int nclin, const int istate[], double bigbnd, double *cvnorm, double *errmax, int *jmax,
+            int *nviol, const double ax[], const double bl[], const double bu[], const double featol[],
+            const double x[], double work[], const int debug[6]);
+
+// Puts x back on its working set (fixed variables exactly on their bounds,
+// at most five corrections along Y for the general rows) and recomputes
+// Ax, xnorm, ctx and res.  *rowerr set when a row stays beyond featol.
+void e04nch(int linear, int *rowerr, int unitq, int ncqp, int nactiv, int nfree, int nrank, int nz, int n,
+            int nctotl, int tdQ, int tdA, int tdR, int tdT, const int istate[], const int kactiv[], const int kx[],
+            int *jmax, double *errmax, double *ctx, double *xnorm, const double a[], double ax[], const double bl[],
+            const double bu[], const double cq[], double res[], const double res0[], const double featol[],
+            const double r[], const double t[], double x[], const double q[], double p[], double wrk[],
+            const int debug[6]);
+
+}  // namespace qel
+
+namespace qel {
+
+// Multipliers of the working set (rlamda: the general constraints in
+// kactiv order, then the fixed variables in kx order) and the constraint
+// to delete: *jsmlst the most negative scaled multiplier below -dinky
+// (-k for artificial constraint k; position *ksmlst), *jtiny the smallest
+// within dinky, and in phase 1 (numinf > 0) *jbigst the constraint beyond
+// jinf with the largest multiplier relative to its weight wtinf
+// (position *kbigst, true multiplier *trulam).
+void e04nck(int n, int nactiv, int nfree, int tdA, int tdT, int numinf, int nz, int nzr, const int istate[],
+            const int kactiv[], const int kx[], double dinky, int *jsmlst, int *ksmlst, int jinf, int *jtiny,
+            int *jbigst, int *kbigst, double *trulam, const double a[], const double anorm[], const double gq[],
+            double rlamda[], const double t[], const double wtinf[], const int debug[6]);
+
+}  // namespace qel
