@@ -95,24 +95,6 @@ bool element_not_negative(QelErrorRecord *fail, const char *routine, const char 
   return false;
 }
 
-// The output file: a name the print record cannot hold is refused before
-// anything is opened; a named file (not "stdin") must open for appending
-// and close again.
-bool output_usable(QelErrorRecord *fail, const char *routine, const char *outfile, QelPrintRecord *print) {
-  if (!qel_prepare_print_record(fail, routine, print, outfile, "G02")) return false;
-  if (outfile == nullptr || outfile[0] == '\0') return true;
-  std::FILE *test = std::strcmp(outfile, "stdin") == 0 ? nullptr : std::fopen(outfile, "a");
-  if (test == nullptr) {
-    qel_report<QE_NOT_APPEND_FILE>(fail, routine, outfile);
-    return false;
-  }
-  if (std::fclose(test) != 0) {
-    qel_report<QE_NOT_CLOSE_FILE>(fail, routine, outfile);
-    return false;
-  }
-  return true;
-}
-
 double signed_root(double y, double mu, double d) { return y > mu ? std::sqrt(d) : -std::sqrt(d); }
 
 void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTerm mean, int n, const double x[],
@@ -162,7 +144,7 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
     return;
   if (!qel_enum_in(fail, name, "mean", mean, {Qel_MeanInclude, Qel_MeanZero})) return;
   QelPrintRecord print{};
-  if (!output_usable(fail, name, outfile, &print)) return;
+  if (!qel_prepare_print_file(fail, name, &print, outfile, "G02")) return;
   if (max_iter == 0) max_iter = 10;
   if (family == Family::Normal) {
     if (std::fabs(tol) < machine) tol = 10.0 * machine;

@@ -23,10 +23,7 @@ build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 # tools/gen_quasi_random_reference.py.  Each generator's header names the
 # packages it needs.
 generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cran-mvtnorm r-cran-mass r-cran-coin
-  r-cran-exactranktests r-cran-survival gcc libc6-dev libgsl-dev)
-# r-cran-leaps: the subsets and their statistics of
-# tools/gen_model_selection_reference.py.
-generator_packages+=(r-cran-leaps)
+  r-cran-exactranktests r-cran-survival r-cran-leaps gcc libc6-dev libgsl-dev)
 
 usage() {
   echo "usage: $0 [--generators]"
