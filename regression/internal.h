@@ -7,6 +7,7 @@
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
+#include "foundation/qel_output.h"
 
 namespace qel {
 
@@ -102,5 +103,41 @@ void qel_rank_ties(int k, const double y[], const int index[], double rank[], do
 // from qel_rank_ties; 0 when a variable is constant.
 void qel_rank_pair_corr(int k, const double u[], const double w[], double pu, double qu, double pw, double qw,
                         double *tau, double *rho);
+
+// ---- Robust covariance
+
+// The weight function of the engine: u(t), u'(t), w(t) and w'(t) through
+// the four pointers; comm is the engine's argument, passed on unchanged.
+using QelRobcovWeights = void (*)(double t, void *comm, double *u, double *ud, double *w, double *wd);
+
+// The robust covariance iteration from the packed upper triangular A and
+// theta (the data n by m row-major with stride tdx): the final A, theta,
+// weights wt (u(t_i)), *nit and cov = (A A')^-1 packed; wk holds 2m
+// doubles; monitoring every print_iter passes on print_record.  fail must
+// not be null; its errnum is always set: 1 or 2 an argument, 3 a constant
+// column, 4 a negative weight, 5 the iteration limit (cov formed), 6 a
+// zero sum, 0 converged.
+void g02hlc_0(QelRobcovWeights ucv, void *comm, int v_choice, int n, int m, const double x[], int tdx, double cov[],
+              double a[], double wt[], double theta[], double bl, double bd, int maxit, int print_iter, double tol,
+              int *nit, double wk[], QelPrintRecord *print_record, QelErrorRecord *fail);
+
+// The Huber-type weights of g02hkc with comm = {a_u, b_u, c_w}: u = b_u/t^2
+// above sqrt(b_u), a_u/t^2 below sqrt(a_u), else 1; w = c_w/t above c_w,
+// else 1.
+void qel_robcov_huber_weights(double t, void *comm, double *u, double *ud, double *w, double *wd);
+// c_w of the proportion eps of gross errors (4 below 3.5e-6).
+double qel_robcov_cw(double eps);
+// P(a < chi2_m <= b) + 2a f_m(a)/z + 2b f_m(b)/z with a = max(m - z, 0),
+// b = m + z; the last term only while the probability is below 1 - tol.
+double qel_robcov_au_bu_equation(double z, int m, double tol);
+// a_u and b_u of eps and m: the zero of the equation less 1/(1 - eps).
+// False when the search fails (a value not a number, no bracket, or the
+// zero finder fails).
+bool qel_robcov_au_bu(double eps, int m, double *au, double *bu);
+// E min(max(s X, a), b) for X ~ chi2_m; a when s <= 0 or NaN.
+double qel_robcov_clipped_mean(double s, double m, double a, double b);
+// The s with clipped mean m (the consistency factor of the estimate);
+// false when the search fails.
+bool qel_robcov_consistency_factor(double au, double bu, int m, double *factor);
 
 }  // namespace qel

@@ -132,6 +132,14 @@ void g02byc(int m, int ny, int nx, const int isz[], const double r[], int tdr, d
 void g02brc(int n, int m, const double x[], int tdx, const int svar[], const int sobs[], double corr[], int tdc,
             QelErrorRecord *fail);
 
+/* Robust location theta and packed covariance cov of the m variables of
+   the n by m row-major x (stride tdx), resisting a proportion eps of gross
+   errors (eps = 0: the means and the covariance with divisor n).
+   Monitoring every print_iter iterations to outfile (null or "":
+   standard output); *nit the iterations made. */
+void g02hkc(int n, int m, const double x[], int tdx, double eps, double cov[], double theta[], int max_iter,
+            int print_iter, const char *outfile, double tol, int *nit, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

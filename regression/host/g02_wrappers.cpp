@@ -55,3 +55,6 @@ QEL_EXPORT void g02fac_zudl(void *a) { intercepting<&g02fac, Slots>(a); }
 
 // The Durbin-Watson statistic and its bounds.
 QEL_EXPORT void g02fcc_zudl(void *a) { intercepting<&g02fcc, Slots>(a); }
+
+// Robust location and covariance with Huber-type weights.
+QEL_EXPORT void g02hkc_zudl(void *a) { intercepting<&g02hkc, Slots>(a); }

@@ -263,6 +263,28 @@ TEST(G02Exports, FailureReportsToTheScript) {
   EXPECT_EQ(b, -1.0);
 }
 
+// Robust covariance: with eps = 0 the means and the covariance with
+// divisor n of (x, y) by rows (worked by hand: cross-products 5, 4, 6).
+TEST(G02Exports, RobustCovarianceThroughTheHost) {
+  const double xy[] = {1, 2, 2, 3, 3, 2, 4, 5};
+  double cov[3] = {}, theta[2] = {};
+  int nit = -1;
+  qel::testing::report_through_script<QelErrorRecord>(0, "g02hkc", [&](QelErrorRecord *r) {
+    zu::ArgList args;
+    args.i32(4).i32(2).ptr(xy).i32(2).f64(0.0).ptr(cov).ptr(theta).i32(10).i32(0).ptr(nullptr).f64(1e-4).ptr(&nit)
+        .ptr(r);
+    lib().call<void>("g02hkc_zudl", args);
+    EXPECT_EQ(args.read(), 13);
+    EXPECT_EQ(args.ended(), 1);
+  });
+  EXPECT_EQ(theta[0], 2.5);
+  EXPECT_EQ(theta[1], 3.0);
+  EXPECT_NEAR(cov[0], 1.25, 1e-15);
+  EXPECT_NEAR(cov[1], 1.0, 1e-15);
+  EXPECT_NEAR(cov[2], 1.5, 1e-15);
+  EXPECT_EQ(nit, -1);
+}
+
 TEST(G02Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -271,7 +293,8 @@ TEST(G02Exports, ChapterExportSet) {
                                              "g02dfc_zudl", "g02dgc_zudl",
                                              "g02brc_zudl", "g02btc_zudl", "g02buc_zudl", "g02bwc_zudl",
                                              "g02bxc_zudl", "g02byc_zudl", "g02cac_zudl", "g02cbc_zudl",
-                                             "g02fac_zudl", "g02fcc_zudl"}));
+                                             "g02fac_zudl", "g02fcc_zudl",
+                                             "g02hkc_zudl"}));
 }
 
 }  // namespace
