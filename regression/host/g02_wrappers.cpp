@@ -58,3 +58,11 @@ QEL_EXPORT void g02fcc_zudl(void *a) { intercepting<&g02fcc, Slots>(a); }
 
 // Robust location and covariance with Huber-type weights.
 QEL_EXPORT void g02hkc_zudl(void *a) { intercepting<&g02hkc, Slots>(a); }
+
+// Robust location and covariance with a script's weight function: the
+// function is kept in a slot of its own group and a trampoline passed in
+// its place; the error record is passed on unchanged.
+using G02hlcSlots = qel::host::ThreadSlots<struct G02hlcCall, qel::host::UserSlots<1>>;
+using G02hmcSlots = qel::host::ThreadSlots<struct G02hmcCall, qel::host::UserSlots<1>>;
+QEL_EXPORT void g02hlc_zudl(void *a) { qel::host::user_function<&g02hlc, G02hlcSlots>(a); }
+QEL_EXPORT void g02hmc_zudl(void *a) { qel::host::user_function<&g02hmc, G02hmcSlots>(a); }

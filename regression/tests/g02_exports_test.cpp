@@ -285,6 +285,51 @@ TEST(G02Exports, RobustCovarianceThroughTheHost) {
   EXPECT_EQ(nit, -1);
 }
 
+// g02hlc_zudl and g02hmc_zudl with script weight functions u = w = 1
+// (and zero derivatives), which see the comm pointer handed in: the
+// location stays at the means of (x, y) by rows and the covariance is the
+// one with divisor n (cross-products 5, 4, 6 over 4).
+TEST(G02Exports, RobustCovarianceWithScriptWeights) {
+  const double xy[] = {1, 2, 2, 3, 3, 2, 4, 5};
+  int marker = 0;
+  void *ucv = zu::register_function("v:dppppp", [&](const std::vector<zu::Value> &v, zu::Value &) {
+    EXPECT_EQ(v[5].p, &marker);
+    *static_cast<double *>(v[1].p) = 1.0;
+    *static_cast<double *>(v[2].p) = 0.0;
+    *static_cast<double *>(v[3].p) = 1.0;
+    *static_cast<double *>(v[4].p) = 0.0;
+  });
+  void *pair = zu::register_function("v:dppp", [&](const std::vector<zu::Value> &v, zu::Value &) {
+    EXPECT_EQ(v[3].p, &marker);
+    *static_cast<double *>(v[1].p) = 1.0;
+    *static_cast<double *>(v[2].p) = 1.0;
+  });
+  for (const char *name : {"g02hlc_zudl", "g02hmc_zudl"}) {
+    double cov[3] = {}, a[3] = {1, 0, 1}, wt[4] = {}, theta[2] = {2.5, 3.0};
+    int nit = -1;
+    QelErrorRecord rec{};
+    zu::ArgList args;
+    args.i32(Qel_RowMajor).ptr(name[4] == 'l' ? ucv : pair).i32(1).i32(4).i32(2).ptr(xy).i32(2).ptr(cov).ptr(a)
+        .ptr(wt).ptr(theta).f64(0.9).f64(0.9).i32(100).i32(0).ptr(nullptr).f64(1e-12).ptr(&nit).ptr(&marker)
+        .ptr(&rec);
+    lib().call<void>(name, args);
+    EXPECT_EQ(args.read(), 20) << name;
+    EXPECT_EQ(args.ended(), 1);
+    EXPECT_EQ(rec.code, 0) << rec.message;
+    EXPECT_NEAR(theta[0], 2.5, 1e-14) << name;
+    EXPECT_NEAR(theta[1], 3.0, 1e-14) << name;
+    EXPECT_NEAR(cov[0], 1.25, 1e-10) << name;
+    EXPECT_NEAR(cov[1], 1.0, 1e-10) << name;
+    EXPECT_NEAR(cov[2], 1.5, 1e-10) << name;
+    EXPECT_EQ(wt[3], 1.0);
+  }
+  EXPECT_GT(zu::calls_of(ucv), 0);
+  EXPECT_GT(zu::calls_of(pair), 0);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+  zu::unregister_function(ucv);
+  zu::unregister_function(pair);
+}
+
 TEST(G02Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -294,7 +339,7 @@ TEST(G02Exports, ChapterExportSet) {
                                              "g02brc_zudl", "g02btc_zudl", "g02buc_zudl", "g02bwc_zudl",
                                              "g02bxc_zudl", "g02byc_zudl", "g02cac_zudl", "g02cbc_zudl",
                                              "g02fac_zudl", "g02fcc_zudl",
-                                             "g02hkc_zudl"}));
+                                             "g02hkc_zudl", "g02hlc_zudl", "g02hmc_zudl"}));
 }
 
 }  // namespace
