@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/print_messages.h"
+#include "foundation/worker.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
@@ -382,6 +383,228 @@ TEST(RobustCovariance, MonitoringAppendsToOutfile) {
   char last[80];
   std::snprintf(last, sizeof last, "Iteration %16d  Max Delta = ", h.nit - 1);
   EXPECT_NE(text.find(last), std::string::npos);
+  std::remove(path.c_str());
+}
+
+// ---- The routines with the caller's weight functions
+
+// The built-in Huber weights as a caller's function (comm the constants).
+void huber_ucv(double t, double *u, double *ud, double *w, double *wd, void *comm) {
+  qel::qel_robcov_huber_weights(t, comm, u, ud, w, wd);
+}
+void unit_ucv(double, double *u, double *ud, double *w, double *wd, void *) {
+  *u = 1.0;
+  *ud = 0.0;
+  *w = 1.0;
+  *wd = 0.0;
+}
+void unit_pair(double, double *u, double *w, void *) {
+  *u = 1.0;
+  *w = 1.0;
+}
+void zero_u_pair(double, double *u, double *w, void *) {
+  *u = 0.0;
+  *w = 1.0;
+}
+void negative_u_ucv(double t, double *u, double *ud, double *w, double *wd, void *) {
+  *u = t > 1.0 ? -2.0 : 1.0;
+  *ud = 0.0;
+  *w = 1.0;
+  *wd = 0.0;
+}
+
+struct User {
+  std::vector<double> cov = std::vector<double>(kTri, -7.0), a = identity_packed(ref::kM),
+                      wt = std::vector<double>(ref::kN, -7.0),
+                      theta = std::vector<double>(ref::kMeans, ref::kMeans + ref::kM);
+  int nit = -7;
+  QelErrorRecord rec{};
+};
+
+struct UserArgs {
+  Qel_StorageOrder order = Qel_RowMajor;
+  int v_choice = 0;
+  const double *x = ref::kX;
+  int pdx = ref::kM;
+  int maxit = 500;
+  double tol = 1e-9;
+  const char *outfile = nullptr;
+  int print_iter = 0;
+  void *comm = nullptr;
+};
+
+User run_hl(QelUcvFunction ucv, const UserArgs &g) {
+  User r;
+  g02hlc(g.order, ucv, g.v_choice, ref::kN, ref::kM, g.x, g.pdx, r.cov.data(), r.a.data(), r.wt.data(),
+         r.theta.data(), 0.9, 0.9, g.maxit, g.print_iter, g.outfile, g.tol, &r.nit, g.comm, &r.rec);
+  return r;
+}
+User run_hm(QelUcvPairFunction ucv, const UserArgs &g) {
+  User r;
+  g02hmc(g.order, ucv, g.v_choice, ref::kN, ref::kM, g.x, g.pdx, r.cov.data(), r.a.data(), r.wt.data(),
+         r.theta.data(), 0.9, 0.9, g.maxit, g.print_iter, g.outfile, g.tol, &r.nit, g.comm, &r.rec);
+  return r;
+}
+
+std::vector<double> column_major_x() {
+  std::vector<double> xc(static_cast<std::size_t>(ref::kN * ref::kM));
+  for (int i = 0; i < ref::kN; ++i)
+    for (int j = 0; j < ref::kM; ++j) xc[static_cast<std::size_t>(j * ref::kN + i)] = ref::kX[i * ref::kM + j];
+  return xc;
+}
+
+// The caller's function giving the Huber weights reproduces the engine
+// with the built-in ones, from data by rows and by columns.
+TEST(UserRobustCovariance, ScriptHuberWeightsReproduceBuiltIn) {
+  double c[3] = {};
+  ASSERT_TRUE(qel::qel_robcov_au_bu(0.1, ref::kM, &c[0], &c[1]));
+  c[2] = qel::qel_robcov_cw(0.1);
+  const Engine e = run_engine(&qel::qel_robcov_huber_weights, c, 0, ref::kN, ref::kM, ref::kX,
+                              identity_packed(ref::kM), std::vector<double>(ref::kMeans, ref::kMeans + ref::kM), 500,
+                              1e-9);
+  ASSERT_EQ(e.rec.code, 0) << e.rec.message;
+  UserArgs g;
+  g.comm = c;
+  const std::vector<double> xc = column_major_x();
+  for (bool by_rows : {true, false}) {
+    if (!by_rows) {
+      g.order = Qel_ColMajor;
+      g.x = xc.data();
+      g.pdx = ref::kN;
+    }
+    const User u = run_hl(&huber_ucv, g);
+    ASSERT_EQ(u.rec.code, 0) << u.rec.message;
+    EXPECT_EQ(u.rec.errnum, 0);
+    EXPECT_EQ(u.nit, e.nit);
+    EXPECT_EQ(u.cov, e.cov);
+    EXPECT_EQ(u.a, e.a);
+    EXPECT_EQ(u.theta, e.theta);
+    EXPECT_EQ(u.wt, e.wt);
+  }
+}
+
+// Constant weights with the sums of u: both updates reach the ML
+// covariance, the location staying at the means.
+TEST(UserRobustCovariance, ConstantWeightsGiveMlCovariance) {
+  UserArgs g;
+  g.v_choice = 1;
+  g.tol = 1e-12;
+  for (const User &u : {run_hl(&unit_ucv, g), run_hm(&unit_pair, g)}) {
+    ASSERT_EQ(u.rec.code, 0) << u.rec.message;
+    expect_close(u.cov, ref::kCovMl, kTri, 1e-9, "cov");
+    expect_close(u.theta, ref::kMeans, ref::kM, 1e-14, "theta");
+    EXPECT_EQ(u.wt, std::vector<double>(ref::kN, 1.0));
+  }
+}
+
+TEST(UserRobustCovariance, Failures) {
+  UserArgs g;
+  g.maxit = 1;
+  g.tol = 1e-12;
+  User u = run_hl(&unit_ucv, g);
+  EXPECT_EQ(u.rec.code, QE_CONVERGENCE);
+  EXPECT_STREQ(u.rec.message, "QE_CONVERGENCE:\n    Iterations to calculate weights failed to converge.");
+  EXPECT_EQ(u.rec.errnum, 5);
+  EXPECT_EQ(u.nit, 1);
+  EXPECT_GT(u.cov[0], 0.0);
+  EXPECT_EQ(u.wt[0], 1.0);
+
+  g = UserArgs{};
+  u = run_hl(&negative_u_ucv, g);
+  EXPECT_EQ(u.rec.code, QE_FUN_RET_VAL);
+  EXPECT_EQ(u.rec.errnum, 4);
+  EXPECT_EQ(std::string(u.rec.message).rfind("QE_FUN_RET_VAL:\n    u value returned by ucv < 0.0: u(", 0), 0u)
+      << u.rec.message;
+  EXPECT_NE(std::string(u.rec.message).find(") =-0.20000E+01."), std::string::npos) << u.rec.message;
+
+  g.v_choice = 1;  // the sum of u, not n
+  u = run_hm(&zero_u_pair, g);
+  EXPECT_EQ(u.rec.code, QE_ZERO_SUM);
+  EXPECT_STREQ(u.rec.message, "QE_ZERO_SUM:\n    Sum of u's (D2) is zero.");
+
+  const std::vector<double> xc = column_major_x();
+  g.order = Qel_ColMajor;
+  g.x = xc.data();
+  g.pdx = ref::kN - 1;
+  u = run_hl(&unit_ucv, g);
+  EXPECT_EQ(u.rec.code, QE_INT_2);
+  EXPECT_STREQ(u.rec.message, "QE_INT_2:\n    On entry, pdx =23, n =24.\nConstraint: pdx >= n.");
+
+  g = UserArgs{};
+  g.pdx = 2;
+  u = run_hl(&unit_ucv, g);
+  EXPECT_EQ(u.rec.code, QE_INT_2);
+  g.pdx = ref::kM;
+  g.order = static_cast<Qel_StorageOrder>(7);
+  u = run_hm(&unit_pair, g);
+  EXPECT_EQ(u.rec.code, QE_BAD_PARAM);
+
+  // A null function is refused, after the arrays.
+  g = UserArgs{};
+  u = run_hl(nullptr, g);
+  EXPECT_EQ(u.rec.code, QE_BAD_PARAM);
+  EXPECT_NE(std::string(u.rec.message).find("ucv"), std::string::npos) << u.rec.message;
+  u = run_hm(nullptr, g);
+  EXPECT_EQ(u.rec.code, QE_BAD_PARAM);
+  EXPECT_NE(std::string(u.rec.message).find("ucv"), std::string::npos) << u.rec.message;
+  g.x = nullptr;
+  u = run_hl(nullptr, g);
+  EXPECT_NE(std::string(u.rec.message).find(" x "), std::string::npos) << u.rec.message;
+
+  g = UserArgs{};
+  g.outfile = "/nonexistent-dir/robcov.txt";
+  u = run_hl(&unit_ucv, g);
+  EXPECT_EQ(u.rec.code, QE_NOT_WRITE_FILE);
+}
+
+// The first free unit is the first of the file units when every attached
+// file was closed.
+int first_free_unit() {
+  char errbuf[200];
+  int unit = -1, ifail = 1;
+  qel::X04ACZ(&unit, errbuf, 200, &ifail);
+  return unit;
+}
+
+TEST(UserRobustCovariance, MonitoringOnAttachedFileClosedOnEveryPath) {
+  const std::string path = ::testing::TempDir() + "robcov_user_monitor.txt";
+  std::remove(path.c_str());
+  qel::qel_prepare_output_units();
+  const int free_unit = first_free_unit();
+  UserArgs g;
+  g.outfile = path.c_str();
+  g.print_iter = 2;
+  g.v_choice = 1;
+  g.maxit = 3;
+  g.tol = 1e-14;
+  const std::vector<double> x = {1, 2, 2, 1, 3, 5, 0, 1, 4, 4};
+  User u;
+  u.a = identity_packed(2);
+  u.theta = {0.0, 0.0};
+  u.wt.assign(5, -7.0);
+  g02hmc(Qel_RowMajor, &unit_pair, 1, 5, 2, x.data(), 2, u.cov.data(), u.a.data(), u.wt.data(), u.theta.data(), 0.9,
+         0.9, 3, 2, path.c_str(), 1e-14, &u.nit, nullptr, &u.rec);
+  EXPECT_EQ(u.rec.code, QE_CONVERGENCE);
+  EXPECT_EQ(first_free_unit(), free_unit);
+  const std::string text = slurp(path);
+  // Passes 1 and 2; the first moves theta to the means (2, 2.6).
+  EXPECT_EQ(text.rfind("                    ** Iteration Monitoring **\n \n Iteration                1  Maximum Delta "
+                       "=   0.10000E+01\n                I       Theta(I)\n                1    0.20000E+01\n"
+                       "                2    0.26000E+01\n Matrix A\n",
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find(" Iteration                2  Maximum Delta"), std::string::npos);
+  EXPECT_EQ(text.find(" Iteration                3  Maximum Delta"), std::string::npos);
+  // A failure after the file was attached closes it too.
+  g.print_iter = 0;
+  User failed = run_hl(&negative_u_ucv, g);
+  EXPECT_EQ(failed.rec.code, QE_FUN_RET_VAL);
+  EXPECT_EQ(first_free_unit(), free_unit);
+  g.x = nullptr;
+  failed = run_hl(&unit_ucv, g);
+  EXPECT_EQ(failed.rec.code, QE_BAD_PARAM);
+  EXPECT_EQ(first_free_unit(), free_unit);
   std::remove(path.c_str());
 }
 
