@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/services.h"
 #include "linalg/interface/qel_f06.h"
 
 namespace qel::robcov {
