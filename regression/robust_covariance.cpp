@@ -274,17 +274,7 @@ extern "C" void g02hkc(int n, int m, const double x[], int tdx, double eps, doub
       qel_int_at_most_arg(fail, kName, "m", m, "n", n) && qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) &&
       qel_real_at_least(fail, kName, "eps", eps, 0.0, "0.0") && qel_real_below(fail, kName, "eps", eps, 1.0, "1.0") &&
       qel_real_above(fail, kName, "tol", tol, 0.0, "0.0") && qel_int_above(fail, kName, "max_iter", max_iter, 0, "0");
-  if (outfile != nullptr && outfile[0] != '\0') {
-    std::FILE *test = std::strcmp(outfile, "stdin") == 0 ? nullptr : std::fopen(outfile, "a");
-    if (test == nullptr) {
-      qel_report<QE_NOT_APPEND_FILE>(fail, kName, outfile);
-      return;
-    }
-    if (std::fclose(test) != 0) {
-      qel_report<QE_NOT_CLOSE_FILE>(fail, kName, outfile);
-      return;
-    }
-  }
+  if (!qel_check_append_file(fail, kName, outfile)) return;
   auto set_errnum = [&](int e) {
     if (fail != nullptr) fail->errnum = e;
   };

@@ -351,17 +351,7 @@ extern "C" void g12bac(int n, int m, int ns, const double z[], int tdz, const in
   // file is touched; a named file must open for appending and close.
   QelPrintRecord print{};
   if (!qel_prepare_print_record(fail, kName, &print, outfile, "G12")) return;
-  if (outfile != nullptr && outfile[0] != '\0') {
-    std::FILE *test = std::strcmp(outfile, "stdin") == 0 ? nullptr : std::fopen(outfile, "a");
-    if (test == nullptr) {
-      qel_report<QE_NOT_APPEND_FILE>(fail, kName, outfile);
-      return;
-    }
-    if (std::fclose(test) != 0) {
-      qel_report<QE_NOT_CLOSE_FILE>(fail, kName, outfile);
-      return;
-    }
-  }
+  if (!qel_check_append_file(fail, kName, outfile)) return;
 
   const std::int64_t ipc = std::max(ip, 0);
   const std::int64_t strata = std::max(ns, 1);
