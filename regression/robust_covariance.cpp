@@ -269,7 +269,9 @@ extern "C" void g02hkc(int n, int m, const double x[], int tdx, double eps, doub
   QelPrintRecord print{};
   if (!qel_prepare_print_record(fail, kName, &print, outfile, "G02")) return;
   QelErrorRecord local{};
+  // A null array is refused first, as an argument check.
   const bool valid =
+      qel_arrays_given(fail, kName, {{x, "x"}, {cov, "cov"}, {theta, "theta"}, {nit, "nit", eps != 0.0}}) &&
       qel_int_at_least(fail, kName, "m", m, 1, "1") && qel_int_at_least(fail, kName, "n", n, 2, "2") &&
       qel_int_at_most_arg(fail, kName, "m", m, "n", n) && qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) &&
       qel_real_at_least(fail, kName, "eps", eps, 0.0, "0.0") && qel_real_below(fail, kName, "eps", eps, 1.0, "1.0") &&

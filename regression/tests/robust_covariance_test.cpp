@@ -359,6 +359,18 @@ TEST(RobustCovariance, Failures) {
   h = run_hk(ref::kX, 0.1, 10, 1e-4, nullptr, 0, 2);
   EXPECT_EQ(h.rec.code, QE_2_INT_ARG_GT);
 
+  // Null arrays: QE_BAD_PARAM naming the first, as an argument check;
+  // nit is not needed for the classical estimate.
+  Hk held;
+  g02hkc(ref::kN, ref::kM, ref::kX, ref::kM, 0.1, held.cov.data(), nullptr, 10, 0, nullptr, 1e-4, &held.nit,
+         &held.rec);
+  EXPECT_EQ(held.rec.code, QE_BAD_PARAM);
+  EXPECT_NE(std::string(held.rec.message).find("theta"), std::string::npos) << held.rec.message;
+  EXPECT_EQ(held.rec.errnum, 1);
+  g02hkc(ref::kN, ref::kM, ref::kX, ref::kM, 0.0, held.cov.data(), held.theta.data(), 10, 0, nullptr, 1e-4, nullptr,
+         &held.rec);
+  EXPECT_EQ(held.rec.code, 0) << held.rec.message;
+
   // "stdin" is refused even after a failed argument check.
   h = run_hk(ref::kX, 2.0, 10, 1e-4, "stdin");
   EXPECT_EQ(h.rec.code, QE_NOT_APPEND_FILE);
