@@ -29,6 +29,20 @@ PrintMessageTable qel_print_message_table(const char *chapter) {
   return {nullptr, 0};
 }
 
+bool qel_check_append_file(QelErrorRecord *fail, const char *routine, const char *outfile) {
+  if (outfile == nullptr || outfile[0] == '\0') return true;
+  std::FILE *test = std::strcmp(outfile, "stdin") == 0 ? nullptr : std::fopen(outfile, "a");
+  if (test == nullptr) {
+    qel_report<QE_NOT_APPEND_FILE>(fail, routine, outfile);
+    return false;
+  }
+  if (std::fclose(test) != 0) {
+    qel_report<QE_NOT_CLOSE_FILE>(fail, routine, outfile);
+    return false;
+  }
+  return true;
+}
+
 bool qel_prepare_print_record(QelErrorRecord *fail, const char *routine, QelPrintRecord *rec,
                               const char *outfile, const char *chapter) {
   const char *name = outfile != nullptr && outfile[0] != '\0' ? outfile : "stdout";
@@ -50,18 +64,8 @@ bool qel_prepare_print_record(QelErrorRecord *fail, const char *routine, QelPrin
 bool qel_prepare_print_file(QelErrorRecord *fail, const char *routine, QelPrintRecord *rec, const char *outfile,
                             const char *chapter) {
   // A name the record cannot hold is refused before any file is touched.
-  if (!qel_prepare_print_record(fail, routine, rec, outfile, chapter)) return false;
-  if (outfile == nullptr || outfile[0] == '\0') return true;
-  std::FILE *test = std::strcmp(outfile, "stdin") == 0 ? nullptr : std::fopen(outfile, "a");
-  if (test == nullptr) {
-    qel_report<QE_NOT_APPEND_FILE>(fail, routine, outfile);
-    return false;
-  }
-  if (std::fclose(test) != 0) {
-    qel_report<QE_NOT_CLOSE_FILE>(fail, routine, outfile);
-    return false;
-  }
-  return true;
+  return qel_prepare_print_record(fail, routine, rec, outfile, chapter) &&
+         qel_check_append_file(fail, routine, outfile);
 }
 
 void qel_open_print_output(std::FILE **out, QelPrintRecord *rec) {

@@ -58,6 +58,12 @@ void qel_print_message(QelPrintRecord *rec, const char *text, int msgno, const P
 bool qel_prepare_print_record(QelErrorRecord *fail, const char *routine, QelPrintRecord *rec,
                               const char *outfile, const char *chapter);
 
+// A non-empty `outfile` must name a file that opens for appending ("stdin"
+// does not) and closes again: otherwise QE_NOT_APPEND_FILE or
+// QE_NOT_CLOSE_FILE naming it under `routine`, and false.  A null or empty
+// name passes.
+bool qel_check_append_file(QelErrorRecord *fail, const char *routine, const char *outfile);
+
 // qel_prepare_print_record, then, for a named output (outfile neither null
 // nor empty), the check that it opens for appending and closes again:
 // "stdin" or a file that does not open is refused with QE_NOT_APPEND_FILE,

@@ -231,6 +231,36 @@ void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_SigmaKind sigma_
             double wgt[], double tol, int max_iter, int print_iter, const char *outfile, double info[],
             QelErrorRecord *fail);
 
+/* Robust location theta and packed covariance cov of the m variables of
+   the n by m row-major x (stride tdx), resisting a proportion eps of gross
+   errors (eps = 0: the means and the covariance with divisor n).
+   Monitoring every print_iter iterations to outfile (null or "":
+   standard output); *nit the iterations made. */
+void g02hkc(int n, int m, const double x[], int tdx, double eps, double cov[], double theta[], int max_iter,
+            int print_iter, const char *outfile, double tol, int *nit, QelErrorRecord *fail);
+
+/* The caller's weight functions of the robust covariance routines, called
+   with t >= 0, the length of a transformed observation: a QelUcvFunction
+   stores u(t), u'(t), w(t) and w'(t), a QelUcvPairFunction u(t) and w(t),
+   each >= 0; comm is the caller's pointer, passed on unchanged. */
+typedef void (*QelUcvFunction)(double t, double *u, double *ud, double *w, double *wd, void *comm);
+typedef void (*QelUcvPairFunction)(double t, double *u, double *w, void *comm);
+
+/* Robust location theta and packed covariance cov = (A A')^-1 from the
+   caller's weight function ucv, starting triangle a (packed upper, by
+   columns) and location theta, with correction bounds bl (off-diagonal)
+   and bd (diagonal); v_choice 1 takes the update sums from u, any other
+   value from 1.  Returns the final a, theta, the weights wt = u(t_i) and
+   *nit; monitoring every print_iter iterations on outfile (null or "":
+   standard output).  g02hmc needs no derivatives and uses the simpler
+   update of A. */
+void g02hlc(Qel_StorageOrder order, QelUcvFunction ucv, int v_choice, int n, int m, const double x[], int pdx,
+            double cov[], double a[], double wt[], double theta[], double bl, double bd, int maxit, int print_iter,
+            const char *outfile, double tol, int *nit, void *comm, QelErrorRecord *fail);
+void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_choice, int n, int m, const double x[], int pdx,
+            double cov[], double a[], double wt[], double theta[], double bl, double bd, int maxit, int print_iter,
+            const char *outfile, double tol, int *nit, void *comm, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,217 +1,346 @@
-// Asymptotic covariance of robust regression estimates: for Huber-type
-// regression a corrected inverse of X^T X, refined in extended precision;
-// for Mallows and Schweppe regression the sandwich S1^-1 S2 S1^-1 of the
-// estimating equations.
-#include <algorithm>
+// Robust location and covariance: the engine g02hlc_0 with its monitoring
+// through the chapter's print messages, and g02hkc, which starts it from
+// the column medians and scaled deviations with Huber-type weights whose
+// constants follow from the proportion of gross errors.
+#include <cfloat>
 #include <cmath>
-#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
-#include "linalg/lu/qel_lu.h"
-#include "linalg/services.h"
-#include "nonparam/services.h"
+#include "basicstats/qel_basicstats.h"
+#include "foundation/argument_checks.h"
+#include "foundation/print_messages.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "nonparam/g07/qel_g07.h"
 #include "regression/internal.h"
+#include "regression/qel_g02.h"
+#include "regression/robust_covariance.h"
+#include "specfun/qel_specfun.h"
+#include "support/zeros/qel_zeros.h"
 
 namespace qel {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-// Element (i, j) of a row-major matrix with row stride td.
-inline std::ptrdiff_t rm(std::ptrdiff_t i, std::ptrdiff_t j, std::ptrdiff_t td) { return i * td + j; }
-
-// out := X^T diag(d) X / divisor, m by m with row stride m, both
-// triangles.
-void weighted_moments(int n, int m, const double *x, int tdx, const double *d, double divisor, double *out) {
-  for (std::ptrdiff_t j = 0; j < m; ++j)
-    for (std::ptrdiff_t k = j; k < m; ++k) {
-      double s = 0.0;
-      for (std::ptrdiff_t i = 0; i < n; ++i) s += d[i] * x[rm(i, j, tdx)] * x[rm(i, k, tdx)];
-      out[rm(j, k, m)] = out[rm(k, j, m)] = s / divisor;
-    }
+// The monitoring of the engine: one G02 message, formatted from its whole
+// template when it carries values.
+template <class... V>
+void g02_message(QelPrintRecord *rec, int msgno, const V &...values) {
+  if constexpr (sizeof...(V) == 0) {
+    qel_print_message(rec, nullptr, msgno, nullptr);
+  } else {
+    char text[256];
+    std::snprintf(text, sizeof text, kPrintMessagesG02[msgno], values...);
+    qel_print_message(rec, text, msgno, nullptr);
+  }
 }
 
-// out := a b, all m by m with row stride m.
-void product(int m, const double *a, const double *b, double *out) {
-  for (std::ptrdiff_t i = 0; i < m; ++i)
-    for (std::ptrdiff_t j = 0; j < m; ++j) {
-      double s = 0.0;
-      for (std::ptrdiff_t k = 0; k < m; ++k) s += a[rm(i, k, m)] * b[rm(k, j, m)];
-      out[rm(i, j, m)] = s;
+constexpr int kBanner = 0, kItDelta = 1, kJTheta = 2, kRval = 3, kMatBanner = 4, kThetaBanner = 5, kBlank = 6;
+
+void monitor_pass(QelPrintRecord *rec, int m, int nit, double delta, const double *theta, const double *a) {
+  g02_message(rec, kBlank);
+  g02_message(rec, kItDelta, static_cast<long>(nit), delta);
+  g02_message(rec, kBlank);
+  g02_message(rec, kThetaBanner);
+  g02_message(rec, kBlank);
+  for (int j = 0; j < m; ++j) {
+    g02_message(rec, kJTheta, static_cast<long>(j + 1), theta[j]);
+    g02_message(rec, kBlank);
+  }
+  g02_message(rec, kMatBanner, "A");
+  g02_message(rec, kBlank);
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j <= k; ++j) {
+      g02_message(rec, kRval, a[robcov::packed(j, k)]);
+      if ((j + 1) % 5 == 0 || j == k) g02_message(rec, kBlank);
     }
 }
 
 }  // namespace
 
-double qel_robust_psi_deriv(double t, int ipsi, double c, double h1, double h2, double h3) {
-  if (std::isnan(t)) return t;
-  const double a = std::fabs(t);
-  switch (ipsi) {
-    case 1:
-      return a <= c ? 1.0 : 0.0;
-    case 2:
-      if (a < h1) return 1.0;
-      if (a <= h2) return 0.0;
-      if (a < h3) return h1 / (h2 - h3);
-      return 0.0;
-    case 3:
-      return a <= kPi ? std::cos(t) : 0.0;
-    case 4: {
-      if (a > 1.0) return 0.0;
-      // 1 - t^2 without cancelling near |t| = 1.
-      return (1.0 - a) * (1.0 + a) * (1.0 - 5.0 * t * t);
-    }
-    default:
-      return 1.0;
-  }
-}
-
-void qel_spd_inverse_refined(int n, double eps, const double *a, int lda, double *x, int ldx, double *work,
-                             int *iterations, int *status) {
-  *status = 1;
-  *iterations = 0;
-  // The refinement of the Cholesky inverse is the one F01ACZ does: a in
-  // the upper triangle of an (n+1)-row column-major array, the lower
-  // triangle of the inverse one row down.
-  const std::ptrdiff_t ia = static_cast<std::ptrdiff_t>(n) + 1;
-  double *b = work + ia * n;
-  double *z = b + static_cast<std::ptrdiff_t>(n) * n;
-  for (std::ptrdiff_t j = 0; j < n; ++j)
-    for (std::ptrdiff_t i = 0; i <= j; ++i) work[i + j * ia] = a[rm(i, j, lda)];
-  const int iia = n + 1;
-  const int ib = std::max(1, n);
-  int l = 0;
-  int ifail = 1;
-  F01ACZ(&n, &eps, work, &iia, b, &ib, z, &l, &ifail);
-  *iterations = l;
-  if (ifail != 0) {
-    *status = ifail == 2 ? 2 : 1;
+void g02hlc_0(QelRobcovWeights ucv, void *comm, int v_choice, int n, int m, const double x[], int tdx, double cov[],
+              double a[], double wt[], double theta[], double bl, double bd, int maxit, int print_iter, double tol,
+              int *nit, double wk[], QelPrintRecord *print_record, QelErrorRecord *fail) {
+  constexpr const char *kName = "g02hlc_0";
+  fail->errnum = 1;
+  if (!qel_int_at_least(fail, kName, "m", m, 1, "1") || !qel_int_at_least(fail, kName, "n", n, 2, "2") ||
+      !qel_check<QE_2_INT_ARG_LT>(n >= m, fail, kName, "n", static_cast<long>(n), "m", static_cast<long>(m), "n",
+                                  "m") ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m))
+    return;
+  fail->errnum = 2;
+  if (const int k = robcov::zero_diagonal(m, a); k != 0) {
+    char element[32];
+    std::snprintf(element, sizeof element, "element %d of a", k);
+    qel_report<QE_DIAG_ELEM_ZERO>(fail, kName, static_cast<const char *>(element));
     return;
   }
-  for (std::ptrdiff_t j = 0; j < n; ++j)
-    for (std::ptrdiff_t i = j; i < n; ++i) x[rm(i, j, ldx)] = x[rm(j, i, ldx)] = work[i + 1 + j * ia];
-  *status = 0;
-}
-
-void qel_robust_reg_covariance(int regcode, int ipsi, double cpsi, double h1, double h2, double h3, int covcode,
-                               double sigma, int n, int m, const double *x, int tdx, const double *rs,
-                               const double *wgt, double *c, int tdc, double *q, double *r, double *s, int *status) {
-  *status = 0;
-  const std::ptrdiff_t nn = n;
-  const std::ptrdiff_t mm = m;
-  const auto psi = [&](double t) { return qel_robust_psi(t, ipsi, cpsi, h1, h2, h3); };
-  const auto dpsi = [&](double t) { return qel_robust_psi_deriv(t, ipsi, cpsi, h1, h2, h3); };
-  if (regcode == 0) {
-    double *xtx = s;
-    double *inv = xtx + mm * mm;
-    double *work = inv + mm * mm;
-    for (std::ptrdiff_t i = 0; i < nn; ++i) q[i] = 1.0;
-    weighted_moments(n, m, x, tdx, q, 1.0, xtx);
-    int iterations = 0;
-    int inverted = 0;
-    qel_spd_inverse_refined(m, x02ajc(), xtx, m, inv, m, work, &iterations, &inverted);
-    if (inverted != 0) {
-      *status = 1;
+  if (!qel_real_above(fail, kName, "tol", tol, 0.0, "0.0e0") ||
+      !qel_int_above(fail, kName, "maxit", maxit, 0, "0") || !qel_real_above(fail, kName, "bl", bl, 0.0, "0.0e0") ||
+      !qel_real_above(fail, kName, "bd", bd, 0.0, "0.0e0"))
+    return;
+  const robcov::Data data{n, m, x, tdx, 1};
+  if (const int j = robcov::constant_column(data); j != 0) {
+    fail->errnum = 3;
+    qel_report<QE_CONST_COL>(fail, kName, static_cast<long>(j), "x");
+    return;
+  }
+  if (print_iter > 0) {
+    g02_message(print_record, kBanner);
+    g02_message(print_record, kBlank);
+  }
+  const robcov::Settings settings{v_choice == 1, true, bl, bd, tol, maxit, print_iter};
+  const robcov::Outcome out = robcov::iterate(
+      data, settings, [&](double t, double *u, double *ud, double *w, double *wd) { ucv(t, comm, u, ud, w, wd); },
+      [&](int pass, double delta) { monitor_pass(print_record, m, pass, delta, theta, a); }, cov, a, wt, theta, nit,
+      wk);
+  switch (out.end) {
+    case robcov::End::kConverged:
+      fail->errnum = 0;
+      qel_report_success(kName, fail);
       return;
-    }
-    double mean = 0.0;
-    for (std::ptrdiff_t i = 0; i < nn; ++i) mean += dpsi(rs[i] / sigma);
-    mean /= n;
-    double v = 0.0;
-    double p = 0.0;
-    for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      const double t = rs[i] / sigma;
-      const double e = dpsi(t) - mean;
-      v += e * e;
-      p += psi(t) * psi(t);
-    }
-    double f = 1.0;
-    bool positive = false;
-    const double mean2 = mean * mean;
-    if (mean2 > 0.0) {
-      const double kappa = (v / n) * (static_cast<double>(m) / n) / mean2 + 1.0;
-      const double g = p / mean2 / (n - m);
-      if (kappa > 0.0 && g > 0.0) {
-        f = sigma * sigma * g * kappa * kappa;
-        positive = true;
-      }
-    }
-    if (!positive) *status = 2;
-    for (std::ptrdiff_t i = 0; i < mm; ++i)
-      for (std::ptrdiff_t j = 0; j < mm; ++j) c[rm(i, j, tdc)] = f * inv[rm(i, j, m)];
-    return;
+    case robcov::End::kNegativeU:
+      fail->errnum = 4;
+      qel_report<QE_UCV>(fail, kName, "U", out.t, out.value);
+      return;
+    case robcov::End::kNegativeW:
+      fail->errnum = 4;
+      qel_report<QE_UCV>(fail, kName, "W", out.t, out.value);
+      return;
+    case robcov::End::kZeroFirst:
+      fail->errnum = 6;
+      qel_report<QE_SUM_ZERO>(fail, kName, "d1");
+      return;
+    case robcov::End::kZeroSecond:
+      fail->errnum = 6;
+      qel_report<QE_SUM_ZERO>(fail, kName, "d2");
+      return;
+    case robcov::End::kZeroLocation:
+      fail->errnum = 6;
+      qel_report<QE_SUM_ZERO>(fail, kName, "d3");
+      return;
+    case robcov::End::kTooMany:
+      fail->errnum = 5;
+      qel_report<QE_TOO_MANY>(fail, kName, static_cast<long>(maxit));
+      return;
   }
+}
 
-  // Mallows and Schweppe: the inner terms q_i (slope) and r_i (spread).
-  const bool mallows = regcode < 0;
-  if (covcode == 0) {
-    for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      const double w = wgt[i];
-      if (!mallows && !(w > 0.0)) {
-        q[i] = r[i] = 0.0;
-        continue;
-      }
-      const double t = mallows ? rs[i] / sigma : rs[i] / (sigma * w);
-      const double u = psi(t) * w;
-      q[i] = mallows ? dpsi(t) * w : dpsi(t);
-      r[i] = u * u;
+void qel_robcov_huber_weights(double t, void *comm, double *u, double *ud, double *w, double *wd) {
+  const double *c = static_cast<const double *>(comm);
+  const double au = c[0], bu = c[1], cw = c[2];
+  *u = 1.0;
+  *ud = 0.0;
+  if (t != 0.0 && !std::isnan(t)) {
+    const double t2 = t * t;
+    if (t2 > bu) {
+      *u = bu / t2;
+      *ud = -2.0 * *u / t;
+    } else if (t2 < au) {
+      *u = au / t2;
+      *ud = -2.0 * *u / t;
     }
-  } else if (mallows) {
-    // Averages over the observations of positive weight, divided by n; the
-    // spread averages psi'^2.
-    double d1 = 0.0;
-    double d2 = 0.0;
-    for (std::ptrdiff_t k = 0; k < nn; ++k) {
-      if (!(wgt[k] > 0.0)) continue;
-      const double d = dpsi(rs[k] / sigma);
-      d1 += d;
-      d2 += d * d;
-    }
-    d1 /= n;
-    d2 /= n;
-    for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      q[i] = wgt[i] * d1;
-      r[i] = wgt[i] * wgt[i] * d2;
-    }
+  }
+  if (t > cw) {
+    *w = cw / t;
+    *wd = -*w / t;
   } else {
-    for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      const double w = wgt[i];
-      if (!(w > 0.0)) {
-        q[i] = r[i] = 0.0;
-        continue;
-      }
-      double d1 = 0.0;
-      double d2 = 0.0;
-      for (std::ptrdiff_t k = 0; k < nn; ++k) {
-        const double t = rs[k] / (sigma * w);
-        d1 += dpsi(t);
-        d2 += psi(t) * psi(t);
-      }
-      q[i] = d1 / n;
-      r[i] = w * w * d2 / n;
-    }
+    *w = 1.0;
+    *wd = 0.0;
   }
-  double *s1 = s;
-  double *factors = s1 + mm * mm;
-  double *s1inv = factors + mm * mm;
-  double *s2 = s1inv + mm * mm;
-  double *t = s2 + mm * mm;
-  weighted_moments(n, m, x, tdx, q, n, s1);
-  std::copy(s1, s1 + mm * mm, factors);
-  for (std::ptrdiff_t i = 0; i < mm; ++i)
-    for (std::ptrdiff_t j = 0; j < mm; ++j) c[rm(i, j, tdc)] = s1[rm(i, j, m)];
+}
+
+double qel_robcov_cw(double eps) {
+  if (!(eps >= 3.5e-6)) return 4.0;
+  const double k = ((eps - 2.0) / (1.0 - eps)) * 0.5;
+  const double big = -std::log(x02akc());
+  const double root_2pi = std::sqrt(2.0 * M_PI);
+  double r = 1.0, next = r;
+  for (int step = 0; step < 25; ++step) {
+    const double g = r * r / 2.0;
+    const double phi = g >= big ? 0.0 : std::exp(-g) / root_2pi;
+    next = -phi / (s15abc(r) + k);
+    if (std::fabs(next - r) / (next + 1.0) < 0.0005) return r;
+    r = next;
+  }
+  return next;
+}
+
+double qel_robcov_au_bu_equation(double z, int m, double tol) {
   QelErrorRecord local{};
-  f01aac(factors, m, m, s1inv, m, &local);
-  if (local.code != 0) {
-    *status = 1;
-    return;
+  const double a = std::fmax(m - z, 0.0);
+  const double b = m + z;
+  const double dm = m;
+  const double d = g01ecc(Qel_LowerTail, b, dm, &local) - g01ecc(Qel_LowerTail, a, dm, &local);
+  const double k = (1.0 - dm / 2.0) * M_LN2 - s14abc(dm / 2.0, &local);
+  const double h = std::sqrt(a) > 0.0 ? std::exp(dm * std::log(std::sqrt(a)) - a / 2.0 - std::log(dm - a) + k) : 0.0;
+  const double j = d < 1.0 - tol ? std::exp(dm * std::log(std::sqrt(b)) - b / 2.0 - std::log(b - dm) + k) : 0.0;
+  return d + j + h;
+}
+
+namespace {
+
+// The most steps of a bracketing search and of the zero finder: a NaN or a
+// search that never closes fails instead of looping for ever.
+constexpr int kMaxSearchSteps = 2000;
+
+// The zero of f between x and y (f(x) and f(y) of opposite signs) by
+// c05azc with tolerance xtol and error test ir; false when the finder
+// fails, a value is not a number or the steps run out.
+template <class F>
+bool find_zero(F &&f, double &x, double y, double fx, double fy, double xtol, int ir) {
+  double c[17] = {};
+  c[0] = fy;
+  int ind = -1;
+  QelErrorRecord local{};
+  for (int step = 0; step < kMaxSearchSteps; ++step) {
+    c05azc(&x, &y, &fx, xtol, ir, c, &ind, &local);
+    if (local.code != 0) return false;
+    if (ind == 0) return std::isfinite(x);
+    fx = f(x);
+    if (std::isnan(fx)) return false;
   }
-  weighted_moments(n, m, x, tdx, r, n, s2);
-  product(m, s2, s1inv, t);
-  product(m, s1inv, t, s2);
-  const double scale = sigma * sigma / n;
-  for (std::ptrdiff_t i = 0; i < mm; ++i)
-    for (std::ptrdiff_t j = i; j < mm; ++j) c[rm(i, j, tdc)] = c[rm(j, i, tdc)] = scale * s2[rm(i, j, m)];
+  return false;
+}
+
+}  // namespace
+
+bool qel_robcov_au_bu(double eps, int m, double *au, double *bu) {
+  const double target = 1.0 / (1.0 - eps);
+  auto f = [&](double z) { return qel_robcov_au_bu_equation(z, m, 5e-5) - target; };
+  double x = 1.0, y = 1.0;
+  double fy = f(y);
+  for (int step = 0; fy >= 0.0; ++step) {
+    if (step == kMaxSearchSteps) return false;
+    x = y;
+    y += 1.0;
+    fy = f(y);
+  }
+  if (std::isnan(fy)) return false;
+  double fx = f(x);
+  for (int step = 0; !(fx > 0.0); ++step) {
+    if (std::isnan(fx) || step == kMaxSearchSteps) return false;
+    y = x;
+    fy = fx;
+    x /= 2.0;
+    fx = f(x);
+  }
+  if (!find_zero(f, x, y, fx, fy, m * 5e-5, 1)) return false;
+  *au = std::fmax(m - x, 0.0);
+  *bu = x + m;
+  return true;
+}
+
+double qel_robcov_clipped_mean(double s, double m, double a, double b) {
+  if (!(s > 0.0)) return a;
+  QelErrorRecord local{};
+  // The upper tail directly: 1 - P(chi2 <= b/s) would cancel.
+  return s * m * (g01ecc(Qel_LowerTail, b / s, m + 2.0, &local) - g01ecc(Qel_LowerTail, a / s, m + 2.0, &local)) +
+         b * g01ecc(Qel_UpperTail, b / s, m, &local) + a * g01ecc(Qel_LowerTail, a / s, m, &local);
+}
+
+bool qel_robcov_consistency_factor(double au, double bu, int m, double *factor) {
+  auto g = [&](double s) { return qel_robcov_clipped_mean(s, m, au, bu) - m; };
+  double y = 0.0, s = 1.0;
+  double gy = g(y);
+  double gs = g(s);
+  for (int step = 0; !(gs > 0.0); ++step) {
+    if (std::isnan(gs) || step == kMaxSearchSteps) return false;
+    y = s;
+    gy = gs;
+    s += 1.0;
+    gs = g(s);
+  }
+  if (!find_zero(g, s, y, gs, gy, 5e-6, 2)) return false;
+  *factor = s;
+  return true;
 }
 
 }  // namespace qel
+
+extern "C" void g02hkc(int n, int m, const double x[], int tdx, double eps, double cov[], double theta[],
+                       int max_iter, int print_iter, const char *outfile, double tol, int *nit,
+                       QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g02hkc";
+  qel_clear_record(fail);
+  QelPrintRecord print{};
+  if (!qel_prepare_print_record(fail, kName, &print, outfile, "G02")) return;
+  QelErrorRecord local{};
+  // A null array is refused first, as an argument check.
+  const bool valid =
+      qel_arrays_given(fail, kName, {{x, "x"}, {cov, "cov"}, {theta, "theta"}, {nit, "nit", eps != 0.0}}) &&
+      qel_int_at_least(fail, kName, "m", m, 1, "1") && qel_int_at_least(fail, kName, "n", n, 2, "2") &&
+      qel_int_at_most_arg(fail, kName, "m", m, "n", n) && qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) &&
+      qel_real_at_least(fail, kName, "eps", eps, 0.0, "0.0") && qel_real_below(fail, kName, "eps", eps, 1.0, "1.0") &&
+      qel_real_above(fail, kName, "tol", tol, 0.0, "0.0") && qel_int_above(fail, kName, "max_iter", max_iter, 0, "0");
+  if (!qel_check_append_file(fail, kName, outfile)) return;
+  auto set_errnum = [&](int e) {
+    if (fail != nullptr) fail->errnum = e;
+  };
+  if (!valid) {
+    set_errnum(1);
+    return;
+  }
+  // Sizes in 64 bits: the workspace refuses a count above what an int
+  // addresses.
+  const std::int64_t tri = static_cast<std::int64_t>(m) * (m + 1) / 2;
+  Workspace<double> work(n + tri + 2 * static_cast<std::int64_t>(m));
+  Workspace<double> column(n);
+  if (!work || !column) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  if (eps == 0.0) {
+    double sw = 0.0;
+    g02buc_0(Qel_MeanInclude, n, m, x, tdx, nullptr, &sw, theta, cov, &local);
+    for (std::int64_t k = 0; k < tri; ++k) cov[k] *= 1.0 / n;
+    set_errnum(0);
+    qel_report_success(kName, fail);
+    return;
+  }
+  double *a = work.get();
+  double *wt = a + tri;
+  double *wk = wt + n;
+  for (int j = 0; j < m; ++j) {
+    for (int k = 0; k < j; ++k) a[robcov::packed(k, j)] = 0.0;
+    for (int i = 0; i < n; ++i) column[i] = x[static_cast<std::ptrdiff_t>(i) * tdx + j];
+    double mad = 0.0, scale = 0.0;
+    g07dac(n, column.get(), wt, &theta[j], &mad, &scale, &local);
+    if (!(mad > 0.0)) {
+      const double range = wt[n - 1] - wt[0];
+      if (!(range != 0.0)) {
+        set_errnum(2);
+        qel_report<QE_CONST_COL>(fail, kName, static_cast<long>(j + 1), "x");
+        return;
+      }
+      scale = range / 2.0;
+    }
+    a[robcov::packed(j, j)] = 1.0 / scale;
+  }
+  double constants[3] = {};
+  double factor = 0.0;
+  const bool found = qel_robcov_au_bu(eps, m, &constants[0], &constants[1]);
+  constants[2] = qel_robcov_cw(eps);
+  int errnum = 0;
+  if (found) {
+    g02hlc_0(&qel_robcov_huber_weights, constants, 0, n, m, x, tdx, cov, a, wt, theta, 0.9, 0.9, max_iter,
+             print_iter, tol, nit, wk, &print, &local);
+    errnum = local.errnum;
+  }
+  if (!found || (errnum != 0 && errnum != 5) || !qel_robcov_consistency_factor(constants[0], constants[1], m, &factor)) {
+    set_errnum(4);
+    qel_report<QE_C_ITER_UNSTABLE>(fail, kName);
+    return;
+  }
+  for (std::int64_t k = 0; k < tri; ++k) cov[k] *= factor;
+  if (errnum == 5) {
+    set_errnum(3);
+    qel_report<QE_TOO_MANY>(fail, kName, static_cast<long>(max_iter));
+    return;
+  }
+  set_errnum(0);
+  qel_report_success(kName, fail);
+}

@@ -80,3 +80,14 @@ QEL_EXPORT void g02dnc_zudl(void *a) { intercepting<&g02dnc, Slots>(a); }
 QEL_EXPORT void g02gnc_zudl(void *a) { intercepting<&g02gnc, Slots>(a); }
 // A robust regression with a built-in psi function.
 QEL_EXPORT void g02hac_zudl(void *a) { intercepting<&g02hac, Slots>(a); }
+
+// Robust location and covariance with Huber-type weights.
+QEL_EXPORT void g02hkc_zudl(void *a) { intercepting<&g02hkc, Slots>(a); }
+
+// Robust location and covariance with a script's weight function: the
+// function is kept in a slot of its own group and a trampoline passed in
+// its place; the error record is passed on unchanged.
+using G02hlcSlots = qel::host::ThreadSlots<struct G02hlcCall, qel::host::UserSlots<1>>;
+using G02hmcSlots = qel::host::ThreadSlots<struct G02hmcCall, qel::host::UserSlots<1>>;
+QEL_EXPORT void g02hlc_zudl(void *a) { qel::host::user_function<&g02hlc, G02hlcSlots>(a); }
+QEL_EXPORT void g02hmc_zudl(void *a) { qel::host::user_function<&g02hmc, G02hmcSlots>(a); }

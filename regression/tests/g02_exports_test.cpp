@@ -377,6 +377,71 @@ TEST(G02Exports, RobustRegression) {
     lib().call<void>("g02hac_zudl", a);
     EXPECT_EQ(a.read(), 25);
   });
+// Robust covariance: with eps = 0 the means and the covariance with
+// divisor n of (x, y) by rows (worked by hand: cross-products 5, 4, 6).
+TEST(G02Exports, RobustCovarianceThroughTheHost) {
+  const double xy[] = {1, 2, 2, 3, 3, 2, 4, 5};
+  double cov[3] = {}, theta[2] = {};
+  int nit = -1;
+  qel::testing::report_through_script<QelErrorRecord>(0, "g02hkc", [&](QelErrorRecord *r) {
+    zu::ArgList args;
+    args.i32(4).i32(2).ptr(xy).i32(2).f64(0.0).ptr(cov).ptr(theta).i32(10).i32(0).ptr(nullptr).f64(1e-4).ptr(&nit)
+        .ptr(r);
+    lib().call<void>("g02hkc_zudl", args);
+    EXPECT_EQ(args.read(), 13);
+    EXPECT_EQ(args.ended(), 1);
+  });
+  EXPECT_EQ(theta[0], 2.5);
+  EXPECT_EQ(theta[1], 3.0);
+  EXPECT_NEAR(cov[0], 1.25, 1e-15);
+  EXPECT_NEAR(cov[1], 1.0, 1e-15);
+  EXPECT_NEAR(cov[2], 1.5, 1e-15);
+  EXPECT_EQ(nit, -1);
+}
+
+// g02hlc_zudl and g02hmc_zudl with script weight functions u = w = 1
+// (and zero derivatives), which see the comm pointer handed in: the
+// location stays at the means of (x, y) by rows and the covariance is the
+// one with divisor n (cross-products 5, 4, 6 over 4).
+TEST(G02Exports, RobustCovarianceWithScriptWeights) {
+  const double xy[] = {1, 2, 2, 3, 3, 2, 4, 5};
+  int marker = 0;
+  void *ucv = zu::register_function("v:dppppp", [&](const std::vector<zu::Value> &v, zu::Value &) {
+    EXPECT_EQ(v[5].p, &marker);
+    *static_cast<double *>(v[1].p) = 1.0;
+    *static_cast<double *>(v[2].p) = 0.0;
+    *static_cast<double *>(v[3].p) = 1.0;
+    *static_cast<double *>(v[4].p) = 0.0;
+  });
+  void *pair = zu::register_function("v:dppp", [&](const std::vector<zu::Value> &v, zu::Value &) {
+    EXPECT_EQ(v[3].p, &marker);
+    *static_cast<double *>(v[1].p) = 1.0;
+    *static_cast<double *>(v[2].p) = 1.0;
+  });
+  for (const char *name : {"g02hlc_zudl", "g02hmc_zudl"}) {
+    double cov[3] = {}, a[3] = {1, 0, 1}, wt[4] = {}, theta[2] = {2.5, 3.0};
+    int nit = -1;
+    QelErrorRecord rec{};
+    zu::ArgList args;
+    args.i32(Qel_RowMajor).ptr(name[4] == 'l' ? ucv : pair).i32(1).i32(4).i32(2).ptr(xy).i32(2).ptr(cov).ptr(a)
+        .ptr(wt).ptr(theta).f64(0.9).f64(0.9).i32(100).i32(0).ptr(nullptr).f64(1e-12).ptr(&nit).ptr(&marker)
+        .ptr(&rec);
+    lib().call<void>(name, args);
+    EXPECT_EQ(args.read(), 20) << name;
+    EXPECT_EQ(args.ended(), 1);
+    EXPECT_EQ(rec.code, 0) << rec.message;
+    EXPECT_NEAR(theta[0], 2.5, 1e-14) << name;
+    EXPECT_NEAR(theta[1], 3.0, 1e-14) << name;
+    EXPECT_NEAR(cov[0], 1.25, 1e-10) << name;
+    EXPECT_NEAR(cov[1], 1.0, 1e-10) << name;
+    EXPECT_NEAR(cov[2], 1.5, 1e-10) << name;
+    EXPECT_EQ(wt[3], 1.0);
+  }
+  EXPECT_GT(zu::calls_of(ucv), 0);
+  EXPECT_GT(zu::calls_of(pair), 0);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+  zu::unregister_function(ucv);
+  zu::unregister_function(pair);
 }
 
 TEST(G02Exports, ChapterExportSet) {
@@ -393,8 +458,8 @@ TEST(G02Exports, ChapterExportSet) {
                                              // Generalised linear models and constrained estimates.
                                              "g02gac_zudl", "g02gbc_zudl", "g02gcc_zudl", "g02gdc_zudl",
                                              "g02dkc_zudl", "g02gkc_zudl", "g02dnc_zudl", "g02gnc_zudl",
-                                             // Robust regression.
-                                             "g02hac_zudl"}));
+                                             // Robust regression and robust covariance.
+                                             "g02hac_zudl", "g02hkc_zudl", "g02hlc_zudl", "g02hmc_zudl"}));
 }
 
 // The generalised-linear-model exports and those of the constrained
@@ -528,6 +593,7 @@ TEST(G02Exports, ConstrainedEstimatesAndEstimableFunctions) {
   EXPECT_NEAR(stat, -4.0, 1e-12);
   EXPECT_NEAR(sestat, std::sqrt(5.0), 1e-12);
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+                                             "g02hkc_zudl", "g02hlc_zudl", "g02hmc_zudl"}));
 }
 
 }  // namespace

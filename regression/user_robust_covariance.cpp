@@ -1,0 +1,225 @@
+// g02hlc and g02hmc: the robust covariance iteration with the caller's
+// weight functions, starting A, location and bounds, through the
+// by-reference workers G02HLF (u, w and their derivatives) and G02HMF (u
+// and w only, with the simpler update of A), which call the caller's
+// function through an adaptor and write their monitoring on an output
+// unit.
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include "foundation/argument_checks.h"
+#include "foundation/qel_units.h"
+#include "foundation/report.h"
+#include "foundation/worker.h"
+#include "foundation/workspace.h"
+#include "regression/internal.h"
+#include "regression/qel_g02.h"
+#include "regression/robust_covariance.h"
+
+namespace qel {
+
+void qel_ucv_adaptor(QelUcvFunction fn, const double *t, double *u, double *ud, double *w, double *wd,
+                     void *const *comm_ref, const void *) {
+  fn(*t, u, ud, w, wd, *comm_ref);
+}
+
+void qel_ucv_pair_adaptor(QelUcvPairFunction fn, const double *t, double *u, double *w, void *const *comm_ref,
+                          const void *) {
+  fn(*t, u, w, *comm_ref);
+}
+
+namespace {
+
+// The iteration of both workers: the checks, the passes and the
+// monitoring on the unit; ucv(t, &u, &ud, &w, &wd) gives the weights.
+template <const auto &Rows, class Ucv>
+void user_iteration(RefWorkerFrame<Rows> &frame, bool derivatives, const char *theta_header, Ucv &&ucv,
+                    const int *v_choice, const int *n, const int *m, const double *x, const int *ldx, double *cov,
+                    double *a, double *wt, double *theta, const double *bl, const double *bd, const int *maxit,
+                    const int *print_iter, const int *unit, const double *tol, int *nit, double *wk) {
+  if (*m < 1) return frame.template fail<99999>(*m);
+  if (*n < 2) return frame.template fail<99998>(*n);
+  if (*n < *m) return frame.template fail<99997>(*n, *m);
+  if (*ldx < *n) return frame.template fail<99996>(*ldx, *n);
+  if (const int k = robcov::zero_diagonal(*m, a); k != 0) return frame.template fail<99995>(k);
+  if (!(*tol > 0.0)) return frame.template fail<99994>(*tol);
+  if (*maxit <= 0) return frame.template fail<99993>(*maxit);
+  if (!(*bl > 0.0)) return frame.template fail<99992>(*bl);
+  if (!(*bd > 0.0)) return frame.template fail<99991>(*bd);
+  const robcov::Data data{*n, *m, x, 1, *ldx};
+  if (const int j = robcov::constant_column(data); j != 0) return frame.template fail<99979>(j);
+  if (*print_iter > 0) qel_print_formatted_f(*unit, "('                    ** Iteration Monitoring **')", {});
+  const robcov::Settings settings{*v_choice == 1, derivatives, *bl, *bd, *tol, *maxit, *print_iter};
+  const robcov::Outcome out = robcov::iterate(
+      data, settings, ucv,
+      [&](int pass, double delta) {
+        qel_print_formatted_f(*unit, "('  ')", {});
+        qel_print_formatted_f(*unit, "(' Iteration ',I16,'  Maximum Delta = ',E13.5)", {pass, delta});
+        qel_print_formatted_f(*unit, theta_header, {});
+        for (int j = 0; j < *m; ++j) qel_print_formatted_f(*unit, "(' ',I16,'  ',E13.5)", {j + 1, theta[j]});
+        qel_print_formatted_f(*unit, "(' Matrix A')", {});
+        for (int k = 0; k < *m; ++k)
+          for (int j = 0; j <= k; j += 5) {
+            const double *col = a + robcov::packed(0, k);
+            switch (std::min(5, k + 1 - j)) {
+              case 1: qel_print_formatted_f(*unit, "(5('  ',E13.5))", {col[j]}); break;
+              case 2: qel_print_formatted_f(*unit, "(5('  ',E13.5))", {col[j], col[j + 1]}); break;
+              case 3: qel_print_formatted_f(*unit, "(5('  ',E13.5))", {col[j], col[j + 1], col[j + 2]}); break;
+              case 4:
+                qel_print_formatted_f(*unit, "(5('  ',E13.5))", {col[j], col[j + 1], col[j + 2], col[j + 3]});
+                break;
+              default:
+                qel_print_formatted_f(*unit, "(5('  ',E13.5))",
+                                      {col[j], col[j + 1], col[j + 2], col[j + 3], col[j + 4]});
+            }
+          }
+      },
+      cov, a, wt, theta, nit, wk);
+  switch (out.end) {
+    case robcov::End::kConverged: return;
+    case robcov::End::kNegativeU: return frame.template fail<99990>(out.t, out.value);
+    case robcov::End::kNegativeW: return frame.template fail<99981>(out.t, out.value);
+    case robcov::End::kZeroFirst: return frame.template fail<99978>();
+    case robcov::End::kZeroSecond:
+      // The update without derivatives has no second sum.
+      if constexpr (std::size(Rows) == std::size(kG02hlfFailures)) return frame.template fail<99977>();
+      return;
+    case robcov::End::kZeroLocation: return frame.template fail<99980>();
+    case robcov::End::kTooMany: return frame.template fail<99989>();
+  }
+}
+
+}  // namespace
+
+void G02HLF(QelUcvFunction ucv, QelUcvAdaptor adaptor, const int *v_choice, const int *n, const int *m,
+            const double *x, const int *ldx, double *cov, double *a, double *wt, double *theta, const double *bl,
+            const double *bd, const int *maxit, const int *print_iter, const int *unit, const double *tol, int *nit,
+            double *wk, void *const *comm_ref, const void *extra, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG02hlfFailures> frame("G02HLF", errbuf, errbuf_len);
+  user_iteration(
+      frame, true, "('                I       THETA(I)')",
+      [&](double t, double *u, double *ud, double *w, double *wd) { adaptor(ucv, &t, u, ud, w, wd, comm_ref, extra); },
+      v_choice, n, m, x, ldx, cov, a, wt, theta, bl, bd, maxit, print_iter, unit, tol, nit, wk);
+  frame.finish(ifail);
+}
+
+void G02HMF(QelUcvPairFunction ucv, QelUcvPairAdaptor adaptor, const int *v_choice, const int *n, const int *m,
+            const double *x, const int *ldx, double *cov, double *a, double *wt, double *theta, const double *bl,
+            const double *bd, const int *maxit, const int *print_iter, const int *unit, const double *tol, int *nit,
+            double *wk, void *const *comm_ref, const void *extra, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG02hmfFailures> frame("G02HMF", errbuf, errbuf_len);
+  user_iteration(
+      frame, false, "('                I       Theta(I)')",
+      [&](double t, double *u, double *, double *w, double *) { adaptor(ucv, &t, u, w, comm_ref, extra); },
+      v_choice, n, m, x, ldx, cov, a, wt, theta, bl, bd, maxit, print_iter, unit, tol, nit, wk);
+  frame.finish(ifail);
+}
+
+namespace {
+
+// The public side shared by g02hlc and g02hmc: the monitoring file
+// attached to a unit, the checks, the data by columns, the worker
+// (worker(unit, ldx, column-major x, wk, errbuf, ifail)), the decoding of
+// its failure and the file closed on every path once attached.
+template <const auto &Rows, class Worker>
+void user_robust_covariance(const char *name, QelErrorRecord *fail, Qel_StorageOrder order, const void *ucv, int n,
+                            int m, const double x[], int pdx, const double *cov, const double *a, const double *wt,
+                            const double *theta, const int *nit, const char *outfile, Worker &&worker) {
+  qel_clear_record(fail);
+  qel_prepare_output_units();
+  int unit = 6;
+  const bool attached = outfile != nullptr && outfile[0] != '\0';
+  if (attached) {
+    QelErrorRecord local{};
+    x04acy(outfile, 2, &unit, &local);
+    if (local.code != 0) {
+      qel_report<QE_NOT_WRITE_FILE>(fail, name, outfile);
+      return;
+    }
+  }
+  bool reported = true;
+  [&] {
+    if (!qel_arrays_given(fail, name,
+                          {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}) ||
+        !qel_arrays_given(fail, name, {{ucv, "ucv"}}))
+      return;
+    if (!qel_check<QE_INT>(n > 1, fail, name, "n", static_cast<long>(n), "n>1") ||
+        !qel_check<QE_INT_2>(m >= 1 && n >= m, fail, name, "m", static_cast<long>(m), "n", static_cast<long>(n),
+                             "1 <= m <= n"))
+      return;
+    if (order == Qel_RowMajor) {
+      if (!qel_check<QE_INT>(pdx > 0, fail, name, "pdx", static_cast<long>(pdx), "pdx > 0") ||
+          !qel_check<QE_INT_2>(pdx >= m, fail, name, "pdx", static_cast<long>(pdx), "m", static_cast<long>(m),
+                               "pdx>=m"))
+        return;
+    } else if (order != Qel_ColMajor) {
+      qel_report<QE_BAD_PARAM>(fail, name, "order");
+      return;
+    }
+    // Sizes in 64 bits: the workspace refuses what an int cannot address.
+    Workspace<double> wk(2 * static_cast<std::int64_t>(m));
+    Workspace<double> copy(order == Qel_RowMajor ? static_cast<std::int64_t>(n) * m : 0);
+    if (!wk || !copy) {
+      qel_report<QE_ALLOC_FAIL>(fail, name);
+      return;
+    }
+    const double *xc = x;
+    int ldx = pdx;
+    if (order == Qel_RowMajor) {
+      qel_transpose_copy(m, n, x, pdx, copy.get(), n);
+      xc = copy.get();
+      ldx = n;
+    }
+    QelCodedError errbuf = {};
+    int ifail = 1;
+    worker(&unit, &ldx, xc, wk.get(), static_cast<char *>(errbuf), &ifail);
+    if (ifail != 0) {
+      qel_report_worker_failure<Rows>(fail, name, ifail, errbuf);
+      return;
+    }
+    reported = false;
+  }();
+  if (attached) {
+    QelCodedError closebuf = {};
+    int close_fail = 1;
+    X04ADF(&unit, closebuf, kCodedErrorLength, &close_fail);
+    if (close_fail != 0) {
+      qel_report<QE_NOT_CLOSE_FILE>(fail, name, outfile);
+      return;
+    }
+  }
+  if (!reported && (fail == nullptr || fail->code == 0)) qel_report_success(name, fail);
+}
+
+}  // namespace
+
+}  // namespace qel
+
+extern "C" void g02hlc(Qel_StorageOrder order, QelUcvFunction ucv, int v_choice, int n, int m, const double x[],
+                       int pdx, double cov[], double a[], double wt[], double theta[], double bl, double bd,
+                       int maxit, int print_iter, const char *outfile, double tol, int *nit, void *comm,
+                       QelErrorRecord *fail) {
+  using namespace qel;
+  user_robust_covariance<kG02hlfFailures>(
+      "g02hlc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx, cov, a, wt, theta, nit, outfile,
+      [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
+        int extra = 0;
+        G02HLF(ucv, &qel_ucv_adaptor, &v_choice, &n, &m, xc, ldx, cov, a, wt, theta, &bl, &bd, &maxit, &print_iter,
+               unit, &tol, nit, wk, &comm, &extra, errbuf, kCodedErrorLength, ifail);
+      });
+}
+
+extern "C" void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_choice, int n, int m,
+                       const double x[], int pdx, double cov[], double a[], double wt[], double theta[], double bl,
+                       double bd, int maxit, int print_iter, const char *outfile, double tol, int *nit, void *comm,
+                       QelErrorRecord *fail) {
+  using namespace qel;
+  user_robust_covariance<kG02hmfFailures>(
+      "g02hmc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx, cov, a, wt, theta, nit, outfile,
+      [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
+        int extra = 0;
+        G02HMF(ucv, &qel_ucv_pair_adaptor, &v_choice, &n, &m, xc, ldx, cov, a, wt, theta, &bl, &bd, &maxit,
+               &print_iter, unit, &tol, nit, wk, &comm, &extra, errbuf, kCodedErrorLength, ifail);
+      });
+}
