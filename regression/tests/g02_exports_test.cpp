@@ -377,6 +377,8 @@ TEST(G02Exports, RobustRegression) {
     lib().call<void>("g02hac_zudl", a);
     EXPECT_EQ(a.read(), 25);
   });
+}
+
 // Robust covariance: with eps = 0 the means and the covariance with
 // divisor n of (x, y) by rows (worked by hand: cross-products 5, 4, 6).
 TEST(G02Exports, RobustCovarianceThroughTheHost) {
@@ -593,7 +595,6 @@ TEST(G02Exports, ConstrainedEstimatesAndEstimableFunctions) {
   EXPECT_NEAR(stat, -4.0, 1e-12);
   EXPECT_NEAR(sestat, std::sqrt(5.0), 1e-12);
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
-                                             "g02hkc_zudl", "g02hlc_zudl", "g02hmc_zudl"}));
 }
 
 }  // namespace
