@@ -24,12 +24,10 @@ Run: /usr/bin/python3 tools/gen_model_selection_reference.py
 """
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
 from gen_regression_reference import array, r_vector
-from reference_core import c_double
+from reference_core import c_double, rscript_output
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join("regression", "tests", "model_selection_reference.h")
@@ -145,13 +143,7 @@ def run_r(sets):
         script.append("forward(X, y, w, %s, sx)" % mean)
         if s["name"] == "statistics":
             script.append("statistics(X, y)")
-    with tempfile.NamedTemporaryFile("w", suffix=".R", delete=False) as f:
-        f.write("\n".join(script) + "\n")
-        path = f.name
-    try:
-        out = subprocess.run(["Rscript", "--vanilla", path], check=True, capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
+    out = rscript_output("\n".join(script) + "\n")
     results = {}
     current = None
     for line in out.splitlines():
