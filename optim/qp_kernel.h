@@ -16,6 +16,8 @@
 #pragma once
 
 #include "foundation/qel_foundation.h"
+#include "foundation/qel_output.h"
+#include "optim/qel_e04.h"
 
 namespace qel {
 
@@ -217,5 +219,24 @@ void e04nck(int n, int nactiv, int nfree, int tdA, int tdT, int numinf, int nz, 
             const int kactiv[], const int kx[], double dinky, int *jsmlst, int *ksmlst, int jinf, int *jtiny,
             int *jbigst, int *kbigst, double *trulam, const double a[], const double anorm[], const double gq[],
             double rlamda[], const double t[], const double wtinf[], const int debug[6]);
+
+}  // namespace qel
+
+namespace qel {
+
+// The QP's iteration line at the print level of `opt` and, at the two most
+// detailed levels, the values and states of the constraints, the diagonals
+// of the factors and (when `multipliers` is set) the multipliers rlamda;
+// with a print function in `opt` the same data go to it through `st`.
+// istate_del is the state the deleted constraint jdel had; *warn, set after
+// a failed refinement, gives the accuracy warning and is cleared.
+void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int jadd, int jdel, int nactiv,
+                            int nfree, int n, int ncqp, int nrank, int tdR, int tdT, int nz, int nzr,
+                            const int istate[], double alfa, double condrz, double condt, double gfnorm,
+                            double gzrnorm, int numinf, double suminf, double ctx, double ssq, const double ax[],
+                            const double r[], const double t[], const double x[], double wrk[],
+                            const int kactiv[], const int kx[], const double gq[], const double rlamda[],
+                            int multipliers, const QelOptimiserOptions *opt, QelCallContext *comm,
+                            QelIterationStatus *st, int *warn, QelPrintRecord *rec);
 
 }  // namespace qel
