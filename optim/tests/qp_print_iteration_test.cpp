@@ -175,5 +175,60 @@ TEST(QpPrintIteration, RefinementWarningPrintedOnceAndCleared) {
   EXPECT_EQ(s.warn, 0);
 }
 
+
+// With a print function the data go to it and nothing is written; the
+// factor diagonals are copied out (T's into wrk, R's into the caller's
+// buffer) and the warning is cleared without message 99.
+struct Seen {
+  int it_prt = -1;
+  int n = 0;
+  int iter = 0;
+  double f = 0.0;
+  std::vector<double> t_diag, r_diag;
+};
+thread_local Seen seen;
+
+void capture(const QelIterationStatus *st, QelCallContext *comm) {
+  seen.it_prt = comm->it_prt;
+  seen.n = st->n;
+  seen.iter = st->iter;
+  seen.f = st->f;
+  seen.t_diag.assign(st->t_diag, st->t_diag + 1);
+  seen.r_diag.assign(st->r_diag, st->r_diag + 2);
+}
+
+TEST(QpPrintIteration, PrintFunctionReceivesTheIterationData) {
+  QpState s;
+  s.warn = 1;
+  TempDir dir;
+  const std::string file = dir.path() + "/qp.txt";
+  QelPrintRecord rec;
+  QelErrorRecord fail{};
+  ASSERT_TRUE(qel_prepare_print_record(&fail, "e04ucc", &rec, file.c_str(), "E04"));
+  QelOptimiserOptions opt{};
+  opt.print_level = Qel_Iter;
+  opt.print_fun = capture;
+  std::vector<double> rbuf(s.n, 0.0);
+  QelCallContext comm{};
+  comm.print_work = rbuf.data();
+  QelIterationStatus st{};
+  std::vector<double> wrk(s.n, 0.0);
+  seen = Seen{};
+  qel_qp_print_iteration(s.prbtyp, s.istate_del, s.iter, s.jadd, s.jdel, s.nactiv, s.nfree, s.n, s.ncqp, s.nrank,
+                         3, 2, s.nz, s.nzr, s.istate.data(), s.alfa, s.condrz, s.condt, s.gfnorm, s.gzrnorm,
+                         s.numinf, s.suminf, s.ctx, s.ssq, s.ax.data(), s.r.data(), s.t.data(), s.x.data(),
+                         wrk.data(), s.kactiv.data(), s.kx.data(), s.gq.data(), s.rlamda.data(), s.multipliers,
+                         &opt, &comm, &st, &s.warn, &rec);
+  EXPECT_EQ(seen.it_prt, 1);
+  EXPECT_EQ(comm.it_prt, 0);
+  EXPECT_EQ(seen.n, 3);
+  EXPECT_EQ(seen.iter, 7);
+  EXPECT_EQ(seen.f, 1.25);
+  EXPECT_EQ(seen.t_diag, std::vector<double>{-1.25});
+  EXPECT_EQ(seen.r_diag, (std::vector<double>{2.0, 0.5}));
+  EXPECT_EQ(s.warn, 0);
+  EXPECT_EQ(slurp(file), "");
+}
+
 }  // namespace
 }  // namespace qel
