@@ -9,7 +9,7 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
 #include "foundation/worker_frame.h"
-#include "nonparam/g07/internal.h"
+#include "nonparam/services.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -507,7 +507,7 @@ inline constexpr WorkerFailure kG02hmfFailures[] = {
 
 // G02HBF: the leverage matrix A of bounded-influence regression with the
 // caller's weight function u and bounds; X column-major with leading
-// dimension IX, WK m(m+1)/2 doubles, monitoring on UNIT.
+// dimension IX, WK m(m+1)/2 + n doubles, monitoring on UNIT.
 void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const int *m, const double *x,
             const int *ix, double *a, double *z, const double *bl, const double *bd, const double *tol,
             const int *maxit, const int *nitmon, const int *unit, int *nit, double *wk, void *const *comm_ref,

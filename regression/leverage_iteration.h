@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "linalg/interface/blas_lapack.h"
+#include "linalg/services.h"
 #include "linalg/interface/qel_f06.h"
 
 namespace qel {

@@ -4,6 +4,7 @@
 // and w only, with the simpler update of A), which call the caller's
 // function through an adaptor and write their monitoring on an output
 // unit.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -16,9 +17,9 @@
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
-#include "linalg/interface/blas_lapack.h"
+#include "linalg/services.h"
 #include "linalg/interface/qel_f06.h"
-#include "nonparam/g07/internal.h"
+#include "nonparam/services.h"
 #include "regression/internal.h"
 #include "regression/leverage_iteration.h"
 #include "regression/qel_g02.h"
@@ -143,16 +144,16 @@ void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const
     if (*nitmon > 0) qel_print_formatted_f(*unit, "('                    ** Iteration Monitoring **')", {});
     const std::ptrdiff_t ld = *ix;
     double bad_r = 0.0, bad_w = 0.0;
-    // The norms of the passes go to a vector of m (the first m of z would
-    // do, but z stays unwritten on failure).
-    Workspace<double> row(*m);
-    if (!row) return frame.fail<99990>(0.0, 0.0);
+    // The passes and the final norms use the n doubles after the m(m+1)/2
+    // of the update (n >= m), copied to z only on success: z stays
+    // unwritten on failure.
+    double *const row = wk + static_cast<std::ptrdiff_t>(*m) * (*m + 1) / 2;
     const LeverageEnd end = qel_leverage_iteration(
         *n, *m,
         [&](int i, double *out) {
           for (std::ptrdiff_t j = 0; j < *m; ++j) out[j] = x[j * ld + i];
         },
-        a, wk, row.get(), *bl, *bd, *tol, *maxit, nit,
+        a, wk, row, *bl, *bd, *tol, *maxit, nit,
         [&](double r, double *w) {
           *w = adaptor(ucv, &r, comm_ref, extra);
           if (*w >= 0.0) return true;
@@ -177,15 +178,7 @@ void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const
           }
         });
     switch (end) {
-      case LeverageEnd::kConverged:
-        // The final norms go to z only now.
-        for (int i = 0; i < *n; ++i) {
-          for (std::ptrdiff_t j = 0; j < *m; ++j) row[j] = x[j * ld + i];
-          f06phc(UpperTriangle, Transpose, NotUnitTriangular, *m, a, row.get(), 1);
-          const int one = 1;
-          z[i] = dnrm2_(m, row.get(), &one);
-        }
-        return;
+      case LeverageEnd::kConverged: std::copy(row, row + *n, z); return;
       case LeverageEnd::kRefused: return frame.fail<99990>(bad_r, bad_w);
       case LeverageEnd::kTooMany: return frame.fail<99989>(*maxit);
     }
@@ -310,7 +303,7 @@ extern "C" void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int
   using namespace qel;
   user_robust_frame<kG02hbfFailures>(
       "g02hbc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx,
-      {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + 1) / 2, outfile,
+      {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + 1) / 2 + n, outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
         int extra = 0;
         G02HBF(ucv, &qel_user_fn_adaptor, &n, &m, xc, ldx, a, z, &bl, &bd, &tol, &maxit, &nitmon, unit, nit, wk,
