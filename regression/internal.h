@@ -9,6 +9,7 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
 #include "foundation/worker_frame.h"
+#include "nonparam/services.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -502,5 +503,42 @@ inline constexpr WorkerFailure kG02hmfFailures[] = {
      .text = "QE_ZERO_SUM:\n    Sum of u's (D2) is zero."},
 };
 #undef QEL_ROBCOV_COMMON_FAILURES
+
+
+// G02HBF: the leverage matrix A of bounded-influence regression with the
+// caller's weight function u and bounds; X column-major with leading
+// dimension IX, WK m(m+1)/2 + n doubles, monitoring on UNIT.
+void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const int *m, const double *x,
+            const int *ix, double *a, double *z, const double *bl, const double *bd, const double *tol,
+            const int *maxit, const int *nitmon, const int *unit, int *nit, double *wk, void *const *comm_ref,
+            const void *extra, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG02hbfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, M .lt. 1: M =',I16,'.')", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N .lt. 2: N =',I16,'.')", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, N .lt. M: N =',I16,' M =',I16,'.')",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, n =%s, m =%s.\nConstraint: n >= m."},
+    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, IX .lt. N: IX =',I16,' N =',I16,'.')",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, pdx =%s, n =%s.\nConstraint: pdx >= n."},
+    {.ierror = 2, .message = 99995, .lines = "(' ** On entry, diagonal element ',I4,' of A is 0.')",
+     .code = QE_ZERO_DIAGONAL, .text = "QE_ZERO_DIAGONAL:\n    On entry, diagonal element %s of a is 0."},
+    {.ierror = 2, .message = 99994, .lines = "(' ** On entry, TOL .le. 0: TOL =',E13.5,'.')", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, tol = %s.\nConstraint: tol > 0."},
+    {.ierror = 2, .message = 99993, .lines = "(' ** On entry, MAXIT .lt. 1: MAXIT =',I16,'.')", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, maxit = %s.\nConstraint: maxit > 0."},
+    {.ierror = 2, .message = 99992, .lines = "(' ** On entry, BL .le. 0: BL =',E13.5,'.')", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, bl = %s.\nConstraint: bl > 0."},
+    {.ierror = 2, .message = 99991, .lines = "(' ** On entry, BD .le. 0: BD =',E13.5,'.')", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, bd = %s.\nConstraint: bd > 0."},
+    {.ierror = 3, .message = 99990, .lines = "(' ** Value returned by UCV .lt. 0: U(',E13.5,') =',E13.5,'.')",
+     .code = QE_FUN_RET_VAL, .text = "QE_FUN_RET_VAL:\n    Value returned by ucv function < 0: u(%s) = %s."},
+    {.ierror = 4, .message = 99989,
+     .lines = "(' ** Iterations to calculate weights failed to converge in MAXIT =',I16,' iterations.')",
+     .code = QE_CONVERGENCE,
+     .text = "QE_CONVERGENCE:\n    Iterations to calculate weights failed to converge\n    in maxit iterations: "
+             "maxit = %s."},
+};
 
 }  // namespace qel

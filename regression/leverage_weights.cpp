@@ -14,6 +14,7 @@
 #include "linalg/services.h"
 #include "nonparam/g07/qel_g07.h"
 #include "regression/internal.h"
+#include "regression/leverage_iteration.h"
 #include "specfun/qel_specfun.h"
 
 namespace qel {
@@ -27,13 +28,6 @@ inline std::ptrdiff_t packed(std::ptrdiff_t j, std::ptrdiff_t k) { return k * (k
 double normal_density(double d) {
   if (d * d >= -std::log(x02akc())) return 0.0;
   return std::exp(-d * d / 2.0) / std::sqrt(6.283185307179586);
-}
-
-double clipped(double v) { return std::clamp(v, -0.9, 0.9); }
-
-double euclidean_norm(int m, const double *z) {
-  const int one = 1;
-  return dnrm2_(&m, z, &one);
 }
 
 // Column k (0-based) of the packed A: a label and its k+1 values, seven
@@ -82,55 +76,25 @@ void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, i
   *status = 0;
   *nit = 0;
   if (print_iter > 0) qel_print_message(print, nullptr, 10, nullptr);
-  const std::ptrdiff_t nn = n;
   const std::ptrdiff_t mm = m;
-  for (;;) {
-    ++*nit;
-    std::fill(S, S + L, 0.0);
-    for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      std::copy(x + i * tdx, x + i * tdx + mm, z);
-      f06phc(UpperTriangle, Transpose, NotUnitTriangular, m, A, z, 1);
-      const double w = qel_robust_reg_weight_fn(euclidean_norm(m, z), ind, c);
-      for (std::ptrdiff_t k = 0; k < mm; ++k)
-        for (std::ptrdiff_t j = 0; j <= k; ++j) S[packed(j, k)] += w * z[j] * z[k];
-    }
-    // The update I - (moments - I) / 2 on the diagonal, minus the moments
-    // off it, each step bounded by 0.9.  A NaN keeps g NaN.
-    double g = 0.0;
-    for (std::ptrdiff_t k = 0; k < mm; ++k) {
-      for (std::ptrdiff_t j = 0; j < k; ++j) {
-        const double d = clipped(S[packed(j, k)] / n);
-        S[packed(j, k)] = -d;
-        g = std::isnan(d) || std::isnan(g) ? std::nan("") : std::max(g, std::fabs(d));
-      }
-      const double cc = clipped((S[packed(k, k)] / n - 1.0) * 0.5);
-      S[packed(k, k)] = 1.0 - cc;
-      g = std::isnan(cc) || std::isnan(g) ? std::nan("") : std::max(g, std::fabs(cc));
-    }
-    // A := A S, column by column in S (A is read, not written), then
-    // copied back.
-    for (int k = 0; k < m; ++k) f06phc(UpperTriangle, NoTranspose, NotUnitTriangular, k + 1, A, S + packed(0, k), 1);
-    std::copy(S, S + L, A);
-    if (print_iter > 0 && (*nit % print_iter == 0 || *nit == 1)) {
-      char text[128];
-      std::snprintf(text, sizeof text, kPrintMessagesG02[11], static_cast<long>(*nit), g);
-      qel_print_message(print, text, 11, nullptr);
-      qel_print_message(print, nullptr, 12, nullptr);
-      qel_print_message(print, nullptr, 13, nullptr);
-      for (int k = 0; k < m; ++k) print_column(print, A, k);
-    }
-    if (g < tol) break;
-    // A NaN update never converges: it ends the iteration at once.
-    if (*nit >= max_iter || std::isnan(g)) {
-      *status = 1;
-      return;
-    }
-  }
-  for (std::ptrdiff_t i = 0; i < nn; ++i) {
-    std::copy(x + i * tdx, x + i * tdx + mm, S);
-    f06phc(UpperTriangle, Transpose, NotUnitTriangular, m, A, S, 1);
-    z[i] = euclidean_norm(m, S);
-  }
+  const LeverageEnd end = qel_leverage_iteration(
+      n, m, [&](int i, double *out) { std::copy(x + i * static_cast<std::ptrdiff_t>(tdx), x + i * static_cast<std::ptrdiff_t>(tdx) + mm, out); },
+      A, S, z, 0.9, 0.9, tol, max_iter, nit,
+      [&](double r, double *w) {
+        *w = qel_robust_reg_weight_fn(r, ind, c);
+        return true;
+      },
+      [&](int pass, double g) {
+        if (print_iter <= 0 || (pass % print_iter != 0 && pass != 1)) return;
+        char text[128];
+        std::snprintf(text, sizeof text, kPrintMessagesG02[11], static_cast<long>(pass), g);
+        qel_print_message(print, text, 11, nullptr);
+        qel_print_message(print, nullptr, 12, nullptr);
+        qel_print_message(print, nullptr, 13, nullptr);
+        for (int k = 0; k < m; ++k) print_column(print, A, k);
+      });
+  (void)L;
+  if (end != LeverageEnd::kConverged) *status = 1;
 }
 
 void qel_robust_reg_weights(int regcode, int n, int m, const double *x, int tdx, int L, double cucv, double *wgt,

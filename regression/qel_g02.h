@@ -17,6 +17,7 @@
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
+#include "nonparam/g07/qel_g07.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -260,6 +261,16 @@ void g02hlc(Qel_StorageOrder order, QelUcvFunction ucv, int v_choice, int n, int
 void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_choice, int n, int m, const double x[], int pdx,
             double cov[], double a[], double wt[], double theta[], double bl, double bd, int maxit, int print_iter,
             const char *outfile, double tol, int *nit, void *comm, QelErrorRecord *fail);
+
+/* Leverage matrix of bounded-influence regression with the caller's weight
+   function ucv(t, comm) >= 0: the upper triangular a (packed by columns,
+   starting matrix on entry) with (1/n) sum u(z_i) (A^T x_i)(A^T x_i)^T = I,
+   corrections bounded by bl off and bd on the diagonal, and the norms
+   z_i = ||A^T x_i||; monitoring every nitmon iterations on outfile (null
+   or "": standard output). */
+void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int m, const double x[], int pdx, double a[],
+            double z[], double bl, double bd, double tol, int maxit, int nitmon, const char *outfile, int *nit,
+            void *comm, QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -4,16 +4,24 @@
 // and w only, with the simpler update of A), which call the caller's
 // function through an adaptor and write their monitoring on an output
 // unit.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "foundation/argument_checks.h"
+#include "foundation/fortran_format.h"
 #include "foundation/qel_units.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
+#include "linalg/services.h"
+#include "linalg/interface/qel_f06.h"
+#include "nonparam/services.h"
 #include "regression/internal.h"
+#include "regression/leverage_iteration.h"
 #include "regression/qel_g02.h"
 #include "regression/robust_covariance.h"
 
@@ -116,16 +124,79 @@ void G02HMF(QelUcvPairFunction ucv, QelUcvPairAdaptor adaptor, const int *v_choi
   frame.finish(ifail);
 }
 
+
+void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const int *m, const double *x,
+            const int *ix, double *a, double *z, const double *bl, const double *bd, const double *tol,
+            const int *maxit, const int *nitmon, const int *unit, int *nit, double *wk, void *const *comm_ref,
+            const void *extra, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG02hbfFailures> frame("G02HBF", errbuf, errbuf_len);
+  [&] {
+    if (*m < 1) return frame.fail<99999>(*m);
+    if (*n < 2) return frame.fail<99998>(*n);
+    if (*n < *m) return frame.fail<99997>(*n, *m);
+    if (*ix < *n) return frame.fail<99996>(*ix, *n);
+    if (const int k = robcov::zero_diagonal(*m, a); k != 0) return frame.fail<99995>(k);
+    if (!(*tol > 0.0)) return frame.fail<99994>(*tol);
+    if (*maxit < 1) return frame.fail<99993>(*maxit);
+    if (!(*bl > 0.0)) return frame.fail<99992>(*bl);
+    if (!(*bd > 0.0)) return frame.fail<99991>(*bd);
+    *nit = 0;
+    if (*nitmon > 0) qel_print_formatted_f(*unit, "('                    ** Iteration Monitoring **')", {});
+    const std::ptrdiff_t ld = *ix;
+    double bad_r = 0.0, bad_w = 0.0;
+    // The passes and the final norms use the n doubles after the m(m+1)/2
+    // of the update (n >= m), copied to z only on success: z stays
+    // unwritten on failure.
+    double *const row = wk + static_cast<std::ptrdiff_t>(*m) * (*m + 1) / 2;
+    const LeverageEnd end = qel_leverage_iteration(
+        *n, *m,
+        [&](int i, double *out) {
+          for (std::ptrdiff_t j = 0; j < *m; ++j) out[j] = x[j * ld + i];
+        },
+        a, wk, row, *bl, *bd, *tol, *maxit, nit,
+        [&](double r, double *w) {
+          *w = adaptor(ucv, &r, comm_ref, extra);
+          if (*w >= 0.0) return true;
+          bad_r = r;
+          bad_w = *w;
+          return false;
+        },
+        [&](int pass, double g) {
+          if (*nitmon <= 0 || (pass % *nitmon != 0 && pass != 1)) return;
+          qel_print_formatted_f(*unit, "(/,/,' Iteration ',I5,' Maximum Change = ',E13.5)", {pass, g});
+          qel_print_formatted_f(*unit, "('       A')", {});
+          qel_print_formatted_f(*unit, "(' Row')", {});
+          for (int k = 0; k < *m; ++k) {
+            const double *col = a + robcov::packed(0, k);
+            for (int j = 0; j <= k; j += 7) {
+              std::vector<FortranItem> items;
+              if (j == 0) items.push_back(k + 1);
+              for (int t = j; t <= k && t < j + 7; ++t) items.push_back(col[t]);
+              for (const std::string &line : qel_fortran_lines(j == 0 ? "(1X,I2,7E10.2)" : "(3X,7E10.2)", items))
+                qel_print_line_f(unit, line.c_str(), static_cast<int>(line.size()));
+            }
+          }
+        });
+    switch (end) {
+      case LeverageEnd::kConverged: std::copy(row, row + *n, z); return;
+      case LeverageEnd::kRefused: return frame.fail<99990>(bad_r, bad_w);
+      case LeverageEnd::kTooMany: return frame.fail<99989>(*maxit);
+    }
+  }();
+  frame.finish(ifail);
+}
+
 namespace {
 
-// The public side shared by g02hlc and g02hmc: the monitoring file
-// attached to a unit, the checks, the data by columns, the worker
+// The public side shared by g02hbc, g02hlc and g02hmc: the monitoring file
+// attached to a unit, the checks (arrays: the routine's own, x first), the
+// data by columns, the worker
 // (worker(unit, ldx, column-major x, wk, errbuf, ifail)), the decoding of
 // its failure and the file closed on every path once attached.
 template <const auto &Rows, class Worker>
-void user_robust_covariance(const char *name, QelErrorRecord *fail, Qel_StorageOrder order, const void *ucv, int n,
-                            int m, const double x[], int pdx, const double *cov, const double *a, const double *wt,
-                            const double *theta, const int *nit, const char *outfile, Worker &&worker) {
+void user_robust_frame(const char *name, QelErrorRecord *fail, Qel_StorageOrder order, const void *ucv, int n, int m,
+                       const double x[], int pdx, std::initializer_list<ArrayArgument> arrays, std::int64_t wk_size,
+                       const char *outfile, Worker &&worker) {
   qel_clear_record(fail);
   qel_prepare_output_units();
   int unit = 6;
@@ -140,9 +211,7 @@ void user_robust_covariance(const char *name, QelErrorRecord *fail, Qel_StorageO
   }
   bool reported = true;
   [&] {
-    if (!qel_arrays_given(fail, name,
-                          {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}) ||
-        !qel_arrays_given(fail, name, {{ucv, "ucv"}}))
+    if (!qel_arrays_given(fail, name, arrays) || !qel_arrays_given(fail, name, {{ucv, "ucv"}}))
       return;
     if (!qel_check<QE_INT>(n > 1, fail, name, "n", static_cast<long>(n), "n>1") ||
         !qel_check<QE_INT_2>(m >= 1 && n >= m, fail, name, "m", static_cast<long>(m), "n", static_cast<long>(n),
@@ -158,7 +227,7 @@ void user_robust_covariance(const char *name, QelErrorRecord *fail, Qel_StorageO
       return;
     }
     // Sizes in 64 bits: the workspace refuses what an int cannot address.
-    Workspace<double> wk(2 * static_cast<std::int64_t>(m));
+    Workspace<double> wk(wk_size);
     Workspace<double> copy(order == Qel_RowMajor ? static_cast<std::int64_t>(n) * m : 0);
     if (!wk || !copy) {
       qel_report<QE_ALLOC_FAIL>(fail, name);
@@ -201,8 +270,10 @@ extern "C" void g02hlc(Qel_StorageOrder order, QelUcvFunction ucv, int v_choice,
                        int maxit, int print_iter, const char *outfile, double tol, int *nit, void *comm,
                        QelErrorRecord *fail) {
   using namespace qel;
-  user_robust_covariance<kG02hlfFailures>(
-      "g02hlc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx, cov, a, wt, theta, nit, outfile,
+  user_robust_frame<kG02hlfFailures>(
+      "g02hlc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx,
+      {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}, 2 * static_cast<std::int64_t>(m),
+      outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
         int extra = 0;
         G02HLF(ucv, &qel_ucv_adaptor, &v_choice, &n, &m, xc, ldx, cov, a, wt, theta, &bl, &bd, &maxit, &print_iter,
@@ -215,11 +286,27 @@ extern "C" void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_cho
                        double bd, int maxit, int print_iter, const char *outfile, double tol, int *nit, void *comm,
                        QelErrorRecord *fail) {
   using namespace qel;
-  user_robust_covariance<kG02hmfFailures>(
-      "g02hmc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx, cov, a, wt, theta, nit, outfile,
+  user_robust_frame<kG02hmfFailures>(
+      "g02hmc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx,
+      {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}, 2 * static_cast<std::int64_t>(m),
+      outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
         int extra = 0;
         G02HMF(ucv, &qel_ucv_pair_adaptor, &v_choice, &n, &m, xc, ldx, cov, a, wt, theta, &bl, &bd, &maxit,
                &print_iter, unit, &tol, nit, wk, &comm, &extra, errbuf, kCodedErrorLength, ifail);
+      });
+}
+
+extern "C" void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int m, const double x[], int pdx,
+                       double a[], double z[], double bl, double bd, double tol, int maxit, int nitmon,
+                       const char *outfile, int *nit, void *comm, QelErrorRecord *fail) {
+  using namespace qel;
+  user_robust_frame<kG02hbfFailures>(
+      "g02hbc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx,
+      {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + 1) / 2 + n, outfile,
+      [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
+        int extra = 0;
+        G02HBF(ucv, &qel_user_fn_adaptor, &n, &m, xc, ldx, a, z, &bl, &bd, &tol, &maxit, &nitmon, unit, nit, wk,
+               &comm, &extra, errbuf, kCodedErrorLength, ifail);
       });
 }

@@ -91,3 +91,7 @@ using G02hlcSlots = qel::host::ThreadSlots<struct G02hlcCall, qel::host::UserSlo
 using G02hmcSlots = qel::host::ThreadSlots<struct G02hmcCall, qel::host::UserSlots<1>>;
 QEL_EXPORT void g02hlc_zudl(void *a) { qel::host::user_function<&g02hlc, G02hlcSlots>(a); }
 QEL_EXPORT void g02hmc_zudl(void *a) { qel::host::user_function<&g02hmc, G02hmcSlots>(a); }
+
+// Leverage weights with a script's weight function.
+using G02hbcSlots = qel::host::ThreadSlots<struct G02hbcCall, qel::host::UserSlots<1>>;
+QEL_EXPORT void g02hbc_zudl(void *a) { qel::host::user_function<&g02hbc, G02hbcSlots>(a); }

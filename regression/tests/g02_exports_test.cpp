@@ -461,7 +461,7 @@ TEST(G02Exports, ChapterExportSet) {
                                              "g02gac_zudl", "g02gbc_zudl", "g02gcc_zudl", "g02gdc_zudl",
                                              "g02dkc_zudl", "g02gkc_zudl", "g02dnc_zudl", "g02gnc_zudl",
                                              // Robust regression and robust covariance.
-                                             "g02hac_zudl", "g02hkc_zudl", "g02hlc_zudl", "g02hmc_zudl"}));
+                                             "g02hac_zudl", "g02hbc_zudl", "g02hkc_zudl", "g02hlc_zudl", "g02hmc_zudl"}));
 }
 
 // The generalised-linear-model exports and those of the constrained

@@ -1,0 +1,159 @@
+// g02hbc: the leverage matrix with a caller's weight function.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "regression/internal.h"
+#include "regression/qel_g02.h"
+#include "robust_regression_reference.h"
+
+namespace {
+
+namespace ref = qel::reference::robust_regression;
+constexpr int kN = ref::kN;
+constexpr int kM = ref::kM;
+constexpr int kL = kM * (kM + 1) / 2;
+
+// The built-in Schweppe weight c / t^2 beyond sqrt(c), 1 within.
+double builtin_weight(double t, void *comm) { return qel::qel_robust_reg_weight_fn(t, 2, *static_cast<double *>(comm)); }
+double negative_weight(double, void *) { return -1.0; }
+
+struct Outcome {
+  std::vector<double> a = {0.5, 0, 0.5, 0, 0, 0.5};
+  std::vector<double> z = std::vector<double>(kN, -7.0);
+  int nit = 0;
+  QelErrorRecord rec{};
+};
+
+Outcome run(Qel_StorageOrder order, QelScalarFunction ucv, double c, double tol, int maxit, int nitmon = 0,
+        const char *outfile = nullptr, std::vector<double> a0 = {0.5, 0, 0.5, 0, 0, 0.5}, int pdx_cut = 0) {
+  Outcome r;
+  r.a = a0;
+  std::vector<double> x(ref::kX, ref::kX + kN * kM);
+  int pdx = kM;
+  if (order == Qel_ColMajor) {
+    for (int i = 0; i < kN; ++i)
+      for (int j = 0; j < kM; ++j) x[static_cast<std::size_t>(j * kN + i)] = ref::kX[i * kM + j];
+    pdx = kN - pdx_cut;
+  }
+  g02hbc(order, ucv, kN, kM, x.data(), pdx, r.a.data(), r.z.data(), 0.9, 0.9, tol, maxit, nitmon, outfile, &r.nit,
+         &c, &r.rec);
+  return r;
+}
+
+// With the built-in weight as the script's function and the built-in
+// bounds, both layouts reproduce the built-in iteration bit for bit, and
+// the weighted second moments of A^T x_i are the identity within tol.
+TEST(LeverageUserWeights, BuiltinWeightReproducesTheBuiltinIterationAndItsFixedPoint) {
+  const double c = 3.0, tol = 1e-10;
+  double A[kL] = {0.5, 0, 0.5, 0, 0, 0.5};
+  double S[kL];
+  std::vector<double> z(kN);
+  int nit = 0, status = -1;
+  qel::qel_robust_reg_weight_matrix(ref::kX, A, c, kN, kM, kL, kM, 500, 0, nullptr, tol, &nit, z.data(), S, 2,
+                                    &status);
+  ASSERT_EQ(status, 0);
+  for (const Qel_StorageOrder order : {Qel_RowMajor, Qel_ColMajor}) {
+    SCOPED_TRACE(order);
+    const Outcome r = run(order, builtin_weight, c, tol, 500);
+    ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+    EXPECT_EQ(r.nit, nit);
+    for (int k = 0; k < kL; ++k) EXPECT_EQ(r.a[static_cast<std::size_t>(k)], A[k]) << k;
+    for (int i = 0; i < kN; ++i) EXPECT_EQ(r.z[static_cast<std::size_t>(i)], z[static_cast<std::size_t>(i)]) << i;
+    double moments[kM][kM] = {};
+    for (int i = 0; i < kN; ++i) {
+      double v[kM] = {};
+      for (int k = 0; k < kM; ++k)
+        for (int j = 0; j <= k; ++j) v[k] += r.a[static_cast<std::size_t>(k * (k + 1) / 2 + j)] * ref::kX[i * kM + j];
+      double norm2 = 0.0;
+      for (double e : v) norm2 += e * e;
+      const double u = qel::qel_robust_reg_weight_fn(std::sqrt(norm2), 2, c);
+      for (int j = 0; j < kM; ++j)
+        for (int k = 0; k < kM; ++k) moments[j][k] += u * v[j] * v[k] / kN;
+    }
+    for (int j = 0; j < kM; ++j)
+      for (int k = 0; k < kM; ++k) EXPECT_NEAR(moments[j][k], j == k ? 1.0 : 0.0, 4 * tol) << j << "," << k;
+  }
+}
+
+// A tolerance met after one pass stops there with the norms of that A.
+TEST(LeverageUserWeights, LargeToleranceStopsAfterOnePass) {
+  const Outcome r = run(Qel_RowMajor, builtin_weight, 3.0, 10.0, 5);
+  ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+  EXPECT_EQ(r.nit, 1);
+  for (int i = 0; i < kN; ++i) {
+    double norm2 = 0.0;
+    for (int k = 0; k < kM; ++k) {
+      double v = 0.0;
+      for (int j = 0; j <= k; ++j) v += r.a[static_cast<std::size_t>(k * (k + 1) / 2 + j)] * ref::kX[i * kM + j];
+      norm2 += v * v;
+    }
+    EXPECT_NEAR(r.z[static_cast<std::size_t>(i)], std::sqrt(norm2), 1e-14 * std::sqrt(norm2));
+  }
+}
+
+// The failures: code, worker failure number and a word of the text; z is
+// left alone.
+TEST(LeverageUserWeights, FailuresAreReportedWithTheirCodes) {
+  struct Case {
+    const char *what;
+    Outcome r;
+    int code, errnum;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"negative u", run(Qel_RowMajor, negative_weight, 3.0, 1e-8, 50), QE_FUN_RET_VAL, 3, "= -0.10000E+01"},
+      {"zero A(2,2)", run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 50, 0, nullptr, {0.5, 0, 0, 0, 0, 0.5}),
+       QE_ZERO_DIAGONAL, 2, "element 2 of a"},
+      {"pdx < n", run(Qel_ColMajor, builtin_weight, 3.0, 1e-8, 50, 0, nullptr, {0.5, 0, 0.5, 0, 0, 0.5}, 1), QE_INT_2,
+       1, "pdx ="},
+      {"no convergence", run(Qel_RowMajor, builtin_weight, 3.0, 1e-15, 1), QE_CONVERGENCE, 4, "maxit = 1"},
+      {"tol", run(Qel_RowMajor, builtin_weight, 3.0, 0.0, 5), QE_REAL, 2, "tol"},
+      {"null ucv", run(Qel_RowMajor, nullptr, 3.0, 1e-8, 5), QE_BAD_PARAM, 0, "ucv"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.r.rec.code, c.code) << c.r.rec.message;
+    EXPECT_EQ(c.r.rec.errnum, c.errnum);
+    EXPECT_NE(std::strstr(c.r.rec.message, c.text), nullptr) << c.r.rec.message;
+    for (double v : c.r.z) EXPECT_EQ(v, -7.0);
+  }
+}
+
+std::string read_file(const std::filesystem::path &p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Monitoring lines reach the attached file, appended; the file is closed
+// on the failure paths too, so that repeated calls never run out of units.
+TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
+  const auto path = std::filesystem::temp_directory_path() / ("qel_g02hbc_" + std::to_string(::getpid()) + ".txt");
+  std::filesystem::remove(path);
+  const Outcome r = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 1, path.c_str());
+  ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+  const std::string text = read_file(path);
+  EXPECT_NE(text.find("** Iteration Monitoring **"), std::string::npos) << text;
+  EXPECT_NE(text.find(" Iteration     1 Maximum Change = "), std::string::npos) << text;
+  EXPECT_NE(text.find("       A\n Row\n  1"), std::string::npos) << text;
+  for (int k = 0; k < 300; ++k) {
+    const Outcome bad = run(Qel_RowMajor, negative_weight, 3.0, 1e-8, 5, 1, path.c_str());
+    ASSERT_EQ(bad.rec.code, QE_FUN_RET_VAL) << k << bad.rec.message;
+  }
+  const Outcome quiet = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 0, path.c_str());
+  ASSERT_EQ(quiet.rec.code, 0) << quiet.rec.message;
+  EXPECT_EQ(read_file(path).rfind(text, 0), 0u);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
