@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
