@@ -44,6 +44,13 @@ inline bool qel_arrays_given(QelErrorRecord *fail, const char *routine,
   return true;
 }
 
+// The first letter of a letter argument in upper case (the workers take
+// either case).
+inline char qel_upper_letter(const char *text) {
+  const char c = text[0];
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // `value` is one of `allowed`; else QE_BAD_PARAM naming the argument.
 inline bool qel_enum_in(QelErrorRecord *fail, const char *routine, const char *name, int value,
                         std::initializer_list<int> allowed) {

@@ -1,14 +1,14 @@
 // The names of the model selection routines travel to their workers as
 // fixed-width character fields and come back as the caller's own pointers.
-#include <cctype>
 #include <cstring>
 
+#include "foundation/argument_checks.h"
 #include "regression/internal.h"
 
 namespace qel {
 
 char qel_option_letter(const char *text, int length) {
-  return length > 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))) : ' ';
+  return length > 0 ? qel_upper_letter(text) : ' ';
 }
 
 std::size_t qel_name_field_width(int m, const char *const names[]) {

@@ -193,7 +193,7 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
     frame.fail<99999>(*tol);
     return leave();
   }
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(method[0])));
+  const char letter = qel_upper_letter(method);
   if (letter != 'E' && letter != 'N') {
     frame.fail<99996>(method[0]);
     return leave();

@@ -165,7 +165,7 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
   RefWorkerFrame<kG07ebfFailures> frame("G07EBF", errbuf, errbuf_len);
   auto leave = [&] { frame.finish(ifail); };
   *theta = *thetal = *thetau = 0.0;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(method[0])));
+  const char letter = qel_upper_letter(method);
   if (letter != 'A' && letter != 'E') return frame.fail<99999>(method[0]), leave();
   if (*n < 1 || *m < 1) return frame.fail<99998>(*n, *m), leave();
   if (!(*clevel > 0.0 && *clevel < 1.0)) return frame.fail<99997>(*clevel), leave();

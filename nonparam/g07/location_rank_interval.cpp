@@ -186,7 +186,7 @@ void G07EAF(const char *method, int method_len, const int *n, const double *x, c
   (void)method_len;
   RefWorkerFrame<kG07eafFailures> frame("G07EAF", errbuf, errbuf_len);
   auto leave = [&] { frame.finish(ifail); };
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(method[0])));
+  const char letter = qel_upper_letter(method);
   if (letter != 'A' && letter != 'E') return frame.fail<99999>(method[0]), leave();
   if (*n < 2) return frame.fail<99998>(*n), leave();
   if (!(*clevel > 0.0 && *clevel < 1.0)) return frame.fail<99997>(*clevel), leave();

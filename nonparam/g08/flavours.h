@@ -5,6 +5,7 @@
 #pragma once
 
 #include "basicstats/services.h"
+#include "foundation/argument_checks.h"
 #include "foundation/flavour.h"
 #include "foundation/worker.h"
 #include "specfun/qel_specfun.h"
@@ -33,12 +34,6 @@ struct RankTestRefFlavour : RefFlavour {
     M01CBF(iv, &one, &n, "A", 1, errbuf, kCodedErrorLength, &inner);
   }
 };
-
-// The first letter of a worker's letter argument in upper case.
-inline char qel_upper_letter(const char *text) {
-  const char c = text[0];
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // The first character of a letter argument as a text of its own, for a
 // message that shows it with "%1.1s".

@@ -1,7 +1,6 @@
 // g10zac and its worker G10ZAF: scattered data sorted by abscissa, points
 // with equal abscissae merged into their (weighted) mean, and the sum of
 // squares that the merging removes.
-#include <cctype>
 #include <climits>
 #include <cstdint>
 
@@ -69,7 +68,7 @@ int G10ZAF(const char *weight, int n, const double *x, const double *y, const do
            double *xsort, double *ysort, double *wwt, double *rss, int *iwrk, int *ifail, int) {
   ValueWorkerFrame<kG10zafFailures> frame("G10ZAF");
   [&] {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(weight[0])));
+    const char letter = qel_upper_letter(weight);
     if (letter != 'U' && letter != 'W') return frame.fail<0>(weight);
     if (n <= 0) {
       *nord = INT_MAX;

@@ -64,8 +64,6 @@ void fit(const SplineBands &s, const double *x, const double *y, double e, doubl
 // The checks of the data that g10abc and g10acc share, reported under
 // routine: weights (when not null) all > 0, then x strictly increasing.
 bool data_valid(QelErrorRecord *fail, const char *routine, int n, const double *x, const double *weights);
-// The upper-case form of a worker's letter argument.
-char letter_of(const char *text);
 
 // The criteria for choosing rho, by kind: -1 ordinary cross-validation,
 // 0 generalised cross-validation (both before scaling by wbar^2 and the

@@ -314,7 +314,7 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
   [&] {
     if (n < 3) return frame.fail<0>(n);
     if (ldc < n - 1) return frame.fail<1>(ldc, n);
-    const char md = spline::letter_of(method), w = spline::letter_of(weight);
+    const char md = qel_upper_letter(method), w = qel_upper_letter(weight);
     if (md != 'C' && md != 'G' && md != 'D') return frame.fail<2>(method);
     if (w != 'U' && w != 'W') return frame.fail<3>(weight);
     if (md == 'D' && !(*crit > 2.0)) return frame.fail<4>(*crit);

@@ -212,8 +212,6 @@ bool data_valid(QelErrorRecord *fail, const char *routine, int n, const double *
   return true;
 }
 
-char letter_of(const char *text) { return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))); }
-
 }  // namespace spline
 
 namespace byval {
@@ -239,7 +237,7 @@ int G10ABF(const char *mode, const char *weight, int n, const double *x, const d
     if (n < 3) return frame.fail<0>(n);
     if (ldc < n - 1) return frame.fail<1>(ldc, n);
     if (rho < 0.0) return frame.fail<2>(rho);
-    const char w = spline::letter_of(weight), md = spline::letter_of(mode);
+    const char w = qel_upper_letter(weight), md = qel_upper_letter(mode);
     if (w != 'U' && w != 'W') return frame.fail<3>(weight);
     if (md != 'F' && md != 'P' && md != 'Q') return frame.fail<4>(mode);
     // comm: the factor and inverse band (3 blocks of n + 2), R (2 blocks),

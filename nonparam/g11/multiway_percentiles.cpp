@@ -1,7 +1,6 @@
 // g11bbc and its worker G11BBF: a multiway table of one percentile of the
 // observations in each cell, the observations grouped by cell with a
 // counting sort and each cell's values sorted (or ranked, with weights).
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +29,6 @@ constexpr ValueWorkerFailure kG11bbfFailures[] = {
     {2, " ** On entry, IFAC(%ld,%ld) is not a valid level: IFAC = %16ld"},
     {3, " ** Some cells of the table are empty"},
 };
-
-char letter(const char *code) { return static_cast<char>(std::toupper(static_cast<unsigned char>(code[0]))); }
 
 // The percentile p (in percent) of the r sorted values x[0..r-1].
 double unweighted_percentile(const double *x, int r, double p, bool discrete) {
@@ -89,9 +86,9 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
     if (nfac < 1) return frame.fail<1>(nfac);
     if (ldf < n) return frame.fail<2>(ldf, n);
     if (!(percnt > 0.0 && percnt < 100.0)) return frame.fail<3>(percnt);
-    const char wk_letter = letter(weight);
+    const char wk_letter = qel_upper_letter(weight);
     if (wk_letter != 'U' && wk_letter != 'W') return frame.fail<4>(weight);
-    const char tp = letter(type);
+    const char tp = qel_upper_letter(type);
     if (tp != 'C' && tp != 'D') return frame.fail<5>(type);
     const bool weighted = wk_letter == 'W';
     const bool discrete = tp == 'D';

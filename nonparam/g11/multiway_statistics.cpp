@@ -1,7 +1,6 @@
 // g11bac and its worker G11BAF: a multiway table of one statistic of the
 // observations, by the cells of the selected factors, built over one or
 // several calls.
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -14,12 +13,6 @@
 #include "nonparam/g11/internal.h"
 
 namespace qel {
-
-namespace {
-
-char letter(const char *code) { return static_cast<char>(std::toupper(static_cast<unsigned char>(code[0]))); }
-
-}  // namespace
 
 namespace byval {
 namespace {
@@ -49,9 +42,9 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
     if (n < 2) return frame.fail<0>(n);
     if (nfac < 1) return frame.fail<1>(nfac);
     if (ldf < n) return frame.fail<2>(ldf, n);
-    const char up = letter(update);
+    const char up = qel_upper_letter(update);
     if (up != 'I' && up != 'U') return frame.fail<3>(update);
-    const char wk = letter(weight);
+    const char wk = qel_upper_letter(weight);
     if (wk != 'U' && wk != 'V' && wk != 'W') return frame.fail<4>(weight);
     const bool weighted = wk != 'U';
     const bool weight_divisor = wk == 'W';
@@ -61,7 +54,7 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
     const std::int64_t cells = shape.cells;
     if (static_cast<std::int64_t>(maxt) < cells) return frame.fail<6>(maxt, cells);
     const int nc = static_cast<int>(cells);
-    const char st = letter(stat);
+    const char st = qel_upper_letter(stat);
     if (st != 'N' && st != 'T' && st != 'A' && st != 'V' && st != 'L' && st != 'S') return frame.fail<7>(stat);
 
     if (up == 'I') {

@@ -3,7 +3,6 @@
 // times) by Newton-Raphson with step halving, optionally stratified and
 // with an offset; the baseline survivor function and residuals.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -216,7 +215,7 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
            int iprint, QelPrintRecord *print, double *wk, int *iwk, int *ifail, int) {
   ValueWorkerFrame<kG12bafFailures> frame("G12BAF");
   [&] {
-    const char off = static_cast<char>(std::toupper(static_cast<unsigned char>(offl[0])));
+    const char off = qel_upper_letter(offl);
     if (m < 1 || n < 2 || ns < 0 || ldz < n || maxit < 0 || !(tol >= x02ajc()) || (off != 'Y' && off != 'N'))
       return frame.fail<0>();
     int selected = 0;
