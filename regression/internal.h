@@ -374,8 +374,10 @@ void qel_robust_reg_beta(int sigcode, int regcode, int ipsi, int n, double dchi,
                          int max_iter, double tol, int *status);
 
 // How the iteration for the estimates ended.
+// kChiRefused: a caller's chi function gave a value below 0 (or NaN);
+// kNoScaleData: the median scale found no observation of positive weight.
 enum class RobustIterStatus { kConverged, kTooFewDof, kSigmaNotPositive, kSolverFailed, kIterationLimit,
-                              kNoWorkspace, kInternal };
+                              kNoWorkspace, kInternal, kChiRefused, kNoScaleData };
 
 // Iteratively reweighted least squares for theta and sigma (see g02hac):
 // w holds the observation weights the psi argument is divided by (Huber
