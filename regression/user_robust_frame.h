@@ -14,6 +14,15 @@
 
 namespace qel {
 
+// A row-major stride over m columns: positive (QE_INT with `positive`),
+// then at least m (QE_INT_2 with `at_least`).
+inline bool qel_row_stride_given(QelErrorRecord *fail, const char *name, const char *arg, int stride, int m,
+                                 const char *positive, const char *at_least) {
+  return qel_check<QE_INT>(stride > 0, fail, name, arg, static_cast<long>(stride), positive) &&
+         qel_check<QE_INT_2>(stride >= m, fail, name, arg, static_cast<long>(stride), "m", static_cast<long>(m),
+                             at_least);
+}
+
 // No checks beyond the frame's own.
 struct NoFurtherChecks {
   bool operator()() const { return true; }
@@ -51,10 +60,7 @@ void user_robust_frame(const char *name, QelErrorRecord *fail, Qel_StorageOrder 
                              static_cast<long>(n), m_below_n ? "1 <= m<n" : "1 <= m <= n"))
       return;
     if (order == Qel_RowMajor) {
-      if (!qel_check<QE_INT>(pdx > 0, fail, name, "pdx", static_cast<long>(pdx), "pdx > 0") ||
-          !qel_check<QE_INT_2>(pdx >= m, fail, name, "pdx", static_cast<long>(pdx), "m", static_cast<long>(m),
-                               "pdx>=m"))
-        return;
+      if (!qel_row_stride_given(fail, name, "pdx", pdx, m, "pdx > 0", "pdx>=m")) return;
     } else if (order != Qel_ColMajor) {
       qel_report<QE_BAD_PARAM>(fail, name, "order");
       return;

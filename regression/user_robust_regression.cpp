@@ -139,7 +139,7 @@ void G02HFF(QelScalarFunction psi, QelUserFnAdaptor psi_adaptor, QelScalarFuncti
     if (!(*sigma > 0.0)) return frame.fail<99994>(*sigma);
     if (*indw != 0)
       for (std::ptrdiff_t i = 0; i < *n; ++i)
-        if (wgt[i] < 0.0) return frame.fail<99990>();
+        if (!(wgt[i] >= 0.0)) return frame.fail<99990>();
     const std::ptrdiff_t nn = *n;
     int status = 0;
     qel_robust_reg_covariance_with([&](double t) { return psi_adaptor(psi, &t, comm_ref, extra); },
@@ -211,12 +211,8 @@ extern "C" void g02hfc(Qel_StorageOrder order, QelScalarFunction psi, QelScalarF
     return;
   const bool row_major = order == Qel_RowMajor;
   if (row_major) {
-    if (!qel_check<QE_INT>(pdx > 0, fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0") ||
-        !qel_check<QE_INT_2>(pdx >= m, fail, kName, "pdx", static_cast<long>(pdx), "m", static_cast<long>(m),
-                             "pdx>=m") ||
-        !qel_check<QE_INT>(pdc > 0, fail, kName, "pdc", static_cast<long>(pdc), "pdc > 0") ||
-        !qel_check<QE_INT_2>(pdc >= m, fail, kName, "pdc", static_cast<long>(pdc), "m", static_cast<long>(m),
-                             "pdc>=m"))
+    if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m") ||
+        !qel_row_stride_given(fail, kName, "pdc", pdc, m, "pdc > 0", "pdc>=m"))
       return;
   } else if (order != Qel_ColMajor) {
     qel_report<QE_BAD_PARAM>(fail, kName, "order");

@@ -21,8 +21,11 @@
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_regression_reference.h"
+#include "testing.h"
 
 namespace {
+
+using qel::testing::read_file;
 
 namespace ref = qel::reference::robust_regression;
 
@@ -502,13 +505,6 @@ TEST(RobustCovariance, PsiDerivative) {
 }
 
 // ---- Monitoring
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string temp_path(const char *name) {
   return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))).string();

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,15 @@
 #include "nonparam/services.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
+#include "regression_fit.h"
 #include "robust_regression_reference.h"
+#include "testing.h"
 
 namespace {
 
 namespace ref = qel::reference::robust_regression;
+using qel::testing::expect_close;
+using qel::testing::read_file;
 constexpr int kN = ref::kN;
 constexpr int kM = ref::kM;
 constexpr double kC = ref::kHuberConstant;
@@ -112,12 +114,6 @@ double clipped_moment(double q) {
   return 0.0;
 }
 
-void expect_close(const std::vector<double> &got, const double *want, double rel, const char *what) {
-  double scale = 0.0;
-  for (std::size_t j = 0; j < got.size(); ++j) scale = std::max(scale, std::fabs(want[j]));
-  for (std::size_t j = 0; j < got.size(); ++j) EXPECT_NEAR(got[j], want[j], rel * scale) << what << " " << j;
-}
-
 // Huber's psi and chi as the caller's functions give MASS::rlm's fits with
 // the median absolute residual and with Huber's proposal 2 scale, and psi
 // and psi' give Huber's corrected covariance, in both layouts.  The
@@ -146,7 +142,7 @@ TEST(UserRobustRegression, HuberFunctionsMatchRlm) {
       ASSERT_EQ(f.rec.code, 0) << f.rec.message;
       EXPECT_EQ(f.k, kM);
       EXPECT_GT(f.nit, 2);
-      expect_close(f.theta, c.fit->theta, 10 * f.tol, "theta");
+      expect_close(f.theta, c.fit->theta, f.theta.size(), 10 * f.tol, "theta");
       EXPECT_NEAR(f.sigma, c.fit->sigma, 10 * f.tol * c.fit->sigma);
       // The residuals within the estimates' error times the size of a row.
       double scale = 0.0;
@@ -162,7 +158,7 @@ TEST(UserRobustRegression, HuberFunctionsMatchRlm) {
       v.rs = f.rs;
       run(v);
       ASSERT_EQ(v.rec.code, 0) << v.rec.message;
-      expect_close(v.cov, c.fit->cov, 10 * f.tol, "cov");
+      expect_close(v.cov, c.fit->cov, v.cov.size(), 10 * f.tol, "cov");
     }
 }
 
@@ -178,7 +174,7 @@ TEST(UserRobustRegression, LeastSquaresFunctionsGiveTheOrdinaryFit) {
   f.sigma_est = Qel_SigmaChi;
   run(f);
   ASSERT_EQ(f.rec.code, 0) << f.rec.message;
-  expect_close(f.theta, ref::kLeastSquares.theta, 1e-12, "theta");
+  expect_close(f.theta, ref::kLeastSquares.theta, f.theta.size(), 1e-12, "theta");
   EXPECT_NEAR(f.sigma, ref::kLeastSquares.sigma, 1e-12 * ref::kLeastSquares.sigma);
   Cov v;
   v.psi = identity;
@@ -187,7 +183,7 @@ TEST(UserRobustRegression, LeastSquaresFunctionsGiveTheOrdinaryFit) {
   v.rs = f.rs;
   run(v);
   ASSERT_EQ(v.rec.code, 0) << v.rec.message;
-  expect_close(v.cov, ref::kLeastSquares.cov, 1e-12, "cov");
+  expect_close(v.cov, ref::kLeastSquares.cov, v.cov.size(), 1e-12, "cov");
 }
 
 // g02hac's Mallows and Schweppe fits with Huber's psi and the chi scale:
@@ -218,9 +214,9 @@ TEST(UserRobustRegression, CallerFunctionsReproduceTheBuiltinFit) {
       ASSERT_EQ(f.rec.code, 0) << f.rec.message;
       EXPECT_EQ(f.nit, static_cast<int>(info[2]));
       EXPECT_EQ(f.k, static_cast<int>(info[3]));
-      expect_close(f.theta, theta.data(), 1e-14, "theta");
+      expect_close(f.theta, theta.data(), f.theta.size(), 1e-14, "theta");
       EXPECT_NEAR(f.sigma, sigma, 1e-14 * sigma);
-      expect_close(f.rs, rs.data(), 1e-13, "rs");
+      expect_close(f.rs, rs.data(), f.rs.size(), 1e-13, "rs");
       Cov v;
       v.regtype = reg;
       v.covmat_est = cov;
@@ -275,7 +271,7 @@ TEST(UserRobustRegression, ZeroWeightLeavesTheRowOut) {
     run(rest);
     ASSERT_EQ(rest.rec.code, 0) << rest.rec.message;
     EXPECT_EQ(mallows.rs[0], 0.0);
-    expect_close(mallows.theta, rest.theta.data(), 1e-14, "theta");
+    expect_close(mallows.theta, rest.theta.data(), mallows.theta.size(), 1e-14, "theta");
     EXPECT_NEAR(mallows.sigma, rest.sigma, 1e-14 * rest.sigma);
     for (int i = 1; i < kN; ++i)
       EXPECT_NEAR(mallows.rs[static_cast<std::size_t>(i)], rest.rs[static_cast<std::size_t>(i - 1)], 1e-13) << i;
@@ -399,13 +395,6 @@ TEST(UserRobustRegression, HeldScaleNeedsNoChiAndNoBeta) {
   EXPECT_EQ(f.sigma, 0.75);
 }
 
-std::string read_file(const std::filesystem::path &p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Monitoring lines reach the attached file; the file is closed on the
 // failure paths too, so repeated calls never run out of units.
 TEST(UserRobustRegression, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
@@ -416,7 +405,7 @@ TEST(UserRobustRegression, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   f.outfile = path.c_str();
   run(f);
   ASSERT_EQ(f.rec.code, 0) << f.rec.message;
-  const std::string text = read_file(path);
+  const std::string text = read_file(path.string());
   EXPECT_EQ(text.rfind("                    ** Iteration Monitoring **\n"
                        " Iteration       Sigma        J       Theta       Delta\n"
                        "       1    ",
@@ -440,7 +429,7 @@ TEST(UserRobustRegression, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   quiet.outfile = path.c_str();
   run(quiet);
   ASSERT_EQ(quiet.rec.code, 0) << quiet.rec.message;
-  EXPECT_EQ(read_file(path), text);
+  EXPECT_EQ(read_file(path.string()), text);
   std::filesystem::remove(path);
 }
 
@@ -467,6 +456,11 @@ TEST(UserRobustRegression, FailuresOfTheCovariance) {
       {"negative weight, Mallows", [](Cov &v) {
          v.regtype = Qel_MallowsReg;
          v.wgt[4] = -1.0;
+       },
+       QE_REAL_ARRAY_ELEM_CONS, 2, "wgt < 0"},
+      {"NaN weight, Schweppe", [](Cov &v) {
+         v.regtype = Qel_SchweppeReg;
+         v.wgt[2] = std::nan("");
        },
        QE_REAL_ARRAY_ELEM_CONS, 2, "wgt < 0"},
       {"negative weight, Huber", [](Cov &v) { v.wgt[4] = -1.0; }, 0, 0, ""},
