@@ -14,6 +14,7 @@
 #include "nonparam/services.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
+#include "regression_fit.h"
 #include "robust_regression_reference.h"
 #include "testing.h"
 
@@ -515,12 +516,8 @@ TEST(G02Exports, RobustRegressionWithScriptFunctions) {
     const ref::Fit *fit;
   };
   // beta: the Normal upper quartile; E[min(Z^2, 1.5^2)] / 2.
-  double clipped = 0.0;
-  for (const auto &row : ref::kClippedMoment)
-    if (row[0] == c) clipped = row[1];
-  ASSERT_GT(clipped, 0.0);
   const Case cases[] = {{Qel_SigmaRes, 0.6744897501962756, &ref::kHuberMad},
-                        {Qel_SigmaChi, clipped / 2.0, &ref::kHuberScale}};
+                        {Qel_SigmaChi, qel::testing::clipped_moment(c) / 2.0, &ref::kHuberScale}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.fit->name);
     chi_allowed = k.sigma_est == Qel_SigmaChi;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "regression/qel_g02.h"
+#include "robust_regression_reference.h"
 
 namespace qel::testing {
 
@@ -72,6 +73,14 @@ inline void expect_close(const std::vector<double> &got, const std::vector<doubl
                          const char *what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   expect_close(got, want.data(), want.size(), tol, what);
+}
+
+// E[min(Z^2, q^2)] for a standard Normal Z, from the reference table.
+inline double clipped_moment(double q) {
+  for (const auto &row : reference::robust_regression::kClippedMoment)
+    if (row[0] == q) return row[1];
+  ADD_FAILURE() << "no clipped moment for " << q;
+  return 0.0;
 }
 
 }  // namespace qel::testing

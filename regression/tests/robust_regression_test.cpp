@@ -28,6 +28,7 @@ namespace {
 using qel::testing::read_file;
 
 namespace ref = qel::reference::robust_regression;
+using qel::testing::clipped_moment;
 
 constexpr int kN = ref::kN;
 constexpr int kM = ref::kM;
@@ -127,13 +128,6 @@ TEST(RobustRegression, LeastSquaresPsiGivesTheOrdinaryFit) {
   EXPECT_EQ(a.info[1], 0.0);
   EXPECT_EQ(a.info[3], 3.0);
   for (double w : a.wgt) EXPECT_EQ(w, 1.0);
-}
-
-double clipped_moment(double q) {
-  for (const auto &row : ref::kClippedMoment)
-    if (row[0] == q) return row[1];
-  ADD_FAILURE() << "no clipped moment for " << q;
-  return 0.0;
 }
 
 // Huber's psi with the two scales, against MASS::rlm.  The iteration stops

@@ -23,6 +23,7 @@
 namespace {
 
 namespace ref = qel::reference::robust_regression;
+using qel::testing::clipped_moment;
 using qel::testing::expect_close;
 using qel::testing::read_file;
 constexpr int kN = ref::kN;
@@ -105,13 +106,6 @@ void run(Cov &v) {
   g02hfc(v.order, v.psi, v.psp, v.regtype, v.covmat_est, v.sigma, v.n, v.m, x.data(), pdx, v.rs.data(), v.wgt.data(),
          c.data(), pdc, v.comm_arr.data(), &v.c, &v.rec);
   v.cov = v.order == Qel_RowMajor ? c : laid_out(c, v.m, v.m, Qel_ColMajor);
-}
-
-double clipped_moment(double q) {
-  for (const auto &row : ref::kClippedMoment)
-    if (row[0] == q) return row[1];
-  ADD_FAILURE() << "no clipped moment for " << q;
-  return 0.0;
 }
 
 // Huber's psi and chi as the caller's functions give MASS::rlm's fits with
