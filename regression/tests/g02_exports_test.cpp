@@ -510,15 +510,7 @@ TEST(G02Exports, RobustRegressionWithScriptFunctions) {
     EXPECT_EQ(v[1].p, &c);
     r.d = qel::qel_robust_psi_deriv(v[0].d, 1, c, 0, 0, 0);
   });
-  struct Case {
-    Qel_SigmaKind sigma_est;
-    double beta;
-    const ref::Fit *fit;
-  };
-  // beta: the Normal upper quartile; E[min(Z^2, 1.5^2)] / 2.
-  const Case cases[] = {{Qel_SigmaRes, 0.6744897501962756, &ref::kHuberMad},
-                        {Qel_SigmaChi, qel::testing::clipped_moment(c) / 2.0, &ref::kHuberScale}};
-  for (const Case &k : cases) {
+  for (const auto &k : qel::testing::huber_rlm_fits()) {
     SCOPED_TRACE(k.fit->name);
     chi_allowed = k.sigma_est == Qel_SigmaChi;
     double theta[kM] = {}, sigma = 1.0, rs[kN] = {};

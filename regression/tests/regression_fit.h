@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -81,6 +82,24 @@ inline double clipped_moment(double q) {
     if (row[0] == q) return row[1];
   ADD_FAILURE() << "no clipped moment for " << q;
   return 0.0;
+}
+
+// MASS::rlm's Huber fits (constant 1.5) with the scale each used and the
+// beta that makes it consistent at the Normal.
+struct HuberRlmFit {
+  Qel_SigmaKind sigma_est;
+  const reference::robust_regression::Fit *fit;
+  double beta;
+};
+
+inline std::array<HuberRlmFit, 2> huber_rlm_fits() {
+  namespace ref = reference::robust_regression;
+  return {{
+      // The median absolute residual over the Normal upper quartile.
+      {Qel_SigmaRes, &ref::kHuberMad, 0.6744897501962756},
+      // Proposal 2: 2 beta = E[min(Z^2, 1.5^2)], Z standard Normal.
+      {Qel_SigmaChi, &ref::kHuberScale, clipped_moment(ref::kHuberConstant) / 2.0},
+  }};
 }
 
 }  // namespace qel::testing

@@ -135,17 +135,8 @@ TEST(RobustRegression, LeastSquaresPsiGivesTheOrdinaryFit) {
 // relatively; it converges linearly, so the result lies within a few tol
 // of the fixed point.
 TEST(RobustRegression, HuberTypeMatchesRlm) {
-  struct Case {
-    Qel_SigmaKind sigma_est;
-    const ref::Fit *fit;
-    double beta;
-  };
-  const Case cases[] = {
-      {Qel_SigmaRes, &ref::kHuberMad, 0.6744897501962756},
-      // 2 beta = E[min(Z^2, 1.5^2)], Z standard Normal.
-      {Qel_SigmaChi, &ref::kHuberScale, clipped_moment(1.5) / 2.0},
-  };
-  for (const Case &c : cases) {
+  const auto cases = qel::testing::huber_rlm_fits();
+  for (const auto &c : cases) {
     Call a;
     a.sigma_est = c.sigma_est;
     run(a);

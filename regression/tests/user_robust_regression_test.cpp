@@ -114,17 +114,8 @@ void run(Cov &v) {
 // iteration stops at a relative change of tol = 1e-12 and converges
 // linearly, so the results lie within a few tol of the fixed point.
 TEST(UserRobustRegression, HuberFunctionsMatchRlm) {
-  struct Case {
-    Qel_SigmaKind sigma_est;
-    const ref::Fit *fit;
-    double beta;
-  };
-  const Case cases[] = {
-      {Qel_SigmaRes, &ref::kHuberMad, 0.6744897501962756},
-      // 2 beta = E[min(Z^2, 1.5^2)], Z standard Normal.
-      {Qel_SigmaChi, &ref::kHuberScale, clipped_moment(1.5) / 2.0},
-  };
-  for (const Case &c : cases)
+  const auto cases = qel::testing::huber_rlm_fits();
+  for (const auto &c : cases)
     for (const Qel_StorageOrder order : {Qel_RowMajor, Qel_ColMajor}) {
       SCOPED_TRACE(c.fit->name);
       SCOPED_TRACE(order);
@@ -362,7 +353,7 @@ TEST(UserRobustRegression, FailuresOfTheFit) {
        },
        QE_FULL_RANK, 7, "rank =2"},
   };
-  for (const Case &c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     Fit f;
     c.set(f);
@@ -469,7 +460,7 @@ TEST(UserRobustRegression, FailuresOfTheCovariance) {
        QE_POS_DEF, 3, "transpose(X)X"},
       {"m = n - 1", [](Cov &v) { v.n = kM + 1; }, 0, 0, ""},
   };
-  for (const Case &c : cases) {
+  for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     Cov v;
     v.rs.assign(kN, 0.5);
