@@ -15,7 +15,9 @@
    diag(r) - N N'/k divided by the mean replication; residuals(lm).
 2. Row-column designs: aov(y ~ row + col + trt) for a 4 by 4 Latin square
    and a 3 by 7 Youden square, aov(y ~ rep + rep:row + rep:col + trt) for two
-   replicates of a Latin square; means by tapply.
+   replicates of a Latin square; means by tapply, the row and column means
+   taken about their replicate's mean (raw mean - replicate mean + grand
+   mean).
 3. Factorial designs: aov with blocks and all interactions up to the chosen
    order; model.tables(type = "effects") and tapply means of every term,
    flattened with the term's last factor fastest.
@@ -205,7 +207,12 @@ ev <- sort(eigen(A, symmetric = TRUE, only.values = TRUE)$values)
 ev[ev < 1e-10 * max(ev)] <- 0
 out('table', tab); out('treat_means', ec$tau + base); out('c', cmatrix(ec$cov)); out('resid', residuals(fit))
 out('eff', ev / (n / nt)); out('reps', r); out('grand', mean(y))
-out('rep_means', tapply(y, rep, mean)); out('row_means', tapply(y, row, mean)); out('col_means', tapply(y, col, mean))
+# Row and column means are taken after the replicate means are removed:
+# each is its raw mean less its replicate's mean, plus the grand mean.
+rm <- tapply(y, rep, mean)
+out('rep_means', rm)
+out('row_means', tapply(y, row, mean) - rm[rep(1:nrep, each = nrow)] + mean(y))
+out('col_means', tapply(y, col, mean) - rm[rep(1:nrep, each = ncol)] + mean(y))
 """
     v = parse(rscript_output(script))
     return dict(name=name, nrep=nrep, nrow=nrow, ncol=ncol, nt=nt, it=it, y=y, **v)

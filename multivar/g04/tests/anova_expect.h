@@ -25,4 +25,15 @@ inline void expect_close(const double *got, const double *want, std::size_t coun
   EXPECT_LE(worst, tol) << what << ": worst at [" << at << "], got " << got[at] << ", want " << want[at];
 }
 
+// An analysis-of-variance table of `rows` rows by 5 (df, SS, MS, F,
+// significance): the first four columns within tol, the significance within
+// 1e-5 of its value, the accuracy of the F distribution's tail.
+inline void expect_table(const double *got, const double *want, int rows, double tol) {
+  for (int r = 0; r < rows; ++r) {
+    expect_close(got + 5 * r, want + 5 * r, 4, tol, "anova table");
+    const double p = want[5 * r + 4];
+    EXPECT_NEAR(got[5 * r + 4], p, 1e-5 * p) << "significance of row " << r;
+  }
+}
+
 }  // namespace qel::testing

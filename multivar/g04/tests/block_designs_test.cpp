@@ -15,6 +15,7 @@ namespace {
 
 namespace ref = qel::reference::anova;
 using qel::testing::expect_close;
+using qel::testing::expect_table;
 
 // Sums of squares, F and p of a direct computation: a few units of 1e-12.
 constexpr double kTol = 1e-11;
@@ -44,7 +45,7 @@ BlockResult analyse(int n, const double *y, Qel_BlockKind blocks, int iblock, in
 template <class Case>
 void expect_case(const BlockResult &r, const double *resid, bool blocks) {
   EXPECT_EQ(r.rec.code, 0) << r.rec.message;
-  expect_close(r.table.data(), Case::table, 20, kTol, "anova table");
+  expect_table(r.table.data(), Case::table, 4, kTol);
   expect_close(r.treat_means.data(), Case::treat_means, Case::nt, kTol, "treatment means");
   expect_close(r.c.data(), Case::c, static_cast<std::size_t>(Case::nt) * Case::nt, kTol, "c");
   expect_close(r.resid.data(), resid, Case::n, kTol, "residuals");
@@ -89,7 +90,7 @@ TEST(BlockDesigns, BalancedIncompleteBlocksMatchIntraBlockAnalysis) {
   using C = ref::BibdCase;
   const BlockResult r = analyse(C::n, C::y, Qel_SerialBlocks, C::nblock, C::nt, C::it, 0.0, 0, C::nt + 2);
   EXPECT_EQ(r.rec.code, 0) << r.rec.message;
-  expect_close(r.table.data(), C::table, 20, 1e-10, "anova table");
+  expect_table(r.table.data(), C::table, 4, 1e-10);
   expect_close(r.treat_means.data(), C::treat_means, C::nt, 1e-10, "treatment means");
   std::vector<double> c(C::nt * C::nt);
   for (int i = 0; i < C::nt; ++i)
