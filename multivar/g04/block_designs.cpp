@@ -51,6 +51,56 @@ double qel_anova_remove_treatments(std::int64_t n, double *resid, const int *it,
   return ss;
 }
 
+bool qel_anova_intra_block_solution(int nt, double *c, std::int64_t row_step, std::int64_t col_step, const double *e,
+                                    double *treat_means, double *work) {
+  auto cm = [&](int i, int j) -> double & { return c[i * row_step + j * col_step]; };
+  // The effects V w, w = V'Q / e over the kept eigenvalues.
+  double *w = work;
+  double *effects = work + nt;
+  for (int k = 0; k < nt; ++k) {
+    w[k] = 0.0;
+    if (e[k] == 0.0) continue;
+    double s = 0.0;
+    for (int i = 0; i < nt; ++i) s += cm(i, k) * treat_means[i];
+    w[k] = s / e[k];
+  }
+  for (int i = 0; i < nt; ++i) {
+    double s = 0.0;
+    for (int k = 0; k < nt; ++k) s += cm(i, k) * w[k];
+    effects[i] = s;
+  }
+  std::copy(effects, effects + nt, treat_means);
+  // G = B B' with B = V scaled by 1/sqrt(e) (0 for the dropped values),
+  // formed in place: row i of G, on and right of the diagonal, needs only
+  // rows i.. of B, and replaces the part of row i of B that no later row
+  // needs.
+  for (int k = 0; k < nt; ++k) {
+    const double f = e[k] == 0.0 ? 0.0 : 1.0 / std::sqrt(e[k]);
+    for (int i = 0; i < nt; ++i) cm(i, k) *= f;
+  }
+  double *row = work;
+  for (int i = 0; i < nt; ++i) {
+    for (int j = i; j < nt; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < nt; ++k) s += cm(i, k) * cm(j, k);
+      row[j] = s;
+    }
+    for (int j = i; j < nt; ++j) cm(i, j) = row[j];
+  }
+  bool positive = true;
+  for (int i = 1; i < nt; ++i)
+    for (int j = 0; j < i; ++j) {
+      const double arg = cm(i, i) + cm(j, j) - 2.0 * cm(j, i);
+      if (arg > 0.0) {
+        cm(i, j) = std::sqrt(arg);
+      } else {
+        cm(i, j) = 0.0;
+        positive = false;
+      }
+    }
+  return positive;
+}
+
 }  // namespace qel
 
 namespace {
@@ -227,42 +277,7 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
       if (kept == 0) status = kConfounded;
     }
     if (status == kOk) {
-      // The eigenvectors into work (row-major, stride nt); w = V'Q / e for
-      // the kept ones into the last nt doubles.
-      double *v = work.get();
-      double *w = &work[nt64 * nt64];
-      for (int i = 0; i < nt; ++i)
-        for (int e = 0; e < nt; ++e) v[i * nt64 + e] = cm(i, e);
-      for (int e = 0; e < nt; ++e) {
-        w[e] = 0.0;
-        if (eff_factors[e] == 0.0) continue;
-        double s = 0.0;
-        for (int i = 0; i < nt; ++i) s += v[i * nt64 + e] * treat_means[i];
-        w[e] = s / eff_factors[e];
-      }
-      // Effects and the generalised inverse G = sum v v' / e.
-      for (int i = 0; i < nt; ++i) {
-        double effect = 0.0;
-        for (int e = 0; e < nt; ++e) effect += v[i * nt64 + e] * w[e];
-        treat_means[i] = effect;
-      }
-      for (int i = 0; i < nt; ++i)
-        for (int j = i; j < nt; ++j) {
-          double g = 0.0;
-          for (int e = 0; e < nt; ++e)
-            if (eff_factors[e] != 0.0) g += v[i * nt64 + e] * v[j * nt64 + e] / eff_factors[e];
-          cm(i, j) = g;
-        }
-      for (int i = 1; i < nt; ++i)
-        for (int j = 0; j < i; ++j) {
-          const double arg = cm(i, i) + cm(j, j) - 2.0 * cm(j, i);
-          if (arg > 0.0) {
-            cm(i, j) = std::sqrt(arg);
-          } else {
-            cm(i, j) = 0.0;
-            status = kZeroStdErr;
-          }
-        }
+      if (!qel_anova_intra_block_solution(nt, c, tdc, 1, eff_factors, treat_means, work.get())) status = kZeroStdErr;
       const double mean_reps = static_cast<double>(n) / nt;
       for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
       if (status == kOk && treat_df < nt - 1) status = kDisconnected;

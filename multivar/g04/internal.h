@@ -21,6 +21,18 @@ void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *m
 // squared results.
 double qel_anova_remove_treatments(std::int64_t n, double *resid, const int *it, const double *value);
 
+// The intra-block solution from the eigen-decomposition of an nt by nt
+// information matrix: c holds the orthonormal eigenvectors as its columns
+// (element (i, j) at c[i * row_step + j * col_step]), e the eigenvalues,
+// 0 for those dropped; treat_means holds the adjusted treatment totals Q.
+// On return treat_means holds the effects V diag(1/e) V' Q, c the
+// generalised inverse G = V diag(1/e) V' on and above the diagonal and the
+// standard errors of differences sqrt(G_ii + G_jj - 2 G_ij) below it (0
+// where that argument is not positive, and then the result is false).
+// work: 2 nt doubles.
+bool qel_anova_intra_block_solution(int nt, double *c, std::int64_t row_step, std::int64_t col_step, const double *e,
+                                    double *treat_means, double *work);
+
 namespace byval {
 
 // Row-column analysis in column order: anova_table 6 by 5 with leading

@@ -251,50 +251,7 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
       return leave();
     }
     treat_df = kept;
-    // The effects V w, w = V'Q / e over the kept eigenvalues.
-    double *w = wk;
-    double *effects = wk + nt;
-    for (int e = 0; e < nt; ++e) {
-      w[e] = 0.0;
-      if (eff_factors[e] == 0.0) continue;
-      double s = 0.0;
-      for (int i = 0; i < nt; ++i) s += cm(i, e) * treat_means[i];
-      w[e] = s / eff_factors[e];
-    }
-    for (int i = 0; i < nt; ++i) {
-      double s = 0.0;
-      for (int e = 0; e < nt; ++e) s += cm(i, e) * w[e];
-      effects[i] = s;
-    }
-    std::copy(effects, effects + nt, treat_means);
-    // G = B B' with B = V scaled by 1/sqrt(e) (0 for the dropped values),
-    // formed in place: row i of G, on and right of the diagonal, needs
-    // only rows i.. of B, and replaces the part of row i of B that no
-    // later row needs.
-    for (int e = 0; e < nt; ++e) {
-      const double f = eff_factors[e] == 0.0 ? 0.0 : 1.0 / std::sqrt(eff_factors[e]);
-      for (int i = 0; i < nt; ++i) cm(i, e) *= f;
-    }
-    double *row = wk;
-    for (int i = 0; i < nt; ++i) {
-      for (int j = i; j < nt; ++j) {
-        double s = 0.0;
-        for (int e = 0; e < nt; ++e) s += cm(i, e) * cm(j, e);
-        row[j] = s;
-      }
-      for (int j = i; j < nt; ++j) cm(i, j) = row[j];
-    }
-    bool zero_se = false;
-    for (int i = 1; i < nt; ++i)
-      for (int j = 0; j < i; ++j) {
-        const double arg = cm(i, i) + cm(j, j) - 2.0 * cm(j, i);
-        if (arg > 0.0) {
-          cm(i, j) = std::sqrt(arg);
-        } else {
-          cm(i, j) = 0.0;
-          zero_se = true;
-        }
-      }
+    const bool zero_se = !qel_anova_intra_block_solution(nt, c, 1, ldc, eff_factors, treat_means, wk);
     const double mean_reps = static_cast<double>(n) / nt;
     for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
     // Residuals: y less the effects, less the replicate, column and row
