@@ -283,5 +283,153 @@ TEST(QpActiveSet, RowRefusedByTheFactorisationLeavesTheWorkingSetAndStalls) {
   EXPECT_NEAR(q.x[0] + q.x[1] + q.x[2], 1.0, 1e-15);
 }
 
+TEST(QpActiveSet, PhaseOneGradientCountsAndWeighsTheViolations) {
+  // x = (-1, 0.5, 3) against the box [0, 1]^3 and the row x1 + x2 <= -2:
+  // the first bound is violated below by 1 (weight 2), the third above by
+  // 2 (weight 1), the row above by 1.5 (weight 0.5).
+  const double a[3] = {1.0, 1.0, 0.0};
+  const double bl[4] = {0.0, 0.0, 0.0, -kInf};
+  const double bu[4] = {1.0, 1.0, 1.0, -2.0};
+  const double featol[4] = {1e-9, 1e-9, 1e-9, 1e-9};
+  const double x[3] = {-1.0, 0.5, 3.0};
+  const double wtinf[4] = {2.0, 1.0, 1.0, 0.5};
+  int istate[4] = {0, 0, -1, 0};
+  int kx[3] = {1, 2, 3};
+  double gq[3], wrk[3], res[3] = {0, 0, 0}, cq[3] = {0, 0, 0}, r[9] = {}, q[1] = {0.0};
+  int singular = 7, unitgz = 7, nzr = 5, numinf = -1;
+  double suminf = -1.0;
+  qel_qp_set_gradient("QP", 1, &singular, &unitgz, 1, 3, 1, 3, 3, 3, 3, 0, 3, &nzr, istate, kx, kInf, -11111.0,
+                      &numinf, &suminf, bl, bu, a, res, featol, gq, cq, r, x, wtinf, q, wrk);
+  EXPECT_EQ(numinf, 3);
+  EXPECT_EQ(suminf, 2.0 * 1.0 + 1.0 * 2.0 + 0.5 * 1.5);
+  const int expected_state[4] = {-2, 0, -1, -1};
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(istate[j], expected_state[j]) << j;
+  // gq = -2 e1 + 1 e3 + 0.5 (1, 1, 0).
+  EXPECT_EQ(gq[0], -1.5);
+  EXPECT_EQ(gq[1], 0.5);
+  EXPECT_EQ(gq[2], 1.0);
+  EXPECT_EQ(singular, 0);
+  EXPECT_EQ(unitgz, 1);
+  EXPECT_EQ(nzr, 5);  // phase 1 leaves nZr alone
+
+  // Phase 2 at a feasible x: gq = cq - R'res, nZr the rank of R's diagonal.
+  const double xf[3] = {0.5, 0.25, 0.0};
+  const double r2[9] = {2.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0};
+  double res2[3] = {1.0, 2.0, 3.0};
+  const double cq2[3] = {0.5, 0.5, 0.5};
+  int istate2[4] = {0, 0, 0, 0};
+  const double bu2[4] = {1.0, 1.0, 1.0, 2.0};
+  qel_qp_set_gradient("QP", 1, &singular, &unitgz, 1, 3, 1, 3, 3, 3, 3, 3, 3, &nzr, istate2, kx, kInf, -11111.0,
+                      &numinf, &suminf, bl, bu2, a, res2, featol, gq, cq2, r2, xf, wtinf, q, wrk);
+  EXPECT_EQ(numinf, 0);
+  EXPECT_EQ(unitgz, 0);
+  EXPECT_EQ(nzr, 1);  // R(2,2) = 0 ends the rank count
+  EXPECT_EQ(gq[0], 0.5 - 2.0);
+  EXPECT_EQ(gq[1], 0.5 - 1.0);
+  EXPECT_EQ(gq[2], 0.5 - 2.0 - 3.0);
+}
+
+// What a print function saw.
+struct SeenCall {
+  int it_prt, sol_prt, sqp_sol_prt, mult_prt;
+  QelIterationStatus st;
+  std::vector<double> lambda, ax;
+  std::vector<int> state;
+  std::string name;
+};
+thread_local std::vector<SeenCall> seen;
+
+void record_call(const QelIterationStatus *st, QelCallContext *comm) {
+  SeenCall c{comm->it_prt, comm->sol_prt, comm->sqp_sol_prt, comm->reserved1[0], *st, {}, {}, {}, {}};
+  if (comm->sol_prt != 0) {
+    const int nct = st->n + st->nclin + st->ncnlin;
+    c.lambda.assign(st->lambda, st->lambda + nct);
+    c.state.assign(st->state, st->state + nct);
+    if (st->ax != nullptr) c.ax.assign(st->ax, st->ax + st->nclin);
+    if (st->prob_name != nullptr) c.name = st->prob_name;
+  }
+  seen.push_back(c);
+}
+
+TEST(QpActiveSet, PrintFunctionReceivesIterationsMultipliersAndTheResult) {
+  const auto &ref = reference::kQpReferences[2];  // two inequality rows
+  seen.clear();
+  QpRun q(3, ref.nclin, ref.a, ref.lower, ref.upper, ref.r, ref.c, kZero3, 3);
+  q.opt.print_fun = record_call;
+  q.opt.print_level = Qel_Soln_Iter;
+  q.run("QP subproblem", 1);
+  ASSERT_EQ(q.inform, 0);
+  ASSERT_GE(seen.size(), 3u);
+  int iterations = 0, multipliers = 0;
+  for (std::size_t k = 0; k + 1 < seen.size(); ++k) {
+    const SeenCall &c = seen[k];
+    EXPECT_EQ(c.sol_prt, 0);
+    if (c.mult_prt != 0) {
+      ++multipliers;
+      EXPECT_EQ(c.it_prt, 0);
+    } else {
+      ++iterations;
+      EXPECT_EQ(c.it_prt, 1);
+      EXPECT_EQ(c.st.n, 3);
+      EXPECT_NE(c.st.ax, nullptr);
+    }
+  }
+  EXPECT_GE(iterations, 1);
+  EXPECT_GE(multipliers, 1);
+  const SeenCall &last = seen.back();
+  EXPECT_EQ(last.sol_prt, 1);
+  EXPECT_EQ(last.sqp_sol_prt, 0);
+  EXPECT_EQ(last.it_prt, 0);
+  EXPECT_EQ(last.name, "QP subproblem");
+  EXPECT_EQ(last.st.end_state, Qel_Optimal);
+  EXPECT_EQ(last.st.feasible, 1);
+  EXPECT_EQ(last.st.iter, q.iter);
+  EXPECT_EQ(last.st.nclin, 2);
+  EXPECT_EQ(last.st.ncnlin, 0);
+  EXPECT_NEAR(last.st.f, ref.objective, 1e-13);
+  EXPECT_EQ(last.st.bl, q.bl.data());
+  EXPECT_EQ(last.st.bu, q.bu.data());
+  for (int j = 0; j < 5; ++j) {
+    EXPECT_NEAR(last.lambda[j], ref.lambda[j], 1e-12) << j;
+    EXPECT_EQ(last.state[j], ref.state[j]) << j;
+  }
+  ASSERT_EQ(last.ax.size(), 2u);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(last.ax[i], ref.a[3 * i] * ref.x[0] + ref.a[3 * i + 1] * ref.x[1] + ref.a[3 * i + 2] * ref.x[2],
+                1e-13);
+  EXPECT_EQ(q.comm.sol_prt, 0);
+  EXPECT_EQ(q.comm.reserved1[0], 0);
+
+  // The end states of a feasibility problem, and no final call at Qel_Iter.
+  struct Case {
+    const reference::InfeasibleReference *infeasible;
+    Qel_PrintLevel level;
+    int calls_final;
+    int end_state;
+  } cases[] = {{nullptr, Qel_Soln, 1, Qel_Feasible},
+               {&reference::kInfeasibleReferences[0], Qel_Soln, 1, Qel_Infeasible},
+               {nullptr, Qel_Iter, 0, 0}};
+  const double box_a[3] = {1.0, 1.0, 1.0};
+  const double box_lower[4] = {0.0, 0.0, 0.0, 2.0};
+  const double box_upper[4] = {1.0, 1.0, 1.0, kInf};
+  for (const auto &c : cases) {
+    seen.clear();
+    const double *a = c.infeasible ? c.infeasible->a : box_a;
+    const double *lo = c.infeasible ? c.infeasible->lower : box_lower;
+    const double *up = c.infeasible ? c.infeasible->upper : box_upper;
+    QpRun fp(3, c.infeasible ? c.infeasible->nclin : 1, a, lo, up, kR3, nullptr, kZero3, 0);
+    fp.opt.print_fun = record_call;
+    fp.opt.print_level = c.level;
+    fp.run("FP", 0);
+    const bool final_seen = !seen.empty() && seen.back().sol_prt == 1;
+    EXPECT_EQ(final_seen, c.calls_final == 1);
+    if (final_seen) {
+      EXPECT_EQ(seen.back().st.end_state, c.end_state);
+      EXPECT_EQ(seen.back().st.feasible, c.infeasible ? 0 : 1);
+      EXPECT_EQ(seen.back().name, "FP");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qel
