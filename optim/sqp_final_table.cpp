@@ -90,9 +90,7 @@ void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, i
 
   if (opt->print_fun != nullptr) {
     if (print_level == Qel_NoPrint || print_level == Qel_Iter || print_level == Qel_Iter_Long) return;
-    std::memset(st, 0, sizeof *st);
-    st->end_state = Qel_EndStateNotSet;
-    st->reserved_ns_state = Qel_NS_NotSet;
+    qel_iteration_status_clear(st);
     st->n = n;
     st->x = const_cast<double *>(x);
     st->f = objf;

@@ -143,9 +143,7 @@ void qel_sqp_print_iteration(const int kt[2], int convrg, char msg[6], int ldR, 
       reset_message();
       return;
     }
-    std::memset(st, 0, sizeof *st);
-    st->end_state = Qel_EndStateNotSet;
-    st->reserved_ns_state = Qel_NS_NotSet;
+    qel_iteration_status_clear(st);
     st->n = n;
     st->x = const_cast<double *>(x);
     st->objf = objf;
