@@ -48,6 +48,16 @@ INFEASIBLE = [
 ]
 
 
+def all_rows(xl, xu, A, al, au):
+    """The bounds as unit rows, then the rows of A, with their lower and upper bounds."""
+    rows, lows, ups = list(np.eye(len(xl))), list(xl), list(xu)
+    for i, a in enumerate(A):
+        rows.append(np.array(a))
+        lows.append(al[i])
+        ups.append(au[i])
+    return rows, lows, ups
+
+
 def solve_qp(R, c, xl, xu, A, al, au):
     R, c = np.array(R), np.array(c)
     H = R.T @ R
@@ -62,11 +72,7 @@ def solve_qp(R, c, xl, xu, A, al, au):
                    bounds=Bounds(xl, xu), options={"gtol": 1e-12, "xtol": 1e-14, "maxiter": 5000})
     xt = res.x
     # Active set: rows of the full constraint matrix (bounds first).
-    rows, lows, ups = list(np.eye(n)), list(xl), list(xu)
-    for i, a in enumerate(A):
-        rows.append(np.array(a))
-        lows.append(al[i])
-        ups.append(au[i])
+    rows, lows, ups = all_rows(xl, xu, A, al, au)
     active = []
     for j, a in enumerate(rows):
         v = a @ xt
@@ -104,11 +110,7 @@ def solve_qp(R, c, xl, xu, A, al, au):
 def least_infeasibility(xl, xu, A, al, au):
     # Variables x (n) and one violation per finite bound side; minimise their sum.
     n = len(xl)
-    rows, lows, ups = list(np.eye(n)), list(xl), list(xu)
-    for i, a in enumerate(A):
-        rows.append(np.array(a))
-        lows.append(al[i])
-        ups.append(au[i])
+    rows, lows, ups = all_rows(xl, xu, A, al, au)
     sides = []
     for j in range(len(rows)):
         if lows[j] > -INF:
