@@ -36,3 +36,9 @@ QEL_EXPORT void g13auc_zudl(void *a) { intercepting<&g13auc, Slots>(a); }
 
 // The orders array record of a multi-input model.
 QEL_EXPORT void g13byc_zudl(void *a) { intercepting<&g13byc, Slots>(a); }
+
+// One step of the square root covariance Kalman filter.
+QEL_EXPORT void g13eac_zudl(void *a) { intercepting<&g13eac, Slots>(a); }
+
+// The same step for a system in lower observer Hessenberg form.
+QEL_EXPORT void g13ebc_zudl(void *a) { intercepting<&g13ebc, Slots>(a); }

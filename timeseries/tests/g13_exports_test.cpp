@@ -152,7 +152,9 @@ TEST(G13Exports, ChapterExportSet) {
     if (name.rfind("g13", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g13aac_zudl", "g13abc_zudl", "g13acc_zudl", "g13asc_zudl",
                                              "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
-                                             "g13xzc_zudl"}));
+                                             "g13xzc_zudl",
+                                             // Square root Kalman filters and Hessenberg forms.
+                                             "g13eac_zudl", "g13ebc_zudl"}));
 }
 
 }  // namespace
