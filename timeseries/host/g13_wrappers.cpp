@@ -42,3 +42,9 @@ QEL_EXPORT void g13eac_zudl(void *a) { intercepting<&g13eac, Slots>(a); }
 
 // The same step for a system in lower observer Hessenberg form.
 QEL_EXPORT void g13ebc_zudl(void *a) { intercepting<&g13ebc, Slots>(a); }
+
+// One step of the square root information Kalman filter.
+QEL_EXPORT void g13ecc_zudl(void *a) { intercepting<&g13ecc, Slots>(a); }
+
+// The same step for a system in upper controller Hessenberg form.
+QEL_EXPORT void g13edc_zudl(void *a) { intercepting<&g13edc, Slots>(a); }

@@ -154,7 +154,7 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
                                              "g13xzc_zudl",
                                              // Square root Kalman filters and Hessenberg forms.
-                                             "g13eac_zudl", "g13ebc_zudl"}));
+                                             "g13eac_zudl", "g13ebc_zudl", "g13ecc_zudl", "g13edc_zudl"}));
 }
 
 }  // namespace

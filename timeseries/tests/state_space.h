@@ -34,8 +34,8 @@ inline std::vector<double> gram(const Matrix &l, bool lower) {
     for (int j = 0; j < n; ++j) {
       double s = 0.0;
       for (int k = 0; k < n; ++k) {
-        const double x = lower ? (k <= i ? l.at(i, k) : 0.0) : (i <= k ? l.at(k, i) : 0.0);
-        const double y = lower ? (k <= j ? l.at(j, k) : 0.0) : (j <= k ? l.at(k, j) : 0.0);
+        const double x = lower ? (k <= i ? l.at(i, k) : 0.0) : (k <= i ? l.at(k, i) : 0.0);
+        const double y = lower ? (k <= j ? l.at(j, k) : 0.0) : (k <= j ? l.at(k, j) : 0.0);
         s += x * y;
       }
       g[static_cast<size_t>(i) * n + j] = s;
