@@ -48,3 +48,9 @@ QEL_EXPORT void g13ecc_zudl(void *a) { intercepting<&g13ecc, Slots>(a); }
 
 // The same step for a system in upper controller Hessenberg form.
 QEL_EXPORT void g13edc_zudl(void *a) { intercepting<&g13edc, Slots>(a); }
+
+// Reduction of (A, C) to observer Hessenberg form.
+QEL_EXPORT void g13ewc_zudl(void *a) { intercepting<&g13ewc, Slots>(a); }
+
+// Reduction of (A, B) to controller Hessenberg form.
+QEL_EXPORT void g13exc_zudl(void *a) { intercepting<&g13exc, Slots>(a); }
