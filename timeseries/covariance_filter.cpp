@@ -65,20 +65,14 @@ bool arguments_pass(const CovarianceStep &z, const char *name, QelErrorRecord *f
   return true;
 }
 
-// The pre-array of g13eac: columns R, then C S over A S, then B Q.
-void fill_general(const CovarianceStep &z, double *w, std::ptrdiff_t ldw) {
+// R (lower triangle) in the measurement rows and B Q (B alone for a null
+// q) in the state rows from column `col`; column j of Q is zero above its
+// diagonal.
+void fill_r_and_bq(const CovarianceStep &z, double *w, std::ptrdiff_t ldw, std::ptrdiff_t col) {
   const std::ptrdiff_t n = z.n, m = z.m, p = z.p;
   for (std::ptrdiff_t i = 0; i < p; ++i)
     for (std::ptrdiff_t j = 0; j <= i; ++j) w[i * ldw + j] = z.r[i * z.tdr + j];
-  // Column j of S is zero above its diagonal.
-  for (std::ptrdiff_t j = 0; j < n; ++j) {
-    const double *sj = z.s + j * z.tds + j;
-    f06pac(NoTranspose, z.p, z.n - static_cast<int>(j), 1.0, z.c + j, z.tdc, sj, z.tds, 0.0, w + p + j,
-           static_cast<int>(ldw));
-    f06pac(NoTranspose, z.n, z.n - static_cast<int>(j), 1.0, z.a + j, z.tda, sj, z.tds, 0.0, w + p * ldw + p + j,
-           static_cast<int>(ldw));
-  }
-  double *bq = w + p * ldw + p + n;
+  double *bq = w + p * ldw + col;
   for (std::ptrdiff_t j = 0; j < m; ++j) {
     if (z.q == nullptr) {
       for (std::ptrdiff_t i = 0; i < n; ++i) bq[i * ldw + j] = z.b[i * z.tdb + j];
@@ -87,6 +81,20 @@ void fill_general(const CovarianceStep &z, double *w, std::ptrdiff_t ldw) {
              bq + j, static_cast<int>(ldw));
     }
   }
+}
+
+// The pre-array of g13eac: columns R, then C S over A S, then B Q.
+void fill_general(const CovarianceStep &z, double *w, std::ptrdiff_t ldw) {
+  const std::ptrdiff_t n = z.n, p = z.p;
+  // Column j of S is zero above its diagonal.
+  for (std::ptrdiff_t j = 0; j < n; ++j) {
+    const double *sj = z.s + j * z.tds + j;
+    f06pac(NoTranspose, z.p, z.n - static_cast<int>(j), 1.0, z.c + j, z.tdc, sj, z.tds, 0.0, w + p + j,
+           static_cast<int>(ldw));
+    f06pac(NoTranspose, z.n, z.n - static_cast<int>(j), 1.0, z.a + j, z.tda, sj, z.tds, 0.0, w + p * ldw + p + j,
+           static_cast<int>(ldw));
+  }
+  fill_r_and_bq(z, w, ldw, p + n);
 }
 
 void reduce_general(const CovarianceStep &z, double *w, std::ptrdiff_t ldw, double t) {
@@ -113,17 +121,7 @@ void reduce_general(const CovarianceStep &z, double *w, std::ptrdiff_t ldw, doub
 // C(i, j) = 0 for j > i and A(i, j) = 0 for j > i + p.
 void fill_observer(const CovarianceStep &z, double *w, std::ptrdiff_t ldw) {
   const std::ptrdiff_t n = z.n, m = z.m, p = z.p;
-  for (std::ptrdiff_t i = 0; i < p; ++i)
-    for (std::ptrdiff_t j = 0; j <= i; ++j) w[i * ldw + j] = z.r[i * z.tdr + j];
-  double *bq = w + p * ldw + p;
-  for (std::ptrdiff_t j = 0; j < m; ++j) {
-    if (z.q == nullptr) {
-      for (std::ptrdiff_t i = 0; i < n; ++i) bq[i * ldw + j] = z.b[i * z.tdb + j];
-    } else {
-      f06pac(NoTranspose, z.n, z.m - static_cast<int>(j), 1.0, z.b + j, z.tdb, z.q + j * z.tdq + j, z.tdq, 0.0,
-             bq + j, static_cast<int>(ldw));
-    }
-  }
+  fill_r_and_bq(z, w, ldw, p);
   // Column l of C S and A S: the columns j >= l of C and A scaled by S(j, l).
   const std::ptrdiff_t cs_columns = std::min(n, p);
   for (std::ptrdiff_t l = 0; l < n; ++l) {

@@ -18,6 +18,20 @@ namespace {
 
 zu::Library &lib() { return qel::testing::library(); }
 
+// Calls the export of routine `name` with the arguments `fill` gives and a
+// record holding the script's handler, which must see `code` once; every
+// one of the `count` arguments is read and the list is ended once.
+template <class Fill>
+void call_through_script(const char *name, int count, int code, Fill fill) {
+  qel::testing::report_through_script<QelErrorRecord>(code, name, [&](QelErrorRecord *rec) {
+    zu::ArgList args;
+    fill(args, rec);
+    lib().call<void>((std::string(name) + "_zudl").c_str(), args);
+    EXPECT_EQ(args.read(), count);
+    EXPECT_EQ(args.ended(), 1);
+  });
+}
+
 const double kX[10] = {1, 4, 9, 16, 25, 36, 49, 64, 81, 100};
 const double kV[12] = {0.3, -1.1, 0.4, 0.9, -0.2, -0.7, 1.3, -0.5, 0.1, 0.6, -1.4, 0.8};
 
@@ -74,13 +88,7 @@ TEST(G13Exports, ReportThroughTheScript) {
   for (const ExportCase &c : cases) {
     SCOPED_TRACE(c.name);
     Outputs o;
-    qel::testing::report_through_script<QelErrorRecord>(c.code, c.name, [&](QelErrorRecord *rec) {
-      zu::ArgList args;
-      c.args(args, o, rec);
-      lib().call<void>((std::string(c.name) + "_zudl").c_str(), args);
-      EXPECT_EQ(args.read(), c.count);
-      EXPECT_EQ(args.ended(), 1);
-    });
+    call_through_script(c.name, c.count, c.code, [&](zu::ArgList &args, QelErrorRecord *rec) { c.args(args, o, rec); });
     if (c.code == 0 && std::string(c.name) == "g13aac") {
       EXPECT_EQ(o.nxd, 5);
       EXPECT_EQ(o.xd[4], 8.0);
@@ -194,13 +202,7 @@ TEST(G13Exports, KalmanFiltersAndHessenbergForms) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     State o;
-    qel::testing::report_through_script<QelErrorRecord>(c.code, c.name, [&](QelErrorRecord *rec) {
-      zu::ArgList args;
-      c.args(args, o, rec);
-      lib().call<void>((std::string(c.name) + "_zudl").c_str(), args);
-      EXPECT_EQ(args.read(), c.count);
-      EXPECT_EQ(args.ended(), 1);
-    });
+    call_through_script(c.name, c.count, c.code, [&](zu::ArgList &args, QelErrorRecord *rec) { c.args(args, o, rec); });
     const std::string name = c.name;
     if (name == "g13eac") {
       // h^2 = (c S)(c S)' + r^2 with c S = (1.25, 0.5) and r = 1.

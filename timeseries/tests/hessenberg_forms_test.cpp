@@ -202,7 +202,8 @@ TEST(HessenbergForms, Failures) {
     valid.tdx = observer ? 2 : 1;
     const char *kname = observer ? "p" : "m";
     const char *tdname = observer ? "tdc" : "tdb";
-    const std::string kmsg = std::string("QE_INT_ARG_LT:\n  On entry, ") + kname + " must not be less than 1: " + kname + " = 0.";
+    const std::string kmsg =
+        std::string("QE_INT_ARG_LT:\n  On entry, ") + kname + " must not be less than 1: " + kname + " = 0.";
     qel::testing::check_failures(
         valid,
         [observer](Args &z) {
@@ -221,9 +222,11 @@ TEST(HessenbergForms, Failures) {
              {QE_BAD_PARAM, illegal_parameter("reduceto")}},
             {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
             {set(&Args::k, 0).set(&Args::tda, 0), {QE_INT_ARG_LT, kmsg.c_str()}},
-            {set(&Args::tda, 1).set(&Args::tdx, 0), {QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n"
-                                                                      "  These parameters must satisfy tda >= n."}},
-            {set(&Args::tdx, 0).set(&Args::tdu, 0), {QE_2_INT_ARG_LT, qel::testing::contains(std::string(tdname) + " =  0 while ")}},
+            {set(&Args::tda, 1).set(&Args::tdx, 0),
+             {QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tda =  1 while n =  2.\n"
+                               "  These parameters must satisfy tda >= n."}},
+            {set(&Args::tdx, 0).set(&Args::tdu, 0),
+             {QE_2_INT_ARG_LT, qel::testing::contains(std::string(tdname) + " =  0 while ")}},
             {set(&Args::tdu, 1), {QE_2_INT_ARG_LT, qel::testing::contains("tdu =  1 while n =  2")}},
             {set(&Args::tdu, 0).set(&Args::u, false), {0}},
             {set(&Args::a, false), {QE_BAD_PARAM, illegal_parameter("a")}},

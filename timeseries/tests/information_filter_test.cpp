@@ -167,7 +167,8 @@ TEST(InformationFilter, Failures) {
   const std::vector<qel::testing::FailureRow<Args, qel::testing::Reported>> common = {
       {set(&Args::n, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
       {set(&Args::m, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, m must not be less than 1: m = 0."}},
-      {set(&Args::p, 0).set(&Args::tdt, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, p must not be less than 1: p = 0."}},
+      {set(&Args::p, 0).set(&Args::tdt, 0),
+       {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, p must not be less than 1: p = 0."}},
       {set(&Args::tdt, 1).set(&Args::tda, 1), {QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tdt =  1 while n =  2.\n"
                                                                 "  These parameters must satisfy tdt >= n."}},
       {set(&Args::tda, 1), {QE_2_INT_ARG_LT, qel::testing::contains("tda =  1 while n =  2")}},
@@ -181,7 +182,8 @@ TEST(InformationFilter, Failures) {
   };
   auto ecc_rows = common;
   ecc_rows.push_back({set(&Args::inp_ab, 1551).set(&Args::n, 0), {QE_BAD_PARAM, illegal_parameter("inp_ab")}});
-  ecc_rows.push_back({set(&Args::tdb, 0).set(&Args::tdc, 0), {QE_2_INT_ARG_LT, qel::testing::contains("tdb =  0 while m =  1")}});
+  ecc_rows.push_back(
+      {set(&Args::tdb, 0).set(&Args::tdc, 0), {QE_2_INT_ARG_LT, qel::testing::contains("tdb =  0 while m =  1")}});
   ecc_rows.push_back({set(&Args::b, nullptr), {QE_BAD_PARAM, illegal_parameter("b")}});
   qel::testing::check_failures(
       valid,
@@ -195,7 +197,8 @@ TEST(InformationFilter, Failures) {
       ecc_rows);
   auto edc_rows = common;
   edc_rows.push_back({set(&Args::inp_ab, 1551), {0}});
-  edc_rows.push_back({set(&Args::tdb, 0).set(&Args::tdc, 0), {QE_2_INT_ARG_LT, qel::testing::contains("tdai =  0 while m =  1")}});
+  edc_rows.push_back(
+      {set(&Args::tdb, 0).set(&Args::tdc, 0), {QE_2_INT_ARG_LT, qel::testing::contains("tdai =  0 while m =  1")}});
   edc_rows.push_back({set(&Args::b, nullptr), {QE_BAD_PARAM, illegal_parameter("a_inv_b")}});
   qel::testing::check_failures(
       valid,

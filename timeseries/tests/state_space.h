@@ -15,7 +15,8 @@ namespace qel::testing::state_space {
 struct Matrix {
   int rows, cols, ld;
   std::vector<double> v;
-  Matrix(int r, int c, int stride, double pad = -7.0) : rows(r), cols(c), ld(stride), v(static_cast<size_t>(r) * stride, pad) {}
+  Matrix(int r, int c, int stride, double pad = -7.0)
+      : rows(r), cols(c), ld(stride), v(static_cast<size_t>(r) * stride, pad) {}
   Matrix(int r, int c, int stride, const double *dense, double pad = -7.0) : Matrix(r, c, stride, pad) {
     for (int i = 0; i < r; ++i)
       for (int j = 0; j < c; ++j) at(i, j) = dense[i * c + j];
