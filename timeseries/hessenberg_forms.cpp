@@ -10,6 +10,7 @@
 // the run is listed, both walk the run upwards from its lowest coordinate.
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
@@ -59,6 +60,21 @@ void zero_vector(int k, double *x, std::ptrdiff_t incx) {
   for (std::ptrdiff_t i = 0; i < k; ++i) x[i * incx] = 0.0;
 }
 
+// The checks of both reductions, in their order: the second matrix of the
+// pair is x (c with k = p rows, or b with k = m columns), its stride tdx
+// bounded by `bound`.
+bool reduction_arguments_pass(QelErrorRecord *fail, const char *name, int reduceto, std::initializer_list<int> forms,
+                              int n, const char *k_name, int k, const double *a, const double *x, const char *x_name,
+                              int tda, const char *tdx_name, int tdx, const char *bound_name, int bound,
+                              const double *u, int tdu) {
+  qel_clear_record(fail);
+  return qel_arrays_given(fail, name, {{a, "a", n > 0}, {x, x_name, n > 0 && k > 0}}) &&
+         qel_enum_in(fail, name, "reduceto", reduceto, forms) && qel_int_at_least(fail, name, "n", n, 1, "1") &&
+         qel_int_at_least(fail, name, k_name, k, 1, "1") && qel_int_at_least_arg(fail, name, "tda", tda, "n", n) &&
+         qel_int_at_least_arg(fail, name, tdx_name, tdx, bound_name, bound) &&
+         (u == nullptr || qel_int_at_least_arg(fail, name, "tdu", tdu, "n", n));
+}
+
 }  // namespace
 }  // namespace qel
 
@@ -66,14 +82,9 @@ extern "C" void g13ewc(int n, int p, Qel_ObserverShape reduceto, double a[], int
                        double u[], int tdu, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13ewc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{a, "a", n > 0}, {c, "c", n > 0 && p > 0}})) return;
-  if (!qel_enum_in(fail, kName, "reduceto", reduceto, {Qel_UH_Observer, Qel_LH_Observer})) return;
-  if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
-  if (!qel_int_at_least(fail, kName, "p", p, 1, "1")) return;
-  if (!qel_int_at_least_arg(fail, kName, "tda", tda, "n", n)) return;
-  if (!qel_int_at_least_arg(fail, kName, "tdc", tdc, "n", n)) return;
-  if (u != nullptr && !qel_int_at_least_arg(fail, kName, "tdu", tdu, "n", n)) return;
+  if (!reduction_arguments_pass(fail, kName, reduceto, {Qel_UH_Observer, Qel_LH_Observer}, n, "p", p, a, c, "c", tda,
+                                "tdc", tdc, "n", n, u, tdu))
+    return;
   const bool lower = reduceto == Qel_LH_Observer;
   const std::ptrdiff_t nn = n, pp = p;
   // First stage: the rows of C.
@@ -115,14 +126,9 @@ extern "C" void g13exc(int n, int m, Qel_ControllerShape reduceto, double a[], i
                        double u[], int tdu, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13exc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{a, "a", n > 0}, {b, "b", n > 0 && m > 0}})) return;
-  if (!qel_enum_in(fail, kName, "reduceto", reduceto, {Qel_UH_Controller, Qel_LH_Controller})) return;
-  if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
-  if (!qel_int_at_least(fail, kName, "m", m, 1, "1")) return;
-  if (!qel_int_at_least_arg(fail, kName, "tda", tda, "n", n)) return;
-  if (!qel_int_at_least_arg(fail, kName, "tdb", tdb, "m", m)) return;
-  if (u != nullptr && !qel_int_at_least_arg(fail, kName, "tdu", tdu, "n", n)) return;
+  if (!reduction_arguments_pass(fail, kName, reduceto, {Qel_UH_Controller, Qel_LH_Controller}, n, "m", m, a, b, "b",
+                                tda, "tdb", tdb, "m", m, u, tdu))
+    return;
   const bool upper = reduceto == Qel_UH_Controller;
   const std::ptrdiff_t nn = n, mm = m;
   // First stage: the columns of B.
