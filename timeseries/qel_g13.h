@@ -143,6 +143,22 @@ void g13bzc(QelTransfOrdersArray *transfv);
 void g13asc(const QelArimaOrders *arima, int n, const double v[], int m, const double par[], int narma, double r[],
             double rcm[], int tdrc, double *chi, int *idf, double *siglev, QelErrorRecord *fail);
 
+/* Spectral estimation of one series. */
+typedef int Qel_SeriesCorrection; /* Qel_NoCorrection, Qel_Mean, Qel_Trend */
+typedef int Qel_SpectrumLogging;  /* Qel_Unlogged, Qel_Logged */
+
+/* Lag-window spectrum of one series: the autocovariances c[0..nc-1] are
+   computed from the series in xg[0..nx-1] (ic = 0: corrected by mtx, split
+   cosine tapered over the proportion px, transforms of length kc) or
+   supplied (ic != 0); they are smoothed by the lag window iw (1
+   rectangular, 2 Bartlett, 3 Tukey, 4 Parzen) of cut-off mw and
+   transformed with l frequency divisions.  xg receives the ng = l/2 + 1
+   estimates at 2 pi j / l and zeros up to nxg; stats the degrees of
+   freedom, the lower and upper 95% confidence limit factors and the
+   bandwidth. */
+void g13cac(int nx, int mtx, double px, int iw, int mw, int ic, int nc, double c[], int kc, int l,
+            Qel_SpectrumLogging lg_spect, int nxg, double xg[], int *ng, double stats[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -36,3 +36,6 @@ QEL_EXPORT void g13auc_zudl(void *a) { intercepting<&g13auc, Slots>(a); }
 
 // The orders array record of a multi-input model.
 QEL_EXPORT void g13byc_zudl(void *a) { intercepting<&g13byc, Slots>(a); }
+
+// Lag-window spectrum of one series.
+QEL_EXPORT void g13cac_zudl(void *a) { intercepting<&g13cac, Slots>(a); }

@@ -5,8 +5,10 @@
 // word on, and the chapter's export set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -152,7 +154,35 @@ TEST(G13Exports, ChapterExportSet) {
     if (name.rfind("g13", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g13aac_zudl", "g13abc_zudl", "g13acc_zudl", "g13asc_zudl",
                                              "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
-                                             "g13xzc_zudl"}));
+                                             "g13xzc_zudl",
+                                             // Univariate spectra.
+                                             "g13cac_zudl"}));
+}
+
+// The univariate spectrum exports: every argument read at its size (the
+// doubles px and pw among the words), success and a failure reported
+// through the script, and the estimates that g13cbc allocates handed back.
+TEST(G13Exports, UnivariateSpectra) {
+  for (const int nx : {10, 0}) {
+    SCOPED_TRACE(nx);
+    double c[3] = {}, xg[24] = {}, stats[4] = {};
+    std::copy(kX, kX + 10, xg);
+    int ng = 0;
+    qel::testing::report_through_script<QelErrorRecord>(nx == 10 ? 0 : QE_INT, "g13cac", [&](QelErrorRecord *rec) {
+      zu::ArgList a;
+      a.i32(nx).i32(1).f64(0.2).i32(3).i32(3).i32(0).i32(3).ptr(c).i32(24).i32(6).i32(Qel_Unlogged).i32(24).ptr(xg)
+          .ptr(&ng).ptr(stats).ptr(rec);
+      lib().call<void>("g13cac_zudl", a);
+      EXPECT_EQ(a.read(), 16);
+      EXPECT_EQ(a.ended(), 1);
+    });
+    if (nx == 10) {
+      EXPECT_EQ(ng, 4);
+      // The mean removed and one value tapered by 1/2 at each end: the sum
+      // of squares 6619.125 over 10.
+      EXPECT_NEAR(c[0], 661.9125, 1e-13 * 661.9125);
+    }
+  }
 }
 
 }  // namespace
