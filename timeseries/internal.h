@@ -138,6 +138,12 @@ inline constexpr WorkerFailure kG13cafFailures[] = {
      .text = "QE_CONFID_LIMITS:\n    The calculation of confidence limit factors has failed."},
 };
 
+// g13cbc with the reallocation of its work array as a parameter (g13cbc
+// passes x04bcc).
+void qel_smoothed_periodogram(int nx, Qel_SeriesCorrection mt_correction, double px, int mw, double pw, int l, int kc,
+                              Qel_SpectrumLogging lg_spect, const double x[], double **g, int *ng, double stats[],
+                              QelErrorRecord *fail, void *(*reallocate)(void *, int));
+
 namespace byval {
 
 // By value: the residual diagnostics of g13asc.  ORDERS is the orders

@@ -159,6 +159,15 @@ typedef int Qel_SpectrumLogging;  /* Qel_Unlogged, Qel_Logged */
 void g13cac(int nx, int mtx, double px, int iw, int mw, int ic, int nc, double c[], int kc, int l,
             Qel_SpectrumLogging lg_spect, int nxg, double xg[], int *ng, double stats[], QelErrorRecord *fail);
 
+/* Smoothed periodogram of the series x[0..nx-1], corrected and tapered as
+   in g13cac, from a transform of length kc; smoothed by the trapezium
+   frequency window of width set by mw with flat proportion pw (mw = nx:
+   the raw periodogram) and given at the ng = l/2 + 1 frequencies
+   2 pi j / l.  *g receives an array of ng estimates allocated by the
+   library (release it with x04bdc), or null; stats as in g13cac. */
+void g13cbc(int nx, Qel_SeriesCorrection mt_correction, double px, int mw, double pw, int l, int kc,
+            Qel_SpectrumLogging lg_spect, const double x[], double **g, int *ng, double stats[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -39,3 +39,6 @@ QEL_EXPORT void g13byc_zudl(void *a) { intercepting<&g13byc, Slots>(a); }
 
 // Lag-window spectrum of one series.
 QEL_EXPORT void g13cac_zudl(void *a) { intercepting<&g13cac, Slots>(a); }
+
+// Smoothed periodogram of one series.
+QEL_EXPORT void g13cbc_zudl(void *a) { intercepting<&g13cbc, Slots>(a); }

@@ -156,7 +156,7 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
                                              "g13xzc_zudl",
                                              // Univariate spectra.
-                                             "g13cac_zudl"}));
+                                             "g13cac_zudl", "g13cbc_zudl"}));
 }
 
 // The univariate spectrum exports: every argument read at its size (the
@@ -181,6 +181,29 @@ TEST(G13Exports, UnivariateSpectra) {
       // The mean removed and one value tapered by 1/2 at each end: the sum
       // of squares 6619.125 over 10.
       EXPECT_NEAR(c[0], 661.9125, 1e-13 * 661.9125);
+    }
+  }
+  for (const double px : {0.0, -1.0}) {
+    SCOPED_TRACE(px);
+    double *g = nullptr, stats[4] = {};
+    int ng = 0;
+    qel::testing::report_through_script<QelErrorRecord>(px == 0.0 ? 0 : QE_REAL_ARG_LT, "g13cbc", [&](QelErrorRecord *rec) {
+      zu::ArgList a;
+      a.i32(10).i32(Qel_NoCorrection).f64(px).i32(10).f64(0.5).i32(20).i32(20).i32(Qel_Unlogged).ptr(kX).ptr(&g)
+          .ptr(&ng).ptr(stats).ptr(rec);
+      lib().call<void>("g13cbc_zudl", a);
+      EXPECT_EQ(a.read(), 13);
+      EXPECT_EQ(a.ended(), 1);
+    });
+    if (px == 0.0) {
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(ng, 11);
+      // Frequency 0 of the raw periodogram: (sum x)^2 / (2 pi nx).
+      EXPECT_NEAR(g[0], 385.0 * 385.0 / (2 * std::numbers::pi * 10), 1e-12 * g[0]);
+      void *block = g;
+      x04bdc(&block);
+    } else {
+      EXPECT_EQ(g, nullptr);
     }
   }
 }

@@ -215,6 +215,28 @@ TEST(LagWindowSpectrum, NegativeAndZeroEstimates) {
   }
 }
 
+// The by-value core takes the lag-window path with the same arithmetic as
+// the by-reference one (the two flavours' pi may differ in the last bit).
+TEST(LagWindowSpectrum, CoreFlavoursAgree) {
+  const ref::LagCase &c = ref::kLagCases[3];
+  const int nxg = std::max(c.kc, c.l);
+  std::vector<double> x1(nxg, 0.0), x2(nxg, 0.0), c1(c.nc), c2(c.nc);
+  std::copy(ref::kSeries, ref::kSeries + kN, x1.begin());
+  std::copy(ref::kSeries, ref::kSeries + kN, x2.begin());
+  int ng1 = 0, ng2 = 0, s1 = 0, s2 = 0;
+  double st1[4], st2[4];
+  const int ic = 0, lg = 0;
+  qel::qel_tsa_spectrum_f(&kN, &c.mtx, &c.px, &c.iw, &c.mw, &ic, &c.nc, c1.data(), &c.kc, &c.l, &lg, &nxg, x1.data(),
+                          &ng1, st1, &s1);
+  qel::qel_tsa_spectrum(kN, c.mtx, c.px, c.iw, c.mw, ic, c.nc, c2.data(), c.kc, c.l, lg, nxg, x2.data(), &ng2, st2,
+                        &s2);
+  ASSERT_EQ(s1, 0);
+  ASSERT_EQ(s2, 0);
+  ASSERT_EQ(ng1, ng2);
+  for (int j = 0; j < ng1; ++j) EXPECT_NEAR(x1[j], x2[j], 8 * kEps * c.envelope[j]) << j;
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(st1[k], st2[k], kLimitTolerance * std::fabs(st1[k])) << k;
+}
+
 struct CacArgs {
   int nx = 20, mtx = 1;
   double px = 0.2;
@@ -284,6 +306,187 @@ TEST(LagWindowSpectrum, Failures) {
             "repetitions): l =23.",
             3}},
       });
+}
+
+// ---- g13cbc
+
+struct CbcResult {
+  double *g = nullptr;
+  int ng = -1;
+  double stats[4] = {-1, -1, -1, -1};
+  QelErrorRecord rec{};
+  ~CbcResult() {
+    void *block = g;
+    x04bdc(&block);
+  }
+};
+
+void run_cbc(CbcResult &r, const ref::FreqCase &c, Qel_SpectrumLogging lg) {
+  g13cbc(kN, Qel_NoCorrection + c.mtx, c.px, c.mw, c.pw, c.l, c.kc, lg, ref::kSeries, &r.g, &r.ng, r.stats, &r.rec);
+}
+
+// Estimates (against their envelopes: the transform's error in an ordinate
+// |z|^2 scales with |z| times the norm of the series), degrees of freedom,
+// limit factors and bandwidth, for the raw periodogram
+// and the trapezium windows from triangular (pw = 0) to rectangular
+// (pw = 1), with l dividing kc by steps of 1 to 96.
+TEST(SmoothedPeriodogram, MatchesDirectSums) {
+  for (const ref::FreqCase &c : ref::kFreqCases) {
+    SCOPED_TRACE(::testing::Message() << "mw " << c.mw << " pw " << c.pw << " l " << c.l << " kc " << c.kc);
+    CbcResult r;
+    run_cbc(r, c, Qel_Unlogged);
+    ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+    ASSERT_EQ(r.ng, c.ng);
+    ASSERT_NE(r.g, nullptr);
+    double worst = 0.0;
+    for (int j = 0; j < c.ng; ++j) worst = std::max(worst, std::fabs(r.g[j] - c.estimate[j]) / c.envelope[j]);
+    EXPECT_LE(worst, 64 * kEps);
+    EXPECT_EQ(r.stats[0], c.df);
+    EXPECT_NEAR(r.stats[1], c.lower, kLimitTolerance * c.lower);
+    EXPECT_NEAR(r.stats[2], c.upper, kLimitTolerance * c.upper);
+    EXPECT_NEAR(r.stats[3], c.bandwidth, 4 * kEps * c.bandwidth);
+  }
+}
+
+// The raw periodogram (mw = nx, no taper, kc = 2 nx, l = nx) at the
+// frequencies 2 pi k / nx is R's spec.pgram divided by 2 pi, with and
+// without the mean removed; pw is then neither checked nor used.
+TEST(SmoothedPeriodogram, RawPeriodogramIsSpecPgram) {
+  struct Case {
+    Qel_SeriesCorrection mt;
+    const double *pgram;
+  };
+  for (const Case &c : {Case{Qel_NoCorrection, ref::kPgram}, Case{Qel_Mean, ref::kPgramDemeaned}}) {
+    SCOPED_TRACE(c.mt);
+    CbcResult r;
+    g13cbc(kN, c.mt, 0.0, kN, std::numeric_limits<double>::quiet_NaN(), kN, 2 * kN, Qel_Unlogged, ref::kSeries, &r.g,
+           &r.ng, r.stats, &r.rec);
+    ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+    ASSERT_EQ(r.ng, kN / 2 + 1);
+    // The error scale of an ordinate |X|^2 / nx of a transform that keeps
+    // the norm: |X| times the norm of the series, over nx.
+    double norm2 = 0.0, mean = 0.0;
+    for (double v : ref::kSeries) mean += v / kN;
+    for (double v : ref::kSeries) norm2 += c.mt == Qel_Mean ? (v - mean) * (v - mean) : v * v;
+    norm2 *= 1.0 / kN;
+    for (int k = 1; k <= kN / 2; ++k) {
+      ASSERT_DOUBLE_EQ(ref::kPgramFreq[k - 1], static_cast<double>(k) / kN);
+      EXPECT_NEAR(2 * kPi * r.g[k], c.pgram[k - 1], 64 * kEps * std::sqrt(c.pgram[k - 1] * norm2)) << k;
+    }
+    EXPECT_EQ(r.stats[0], 2.0);
+    EXPECT_NEAR(r.stats[3], 2 * kPi / kN, 4 * kEps);
+  }
+}
+
+// Logged: ln of the estimates and of the limit factors.
+TEST(SmoothedPeriodogram, Logged) {
+  const ref::FreqCase &c = ref::kFreqCases[4];
+  CbcResult r;
+  run_cbc(r, c, Qel_Logged);
+  ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+  for (int j = 0; j < c.ng; ++j)
+    EXPECT_NEAR(r.g[j], std::log(c.estimate[j]), 64 * kEps * c.envelope[j] / c.estimate[j]) << j;
+  EXPECT_EQ(r.stats[0], c.df);
+  EXPECT_NEAR(r.stats[1], std::log(c.lower), kLimitTolerance);
+  EXPECT_NEAR(r.stats[2], std::log(c.upper), kLimitTolerance);
+}
+
+struct CbcArgs {
+  int nx = 20;
+  Qel_SeriesCorrection mt = Qel_Mean;
+  double px = 0.1;
+  int mw = 5;
+  double pw = 0.5;
+  int l = 10, kc = 40;
+  Qel_SpectrumLogging lg = Qel_Unlogged;
+  bool x = true, g = true, ng = true, stats = true;
+};
+
+// The checks in their order; *g is null after each, nothing else written.
+TEST(SmoothedPeriodogram, Failures) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  qel::testing::check_failures(
+      CbcArgs{},
+      [](CbcArgs &a) {
+        qel::testing::FilledArray<double, 4> stats(-4.0);
+        double *g = reinterpret_cast<double *>(&a);  // any non-null value: the routine clears it
+        int ng = -1;
+        QelErrorRecord rec{};
+        g13cbc(a.nx, a.mt, a.px, a.mw, a.pw, a.l, a.kc, a.lg, a.x ? ref::kSeries : nullptr, a.g ? &g : nullptr,
+               a.ng ? &ng : nullptr, a.stats ? stats.data() : nullptr, &rec);
+        if (a.g && a.x && a.ng && a.stats) {
+          EXPECT_EQ(g, nullptr);
+        }
+        EXPECT_TRUE(stats.kept());
+        EXPECT_EQ(ng, -1);
+        return rec;
+      },
+      {
+          {set(&CbcArgs::x, false), {QE_BAD_PARAM, illegal_parameter("x")}},
+          {set(&CbcArgs::g, false), {QE_BAD_PARAM, illegal_parameter("g")}},
+          {set(&CbcArgs::ng, false), {QE_BAD_PARAM, illegal_parameter("ng")}},
+          {set(&CbcArgs::stats, false), {QE_BAD_PARAM, illegal_parameter("stats")}},
+          {set(&CbcArgs::lg, 1540).set(&CbcArgs::nx, 0), {QE_BAD_PARAM, illegal_parameter("lg_spect")}},
+          {set(&CbcArgs::nx, 0).set(&CbcArgs::mt, 0),
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, nx must not be less than 1: nx = 0."}},
+          {set(&CbcArgs::mt, 1541).set(&CbcArgs::px, -1.0), {QE_BAD_PARAM, illegal_parameter("mt_correction")}},
+          {set(&CbcArgs::px, -0.25), {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, px must not be less than 0.0: px = -0.25."}},
+          {set(&CbcArgs::px, nan), {QE_REAL_ARG_LT, qel::testing::contains("px must not be less than 0.0")}},
+          {set(&CbcArgs::px, 1.25), {QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, px must not be greater than 1.0: px = 1.25."}},
+          {set(&CbcArgs::mw, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, mw must not be less than 1: mw = 0."}},
+          {set(&CbcArgs::mw, 21).set(&CbcArgs::pw, -1.0),
+           {QE_2_INT_ARG_GT, "QE_2_INT_ARG_GT:\n  On entry, mw = 21 while nx = 20.\n  These parameters must satisfy mw <= nx."}},
+          {set(&CbcArgs::pw, -0.5), {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, pw must not be less than 0.0: pw = -0.5."}},
+          {set(&CbcArgs::pw, nan), {QE_REAL_ARG_LT, qel::testing::contains("pw must not be less than 0.0")}},
+          {set(&CbcArgs::pw, 2.0), {QE_REAL_ARG_GT, "QE_REAL_ARG_GT:\n  On entry, pw must not be greater than 1.0: pw = 2."}},
+          {set(&CbcArgs::l, 0), {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, l must not be less than 1: l = 0."}},
+          {set(&CbcArgs::kc, 39).set(&CbcArgs::l, 7),
+           {QE_2_INT_ARG_CONS,
+            "QE_2_INT_ARG_CONS:\n  On entry, kc = 39 while nx = 20.\n  These parameters must satisfy kc>=2*nx when nx>0."}},
+          {set(&CbcArgs::l, 7),
+           {QE_2_INT_ARG_CONS,
+            "QE_2_INT_ARG_CONS:\n  On entry, kc = 40 while l = 7.\n  These parameters must satisfy kc%l == 0 when l>0."}},
+          // 2^28 doubles are more bytes than an int holds.
+          {set(&CbcArgs::kc, 1 << 28).set(&CbcArgs::l, 1), {QE_ALLOC_FAIL, "QE_ALLOC_FAIL:\n  Memory allocation failed."}},
+      });
+}
+
+// A transform length with a prime factor above 19 (46 = 2 * 23) or with
+// more than 20 prime factors (2^21) fails after the checks, each with its
+// own code; the caller owns the returned array.
+TEST(SmoothedPeriodogram, TransformLengthFailures) {
+  struct Case {
+    int kc, code;
+    const char *message;
+  };
+  const Case cases[] = {
+      {46, QE_FACTOR_GT, "QE_FACTOR_GT:\n  At least one of the prime factors of kc is greater than 19."},
+      {1 << 21, QE_TOO_MANY_FACTORS, "QE_TOO_MANY_FACTORS:\n  kc has more than 20 prime factors."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kc);
+    CbcResult r;
+    g13cbc(20, Qel_Mean, 0.0, 5, 0.5, 2, c.kc, Qel_Logged, ref::kSeries, &r.g, &r.ng, r.stats, &r.rec);
+    EXPECT_EQ(r.rec.code, c.code);
+    EXPECT_STREQ(r.rec.message, c.message);
+    EXPECT_EQ(r.ng, 2);
+    EXPECT_NE(r.g, nullptr);
+  }
+}
+
+// The estimates' array is the work array shrunk; when shrinking fails the
+// work array is released (the leak checker would see it otherwise) and the
+// failure reported with *g null.
+TEST(SmoothedPeriodogram, FailedShrinkReleasesTheWorkArray) {
+  double *g = nullptr;
+  int ng = 0;
+  double stats[4];
+  QelErrorRecord rec{};
+  qel::qel_smoothed_periodogram(kN, Qel_Mean, 0.1, 8, 0.5, 20, 80, Qel_Unlogged, ref::kSeries, &g, &ng, stats, &rec,
+                                [](void *, int) -> void * { return nullptr; });
+  EXPECT_EQ(rec.code, QE_ALLOC_FAIL);
+  EXPECT_STREQ(rec.message, "QE_ALLOC_FAIL:\n  Memory allocation failed.");
+  EXPECT_EQ(g, nullptr);
 }
 
 }  // namespace
