@@ -137,6 +137,17 @@ int periodogram(double xg[], int nx, int mtx, double px, int kc, double pi) {
   return 0;
 }
 
+// Scales the estimates xg[0..ng-1] by f; returns 4 when one is below zero
+// (the scaling goes on), else 0.
+int scale_estimates(double xg[], Index ng, double f) {
+  int status = 0;
+  for (Index j = 0; j < ng; ++j) {
+    xg[j] *= f;
+    if (xg[j] < 0.0) status = 4;
+  }
+  return status;
+}
+
 // The lag-window estimates: steps from the autocovariances (computed into
 // c when ic is 0) to the scaled estimates in xg[0..ng-1].  Returns the
 // status (0, 2, 3 or 4).
@@ -161,12 +172,7 @@ int lag_window_estimates(int nx, int mtx, double px, int iw, int mw, int ic, int
   for (Index i = mw; i <= static_cast<Index>(l) - mw; ++i) xg[i] = 0.0;
   if (F::transform(xg, l) != 0) return 3;
   const double f = std::sqrt(static_cast<double>(l)) / (2.0 * pi) * 8.0 / (8.0 - 5.0 * px);
-  int status = 0;
-  for (Index j = 0; j < ng; ++j) {
-    xg[j] *= f;
-    if (xg[j] < 0.0) status = 4;
-  }
-  return status;
+  return scale_estimates(xg, ng, f);
 }
 
 // The periodogram of the series subsampled at the l frequencies and, when
@@ -208,12 +214,7 @@ int frequency_window_estimates(int nx, int mtx, double px, int mw, double pw, in
     }
   }
   const double f = 8.0 * static_cast<double>(n) / (2.0 * pi * nx * (8.0 - 5.0 * px) * weight);
-  int status = 0;
-  for (Index j = 0; j < ng; ++j) {
-    xg[j] *= f;
-    if (xg[j] < 0.0) status = 4;
-  }
-  return status;
+  return scale_estimates(xg, ng, f);
 }
 
 template <class F>
