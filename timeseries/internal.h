@@ -63,6 +63,104 @@ void qel_householder_apply(int k, const double *z, int incz, double zeta, double
 // inversion with the complex solver.  status: 0 done, 1 m singular, 2 no
 // workspace (rcond 0 with a non-zero status).
 void qel_rcond_by_inversion(MatrixShape triangle, int k, const double *m, int stride, double *rcond, int *status);
+// ---- Spectral estimation of one series ----
+//
+// The lag-window weight, the split cosine bell taper and the mean or trend
+// correction come in two calling conventions with one arithmetic: by value
+// (qel_tsa_lag_window, ...) and by reference (the _f twins).
+
+// The weight w(code, x) of the lag window `code` (1 rectangular, 2 Bartlett,
+// 3 Tukey, 4 Parzen; any other: 1) at x in [0, 1].
+double qel_tsa_lag_window(int code, double x, double pi);
+double qel_tsa_lag_window_f(const int *code, const double *x, const double *pi);
+
+// Tapers m values at each end of x[0..n-1] in place with the split cosine
+// bell (m <= 0: nothing).
+void qel_tsa_taper(double x[], int n, int m, double pi);
+void qel_tsa_taper_f(double x[], const int *n, const int *m, const double *pi);
+
+// Removes nothing (k <= 0), the mean (k = 1) or the least-squares line
+// (k >= 2) from x[0..n-1] in place.
+void qel_tsa_detrend(double x[], int n, int k);
+void qel_tsa_detrend_f(double x[], const int *n, const int *k);
+
+// The spectrum core of g13cac and g13cbc.  IW 1..4: the lag-window
+// estimate from autocovariances computed from XG(1..NX) (IC = 0, written
+// to C(1..NC)) or supplied in C; IW 5 (by value only): the periodogram of
+// XG(1..NX) smoothed by the trapezium frequency window whose flat
+// proportion is C(1) (MW = NX: unsmoothed).  XG receives the NG estimates
+// and zeros up to NXG, STATS the degrees of freedom, the two 95% limit
+// factors and the bandwidth.  *status (0 on entry): 2 the transform of
+// length KC failed (by value, IW 5: 2 a prime factor above 19, 20 too many
+// factors, 6 another failure), 3 the transform of length L failed, 4 an
+// estimate below zero, 5 a chi-square deviate failed.
+void qel_tsa_spectrum_f(const int *nx, const int *mtx, const double *px, const int *iw, const int *mw, const int *ic,
+                        const int *nc, double c[], const int *kc, const int *l, const int *lg, const int *nxg,
+                        double xg[], int *ng, double stats[], int *status);
+void qel_tsa_spectrum(int nx, int mtx, double px, int iw, int mw, int ic, int nc, double c[], int kc, int l, int lg,
+                      int nxg, double xg[], int *ng, double stats[], int *status);
+
+// By reference: the checks of g13cac and the core.  LG 0 or 1.  Failures:
+// kG13cafFailures.
+void G13CAF(const int *nx, const int *mtx, const double *px, const int *iw, const int *mw, const int *ic,
+            const int *nc, double c[], const int *kc, const int *l, const int *lg, const int *nxg, double xg[],
+            int *ng, double stats[], char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13cafFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, NX.lt.1 : NX = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, nx = %s.\nConstraint: nx >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, IC.eq.0 and MTX.lt.0 : MTX = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, ic = 0 and mtx < 0: mtx =%s."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, IC.eq.0 and MTX.gt.2 : MTX = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, ic = 0 and mtx > 2: mtx =%s."},
+    {.ierror = 1, .message = 99996,
+     .lines = "(' ** On entry, IC.eq.0 and NXG.lt.max(KC,L) :',/'    NXG = ',I16,' KC = ',I16,' L = ',I16)",
+     .code = QE_INT_3, .text = "QE_INT_3:\n    On entry, ic = 0 and nxg < max(kc,l):\n    nxg =%s, kc =%s, l =%s."},
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, IC.ne.0 and NXG.lt.L :',/'    NXG = ',I16,' L = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, ic is not equal to 0 and nxg < l:\n    nxg =%s, l =%s."},
+    {.ierror = 1, .message = 99994, .lines = "(' ** On entry, PX.lt.0.0 : PX = ',1PE11.4)",
+     .code = QE_REAL, .text = "QE_REAL:\n    On entry, px = %s.\nConstraint: px >= 0.0."},
+    {.ierror = 1, .message = 99993, .lines = "(' ** On entry, PX.gt.1.0 : PX = ',1PE11.4)",
+     .code = QE_REAL, .text = "QE_REAL:\n    On entry, px = %s.\nConstraint: px <= 1.0."},
+    {.ierror = 1, .message = 99992, .lines = "(' ** On entry, IW.ne.1, 2, 3 or 4 : IW = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, iw is not equal to 1, 2, 3 or 4: iw =%s."},
+    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, MW.lt.1 : MW = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, mw = %s.\nConstraint: mw >= 1."},
+    {.ierror = 1, .message = 99990, .lines = "(' ** On entry, MW.gt.NX : MW = ',I16,' NX = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, mw > nx:\n    mw =%s, nx =%s."},
+    {.ierror = 1, .message = 99989, .lines = "(' ** On entry, NC.lt.MW : NC = ',I16,' MW = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, nc < mw:\n    nc =%s, mw =%s."},
+    {.ierror = 1, .message = 99988, .lines = "(' ** On entry, NC.gt.NX : NC = ',I16,' NX = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, nc > nx:\n    nc =%s, nx =%s."},
+    {.ierror = 2, .message = 99987,
+     .lines = "(' ** On entry, IC.eq.0 and KC.lt.(NX+NC) :',/'    KC = ',I16,' NX = ',I16,' NC = ',I16)",
+     .code = QE_INT_3, .text = "QE_INT_3:\n    On entry, ic = 0 and kc < (nx+nc):\n    kc =%s, nx =%s, nc =%s."},
+    {.ierror = 3, .message = 99986, .lines = "(' ** On entry, L.lt.2*MW-1 : L = ',I16,' MW = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, l < 2*mw-1:\n    l =%s, mw =%s."},
+    {.ierror = 2, .message = 99985,
+     .lines = "(' ** KC has a prime factor exceeding 19, or more than 20 prime factors : KC = ',I16)",
+     .code = QE_PRIME_FACTOR,
+     .text = "QE_PRIME_FACTOR:\n    kc has a prime factor exceeding 19, or more than\n    20 prime factors (counting "
+             "repetitions): kc =%s."},
+    {.ierror = 3, .message = 99984,
+     .lines = "(' ** L has a prime factor exceeding 19, or more than 20 prime factors : L = ',I16)",
+     .code = QE_PRIME_FACTOR,
+     .text = "QE_PRIME_FACTOR:\n    l has a prime factor exceeding 19, or more than\n    20 prime factors (counting "
+             "repetitions): l =%s."},
+    {.ierror = 4, .message = 99983, .lines = "(' ** One or more spectral estimates are negative.')",
+     .code = QE_SPECTRAL_ESTIMATES,
+     .text = "QE_SPECTRAL_ESTIMATES:\n    One or more spectral estimates are zero.\n    Consult the values in xg and "
+             "stats."},
+    {.ierror = 5, .message = 99982, .lines = "(' ** The calculation of confidence limit factors has failed.')",
+     .code = QE_CONFID_LIMITS,
+     .text = "QE_CONFID_LIMITS:\n    The calculation of confidence limit factors has failed."},
+};
+
+// g13cbc with the reallocation of its work array as a parameter (g13cbc
+// passes x04bcc).
+void qel_smoothed_periodogram(int nx, Qel_SeriesCorrection mt_correction, double px, int mw, double pw, int l, int kc,
+                              Qel_SpectrumLogging lg_spect, const double x[], double **g, int *ng, double stats[],
+                              QelErrorRecord *fail, void *(*reallocate)(void *, int));
 
 namespace byval {
 

@@ -186,6 +186,30 @@ void g13ewc(int n, int p, Qel_ObserverShape reduceto, double a[], int tda, doubl
 /* Brings (A, B) to upper or lower controller Hessenberg form, in place. */
 void g13exc(int n, int m, Qel_ControllerShape reduceto, double a[], int tda, double b[], int tdb, double u[],
             int tdu, QelErrorRecord *fail);
+/* Spectral estimation of one series. */
+typedef int Qel_SeriesCorrection; /* Qel_NoCorrection, Qel_Mean, Qel_Trend */
+typedef int Qel_SpectrumLogging;  /* Qel_Unlogged, Qel_Logged */
+
+/* Lag-window spectrum of one series: the autocovariances c[0..nc-1] are
+   computed from the series in xg[0..nx-1] (ic = 0: corrected by mtx, split
+   cosine tapered over the proportion px, transforms of length kc) or
+   supplied (ic != 0); they are smoothed by the lag window iw (1
+   rectangular, 2 Bartlett, 3 Tukey, 4 Parzen) of cut-off mw and
+   transformed with l frequency divisions.  xg receives the ng = l/2 + 1
+   estimates at 2 pi j / l and zeros up to nxg; stats the degrees of
+   freedom, the lower and upper 95% confidence limit factors and the
+   bandwidth. */
+void g13cac(int nx, int mtx, double px, int iw, int mw, int ic, int nc, double c[], int kc, int l,
+            Qel_SpectrumLogging lg_spect, int nxg, double xg[], int *ng, double stats[], QelErrorRecord *fail);
+
+/* Smoothed periodogram of the series x[0..nx-1], corrected and tapered as
+   in g13cac, from a transform of length kc; smoothed by the trapezium
+   frequency window of width set by mw with flat proportion pw (mw = nx:
+   the raw periodogram) and given at the ng = l/2 + 1 frequencies
+   2 pi j / l.  *g receives an array of ng estimates allocated by the
+   library (release it with x04bdc), or null; stats as in g13cac. */
+void g13cbc(int nx, Qel_SeriesCorrection mt_correction, double px, int mw, double pw, int l, int kc,
+            Qel_SpectrumLogging lg_spect, const double x[], double **g, int *ng, double stats[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

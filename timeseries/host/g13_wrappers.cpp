@@ -54,3 +54,8 @@ QEL_EXPORT void g13ewc_zudl(void *a) { intercepting<&g13ewc, Slots>(a); }
 
 // Reduction of (A, B) to controller Hessenberg form.
 QEL_EXPORT void g13exc_zudl(void *a) { intercepting<&g13exc, Slots>(a); }
+// Lag-window spectrum of one series.
+QEL_EXPORT void g13cac_zudl(void *a) { intercepting<&g13cac, Slots>(a); }
+
+// Smoothed periodogram of one series.
+QEL_EXPORT void g13cbc_zudl(void *a) { intercepting<&g13cbc, Slots>(a); }

@@ -5,8 +5,10 @@
 // word on, and the chapter's export set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -228,9 +230,60 @@ TEST(G13Exports, ChapterExportSet) {
   EXPECT_EQ(exported, (std::set<std::string>{"g13aac_zudl", "g13abc_zudl", "g13acc_zudl", "g13asc_zudl",
                                              "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
                                              "g13xzc_zudl",
+                                             // Univariate spectra.
+                                             "g13cac_zudl", "g13cbc_zudl",
                                              // Square root Kalman filters and Hessenberg forms.
                                              "g13eac_zudl", "g13ebc_zudl", "g13ecc_zudl", "g13edc_zudl",
                                              "g13ewc_zudl", "g13exc_zudl"}));
+}
+
+// The univariate spectrum exports: every argument read at its size (the
+// doubles px and pw among the words), success and a failure reported
+// through the script, and the estimates that g13cbc allocates handed back.
+TEST(G13Exports, UnivariateSpectra) {
+  for (const int nx : {10, 0}) {
+    SCOPED_TRACE(nx);
+    double c[3] = {}, xg[24] = {}, stats[4] = {};
+    std::copy(kX, kX + 10, xg);
+    int ng = 0;
+    qel::testing::report_through_script<QelErrorRecord>(nx == 10 ? 0 : QE_INT, "g13cac", [&](QelErrorRecord *rec) {
+      zu::ArgList a;
+      a.i32(nx).i32(1).f64(0.2).i32(3).i32(3).i32(0).i32(3).ptr(c).i32(24).i32(6).i32(Qel_Unlogged).i32(24).ptr(xg)
+          .ptr(&ng).ptr(stats).ptr(rec);
+      lib().call<void>("g13cac_zudl", a);
+      EXPECT_EQ(a.read(), 16);
+      EXPECT_EQ(a.ended(), 1);
+    });
+    if (nx == 10) {
+      EXPECT_EQ(ng, 4);
+      // The mean removed and one value tapered by 1/2 at each end: the sum
+      // of squares 6619.125 over 10.
+      EXPECT_NEAR(c[0], 661.9125, 1e-13 * 661.9125);
+    }
+  }
+  for (const double px : {0.0, -1.0}) {
+    SCOPED_TRACE(px);
+    double *g = nullptr, stats[4] = {};
+    int ng = 0;
+    qel::testing::report_through_script<QelErrorRecord>(px == 0.0 ? 0 : QE_REAL_ARG_LT, "g13cbc", [&](QelErrorRecord *rec) {
+      zu::ArgList a;
+      a.i32(10).i32(Qel_NoCorrection).f64(px).i32(10).f64(0.5).i32(20).i32(20).i32(Qel_Unlogged).ptr(kX).ptr(&g)
+          .ptr(&ng).ptr(stats).ptr(rec);
+      lib().call<void>("g13cbc_zudl", a);
+      EXPECT_EQ(a.read(), 13);
+      EXPECT_EQ(a.ended(), 1);
+    });
+    if (px == 0.0) {
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(ng, 11);
+      // Frequency 0 of the raw periodogram: (sum x)^2 / (2 pi nx).
+      EXPECT_NEAR(g[0], 385.0 * 385.0 / (2 * std::numbers::pi * 10), 1e-12 * g[0]);
+      void *block = g;
+      x04bdc(&block);
+    } else {
+      EXPECT_EQ(g, nullptr);
+    }
+  }
 }
 
 }  // namespace
