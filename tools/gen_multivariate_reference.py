@@ -152,7 +152,7 @@ def main():
             prop = eig / total
             bart = bartlett_pca(eig, nobs, 4, matrix != "C")
             e = [[eig[k], prop[k], prop[: k + 1].sum(), *bart[k]] for k in range(4)]
-            rot = v["rot"].reshape(4, 4).T  # rows: variables, columns: components
+            rot = v["rot"].reshape(4, 4)  # rows: variables, columns: components
             scores = v["scores"].reshape(30, 4)
             # 'U' and 'V' scores of the Part's 'U' kind (u sv) are prcomp's scores for the
             # sum-of-squares matrix; those of 'C' are prcomp's scores of the scaled data
@@ -202,8 +202,8 @@ def main():
         lam = v["svd"] ** 2 * 2 / (nobs - 3)
         r = np.sqrt(lam / (1 + lam))
         table = canonical_table(r, nobs, 4, 2)
-        cvx = v["scaling"].reshape(2, 4).T
-        cvm = v["cvm"].reshape(2, 3).T
+        cvx = v["scaling"].reshape(4, 2)
+        cvm = v["cvm"].reshape(3, 2)
         cases.append(
             "    {%s, {%s}, {%s}, {%s}}"
             % ("true" if weighted else "false", ", ".join(arr(t) for t in table), ", ".join(arr(t) for t in cvx),
@@ -237,8 +237,8 @@ def main():
         k = min(len(xc), len(yc))
         table = canonical_table(v["cor"][:k], nobs, len(xc), len(yc))
         scale = np.sqrt(nobs - 1)
-        xcoef = v["xcoef"].reshape(len(xc), len(xc)).T[:, :k] * scale
-        ycoef = v["ycoef"].reshape(len(yc), len(yc)).T[:, :k] * scale
+        xcoef = v["xcoef"].reshape(len(xc), len(xc))[:, :k] * scale
+        ycoef = v["ycoef"].reshape(len(yc), len(yc))[:, :k] * scale
 
         def pad(mat):
             full = np.zeros((3, 2))
@@ -302,8 +302,8 @@ def main():
         df = p * (p + 1) * (g - 1) / 2
         box = [stat, df, stats.chi2.sf(stat, df)]
         means = v["means"].reshape(3, 4)
-        dp = v["dp"].reshape(3, 30).T
-        dg = v["dg"].reshape(3, 30).T
+        dp = v["dp"].reshape(30, 3)
+        dg = v["dg"].reshape(30, 3)
         cases.append(
             "    {%s, {%s}, {%s}, %s, %s, {%s}, {%s}}"
             % ("true" if weighted else "false", ", ".join(arr(r) for r in means),
@@ -350,7 +350,7 @@ def main():
     )
     nj = v["nj"]
     # Atypicality: the beta distribution's lower tail at D/(D + 1/J).
-    dist = {"E": v["dp"].reshape(3, 30).T, "U": v["dg"].reshape(3, 30).T}
+    dist = {"E": v["dp"].reshape(30, 3), "U": v["dg"].reshape(30, 3)}
     p = 4.0
     out = []
     for equal, kind, priors, post, cls in cases:
