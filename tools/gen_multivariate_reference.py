@@ -316,8 +316,9 @@ def main():
     # Posterior probabilities (unweighted data), priors 'E' equal, 'P' group
     # sizes, 'I' the user's.
     lines.append("// Posterior probabilities of the sample points and allocations (1-based) from")
-    lines.append("// MASS::lda (equal covariances) and MASS::qda (unequal), plug-in ('E') and")
-    lines.append("// predictive ('P'), with priors 'E' equal, 'P' the group sizes, 'I' kUserPrior;")
+    lines.append("// MASS::lda (equal covariances) and MASS::qda (unequal), plug-in ('E'), and from")
+    lines.append("// scipy's multivariate t, predictive ('P'); priors 'E' equal, 'P' the group")
+    lines.append("// sizes, 'I' kUserPrior;")
     lines.append("// atypicality indices from scipy's beta distribution.")
     lines.append("inline constexpr double kUserPrior[3] = {0.5, 0.3, 0.2};")
     lines.append("struct PosteriorCase {")
@@ -327,28 +328,51 @@ def main():
     lines.append("  double atyp[30][3];")
     lines.append("};")
     cases = []
-    for equal in "EU":
-        for kind in "EP":
-            for priors in "EPI":
-                prior = {"E": "rep(1/3, 3)", "P": "as.vector(table(g)) / length(g)", "I": "c(0.5, 0.3, 0.2)"}[priors]
-                fit = "lda" if equal == "E" else "qda"
-                method = "plug-in" if kind == "E" else "predictive"
-                v = run(
-                    "f <- %s(X, g, prior = %s); pr <- predict(f, X, method = '%s')$posterior;"
-                    "out('post', t(pr)); out('cls', max.col(pr, ties.method = 'first'));"
-                    % (fit, prior, method)
-                )
-                post = v["post"].reshape(30, 3)
-                cases.append((equal, kind, priors, post, v["cls"].astype(int)))
-    # Atypicality indices need the distances of the unweighted case.
+    # The group means and covariance matrices of the unweighted data.
     v = run(
         "n <- nrow(X); S <- lapply(1:3, function(j) cov(X[g == j, ])); nj <- as.vector(table(g));"
         "P <- Reduce('+', lapply(1:3, function(j) (nj[j] - 1) * S[[j]])) / (n - 3);"
         "M <- t(sapply(1:3, function(j) colMeans(X[g == j, ])));"
+        "out('means', t(M)); out('pooled', P); for (j in 1:3) out(paste0('S', j), S[[j]]);"
         "out('dp', t(sapply(1:3, function(j) mahalanobis(X, M[j, ], P))));"
         "out('dg', t(sapply(1:3, function(j) mahalanobis(X, M[j, ], S[[j]])))); out('nj', nj);"
     )
     nj = v["nj"]
+    means = v["means"].reshape(3, 4)
+    pooled = v["pooled"].reshape(4, 4)
+    group_cov = [v["S%d" % j].reshape(4, 4) for j in (1, 2, 3)]
+    p = 4.0
+    for equal in "EU":
+        for kind in "EP":
+            for priors in "EPI":
+                prior_r = {"E": "rep(1/3, 3)", "P": "as.vector(table(g)) / length(g)", "I": "c(0.5, 0.3, 0.2)"}
+                prior = {"E": np.full(3, 1 / 3), "P": nj / 30.0, "I": np.array([0.5, 0.3, 0.2])}[priors]
+                if kind == "E":
+                    # Plug-in: MASS's posteriors.
+                    fit = "lda" if equal == "E" else "qda"
+                    w = run(
+                        "f <- %s(X, g, prior = %s); pr <- predict(f, X, method = 'plug-in')$posterior;"
+                        "out('post', t(pr));" % (fit, prior_r[priors])
+                    )
+                    post = w["post"].reshape(30, 3)
+                else:
+                    # Predictive: the multivariate t densities of Aitchison and Dunsmore
+                    # (scipy's multivariate_t), with n_j - p degrees of freedom and
+                    # scale S_j (n_j+1)(n_j-1)/(n_j (n_j-p)) for the groups' own
+                    # covariances, N - g + 1 - p and S (n_j+1)(N-g)/(n_j (N-g+1-p)) for
+                    # the pooled one.
+                    dens = np.zeros((30, 3))
+                    for j in range(3):
+                        if equal == "E":
+                            dof = 30 - 3 + 1 - p
+                            shape = pooled * (nj[j] + 1) * (30 - 3) / (nj[j] * dof)
+                        else:
+                            dof = nj[j] - p
+                            shape = group_cov[j] * (nj[j] + 1) * (nj[j] - 1) / (nj[j] * dof)
+                        dens[:, j] = prior[j] * stats.multivariate_t(loc=means[j], shape=shape, df=dof).pdf(x)
+                    post = dens / dens.sum(axis=1, keepdims=True)
+                cls = np.argmax(post, axis=1) + 1
+                cases.append((equal, kind, priors, post, cls))
     # Atypicality: the beta distribution's lower tail at D/(D + 1/J).
     dist = {"E": v["dp"].reshape(30, 3), "U": v["dg"].reshape(30, 3)}
     p = 4.0

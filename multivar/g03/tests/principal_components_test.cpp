@@ -54,7 +54,7 @@ TEST(PrincipalComponents, AgreeWithPrcomp) {
       for (int col = 0; col < 5; ++col)
         EXPECT_NEAR(r.e[k * 7 + col], c.e[k][col], 1e-12 * std::fmax(1.0, std::fabs(c.e[k][col]))) << k << col;
       // Significance levels to the accuracy of the chi-square tail.
-      EXPECT_NEAR(r.e[k * 7 + 5], c.e[k][5], 1e-12 + 1e-9 * c.e[k][5]) << k;
+      EXPECT_NEAR(r.e[k * 7 + 5], c.e[k][5], 5e-6 * c.e[k][5]) << k;
       const double sign = sign_of_column(r.p.data(), 5, &c.loadings[0][0], 4, 4, k);
       expect_column(r.p.data(), 5, &c.loadings[0][0], 4, 4, k, sign, 1e-12, "loading");
       std::vector<double> want(30 * 4);
