@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "linalg/svd/test_seams.h"
 #include "multivar/g03/internal.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"
@@ -313,6 +314,56 @@ TEST(CanonicalTests, TableAndCorrelationOne) {
   double one[6] = {1.0, 0, 0, 0, 0, 0};
   qel_canonical_tests(one, 6, 50.0, 1, 1, 1, &status);
   EXPECT_EQ(status, 1);
+}
+
+// The condition estimate of a triangular factor that cannot get its
+// workspace must not pass for a well-conditioned factor: the rank step
+// reports no workspace, and both canonical analyses QE_ALLOC_FAIL.
+TEST(CanonicalRank, ConditionWithoutWorkspaceIsAnAllocationFailure) {
+  double r[4] = {2.0, 1.0, 0.0, 1e-20}, u[4], sv[2];
+  int rank = -1;
+  bool reduced = true;
+  qel::testing::refuse_lsq_blocks_after(0);
+  EXPECT_EQ(qel_triangle_rank(2, r, 2, 1e-8, u, sv, &rank, &reduced), 3);
+  qel::testing::refuse_lsq_blocks_after(0);
+  const CvaRun cva = run_cva(Qel_NoWeights, nullptr);
+  EXPECT_EQ(cva.rec.code, QE_ALLOC_FAIL) << cva.rec.message;
+  qel::testing::refuse_lsq_blocks_after(0);
+  const std::vector<double> z = mvtest::wide_data();
+  const int isz[5] = {1, 1, 0, -1, -1};
+  double e[12], cvx[6], cvy[6];
+  int ncv;
+  QelErrorRecord rec{};
+  g03adc(30, 5, z.data(), mvtest::kWideTd, isz, 2, 2, nullptr, e, 6, &ncv, cvx, 2, cvy, 2, 0.0, &rec);
+  EXPECT_EQ(rec.code, QE_ALLOC_FAIL) << rec.message;
+  qel::testing::refuse_lsq_blocks_after(-1);
+  // With its workspace the same factor is found to be of rank 1.
+  EXPECT_EQ(qel_triangle_rank(2, r, 2, 1e-8, u, sv, &rank, &reduced), 0);
+  EXPECT_TRUE(reduced);
+  EXPECT_EQ(rank, 1);
+}
+
+// Sizes formed in 64 bits: a workspace of more than INT_MAX bytes is an
+// allocation failure, reported before any data are read.
+TEST(WorkspaceSizes, BeyondTheAllocatorAreAllocationFailures) {
+  const double x[1] = {0.0};
+  const int isx[4] = {1, 1, 1, 1};
+  const int big = 1 << 28;  // 2^28 rows of 4 variables: 2^33 bytes
+  std::vector<int> ing(1, 1);
+  const double w[1] = {1.0};
+  double out[64];
+  int iout[8], ncv, irank;
+  QelErrorRecord rec{};
+  g03aac(Qel_MatVarCovar, Qel_ScoresStand, big, 4, x, 4, isx, out, w, 4, out, 6, out, 4, out, 4, &rec);
+  EXPECT_EQ(rec.code, QE_ALLOC_FAIL) << "g03aac " << rec.message;
+  g03acc(Qel_NoWeights, big, 4, x, 4, isx, 4, ing.data(), 2, nullptr, iout, out, 4, out, 6, &ncv, out, 4, 0.0, &irank,
+         &rec);
+  EXPECT_EQ(rec.code, QE_ALLOC_FAIL) << "g03acc " << rec.message;
+  const int isz[4] = {1, 1, -1, -1};
+  g03adc(big, 4, x, 4, isz, 2, 2, nullptr, out, 6, &ncv, out, 2, out, 2, 0.0, &rec);
+  EXPECT_EQ(rec.code, QE_ALLOC_FAIL) << "g03adc " << rec.message;
+  g03dac(big, 4, x, 4, isx, 4, ing.data(), 2, w, iout, out, 4, out, out, out, out, out, &rec);
+  EXPECT_EQ(rec.code, QE_ALLOC_FAIL) << "g03dac " << rec.message;
 }
 
 }  // namespace
