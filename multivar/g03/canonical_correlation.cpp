@@ -184,14 +184,9 @@ void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, 
   }
   double total = n;
   if (weighted) {
-    total = 0.0;
-    for (int i = 0; i < n; ++i) {
-      if (wt[i] < 0.0) {
-        *ifail = 2;
-        return;
-      }
-      rootw[i] = wt[i] > 0.0 ? std::sqrt(wt[i]) : 0.0;
-      total += wt[i];
+    if (!qel_root_weights(n, wt, rootw.get(), &total)) {
+      *ifail = 2;
+      return;
     }
     if (total < kx + ky + 1) {
       *ifail = 4;
@@ -274,9 +269,7 @@ void g03adc(int n, int m, const double z[], int tdz, const int isz[], int nx, in
     case 0:
       return qel_report_success(kName, fail);
     case 2:
-      if (wt != nullptr)
-        for (int i = 0; i < n; ++i)
-          if (wt[i] < 0.0) return qel_report<QE_NEG_WEIGHT_ELEMENT>(fail, kName, "wt", i, wt[i], "wt");
+      if (qel_report_negative_weight(fail, kName, n, wt)) return;
       break;
     case 3: {
       long cx = 0, cy = 0;

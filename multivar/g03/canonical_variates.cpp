@@ -66,10 +66,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
     ++nig[ing[i] - 1];
     ++used;
   }
-  int count = 0;
-  for (int j = 0; j < m; ++j)
-    if (isx[j] > 0) ++count;
-  if (count != nx) {
+  if (qel_positive_count(m, isx) != nx) {
     *ifail = 4;
     return;
   }
@@ -290,9 +287,7 @@ void g03acc(Qel_WeightKind weight, int n, int m, const double x[], int tdx, cons
     case 0:
       return qel_report_success(kName, fail);
     case 2:
-      if (weighted)
-        for (int i = 0; i < n; ++i)
-          if (wt[i] < 0.0) return qel_report<QE_NEG_WEIGHT_ELEMENT>(fail, kName, "wt", i, wt[i], "wt");
+      if (weighted && qel_report_negative_weight(fail, kName, n, wt)) return;
       break;
     case 3:
       for (int i = 0; i < n; ++i)
@@ -300,12 +295,8 @@ void g03acc(Qel_WeightKind weight, int n, int m, const double x[], int tdx, cons
           return qel_report<QE_INTARR_INT>(fail, kName, "ing", i, ing[i], "ng", ng,
                                            "1 <= ing[i-1] <= ng, i=1,2,...,n");
       break;
-    case 4: {
-      long count = 0;
-      for (int j = 0; j < m; ++j)
-        if (isx[j] > 0) ++count;
-      return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nx", nx, "", "isx", count);
-    }
+    case 4:
+      return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nx", nx, "", "isx", qel_positive_count(m, isx));
     case 5:
       return qel_report<QE_SVD_NOT_CONV>(fail, kName);
     case 6:

@@ -7,6 +7,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/enum_values.h"
+#include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
@@ -61,6 +62,33 @@ void qel_mv_centre_columns(char mode, char weight, int n, const double *x, int t
     }
     ++t;
   }
+}
+
+int qel_positive_count(int m, const int *isx) {
+  int count = 0;
+  for (int j = 0; j < m; ++j)
+    if (isx[j] > 0) ++count;
+  return count;
+}
+
+bool qel_root_weights(int n, const double *wt, double *rootw, double *wsum) {
+  *wsum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (wt[i] < 0.0) return false;
+    rootw[i] = wt[i] > 0.0 ? std::sqrt(wt[i]) : 0.0;
+    *wsum += wt[i];
+  }
+  return true;
+}
+
+bool qel_report_negative_weight(QelErrorRecord *fail, const char *routine, int n, const double *wt) {
+  if (wt == nullptr) return false;
+  for (int i = 0; i < n; ++i)
+    if (wt[i] < 0.0) {
+      qel_report<QE_NEG_WEIGHT_ELEMENT>(fail, routine, "wt", i, wt[i], "wt");
+      return true;
+    }
+  return false;
 }
 
 int qel_triangle_rank(int n, double *r, int tdr, double t, double *u, double *sv, int *rank, bool *reduced) {

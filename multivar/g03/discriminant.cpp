@@ -28,13 +28,6 @@ inline std::ptrdiff_t triangle_size(int nvar) {
   return static_cast<std::ptrdiff_t>(nvar) * (nvar + 1) / 2;
 }
 
-int positive_count(int m, const int *isx) {
-  int count = 0;
-  for (int j = 0; j < m; ++j)
-    if (isx[j] > 0) ++count;
-  return count;
-}
-
 // Every diagonal element of the packed triangle is non-zero.
 bool full_diagonal(int nvar, const double *tri) {
   for (int k = 0; k < nvar; ++k)
@@ -55,7 +48,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
     return;
   }
   const bool weighted = wc == 'W';
-  if (positive_count(m, isx) != nvar) {
+  if (qel_positive_count(m, isx) != nvar) {
     *ifail = 3;
     return;
   }
@@ -234,7 +227,7 @@ void qel_mahalanobis_worker(const char *equal, const char *mode, int nvar, int n
     *ifail = 1;
     return;
   }
-  if (samples && positive_count(m, isx) != nvar) {
+  if (samples && qel_positive_count(m, isx) != nvar) {
     *ifail = 2;
     return;
   }
@@ -291,7 +284,7 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
     return;
   }
   const double logmin = std::log(x02akc());
-  if (positive_count(m, isx) != nvar) {
+  if (qel_positive_count(m, isx) != nvar) {
     *ifail = 2;
     return;
   }
@@ -411,12 +404,9 @@ void g03dac(int n, int m, const double x[], int tdx, const int isx[], int nvar, 
   qel_discrim_covariance_worker(&weight, n, m, x, tdx, isx, nvar, ing, ng, wt != nullptr ? wt : scratch.get(), nig,
                                 means, tdg, logdet, r, stat, df, signif, wk.get(), iwk.get(), &ifail);
   if (ifail == 0) return qel_report_success(kName, fail);
-  if (ifail == 2) {
-    for (int i = 0; i < n; ++i)
-      if (wt[i] < 0.0) return qel_report<QE_NEG_WEIGHT_ELEMENT>(fail, kName, "wt", i, wt[i], "wt");
-  }
+  if (ifail == 2 && qel_report_negative_weight(fail, kName, n, wt)) return;
   if (ifail == 3) {
-    const long count = positive_count(m, isx);
+    const long count = qel_positive_count(m, isx);
     if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
     for (int j = 0; j < ng; ++j) {
       nig[j] = 0;
@@ -477,7 +467,7 @@ void g03dbc(Qel_CovarKind equal, Qel_MahalanobisMode mode, int nvar, int ng, con
   if (ifail == 0) return qel_report_success(kName, fail);
   if (ifail == 2) {
     if (samples) {
-      const long count = positive_count(m, isx);
+      const long count = qel_positive_count(m, isx);
       if (count != nvar)
         return qel_report<QE_VAR_INCL_COND>(fail, kName, "nvar", nvar, "", "isx", count, "mode == Qel_SamplePoints");
     }
@@ -519,7 +509,7 @@ void g03dcc(Qel_DiscrimKind type, Qel_CovarKind equal, Qel_PriorKind priors, int
                                 tdp, agroup, want_atyp, atyp, wk.get(), &ifail);
   if (ifail == 0) return qel_report_success(kName, fail);
   if (ifail == 2) {
-    const long count = positive_count(m, isx);
+    const long count = qel_positive_count(m, isx);
     if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
     long sum = 0;
     for (int i = 0; i < ng; ++i) {

@@ -58,6 +58,18 @@ void qel_mv_centre_columns(char mode, char weight, int n, const double *x, int t
                            const double *wt, double wsum, double *z, int tdz, double *s, double *mean,
                            const double *rootw);
 
+// The number of isx[j] > 0 among the m.
+int qel_positive_count(int m, const int *isx);
+
+// rootw[i] := sqrt(wt[i]) for positive weights, 0 for zero ones, and
+// *wsum := the sum of the weights; false (at the first) when a weight is
+// negative.
+bool qel_root_weights(int n, const double *wt, double *rootw, double *wsum);
+
+// Reports QE_NEG_WEIGHT_ELEMENT for the first negative weight; false when
+// there is none (or wt is null).
+bool qel_report_negative_weight(QelErrorRecord *fail, const char *routine, int n, const double *wt);
+
 // The numerical rank of the n by n upper triangular R (row stride tdr)
 // against the tolerance t.  When cond(R)·t <= 1, *reduced is false and
 // *rank is n.  Otherwise R = U S P^T: u (n by n, row stride n) receives U,

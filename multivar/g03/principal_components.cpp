@@ -37,23 +37,15 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
     *ifail = 7;
     return;
   }
-  int count = 0;
-  for (int j = 0; j < m; ++j)
-    if (isx[j] > 0) ++count;
-  if (count != nvar) {
+  if (qel_positive_count(m, isx) != nvar) {
     *ifail = 3;
     return;
   }
   double wsum = n;
   if (weighted) {
-    wsum = 0.0;
-    for (int i = 0; i < n; ++i) {
-      if (wt[i] < 0.0) {
-        *ifail = 2;
-        return;
-      }
-      rootw[i] = wt[i] > 0.0 ? std::sqrt(wt[i]) : 0.0;
-      wsum += wt[i];
+    if (!qel_root_weights(n, wt, rootw.get(), &wsum)) {
+      *ifail = 2;
+      return;
     }
     if (wsum - 1.0 < nvar) {
       *ifail = 3;
@@ -181,14 +173,10 @@ void g03aac(Qel_PrinCompMat pcmatrix, Qel_PrinCompScores scores, int n, int m, c
     case 0:
       return qel_report_success(kName, fail);
     case 2:
-      if (wt != nullptr)
-        for (int i = 0; i < n; ++i)
-          if (wt[i] < 0.0) return qel_report<QE_NEG_WEIGHT_ELEMENT>(fail, kName, "wt", i, wt[i], "wt");
+      if (qel_report_negative_weight(fail, kName, n, wt)) return;
       break;
     case 3: {
-      long count = 0;
-      for (int j = 0; j < m; ++j)
-        if (isx[j] > 0) ++count;
+      const long count = qel_positive_count(m, isx);
       if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
       double positive = 0.0;
       for (int i = 0; i < n; ++i)
