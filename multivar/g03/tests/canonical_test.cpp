@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/svd/test_seams.h"
+#include "linalg/services.h"
 #include "multivar/g03/internal.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"
