@@ -45,6 +45,124 @@ inline constexpr WorkerFailure kG13aufFailures[] = {
      .code = QE_INTERNAL_ERROR},
 };
 
+// ---- Vector series
+
+// Square matrices are column-major with a leading dimension; a sequence of
+// them indexed by lag stores matrix l from (l-1) ld^2.
+
+// By reference: P := Q R for matrices of order N (nothing when a leading
+// dimension is below N).
+void qel_matmul_f(const int *n, double *p, const int *ldp, const double *q, const int *ldq, const double *r,
+                  const int *ldr);
+// By reference: Y := Y + A X, A of order N.
+void qel_matvec_add_f(const int *n, const double *a, const int *lda, const double *x, double *y);
+// By reference: B (both triangles) := the upper triangle of A mirrored.
+void qel_sym_from_upper_f(const int *n, const double *a, const int *lda, double *b, const int *ldb);
+
+// Whittle's recursion of g13dbc, by reference.  Delta := C(T) - sum over
+// j < T of W(j) C(T-j).
+void qel_tsa_var_delta_f(const int *t, const int *ns, const double *c, const double *w, const int *ld,
+                         double *delta);
+// The two solves of one order and the new error covariances: with Vf in
+// VF, Vb in VB and Delta in DELTA, WT := Delta Vb^-1, WBT := Delta^T Vf^-1,
+// VFT := Vf - Delta Vb^-1 Delta^T, VBT := Vb - Delta^T Vf^-1 Delta.  DT is
+// Delta^T, WORK NS doubles, BB NS^2.  Returns false when a solve fails.
+bool qel_tsa_var_step_f(const int *ns, const int *ld, double *vf, double *vb, const double *delta, double *dt,
+                        double *wt, double *wbt, double *vft, double *vbt, double *bb, double *work);
+// W(j) := W(j) - W(T) WB(T-j), WB(T-j) := WB(T-j) - WB(T) W(j), j < T,
+// from the matrices of order T-1; TMP holds 2 NS LD doubles.
+void qel_tsa_var_update_f(const int *t, const int *ns, const int *ld, double *w, double *wb, double *tmp);
+// P, V, D, W and WB of lags FROM .. NK set to zero.
+void qel_tsa_var_zero_f(const int *from, const int *nk, const int *ns, const int *ld, double *p, double *v,
+                        double *d, double *w, double *wb);
+// The recursion itself; STATUS 0, 2 (C0 not positive-definite) or 3 (an
+// error covariance not positive-definite, NVP orders completed).  WORK
+// holds NS(2LD+1) doubles.
+void qel_tsa_var_recursion_f(const double *c0, const double *c, const int *ld, const int *ns, const int *nk,
+                             double *p, double *v0, double *v, double *d, double *db, double *w, double *wb,
+                             int *nvp, double *work, int *status);
+
+// By reference: g13dbc's worker; QUERY 1 stores the workspace size,
+// NS(2 NSM + 1), in WORK(1).
+void G13DBF(const int *query, const double *c0, const double *c, const int *nsm, const int *ns, const int *nl,
+            const int *nk, double *p, double *v0, double *v, double *d, double *db, double *w, double *wb, int *nvp,
+            double *work, const int *lwork, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13dbfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, NSM.lt.1 : NSM = ',I16)", .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, NS.lt.1 : NS = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, ns = %s.\nConstraint: ns >= 1."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, NS.gt.NSM : NS = ',I16,' NSM = ',I16)",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, NL.lt.1 : NL = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, nl = %s.\nConstraint: nl >= 1."},
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, NK.lt.1 : NK = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, nk = %s.\nConstraint: nk >= 1."},
+    {.ierror = 1, .message = 99994, .lines = "(' ** On entry, NK.gt.NL : NK = ',I16,' NL = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, nk > nl:\n    nk =%s, nl =%s."},
+    {.ierror = 1, .message = 99993,
+     .lines = "(' ** On entry, LWORK is too small : LWORK = ',I16,' required = ',I16)", .code = QE_INTERNAL_ERROR},
+    {.ierror = 2, .message = 99992, .lines = "(' ** C0 is not positive-definite')",
+     .code = QE_POS_DEF, .text = "QE_POS_DEF:\n    c0 is not positive-definite."},
+    {.ierror = 3, .message = 99991,
+     .lines = "(' ** At lag NVP+1 .le. NK, D is not positive-definite : NVP = ',I16,' NK = ',I16)",
+     .code = QE_POS_DEF,
+     .text = "QE_POS_DEF:\n    At lag *nvp+1 <= nk, d is not positive-definite,\n    *nvp =%s, nk =%s."},
+};
+
+// By reference: series I of Z (leading dimension IK, N values) transformed
+// by LETTER ('N' none, 'L' logarithm, 'S' square root, either case) into
+// WORK(1..N); FLAG := 1 at the first value outside the transformation's
+// domain.
+void qel_tsa_transform_f(const int *i, const int *k, const int *n, const double *z, const int *ik, const char *letter,
+                         int letter_len, double *work, int *flag);
+
+// By reference: g13dlc's worker.  TR holds K letters; WORK K N doubles.
+void G13DLF(const int *k, const int *n, const double *z, const int *ik, const char *tr, int tr_len, const int *id,
+            const double *delta, double *w, int *nd, double *work, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13dlfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N.lt.1 : N = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 1."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, IK.lt.K : IK = ',I16,' K = ',I16)",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 2, .message = 99996, .lines = "(' ** On entry, ID(',I16,') .lt. 0')",
+     .code = QE_INT_ARRAY_ELEM_CONS,
+     .text = "QE_INT_ARRAY_ELEM_CONS:\n    On entry, element %s of id is less than zero."},
+    {.ierror = 2, .message = 99995, .lines = "(' ** On entry, ID(',I16,') .ge. N')",
+     .code = QE_INT_ARRAY_ELEM_CONS,
+     .text = "QE_INT_ARRAY_ELEM_CONS:\n    On entry, element %s of id is greater than or equal to n."},
+    {.ierror = 3, .message = 99994, .lines = "(' ** On entry, TR(',I16,') is not valid')",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 4, .message = 99993, .lines = "(' ** On entry, one or more of the transformations is invalid')",
+     .code = QE_TRANSFORMATION,
+     .text = "QE_TRANSFORMATION:\n    On entry, one (or more) of the transformations requested is invalid."},
+};
+
+// By reference: g13dmc's worker; MATRIX 'V' (covariances) or 'R'
+// (correlations), either case.
+void G13DMF(const char *matrix, int matrix_len, const int *k, const int *n, const int *m, const double *w,
+            const int *ik, double *wmean, double *r0, double *r, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13dmfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, MATRIX is not valid : MATRIX = ',A1)",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, N.lt.2 : N = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, IK.lt.K : IK = ',I16,' K = ',I16)",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, M.lt.1 or M.ge.N : M = ',I16,' N = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, m < 1 or m >= n:\n    m = %s, n = %s."},
+    {.ierror = 2, .message = 99994, .lines = "(' ** On entry, at least one series has zero variance')",
+     .code = QE_ZERO_VARIANCE,
+     .text = "QE_ZERO_VARIANCE:\n    On entry, at least one of the series is such that all its elements are\n    "
+             "practically identical giving zero (or near zero) variance."},
+};
+
 namespace byval {
 
 // By value: the residual diagnostics of g13asc.  ORDERS is the orders

@@ -36,3 +36,14 @@ QEL_EXPORT void g13auc_zudl(void *a) { intercepting<&g13auc, Slots>(a); }
 
 // The orders array record of a multi-input model.
 QEL_EXPORT void g13byc_zudl(void *a) { intercepting<&g13byc, Slots>(a); }
+
+// ---- Vector series
+
+// Vector autoregressions from autocovariance matrices.
+QEL_EXPORT void g13dbc_zudl(void *a) { intercepting<&g13dbc, Slots>(a); }
+
+// Transformation and differencing of a vector series.
+QEL_EXPORT void g13dlc_zudl(void *a) { intercepting<&g13dlc, Slots>(a); }
+
+// Cross-covariance or cross-correlation matrices of a vector series.
+QEL_EXPORT void g13dmc_zudl(void *a) { intercepting<&g13dmc, Slots>(a); }
