@@ -59,6 +59,15 @@ void qel_matvec_add_f(const int *n, const double *a, const int *lda, const doubl
 // By reference: B (both triangles) := the upper triangle of A mirrored.
 void qel_sym_from_upper_f(const int *n, const double *a, const int *lda, double *b, const int *ldb);
 
+// det A of the symmetric A of order N (its upper triangle) by Cholesky
+// factorisation; A is symmetric again afterwards.  False when A is not
+// positive-definite or its determinant cannot be stored.
+bool qel_tsa_sym_det(int n, int ld, double *a, double *det, double *work);
+// X := A^-1 B (N right-hand sides) with iterative refinement, A symmetric
+// positive-definite by its upper triangle (mirrored again afterwards); BB
+// receives the residuals, WORK N doubles.  False when the solve fails.
+bool qel_tsa_sym_solve(int n, int ld, double *a, const double *b, double *x, double *bb, double *work);
+
 // Whittle's recursion of g13dbc, by reference.  Delta := C(T) - sum over
 // j < T of W(j) C(T-j).
 void qel_tsa_var_delta_f(const int *t, const int *ns, const double *c, const double *w, const int *ld,
@@ -161,6 +170,45 @@ inline constexpr WorkerFailure kG13dmfFailures[] = {
      .code = QE_ZERO_VARIANCE,
      .text = "QE_ZERO_VARIANCE:\n    On entry, at least one of the series is such that all its elements are\n    "
              "practically identical giving zero (or near zero) variance."},
+};
+
+// The upper tail of the chi-square distribution with DF degrees of freedom
+// at X (G01ECF, silent; a failure is ignored).
+double qel_tsa_chi_square_upper(double x, double df);
+
+// By reference: the recursion of g13dnc on the covariance matrices G(0..M)
+// (column-major, order K, one after another in G): partial lag
+// correlations PARLAG (leading dimension IK), X and PVALUE of lags 1 ..
+// MAXLAG; WORK holds K^2 (4M + 5) + K doubles after G.  Returns false when
+// the recursion ended early.
+bool qel_tsa_partial_lag_corr_f(const int *k, const int *n, const int *m, const int *ik, const double *g,
+                                const double *r, int *maxlag, double *parlag, double *x, double *pvalue,
+                                double *work);
+
+// By reference: g13dnc's worker; QUERY 1 stores the workspace size,
+// K + K^2 (5M + 6), in WORK(1).
+void G13DNF(const int *query, const int *k, const int *n, const int *m, const int *ik, const double *r0,
+            const double *r, int *maxlag, double *parlag, double *x, double *pvalue, double *work, const int *lwork,
+            char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13dnfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N.lt.2 : N = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, IK.lt.K : IK = ',I16,' K = ',I16)",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, M.lt.1 : M = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, M.ge.N : M = ',I16,' N = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, m >= n: m = %s  and n = %s."},
+    {.ierror = 1, .message = 99994,
+     .lines = "(' ** On entry, LWORK is too small : LWORK = ',I16,' required = ',I16)", .code = QE_INTERNAL_ERROR},
+    {.ierror = 2, .message = 99993,
+     .lines = "(' ** The recursive equations are ill-conditioned; results up to lag ',I16)",
+     .code = QE_MATRIX_ILL_CONDITIONED,
+     .text = "MATRIX_ILL_CONDITIONED:\n    The recursive equations used to compute the partial lag correlation\n"
+             "    matrices are ill-conditioned (they have been computed up to lag %s)."},
 };
 
 namespace byval {

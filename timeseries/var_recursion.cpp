@@ -21,13 +21,7 @@ std::ptrdiff_t square(int ld) { return static_cast<std::ptrdiff_t>(ld) * ld; }
 
 // out := out - A B for matrices of order n with leading dimension ld.
 void sub_product(int n, int ld, double *out, const double *a, const double *b) {
-  for (int j = 0; j < n; ++j)
-    for (int l = 0; l < n; ++l) {
-      const double blj = b[static_cast<std::ptrdiff_t>(j) * ld + l];
-      if (blj == 0.0) continue;
-      for (int i = 0; i < n; ++i)
-        out[static_cast<std::ptrdiff_t>(j) * ld + i] -= a[static_cast<std::ptrdiff_t>(l) * ld + i] * blj;
-    }
+  qel_dgemm_char("N", "N", n, n, n, -1.0, a, ld, b, ld, 1.0, out, ld, 1, 1);
 }
 
 void copy_matrix(int n, int ld, const double *a, double *b) {
@@ -49,10 +43,12 @@ void transpose_in_place(int n, int ld, double *a) {
     }
 }
 
+}  // namespace
+
 // det A of the symmetric A (upper triangle) by Cholesky; A is symmetric
 // again afterwards.  False when A is not positive-definite or its
 // determinant cannot be stored.
-bool determinant(int n, int ld, double *a, double *det, double *work) {
+bool qel_tsa_sym_det(int n, int ld, double *a, double *det, double *work) {
   char errbuf[kCodedErrorLength];
   int ifail = 1;
   F03ABF(a, &ld, &n, det, work, errbuf, kCodedErrorLength, &ifail);
@@ -62,7 +58,7 @@ bool determinant(int n, int ld, double *a, double *det, double *work) {
 
 // X := A^-1 B, A symmetric positive-definite by its upper triangle, which
 // is mirrored again afterwards.
-bool solve(int n, int ld, double *a, const double *b, double *x, double *bb, double *work) {
+bool qel_tsa_sym_solve(int n, int ld, double *a, const double *b, double *x, double *bb, double *work) {
   char errbuf[kCodedErrorLength];
   int ifail = 1;
   F04ABF(a, &ld, b, &ld, &n, &n, x, &ld, work, bb, &ld, errbuf, kCodedErrorLength, &ifail);
@@ -70,7 +66,6 @@ bool solve(int n, int ld, double *a, const double *b, double *x, double *bb, dou
   return ifail == 0;
 }
 
-}  // namespace
 
 void qel_matmul_f(const int *n, double *p, const int *ldp, const double *q, const int *ldq, const double *r,
                   const int *ldr) {
@@ -111,8 +106,8 @@ bool qel_tsa_var_step_f(const int *ns, const int *ld, double *vf, double *vb, co
   const int n = *ns;
   transpose_into(n, *ld, delta, dt);
   // Xb := Vf^-1 Delta into wbt, Xf := Vb^-1 Delta^T into wt.
-  if (!solve(n, *ld, vf, delta, wbt, bb, work)) return false;
-  if (!solve(n, *ld, vb, dt, wt, bb, work)) return false;
+  if (!qel_tsa_sym_solve(n, *ld, vf, delta, wbt, bb, work)) return false;
+  if (!qel_tsa_sym_solve(n, *ld, vb, dt, wt, bb, work)) return false;
   copy_matrix(n, *ld, vf, vft);
   sub_product(n, *ld, vft, delta, wt);
   copy_matrix(n, *ld, vb, vbt);
@@ -171,7 +166,7 @@ void qel_tsa_var_recursion_f(const double *c0, const double *c, const int *ld, c
   double *tail = work + 2 * block;
   qel_sym_from_upper_f(ns, c0, ld, db, ld);
   double det0 = 0.0;
-  if (!determinant(n, l, db, &det0, tail)) {
+  if (!qel_tsa_sym_det(n, l, db, &det0, tail)) {
     *status = 2;
     const int one = 1;
     qel_tsa_var_zero_f(&one, nk, ns, ld, p, v, d, w, wb);
@@ -194,7 +189,7 @@ void qel_tsa_var_recursion_f(const double *c0, const double *c, const int *ld, c
     double dett = 0.0;
     if (ok) {
       qel_sym_from_upper_f(ns, dtt, ld, dtt, ld);
-      ok = determinant(n, l, dtt, &dett, tail);
+      ok = qel_tsa_sym_det(n, l, dtt, &dett, tail);
     }
     if (!ok) {
       *status = 3;

@@ -47,3 +47,6 @@ QEL_EXPORT void g13dlc_zudl(void *a) { intercepting<&g13dlc, Slots>(a); }
 
 // Cross-covariance or cross-correlation matrices of a vector series.
 QEL_EXPORT void g13dmc_zudl(void *a) { intercepting<&g13dmc, Slots>(a); }
+
+// Partial lag correlation matrices of a vector series.
+QEL_EXPORT void g13dnc_zudl(void *a) { intercepting<&g13dnc, Slots>(a); }
