@@ -211,6 +211,64 @@ inline constexpr WorkerFailure kG13dnfFailures[] = {
              "    matrices are ill-conditioned (they have been computed up to lag %s)."},
 };
 
+// By reference: folds the row ALPHA X(1), X(1 + INCX), ... (P elements)
+// into the upper triangular R (leading dimension LDR) by plane rotations,
+// column by column; COSINES and SINES receive the rotations.
+void qel_givens_row_f(const int *p, const double *alpha, const double *x, const int *incx, double *r,
+                      const int *ldr, double *cosines, double *sines);
+// By reference: adds one observation to the regression state [B | R]
+// (leading dimension LDBR; B the K rotated responses, R the factor of the
+// P columns in use): the design row is 1 (MEAN "M...") followed by the
+// lagged values XLAG whose FLAGS (NVAR of them) are 1; the K responses Y
+// are rotated with the row and their remainder added to the upper triangle
+// of S (order K).  WEIGHT "U..." is unweighted (WT not read).  WORK holds
+// 3P + K doubles.
+void qel_regression_add_obs_f(const char *mean, int mean_len, const char *weight, int weight_len, const int *nvar,
+                              const int *flags, double *br, const int *ldbr, const int *p, const double *xlag,
+                              const int *k, const double *y, const double *wt, double *s, double *work);
+// By reference: coefficients COEF and standard errors SE of series I at a
+// fit with NOBS observations and P columns, from [B | R] and SII, the
+// residual sum of squares of series I.  While COND_TEST is 1 the
+// condition number of R is tested first (against 1/TOL; passing switches
+// the test off).  PACKED holds P(P+1)/2 doubles, WORK P.  Returns false
+// when R is too ill-conditioned.
+bool qel_tsa_regression_coef_f(const int *k, const int *i, const int *nobs, const int *p, const double *br,
+                               const int *ldbr, const double *sii, double *coef, double *se, double *packed,
+                               const double *tol, double *work, int *cond_test);
+// By reference: the partial autoregressions of g13dpc on WORK and IWORK
+// as G13DPF lays them out; STATUS 0, or 2 when an order failed.
+void qel_tsa_partial_ar_f(const int *k, const int *n, const double *z, const int *ik, const int *m, int *maxlag,
+                          double *parlag, double *se, double *qq, double *x, double *pvalue, double *loglhd,
+                          double *work, int *iwork, int *status);
+
+// By reference: g13dpc's worker; QUERY 1 stores the workspace sizes,
+// K(K + 1) + e(K + 2e + 4) doubles (e = KM + 1) in WORK(1) and KM ints in
+// IWORK(1).
+void G13DPF(const int *query, const int *k, const int *n, const double *z, const int *ik, const int *m, int *maxlag,
+            double *parlag, double *se, double *qq, double *x, double *pvalue, double *loglhd, double *work,
+            const int *lwork, int *iwork, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13dpfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N.lt.4 : N = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 4."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, IK.lt.K : IK = ',I16,' K = ',I16)",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, M.lt.1 : M = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
+    {.ierror = 1, .message = 99995,
+     .lines = "(' ** On entry, N-M-(K*M+1).lt.K : K = ',I16,' M = ',I16,' N = ',I16)",
+     .code = QE_INT_3, .text = "QE_INT_3:\n    On entry, n-m-(k*m+1) < k: k = %s, m = %s\n    and n = %s."},
+    {.ierror = 1, .message = 99994,
+     .lines = "(' ** On entry, LWORK is too small : LWORK = ',I16,' required = ',I16)", .code = QE_INTERNAL_ERROR},
+    {.ierror = 2, .message = 99993,
+     .lines = "(' ** The recursive equations are ill-conditioned; results up to lag ',I16)",
+     .code = QE_MATRIX_ILL_CONDITIONED,
+     .text = "MATRIX_ILL_CONDITIONED:\n    The recursive equations used to compute the partial autoregression\n"
+             "    matrices are ill-conditioned. They have been computed up to\n    lag %s."},
+};
+
 namespace byval {
 
 // By value: the residual diagnostics of g13asc.  ORDERS is the orders

@@ -40,6 +40,7 @@ K = 2
 N = 48
 NK = 4    # Whittle orders and partial lag correlation lags
 M_AR = 3  # highest order of the partial autoregressions
+TREND_N = 20
 
 
 def series():
@@ -140,7 +141,7 @@ def lsq_order(z, l):
     s = e.T @ e
     nq, pq = x.shape
     cov = np.linalg.inv(x.T @ x)
-    se = np.array([[np.sqrt(s[i, i] / (nq - pq) * cov[h, h]) for h in range(pq)] for i in range(K)])
+    se = np.array([[np.sqrt(s[i, i] / (nq - pq) * cov[h, h]) for h in range(pq)] for i in range(z.shape[1])])
     return beta, se, s, nq
 
 
@@ -253,6 +254,27 @@ def main():
     lines.append(f"inline constexpr double kParArLogLik[] = {arr(ll)};")
     lines.append(f"inline constexpr double kParArX[] = {arr(lr)};")
     lines.append(f"inline constexpr double kParArP[] = {arr([chi2.sf(v, K * K) for v in lr])};")
+    # A near-linear trend: the order-2 factor of [1, z(t-1), z(t-2)] is too
+    # ill-conditioned, order 1 fits [1, z(t-1)] over t = 2..n.
+    rng = random.Random(84124)
+    trend = np.array([[t + 1e-5 * round(rng.gauss(0, 1), 3)] for t in range(1, TREND_N + 1)])
+    x2 = np.array([[1.0, trend[t - 1, 0], trend[t - 2, 0]] for t in range(2, TREND_N)])
+    rr = np.linalg.qr(x2, mode="r")
+    cond2 = np.linalg.norm(rr) * np.linalg.norm(np.linalg.inv(rr))
+    assert cond2 > 1e6, cond2
+    beta, s_e, s1, nq = lsq_order(trend, 1)
+    assert np.linalg.norm(x2[:, :2]) * np.linalg.norm(np.linalg.pinv(x2[:, :2])) < 1e4
+    s0 = np.sum((trend - trend.mean()) ** 2)
+    lines.append(f"inline constexpr int kTrendN = {TREND_N};")
+    lines.append(f"inline constexpr double kTrend[] = {arr(trend[:, 0])};")
+    lines.append(f"inline constexpr double kTrendCoef = {beta[1, 0]!r};")
+    lines.append(f"inline constexpr double kTrendSe = {s_e[0, 1]!r};")
+    lines.append(f"inline constexpr double kTrendQq = {s1[0, 0] / nq!r};")
+    lines.append(f"inline constexpr double kTrendLogLik = "
+                 f"{-(nq / 2) * (np.log(2 * np.pi) + 1) - (nq / 2) * np.log(s1[0, 0] / nq)!r};")
+    xt = (TREND_N - 2 - 1.5 - 1) * np.log(s0 / s1[0, 0])
+    lines.append(f"inline constexpr double kTrendX = {xt!r};")
+    lines.append(f"inline constexpr double kTrendP = {chi2.sf(xt, 1)!r};")
     # Companion eigenvalues, sorted by modulus then argument.
     lines += ["", "struct CompanionCase {", "  const char *name;", "  int k, ip;", "  const double *par;",
               "  const double *modulus;", "  const double *argument;", "};"]

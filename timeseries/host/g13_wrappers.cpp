@@ -50,3 +50,6 @@ QEL_EXPORT void g13dmc_zudl(void *a) { intercepting<&g13dmc, Slots>(a); }
 
 // Partial lag correlation matrices of a vector series.
 QEL_EXPORT void g13dnc_zudl(void *a) { intercepting<&g13dnc, Slots>(a); }
+
+// Partial autoregression matrices of a vector series.
+QEL_EXPORT void g13dpc_zudl(void *a) { intercepting<&g13dpc, Slots>(a); }

@@ -38,6 +38,14 @@ inline constexpr double kParArQq[] = {0.8478445689465813, -0.08579406443981613, 
 inline constexpr double kParArLogLik[] = {-125.67420945559724, -117.72557254594105, -112.39025480958774};
 inline constexpr double kParArX[] = {19.71468440833263, 10.757744282095953, 6.275194936020836};
 inline constexpr double kParArP[] = {0.0005685048849026499, 0.029425876469546516, 0.1795175740344841};
+inline constexpr int kTrendN = 20;
+inline constexpr double kTrend[] = {1.00002037, 1.99999177, 3.00000187, 3.99999484, 5.00001138, 6.00000165, 7.00000085, 8.00002012, 9.00000326, 10.00000353, 10.999991, 11.99998761, 12.99999549, 14.00001031, 14.99998588, 15.99999107, 16.99999176, 17.99999069, 19.00000936, 19.99998614};
+inline constexpr double kTrendCoef = 1.0000001335930147;
+inline constexpr double kTrendSe = 6.332255872540262e-07;
+inline constexpr double kTrendQq = 2.044967906913823e-10;
+inline constexpr double kTrendLogLik = 184.98962179220158;
+inline constexpr double kTrendX = 400.92013762031684;
+inline constexpr double kTrendP = 3.472424634682103e-89;
 
 struct CompanionCase {
   const char *name;
