@@ -269,6 +269,27 @@ inline constexpr WorkerFailure kG13dpfFailures[] = {
              "    matrices are ill-conditioned. They have been computed up to\n    lag %s."},
 };
 
+// By reference: the N = K IP eigenvalues (RR, RI) of the companion matrix
+// of the operator with the IP parameter matrices PAR (order K), built as
+// its transpose in A (N by N) ; IWORK N ints.  FLAG := 1 when the
+// eigenvalue iteration fails.
+void qel_tsa_companion_eigen_f(const int *ip, const int *k, const double *par, double *a, double *rr, double *ri,
+                               int *iwork, const int *n, int *flag);
+
+// By reference: g13dxc's worker; WORK (K IP)^2 doubles, IWORK K IP ints.
+void G13DXF(const int *k, const int *ip, const double *par, double *rr, double *ri, double *rmod, double *work,
+            int *iwork, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13dxfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, IP.lt.1 : IP = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, ip = %s.\nConstraint: ip >= 1."},
+    {.ierror = 2, .message = 99997, .lines = "(' ** An excessive number of iterations were needed for the eigenvalues')",
+     .code = QE_EIGENVALUES,
+     .text = "QE_EIGENVALUES:\n    An excessive number of iterations have been required to\n    calculate the eigenvalues."},
+};
+
 namespace byval {
 
 // By value: the residual diagnostics of g13asc.  ORDERS is the orders

@@ -53,3 +53,6 @@ QEL_EXPORT void g13dnc_zudl(void *a) { intercepting<&g13dnc, Slots>(a); }
 
 // Partial autoregression matrices of a vector series.
 QEL_EXPORT void g13dpc_zudl(void *a) { intercepting<&g13dpc, Slots>(a); }
+
+// Zeros of a vector autoregressive or moving-average operator.
+QEL_EXPORT void g13dxc_zudl(void *a) { intercepting<&g13dxc, Slots>(a); }
