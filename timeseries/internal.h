@@ -3,7 +3,12 @@
 // and the by-value worker of the residual diagnostics.
 #pragma once
 
+#include <climits>
+#include <cstdint>
+
+#include "foundation/report.h"
 #include "foundation/worker_frame.h"
+#include "foundation/workspace.h"
 #include "timeseries/qel_g13.h"
 
 namespace qel {
@@ -46,6 +51,33 @@ inline constexpr WorkerFailure kG13aufFailures[] = {
 };
 
 // ---- Vector series
+
+// The two calls of a worker that sizes its own workspace: `worker(query,
+// work, lwork, iwork, errbuf, ifail)` first with QUERY 1 (it stores the
+// sizes in WORK(1) and IWORK(1)), then, when that call passed, with QUERY
+// 0 and workspaces of those sizes.  IFAIL of the last call in *ifail.
+// Returns false after reporting QE_ALLOC_FAIL when the workspace cannot be
+// had (a size above INT_MAX included).
+template <class Worker>
+bool qel_tsa_query_and_compute(QelErrorRecord *fail, const char *routine, char *errbuf, int *ifail, Worker &&worker) {
+  const int query = 1, compute = 0, one = 1;
+  double size = 0.0;
+  int isize = 0;
+  *ifail = 1;
+  worker(&query, &size, &one, &isize, errbuf, ifail);
+  if (*ifail != 0) return true;
+  const std::int64_t lwork = static_cast<std::int64_t>(size);
+  Workspace<double> work(lwork);
+  Workspace<int> iwork(isize);
+  if (!work || !iwork || lwork > INT_MAX) {
+    qel_report<QE_ALLOC_FAIL>(fail, routine);
+    return false;
+  }
+  const int length = lwork < 1 ? 1 : static_cast<int>(lwork);
+  *ifail = 1;
+  worker(&compute, work.get(), &length, iwork.get(), errbuf, ifail);
+  return true;
+}
 
 // Square matrices are column-major with a leading dimension; a sequence of
 // them indexed by lag stores matrix l from (l-1) ld^2.

@@ -238,25 +238,13 @@ extern "C" void g13dpc(int k, int n, const double z[], int m, int *maxlag, doubl
   if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", static_cast<long>(k), "k >= 1")) return;
   char errbuf[kCodedErrorLength];
   int ifail = 1;
-  const int query = 1, one = 1;
-  double size = 0.0;
-  int isize = 0;
-  G13DPF(&query, &k, &n, z, &k, &m, maxlag, parlag, se, qq, x, pvalue, loglhd, &size, &one, &isize, errbuf,
-         kCodedErrorLength, &ifail);
-  if (ifail == 0) {
-    const std::int64_t lwork = static_cast<std::int64_t>(size);
-    Workspace<double> work(lwork);
-    Workspace<int> iwork(isize);
-    if (!work || !iwork || lwork > INT_MAX) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    const int compute = 0;
-    const int length = static_cast<int>(lwork);
-    ifail = 1;
-    G13DPF(&compute, &k, &n, z, &k, &m, maxlag, parlag, se, qq, x, pvalue, loglhd, work.get(), &length, iwork.get(),
-           errbuf, kCodedErrorLength, &ifail);
-  }
+  if (!qel_tsa_query_and_compute(
+          fail, kName, errbuf, &ifail,
+          [&](const int *query, double *work, const int *lwork, int *iwork, char *buf, int *fl) {
+            G13DPF(query, &k, &n, z, &k, &m, maxlag, parlag, se, qq, x, pvalue, loglhd, work, lwork, iwork, buf,
+                   kCodedErrorLength, fl);
+          }))
+    return;
   if (ifail != 0) {
     qel_report_worker_failure<kG13dpfFailures>(fail, kName, ifail, errbuf);
     return;

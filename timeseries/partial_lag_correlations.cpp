@@ -165,22 +165,12 @@ extern "C" void g13dnc(int k, int n, int m, const double r0[], const double r[],
   if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", static_cast<long>(k), "k >= 1")) return;
   char errbuf[kCodedErrorLength];
   int ifail = 1;
-  const int query = 1, one = 1;
-  double size = 0.0;
-  G13DNF(&query, &k, &n, &m, &k, r0, r, maxlag, parlag, x, pvalue, &size, &one, errbuf, kCodedErrorLength, &ifail);
-  if (ifail == 0) {
-    const std::int64_t lwork = static_cast<std::int64_t>(size);
-    Workspace<double> work(lwork);
-    if (!work || lwork > INT_MAX) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    const int compute = 0;
-    const int length = static_cast<int>(lwork);
-    ifail = 1;
-    G13DNF(&compute, &k, &n, &m, &k, r0, r, maxlag, parlag, x, pvalue, work.get(), &length, errbuf,
-           kCodedErrorLength, &ifail);
-  }
+  if (!qel_tsa_query_and_compute(fail, kName, errbuf, &ifail,
+                                 [&](const int *query, double *work, const int *lwork, int *, char *buf, int *fl) {
+                                   G13DNF(query, &k, &n, &m, &k, r0, r, maxlag, parlag, x, pvalue, work, lwork, buf,
+                                          kCodedErrorLength, fl);
+                                 }))
+    return;
   if (ifail != 0) {
     qel_report_worker_failure<kG13dnfFailures>(fail, kName, ifail, errbuf);
     return;

@@ -258,24 +258,12 @@ extern "C" void g13dbc(const double c0[], const double c[], int ns, int nl, int 
   if (!qel_check<QE_INT>(ns >= 1, fail, kName, "ns", static_cast<long>(ns), "ns >= 1")) return;
   char errbuf[kCodedErrorLength];
   int ifail = 1;
-  const int query = 1;
-  const int one = 1;
-  double size = 0.0;
-  G13DBF(&query, c0, c, &ns, &ns, &nl, &nk, p, v0, v, d, db, w, wb, nvp, &size, &one, errbuf, kCodedErrorLength,
-         &ifail);
-  if (ifail == 0) {
-    const std::int64_t lwork = static_cast<std::int64_t>(size);
-    Workspace<double> work(lwork);
-    if (!work || lwork > INT_MAX) {
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      return;
-    }
-    const int compute = 0;
-    const int length = static_cast<int>(lwork < 1 ? 1 : lwork);
-    ifail = 1;
-    G13DBF(&compute, c0, c, &ns, &ns, &nl, &nk, p, v0, v, d, db, w, wb, nvp, work.get(), &length, errbuf,
-           kCodedErrorLength, &ifail);
-  }
+  if (!qel_tsa_query_and_compute(fail, kName, errbuf, &ifail,
+                                 [&](const int *query, double *work, const int *lwork, int *, char *buf, int *fl) {
+                                   G13DBF(query, c0, c, &ns, &ns, &nl, &nk, p, v0, v, d, db, w, wb, nvp, work, lwork,
+                                          buf, kCodedErrorLength, fl);
+                                 }))
+    return;
   if (ifail != 0) {
     qel_report_worker_failure<kG13dbfFailures>(fail, kName, ifail, errbuf);
     return;
