@@ -210,6 +210,48 @@ void g13cac(int nx, int mtx, double px, int iw, int mw, int ic, int nc, double c
    library (release it with x04bdc), or null; stats as in g13cac. */
 void g13cbc(int nx, Qel_SeriesCorrection mt_correction, double px, int mw, double pw, int l, int kc,
             Qel_SpectrumLogging lg_spect, const double x[], double **g, int *ng, double stats[], QelErrorRecord *fail);
+/* ---- Vector series ---- */
+
+typedef int Qel_LagMatrixKind; /* Qel_AutoCov, Qel_AutoCorr */
+
+/* Whittle's recursion on the ns by ns autocovariance matrices c0 (lag 0,
+   upper triangle read) and c (lags 1..nl, column by column): forward and
+   backward vector autoregressions of orders 1..nk.  p, v: the determinant
+   summaries per order; v0 = det c0; d: the forward error covariance of
+   every order; db: the backward one of the last order; w, wb: the forward
+   and backward coefficient matrices of the last order; nvp: the orders
+   completed. */
+void g13dbc(const double c0[], const double c[], int ns, int nl, int nk, double p[], double *v0, double v[],
+            double d[], double db[], double w[], double wb[], int *nvp, QelErrorRecord *fail);
+
+/* Transforms (tr: 0 none, 1 logarithm, -1 square root) and differences
+   each of the k series of z (value of series i at time t at (t-1)k + i-1)
+   by its own operator (id[i] coefficients in delta) into w, nd values. */
+void g13dlc(int k, int n, const double z[], const int tr[], const int id[], const double delta[], double w[],
+            int *nd, QelErrorRecord *fail);
+
+/* Means wmean, lag-0 matrix r0 and lag matrices r (lags 1..m) of the k
+   series of w: cross-covariances (Qel_AutoCov) or cross-correlations
+   (Qel_AutoCorr, standard deviations on the diagonal of r0). */
+void g13dmc(Qel_LagMatrixKind matrix, int k, int n, int m, const double w[], double wmean[], double r0[],
+            double r[], QelErrorRecord *fail);
+
+/* Partial lag correlation matrices parlag of lags 1..maxlag from the
+   correlation matrices of g13dmc, with the chi-square statistics x and
+   their significance levels pvalue. */
+void g13dnc(int k, int n, int m, const double r0[], const double r[], int *maxlag, double parlag[], double x[],
+            double pvalue[], QelErrorRecord *fail);
+
+/* Partial autoregression matrices of lags 1..m of the k series z by least
+   squares, with their standard errors se, the residual covariance matrices
+   qq, the likelihood-ratio statistics x with their significance levels and
+   the log-likelihoods of the fits; maxlag: the lags with results. */
+void g13dpc(int k, int n, const double z[], int m, int *maxlag, double parlag[], double se[], double qq[],
+            double x[], double pvalue[], double loglhd[], QelErrorRecord *fail);
+
+/* The k ip eigenvalues (rr + i ri, moduli rmod) of the companion matrix of
+   the operator with the ip k by k parameter matrices par. */
+void g13dxc(int k, int ip, const double par[], double rr[], double ri[], double rmod[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -44,7 +44,21 @@ struct Outputs {
   QelArimaOrders orders{1, 0, 0, 0, 0, 0, 0};
   double par[1] = {0.4};
   QelTransfOrdersArray transfv{};
+  // Vector series.
+  double p[2] = {}, v0 = 0, v[2] = {}, d[2] = {}, db[1] = {}, w[2] = {}, wb[2] = {}, wd[10] = {};
+  double wmean[1] = {}, r0[1] = {}, rl[2] = {}, parlag[2] = {}, x2[2] = {}, pv[2] = {}, se[2] = {}, qq[2] = {};
+  double loglhd[2] = {}, rr[2] = {}, ri[2] = {}, rmod[2] = {};
+  int nvp = 0, nd = 0, maxlag = 0;
 };
+
+const double kC0[1] = {4.0};
+const double kC[2] = {2.0, 0.5};
+const int kTr[1] = {0};
+const int kId[1] = {1};
+const double kDelta[1] = {1.0};
+const double kR0[1] = {1.5};
+const double kRLag[2] = {0.5, 0.25};
+const double kPhi[2] = {1.2, -0.8};
 
 struct ExportCase {
   const char *name;
@@ -84,6 +98,36 @@ TEST(G13Exports, ReportThroughTheScript) {
              .ptr(&o.idf).ptr(&o.siglev).ptr(rec);
        }},
       {"g13byc", 3, 0, [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) { a.i32(3).ptr(&o.transfv).ptr(rec); }},
+      {"g13dbc", 14, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kC0).ptr(kC).i32(1).i32(2).i32(2).ptr(o.p).ptr(&o.v0).ptr(o.v).ptr(o.d).ptr(o.db).ptr(o.w).ptr(o.wb)
+             .ptr(&o.nvp).ptr(rec);
+       }},
+      {"g13dlc", 9, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(10).ptr(kX).ptr(kTr).ptr(kId).ptr(kDelta).ptr(o.wd).ptr(&o.nd).ptr(rec);
+       }},
+      {"g13dmc", 9, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(Qel_AutoCorr).i32(1).i32(10).i32(2).ptr(kX).ptr(o.wmean).ptr(o.r0).ptr(o.rl).ptr(rec);
+       }},
+      {"g13dnc", 10, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(50).i32(2).ptr(kR0).ptr(kRLag).ptr(&o.maxlag).ptr(o.parlag).ptr(o.x2).ptr(o.pv).ptr(rec);
+       }},
+      {"g13dpc", 12, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(12).ptr(kV).i32(2).ptr(&o.maxlag).ptr(o.parlag).ptr(o.se).ptr(o.qq).ptr(o.x2).ptr(o.pv)
+             .ptr(o.loglhd).ptr(rec);
+       }},
+      {"g13dxc", 7, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(2).ptr(kPhi).ptr(o.rr).ptr(o.ri).ptr(o.rmod).ptr(rec);
+       }},
+      {"g13dxc", 7, QE_INT,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(0).ptr(kPhi).ptr(o.rr).ptr(o.ri).ptr(o.rmod).ptr(rec);
+       }},
       {"g13byc", 3, QE_INT_ARG_LT,
        [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) { a.i32(0).ptr(&o.transfv).ptr(rec); }},
   };
@@ -102,6 +146,30 @@ TEST(G13Exports, ReportThroughTheScript) {
     if (c.code == 0 && std::string(c.name) == "g13acc") {
       EXPECT_EQ(o.nvalid, 3);
       EXPECT_DOUBLE_EQ(o.pacf[0], 0.5);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dbc") {
+      EXPECT_EQ(o.nvp, 2);
+      EXPECT_DOUBLE_EQ(o.p[0], 0.25);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dlc") {
+      EXPECT_EQ(o.nd, 9);
+      EXPECT_EQ(o.wd[8], 19.0);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dmc") {
+      EXPECT_EQ(o.wmean[0], 38.5);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dnc") {
+      EXPECT_EQ(o.maxlag, 2);
+      EXPECT_EQ(o.parlag[0], 0.5);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dpc") {
+      EXPECT_EQ(o.maxlag, 2);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dxc") {
+      // lambda^2 - 1.2 lambda + 0.8: a complex pair of modulus sqrt(0.8).
+      EXPECT_NEAR(o.rmod[0], std::sqrt(0.8), 1e-14);
+      EXPECT_NEAR(o.rmod[1], std::sqrt(0.8), 1e-14);
+      EXPECT_EQ(o.ri[0], -o.ri[1]);
     }
     if (o.transfv.b != nullptr) g13bzc(&o.transfv);
   }
@@ -234,7 +302,10 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13cac_zudl", "g13cbc_zudl",
                                              // Square root Kalman filters and Hessenberg forms.
                                              "g13eac_zudl", "g13ebc_zudl", "g13ecc_zudl", "g13edc_zudl",
-                                             "g13ewc_zudl", "g13exc_zudl"}));
+                                             "g13ewc_zudl", "g13exc_zudl",
+                                             // Vector series.
+                                             "g13dbc_zudl", "g13dlc_zudl", "g13dmc_zudl", "g13dnc_zudl",
+                                             "g13dpc_zudl", "g13dxc_zudl"}));
 }
 
 // The univariate spectrum exports: every argument read at its size (the
