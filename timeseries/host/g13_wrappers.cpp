@@ -36,3 +36,9 @@ QEL_EXPORT void g13auc_zudl(void *a) { intercepting<&g13auc, Slots>(a); }
 
 // The orders array record of a multi-input model.
 QEL_EXPORT void g13byc_zudl(void *a) { intercepting<&g13byc, Slots>(a); }
+
+// Filtering by the inverse of an ARIMA model.
+QEL_EXPORT void g13bac_zudl(void *a) { intercepting<&g13bac, Slots>(a); }
+
+// Passing a series through a transfer function.
+QEL_EXPORT void g13bbc_zudl(void *a) { intercepting<&g13bbc, Slots>(a); }

@@ -28,6 +28,12 @@ struct Outputs {
   QelArimaOrders orders{1, 0, 0, 0, 0, 0, 0};
   double par[1] = {0.4};
   QelTransfOrdersArray transfv{};
+  // Filtering: 1/(1 - 0.5 B) by both filters.
+  QelArimaOrders arimaf{0, 0, 1, 0, 0, 0, 0};
+  QelTransfOrders transf{0, 0, 0, 0, 0, 0, 1};
+  double fpar[2] = {0.5, 1.0};
+  double tpar[2] = {1.0, 0.5};
+  double fb[10] = {}, tb[10] = {};
 };
 
 struct ExportCase {
@@ -68,6 +74,18 @@ TEST(G13Exports, ReportThroughTheScript) {
              .ptr(&o.idf).ptr(&o.siglev).ptr(rec);
        }},
       {"g13byc", 3, 0, [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) { a.i32(3).ptr(&o.transfv).ptr(rec); }},
+      {"g13bac", 10, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.arimaf).ptr(nullptr).ptr(o.fpar).i32(1).f64(0.0).ptr(o.fb).i32(10).ptr(rec);
+       }},
+      {"g13bac", 10, QE_ARRAY_SIZE,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.arimaf).ptr(&o.orders).ptr(o.fpar).i32(2).f64(1.5).ptr(o.fb).i32(10).ptr(rec);
+       }},
+      {"g13bbc", 10, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.transf).ptr(nullptr).ptr(o.tpar).i32(2).f64(0.0).ptr(o.tb).i32(10).ptr(rec);
+       }},
       {"g13byc", 3, QE_INT_ARG_LT,
        [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) { a.i32(0).ptr(&o.transfv).ptr(rec); }},
   };
@@ -92,6 +110,18 @@ TEST(G13Exports, ReportThroughTheScript) {
     if (c.code == 0 && std::string(c.name) == "g13acc") {
       EXPECT_EQ(o.nvalid, 3);
       EXPECT_DOUBLE_EQ(o.pacf[0], 0.5);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13bac") {
+      double a = 0.0;
+      for (int i = 0; i < 10; ++i) {
+        a = kX[i] + 0.5 * a;
+        EXPECT_DOUBLE_EQ(o.fb[i], a);
+      }
+    }
+    if (c.code == 0 && std::string(c.name) == "g13bbc") {
+      double z = 0.0;
+      for (int i = 0; i < 10; ++i) z = kX[i] + 0.5 * z;
+      EXPECT_DOUBLE_EQ(o.tb[9], z);
     }
     if (o.transfv.b != nullptr) g13bzc(&o.transfv);
   }
@@ -151,8 +181,8 @@ TEST(G13Exports, ChapterExportSet) {
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g13", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g13aac_zudl", "g13abc_zudl", "g13acc_zudl", "g13asc_zudl",
-                                             "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
-                                             "g13xzc_zudl"}));
+                                             "g13auc_zudl", "g13bac_zudl", "g13bbc_zudl", "g13bxc_zudl",
+                                             "g13byc_zudl", "g13bzc_zudl", "g13xzc_zudl"}));
 }
 
 }  // namespace
