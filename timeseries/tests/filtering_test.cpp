@@ -20,6 +20,10 @@ namespace {
 
 namespace ref = qel::reference::filtering;
 
+// The codes the two filters report with texts of their own.
+static_assert(QE_INIT_FILTER == 2065 && QE_ORDERS_ARIMA == 2066 && QE_ORDERS_FILTER == 2067 &&
+              QE_ARRAY_SIZE == 2068 && QE_TIME_SERIES == 2069 && QE_MODEL_PARAMS == 2070);
+
 constexpr int kNy = static_cast<int>(std::size(ref::kSeries));
 
 QelArimaOrders orders(const int o[7]) { return {o[0], o[1], o[2], o[3], o[4], o[5], o[6]}; }
