@@ -89,9 +89,8 @@ struct MonitorLine {
 void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserOptions *local, QelPrintRecord *rec,
              QelCallContext *comm) {
   if (local->print_fun != nullptr) {
-    QelIterationStatus st{};
-    st.end_state = Qel_EndStateNotSet;
-    st.reserved_ns_state = Qel_NS_NotSet;
+    QelIterationStatus st;
+    qel_iteration_status_clear(&st);
     st.n = m.n;
     st.x = const_cast<double *>(m.x);
     st.f = m.f;
@@ -311,9 +310,8 @@ bool check_gradient(int n, QelObjectiveFunction objfun, double *x, double *objf,
   } else {
     if (*state == 0 && loc->print_gcheck) {
       if (loc->print_fun != nullptr) {
-        QelIterationStatus st{};
-        st.end_state = Qel_EndStateNotSet;
-        st.reserved_ns_state = Qel_NS_NotSet;
+        QelIterationStatus st;
+        qel_iteration_status_clear(&st);
         st.n = n;
         st.x = x;
         st.g = g;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "foundation/qel_output.h"
 #include "optim/qel_e04.h"
@@ -222,6 +223,14 @@ void qel_deriv_level_print(QelPrintRecord *rec, Qel_DerivLevel level);
 
 // ---------------------------------------------------------------------------
 // Printed reports
+
+// Clears the record handed to a print function: every member zero or null,
+// the end state and the reserved state at their NotSet values.
+inline void qel_iteration_status_clear(QelIterationStatus *st) {
+  *st = QelIterationStatus{};
+  st->end_state = Qel_EndStateNotSet;
+  st->reserved_ns_state = Qel_NS_NotSet;
+}
 
 // Prints the message at `entry` of the chapter "E04" table on the record's
 // output: the template itself, or filled with `args`.

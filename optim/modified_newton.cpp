@@ -63,9 +63,8 @@ void qel_bound_newton_print(int n, const double *x, double f, const double *g, d
                             int posdef, double step, double xk_norm, const QelOptimiserOptions *options,
                             QelPrintRecord *prec, QelCallContext *comm) {
   if (options->print_fun != nullptr) {
-    QelIterationStatus st{};
-    st.end_state = Qel_EndStateNotSet;
-    st.reserved_ns_state = Qel_NS_NotSet;
+    QelIterationStatus st;
+    qel_iteration_status_clear(&st);
     st.n = n;
     st.x = const_cast<double *>(x);
     st.f = f;

@@ -240,3 +240,113 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
                             QelIterationStatus *st, int *warn, QelPrintRecord *rec);
 
 }  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// The active-set QP core
+
+// The 2-norm of x(1..n), formed without overflow (0 for n < 1).
+double qel_qp_two_norm(int n, const double *x);
+
+// Positions in the location table of the QP's double work array (each entry
+// the 1-based start of its sub-array).  kQpLocKactiv names the start of
+// kactiv in the integer work array.
+inline constexpr int kQpLocKactiv = 0;  // n ints
+inline constexpr int kQpLocAnorm = 1;   // row norms of the general constraints
+inline constexpr int kQpLocAp = 2;      // A p
+inline constexpr int kQpLocP = 3;       // the direction p
+inline constexpr int kQpLocRes = 4;     // res, followed by res0
+inline constexpr int kQpLocRes0 = 5;
+inline constexpr int kQpLocRpq = 6;     // R times the direction in the Q basis
+inline constexpr int kQpLocGq = 7;      // gq, followed by cq
+inline constexpr int kQpLocCq = 8;
+inline constexpr int kQpLocRlamda = 9;  // multipliers of the working set
+inline constexpr int kQpLocT = 10;      // the T array
+inline constexpr int kQpLocQ = 11;      // the Q array
+inline constexpr int kQpLocWtinf = 12;  // phase-1 weights, nctotl
+inline constexpr int kQpLocWrk = 13;    // scratch, nctotl
+inline constexpr int kQpLocFeatol = 14; // nctotl
+
+// Row strides of the T and Q arrays.
+struct QelQpStrides {
+  int tdT;
+  int reserved;
+  int tdQ;
+};
+
+// The gradient of the current phase in the Q basis: in phase 1 (some
+// constraint of 1..n+nclin violated beyond featol; those get istate -2 or
+// -1) the weighted sum of the violated rows with *numinf and *suminf; in
+// phase 2 -R'res (+ cq) with *nzr the numerical rank of the leading
+// diagonal of R_Z; for "FP" once feasible, zero.
+void qel_qp_set_gradient(const char *prbtyp, int linear, int *singular, int *unitgz, int unitq, int n, int nclin,
+                         int nfree, int tdA, int tdQ, int tdR, int nrank, int nz, int *nzr, int istate[],
+                         const int kx[], double bigbnd, double tolrank, int *numinf, double *suminf,
+                         const double bl[], const double bu[], const double a[], const double res[],
+                         const double featol[], double gq[], const double cq[], const double r[], const double x[],
+                         const double wtinf[], const double q[], double wrk[]);
+
+// The two-phase active-set QP on the factorised working set: phase 1
+// minimises the weighted sum of infeasibilities, phase 2 cq'x + ssq.
+// *inform: 0 optimal, 1 weak minimum, 2 unbounded, 3 infeasible, 4
+// iteration limit, 5 too many tiny steps.  The work array w is addressed
+// through loc (kQpLoc*); clamda receives the multipliers of the working
+// set (0 elsewhere) and istate the final states.  *alloc_fail is set to 0
+// (the final table needs no workspace).
+void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, int jinf, int ncqp, int nctotl,
+            int *nactiv, int *nfree, int nrank, int *nz, int *nzr, int n, int tdA, int tdR, int istate[],
+            int kactiv[], int kx[], double *ctx, double *ssq, double ssq1, double *suminf, int *numinf,
+            double *xnorm, const double bl[], const double bu[], const double a[], double clamda[], double ax[],
+            const double featol[], double r[], double x[], double w[], QelOptimiserOptions *opt,
+            QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
+            const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size, int active_debug[6],
+            int *alloc_fail);
+
+// ---------------------------------------------------------------------------
+// Printed output of the SQP solver
+
+// Copies k characters of src into dst and ends dst with a NUL at k.
+char *qel_copy_text_n(char *dst, const char *src, int k);
+
+// The merit-function record of the SQP major iteration.
+struct QelMeritRecord {
+  double rhomax;
+  double rhonrm;
+  double rhodmp;
+  double scale;
+  int incrun;
+};
+
+// The list of the SQP solver's options.
+void qel_sqp_option_list(int n, int nclin, int ncnlin, const QelOptimiserOptions *opt, QelPrintRecord *rec);
+
+// One report of a major iteration (printed, or handed to the print
+// function); kt[0], kt[1]: the reduced gradient small, no constraint
+// violated.  msg: the five message characters, reset to blanks.  work
+// holds nactiv doubles for the diagonal of T.
+void qel_sqp_print_iteration(const int kt[2], int convrg, char msg[6], int ldR, int ldT, int n, int nclin,
+                             int ncnlin, int nctotl, int nactiv, int linact, int nlnact, int nz, int nfree,
+                             int majit0, int majits, int minits, const int istate[], double alfa, int nfun,
+                             double condhz, double condh, double condt, double merit, double objf, double gfnorm,
+                             double gznorm, double cvnorm, const double ax[], const double c[], const double r[],
+                             const double t[], const double violn[], const double x[], double work[],
+                             const QelOptimiserOptions *opt, QelCallContext *comm, QelIterationStatus *st,
+                             const QelMeritRecord *merit_rec, QelPrintRecord *rec);
+
+// Sets clamda from the working-set multipliers rlamda and the final states
+// of every constraint (-2, -1 violated, 0 moved off its bound), then
+// prints the exit line and the table of variables and constraints, or hands
+// the result to the print function.  np: the SQP problem (1) or a QP
+// problem (0).  ax_work: nclin doubles receiving A x for the print
+// function (may be null; the table forms each row as it needs it).
+// *error_flag is cleared: nothing here can fail.
+void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, int majits, int iters, int nfree,
+                         int tdA, int n, int nclin, int nctotl, int status, int infeas, double objf, double bigbnd,
+                         int nactiv, int istate[], const int kactiv[], const int kx[], const double a[],
+                         const double bl[], const double bu[], const double c[], double clamda[],
+                         const double rlamda[], const double featol[], const double x[],
+                         const QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec,
+                         QelIterationStatus *st, int *error_flag, double ax_work[]);
+
+}  // namespace qel

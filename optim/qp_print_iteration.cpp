@@ -76,9 +76,7 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
 
   if (opt->print_fun != nullptr) {
     if (level == Qel_NoPrint || level == Qel_Soln) return;
-    std::memset(st, 0, sizeof *st);
-    st->end_state = Qel_EndStateNotSet;
-    st->reserved_ns_state = Qel_NS_NotSet;
+    qel_iteration_status_clear(st);
     *warn = 0;
     // The multipliers are handed over in wrk: artificial constraints,
     // fixed variables, then the general constraints of the working set.

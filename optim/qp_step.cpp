@@ -18,14 +18,6 @@ inline double rel(const double *a, int td, int i, int j) {
   return a[static_cast<std::ptrdiff_t>(i - 1) * td + (j - 1)];
 }
 
-double two_norm(int n, const double *x) {
-  if (n <= 0) return 0.0;
-  double scale = 0.0, ssq = 1.0;
-  const int one = 1;
-  dlassq_(&n, x, &one, &scale, &ssq);
-  return qel_scaled_norm(scale, ssq);
-}
-
 void print_vector(const char *title, const char *item, int n, const double *v) {
   qel_optimiser_debug_printf("%s", title);
   for (int j = 0; j < n; ++j) {
@@ -55,6 +47,14 @@ inline Along along(int j, int n, int reverse, const double anorm[], const double
 }
 
 }  // namespace
+
+double qel_qp_two_norm(int n, const double *x) {
+  if (n <= 0) return 0.0;
+  double scale = 0.0, ssq = 1.0;
+  const int one = 1;
+  dlassq_(&n, x, &one, &scale, &ssq);
+  return qel_scaled_norm(scale, ssq);
+}
 
 void e04ncq(int linear, int singular, int unitgz, int unitq, int n, int ncqp, int nfree, int tdA, int tdQ, int tdR,
             int nrank, int numinf, int nzr, const int kx[], double *ctp, double *pnorm, const double a[],
@@ -112,7 +112,7 @@ void e04ncq(int linear, int singular, int unitgz, int unitq, int n, int ncqp, in
     for (int i = 0; i < nzr; ++i) s += cq[i] * p[i];
     *ctp = s;
   }
-  *pnorm = two_norm(nzr, p);
+  *pnorm = qel_qp_two_norm(nzr, p);
   qel_qp_apply_q(1, n, nzr, nfree, tdQ, unitq, kx, p, q, wrk);
   if (qel_ws_trace(debug, 2)) print_vector("E04NCQ\n   P ... \n", " %15.5e", n, p);
   if (ncqp > 0) {
@@ -277,7 +277,7 @@ void qel_qp_take_step(int hitcon, int hitlow, int linear, int unitgz, int ncqp, 
   for (int j = 0; j < n; ++j) x[j] += alfa * p[j];
   if (linear != 0) *ctx += alfa * ctp;
   if (hitcon != 0 && jadd <= n && jadd >= 1 && alfa >= 0.0) x[jadd - 1] = hitlow != 0 ? bl[jadd - 1] : bu[jadd - 1];
-  *xnorm = two_norm(n, x);
+  *xnorm = qel_qp_two_norm(n, x);
   for (int i = 0; i < ncqp; ++i) ax[i] += alfa * ap[i];
   if (nzr > nrank) return;
   if (unitgz != 0) {
@@ -327,7 +327,7 @@ void e04ncr(int n, int nclin, const int istate[], double bigbnd, double *cvnorm,
   const int one = 1;
   *jmax = total > 0 ? idamax_(&total, work, &one) : 0;
   *errmax = *jmax > 0 ? std::fabs(work[*jmax - 1]) : 0.0;
-  *cvnorm = two_norm(total, work);
+  *cvnorm = qel_qp_two_norm(total, work);
   if (qel_ws_trace(debug, 1)) {
     qel_optimiser_debug_printf("E04NCR\n The maximum violation is %14.2e in constraint %1ld\n", *errmax, long(*jmax));
   }
@@ -366,7 +366,7 @@ void e04nch(int linear, int *rowerr, int unitq, int ncqp, int nactiv, int nfree,
       qel_qp_apply_q(2, n, nz, nfree, tdQ, unitq, kx, p, q, wrk);
       for (int j = 0; j < n; ++j) x[j] += p[j];
     }
-    *xnorm = two_norm(n, x);
+    *xnorm = qel_qp_two_norm(n, x);
     for (int i = 1; i <= ncqp; ++i) {
       double s = 0.0;
       for (int j = 1; j <= n; ++j) s += rel(a, tdA, i, j) * x[j - 1];
