@@ -3,9 +3,11 @@
 // and the by-value worker of the residual diagnostics.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
+#include "foundation/qel_output.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -437,6 +439,236 @@ inline constexpr WorkerFailure kG13dxfFailures[] = {
      .code = QE_EIGENVALUES,
      .text = "QE_EIGENVALUES:\n    An excessive number of iterations have been required to\n    calculate the eigenvalues."},
 };
+// ---- ARIMA and transfer-function filtering ---------------------------------
+
+// Where the zeros of the operator 1 - c[0] B - ... - c[k-1] B^k lie: all
+// outside the unit circle (kInside: the stationary or invertible region),
+// some on it (within tol), or some inside it (kOutside).  The step-down
+// recursion overwrites c; factor (when not null) receives the product of
+// 1 - f^2 over the reflection coefficients f strictly inside.
+// Autoregressive operators pass when kInside or kOnCircle, moving-average
+// operators only when kInside.  A NaN coefficient gives kOutside.
+enum class OperatorRegion { kInside, kOnCircle, kOutside };
+OperatorRegion qel_operator_region(double c[], std::int64_t k, double tol, double *factor = nullptr);
+
+// By reference: the series Y(1..NY) filtered by the inverse of the ARIMA
+// model MR(1..7) (parameters PAR: phi, theta, Phi, Theta), optionally with
+// back-forecasts from the series' own ARIMA model MR(8..14) (NMR = 14, its
+// parameters after the filter's, constant C).  MODE 1 stores the length of
+// WA that MODE 0 needs in WA(1).  Output in B(1..NB).  Failures:
+// kG13bafFailures.
+void G13BAF(const int *mode, const double *y, const int *ny, const int *mr, const int *nmr, const double *par,
+            const int *npar, const double *c, double *wa, const int *nwa, double *b, const int *nb, char *errbuf,
+            int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13bafFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, NMR .ne. 7 and NMR .ne. 14: NMR =',I10,'.')",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 2, .message = 99998, .lines = "(' ** On entry, the orders vector MR is invalid.')",
+     .code = QE_ORDERS_ARIMA, .text = "QE_ORDERS_ARIMA:\n    On entry, arimaf or arimav is invalid."},
+    {.ierror = 3, .message = 99997, .lines = "(' ** On entry, NPAR is inconsistent with MR: NPAR =',I16,'.')",
+     .code = QE_CONSTRAINT,
+     .text = "QE_CONSTRAINT:\n    On entry, npar is inconsistent with arimaf and arimav: npar =%s."},
+    {.ierror = 4, .message = 99996,
+     .lines = "(' ** On entry, NY is too small to carry out requested ','filtering:',/'    NY =',I16,'.')",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, ny is too small to carry out requested filtering:\n    ny =%s."},
+    {.ierror = 5, .message = 99995, .lines = "(' ** On entry, WA is too small: the required length is',I20,'.')",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 6, .message = 99994, .lines = "(' ** On entry, B is too small: the required length is',I20,'.')",
+     .code = QE_ARRAY_SIZE, .text = "QE_ARRAY_SIZE:\n    The array b is too small.\n    Minimum required size:%s."},
+    {.ierror = 7, .message = 99993,
+     .lines = "(' ** The filtering model is not stationary or not invertible.')", .code = QE_ORDERS_FILTER,
+     .text = "QE_ORDERS_FILTER:\n    The orders vector for the filtering model is invalid."},
+    {.ierror = 8, .message = 99992,
+     .lines = "(' ** The ARIMA model of the series is not stationary or not invertible.')",
+     .code = QE_ORDERS_ARIMA, .text = "QE_ORDERS_ARIMA:\n    The orders vector for the ARIMA model is invalid."},
+    {.ierror = 9, .message = 99991,
+     .lines = "(' ** The system for the initial values of the filtered series is singular.')",
+     .code = QE_INIT_FILTER,
+     .text = "QE_INIT_FILTER:\n    The initial values of the filtered series are\n    indeterminate for the given models."},
+};
+
+// By reference: the series Y(1..NY) passed through the transfer function
+// with delay MR(1), numerator order MR(2) and denominator order MR(3)
+// (parameters PAR: omega0..omegaq, delta1..deltap), optionally with
+// back-forecasts from the series' ARIMA model MR(4..10) (NMR = 10, its
+// parameters after the transfer function's, constant C).  MODE as for
+// G13BAF.  Failures: kG13bbfFailures.
+void G13BBF(const int *mode, const double *y, const int *ny, const int *mr, const int *nmr, const double *par,
+            const int *npar, const double *c, double *wa, const int *nwa, double *b, const int *nb, char *errbuf,
+            int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13bbfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, NMR .ne. 3 and NMR .ne. 10: NMR =',I10,'.')",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, MR(I) .lt. 0:',/'    I =',I16,', MR(I) =',I16,'.')",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, MR(10) .eq. 1.')", .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99996,
+     .lines = "(' ** On entry, MR(10) .eq. 0 and MR(7)+MR(8)+MR(9) .ne. 0:',/'    MR(7) =',I16,', MR(8) =',"
+              "I16,', MR(9) =',I16,'.')",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99995,
+     .lines = "(' ** On entry, MR(10) .ne. 0 and MR(7)+MR(8)+MR(9) .eq. 0:',/'    MR(7) =',I16,', MR(8) =',"
+              "I16,', MR(9) =',I16,'.')",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99994, .lines = "(' ** On entry, NPAR is inconsistent with MR: NPAR =',I16,'.')",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, npar is inconsistent with transfv and arimas: npar =%s."},
+    {.ierror = 3, .message = 99993, .lines = "(' ** The series Y is too short for the requested filtering.')",
+     .code = QE_TIME_SERIES, .text = "QE_TIME_SERIES:\n    The supplied time-series is too short."},
+    {.ierror = 1, .message = 99992, .lines = "(' ** On entry, WA is too small: the required length is',I20,'.')",
+     .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, B is too small: the required length is',I20,'.')",
+     .code = QE_ARRAY_SIZE, .text = "QE_ARRAY_SIZE:\n    The array b is too small.\n    Minimum required size:%s."},
+    {.ierror = 9, .message = 99990,
+     .lines = "(' ** The system for the starting values of the transfer function is singular.')",
+     .code = QE_SINGULAR,
+     .text = "QE_SINGULAR:\n    The matrix used to solve for starting values for MA is singular."},
+    {.ierror = 2, .message = 99989,
+     .lines = "(' ** The transfer function or the ARIMA model has invalid parameters.')",
+     .code = QE_MODEL_PARAMS, .text = "QE_MODEL_PARAMS:\n    A supplied model has invalid parameters."},
+};
+
+// The public side of the two filters.
+
+// The orders record `name` (arimaf, arimav, arimas) obeys the rules of an
+// ARIMA model: no negative order, s not 1, a seasonal part exactly when s
+// is set, and, with `need_arma`, at least one ARMA parameter; else
+// QE_CONSTRAINT naming the rule, and false.
+bool qel_arima_orders_valid(QelErrorRecord *fail, const char *routine, const QelArimaOrders *o, const char *name,
+                            bool need_arma);
+
+// The orders as a worker's orders vector: p, d, q, bigp, bigd, bigq, s.
+void qel_arima_orders_vector(const QelArimaOrders *o, int mr[7]);
+
+// Runs a worker that sizes its own workspace: call(1, wa, 1, ifail) stores
+// the length it needs in wa[0]; a workspace of that length (at least one)
+// is then allocated and call(0, wa, length, ifail) does the work.  A length
+// beyond what the allocator takes is QE_ALLOC_FAIL, reported under
+// `routine` (false returned); it becomes an int only after that check.  A
+// failure of the worker is left in *ifail for the caller to decode.
+template <class Call>
+bool qel_filter_with_query(QelErrorRecord *fail, const char *routine, int *ifail, Call &&call) {
+  double query = 0.0;
+  call(1, &query, 1, ifail);
+  if (*ifail != 0) return true;
+  if (!(query >= 0.0 && query <= static_cast<double>(INT_MAX))) {
+    qel_report<QE_ALLOC_FAIL>(fail, routine);
+    return false;
+  }
+  const int length = std::max(static_cast<int>(query), 1);
+  Workspace<double> wa(length);
+  if (!wa) {
+    qel_report<QE_ALLOC_FAIL>(fail, routine);
+    return false;
+  }
+  *ifail = 1;
+  call(0, wa.get(), length, ifail);
+  return true;
+}
+
+// The filtering engine of G13BAF and G13BBF.
+
+// One convolution stage, applied `repeat` times: x(t) := lead x(t - delay)
+// - sum_j coef[j-1] x(t - delay - j lag), j = 1..count; each application
+// leaves delay + count lag values at the start of the stretch undefined.
+struct FilterStage {
+  double lead;
+  std::int64_t delay;
+  std::int64_t lag;
+  const double *coef;
+  std::int64_t count;
+  std::int64_t repeat;
+};
+
+// One recursive stage: a(t) := v(t) + sum_j coef[j-1] a(t - j lag).
+struct RecursiveStage {
+  const double *coef;
+  std::int64_t count;
+  std::int64_t lag;
+};
+
+// The series' own ARIMA model that supplies the back-forecasts: orders
+// (p, d, q, bigp, bigd, bigq, s), its phi and Phi, and the constant.
+struct SeriesModel {
+  const int *orders;
+  const double *phi;
+  const double *bigphi;
+  double constant;
+};
+
+enum class FilterOutcome { kDone, kTooShort, kSingular };
+
+// Filters b(0..ny-1) in place: the convolution stages in order, then the
+// recursive stages in order with zero pre-sample values; the values the
+// stages leave undefined at the start, and b(ny..nb-1), become 0.
+FilterOutcome qel_filter_series(double *b, std::int64_t ny, std::int64_t nb, const FilterStage *stages,
+                                int nstages, const RecursiveStage *recursions, int nrecursions);
+
+// Filters y(0..ny-1) into b(0..ny-1) after extending it backwards by m
+// back-forecasts from the series model: the convolution stages (whose
+// spans sum to at most m), then the recursive stages multiplied out into
+// one operator of nrec = sum count*lag coefficients (nrec <= m), whose nrec
+// pre-sample values are held at `level`.  The back-forecasts nearest the
+// start and the pre-sample values solve one linear system of order
+// k = K' + nrec, K' = p + s bigp + d + s bigd the degree of the series
+// model's autoregressive and differencing operators multiplied out; wa
+// holds k(k+2) doubles.  b holds ny + m elements at least; b(ny..nb-1)
+// become 0.  kTooShort when ny < K'.
+FilterOutcome qel_filter_extended(const double *y, std::int64_t ny, std::int64_t m, double *b, std::int64_t nb,
+                                  const SeriesModel &model, const FilterStage *stages, int nstages,
+                                  const RecursiveStage *recursions, int nrecursions, double level, double *wa);
+
+// The operators of the ARIMA model with orders (p, d, q, bigp, bigd, bigq,
+// s) and parameters par (phi, theta, Phi, Theta) pass the region test with
+// tolerance tol: the autoregressive ones inside or on the unit circle, the
+// moving-average ones inside.  The coefficients are copied to scratch
+// (p + q + bigp + bigq elements), which the test overwrites.
+bool qel_arima_operators_pass(const int *orders, const double *par, double *scratch, double tol);
+
+// The degree P*' + D*' of the series model's multiplied-out operator, and
+// its constant term for the backward recursion: constant phi'(1) Phi'(1),
+// negated when d' + bigd' is odd.
+std::int64_t qel_series_operator_degree(const int *orders);
+double qel_backward_constant(const SeriesModel &model);
+
+// ---- Options and printing of the multi-input models -----------------------
+
+// The caller's outfile member holds a NUL within its 512 characters; else
+// QE_NOT_APPEND_FILE naming the first 512 characters, and false.  A null
+// record passes.
+bool qel_tsa_outfile_terminated(QelErrorRecord *fail, const char *routine, const QelTsaOptions *caller);
+
+// The output-file test of g13bec: a caller's non-empty outfile must hold
+// its NUL (above), must not be "stdin" and must open for appending and
+// close again (QE_NOT_APPEND_FILE, QE_NOT_CLOSE_FILE naming it).
+bool qel_tsa_outfile_check(QelErrorRecord *fail, const char *routine, const QelTsaOptions *caller);
+
+// The effective options of g13bec in `local` (initialised here, with the
+// defaults Qel_Soln, Qel_Exact, max_iter 50, alpha 0.01, beta 10, delta
+// 1000, gamma max(100 eps, 1e-7), outfile "stdout"), merged with the
+// caller's record when given (whose unset criteria, max_iter, alpha, beta,
+// delta and gamma receive the defaults and whose name becomes "g13bec");
+// then the print record (chapter "G13") and, with list 1, the option list
+// for nseries series.  False after a refused outfile (reported).
+bool qel_g13bec_options(QelErrorRecord *fail, QelTsaOptions *local, QelTsaOptions *caller, QelPrintRecord *print,
+                        int nseries);
+
+// The same for g13bjc: only list, cfixed and outfile are taken; the
+// outfile member must hold its NUL (checked before the option list).
+bool qel_g13bjc_options(QelErrorRecord *fail, QelTsaOptions *local, QelTsaOptions *caller, QelPrintRecord *print,
+                        int nseries);
+
+// The monitoring of one iterate: unless the print level is unset or
+// Qel_NoPrint, it_prt is set to 1 and the print function called with st,
+// or, unless the level is Qel_Soln or sol_prt is 1, the iteration line
+// printed, with Qel_Soln_Iter_Full one line per parameter.
+void qel_tsa_monitor(const QelTsaOptions *o, QelPrintRecord *print, QelCallContext *comm, const QelTsaStatus *st);
+
+// The result block: unless Qel_NoPrint, sol_prt is set to 1 and the print
+// function called, or, unless Qel_Iter, the iteration count (o->iter), the
+// parameters with their standard deviations, rss, objf and df printed.
+void qel_tsa_result(const QelTsaOptions *o, QelPrintRecord *print, QelCallContext *comm, const QelTsaStatus *st);
 
 namespace byval {
 

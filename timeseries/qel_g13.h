@@ -58,9 +58,27 @@ typedef struct QelTransfOrdersArray {
   int *r_saved;
 } QelTransfOrdersArray;
 
-/* The record handed to the print function of the multi-input models. */
-struct QelTsaStatus;
-typedef void (*QelTsaPrintFunction)(const struct QelTsaStatus *st, QelCallContext *comm);
+/* The record handed to the print function of the multi-input models: the
+   iteration number, the residual sum of squares, the objective, the current
+   parameters and their standard deviations, the degrees of freedom, the
+   parameter count, the number estimated (npara - 1, plus 1 when the
+   constant is estimated), and per parameter its label code (1 phi, 2 theta,
+   3 Phi, 4 Theta, 5 the coefficient of a type-1 input, 6 omega, 7 delta,
+   8 the constant) and its series number (0 for the noise parameters and
+   the constant, 1 .. nseries - 1 for the inputs). */
+typedef struct QelTsaStatus {
+  int iter;
+  double rss;
+  double objf;
+  const double *para;
+  const double *sd;
+  double df;
+  int npara;
+  int nest;
+  const int *kind;
+  const int *series;
+} QelTsaStatus;
+typedef void (*QelTsaPrintFunction)(const QelTsaStatus *st, QelCallContext *comm);
 
 /* Options of the multi-input model routines, initialised by g13bxc.  It
    counts as initialised while marker1 holds -11111 and marker2 -23456; an
@@ -134,6 +152,23 @@ void g13byc(int nseries, QelTransfOrdersArray *transfv, QelErrorRecord *fail);
 
 /* Releases the block of an orders array record made by g13byc. */
 void g13bzc(QelTransfOrdersArray *transfv);
+
+/* Filters the series y[0..ny-1] by the inverse of the ARIMA model arimaf
+   (parameters par: phi, theta, Phi, Theta), into b[0..blen-1].  Without
+   arimav the first p + s*bigp + d + s*bigd values of b are 0; with the
+   series' own model arimav (its parameters after the filter's, constant
+   yconst) the series is first extended backwards by back-forecasts and all
+   ny filtered values are defined. */
+void g13bac(const double y[], int ny, QelArimaOrders *arimaf, QelArimaOrders *arimav, double par[], int npar,
+            double yconst, double b[], int blen, QelErrorRecord *fail);
+
+/* Passes the series y[0..ny-1] through the transfer function with delay
+   transfv->qel_b, numerator order qel_q and denominator order qel_p
+   (parameters par: omega0..omegaq, delta1..deltap), into b[0..blen-1];
+   with the series' model arimas (its parameters after, constant xconst)
+   after back-forecasts, else with b[0 .. b+q-1] set to 0. */
+void g13bbc(const double y[], int ny, QelTransfOrders *transfv, QelArimaOrders *arimas, double par[], int npar,
+            double xconst, double b[], int blen, QelErrorRecord *fail);
 
 /* Diagnostic checks on the n residuals v of an ARIMA model with orders
    arima and parameters par: residual autocorrelations r at lags 1..m,

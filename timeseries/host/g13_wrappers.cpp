@@ -78,3 +78,9 @@ QEL_EXPORT void g13dpc_zudl(void *a) { intercepting<&g13dpc, Slots>(a); }
 
 // Zeros of a vector autoregressive or moving-average operator.
 QEL_EXPORT void g13dxc_zudl(void *a) { intercepting<&g13dxc, Slots>(a); }
+
+// Filtering by the inverse of an ARIMA model.
+QEL_EXPORT void g13bac_zudl(void *a) { intercepting<&g13bac, Slots>(a); }
+
+// Passing a series through a transfer function.
+QEL_EXPORT void g13bbc_zudl(void *a) { intercepting<&g13bbc, Slots>(a); }

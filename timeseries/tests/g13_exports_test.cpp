@@ -49,6 +49,12 @@ struct Outputs {
   double wmean[1] = {}, r0[1] = {}, rl[2] = {}, parlag[2] = {}, x2[2] = {}, pv[2] = {}, se[2] = {}, qq[2] = {};
   double loglhd[2] = {}, rr[2] = {}, ri[2] = {}, rmod[2] = {};
   int nvp = 0, nd = 0, maxlag = 0;
+  // Filtering: 1/(1 - 0.5 B) by both filters.
+  QelArimaOrders arimaf{0, 0, 1, 0, 0, 0, 0};
+  QelTransfOrders transf{0, 0, 0, 0, 0, 0, 1};
+  double fpar[2] = {0.5, 1.0};
+  double tpar[2] = {1.0, 0.5};
+  double fb[10] = {}, tb[10] = {};
 };
 
 const double kC0[1] = {4.0};
@@ -128,6 +134,18 @@ TEST(G13Exports, ReportThroughTheScript) {
        [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
          a.i32(1).i32(0).ptr(kPhi).ptr(o.rr).ptr(o.ri).ptr(o.rmod).ptr(rec);
        }},
+      {"g13bac", 10, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.arimaf).ptr(nullptr).ptr(o.fpar).i32(1).f64(0.0).ptr(o.fb).i32(10).ptr(rec);
+       }},
+      {"g13bac", 10, QE_ARRAY_SIZE,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.arimaf).ptr(&o.orders).ptr(o.fpar).i32(2).f64(1.5).ptr(o.fb).i32(10).ptr(rec);
+       }},
+      {"g13bbc", 10, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.transf).ptr(nullptr).ptr(o.tpar).i32(2).f64(0.0).ptr(o.tb).i32(10).ptr(rec);
+       }},
       {"g13byc", 3, QE_INT_ARG_LT,
        [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) { a.i32(0).ptr(&o.transfv).ptr(rec); }},
   };
@@ -170,6 +188,18 @@ TEST(G13Exports, ReportThroughTheScript) {
       EXPECT_NEAR(o.rmod[0], std::sqrt(0.8), 1e-14);
       EXPECT_NEAR(o.rmod[1], std::sqrt(0.8), 1e-14);
       EXPECT_EQ(o.ri[0], -o.ri[1]);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13bac") {
+      double a = 0.0;
+      for (int i = 0; i < 10; ++i) {
+        a = kX[i] + 0.5 * a;
+        EXPECT_DOUBLE_EQ(o.fb[i], a);
+      }
+    }
+    if (c.code == 0 && std::string(c.name) == "g13bbc") {
+      double z = 0.0;
+      for (int i = 0; i < 10; ++i) z = kX[i] + 0.5 * z;
+      EXPECT_DOUBLE_EQ(o.tb[9], z);
     }
     if (o.transfv.b != nullptr) g13bzc(&o.transfv);
   }
@@ -296,7 +326,8 @@ TEST(G13Exports, ChapterExportSet) {
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g13", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g13aac_zudl", "g13abc_zudl", "g13acc_zudl", "g13asc_zudl",
-                                             "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
+                                             "g13auc_zudl", "g13bac_zudl", "g13bbc_zudl", "g13bxc_zudl",
+                                             "g13byc_zudl", "g13bzc_zudl",
                                              "g13xzc_zudl",
                                              // Univariate spectra.
                                              "g13cac_zudl", "g13cbc_zudl",
