@@ -84,6 +84,10 @@ QelComplex qel_complex_conj(QelComplex z) { return QelComplex{z.re, -z.im}; }
 
 double qel_imag_part(QelComplex z) { return z.im; }
 
+double qel_real_part(QelComplex z) { return z.re; }
+
+QelComplex qel_complex_make(double re, double im) { return QelComplex{re, im}; }
+
 double qel_hypot(double x, double y) { return modulus(std::fabs(x), std::fabs(y)); }
 
 QelComplex qel_complex_log(QelComplex z) {

@@ -19,6 +19,10 @@ namespace qel {
 // (z.re, -z.im); a zero imaginary part changes sign too.
 QelComplex qel_complex_conj(QelComplex z);
 double qel_imag_part(QelComplex z);
+// z.re, the twin of qel_imag_part.
+double qel_real_part(QelComplex z);
+// The complex number (re, im).
+QelComplex qel_complex_make(double re, double im);
 // sqrt(x^2 + y^2) without overflow or underflow of the squares.
 double qel_hypot(double x, double y);
 // (ln |z|, atan2(z.im, z.re)).

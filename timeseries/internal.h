@@ -670,6 +670,127 @@ void qel_tsa_monitor(const QelTsaOptions *o, QelPrintRecord *print, QelCallConte
 // parameters with their standard deviations, rss, objf and df printed.
 void qel_tsa_result(const QelTsaOptions *o, QelPrintRecord *print, QelCallContext *comm, const QelTsaStatus *st);
 
+// Two work arrays of n doubles each (at least one) from x04bbc, their size
+// formed in 64 bits; held() is false when either was refused (a size above
+// INT_MAX bytes is refused).  Both are released with the holder.
+struct TsaWorkPair {
+  double *x = nullptr;
+  double *y = nullptr;
+  explicit TsaWorkPair(std::int64_t n) {
+    const std::int64_t bytes = std::max<std::int64_t>(n, 1) * static_cast<std::int64_t>(sizeof(double));
+    if (bytes > INT_MAX) return;
+    x = static_cast<double *>(x04bbc(static_cast<int>(bytes)));
+    y = static_cast<double *>(x04bbc(static_cast<int>(bytes)));
+  }
+  bool held() const { return x != nullptr && y != nullptr; }
+  ~TsaWorkPair() {
+    for (double *p : {x, y}) {
+      void *block = p;
+      if (block != nullptr) x04bdc(&block);
+    }
+  }
+  TsaWorkPair(const TsaWorkPair &) = delete;
+  TsaWorkPair &operator=(const TsaWorkPair &) = delete;
+};
+
+// ---- Cross spectrum of two series ----
+
+// The value z_k of the Hermitian sequence of length n held in half-complex
+// form in p[0..n-1], for any integer k with |k| <= n (z_{-k} = conj z_k).
+QelComplex qel_tsa_hermitian_value(const double p[], int n, int k);
+QelComplex qel_tsa_hermitian_value_f(const double p[], const int *n, const int *k);
+
+// The cross-spectrum core of g13ccc (by reference, IW 1..4) and g13cdc (by
+// value, IW 5).  IW 1..4: cross-covariances computed from XG(1..NXY) and
+// YG(1..NXY) into CXY, CYX (IC = 0) or supplied there, smoothed by the lag
+// window IW of cut-off MW centred at lag ISH.  IW 5: the cross periodogram
+// of the two series smoothed by the trapezium frequency window of flat
+// proportion CXY(1) (MW = NXY: unsmoothed), aligned by the shift ISH.  XG
+// receives the NG co-spectrum and YG the NG quadrature spectrum values,
+// both zeros up to NXYG.  *status (0 on entry): IW 1..4: 2 the transform
+// of length KC failed, 3 that of length L failed; IW 5: 22 a prime factor
+// above 19, 23 too many factors, 3 another transform failure.
+void qel_tsa_cross_spectrum_f(const int *nxy, const int *mtxy, const double *pxy, const int *iw, const int *mw,
+                              const int *ish, const int *ic, const int *nc, double cxy[], double cyx[], const int *kc,
+                              const int *l, const int *nxyg, double xg[], double yg[], int *ng, int *status);
+void qel_tsa_cross_spectrum(int nxy, int mtxy, double pxy, int iw, int mw, int ish, int ic, int nc, double cxy[],
+                            double cyx[], int kc, int l, int nxyg, double xg[], double yg[], int *ng, int *status);
+
+// By reference: the checks of g13ccc and the cross-spectrum core.  MTXY
+// 0..2.  Failures: kG13ccfFailures.
+void G13CCF(const int *nxy, const int *mtxy, const double *pxy, const int *iw, const int *mw, const int *ish,
+            const int *ic, const int *nc, double cxy[], double cyx[], const int *kc, const int *l, const int *nxyg,
+            double xg[], double yg[], int *ng, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG13ccfFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, NXY.lt.1 : NXY = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, nxy = %s.\nConstraint: nxy >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, IW.ne.1, 2, 3 or 4 : IW = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, iw is not equal to 1, 2, 3 or 4: iw =%s."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, MW.lt.1 : MW = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, mw = %s.\nConstraint: mw >= 1."},
+    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, abs(ISH).ge.MW : ISH = ',I16,' MW = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, abs(ish) > mw:\n    ish =%s, mw =%s."},
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, MW+abs(ISH).lt.1 : MW = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, mw = %s.\nConstraint: mw >= 1."},
+    {.ierror = 1, .message = 99994,
+     .lines = "(' ** On entry, NXY.lt.MW+abs(ISH) :',/'    MW = ',I16,' ISH = ',I16,' NXY = ',I16)",
+     .code = QE_INT_3, .text = "QE_INT_3:\n    On entry, mw + abs(ish) > nxy:\n    mw =%s, ish =%s, nxy =%s."},
+    {.ierror = 1, .message = 99993,
+     .lines = "(' ** On entry, NC.lt.MW+abs(ISH) :',/'    NC = ',I16,' MW = ',I16,' ISH = ',I16)",
+     .code = QE_INT_3, .text = "QE_INT_3:\n    On entry, nc < mw + abs(ish):\n    nc =%s, mw =%s, ish =%s."},
+    {.ierror = 1, .message = 99992, .lines = "(' ** On entry, NC.gt.NXY : NC = ',I16,' NXY = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, nc > nxy:\n    nc =%s, nxy =%s."},
+    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, IC.eq.0 and MTXY.lt.0 : MTXY = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, ic = 0 and mtxy_correction < 0: mtxy_correction =%s."},
+    {.ierror = 1, .message = 99990, .lines = "(' ** On entry, IC.eq.0 and MTXY.gt.2 : MTXY = ',I16)",
+     .code = QE_INT, .text = "QE_INT:\n    On entry, ic = 0 and mtxy_correction > 2: mtxy_correction =%s."},
+    {.ierror = 1, .message = 99989, .lines = "(' ** On entry, IC.eq.0 and PXY.lt.0.0 : PXY = ',1PE11.4)",
+     .code = QE_INT_REAL, .text = "QE_INT_REAL:\n    On entry, ic = 0 and pxy < 0.0: pxy =%s."},
+    {.ierror = 1, .message = 99988, .lines = "(' ** On entry, IC.eq.0 and PXY.gt.1.0 : PXY = ',1PE11.4)",
+     .code = QE_INT_REAL, .text = "QE_INT_REAL:\n    On entry, ic = 0 and pxy > 1.0: pxy =%s."},
+    {.ierror = 1, .message = 99987,
+     .lines = "(' ** On entry, IC.eq.0 and NXYG.lt.max(KC,L) :',/'    NXYG = ',I16,' KC = ',I16,' L = ',I16)"},
+    {.ierror = 2, .message = 99986,
+     .lines = "(' ** On entry, IC.eq.0 and KC.lt.(NXY+NC) :',/'    KC = ',I16,' NXY = ',I16,' NC = ',I16)",
+     .code = QE_INT_3, .text = "QE_INT_3:\n    On entry, ic = 0 and kc < nxy+nc:\n    kc =%s, nxy =%s, nc =%s."},
+    {.ierror = 1, .message = 99985,
+     .lines = "(' ** On entry, IC.ne.0 and NXYG.lt.L :',/'    IC = ',I16,' NXYG = ',I16,' L = ',I16)"},
+    {.ierror = 3, .message = 99984, .lines = "(' ** On entry, L.lt.2*MW-1 : L = ',I16,' MW = ',I16)",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, l < 2*mw-1:\n    l =%s, mw =%s."},
+    {.ierror = 2, .message = 99983,
+     .lines = "(' ** KC has a prime factor exceeding 19, or more than 20 prime factors : KC = ',I16)",
+     .code = QE_PRIME_FACTOR,
+     .text = "QE_PRIME_FACTOR:\n    kc has a prime factor exceeding 19, or more than\n    20 prime factors (counting "
+             "repetitions): kc =%s."},
+    {.ierror = 3, .message = 99982,
+     .lines = "(' ** L has a prime factor exceeding 19, or more than 20 prime factors : L = ',I16)",
+     .code = QE_PRIME_FACTOR,
+     .text = "QE_PRIME_FACTOR:\n    l has a prime factor exceeding 19, or more than\n    20 prime factors (counting "
+             "repetitions): l =%s."},
+};
+
+// ---- Bivariate spectral statistics ----
+//
+// The cores of g13cec, g13cfc and g13cgc.  The cross spectrum comes as its
+// co-spectrum c[0..ng-1] and quadrature spectrum q[0..ng-1]; stats[0] is
+// the degrees of freedom of the univariate estimates.  *status (0 on
+// entry): the first of 2 (a cross amplitude at most the smallest normal
+// number), 3 (a negative univariate estimate), 4 (a product of univariate
+// estimates at most that number), 5 (a ratio clamped) met over the
+// frequencies; 6 a distribution deviate failed (coherency, gain and phase);
+// noise and impulse: 9 a deviate or the transform failed, 7 the transform
+// length has a prime factor above 19, 8 too many factors.
+void qel_tsa_coherency(const double xg[], const double yg[], const double c[], const double q[], int ng,
+                       const double stats[], double amp[], double amp_lo[], double amp_hi[], double *coh_crit,
+                       double coh[], double coh_lo[], double coh_hi[], int *status);
+void qel_tsa_gain_phase(const double xg[], const double yg[], const double c[], const double q[], int ng,
+                        const double stats[], double gain[], double gain_lo[], double gain_hi[], double phase[],
+                        double phase_lo[], double phase_hi[], int *status);
+void qel_tsa_noise_impulse(const double xg[], const double yg[], const double c[], const double q[], int ng,
+                           const double stats[], int l, int n, double noise[], double *noise_lo, double *noise_hi,
+                           double impulse[], double *impulse_se, int *status);
+
 namespace byval {
 
 // By value: the residual diagnostics of g13asc.  ORDERS is the orders

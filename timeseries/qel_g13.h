@@ -288,6 +288,48 @@ void g13dpc(int k, int n, const double z[], int m, int *maxlag, double parlag[],
    the operator with the ip k by k parameter matrices par. */
 void g13dxc(int k, int ip, const double par[], double rr[], double ri[], double rmod[], QelErrorRecord *fail);
 
+/* Cross spectrum of the series x and y as co-spectrum (re) and quadrature
+   spectrum (im) at the ng = l/2 + 1 frequencies 2 pi j / l, from the
+   cross-covariances cxy[k] (x leading y by k) and cyx[k], k = 0 .. nc-1,
+   computed from the first nxy values of x and y (ic = 0: corrected by
+   mtxy_correction, split cosine tapered over the proportion pxy,
+   transforms of length kc) or supplied (ic != 0), and smoothed by the lag
+   window iw (1 rectangular, 2 Bartlett, 3 Tukey, 4 Parzen) of cut-off mw
+   centred at lag ish. */
+void g13ccc(int nxy, Qel_SeriesCorrection mtxy_correction, double pxy, int iw, int mw, int ish, int ic, int nc,
+            double cxy[], double cyx[], int kc, int l, const double x[], const double y[], QelComplex g[], int *ng,
+            QelErrorRecord *fail);
+
+/* Cross spectrum of x[0..nxy-1] and y[0..nxy-1] from their cross
+   periodogram (transforms of length kc), smoothed by the trapezium
+   frequency window of width set by mw with flat proportion pw (mw = nxy:
+   unsmoothed) and aligned by the shift is, at the ng = l/2 + 1 frequencies
+   2 pi j / l.  *g receives an array of ng values allocated by the library
+   (release it with x04bdc), or null. */
+void g13cdc(int nxy, Qel_SeriesCorrection mt_correction, double pxy, int mw, int is, double pw, int l, int kc,
+            const double x[], const double y[], QelComplex **g, int *ng, QelErrorRecord *fail);
+
+/* Bivariate spectral statistics from the univariate spectra xg, yg and the
+   cross spectrum xyg at ng frequencies; stats holds the degrees of freedom,
+   the two limit factors and the bandwidth of the univariate estimates.
+   g13cec: cross amplitude and squared coherency with 95% limits, and the
+   squared coherency above which zero coherency is rejected at 5%. */
+void g13cec(const double xg[], const double yg[], const QelComplex xyg[], int ng, const double stats[],
+            double amp[], double amp_lo[], double amp_hi[], double *coh_crit, double coh[], double coh_lo[],
+            double coh_hi[], QelErrorRecord *fail);
+
+/* Gain of y on x and phase in [0, 2 pi), with 95% limits. */
+void g13cfc(const double xg[], const double yg[], const QelComplex xyg[], int ng, const double stats[],
+            double gain[], double gain_lo[], double gain_hi[], double phase[], double phase_lo[], double phase_hi[],
+            QelErrorRecord *fail);
+
+/* Noise spectrum of the regression of y on x with 95% limit factors, and
+   the impulse response at lags 0 .. l-1 (ng = l/2 + 1) with its standard
+   error; n is the number of observations behind the spectra. */
+void g13cgc(const double xg[], const double yg[], const QelComplex xyg[], int ng, const double stats[], int l, int n,
+            double noise[], double *noise_lo, double *noise_hi, double impulse[], double *impulse_se,
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -59,6 +59,7 @@ QEL_EXPORT void g13cac_zudl(void *a) { intercepting<&g13cac, Slots>(a); }
 
 // Smoothed periodogram of one series.
 QEL_EXPORT void g13cbc_zudl(void *a) { intercepting<&g13cbc, Slots>(a); }
+
 // ---- Vector series
 
 // Vector autoregressions from autocovariance matrices.
@@ -84,3 +85,18 @@ QEL_EXPORT void g13bac_zudl(void *a) { intercepting<&g13bac, Slots>(a); }
 
 // Passing a series through a transfer function.
 QEL_EXPORT void g13bbc_zudl(void *a) { intercepting<&g13bbc, Slots>(a); }
+
+// Cross spectrum of two series by a lag window.
+QEL_EXPORT void g13ccc_zudl(void *a) { intercepting<&g13ccc, Slots>(a); }
+
+// Cross spectrum of two series by a frequency window.
+QEL_EXPORT void g13cdc_zudl(void *a) { intercepting<&g13cdc, Slots>(a); }
+
+// Cross amplitude and squared coherency.
+QEL_EXPORT void g13cec_zudl(void *a) { intercepting<&g13cec, Slots>(a); }
+
+// Gain and phase.
+QEL_EXPORT void g13cfc_zudl(void *a) { intercepting<&g13cfc, Slots>(a); }
+
+// Noise spectrum and impulse response.
+QEL_EXPORT void g13cgc_zudl(void *a) { intercepting<&g13cgc, Slots>(a); }

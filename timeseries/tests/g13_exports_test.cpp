@@ -331,6 +331,9 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13xzc_zudl",
                                              // Univariate spectra.
                                              "g13cac_zudl", "g13cbc_zudl",
+                                             // Cross spectra and bivariate statistics.
+                                             "g13ccc_zudl", "g13cdc_zudl", "g13cec_zudl", "g13cfc_zudl",
+                                             "g13cgc_zudl",
                                              // Square root Kalman filters and Hessenberg forms.
                                              "g13eac_zudl", "g13ebc_zudl", "g13ecc_zudl", "g13edc_zudl",
                                              "g13ewc_zudl", "g13exc_zudl",
