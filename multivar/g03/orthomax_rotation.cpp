@@ -9,6 +9,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
+#include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
 #include "multivar/g03/internal.h"
@@ -125,12 +126,7 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
       flr[at(i, tdf, j)] = x * x * x - c * s * x;
     }
   }
-  for (int a = 0; a < k; ++a)
-    for (int b = 0; b < k; ++b) {
-      double s = 0.0;
-      for (std::ptrdiff_t i = 0; i < nvar; ++i) s += fl[at(i, tdf, a)] * flr[at(i, tdf, b)];
-      bmat[at(a, k, b)] = s;
-    }
+  f06yac(Transpose, NoTranspose, k, k, nvar, 1.0, fl, tdf, flr, tdf, 0.0, bmat, k);
   // U goes over B, V^T into the leading k by k block of flr.
   QelErrorRecord local{};
   int sweeps = 0, failinfo = 0;
@@ -139,18 +135,8 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
     *ifail = local.code == QE_ALLOC_FAIL ? 4 : 2;
     return;
   }
-  for (int a = 0; a < k; ++a)
-    for (int b = 0; b < k; ++b) {
-      double s = 0.0;
-      for (int l2 = 0; l2 < k; ++l2) s += bmat[at(a, k, l2)] * flr[at(l2, tdf, b)];
-      r[at(a, tdr, b)] = s;
-    }
-  for (std::ptrdiff_t i = 0; i < nvar; ++i)
-    for (int j = 0; j < k; ++j) {
-      double s = 0.0;
-      for (int l2 = 0; l2 < k; ++l2) s += fl[at(i, tdf, l2)] * r[at(l2, tdr, j)];
-      flr[at(i, tdf, j)] = s;
-    }
+  f06yac(NoTranspose, NoTranspose, k, k, k, 1.0, bmat, k, flr, tdf, 0.0, r, tdr);
+  f06yac(NoTranspose, NoTranspose, nvar, k, k, 1.0, fl, tdf, r, tdr, 0.0, flr, tdf);
   if (stand)
     for (std::ptrdiff_t i = 0; i < nvar; ++i)
       if (h[i] != 0.0)

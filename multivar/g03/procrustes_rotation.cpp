@@ -75,12 +75,7 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
 
   // C = x^T y in the leading m by m block of yhat; its SVD leaves U there
   // and V^T in pt; r = U V^T.
-  for (int a = 0; a < m; ++a)
-    for (int b = 0; b < m; ++b) {
-      double t = 0.0;
-      for (std::ptrdiff_t i = 0; i < n; ++i) t += x[at(i, tdx, a)] * y[at(i, tdy, b)];
-      yhat[at(a, tdy, b)] = t;
-    }
+  f06yac(Transpose, NoTranspose, m, m, n, 1.0, x, tdx, y, tdy, 0.0, yhat, tdy);
   QelErrorRecord local{};
   int sweeps = 0, failinfo = 0;
   f02wec(m, m, yhat, tdy, 0, nullptr, 1, 1, nullptr, 1, sv, 1, pt, m, &sweeps, e, &failinfo, &local);
@@ -88,18 +83,8 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     *ifail = local.code == QE_ALLOC_FAIL ? 5 : 4;
     return;
   }
-  for (int a = 0; a < m; ++a)
-    for (int b = 0; b < m; ++b) {
-      double t = 0.0;
-      for (int l = 0; l < m; ++l) t += yhat[at(a, tdy, l)] * pt[at(l, m, b)];
-      r[at(a, tdr, b)] = t;
-    }
-  for (std::ptrdiff_t i = 0; i < n; ++i)
-    for (int j = 0; j < m; ++j) {
-      double t = 0.0;
-      for (int l = 0; l < m; ++l) t += x[at(i, tdx, l)] * r[at(l, tdr, j)];
-      yhat[at(i, tdy, j)] = t;
-    }
+  f06yac(NoTranspose, NoTranspose, m, m, m, 1.0, yhat, tdy, pt, m, 0.0, r, tdr);
+  f06yac(NoTranspose, NoTranspose, n, m, m, 1.0, x, tdx, r, tdr, 0.0, yhat, tdy);
 
   if (lsq) {
     const double f = frobenius(n, m, yhat, tdy);

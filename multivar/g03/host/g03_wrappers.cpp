@@ -19,3 +19,12 @@ QEL_EXPORT void g03ccc_zudl(void *a) { intercepting<&g03ccc, Slots>(a); }
 // g03zaf_f is not part of the library: the export reads its eleven
 // arguments, touches nothing and returns.
 QEL_EXPORT void g03zaf_f_zudl(void *a) { qel::host::absent<11>(a); }
+// Principal components, standardisation, canonical variates and canonical
+// correlation, discriminant analysis.
+QEL_EXPORT void g03aac_zudl(void *a) { intercepting<&g03aac, Slots>(a); }
+QEL_EXPORT void g03zac_zudl(void *a) { intercepting<&g03zac, Slots>(a); }
+QEL_EXPORT void g03acc_zudl(void *a) { intercepting<&g03acc, Slots>(a); }
+QEL_EXPORT void g03adc_zudl(void *a) { intercepting<&g03adc, Slots>(a); }
+QEL_EXPORT void g03dac_zudl(void *a) { intercepting<&g03dac, Slots>(a); }
+QEL_EXPORT void g03dbc_zudl(void *a) { intercepting<&g03dbc, Slots>(a); }
+QEL_EXPORT void g03dcc_zudl(void *a) { intercepting<&g03dcc, Slots>(a); }
