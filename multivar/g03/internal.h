@@ -60,6 +60,12 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
                            double *yhat, double *r, int tdr, double *alpha, double *rss, double *res, double *wk,
                            int *ifail);
 
+// The orthogonal factor r = U V^T (row stride tdr) of the m by m matrix
+// c = U S V^T (row stride tdc), which is overwritten by U; pt (row stride
+// tdpt >= m) receives V^T, sv the m singular values, e m-1 doubles.
+// Returns 0, or the code of the decomposition's failure.
+int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr);
+
 // The worker of g03ccc: method letter 'R' (regression) or 'B' (Bartlett),
 // rotate letter 'R' (apply r) or 'U'.  wk holds nvar doubles.  *ifail: 0
 // success, 1 bad arguments, 2 an eigenvalue not above 1 or a uniqueness

@@ -127,15 +127,12 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
     }
   }
   f06yac(Transpose, NoTranspose, k, k, nvar, 1.0, fl, tdf, flr, tdf, 0.0, bmat, k);
-  // U goes over B, V^T into the leading k by k block of flr.
-  QelErrorRecord local{};
-  int sweeps = 0, failinfo = 0;
-  f02wec(k, k, bmat, k, 0, nullptr, 1, 1, nullptr, 1, sv, 1, flr, tdf, &sweeps, e, &failinfo, &local);
-  if (local.code != 0) {
-    *ifail = local.code == QE_ALLOC_FAIL ? 4 : 2;
+  // V^T goes into the leading k by k block of flr, free by now.
+  const int code = qel_orthogonal_factor(k, bmat, k, flr, tdf, sv, e, r, tdr);
+  if (code != 0) {
+    *ifail = code == QE_ALLOC_FAIL ? 4 : 2;
     return;
   }
-  f06yac(NoTranspose, NoTranspose, k, k, k, 1.0, bmat, k, flr, tdf, 0.0, r, tdr);
   f06yac(NoTranspose, NoTranspose, nvar, k, k, 1.0, fl, tdf, r, tdr, 0.0, flr, tdf);
   if (stand)
     for (std::ptrdiff_t i = 0; i < nvar; ++i)

@@ -29,6 +29,15 @@ void scale_by(int n, int m, double *a, int tda, double f) {
 }
 }  // namespace
 
+int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr) {
+  QelErrorRecord local{};
+  int sweeps = 0, failinfo = 0;
+  f02wec(m, m, c, tdc, 0, nullptr, 1, 1, nullptr, 1, sv, 1, pt, tdpt, &sweeps, e, &failinfo, &local);
+  if (local.code != 0) return local.code;
+  f06yac(NoTranspose, NoTranspose, m, m, m, 1.0, c, tdc, pt, tdpt, 0.0, r, tdr);
+  return 0;
+}
+
 void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, double *x, int tdx, double *y, int tdy,
                            double *yhat, double *r, int tdr, double *alpha, double *rss, double *res, double *wk,
                            int *ifail) {
@@ -73,17 +82,13 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     }
   }
 
-  // C = x^T y in the leading m by m block of yhat; its SVD leaves U there
-  // and V^T in pt; r = U V^T.
+  // C = x^T y in the leading m by m block of yhat; r = U V^T from its SVD.
   f06yac(Transpose, NoTranspose, m, m, n, 1.0, x, tdx, y, tdy, 0.0, yhat, tdy);
-  QelErrorRecord local{};
-  int sweeps = 0, failinfo = 0;
-  f02wec(m, m, yhat, tdy, 0, nullptr, 1, 1, nullptr, 1, sv, 1, pt, m, &sweeps, e, &failinfo, &local);
-  if (local.code != 0) {
-    *ifail = local.code == QE_ALLOC_FAIL ? 5 : 4;
+  const int code = qel_orthogonal_factor(m, yhat, tdy, pt, m, sv, e, r, tdr);
+  if (code != 0) {
+    *ifail = code == QE_ALLOC_FAIL ? 5 : 4;
     return;
   }
-  f06yac(NoTranspose, NoTranspose, m, m, m, 1.0, yhat, tdy, pt, m, 0.0, r, tdr);
   f06yac(NoTranspose, NoTranspose, n, m, m, 1.0, x, tdx, r, tdr, 0.0, yhat, tdy);
 
   if (lsq) {
