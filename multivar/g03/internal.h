@@ -43,6 +43,36 @@ void qel_interpoint_distances(int n, int ndim, const double *x, double *out, boo
 // (m doubles) is work.
 void qel_isotonic_regression(int m, double *y, double *fit, double eps, double *w);
 
+// The worker of g03bac: letter 'S' standardises the rows of fl (restored
+// at the end), 'U' does not.  wk holds max(1, k(k+5) + 2 nvar - 5) doubles.
+// *ifail: 0 success, 1 bad arguments, 2 the singular value decomposition
+// failed, 3 no convergence in maxit sweeps (r and flr still formed), 4 an
+// allocation failure inside the decomposition.
+void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *fl, int tdf, double *flr, double *r,
+                         int tdr, double acc, int maxit, int *iter, double *wk, int *ifail);
+
+// The worker of g03bcc: stand letter 'N', 'Z', 'C', 'U', 'S' or 'M', scale
+// letter 'S' (least squares) or 'U'.  wk holds max(1, m(m+7)) doubles.
+// *ifail: 0 success, 1 bad arguments, 2 a configuration at the origin
+// cannot be normalised, 3 the rotated one cannot be scaled, 4 the singular
+// value decomposition failed, 5 an allocation failure inside it.
+void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, double *x, int tdx, double *y, int tdy,
+                           double *yhat, double *r, int tdr, double *alpha, double *rss, double *res, double *wk,
+                           int *ifail);
+
+// The orthogonal factor r = U V^T (row stride tdr) of the m by m matrix
+// c = U S V^T (row stride tdc), which is overwritten by U; pt (row stride
+// tdpt >= m) receives V^T, sv the m singular values, e m-1 doubles.
+// Returns 0, or the code of the decomposition's failure.
+int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr);
+
+// The worker of g03ccc: method letter 'R' (regression) or 'B' (Bartlett),
+// rotate letter 'R' (apply r) or 'U'.  wk holds nvar doubles.  *ifail: 0
+// success, 1 bad arguments, 2 an eigenvalue not above 1 or a uniqueness
+// not above 0 (the columns before a failing eigenvalue are formed).
+void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, int nfac, const double *fl, int tdfl,
+                              const double *psi, const double *e, const double *r, int tdr, double *fs, int tdfs,
+                              double *wk, int *ifail);
 // ---- Principal components, standardisation, canonical analyses,
 // ---- discriminant analysis
 

@@ -11,6 +11,14 @@ using Slots = qel::host::ThreadSlots<struct G03File>;
 // Non-metric multidimensional scaling.
 QEL_EXPORT void g03fcc_zudl(void *a) { intercepting<&g03fcc, Slots>(a); }
 
+// Orthomax rotation of loadings, Procrustes rotation and factor score
+// coefficients.
+QEL_EXPORT void g03bac_zudl(void *a) { intercepting<&g03bac, Slots>(a); }
+QEL_EXPORT void g03bcc_zudl(void *a) { intercepting<&g03bcc, Slots>(a); }
+QEL_EXPORT void g03ccc_zudl(void *a) { intercepting<&g03ccc, Slots>(a); }
+// g03zaf_f is not part of the library: the export reads its eleven
+// arguments, touches nothing and returns.
+QEL_EXPORT void g03zaf_f_zudl(void *a) { qel::host::absent<11>(a); }
 // Principal components, standardisation, canonical variates and canonical
 // correlation, discriminant analysis.
 QEL_EXPORT void g03aac_zudl(void *a) { intercepting<&g03aac, Slots>(a); }

@@ -1,0 +1,95 @@
+// Factor score coefficients from the loadings, uniquenesses and eigenvalues
+// of a maximum-likelihood factor analysis, regression or Bartlett, with an
+// optional orthogonal rotation of the factors.
+#include <cstdint>
+
+#include "foundation/argument_checks.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "multivar/g03/internal.h"
+
+namespace qel {
+
+namespace {
+constexpr const char *kRoutine = "g03ccc";
+}  // namespace
+
+void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, int nfac, const double *fl, int tdfl,
+                              const double *psi, const double *e, const double *r, int tdr, double *fs, int tdfs,
+                              double *wk, int *ifail) {
+  const char mc = *method, rc = *rotate;
+  const bool bartlett = mc == 'B' || mc == 'b', rotated = rc == 'R' || rc == 'r';
+  if (nfac < 1 || nvar < nfac || tdfl < nfac || tdfs < nfac || (!bartlett && mc != 'R' && mc != 'r') ||
+      (rotated && tdr < nfac) || (!rotated && rc != 'U' && rc != 'u')) {
+    *ifail = 1;
+    return;
+  }
+  const double b = bartlett ? 1.0 : 0.0;
+  auto at = [](std::ptrdiff_t i, int td, int j) { return i * td + j; };
+  for (int j = 0; j < nfac; ++j) {
+    if (!(e[j] > 1.0)) {
+      *ifail = 2;
+      return;
+    }
+    const double d = e[j] - b;
+    for (std::ptrdiff_t i = 0; i < nvar; ++i) fs[at(i, tdfs, j)] = fl[at(i, tdfl, j)] / d;
+  }
+  for (int i = 0; i < nvar; ++i) {
+    if (!(psi[i] > 0.0)) {
+      *ifail = 2;
+      return;
+    }
+    wk[i] = 1.0 / psi[i];
+  }
+  for (std::ptrdiff_t i = 0; i < nvar; ++i)
+    for (int j = 0; j < nfac; ++j) fs[at(i, tdfs, j)] *= wk[i];
+  if (rotated) {
+    // Row i of fs times r, the row kept in wk (nvar >= nfac doubles).
+    for (std::ptrdiff_t i = 0; i < nvar; ++i) {
+      for (int m = 0; m < nfac; ++m) wk[m] = fs[at(i, tdfs, m)];
+      for (int j = 0; j < nfac; ++j) {
+        double s = 0.0;
+        for (int m = 0; m < nfac; ++m) s += wk[m] * r[at(m, tdr, j)];
+        fs[at(i, tdfs, j)] = s;
+      }
+    }
+  }
+  *ifail = 0;
+}
+
+}  // namespace qel
+
+extern "C" void g03ccc(Qel_FacScoreMethod method, Qel_FacRotation rotate, int nvar, int nfac, const double fl[],
+                       int tdfl, const double psi[], const double e[], const double r[], int tdr, double fs[],
+                       int tdfs, QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  if (nfac < 1) return qel_report<QE_INT_ARG_LT>(fail, kRoutine, "nfac", "1", "nfac", nfac);
+  if (nvar < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "nvar", nvar, "nfac", nfac, "nvar", "nfac");
+  if (tdfl < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdfl", tdfl, "nfac", nfac, "tdfl", "nfac");
+  if (tdfs < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdfs", tdfs, "nfac", nfac, "tdfs", "nfac");
+  if (method != Qel_FacScoreRegsn && method != Qel_FacScoreBart)
+    return qel_report<QE_BAD_PARAM>(fail, kRoutine, "method");
+  if (rotate == Qel_FacRotate && tdr < nfac)
+    return qel_report<QE_2_INT_ARG_ENUM_CONS>(fail, kRoutine, "tdr", tdr, "nfac", nfac, "rotate", "Qel_FacRotate",
+                                              "tdr >= nfac", "rotate = Qel_FacRotate");
+  if (rotate != Qel_FacRotate && rotate != Qel_FacNoRotate) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "rotate");
+  if (!qel_arrays_given(fail, kRoutine,
+                        {{fl, "fl"}, {psi, "psi"}, {e, "e"}, {r, "r", rotate == Qel_FacRotate}, {fs, "fs"}}))
+    return;
+
+  Workspace<double> wk(nvar);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+  const char ml = method == Qel_FacScoreRegsn ? 'R' : 'B', rl = rotate == Qel_FacRotate ? 'R' : 'U';
+  int ifail = 0;
+  qel_factor_scores_worker(&ml, &rl, nvar, nfac, fl, tdfl, psi, e, r, tdr, fs, tdfs, wk.get(), &ifail);
+  if (ifail == 0) return qel_report_success(kRoutine, fail);
+  if (ifail == 2) {
+    for (int j = 0; j < nfac; ++j)
+      if (!(e[j] > 1.0)) return qel_report<QE_REAL_ARRAY_INPUT>(fail, kRoutine, "e", j, e[j], "e", j, ">", 1.0);
+    for (int i = 0; i < nvar; ++i)
+      if (!(psi[i] > 0.0))
+        return qel_report<QE_REAL_ARRAY_INPUT>(fail, kRoutine, "psi", i, psi[i], "psi", i, ">", 0.0);
+  }
+  qel_report<QE_INTERNAL_ERROR>(fail, kRoutine);
+}

@@ -1,0 +1,164 @@
+// Procrustes rotation: the orthogonal matrix that takes one configuration
+// of points as close as possible (in least squares) to another, after
+// optional centring and normalisation, with an optional least-squares
+// scale; the fitted configuration and each point's residual distance.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/argument_checks.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "linalg/interface/qel_f06.h"
+#include "linalg/qel_f02.h"
+#include "linalg/services.h"
+#include "multivar/g03/internal.h"
+
+namespace qel {
+
+namespace {
+constexpr const char *kRoutine = "g03bcc";
+
+double frobenius(int n, int m, const double *a, int tda) {
+  return f06rac(FrobeniusNorm, n, m, a, tda, nullptr);
+}
+
+void scale_by(int n, int m, double *a, int tda, double f) {
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) a[i * tda + j] *= f;
+}
+}  // namespace
+
+int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr) {
+  QelErrorRecord local{};
+  int sweeps = 0, failinfo = 0;
+  f02wec(m, m, c, tdc, 0, nullptr, 1, 1, nullptr, 1, sv, 1, pt, tdpt, &sweeps, e, &failinfo, &local);
+  if (local.code != 0) return local.code;
+  f06yac(NoTranspose, NoTranspose, m, m, m, 1.0, c, tdc, pt, tdpt, 0.0, r, tdr);
+  return 0;
+}
+
+void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, double *x, int tdx, double *y, int tdy,
+                           double *yhat, double *r, int tdr, double *alpha, double *rss, double *res, double *wk,
+                           int *ifail) {
+  const char s = *stand, p = *scale;
+  const bool centre = s == 'Z' || s == 'C' || s == 'S' || s == 'M';
+  const bool normalise = s == 'U' || s == 'S' || s == 'M';
+  const bool translate_back = s == 'C' || s == 'M';
+  const bool lsq = p == 'S';
+  if (n < 1 || m < 1 || n < m || tdx < m || tdy < m || tdr < m || (!centre && !normalise && s != 'N') ||
+      (!lsq && p != 'U')) {
+    *ifail = 1;
+    return;
+  }
+  auto at = [](std::ptrdiff_t i, int td, int j) { return i * td + j; };
+  double *ymean = wk, *pt = wk + m, *sv = pt + static_cast<std::ptrdiff_t>(m) * m, *e = sv + m;
+
+  if (centre)
+    for (int j = 0; j < m; ++j) {
+      double sx = 0.0, sy = 0.0;
+      for (std::ptrdiff_t i = 0; i < n; ++i) {
+        sx += x[at(i, tdx, j)];
+        sy += y[at(i, tdy, j)];
+      }
+      const double mx = sx / n, my = sy / n;
+      ymean[j] = my;
+      for (std::ptrdiff_t i = 0; i < n; ++i) {
+        x[at(i, tdx, j)] -= mx;
+        y[at(i, tdy, j)] -= my;
+      }
+    }
+  if (normalise) {
+    const double nx = frobenius(n, m, x, tdx), ny = frobenius(n, m, y, tdy);
+    if (nx <= 0.0 || ny <= 0.0) {
+      *ifail = 2;
+      return;
+    }
+    if (s == 'M') {
+      scale_by(n, m, x, tdx, ny / nx);
+    } else {
+      scale_by(n, m, x, tdx, 1.0 / nx);
+      scale_by(n, m, y, tdy, 1.0 / ny);
+    }
+  }
+
+  // C = x^T y in the leading m by m block of yhat; r = U V^T from its SVD.
+  f06yac(Transpose, NoTranspose, m, m, n, 1.0, x, tdx, y, tdy, 0.0, yhat, tdy);
+  const int code = qel_orthogonal_factor(m, yhat, tdy, pt, m, sv, e, r, tdr);
+  if (code != 0) {
+    *ifail = code == QE_ALLOC_FAIL ? 5 : 4;
+    return;
+  }
+  f06yac(NoTranspose, NoTranspose, n, m, m, 1.0, x, tdx, r, tdr, 0.0, yhat, tdy);
+
+  if (lsq) {
+    const double f = frobenius(n, m, yhat, tdy);
+    if (f <= 0.0) {
+      *ifail = 3;
+      return;
+    }
+    double trace = 0.0;
+    for (int j = 0; j < m; ++j) trace += sv[j];
+    *alpha = trace / (f * f);
+    scale_by(n, m, yhat, tdy, *alpha);
+  }
+  if (translate_back)
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+      for (int j = 0; j < m; ++j) {
+        y[at(i, tdy, j)] += ymean[j];
+        yhat[at(i, tdy, j)] += ymean[j];
+      }
+  double total = 0.0;
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    double t = 0.0;
+    for (int j = 0; j < m; ++j) {
+      const double d = y[at(i, tdy, j)] - yhat[at(i, tdy, j)];
+      t += d * d;
+    }
+    res[i] = std::sqrt(t);
+    total += t;
+  }
+  *rss = total;
+  *ifail = 0;
+}
+
+}  // namespace qel
+
+extern "C" void g03bcc(Qel_TransNorm stand, Qel_RotationScale pscale, int n, int m, double x[], int tdx, double y[],
+                       int tdy, double yhat[], double r[], int tdr, double *alpha, double *rss, double res[],
+                       QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
+  if (m < 1) return qel_report<QE_INT_ARG_LT>(fail, kRoutine, "m", "1", "m", m);
+  if (n < m) return qel_report<QE_2_INT_ARG_GT>(fail, kRoutine, "m", m, "n", n, "m", "n");
+  if (tdx < m) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdx", tdx, "m", m, "tdx", "m");
+  if (tdy < m) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdy", tdy, "m", m, "tdy", "m");
+  if (tdr < m) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdr", tdr, "m", m, "tdr", "m");
+  static constexpr char kStandLetters[] = "NZCUSM";
+  if (stand < Qel_NoTransNorm || stand > Qel_OrigNormCentroid) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "stand");
+  if (pscale != Qel_LsqScale && pscale != Qel_NotLsqScale) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "pscale");
+  if (!qel_arrays_given(fail, kRoutine,
+                        {{x, "x"},
+                         {y, "y"},
+                         {yhat, "yhat"},
+                         {r, "r"},
+                         {alpha, "alpha", pscale == Qel_LsqScale},
+                         {rss, "rss"},
+                         {res, "res"}}))
+    return;
+
+  Workspace<double> wk(std::max<std::int64_t>(1, static_cast<std::int64_t>(m) * (m + 7)));
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+  const char sl = kStandLetters[stand - Qel_NoTransNorm], pl = pscale == Qel_LsqScale ? 'S' : 'U';
+  int ifail = 0;
+  qel_procrustes_worker(&sl, &pl, n, m, x, tdx, y, tdy, yhat, r, tdr, alpha, rss, res, wk.get(), &ifail);
+  switch (ifail) {
+    case 0: qel_report_success(kRoutine, fail); break;
+    case 2: qel_report<QE_NORM_ZERO_PTS>(fail, kRoutine); break;
+    case 3: qel_report<QE_LSQ_SCAL_ZERO_PTS>(fail, kRoutine); break;
+    case 4: qel_report<QE_SVD_NOT_CONV>(fail, kRoutine); break;
+    case 5: qel_report<QE_ALLOC_FAIL>(fail, kRoutine); break;
+    default: qel_report<QE_INTERNAL_ERROR>(fail, kRoutine); break;
+  }
+}
