@@ -391,4 +391,77 @@ TEST(G13Exports, UnivariateSpectra) {
   }
 }
 
+// The cross-spectrum exports: every argument read at its size (the doubles
+// pxy and pw among the words), success and a failure through the script,
+// and the estimates that g13cdc allocates handed back.
+TEST(G13Exports, CrossSpectra) {
+  for (const int nxy : {10, 0}) {
+    SCOPED_TRACE(nxy);
+    double cxy[3] = {}, cyx[3] = {};
+    QelComplex g[4] = {};
+    int ng = 0;
+    call_through_script("g13ccc", 17, nxy == 10 ? 0 : QE_INT, [&](zu::ArgList &a, QelErrorRecord *rec) {
+      a.i32(nxy).i32(Qel_Mean).f64(0.0).i32(3).i32(3).i32(0).i32(0).i32(3).ptr(cxy).ptr(cyx).i32(24).i32(6)
+          .ptr(kX).ptr(kV).ptr(g).ptr(&ng).ptr(rec);
+    });
+    if (nxy == 10) {
+      EXPECT_EQ(ng, 4);
+    }
+  }
+  for (const double pw : {0.5, -1.0}) {
+    SCOPED_TRACE(pw);
+    QelComplex *g = nullptr;
+    int ng = 0;
+    call_through_script("g13cdc", 13, pw == 0.5 ? 0 : QE_REAL_ARG_LT, [&](zu::ArgList &a, QelErrorRecord *rec) {
+      a.i32(10).i32(Qel_NoCorrection).f64(0.0).i32(5).i32(0).f64(pw).i32(20).i32(20).ptr(kX).ptr(kV).ptr(&g)
+          .ptr(&ng).ptr(rec);
+    });
+    if (pw == 0.5) {
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(ng, 11);
+      void *block = g;
+      x04bdc(&block);
+    } else {
+      EXPECT_EQ(g, nullptr);
+    }
+  }
+}
+
+// The bivariate statistics exports on spectra with closed forms: the cross
+// spectrum 2 (real) against univariate spectra 2 and 8 gives amplitude 2,
+// squared coherency 1/4, gain 1, phase 0 and noise spectrum 8 (1 - 1/4) = 6.
+TEST(G13Exports, BivariateStatistics) {
+  const double xg[3] = {2, 2, 2}, yg[3] = {8, 8, 8}, stats[4] = {30, 0.6, 1.8, 0.1};
+  const QelComplex xyg[3] = {{2, 0}, {2, 0}, {2, 0}};
+  for (const int ng : {3, 0}) {
+    SCOPED_TRACE(ng);
+    const int code = ng == 3 ? 0 : QE_INT_ARG_LT;
+    double a1[3] = {}, a2[3] = {}, a3[3] = {}, c1[3] = {}, c2[3] = {}, c3[3] = {}, crit = 0;
+    call_through_script("g13cec", 13, code, [&](zu::ArgList &a, QelErrorRecord *rec) {
+      a.ptr(xg).ptr(yg).ptr(xyg).i32(ng).ptr(stats).ptr(a1).ptr(a2).ptr(a3).ptr(&crit).ptr(c1).ptr(c2).ptr(c3)
+          .ptr(rec);
+    });
+    if (code == 0) {
+      EXPECT_NEAR(a1[1], 2.0, 1e-15);
+      EXPECT_NEAR(c1[1], 0.25, 1e-15);
+    }
+    double g1[3] = {}, g2[3] = {}, g3[3] = {}, p1[3] = {1, 1, 1}, p2[3] = {}, p3[3] = {};
+    call_through_script("g13cfc", 12, code, [&](zu::ArgList &a, QelErrorRecord *rec) {
+      a.ptr(xg).ptr(yg).ptr(xyg).i32(ng).ptr(stats).ptr(g1).ptr(g2).ptr(g3).ptr(p1).ptr(p2).ptr(p3).ptr(rec);
+    });
+    if (code == 0) {
+      EXPECT_NEAR(g1[1], 1.0, 1e-15);
+      EXPECT_EQ(p1[1], 0.0);
+    }
+    double noise[3] = {}, lo = 0, hi = 0, impulse[4] = {}, se = 0;
+    call_through_script("g13cgc", 13, code, [&](zu::ArgList &a, QelErrorRecord *rec) {
+      a.ptr(xg).ptr(yg).ptr(xyg).i32(ng).ptr(stats).i32(4).i32(20).ptr(noise).ptr(&lo).ptr(&hi).ptr(impulse)
+          .ptr(&se).ptr(rec);
+    });
+    if (code == 0) {
+      EXPECT_NEAR(noise[1], 6.0, 1e-14);
+    }
+  }
+}
+
 }  // namespace
