@@ -40,4 +40,48 @@ void qel_interpoint_distances(int n, int ndim, const double *x, double *out, boo
 // (m doubles) is work.
 void qel_isotonic_regression(int m, double *y, double *fit, double eps, double *w);
 
+// ---- Distances, hierarchical clustering, k-means, dendrograms
+
+// The worker of g03eac: update 'U' (add) or 'I' (start from zero), dist
+// 'A', 'E' or 'S', scale 'S', 'R', 'G' (given) or 'U' (none), either case.
+// *ifail: 0, 1 bad arguments, 2 bad data (no variable, a negative distance,
+// a scale not positive, a constant column), 3 the cross-products failed.
+void qel_distance_matrix_worker(const char *update, const char *dist, const char *scale, int n, int m,
+                                const double *x, int tdx, const int *isx, double *s, double *d, int *ifail);
+
+// The Lance-Williams distance between cluster h and the merge of clusters
+// j and i (sizes nj, ni) from A = d(h, j), B = d(h, i), C = d(i, j), by
+// method 1 single, 2 complete, 3 group average, 4 centroid, 5 median,
+// 6 minimum variance.
+double qel_lance_williams(int method, double a, double b, double c, double nj, double ni, double nh);
+
+// The dendrogram order of a merge history (depth-first from object 1);
+// iwk holds 2n ints.  *ifail 4 when the history does not place n objects.
+void qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, const double *cd, int *dend_order,
+                          double *dord, int *iwk, int *ifail);
+
+// The worker of g03ecc, method 1..6; iwk holds 2n ints.  *ifail: 0, 1 bad
+// arguments, 2 a negative distance, 3 merge distances not increasing,
+// 4 an inconsistent history.
+void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_low, int *merge_high, double *cd,
+                                     int *dend_order, double *dord, int *iwk, int *ifail);
+
+// The worker of g03ehc, orient 'N', 'S', 'E' or 'W'.  *ifail: 0, 1 bad
+// arguments, 2 dord[n-1] not the largest, 3 allocation failure.
+void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, double dmin, double dstep, int nsym,
+                                char ***out, int *ifail);
+
+// The worker of g03ejc.  *ifail: 0, 1 bad arguments, 2 incompatible cd and
+// dord, 3 a trivial clustering, 4 ties changed the number of clusters.
+void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_order, const double *dord, int *k,
+                                   double *dlevel, int *cluster_of, int *ifail);
+
+// The worker of g03efc (Hartigan-Wong); wt null for the unweighted
+// variant.  wk holds n + 2k doubles, iwk n + 3k ints.  *ifail: 0, 1 bad
+// arguments, 2 bad weights, 3 nvar does not match isx, 4 an empty
+// cluster, 5 iteration limit.
+void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, int nvar, int k, double *centres,
+                       int tdc, const double *wt, int *cluster_of, int *cluster_size, double *cluster_ss,
+                       double *cluster_wt, int maxit, double *wk, int *iwk, int *ifail);
+
 }  // namespace qel

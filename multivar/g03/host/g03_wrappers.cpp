@@ -5,8 +5,19 @@
 #include "multivar/g03/qel_g03.h"
 
 using qel::host::intercepting;
+using qel::host::plain;
 
 using Slots = qel::host::ThreadSlots<struct G03File>;
 
 // Non-metric multidimensional scaling.
 QEL_EXPORT void g03fcc_zudl(void *a) { intercepting<&g03fcc, Slots>(a); }
+
+// Distances, hierarchical clustering, k-means, dendrograms and the cutting
+// of a clustering's tree.
+QEL_EXPORT void g03eac_zudl(void *a) { intercepting<&g03eac, Slots>(a); }
+QEL_EXPORT void g03ecc_zudl(void *a) { intercepting<&g03ecc, Slots>(a); }
+QEL_EXPORT void g03efc_zudl(void *a) { intercepting<&g03efc, Slots>(a); }
+QEL_EXPORT void g03ehc_zudl(void *a) { intercepting<&g03ehc, Slots>(a); }
+QEL_EXPORT void g03ejc_zudl(void *a) { intercepting<&g03ejc, Slots>(a); }
+// Releases a dendrogram's text; takes no error record.
+QEL_EXPORT void g03xzc_zudl(void *a) { plain<&g03xzc, Slots>(a); }
