@@ -84,4 +84,34 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
                        int tdc, const double *wt, int *cluster_of, int *cluster_size, double *cluster_ss,
                        double *cluster_wt, int maxit, double *wk, int *iwk, int *ifail);
 
+// ---- Metric scaling
+
+// Eigenvectors of the symmetric tridiagonal matrix (diagonal dg, off the
+// diagonal off) for the m eigenvalues w (ascending within each block, block
+// numbers iblock, block ends isplit, 1-based), by inverse iteration from
+// start vectors drawn by g05fac, into the row-major n x m z (row stride
+// ldz).  work 5n doubles, iwork n ints; ifail (m ints) lists the vectors
+// that did not converge and info counts them; a bad argument sets info to
+// minus its position and is reported as LAPACK argument errors are.
+void F08JKF(int n, const double *dg, const double *off, int m, const double *w, const int *iblock,
+            const int *isplit, double *z, int ldz, double *work, int *iwork, int *ifail, int *info);
+
+// Centres the upper-packed symmetric a in place: a_ij - m_i - m_j + g with
+// m_i the row means (into rowmean) and g the grand mean.
+void qel_double_centre_packed(int n, double *a, double *rowmean, double *g);
+
+// The eigenvalues ('A' all, 'L' the ndim largest; *m of them, reversed to
+// largest first) and the ndim leading eigenvectors (columns of the
+// row-major x) of the upper-packed a.  *status 3 when a step failed.
+void qel_metric_scaling_eigen(const char *roots, double *a, int n, int ndim, double *eval, int *m, double *dg,
+                              double *off, double *tau, int *iblock, int *isplit, double *x, int tdx, double *work,
+                              int *iwork, int *status);
+
+// The worker of g03fac: roots 'A' or 'L', either case; wk n(n+17)/2 - 1
+// doubles, iwk 5n ints.  *ifail: 0, 1 bad arguments, 2 a dissimilarity not
+// >= 0 or all zero, 3 fewer than ndim positive eigenvalues, 4 the
+// eigenvalues failed.
+void qel_metric_scaling_worker(const char *roots, int n, const double *d, int ndim, double *x, int tdx, double *eval,
+                               double *wk, int *iwk, int *ifail);
+
 }  // namespace qel

@@ -82,6 +82,20 @@ void g03xzc(char ***out);
 void g03ejc(int n, const double cd[], const int dend_order[], const double dord[], int *k, double *dlevel,
             int cluster_of[], QelErrorRecord *fail);
 
+/* ---- Metric scaling ---- */
+
+/* Qel_AllEigVals (1450): all n eigenvalues; Qel_LargeEigVals (1451): the
+   ndim largest. */
+typedef int Qel_EigValKind;
+
+/* Principal coordinates: row i of x (row stride tdx) receives the ndim
+   coordinates of object i from the dissimilarities d (packed as for
+   g03eac); eval (room for n) the eigenvalues of the doubly centred matrix
+   divided by its trace, largest first.  The inverse iteration draws its
+   start vectors from the library's basic generator. */
+void g03fac(Qel_EigValKind roots, int n, const double d[], int ndim, double x[], int tdx, double eval[],
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,3 +21,5 @@ QEL_EXPORT void g03ehc_zudl(void *a) { intercepting<&g03ehc, Slots>(a); }
 QEL_EXPORT void g03ejc_zudl(void *a) { intercepting<&g03ejc, Slots>(a); }
 // Releases a dendrogram's text; takes no error record.
 QEL_EXPORT void g03xzc_zudl(void *a) { plain<&g03xzc, Slots>(a); }
+// Metric scaling.
+QEL_EXPORT void g03fac_zudl(void *a) { intercepting<&g03fac, Slots>(a); }

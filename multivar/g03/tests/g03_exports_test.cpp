@@ -102,6 +102,20 @@ TEST(G03Exports, DistancesClusteringAndDendrograms) {
   EXPECT_EQ(size[0], 4);
 }
 
+// The eight arguments of the metric scaling reach it in order.
+TEST(G03Exports, MetricScaling) {
+  const double d[1] = {2.0};
+  double x[2] = {}, eval[2] = {};
+  QelErrorRecord rec{};
+  zu::ArgList args;
+  args.i32(Qel_AllEigVals).i32(2).ptr(d).i32(1).ptr(x).i32(1).ptr(eval).ptr(&rec);
+  lib().call<void>("g03fac_zudl", args);
+  EXPECT_EQ(args.read(), 8);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  EXPECT_NEAR(std::fabs(x[0] - x[1]), 2.0, 1e-15);
+  EXPECT_NEAR(eval[0], 1.0, 1e-15);
+}
+
 TEST(G03Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -109,7 +123,9 @@ TEST(G03Exports, ChapterExportSet) {
   EXPECT_EQ(exported, (std::set<std::string>{"g03fcc_zudl",
                                              // Distances, clustering, dendrograms.
                                              "g03eac_zudl", "g03ecc_zudl", "g03efc_zudl", "g03ehc_zudl",
-                                             "g03ejc_zudl", "g03xzc_zudl"}));
+                                             "g03ejc_zudl", "g03xzc_zudl",
+                                             // Metric scaling.
+                                             "g03fac_zudl"}));
 }
 
 }  // namespace
