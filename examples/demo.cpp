@@ -202,7 +202,16 @@ int main(int argc, char **argv) {
   lib.call<void>("g13aac_zudl", aac13);
   std::printf("  g13aac of the squares 1..100, d = 1, ds = 1, s = 4:");
   for (int k = 0; k < tnxd; ++k) std::printf(" %g", txd[k]);
-  std::printf("\n\n");
+  std::printf("\n");
+  // One step of the square root covariance filter for x' = x + w, y = x + v
+  // with unit variances: gain 1/2, predicted variance 1 + 1 - 1/2.
+  const double kone = 1.0;
+  double ks = 1.0, kgain = 0.0, kh = 0.0;
+  zu::ArgList eac13;
+  eac13.i32(1).i32(1).i32(1).ptr(&ks).i32(1).ptr(&kone).i32(1).ptr(&kone).i32(1).ptr(nullptr).i32(1).ptr(&kone)
+      .i32(1).ptr(&kone).i32(1).ptr(&kgain).i32(1).ptr(&kh).i32(1).f64(0.0).ptr(&record);
+  lib.call<void>("g13eac_zudl", eac13);
+  std::printf("  g13eac scalar random walk: gain %g, predicted variance %g\n\n", kgain, ks * ks);
 
   std::printf("Enum names (x04)\n");
   for (int value : {101, 1027, 1601}) {
