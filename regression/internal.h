@@ -11,6 +11,7 @@
 #include "foundation/worker_frame.h"
 #include "nonparam/services.h"
 #include "regression/qel_g02.h"
+#include "regression/services.h"
 
 namespace qel {
 
@@ -61,12 +62,8 @@ double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc);
 
 // ---- Cross-products, correlations and residual diagnostics
 
-// The weighted means, sum of weights and packed cross-products (about the
-// means, Qel_MeanInclude, or about zero, Qel_MeanZero) of the n by m
-// row-major x with stride tdx, weights wt (null: all 1).  x, sw, wmean and
-// c are not checked for null.
-void g02buc_0(Qel_MeanTerm mean, int n, int m, const double x[], int tdx, const double wt[], double *sw,
-              double wmean[], double c[], QelErrorRecord *fail);
+// g02buc_0, the cross-products that other subsystems call, is declared in
+// regression/services.h.
 
 // By-reference workers.  MEAN is 'M' (about the means) or 'Z' (about
 // zero), WEIGHT 'U' (unweighted) or 'W' (weighted), either case; X is N by

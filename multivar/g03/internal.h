@@ -183,4 +183,78 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
                                    double *prior, double *p, int tdp, int *agroup, int want_atyp, double *atyp,
                                    double *wk, int *ifail);
 
+// ---- Distances, hierarchical clustering, k-means, dendrograms
+
+// The worker of g03eac: update 'U' (add) or 'I' (start from zero), dist
+// 'A', 'E' or 'S', scale 'S', 'R', 'G' (given) or 'U' (none), either case.
+// *ifail: 0, 1 bad arguments, 2 bad data (no variable, a negative distance,
+// a scale not positive, a constant column), 3 the cross-products failed.
+void qel_distance_matrix_worker(const char *update, const char *dist, const char *scale, int n, int m,
+                                const double *x, int tdx, const int *isx, double *s, double *d, int *ifail);
+
+// The Lance-Williams distance between cluster h and the merge of clusters
+// j and i (sizes nj, ni) from A = d(h, j), B = d(h, i), C = d(i, j), by
+// method 1 single, 2 complete, 3 group average, 4 centroid, 5 median,
+// 6 minimum variance.
+double qel_lance_williams(int method, double a, double b, double c, double nj, double ni, double nh);
+
+// The dendrogram order of a merge history (depth-first from object 1);
+// iwk holds 2n ints.  *ifail 4 when the history does not place n objects.
+void qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, const double *cd, int *dend_order,
+                          double *dord, int *iwk, int *ifail);
+
+// The worker of g03ecc, method 1..6; iwk holds 2n ints.  *ifail: 0, 1 bad
+// arguments, 2 a negative distance, 3 merge distances not increasing,
+// 4 an inconsistent history.
+void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_low, int *merge_high, double *cd,
+                                     int *dend_order, double *dord, int *iwk, int *ifail);
+
+// The worker of g03ehc, orient 'N', 'S', 'E' or 'W'.  *ifail: 0, 1 bad
+// arguments, 2 dord[n-1] not the largest, 3 allocation failure.
+void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, double dmin, double dstep, int nsym,
+                                char ***out, int *ifail);
+
+// The worker of g03ejc.  *ifail: 0, 1 bad arguments, 2 incompatible cd and
+// dord, 3 a trivial clustering, 4 ties changed the number of clusters.
+void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_order, const double *dord, int *k,
+                                   double *dlevel, int *cluster_of, int *ifail);
+
+// The worker of g03efc (Hartigan-Wong); wt null for the unweighted
+// variant.  wk holds n + 2k doubles, iwk n + 3k ints.  *ifail: 0, 1 bad
+// arguments, 2 bad weights, 3 nvar does not match isx, 4 an empty
+// cluster, 5 iteration limit.
+void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, int nvar, int k, double *centres,
+                       int tdc, const double *wt, int *cluster_of, int *cluster_size, double *cluster_ss,
+                       double *cluster_wt, int maxit, double *wk, int *iwk, int *ifail);
+
+// ---- Metric scaling
+
+// Eigenvectors of the symmetric tridiagonal matrix (diagonal dg, off the
+// diagonal off) for the m eigenvalues w (ascending within each block, block
+// numbers iblock, block ends isplit, 1-based), by inverse iteration from
+// start vectors drawn by g05fac, into the row-major n x m z (row stride
+// ldz).  work 5n doubles, iwork n ints; ifail (m ints) lists the vectors
+// that did not converge and info counts them; a bad argument sets info to
+// minus its position and is reported as LAPACK argument errors are.
+void F08JKF(int n, const double *dg, const double *off, int m, const double *w, const int *iblock,
+            const int *isplit, double *z, int ldz, double *work, int *iwork, int *ifail, int *info);
+
+// Centres the upper-packed symmetric a in place: a_ij - m_i - m_j + g with
+// m_i the row means (into rowmean) and g the grand mean.
+void qel_double_centre_packed(int n, double *a, double *rowmean, double *g);
+
+// The eigenvalues ('A' all, 'L' the ndim largest; *m of them, reversed to
+// largest first) and the ndim leading eigenvectors (columns of the
+// row-major x) of the upper-packed a.  *status 3 when a step failed.
+void qel_metric_scaling_eigen(const char *roots, double *a, int n, int ndim, double *eval, int *m, double *dg,
+                              double *off, double *tau, int *iblock, int *isplit, double *x, int tdx, double *work,
+                              int *iwork, int *status);
+
+// The worker of g03fac: roots 'A' or 'L', either case; wk n(n+17)/2 - 1
+// doubles, iwk 5n ints.  *ifail: 0, 1 bad arguments, 2 a dissimilarity not
+// >= 0 or all zero, 3 fewer than ndim positive eigenvalues, 4 the
+// eigenvalues failed.
+void qel_metric_scaling_worker(const char *roots, int n, const double *d, int ndim, double *x, int tdx, double *eval,
+                               double *wk, int *iwk, int *ifail);
+
 }  // namespace qel

@@ -5,6 +5,7 @@
 #include "multivar/g03/qel_g03.h"
 
 using qel::host::intercepting;
+using qel::host::plain;
 
 using Slots = qel::host::ThreadSlots<struct G03File>;
 
@@ -28,3 +29,15 @@ QEL_EXPORT void g03adc_zudl(void *a) { intercepting<&g03adc, Slots>(a); }
 QEL_EXPORT void g03dac_zudl(void *a) { intercepting<&g03dac, Slots>(a); }
 QEL_EXPORT void g03dbc_zudl(void *a) { intercepting<&g03dbc, Slots>(a); }
 QEL_EXPORT void g03dcc_zudl(void *a) { intercepting<&g03dcc, Slots>(a); }
+
+// Distances, hierarchical clustering, k-means, dendrograms and the cutting
+// of a clustering's tree.
+QEL_EXPORT void g03eac_zudl(void *a) { intercepting<&g03eac, Slots>(a); }
+QEL_EXPORT void g03ecc_zudl(void *a) { intercepting<&g03ecc, Slots>(a); }
+QEL_EXPORT void g03efc_zudl(void *a) { intercepting<&g03efc, Slots>(a); }
+QEL_EXPORT void g03ehc_zudl(void *a) { intercepting<&g03ehc, Slots>(a); }
+QEL_EXPORT void g03ejc_zudl(void *a) { intercepting<&g03ejc, Slots>(a); }
+// Releases a dendrogram's text; takes no error record.
+QEL_EXPORT void g03xzc_zudl(void *a) { plain<&g03xzc, Slots>(a); }
+// Metric scaling.
+QEL_EXPORT void g03fac_zudl(void *a) { intercepting<&g03fac, Slots>(a); }

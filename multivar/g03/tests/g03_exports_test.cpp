@@ -230,6 +230,83 @@ TEST(G03Exports, DiscriminantAnalysis) {
   ASSERT_EQ(rec.code, 0);
   EXPECT_EQ(agroup[0], 1);
   EXPECT_NEAR(p[0], 1.0 / (1.0 + std::exp(-0.8)), 1e-15);
+
+// Distances, clustering, dendrogram and cut through the exports: each
+// takes its arguments in order (the dendrogram's two doubles whole), and
+// the text is released through the plain export.
+TEST(G03Exports, DistancesClusteringAndDendrograms) {
+  const double x[6] = {0, 0, 3, 4, 6, 8};
+  const int isx[2] = {1, 1};
+  double s[2] = {}, d[3] = {};
+  QelErrorRecord rec{};
+  zu::ArgList a1;
+  a1.i32(Qel_NoMatUp).i32(Qel_DistEuclid).i32(Qel_NoVarScale).i32(3).i32(2).ptr(x).i32(2).ptr(isx).ptr(s).ptr(d).ptr(&rec);
+  lib().call<void>("g03eac_zudl", a1);
+  EXPECT_EQ(a1.read(), 11);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(d[0], 5.0);
+  EXPECT_EQ(d[1], 10.0);
+  EXPECT_EQ(d[2], 5.0);
+
+  int low[2], high[2], order[3];
+  double cd[2], dord[3];
+  zu::ArgList a2;
+  a2.i32(Qel_SingleLink).i32(3).ptr(d).ptr(low).ptr(high).ptr(cd).ptr(order).ptr(dord).ptr(&rec);
+  lib().call<void>("g03ecc_zudl", a2);
+  EXPECT_EQ(a2.read(), 9);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(cd[0], 5.0);
+  EXPECT_EQ(cd[1], 5.0);
+
+  char **text = nullptr;
+  zu::ArgList a3;
+  a3.i32(Qel_DendNorth).i32(3).ptr(dord).f64(4.0).f64(2.0).i32(1).ptr(&text).ptr(&rec);
+  lib().call<void>("g03ehc_zudl", a3);
+  EXPECT_EQ(a3.read(), 8);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text[0], "-------  ");  // band [4, 6) holds both merges
+  zu::ArgList a4;
+  a4.ptr(&text);
+  lib().call<void>("g03xzc_zudl", a4);
+  EXPECT_EQ(a4.read(), 1);
+  EXPECT_EQ(text, nullptr);
+
+  int k = 3, cluster_of[3];
+  double level = 0.0;
+  zu::ArgList a5;
+  a5.i32(3).ptr(cd).ptr(order).ptr(dord).ptr(&k).ptr(&level).ptr(cluster_of).ptr(&rec);
+  lib().call<void>("g03ejc_zudl", a5);
+  EXPECT_EQ(a5.read(), 8);
+  EXPECT_EQ(rec.code, QW_REAL_REALARR);  // every object its own cluster
+
+  const double kx[8] = {0, 1, 10, 11, 0, 1, 10, 11};
+  const int kisx[1] = {1};
+  double centres[2] = {0, 11}, ss[2], wsum[2];
+  int of[8], size[2];
+  zu::ArgList a6;
+  a6.i32(8).i32(1).ptr(kx).i32(1).ptr(kisx).i32(1).i32(2).ptr(centres).i32(1).ptr(nullptr).ptr(of).ptr(size).ptr(ss)
+      .ptr(wsum).i32(10).ptr(&rec);
+  lib().call<void>("g03efc_zudl", a6);
+  EXPECT_EQ(a6.read(), 16);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(centres[0], 0.5);
+  EXPECT_EQ(centres[1], 10.5);
+  EXPECT_EQ(size[0], 4);
+}
+
+// The eight arguments of the metric scaling reach it in order.
+TEST(G03Exports, MetricScaling) {
+  const double d[1] = {2.0};
+  double x[2] = {}, eval[2] = {};
+  QelErrorRecord rec{};
+  zu::ArgList args;
+  args.i32(Qel_AllEigVals).i32(2).ptr(d).i32(1).ptr(x).i32(1).ptr(eval).ptr(&rec);
+  lib().call<void>("g03fac_zudl", args);
+  EXPECT_EQ(args.read(), 8);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  EXPECT_NEAR(std::fabs(x[0] - x[1]), 2.0, 1e-15);
+  EXPECT_NEAR(eval[0], 1.0, 1e-15);
 }
 
 TEST(G03Exports, ChapterExportSet) {
@@ -237,8 +314,14 @@ TEST(G03Exports, ChapterExportSet) {
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g03", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g03fcc_zudl", "g03aac_zudl", "g03zac_zudl", "g03acc_zudl", "g03adc_zudl",
-                                             "g03dac_zudl", "g03dbc_zudl", "g03dcc_zudl", "g03bac_zudl", "g03bcc_zudl",
-                                             "g03ccc_zudl", "g03zaf_f_zudl"}));
+                                             "g03dac_zudl", "g03dbc_zudl", "g03dcc_zudl",
+                                             // Rotations and factor scores; the absent routine.
+                                             "g03bac_zudl", "g03bcc_zudl", "g03ccc_zudl", "g03zaf_f_zudl",
+                                             // Distances, clustering, dendrograms.
+                                             "g03eac_zudl", "g03ecc_zudl", "g03efc_zudl", "g03ehc_zudl",
+                                             "g03ejc_zudl", "g03xzc_zudl",
+                                             // Metric scaling.
+                                             "g03fac_zudl"}));
 }
 
 }  // namespace

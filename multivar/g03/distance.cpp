@@ -1,0 +1,292 @@
+// Distances between the rows of a data matrix after scaling each variable,
+// and agglomerative hierarchical clustering of such distances by the
+// Lance-Williams update rules, with the dendrogram order of the objects.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/argument_checks.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "multivar/g03/internal.h"
+#include "regression/services.h"
+
+namespace qel {
+
+namespace {
+
+constexpr const char *kDistanceRoutine = "g03eac";
+constexpr const char *kClusterRoutine = "g03ecc";
+
+std::int64_t pair_count(int n) { return static_cast<std::int64_t>(n) * (n - 1) / 2; }
+
+// Position of the pair i > j (0-based) in the packed strict lower triangle.
+std::int64_t pair_index(int i, int j) { return static_cast<std::int64_t>(i) * (i - 1) / 2 + j; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+void qel_distance_matrix_worker(const char *update, const char *dist, const char *scale, int n, int m,
+                                const double *x, int tdx, const int *isx, double *s, double *d, int *ifail) {
+  const char u = upper(*update), t = upper(*dist), sc = upper(*scale);
+  if (n < 2 || m <= 0 || tdx < m || (u != 'U' && u != 'I') || (t != 'A' && t != 'E' && t != 'S') ||
+      (sc != 'S' && sc != 'R' && sc != 'G' && sc != 'U')) {
+    *ifail = 1;
+    return;
+  }
+  if (std::none_of(isx, isx + m, [](int v) { return v > 0; })) {
+    *ifail = 2;
+    return;
+  }
+  const std::int64_t nd = pair_count(n);
+  if (u == 'U') {
+    for (std::int64_t k = 0; k < nd; ++k)
+      if (!(d[k] >= 0.0)) {
+        *ifail = 2;
+        return;
+      }
+  } else {
+    std::fill(d, d + nd, 0.0);
+  }
+  for (int j = 0; j < m; ++j) {
+    if (isx[j] <= 0) continue;
+    if (sc == 'G') {
+      if (!(s[j] > 0.0)) {
+        *ifail = 2;
+        return;
+      }
+    } else if (sc == 'R') {
+      double lo = x[j], hi = x[j];
+      for (int i = 1; i < n; ++i) {
+        const double v = x[static_cast<std::ptrdiff_t>(i) * tdx + j];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+      if (!(hi > lo)) {
+        *ifail = 2;
+        return;
+      }
+      s[j] = hi - lo;
+    } else if (sc == 'S') {
+      // The sum of squares about the mean, by the cross-products routine
+      // on the one column.
+      double sw = 0.0, mean = 0.0, ss = 0.0;
+      QelErrorRecord r{};
+      g02buc_0(Qel_MeanInclude, n, 1, x + j, tdx, nullptr, &sw, &mean, &ss, &r);
+      if (r.code != 0) {
+        *ifail = 3;
+        return;
+      }
+      if (!(ss > 0.0)) {
+        *ifail = 2;
+        return;
+      }
+      s[j] = std::sqrt(ss / (n - 1));
+    } else {
+      s[j] = 1.0;
+    }
+  }
+  for (int i = 1; i < n; ++i) {
+    const double *xi = x + static_cast<std::ptrdiff_t>(i) * tdx;
+    for (int j = 0; j < i; ++j) {
+      const double *xj = x + static_cast<std::ptrdiff_t>(j) * tdx;
+      double sum = 0.0;
+      for (int v = 0; v < m; ++v) {
+        if (isx[v] <= 0) continue;
+        const double q = (xi[v] - xj[v]) / s[v];
+        sum += t == 'A' ? std::fabs(q) : q * q;
+      }
+      d[pair_index(i, j)] += t == 'E' ? std::sqrt(sum) : sum;
+    }
+  }
+  *ifail = 0;
+}
+
+double qel_lance_williams(int method, double a, double b, double c, double nj, double ni, double nh) {
+  switch (method) {
+    case 1: return std::min(a, b);
+    case 2: return std::max(a, b);
+    case 3: return (nj * a + ni * b) / (nj + ni);
+    case 4: return (nj * a + ni * b - c * nj * ni / (nj + ni)) / (nj + ni);
+    case 5: return (a + b) / 2.0 - c / 4.0;
+    default: return ((nj + nh) * a + (ni + nh) * b - nh * c) / (nj + ni + nh);
+  }
+}
+
+void qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, const double *cd, int *dend_order,
+                          double *dord, int *iwk, int *ifail) {
+  // resume[p]: the next merge step to look at for the object at position
+  // p; stack: the positions whose clusters are being placed.
+  int *resume = iwk, *stack = iwk + n;
+  dend_order[0] = 1;
+  dord[n - 1] = cd[n - 2];
+  resume[0] = 0;
+  stack[0] = 0;
+  int top = 1, count = 1;
+  while (top > 0) {
+    const int p = stack[top - 1], a = dend_order[p];
+    int k = resume[p];
+    while (k < n - 1 && merge_low[k] != a) ++k;
+    if (k == n - 1) {
+      --top;
+      continue;
+    }
+    resume[p] = k + 1;
+    if (count >= n) {
+      *ifail = 4;
+      return;
+    }
+    dend_order[count] = merge_high[k];
+    dord[count - 1] = cd[k];
+    resume[count] = 0;
+    stack[top++] = count;
+    ++count;
+  }
+  *ifail = count == n ? 0 : 4;
+}
+
+void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_low, int *merge_high, double *cd,
+                                     int *dend_order, double *dord, int *iwk, int *ifail) {
+  if (n < 2 || method < 1 || method > 6) {
+    *ifail = 1;
+    return;
+  }
+  const std::int64_t nd = pair_count(n);
+  for (std::int64_t k = 0; k < nd; ++k)
+    if (!(d[k] >= 0.0)) {
+      *ifail = 2;
+      return;
+    }
+  // Cluster sizes; 0 marks a cluster merged into another.
+  int *size = iwk + n;
+  std::fill(size, size + n, 1);
+  auto at = [d](int i, int j) -> double & { return i > j ? d[pair_index(i, j)] : d[pair_index(j, i)]; };
+  bool decreasing = false;
+  for (int step = 0; step < n - 1; ++step) {
+    int bi = -1, bj = -1;
+    double best = 0.0;
+    for (int i = 1; i < n; ++i) {
+      if (size[i] == 0) continue;
+      for (int j = 0; j < i; ++j) {
+        if (size[j] == 0) continue;
+        const double v = d[pair_index(i, j)];
+        if (bi < 0 || v <= best) {
+          best = v;
+          bi = i;
+          bj = j;
+        }
+      }
+    }
+    merge_low[step] = bj + 1;
+    merge_high[step] = bi + 1;
+    cd[step] = best;
+    if (step > 0 && cd[step] < cd[step - 1]) decreasing = true;
+    if (step == n - 2) break;
+    const double ni = size[bi], nj = size[bj];
+    for (int h = 0; h < n; ++h) {
+      if (size[h] == 0 || h == bi || h == bj) continue;
+      at(h, bj) = qel_lance_williams(method, at(h, bj), at(h, bi), best, nj, ni, size[h]);
+    }
+    size[bj] += size[bi];
+    size[bi] = 0;
+  }
+  int order_fail = 0;
+  qel_dendrogram_order(n, merge_low, merge_high, cd, dend_order, dord, iwk, &order_fail);
+  *ifail = order_fail != 0 ? 4 : decreasing ? 3 : 0;
+}
+
+}  // namespace qel
+
+extern "C" void g03eac(Qel_MatUpdateKind update, Qel_DistanceKind dist, Qel_VarScaleKind scale, int n, int m,
+                       const double x[], int tdx, const int isx[], double s[], double d[], QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  if (!qel_int_at_least(fail, kDistanceRoutine, "n", n, 2, "2")) return;
+  if (!qel_int_at_least_arg(fail, kDistanceRoutine, "tdx", tdx, "m", m)) return;
+  if (!qel_int_above(fail, kDistanceRoutine, "m", m, 0, "0")) return;
+  if (!qel_enum_in(fail, kDistanceRoutine, "update", update, {Qel_MatUp, Qel_NoMatUp})) return;
+  if (!qel_enum_in(fail, kDistanceRoutine, "dist", dist, {Qel_DistAbs, Qel_DistEuclid, Qel_DistSquared})) return;
+  if (!qel_enum_in(fail, kDistanceRoutine, "scale", scale,
+                   {Qel_VarScaleStd, Qel_VarScaleRange, Qel_VarScaleUser, Qel_NoVarScale}))
+    return;
+  if (!qel_arrays_given(fail, kDistanceRoutine, {{x, "x"}, {isx, "isx"}, {s, "s"}, {d, "d"}})) return;
+  if (pair_count(n) > INT_MAX) {
+    qel_report<QE_ALLOC_FAIL>(fail, kDistanceRoutine);
+    return;
+  }
+  const char u = update == Qel_MatUp ? 'U' : 'I';
+  const char t = dist == Qel_DistAbs ? 'A' : dist == Qel_DistEuclid ? 'E' : 'S';
+  const char sc = scale == Qel_VarScaleStd ? 'S' : scale == Qel_VarScaleRange ? 'R' : scale == Qel_VarScaleUser ? 'G' : 'U';
+  int ifail = 0;
+  qel_distance_matrix_worker(&u, &t, &sc, n, m, x, tdx, isx, s, d, &ifail);
+  if (ifail == 0) {
+    qel_report_success(kDistanceRoutine, fail);
+    return;
+  }
+  if (ifail != 2) {
+    qel_report<QE_INTERNAL_ERROR>(fail, kDistanceRoutine);
+    return;
+  }
+  if (std::none_of(isx, isx + m, [](int v) { return v > 0; })) {
+    qel_report<QE_INTARR>(fail, kDistanceRoutine, "isx", 0L, static_cast<long>(isx[0]),
+                          "isx[i-1] > 0, for at least one i, i=1,2,...,m");
+    return;
+  }
+  if (update == Qel_MatUp) {
+    const std::int64_t nd = pair_count(n);
+    for (std::int64_t k = 0; k < nd; ++k)
+      if (!(d[k] >= 0.0)) {
+        qel_report<QE_REALARR>(fail, kDistanceRoutine, "d", static_cast<long>(k), d[k],
+                               "d[i-1] >= 0, i=1,2,...,n*(n-1)/2 when update = Qel_MatUp.");
+        return;
+      }
+  }
+  if (scale == Qel_VarScaleUser) {
+    for (int j = 0; j < m; ++j)
+      if (isx[j] > 0 && !(s[j] > 0.0)) {
+        qel_report<QE_REALARR>(fail, kDistanceRoutine, "s", static_cast<long>(j), s[j],
+                               "s[j-1] > 0, j=1,2,...,m when scale = Qel_VarScaleUser and isx[j-1] > 0.");
+        return;
+      }
+  }
+  if (scale == Qel_VarScaleRange || scale == Qel_VarScaleStd)
+    qel_report<QE_IDEN_ELEM_COND>(fail, kDistanceRoutine);
+  else
+    qel_report<QE_INTERNAL_ERROR>(fail, kDistanceRoutine);
+}
+
+extern "C" void g03ecc(Qel_ClusterMethod method, int n, double d[], int merge_low[], int merge_high[], double cd[],
+                       int dend_order[], double dord[], QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  if (!qel_int_at_least(fail, kClusterRoutine, "n", n, 2, "2")) return;
+  if (!qel_enum_in(fail, kClusterRoutine, "method", method,
+                   {Qel_SingleLink, Qel_CompleteLink, Qel_GroupAverage, Qel_Centroid, Qel_Median, Qel_MinVariance}))
+    return;
+  if (!qel_arrays_given(fail, kClusterRoutine,
+                        {{d, "d"}, {merge_low, "merge_low"}, {merge_high, "merge_high"}, {cd, "cd"},
+                         {dend_order, "dend_order"}, {dord, "dord"}}))
+    return;
+  Workspace<int> iwk(2 * static_cast<std::int64_t>(n));
+  if (!iwk || pair_count(n) > INT_MAX) {
+    qel_report<QE_ALLOC_FAIL>(fail, kClusterRoutine);
+    return;
+  }
+  int ifail = 0;
+  qel_hierarchical_cluster_worker(method - Qel_SingleLink + 1, n, d, merge_low, merge_high, cd, dend_order, dord,
+                                  iwk.get(), &ifail);
+  switch (ifail) {
+    case 0: qel_report_success(kClusterRoutine, fail); break;
+    case 2: {
+      const std::int64_t nd = pair_count(n);
+      std::int64_t k = 0;
+      while (k < nd && d[k] >= 0.0) ++k;
+      qel_report<QE_REALARR>(fail, kClusterRoutine, "d", static_cast<long>(k), d[k], "d[i-1] >= 0, i=1,2,...,n*(n-1)/2");
+      break;
+    }
+    case 3: qel_report<QE_DENDROGRAM>(fail, kClusterRoutine); break;
+    default: qel_report<QE_INTERNAL_ERROR>(fail, kClusterRoutine); break;
+  }
+}
