@@ -268,3 +268,104 @@ TEST(SqpLinesearch, StepBoundOnHandCases) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// One variable, the objective (x - 5)^2 and one nonlinear constraint c(x) =
+// x, searched from x1 = 0 along dx = 1 with derivatives.
+void far_objective(int, const double x[], double *objf, double g[], QelCallContext *comm) {
+  *objf = (x[0] - 5.0) * (x[0] - 5.0);
+  if (comm->flag == 2) g[0] = 2.0 * (x[0] - 5.0);
+}
+void identity_constraint(int, int, const int needc[], const double x[], double conf[], double cjac[],
+                         QelCallContext *) {
+  if (needc[0] != 0) {
+    conf[0] = x[0];
+    cjac[0] = 1.0;
+  }
+}
+
+struct ConstrainedSearch {
+  double alfa = 1.0, alfbnd, alfmax = 2.0;
+  double cmul1, rho, dlam, dslk, slk1 = 0.0;
+  double qpcurv;
+  int inform = -99;
+  double x = 0.0, objf = 25.0, objalf, c = 0.0, slk = 0.0, cmul = 0.0, cs2 = 0.0;
+
+  void run() {
+    QelCallContext comm{};
+    QelMeritRecord merit{1.0 / x02ajc(), 0.0, 1.0, 1.0, 1};
+    const int debug[6] = {};
+    const double x1 = 0.0, dx = 1.0, cs1 = 0.0 - slk1, qpmul = 0.0;
+    // The merit function's slope at 0: f'(0) - cmul1 (J dx - dslk) - dlam cs1
+    // + rho cs1 (J dx - dslk).
+    const double grdalf = -10.0 - cmul1 * (1.0 - dslk) - dlam * cs1 + rho * cs1 * (1.0 - dslk);
+    objalf = 25.0 - cmul1 * cs1 + 0.5 * rho * cs1 * cs1;
+    double grad = -10.0, gradu = 0.0, gdx = -10.0, glf2 = 0.0, c2 = 0.0, cjac = 1.0, cjacu = 0.0, cjdx = 1.0,
+           cjdx2 = 0.0, work = 0.0;
+    int nfun = 0, ngrad = 0, needc = 0;
+    cmul = cmul1;
+    slk = slk1;
+    e04ucr(0, &inform, 1, 1, 1, 1, &nfun, &ngrad, &needc, identity_constraint, far_objective, &alfa, &alfbnd,
+           &alfmax, 1e-10, 1.0, 1e-15, 0.01, &gdx, grdalf, -10.0, &glf2, &objf, &objalf, qpcurv, 0.0, &c, &c2, &cjac,
+           &cjacu, &cjdx, &cjdx2, &cmul1, &cmul, &cs1, &cs2, &dx, &dlam, &dslk, &grad, &gradu, &qpmul, &rho, &slk1,
+           &slk, &x1, &x, &work, &merit, debug, &comm);
+  }
+};
+
+TEST(SqpLinesearch, LowCurvatureEndsTheSearchOrLetsTheBoundGrow) {
+  // With no curvature expected (qpcurv 0) the first step beyond alfbnd = 0
+  // becomes the end of the interval; with a large one the bound doubles
+  // (capped at alfmax) and the search goes on to alfmax, the merit
+  // function decreasing all the way.
+  struct Case {
+    double qpcurv, alfmax, alfbnd, alfa;
+  } cases[] = {{0.0, 1.0, 0.0, 1.0}, {100.0, 2.0, 2.0, 2.0}};
+  for (const auto &k : cases) {
+    ConstrainedSearch s;
+    s.alfbnd = 0.0;
+    s.cmul1 = 0.0;
+    s.rho = 0.0;
+    s.dlam = 0.0;
+    s.dslk = 1.0;
+    s.qpcurv = k.qpcurv;
+    s.run();
+    EXPECT_EQ(s.alfmax, k.alfmax);
+    EXPECT_EQ(s.alfbnd, k.alfbnd);
+    EXPECT_EQ(s.alfa, k.alfa);
+    EXPECT_EQ(s.x, k.alfa);
+    EXPECT_GE(s.inform, 1);
+    EXPECT_LE(s.inform, 3);
+  }
+}
+
+TEST(SqpLinesearch, MeritFunctionAndPathAtTheAcceptedStep) {
+  // cmul1 = 0.3, rho = 2, dlam = 0.1, slacks 0.2 + 0.5 alfa: at the accepted
+  // step the objective, constraint, slack, multiplier and the merit value
+  // f - cmul cs + rho cs^2 / 2 (scale 1) are those of that step.
+  ConstrainedSearch s;
+  s.alfbnd = 2.0;
+  s.cmul1 = 0.3;
+  s.rho = 2.0;
+  s.dlam = 0.1;
+  s.dslk = 0.5;
+  s.slk1 = 0.2;
+  s.qpcurv = 1.0;
+  s.run();
+  ASSERT_GE(s.inform, 1);
+  ASSERT_LE(s.inform, 3);
+  const double a = s.alfa;
+  EXPECT_GT(a, 0.0);
+  EXPECT_EQ(s.x, a);
+  EXPECT_DOUBLE_EQ(s.objf, (a - 5.0) * (a - 5.0));
+  EXPECT_EQ(s.c, a);
+  EXPECT_DOUBLE_EQ(s.slk, 0.2 + 0.5 * a);
+  EXPECT_DOUBLE_EQ(s.cmul, a <= 1.0 ? 0.3 + 0.1 * a : s.cmul);
+  const double cs = a - (0.2 + 0.5 * a);
+  EXPECT_DOUBLE_EQ(s.cs2, cs);
+  EXPECT_NEAR(s.objalf, (a - 5.0) * (a - 5.0) - s.cmul * cs + cs * cs, 1e-13);
+}
+
+}  // namespace
+}  // namespace qel
