@@ -179,6 +179,18 @@ int main(int argc, char **argv) {
       .ptr(&record);
   lib.call<void>("g03fcc_zudl", fcc);
   std::printf("  g03fcc of the corners of a square: code %d, STRESS %.6f\n\n", record.code, mds_stress);
+  std::printf("Analysis of variance (g04)\n");
+  // Two treatments of three plots, {1, 2, 3} and {5, 6, 7}: treatment SS
+  // 3 (2^2 + 2^2) = 24 on 1 df, residual SS 4 on 4 df, F = 24.
+  const double ay[] = {1, 2, 3, 5, 6, 7};
+  const int ait[] = {1, 1, 1, 2, 2, 2};
+  double agrand = -1, atm[2] = {}, atable[20] = {}, ac[4] = {}, aresid[6] = {}, aeff[2] = {};
+  int areps[2] = {};
+  zu::ArgList bbc;
+  bbc.i32(6).ptr(ay).i32(Qel_NoBlocks).i32(0).i32(2).ptr(ait).ptr(&agrand).ptr(nullptr).ptr(atm).ptr(atable)
+      .ptr(ac).i32(2).ptr(areps).ptr(aresid).ptr(aeff).f64(0.0).i32(0).ptr(&record);
+  lib.call<void>("g04bbc_zudl", bbc);
+  std::printf("  g04bbc of {1, 2, 3} against {5, 6, 7}: F %g on %g and %g df\n\n", atable[8], atable[5], atable[10]);
   std::printf("Time series (g13)\n");
   // Squares 1, 4, ..., 100: first differences 3, 5, 7, ..., their
   // differences at lag 4 all 8.
@@ -190,7 +202,16 @@ int main(int argc, char **argv) {
   lib.call<void>("g13aac_zudl", aac13);
   std::printf("  g13aac of the squares 1..100, d = 1, ds = 1, s = 4:");
   for (int k = 0; k < tnxd; ++k) std::printf(" %g", txd[k]);
-  std::printf("\n\n");
+  std::printf("\n");
+  // One step of the square root covariance filter for x' = x + w, y = x + v
+  // with unit variances: gain 1/2, predicted variance 1 + 1 - 1/2.
+  const double kone = 1.0;
+  double ks = 1.0, kgain = 0.0, kh = 0.0;
+  zu::ArgList eac13;
+  eac13.i32(1).i32(1).i32(1).ptr(&ks).i32(1).ptr(&kone).i32(1).ptr(&kone).i32(1).ptr(nullptr).i32(1).ptr(&kone)
+      .i32(1).ptr(&kone).i32(1).ptr(&kgain).i32(1).ptr(&kh).i32(1).f64(0.0).ptr(&record);
+  lib.call<void>("g13eac_zudl", eac13);
+  std::printf("  g13eac scalar random walk: gain %g, predicted variance %g\n\n", kgain, ks * ks);
 
   std::printf("Enum names (x04)\n");
   for (int value : {101, 1027, 1601}) {

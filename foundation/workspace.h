@@ -44,6 +44,13 @@ class Workspace {
   T *get() const { return data_; }
   explicit operator bool() const { return data_ != nullptr; }
   T &operator[](std::ptrdiff_t i) const { return data_[i]; }
+  // Hands the block to the caller, who frees it with x04bdc (a routine's
+  // result array).
+  T *release() {
+    T *p = data_;
+    data_ = nullptr;
+    return p;
+  }
 
  private:
   T *data_ = nullptr;

@@ -27,4 +27,5 @@
 #include "regression/qel_g02.h"
 #include "optim/qel_e04.h"
 #include "multivar/g03/qel_g03.h"
+#include "multivar/g04/qel_g04.h"
 #include "timeseries/qel_g13.h"

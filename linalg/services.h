@@ -17,6 +17,8 @@
 #include "linalg/auxiliary/plane_rotations.h"
 // The symmetric and general eigenvalue workers.
 #include "linalg/eigen/eigen.h"
+// The symmetric eigenproblem drivers over LAPACK, row-major and by value.
+#include "linalg/eigen/symmetric_drivers.h"
 // The LU, Cholesky, determinant and linear-equation workers.
 #include "linalg/lu/internal.h"
 // The condition number of a triangular factor.

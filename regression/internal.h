@@ -374,8 +374,10 @@ void qel_robust_reg_beta(int sigcode, int regcode, int ipsi, int n, double dchi,
                          int max_iter, double tol, int *status);
 
 // How the iteration for the estimates ended.
+// kChiRefused: a caller's chi function gave a value below 0 (or NaN);
+// kNoScaleData: the median scale found no observation of positive weight.
 enum class RobustIterStatus { kConverged, kTooFewDof, kSigmaNotPositive, kSolverFailed, kIterationLimit,
-                              kNoWorkspace, kInternal };
+                              kNoWorkspace, kInternal, kChiRefused, kNoScaleData };
 
 // Iteratively reweighted least squares for theta and sigma (see g02hac):
 // w holds the observation weights the psi argument is divided by (Huber
@@ -539,6 +541,95 @@ inline constexpr WorkerFailure kG02hbfFailures[] = {
      .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    Iterations to calculate weights failed to converge\n    in maxit iterations: "
              "maxit = %s."},
+};
+
+
+// G02HDF: robust regression M-estimates with the caller's chi and psi
+// functions (each through its adaptor), X column-major with leading
+// dimension IX.  INDW 0 Huber, -1 Mallows, 1 Schweppe; ISIGMA -1 median
+// absolute residual, 0 sigma held, 1 chi.  WK holds (m+4)n doubles, and for
+// Mallows regression n(m+2) more: the rows, responses and root weights
+// scaled in copies, so X, Y and WGT are only read.  Monitoring on NUNIT.
+void G02HDF(QelScalarFunction chi, QelUserFnAdaptor chi_adaptor, QelScalarFunction psi, QelUserFnAdaptor psi_adaptor,
+            const double *psip0, const double *beta, const int *indw, const int *isigma, const int *n, const int *m,
+            const double *x, const int *ix, const double *y, const double *wgt, double *theta, int *k, double *sigma,
+            double *rs, const double *tol, const double *eps, const int *maxit, const int *nitmon, const int *nunit,
+            int *nit, double *wk, void *const *comm_ref, const void *extra, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG02hdfFailures[] = {
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, N .lt. 2: N =',I16,'.')", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    {.ierror = 1, .message = 99994, .lines = "(' ** On entry, M .lt. 1: M =',I16,'.')", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
+    {.ierror = 1, .message = 99993, .lines = "(' ** On entry, N .le. M: N =',I16,' M =',I16,'.')",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, n <= m: n =%s, m =%s."},
+    {.ierror = 1, .message = 99992, .lines = "(' ** On entry, IX .lt. N: IX =',I16,' N =',I16,'.')",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, pdx =%s, n =%s.\nConstraint: pdx >= n."},
+    {.ierror = 2, .message = 99991, .lines = "(' ** On entry, SIGMA .le. 0: SIGMA =',E13.5,'.')", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, *sigma = %s.\nConstraint: *sigma > 0."},
+    {.ierror = 2, .message = 99990, .lines = "(' ** On entry, BETA .le. 0: BETA =',E13.5,'.')", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, beta = %s.\nConstraint: beta > 0."},
+    {.ierror = 3, .message = 99989, .lines = "(' ** On entry, TOL .le. 0: TOL =',E13.5,'.')", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, tol = %s.\nConstraint: tol > 0."},
+    {.ierror = 3, .message = 99988, .lines = "(' ** On entry, MAXIT .lt. 1: MAXIT =',I16,'.')", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, maxit = %s.\nConstraint: maxit > 0."},
+    {.ierror = 4, .message = 99987, .lines = "(' ** Value given by CHI .lt. 0: CHI(',E13.5,') =',E13.5,'.')",
+     .code = QE_CHI, .text = "QE_CHI:\n    Value given by chi function < 0: chi(%s) =%s."},
+    {.ierror = 5, .message = 99986, .lines = "(' ** Estimated value of SIGMA is zero.')", .code = QE_ZERO_VALUE,
+     .text = "QE_ZERO_VALUE:\n    Estimated value of *sigma is zero."},
+    {.ierror = 6, .message = 99985,
+     .lines = "(' ** Iterations to solve weighted least squares equations failed to converge.')",
+     .code = QE_CONVERGENCE_SOL,
+     .text = "QE_CONVERGENCE_SOL:\n    Iterations to solve weighted least squares equations failed   to "
+             "converge."},
+    {.ierror = 7, .message = 99983, .lines = "(' ** Weighted least squares equations not of full rank: rank =',I16,'.')",
+     .code = QE_FULL_RANK,
+     .text = "QE_FULL_RANK:\n    Weighted least squares equations not of full rank: rank =%s."},
+    {.ierror = 8, .message = 99984,
+     .lines = "(' ** Iterations to calculate THETA failed to converge in MAXIT iterations: MAXIT =',I16,'.')",
+     .code = QE_CONVERGENCE_THETA,
+     .text = "QE_CONVERGENCE_THETA:\n    Iterations to calculate estimates of theta failed to\n    converge in "
+             "maxit iterations: maxit = %s."},
+    {.ierror = 9, .message = 99982, .lines = "(' ** Value of N-K .le. 0: N =',I16,' K =',I16,'.')",
+     .code = QE_ZERO_DF, .text = "QE_ZERO_DF:\n Value of n-*k <= 0: n = %s, *k = %s."},
+    // The least-squares solver found no workspace or failed otherwise.
+    {.ierror = 10, .message = 99981, .lines = "(' ** The least squares solver could not allocate its workspace.')",
+     .code = QE_ALLOC_FAIL},
+    {.ierror = 10, .message = 99980, .lines = "(' ** The least squares solver failed.')", .code = QE_INTERNAL_ERROR},
+};
+
+// G02HFF: the asymptotic covariance of robust regression estimates with
+// the caller's psi and psi' functions (each through its adaptor): INDW as
+// for G02HDF, INDC 1 averaged, 0 observed inner terms; X column-major with
+// leading dimension IX, C (M by M, both triangles) with leading dimension
+// IC.  WK holds 2n + 5m^2 + 2m doubles; its first n hold q_i and the next
+// n r_i on exit for Mallows and Schweppe regression.
+void G02HFF(QelScalarFunction psi, QelUserFnAdaptor psi_adaptor, QelScalarFunction psp, QelUserFnAdaptor psp_adaptor,
+            const int *indw, const int *indc, const double *sigma, const int *n, const int *m, const double *x,
+            const int *ix, const double *rs, const double *wgt, double *c, const int *ic, double *wk,
+            void *const *comm_ref, const void *extra, char *errbuf, int errbuf_len, int *ifail);
+
+inline constexpr WorkerFailure kG02hffFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, N .lt. 2: N =',I16,'.')", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, M .lt. 1: M =',I16,'.')", .code = QE_INT,
+     .text = "QE_INT:\n    On entry, m = %s.\nConstraint: m >= 1."},
+    {.ierror = 1, .message = 99997, .lines = "(' ** On entry, N .le. M: N =',I16,' M =',I16,'.')",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, n <= m: n =%s, m =%s."},
+    {.ierror = 1, .message = 99996, .lines = "(' ** On entry, IX .lt. N: IX =',I16,' N =',I16,'.')",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, pdx =%s, n =%s.\nConstraint: pdx >= n."},
+    {.ierror = 1, .message = 99995, .lines = "(' ** On entry, IC .lt. M: IC =',I16,' M =',I16,'.')",
+     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, pdc =%s, m =%s.\nConstraint: pdc >= m."},
+    {.ierror = 2, .message = 99994, .lines = "(' ** On entry, SIGMA .le. 0: SIGMA =',E13.5,'.')", .code = QE_REAL,
+     .text = "QE_REAL:\n    On entry, sigma = %s.\nConstraint: sigma > 0."},
+    {.ierror = 2, .message = 99990, .lines = "(' ** On entry, an element of WGT .lt. 0.')",
+     .code = QE_REAL_ARRAY_ELEM_CONS, .text = "QE_REAL_ARRAY_ELEM_CONS:\n    On entry, an element of wgt < 0."},
+    {.ierror = 3, .message = 99993, .lines = "(' ** X''X matrix not positive definite.')", .code = QE_POS_DEF,
+     .text = "QE_POS_DEF:\n    transpose(X)X matrix not positive definite."},
+    {.ierror = 3, .message = 99992, .lines = "(' ** S1 matrix is singular or almost singular.')",
+     .code = QE_SINGULAR, .text = "QE_SINGULAR:\n    S1 matrix is singular or almost singular."},
+    {.ierror = 4, .message = 99991, .lines = "(' ** Correction factor = 0 (Huber type regression).')",
+     .code = QE_CORRECTION_FACTOR, .text = "QE_CORRECTION_FACTOR:\n    Correction factor = 0 (Huber type regression)."},
 };
 
 }  // namespace qel

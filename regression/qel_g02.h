@@ -272,6 +272,31 @@ void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int m, const d
             double z[], double bl, double bd, double tol, int maxit, int nitmon, const char *outfile, int *nit,
             void *comm, QelErrorRecord *fail);
 
+/* Robust regression M-estimates with the caller's psi(t, comm) and, for the
+   scale from chi (sigma_est Qel_SigmaChi), chi(t, comm) >= 0; psip0 is
+   psi'(0) and beta the consistency constant of the scale.  Mallows and
+   Schweppe regression take the observation weights wgt (rows of weight
+   <= 0 are left out and get a residual of 0).  theta and *sigma are the
+   starting and final values; *k is the rank of the weighted design, rs the
+   residuals, *nit the iterations; eps the solver's rank tolerance;
+   monitoring every nitmon iterations on outfile (null or "": standard
+   output).  x, y and wgt are not changed. */
+void g02hdc(Qel_StorageOrder order, QelScalarFunction chi, QelScalarFunction psi, double psip0, double beta,
+            Qel_RegressionKind regtype, Qel_SigmaKind sigma_est, int n, int m, const double x[], int pdx,
+            const double y[], const double wgt[], double theta[], int *k, double *sigma, double rs[], double tol,
+            double eps, int maxit, int nitmon, const char *outfile, int *nit, void *comm, QelErrorRecord *fail);
+
+/* The asymptotic covariance matrix cov (m by m, stride pdc, both
+   triangles) of robust regression estimates with the caller's psi(t, comm)
+   and its derivative psp(t, comm), from sigma, the residuals rs and, for
+   Mallows and Schweppe regression, the weights wgt (each >= 0).  comm_arr
+   holds at least m(n + m + 1) + 2n doubles; for Mallows and Schweppe
+   regression its first n receive the factors q_i of S1 and the next n the
+   factors r_i of S2. */
+void g02hfc(Qel_StorageOrder order, QelScalarFunction psi, QelScalarFunction psp, Qel_RegressionKind regtype,
+            Qel_CovMatKind covmat_est, double sigma, int n, int m, const double x[], int pdx, const double rs[],
+            const double wgt[], double cov[], int pdc, double comm_arr[], void *comm, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

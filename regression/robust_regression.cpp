@@ -17,6 +17,7 @@
 #include "nonparam/services.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
+#include "regression/robust_steps.h"
 #include "specfun/qel_specfun.h"
 #include "support/ranking/qel_sorting.h"
 
@@ -36,15 +37,6 @@ double normal_density(double d) {
 // directly.
 double chi_expectation(double d) {
   return s15abc(d) - d * normal_density(d) - 0.5 + d * d * s15abc(-d);
-}
-
-// rs := y - X theta.
-void residuals(int n, int m, const double *x, int tdx, const double *y, const double *theta, double *rs) {
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    double fit = 0.0;
-    for (std::ptrdiff_t j = 0; j < m; ++j) fit += x[i * tdx + j] * theta[j];
-    rs[i] = y[i] - fit;
-  }
 }
 
 }  // namespace
@@ -101,101 +93,39 @@ RobustIterStatus qel_robust_reg_iterate(int regcode, int ipsi, int sigcode, int 
                                         double dchi, const double *w, double *theta, int *rank, double *sigma,
                                         double *rs, double tol, int max_iter, int print_iter, QelPrintRecord *print,
                                         int *nit, double *work, bool *deficient) {
-  const std::ptrdiff_t nn = n;
-  const std::ptrdiff_t mm = m;
-  *rank = m;
-  *nit = 1;
-  *deficient = false;
-  const double lsq_tol = std::min(tol, 5e-6);
-  const double sq0 = std::sqrt(qel_robust_psi_deriv(0.0, ipsi, cpsi, h1, h2, h3));
-  const bool huber = regcode == 0;
-  double *solver = work;
-  double *design = work + 4 * nn;
   if (print_iter != 0) {
     qel_print_message(print, nullptr, 16, nullptr);
     qel_print_message(print, nullptr, 17, nullptr);
   }
-  for (;;) {
-    residuals(n, m, x, tdx, y, theta, rs);
-    double s = *sigma;
-    if (sigcode == 1) {
-      double sum = 0.0;
-      std::ptrdiff_t k = 0;
-      for (std::ptrdiff_t i = 0; i < nn; ++i) {
-        if (huber) {
-          sum += qel_robust_chi(rs[i] / *sigma, ipsi, dchi);
-          ++k;
-        } else if (w[i] * *sigma > 0.0) {
-          sum += w[i] * w[i] * qel_robust_chi(rs[i] / (w[i] * *sigma), ipsi, dchi);
-          ++k;
+  const RobustIterSettings settings{regcode,
+                                    sigcode,
+                                    beta,
+                                    w,
+                                    std::sqrt(qel_robust_psi_deriv(0.0, ipsi, cpsi, h1, h2, h3)),
+                                    std::min(tol, 5e-6),
+                                    tol,
+                                    max_iter};
+  const RobustIterEnd end = qel_robust_reg_irls(
+      RobustDesign{n, m, x, tdx, 1}, y, settings,
+      [&](double t) { return qel_robust_psi(t, ipsi, cpsi, h1, h2, h3); },
+      [&](double t, double *v) {
+        *v = qel_robust_chi(t, ipsi, dchi);
+        return true;
+      },
+      [&](int pass, double s, const double *th, const double *delta) {
+        if (print_iter == 0 || (pass % std::abs(print_iter) != 0 && pass != 1)) return;
+        char text[160];
+        std::snprintf(text, sizeof text, kPrintMessagesG02[18], static_cast<long>(pass), s, 1L, th[0], delta[0]);
+        qel_print_message(print, text, 18, nullptr);
+        for (std::ptrdiff_t j = 1; j < m; ++j) {
+          std::snprintf(text, sizeof text, kPrintMessagesG02[19], static_cast<long>(j + 1), th[j], delta[j]);
+          qel_print_message(print, text, 19, nullptr);
         }
-      }
-      if (k - *rank < 1) return RobustIterStatus::kTooFewDof;
-      s = std::sqrt(sum / (static_cast<double>(k - *rank) * beta)) * *sigma;
-    } else if (sigcode == -1) {
-      // The median of the absolute residuals, sorted in the solver's space.
-      int count = 0;
-      for (std::ptrdiff_t i = 0; i < nn; ++i)
-        if (huber || w[i] > 0.0) design[count++] = std::fabs(rs[i]);
-      QelErrorRecord sorted{};
-      m01cac(design, count, Qel_Ascending, &sorted);
-      if (sorted.code == QE_ALLOC_FAIL) return RobustIterStatus::kNoWorkspace;
-      if (sorted.code != 0 || count == 0) return RobustIterStatus::kInternal;
-      const double median =
-          count % 2 == 1 ? design[count / 2] : (design[count / 2 - 1] + design[count / 2]) / 2.0;
-      s = median / beta;
-    }
-    if (!(s > 0.0)) {
-      *sigma = s;
-      return RobustIterStatus::kSigmaNotPositive;
-    }
-    // The square roots of the IRLS weights psi(t)/t, applied to the rows.
-    for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      double v = 0.0;
-      if (!huber && !(w[i] > 0.0)) {
-        rs[i] = 0.0;
-      } else if (rs[i] == 0.0) {
-        v = sq0;
-      } else {
-        const double t = huber ? rs[i] / s : rs[i] / (w[i] * s);
-        v = std::sqrt(qel_robust_psi(t, ipsi, cpsi, h1, h2, h3) / t);
-      }
-      for (std::ptrdiff_t j = 0; j < mm; ++j) design[i * mm + j] = v * x[i * tdx + j];
-      rs[i] = v * y[i];
-    }
-    int svd = 0;
-    int irank = 0;
-    double lsq_sigma = 0.0;
-    QelErrorRecord solved{};
-    f04jgc(n, m, design, m, rs, lsq_tol, &svd, &lsq_sigma, &irank, solver, 4 * n, &solved);
-    if (solved.code == QE_QR_FAIL_CONV) return RobustIterStatus::kSolverFailed;
-    if (solved.code == QE_ALLOC_FAIL) return RobustIterStatus::kNoWorkspace;
-    if (solved.code != 0) return RobustIterStatus::kInternal;
-    *rank = irank;
-    if (irank < m) *deficient = true;
-    // theta takes the new estimates, rs the changes old - new.
-    for (std::ptrdiff_t j = 0; j < mm; ++j) {
-      std::swap(theta[j], rs[j]);
-      rs[j] -= theta[j];
-    }
-    if (print_iter != 0 && (*nit % std::abs(print_iter) == 0 || *nit == 1)) {
-      char text[160];
-      std::snprintf(text, sizeof text, kPrintMessagesG02[18], static_cast<long>(*nit), s, 1L, theta[0], rs[0]);
-      qel_print_message(print, text, 18, nullptr);
-      for (std::ptrdiff_t j = 1; j < mm; ++j) {
-        std::snprintf(text, sizeof text, kPrintMessagesG02[19], static_cast<long>(j + 1), theta[j], rs[j]);
-        qel_print_message(print, text, 19, nullptr);
-      }
-    }
-    bool converged = std::fabs(*sigma - s) <= tol * s;
-    for (std::ptrdiff_t j = 0; j < mm && converged; ++j) converged = std::fabs(rs[j]) <= tol * std::fabs(theta[j]);
-    *sigma = s;
-    if (converged || *nit >= max_iter) {
-      residuals(n, m, x, tdx, y, theta, rs);
-      return converged ? RobustIterStatus::kConverged : RobustIterStatus::kIterationLimit;
-    }
-    ++*nit;
-  }
+      },
+      theta, rank, sigma, rs, nit, work, deficient);
+  // Every weight of the built-in iteration is positive: a scale step
+  // without data is not one of its outcomes.
+  return end.status == RobustIterStatus::kNoScaleData ? RobustIterStatus::kInternal : end.status;
 }
 
 }  // namespace qel
@@ -367,6 +297,8 @@ extern "C" void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_Sigma
       qel_report<QE_ALLOC_FAIL>(fail, kName);
       return;
     case RobustIterStatus::kInternal:
+    case RobustIterStatus::kChiRefused:
+    case RobustIterStatus::kNoScaleData:
       qel_report<QE_INTERNAL_ERROR>(fail, kName);
       return;
     case RobustIterStatus::kConverged:

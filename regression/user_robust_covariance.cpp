@@ -24,6 +24,7 @@
 #include "regression/leverage_iteration.h"
 #include "regression/qel_g02.h"
 #include "regression/robust_covariance.h"
+#include "regression/user_robust_frame.h"
 
 namespace qel {
 
@@ -186,83 +187,6 @@ void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const
   frame.finish(ifail);
 }
 
-namespace {
-
-// The public side shared by g02hbc, g02hlc and g02hmc: the monitoring file
-// attached to a unit, the checks (arrays: the routine's own, x first), the
-// data by columns, the worker
-// (worker(unit, ldx, column-major x, wk, errbuf, ifail)), the decoding of
-// its failure and the file closed on every path once attached.
-template <const auto &Rows, class Worker>
-void user_robust_frame(const char *name, QelErrorRecord *fail, Qel_StorageOrder order, const void *ucv, int n, int m,
-                       const double x[], int pdx, std::initializer_list<ArrayArgument> arrays, std::int64_t wk_size,
-                       const char *outfile, Worker &&worker) {
-  qel_clear_record(fail);
-  qel_prepare_output_units();
-  int unit = 6;
-  const bool attached = outfile != nullptr && outfile[0] != '\0';
-  if (attached) {
-    QelErrorRecord local{};
-    x04acy(outfile, 2, &unit, &local);
-    if (local.code != 0) {
-      qel_report<QE_NOT_WRITE_FILE>(fail, name, outfile);
-      return;
-    }
-  }
-  bool reported = true;
-  [&] {
-    if (!qel_arrays_given(fail, name, arrays) || !qel_arrays_given(fail, name, {{ucv, "ucv"}}))
-      return;
-    if (!qel_check<QE_INT>(n > 1, fail, name, "n", static_cast<long>(n), "n>1") ||
-        !qel_check<QE_INT_2>(m >= 1 && n >= m, fail, name, "m", static_cast<long>(m), "n", static_cast<long>(n),
-                             "1 <= m <= n"))
-      return;
-    if (order == Qel_RowMajor) {
-      if (!qel_check<QE_INT>(pdx > 0, fail, name, "pdx", static_cast<long>(pdx), "pdx > 0") ||
-          !qel_check<QE_INT_2>(pdx >= m, fail, name, "pdx", static_cast<long>(pdx), "m", static_cast<long>(m),
-                               "pdx>=m"))
-        return;
-    } else if (order != Qel_ColMajor) {
-      qel_report<QE_BAD_PARAM>(fail, name, "order");
-      return;
-    }
-    // Sizes in 64 bits: the workspace refuses what an int cannot address.
-    Workspace<double> wk(wk_size);
-    Workspace<double> copy(order == Qel_RowMajor ? static_cast<std::int64_t>(n) * m : 0);
-    if (!wk || !copy) {
-      qel_report<QE_ALLOC_FAIL>(fail, name);
-      return;
-    }
-    const double *xc = x;
-    int ldx = pdx;
-    if (order == Qel_RowMajor) {
-      qel_transpose_copy(m, n, x, pdx, copy.get(), n);
-      xc = copy.get();
-      ldx = n;
-    }
-    QelCodedError errbuf = {};
-    int ifail = 1;
-    worker(&unit, &ldx, xc, wk.get(), static_cast<char *>(errbuf), &ifail);
-    if (ifail != 0) {
-      qel_report_worker_failure<Rows>(fail, name, ifail, errbuf);
-      return;
-    }
-    reported = false;
-  }();
-  if (attached) {
-    QelCodedError closebuf = {};
-    int close_fail = 1;
-    X04ADF(&unit, closebuf, kCodedErrorLength, &close_fail);
-    if (close_fail != 0) {
-      qel_report<QE_NOT_CLOSE_FILE>(fail, name, outfile);
-      return;
-    }
-  }
-  if (!reported && (fail == nullptr || fail->code == 0)) qel_report_success(name, fail);
-}
-
-}  // namespace
-
 }  // namespace qel
 
 extern "C" void g02hlc(Qel_StorageOrder order, QelUcvFunction ucv, int v_choice, int n, int m, const double x[],
@@ -271,7 +195,7 @@ extern "C" void g02hlc(Qel_StorageOrder order, QelUcvFunction ucv, int v_choice,
                        QelErrorRecord *fail) {
   using namespace qel;
   user_robust_frame<kG02hlfFailures>(
-      "g02hlc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx,
+      "g02hlc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}, 2 * static_cast<std::int64_t>(m),
       outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
@@ -287,7 +211,7 @@ extern "C" void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_cho
                        QelErrorRecord *fail) {
   using namespace qel;
   user_robust_frame<kG02hmfFailures>(
-      "g02hmc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx,
+      "g02hmc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}, 2 * static_cast<std::int64_t>(m),
       outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
@@ -302,7 +226,7 @@ extern "C" void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int
                        const char *outfile, int *nit, void *comm, QelErrorRecord *fail) {
   using namespace qel;
   user_robust_frame<kG02hbfFailures>(
-      "g02hbc", fail, order, reinterpret_cast<const void *>(ucv), n, m, x, pdx,
+      "g02hbc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + 1) / 2 + n, outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
         int extra = 0;

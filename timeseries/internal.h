@@ -45,6 +45,25 @@ inline constexpr WorkerFailure kG13aufFailures[] = {
      .code = QE_INTERNAL_ERROR},
 };
 
+// ---- The reflection pair and the condition estimate of the square root
+// Kalman filters and the Hessenberg reductions.
+
+// Builds P = I - u u'/zeta, u = (zeta, z), that maps (alpha, x) to (beta, 0)
+// for the k elements x[i*incx]: alpha := beta, x := z = -x/beta.  zeta = 0
+// (P = I, alpha and x unchanged) for k < 1 and for an x whose scale is 0 or
+// below tol*|alpha| (the threshold is 0 unless 0 < tol <= 1).
+void qel_householder_generate(int k, double *alpha, double *x, int incx, double tol, double *zeta);
+
+// (y1, y) := P (y1, y) for the P of qel_householder_generate given by zeta
+// and the k elements z[i*incz]; nothing when zeta is 0.
+void qel_householder_apply(int k, const double *z, int incz, double zeta, double *y1, double *y, int incy);
+
+// Reciprocal 1-norm condition number of the k by k triangle (UpperTriangular
+// or LowerTriangular; the other part taken as zero) of the row-major m, by
+// inversion with the complex solver.  status: 0 done, 1 m singular, 2 no
+// workspace (rcond 0 with a non-zero status).
+void qel_rcond_by_inversion(MatrixShape triangle, int k, const double *m, int stride, double *rcond, int *status);
+
 namespace byval {
 
 // By value: the residual diagnostics of g13asc.  ORDERS is the orders

@@ -143,6 +143,50 @@ void g13bzc(QelTransfOrdersArray *transfv);
 void g13asc(const QelArimaOrders *arima, int n, const double v[], int m, const double par[], int narma, double r[],
             double rcm[], int tdrc, double *chi, int *idf, double *siglev, QelErrorRecord *fail);
 
+/* ---- Square root Kalman filters and the Hessenberg forms they exploit. */
+
+typedef int Qel_AbForm;          /* Qel_ab_prod, Qel_ab_sep */
+typedef int Qel_ObserverShape;   /* Qel_UH_Observer, Qel_LH_Observer */
+typedef int Qel_ControllerShape; /* Qel_UH_Controller, Qel_LH_Controller */
+
+/* One step of the square root covariance filter for x(i+1) = A x(i) + B w(i),
+   y(i) = C x(i) + v(i): the lower triangular s (P = S S') becomes the square
+   root of the predicted covariance; with k given, k receives the gain
+   A P C' H^-1 and h the lower triangular square root of H = C P C' + R R'.
+   q (lower, Q Q' the process noise covariance) may be null for I. */
+void g13eac(int n, int m, int p, double s[], int tds, const double a[], int tda, const double b[], int tdb,
+            const double q[], int tdq, const double c[], int tdc, const double r[], int tdr, double k[], int tdk,
+            double h[], int tdh, double tol, QelErrorRecord *fail);
+
+/* The step of g13eac for (A, C) in lower observer Hessenberg form. */
+void g13ebc(int n, int m, int p, double s[], int tds, const double a[], int tda, const double b[], int tdb,
+            const double q[], int tdq, const double c[], int tdc, const double r[], int tdr, double k[], int tdk,
+            double h[], int tdh, double tol, QelErrorRecord *fail);
+
+/* One step of the square root information filter for x(i+1) = A x(i) +
+   B w(i), y(i+1) = C x(i+1) + v(i+1): the upper triangular t (T'T = P^-1)
+   and the state estimate x advance through the transition and the
+   measurement r_inv_y (= R^-1/2 y).  b holds A^-1 B (Qel_ab_prod) or B
+   (Qel_ab_sep); r_inv may be null for I. */
+void g13ecc(int n, int m, int p, Qel_AbForm inp_ab, double t[], int tdt, const double a_inv[], int tda,
+            const double b[], int tdb, const double r_inv[], int tdr, const double c[], int tdc,
+            const double q_inv[], int tdq, double x[], const double r_inv_y[], const double w_mean[], double tol,
+            QelErrorRecord *fail);
+
+/* The step of g13ecc for (A^-1, A^-1 B) in upper controller Hessenberg form. */
+void g13edc(int n, int m, int p, double t[], int tdt, const double a_inv[], int tda, const double a_inv_b[],
+            int tdai, const double r_inv[], int tdr, const double c[], int tdc, const double q_inv[], int tdq,
+            double x[], const double r_inv_y[], const double w_mean[], double tol, QelErrorRecord *fail);
+
+/* Brings (A, C) to upper or lower observer Hessenberg form by an orthogonal
+   change of state coordinates, in place; u (or null) := u U0. */
+void g13ewc(int n, int p, Qel_ObserverShape reduceto, double a[], int tda, double c[], int tdc, double u[],
+            int tdu, QelErrorRecord *fail);
+
+/* Brings (A, B) to upper or lower controller Hessenberg form, in place. */
+void g13exc(int n, int m, Qel_ControllerShape reduceto, double a[], int tda, double b[], int tdb, double u[],
+            int tdu, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -95,3 +95,11 @@ QEL_EXPORT void g02hmc_zudl(void *a) { qel::host::user_function<&g02hmc, G02hmcS
 // Leverage weights with a script's weight function.
 using G02hbcSlots = qel::host::ThreadSlots<struct G02hbcCall, qel::host::UserSlots<1>>;
 QEL_EXPORT void g02hbc_zudl(void *a) { qel::host::user_function<&g02hbc, G02hbcSlots>(a); }
+
+// Robust regression with a script's chi and psi, and the covariance of its
+// estimates with a script's psi and psi': each function in its own slot,
+// reached only through its own trampoline.
+using G02hdcSlots = qel::host::ThreadSlots<struct G02hdcCall, qel::host::UserSlots<2>>;
+using G02hfcSlots = qel::host::ThreadSlots<struct G02hfcCall, qel::host::UserSlots<2>>;
+QEL_EXPORT void g02hdc_zudl(void *a) { qel::host::user_function<&g02hdc, G02hdcSlots>(a); }
+QEL_EXPORT void g02hfc_zudl(void *a) { qel::host::user_function<&g02hfc, G02hfcSlots>(a); }

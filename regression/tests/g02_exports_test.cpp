@@ -4,13 +4,18 @@
 // trampoline, and the chapter's export set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/testing/script_handler.h"
+#include "nonparam/services.h"
+#include "regression/internal.h"
 #include "regression/qel_g02.h"
+#include "regression_fit.h"
+#include "robust_regression_reference.h"
 #include "testing.h"
 
 namespace {
@@ -446,6 +451,122 @@ TEST(G02Exports, RobustCovarianceWithScriptWeights) {
   zu::unregister_function(pair);
 }
 
+// g02hbc_zudl with a script weight function equal to the built-in
+// Schweppe weight of the leverage iteration: all 17 arguments read, the
+// comm pointer handed to the script, and the same A, norms and iteration
+// count as the built-in iteration.
+TEST(G02Exports, LeverageWeightsWithAScriptFunction) {
+  namespace ref = qel::reference::robust_regression;
+  constexpr int kN = ref::kN, kM = ref::kM, kL = kM * (kM + 1) / 2;
+  double c = 3.0;
+  void *ucv = zu::register_function("d:dp", [&](const std::vector<zu::Value> &v, zu::Value &r) {
+    EXPECT_EQ(v[1].p, &c);
+    r.d = qel::qel_robust_reg_weight_fn(v[0].d, 2, *static_cast<double *>(v[1].p));
+  });
+  double builtin[kL] = {0.5, 0, 0.5, 0, 0, 0.5}, update[kL];
+  double builtin_z[kN];
+  int builtin_nit = 0, status = -1;
+  qel::qel_robust_reg_weight_matrix(ref::kX, builtin, c, kN, kM, kL, kM, 500, 0, nullptr, 1e-10, &builtin_nit,
+                                    builtin_z, update, 2, &status);
+  ASSERT_EQ(status, 0);
+  double a[kL] = {0.5, 0, 0.5, 0, 0, 0.5}, z[kN] = {};
+  int nit = -1;
+  QelErrorRecord rec{};
+  zu::ArgList args;
+  args.i32(Qel_RowMajor).ptr(ucv).i32(kN).i32(kM).ptr(ref::kX).i32(kM).ptr(a).ptr(z).f64(0.9).f64(0.9).f64(1e-10)
+      .i32(500).i32(0).ptr(nullptr).ptr(&nit).ptr(&c).ptr(&rec);
+  lib().call<void>("g02hbc_zudl", args);
+  EXPECT_EQ(args.read(), 17);
+  EXPECT_EQ(args.ended(), 1);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  EXPECT_EQ(nit, builtin_nit);
+  for (int k = 0; k < kL; ++k) EXPECT_EQ(a[k], builtin[k]) << k;
+  for (int i = 0; i < kN; ++i) EXPECT_EQ(z[i], builtin_z[i]) << i;
+  EXPECT_GT(zu::calls_of(ucv), 0);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+  zu::unregister_function(ucv);
+}
+
+// g02hdc_zudl and g02hfc_zudl with Huber's psi, chi and psi' as script
+// functions: all 25 and 17 arguments read, each script function reached
+// only through its own trampoline (a chi that must not be called with the
+// median scale; psi and psi' told apart by their results), and the fits
+// and covariance of MASS::rlm.
+TEST(G02Exports, RobustRegressionWithScriptFunctions) {
+  namespace ref = qel::reference::robust_regression;
+  constexpr int kN = ref::kN, kM = ref::kM;
+  double c = ref::kHuberConstant;
+  bool chi_allowed = true;
+  void *chi = zu::register_function("d:dp", [&](const std::vector<zu::Value> &v, zu::Value &r) {
+    EXPECT_TRUE(chi_allowed);
+    EXPECT_EQ(v[1].p, &c);
+    r.d = qel::qel_robust_chi(v[0].d, 1, c);
+  });
+  void *psi = zu::register_function("d:dp", [&](const std::vector<zu::Value> &v, zu::Value &r) {
+    EXPECT_EQ(v[1].p, &c);
+    r.d = qel::qel_robust_psi(v[0].d, 1, c, 0, 0, 0);
+  });
+  void *psp = zu::register_function("d:dp", [&](const std::vector<zu::Value> &v, zu::Value &r) {
+    EXPECT_EQ(v[1].p, &c);
+    r.d = qel::qel_robust_psi_deriv(v[0].d, 1, c, 0, 0, 0);
+  });
+  for (const auto &k : qel::testing::huber_rlm_fits()) {
+    SCOPED_TRACE(k.fit->name);
+    chi_allowed = k.sigma_est == Qel_SigmaChi;
+    double theta[kM] = {}, sigma = 1.0, rs[kN] = {};
+    int rank = -1, nit = -1;
+    QelErrorRecord rec{};
+    zu::ArgList args;
+    args.i32(Qel_RowMajor).ptr(chi).ptr(psi).f64(1.0).f64(k.beta).i32(Qel_HuberReg).i32(k.sigma_est).i32(kN)
+        .i32(kM).ptr(ref::kX).i32(kM).ptr(ref::kY).ptr(ref::kY).ptr(theta).ptr(&rank).ptr(&sigma).ptr(rs)
+        .f64(1e-12).f64(5e-6).i32(200).i32(0).ptr(nullptr).ptr(&nit).ptr(&c).ptr(&rec);
+    lib().call<void>("g02hdc_zudl", args);
+    EXPECT_EQ(args.read(), 25);
+    EXPECT_EQ(args.ended(), 1);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_EQ(rank, kM);
+    // The iteration stops at a relative change of 1e-12 and converges
+    // linearly: within a few of those of the fixed point.
+    double scale = 0.0;
+    for (int j = 0; j < kM; ++j) scale = std::max(scale, std::fabs(k.fit->theta[j]));
+    for (int j = 0; j < kM; ++j) EXPECT_NEAR(theta[j], k.fit->theta[j], 1e-11 * scale) << j;
+    EXPECT_NEAR(sigma, k.fit->sigma, 1e-11 * k.fit->sigma);
+
+    double cov[kM * kM] = {}, comm_arr[kM * (kN + kM + 1) + 2 * kN] = {};
+    const double wgt[kN] = {};
+    QelErrorRecord cov_rec{};
+    zu::ArgList cargs;
+    cargs.i32(Qel_RowMajor).ptr(psi).ptr(psp).i32(Qel_HuberReg).i32(Qel_CovMatObs).f64(sigma).i32(kN).i32(kM)
+        .ptr(ref::kX).i32(kM).ptr(rs).ptr(wgt).ptr(cov).i32(kM).ptr(comm_arr).ptr(&c).ptr(&cov_rec);
+    lib().call<void>("g02hfc_zudl", cargs);
+    EXPECT_EQ(cargs.read(), 17);
+    EXPECT_EQ(cargs.ended(), 1);
+    ASSERT_EQ(cov_rec.code, 0) << cov_rec.message;
+    double cov_scale = 0.0;
+    for (int e = 0; e < kM * kM; ++e) cov_scale = std::max(cov_scale, std::fabs(k.fit->cov[e]));
+    for (int e = 0; e < kM * kM; ++e) EXPECT_NEAR(cov[e], k.fit->cov[e], 1e-11 * cov_scale) << e;
+  }
+  EXPECT_GT(zu::calls_of(chi), 0);
+  EXPECT_GT(zu::calls_of(psp), 0);
+
+  // A null script function reaches the routine as null and is refused.
+  double theta[kM] = {}, sigma = 1.0, rs[kN] = {};
+  int rank = -1, nit = -1;
+  QelErrorRecord rec{};
+  zu::ArgList args;
+  args.i32(Qel_RowMajor).ptr(chi).ptr(nullptr).f64(1.0).f64(0.5).i32(Qel_HuberReg).i32(Qel_SigmaRes).i32(kN)
+      .i32(kM).ptr(ref::kX).i32(kM).ptr(ref::kY).ptr(ref::kY).ptr(theta).ptr(&rank).ptr(&sigma).ptr(rs).f64(1e-12)
+      .f64(5e-6).i32(200).i32(0).ptr(nullptr).ptr(&nit).ptr(&c).ptr(&rec);
+  lib().call<void>("g02hdc_zudl", args);
+  EXPECT_EQ(args.read(), 25);
+  EXPECT_EQ(rec.code, QE_BAD_PARAM);
+  EXPECT_NE(std::string(rec.message).find("psi"), std::string::npos) << rec.message;
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+  zu::unregister_function(chi);
+  zu::unregister_function(psi);
+  zu::unregister_function(psp);
+}
+
 TEST(G02Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -461,7 +582,8 @@ TEST(G02Exports, ChapterExportSet) {
                                              "g02gac_zudl", "g02gbc_zudl", "g02gcc_zudl", "g02gdc_zudl",
                                              "g02dkc_zudl", "g02gkc_zudl", "g02dnc_zudl", "g02gnc_zudl",
                                              // Robust regression and robust covariance.
-                                             "g02hac_zudl", "g02hbc_zudl", "g02hkc_zudl", "g02hlc_zudl", "g02hmc_zudl"}));
+                                             "g02hac_zudl", "g02hbc_zudl", "g02hdc_zudl", "g02hfc_zudl", "g02hkc_zudl",
+                                             "g02hlc_zudl", "g02hmc_zudl"}));
 }
 
 // The generalised-linear-model exports and those of the constrained

@@ -14,8 +14,11 @@
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
 #include "robust_regression_reference.h"
+#include "testing.h"
 
 namespace {
+
+using qel::testing::read_file;
 
 namespace ref = qel::reference::robust_regression;
 constexpr int kN = ref::kN;
@@ -128,13 +131,6 @@ TEST(LeverageUserWeights, FailuresAreReportedWithTheirCodes) {
   }
 }
 
-std::string read_file(const std::filesystem::path &p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Monitoring lines reach the attached file, appended; the file is closed
 // on the failure paths too, so that repeated calls never run out of units.
 TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
@@ -142,7 +138,7 @@ TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   std::filesystem::remove(path);
   const Outcome r = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 1, path.c_str());
   ASSERT_EQ(r.rec.code, 0) << r.rec.message;
-  const std::string text = read_file(path);
+  const std::string text = read_file(path.string());
   EXPECT_NE(text.find("** Iteration Monitoring **"), std::string::npos) << text;
   EXPECT_NE(text.find(" Iteration     1 Maximum Change = "), std::string::npos) << text;
   EXPECT_NE(text.find("       A\n Row\n  1"), std::string::npos) << text;
@@ -152,7 +148,7 @@ TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   }
   const Outcome quiet = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 0, path.c_str());
   ASSERT_EQ(quiet.rec.code, 0) << quiet.rec.message;
-  EXPECT_EQ(read_file(path).rfind(text, 0), 0u);
+  EXPECT_EQ(read_file(path.string()).rfind(text, 0), 0u);
   std::filesystem::remove(path);
 }
 

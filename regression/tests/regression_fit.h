@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "regression/qel_g02.h"
+#include "robust_regression_reference.h"
 
 namespace qel::testing {
 
@@ -72,6 +74,32 @@ inline void expect_close(const std::vector<double> &got, const std::vector<doubl
                          const char *what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   expect_close(got, want.data(), want.size(), tol, what);
+}
+
+// E[min(Z^2, q^2)] for a standard Normal Z, from the reference table.
+inline double clipped_moment(double q) {
+  for (const auto &row : reference::robust_regression::kClippedMoment)
+    if (row[0] == q) return row[1];
+  ADD_FAILURE() << "no clipped moment for " << q;
+  return 0.0;
+}
+
+// MASS::rlm's Huber fits (constant 1.5) with the scale each used and the
+// beta that makes it consistent at the Normal.
+struct HuberRlmFit {
+  Qel_SigmaKind sigma_est;
+  const reference::robust_regression::Fit *fit;
+  double beta;
+};
+
+inline std::array<HuberRlmFit, 2> huber_rlm_fits() {
+  namespace ref = reference::robust_regression;
+  return {{
+      // The median absolute residual over the Normal upper quartile.
+      {Qel_SigmaRes, &ref::kHuberMad, 0.6744897501962756},
+      // Proposal 2: 2 beta = E[min(Z^2, 1.5^2)], Z standard Normal.
+      {Qel_SigmaChi, &ref::kHuberScale, clipped_moment(ref::kHuberConstant) / 2.0},
+  }};
 }
 
 }  // namespace qel::testing

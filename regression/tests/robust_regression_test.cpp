@@ -21,10 +21,14 @@
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_regression_reference.h"
+#include "testing.h"
 
 namespace {
 
+using qel::testing::read_file;
+
 namespace ref = qel::reference::robust_regression;
+using qel::testing::clipped_moment;
 
 constexpr int kN = ref::kN;
 constexpr int kM = ref::kM;
@@ -126,29 +130,13 @@ TEST(RobustRegression, LeastSquaresPsiGivesTheOrdinaryFit) {
   for (double w : a.wgt) EXPECT_EQ(w, 1.0);
 }
 
-double clipped_moment(double q) {
-  for (const auto &row : ref::kClippedMoment)
-    if (row[0] == q) return row[1];
-  ADD_FAILURE() << "no clipped moment for " << q;
-  return 0.0;
-}
-
 // Huber's psi with the two scales, against MASS::rlm.  The iteration stops
 // when a pass changes sigma and every estimate by at most tol = 1e-12
 // relatively; it converges linearly, so the result lies within a few tol
 // of the fixed point.
 TEST(RobustRegression, HuberTypeMatchesRlm) {
-  struct Case {
-    Qel_SigmaKind sigma_est;
-    const ref::Fit *fit;
-    double beta;
-  };
-  const Case cases[] = {
-      {Qel_SigmaRes, &ref::kHuberMad, 0.6744897501962756},
-      // 2 beta = E[min(Z^2, 1.5^2)], Z standard Normal.
-      {Qel_SigmaChi, &ref::kHuberScale, clipped_moment(1.5) / 2.0},
-  };
-  for (const Case &c : cases) {
+  const auto cases = qel::testing::huber_rlm_fits();
+  for (const auto &c : cases) {
     Call a;
     a.sigma_est = c.sigma_est;
     run(a);
@@ -502,13 +490,6 @@ TEST(RobustCovariance, PsiDerivative) {
 }
 
 // ---- Monitoring
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string temp_path(const char *name) {
   return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::testing::UnitTest::GetInstance()->random_seed()))).string();

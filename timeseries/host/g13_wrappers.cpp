@@ -36,3 +36,21 @@ QEL_EXPORT void g13auc_zudl(void *a) { intercepting<&g13auc, Slots>(a); }
 
 // The orders array record of a multi-input model.
 QEL_EXPORT void g13byc_zudl(void *a) { intercepting<&g13byc, Slots>(a); }
+
+// One step of the square root covariance Kalman filter.
+QEL_EXPORT void g13eac_zudl(void *a) { intercepting<&g13eac, Slots>(a); }
+
+// The same step for a system in lower observer Hessenberg form.
+QEL_EXPORT void g13ebc_zudl(void *a) { intercepting<&g13ebc, Slots>(a); }
+
+// One step of the square root information Kalman filter.
+QEL_EXPORT void g13ecc_zudl(void *a) { intercepting<&g13ecc, Slots>(a); }
+
+// The same step for a system in upper controller Hessenberg form.
+QEL_EXPORT void g13edc_zudl(void *a) { intercepting<&g13edc, Slots>(a); }
+
+// Reduction of (A, C) to observer Hessenberg form.
+QEL_EXPORT void g13ewc_zudl(void *a) { intercepting<&g13ewc, Slots>(a); }
+
+// Reduction of (A, B) to controller Hessenberg form.
+QEL_EXPORT void g13exc_zudl(void *a) { intercepting<&g13exc, Slots>(a); }

@@ -18,6 +18,20 @@ namespace {
 
 zu::Library &lib() { return qel::testing::library(); }
 
+// Calls the export of routine `name` with the arguments `fill` gives and a
+// record holding the script's handler, which must see `code` once; every
+// one of the `count` arguments is read and the list is ended once.
+template <class Fill>
+void call_through_script(const char *name, int count, int code, Fill fill) {
+  qel::testing::report_through_script<QelErrorRecord>(code, name, [&](QelErrorRecord *rec) {
+    zu::ArgList args;
+    fill(args, rec);
+    lib().call<void>((std::string(name) + "_zudl").c_str(), args);
+    EXPECT_EQ(args.read(), count);
+    EXPECT_EQ(args.ended(), 1);
+  });
+}
+
 const double kX[10] = {1, 4, 9, 16, 25, 36, 49, 64, 81, 100};
 const double kV[12] = {0.3, -1.1, 0.4, 0.9, -0.2, -0.7, 1.3, -0.5, 0.1, 0.6, -1.4, 0.8};
 
@@ -74,13 +88,7 @@ TEST(G13Exports, ReportThroughTheScript) {
   for (const ExportCase &c : cases) {
     SCOPED_TRACE(c.name);
     Outputs o;
-    qel::testing::report_through_script<QelErrorRecord>(c.code, c.name, [&](QelErrorRecord *rec) {
-      zu::ArgList args;
-      c.args(args, o, rec);
-      lib().call<void>((std::string(c.name) + "_zudl").c_str(), args);
-      EXPECT_EQ(args.read(), c.count);
-      EXPECT_EQ(args.ended(), 1);
-    });
+    call_through_script(c.name, c.count, c.code, [&](zu::ArgList &args, QelErrorRecord *rec) { c.args(args, o, rec); });
     if (c.code == 0 && std::string(c.name) == "g13aac") {
       EXPECT_EQ(o.nxd, 5);
       EXPECT_EQ(o.xd[4], 8.0);
@@ -146,13 +154,83 @@ TEST(G13Exports, RecordRoutines) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+// The square root Kalman filters and the Hessenberg reductions: every
+// argument read (the tolerance as a double), results written through the
+// script's pointers, and the code reported through the script's handler.
+TEST(G13Exports, KalmanFiltersAndHessenbergForms) {
+  struct State {
+    double s[4] = {1, 0, 0.5, 1}, t[4] = {1, 0.5, 0, 1}, x[2] = {0.3, -0.2}, k[2] = {}, h[1] = {};
+    double a[4] = {0.5, 0.2, 0.1, 0.4}, c2[2] = {1, 0.5}, u[4] = {1, 0, 0, 1};
+  };
+  static const double a[4] = {0.5, 0.2, 0.1, 0.4}, b[2] = {1, 0.5}, q[1] = {1}, c[2] = {1, 0.5}, r[1] = {1},
+                      zero[2] = {0, 0}, y[1] = {0.7}, w[1] = {0};
+  struct Case {
+    const char *name;
+    int count, code;
+    std::function<void(zu::ArgList &, State &, QelErrorRecord *)> args;
+  };
+  const Case cases[] = {
+      {"g13eac", 21, 0,
+       [](zu::ArgList &l, State &o, QelErrorRecord *rec) {
+         l.i32(2).i32(1).i32(1).ptr(o.s).i32(2).ptr(a).i32(2).ptr(b).i32(1).ptr(q).i32(1).ptr(c).i32(2).ptr(r).i32(1)
+             .ptr(o.k).i32(1).ptr(o.h).i32(1).f64(1e-10).ptr(rec);
+       }},
+      {"g13ebc", 21, QE_MAT_SINGULAR,
+       [](zu::ArgList &l, State &o, QelErrorRecord *rec) {
+         l.i32(2).i32(1).i32(1).ptr(o.s).i32(2).ptr(a).i32(2).ptr(b).i32(1).ptr(q).i32(1).ptr(zero).i32(2).ptr(zero)
+             .i32(1).ptr(o.k).i32(1).ptr(o.h).i32(1).f64(0.0).ptr(rec);
+       }},
+      {"g13ecc", 21, 0,
+       [](zu::ArgList &l, State &o, QelErrorRecord *rec) {
+         l.i32(2).i32(1).i32(1).i32(Qel_ab_sep).ptr(o.t).i32(2).ptr(a).i32(2).ptr(b).i32(1).ptr(r).i32(1).ptr(c)
+             .i32(2).ptr(q).i32(1).ptr(o.x).ptr(y).ptr(w).f64(0.0).ptr(rec);
+       }},
+      {"g13edc", 20, QE_INT_ARG_LT,
+       [](zu::ArgList &l, State &o, QelErrorRecord *rec) {
+         l.i32(2).i32(0).i32(1).ptr(o.t).i32(2).ptr(a).i32(2).ptr(b).i32(1).ptr(r).i32(1).ptr(c).i32(2).ptr(q)
+             .i32(1).ptr(o.x).ptr(y).ptr(w).f64(0.0).ptr(rec);
+       }},
+      {"g13ewc", 10, 0,
+       [](zu::ArgList &l, State &o, QelErrorRecord *rec) {
+         l.i32(2).i32(1).i32(Qel_LH_Observer).ptr(o.a).i32(2).ptr(o.c2).i32(2).ptr(o.u).i32(2).ptr(rec);
+       }},
+      {"g13exc", 10, QE_BAD_PARAM,
+       [](zu::ArgList &l, State &o, QelErrorRecord *rec) {
+         l.i32(2).i32(1).i32(Qel_LH_Observer).ptr(o.a).i32(2).ptr(o.c2).i32(1).ptr(o.u).i32(2).ptr(rec);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    State o;
+    call_through_script(c.name, c.count, c.code, [&](zu::ArgList &args, QelErrorRecord *rec) { c.args(args, o, rec); });
+    const std::string name = c.name;
+    if (name == "g13eac") {
+      // h^2 = (c S)(c S)' + r^2 with c S = (1.25, 0.5) and r = 1.
+      const double cs0 = 1.0 * 1.0 + 0.5 * 0.5, cs1 = 0.5 * 1.0;
+      EXPECT_NEAR(o.h[0] * o.h[0], cs0 * cs0 + cs1 * cs1 + 1.0, 1e-14);
+    }
+    if (name == "g13ecc") {
+      EXPECT_NE(o.x[0], 0.3);
+    }
+    if (name == "g13ewc") {
+      EXPECT_EQ(o.c2[1], 0.0);
+    }
+    if (name == "g13exc") {
+      EXPECT_EQ(o.a[0], 0.5);
+    }
+  }
+}
+
 TEST(G13Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g13", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g13aac_zudl", "g13abc_zudl", "g13acc_zudl", "g13asc_zudl",
                                              "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
-                                             "g13xzc_zudl"}));
+                                             "g13xzc_zudl",
+                                             // Square root Kalman filters and Hessenberg forms.
+                                             "g13eac_zudl", "g13ebc_zudl", "g13ecc_zudl", "g13edc_zudl",
+                                             "g13ewc_zudl", "g13exc_zudl"}));
 }
 
 }  // namespace

@@ -1,0 +1,244 @@
+// Dummy variables for a factor: g04eac checks its arguments and calls the
+// by-value worker G04EAF, which counts the observations at each level and
+// builds the columns in column order: orthogonal polynomials over the level
+// values by the three-term recurrence, Helmert contrasts weighted by the
+// level counts, indicators against the first or the last level, or one
+// indicator per level.  g04eac turns the columns into row order.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/argument_checks.h"
+#include "foundation/report.h"
+#include "foundation/text_output.h"
+#include "foundation/worker_frame.h"
+#include "foundation/workspace.h"
+#include "linalg/qel_f01.h"
+#include "linalg/services.h"
+#include "multivar/g04/internal.h"
+#include "support/services.h"
+
+namespace qel {
+namespace {
+
+enum : std::size_t {
+  kFewLevels,
+  kFewObservations,
+  kShortLdx,
+  kBadType,
+  kValuesNotDistinct,
+  kBadLevel,
+  kMissingLevel,
+  kZeroPolynomial,
+};
+
+constexpr ValueWorkerFailure kG04eafFailures[] = {
+    {1, " ** On entry, LEVELS .lt. 2: LEVELS = %16ld"},
+    {1, " ** On entry, N .lt. LEVELS: N = %16ld LEVELS = %16ld"},
+    {1, " ** On entry, LDX .lt. N: LDX = %16ld N = %16ld"},
+    {1, " ** On entry, TYPE is not valid: TYPE = %1.1s"},
+    {2, " ** On entry, not all values of V are distinct"},
+    {2, " ** On entry, element %16ld of IFACT is not valid"},
+    {2, " ** On entry, not all levels are present in IFACT"},
+    {3, " ** The %16ld%3.3s polynomial has all elements zero"},
+};
+
+// True when the ascending values a[0..m) are strictly increasing.
+bool strictly_increasing(const double *a, int m) {
+  for (int i = 1; i < m; ++i)
+    if (!(a[i] > a[i - 1])) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace byval {
+
+void G04EAF(const char *type, int n, int levels, const int *factor, double *x, int ldx, const double *v,
+            double *level_counts, int *ifail, int /*type_len*/) {
+  ValueWorkerFrame<kG04eafFailures> frame("G04EAF");
+  const char kind = qel_upper_letter(type);
+  auto leave = [&] { *ifail = frame.finish(*ifail); };
+  if (levels < 2) frame.fail<kFewLevels>(levels);
+  else if (n < levels) frame.fail<kFewObservations>(n, levels);
+  else if (ldx < n) frame.fail<kShortLdx>(ldx, n);
+  else if (kind != 'P' && kind != 'H' && kind != 'F' && kind != 'L' && kind != 'C') fail_row_letter<kBadType>(frame, kind);
+  if (frame.failed()) return leave();
+
+  // The level values must be distinct: sorted, they rise strictly.
+  if (kind == 'P') {
+    std::copy(v, v + levels, level_counts);
+    int sort_fail = 1;
+    M01CAF(level_counts, 1, levels, "A", &sort_fail);
+    if (!strictly_increasing(level_counts, levels)) {
+      frame.fail<kValuesNotDistinct>();
+      return leave();
+    }
+  }
+  std::fill(level_counts, level_counts + levels, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const int level = factor[i];
+    if (level < 1 || level > levels) {
+      frame.fail<kBadLevel>(i + 1);
+      return leave();
+    }
+    level_counts[level - 1] += 1.0;
+  }
+  for (int l = 0; l < levels; ++l)
+    if (level_counts[l] == 0.0) {
+      frame.fail<kMissingLevel>();
+      return leave();
+    }
+
+  const int ncol = kind == 'C' ? levels : levels - 1;
+  const std::int64_t ld = ldx;
+  auto at = [&](int i, int j) -> double & { return x[i + j * ld]; };
+  for (int j = 0; j < ncol; ++j)
+    for (int i = 0; i < n; ++i) at(i, j) = 0.0;
+
+  switch (kind) {
+    case 'C':
+      for (int i = 0; i < n; ++i) at(i, factor[i] - 1) = 1.0;
+      break;
+    case 'F':
+      for (int i = 0; i < n; ++i)
+        if (factor[i] > 1) at(i, factor[i] - 2) = 1.0;
+      break;
+    case 'L':
+      for (int i = 0; i < n; ++i)
+        if (factor[i] < levels) at(i, factor[i] - 1) = 1.0;
+      break;
+    case 'H': {
+      // Column c-2 of level c is N_c / n_c, N_c the observations of the
+      // levels before c; the later columns are -1, so every column sums to
+      // zero over the observations.
+      for (int i = 0; i < n; ++i) {
+        const int c = factor[i];
+        if (c >= 2) {
+          double before = 0.0;
+          for (int l = 0; l < c - 1; ++l) before += level_counts[l];
+          at(i, c - 2) = before / level_counts[c - 1];
+        }
+        for (int j = std::max(c - 1, 0); j < levels - 1; ++j) at(i, j) = -1.0;
+      }
+      break;
+    }
+    default: {  // 'P'
+      // Column k-1 holds the orthonormal polynomial of degree k over the
+      // observations, built from the degree-1 polynomial p1 (the centred
+      // and normalised level values) by the three-term recurrence.
+      auto normalise = [&](int j, int degree) {
+        double ss = 0.0;
+        for (int i = 0; i < n; ++i) ss += at(i, j) * at(i, j);
+        if (ss == 0.0) {
+          char suffix[4] = "-th";
+          qel_ordinal_suffix(degree, suffix, 4);
+          frame.fail<kZeroPolynomial>(degree, static_cast<const char *>(suffix));
+          return false;
+        }
+        const double norm = std::sqrt(ss);
+        for (int i = 0; i < n; ++i) at(i, j) /= norm;
+        return true;
+      };
+      double mean = 0.0;
+      for (int i = 0; i < n; ++i) mean += v[factor[i] - 1];
+      mean /= n;
+      for (int i = 0; i < n; ++i) at(i, 0) = v[factor[i] - 1] - mean;
+      if (!normalise(0, 1)) return leave();
+      for (int k = 2; k <= ncol; ++k) {
+        const int j = k - 1;
+        double a = 0.0;
+        double b = 0.0;
+        for (int i = 0; i < n; ++i) {
+          const double p1 = at(i, 0);
+          a += p1 * at(i, j - 1) * at(i, j - 1);
+          if (k > 2) b += p1 * at(i, j - 1) * at(i, j - 2);
+        }
+        if (k == 2) {
+          double ss1 = 0.0;
+          for (int i = 0; i < n; ++i) ss1 += at(i, 0) * at(i, 0);
+          for (int i = 0; i < n; ++i) at(i, j) = at(i, 0) * (at(i, 0) - a) - ss1 / n;
+        } else {
+          for (int i = 0; i < n; ++i) at(i, j) = at(i, j - 1) * (at(i, 0) - a) - b * at(i, j - 2);
+        }
+        if (!normalise(j, k)) return leave();
+      }
+      break;
+    }
+  }
+  leave();
+}
+
+}  // namespace byval
+}  // namespace qel
+
+extern "C" void g04eac(Qel_DummyKind type, int n, int levels, const int factor[], double x[], int tdx,
+                       const double v[], double level_counts[], QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g04eac";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName,
+                        {{factor, "factor"}, {x, "x"}, {v, "v", type == Qel_Poly}, {level_counts, "level_counts"}}))
+    return;
+  if (!qel_int_at_least(fail, kName, "levels", levels, 2, "2")) return;
+  if (!qel_int_at_least_arg(fail, kName, "n", n, "levels", levels)) return;
+  if (!qel_enum_in(fail, kName, "type", type, {Qel_Poly, Qel_Helmert, Qel_FirstLevel, Qel_LastLevel, Qel_AllLevels}))
+    return;
+  if (type == Qel_AllLevels) {
+    if (!qel_int_at_least_arg(fail, kName, "tdx", tdx, "levels", levels)) return;
+  } else if (!qel_int_at_least_arg(fail, kName, "tdx", tdx, "levels-1", levels - 1)) {
+    return;
+  }
+  const int ncol = type == Qel_AllLevels ? levels : levels - 1;
+  const std::int64_t size = static_cast<std::int64_t>(n) * ncol;
+  Workspace<double> work(size);
+  if (!work) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  std::fill(work.get(), work.get() + size, 0.0);
+  const char *letter = type == Qel_Poly        ? "P"
+                       : type == Qel_Helmert   ? "H"
+                       : type == Qel_FirstLevel ? "F"
+                       : type == Qel_LastLevel ? "L"
+                                               : "C";
+  int ifail = 1;
+  byval::G04EAF(letter, n, levels, factor, work.get(), n, v, level_counts, &ifail, 1);
+
+  if (ifail == 2) {
+    // Found again in the worker's order: the level values, an observation
+    // outside the levels, a level without observations.
+    if (type == Qel_Poly) {
+      std::copy(v, v + levels, work.get());
+      int sort_fail = 1;
+      byval::M01CAF(work.get(), 1, levels, "A", &sort_fail);
+      if (!strictly_increasing(work.get(), levels)) {
+        qel_report<QE_ARRAY_CONS>(fail, kName, "v", "all values of v must be distinct");
+        return;
+      }
+    }
+    for (int i = 0; i < n; ++i)
+      if (factor[i] < 1 || factor[i] > levels) {
+        qel_report<QE_INT_ARRAY_CONS>(fail, kName, "factor", i, factor[i], "1 <= ", "factor", i, "<= levels");
+        return;
+      }
+    qel_report<QE_G04EA_LEVELS>(fail, kName, "factor");
+    return;
+  }
+  if (ifail != 0 && ifail != 3) {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+    return;
+  }
+  QelErrorRecord local{};
+  f01crc(work.get(), n, ncol, &local);
+  if (local.code != 0) {
+    qel_report<QE_INTERNAL_ERROR>(fail, kName);
+    return;
+  }
+  qel_matrix_copy(General, n, ncol, work.get(), ncol, x, tdx);
+  if (ifail == 3) {
+    qel_report<QE_G04EA_ORTHO_POLY>(fail, kName);
+    return;
+  }
+  qel_report_success(kName, fail);
+}

@@ -1,0 +1,319 @@
+// Analysis of variance for complete factorial designs with equal
+// replication, optionally in blocks: g04cac removes the block means, then
+// the main effects (last factor first) and the interactions up to the
+// chosen order, each from what the earlier terms left, and forms the table,
+// the cell means, the effects and the standard errors of differences.  It
+// allocates its six result arrays; g04czc releases them.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "basicstats/qel_basicstats.h"
+#include "foundation/argument_checks.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "multivar/g04/internal.h"
+#include "nonparam/services.h"
+
+namespace {
+
+using qel::Workspace;
+
+// Counts above INT_MAX are held at INT_MAX + 1, so that a sum or product
+// of them stays beyond the allocator's reach without overflowing.
+constexpr std::int64_t kBeyond = static_cast<std::int64_t>(INT_MAX) + 1;
+
+std::int64_t capped(std::int64_t v) { return std::min(v, kBeyond); }
+
+// The next combination of k factors out of nfac in lexicographic order;
+// false after the last.
+bool next_combination(int *idx, int k, int nfac) {
+  int i = k - 1;
+  while (i >= 0 && idx[i] == nfac - k + i) --i;
+  if (i < 0) return false;
+  ++idx[i];
+  for (int j = i + 1; j < k; ++j) idx[j] = idx[j - 1] + 1;
+  return true;
+}
+
+// The binomial coefficient C(n, k), held at kBeyond once it passes INT_MAX.
+std::int64_t binomial(int n, int k) {
+  std::int64_t b = 1;
+  for (int i = 1; i <= k; ++i) {
+    // b * (n - k + i) / i is exact at every step; a b already at kBeyond
+    // stays there.
+    if (b >= kBeyond) return kBeyond;
+    b = b * (n - k + i) / i;
+  }
+  return capped(b);
+}
+
+// A result array of `count` elements handed to the caller, or null.
+template <class T>
+T *result_array(std::int64_t count) {
+  Workspace<T> block(count);
+  return block.release();
+}
+
+}  // namespace
+
+extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int nblock, int inter, int irdf,
+                       int *table_rows, double **anova_table, double **cell_means, int *n_cells, double **effects,
+                       int **term_end, double **term_se, double **block_means, double resid[], QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g04cac";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName,
+                        {{y, "y"},
+                         {lfac, "lfac"},
+                         {table_rows, "table_rows"},
+                         {anova_table, "anova_table"},
+                         {cell_means, "cell_means"},
+                         {n_cells, "n_cells"},
+                         {effects, "effects"},
+                         {term_end, "term_end"},
+                         {term_se, "term_se"},
+                         {block_means, "block_means"},
+                         {resid, "resid"}}))
+    return;
+  if (!qel_int_at_least(fail, kName, "n", n, 4, "4")) return;
+  if (!qel_int_at_least(fail, kName, "nfac", nfac, 1, "1")) return;
+  if (!qel_int_at_least(fail, kName, "nblock", nblock, 0, "0")) return;
+  if (!qel_int_at_least(fail, kName, "inter", inter, 0, "0")) return;
+  if (!qel_int_at_most_arg(fail, kName, "inter", inter, "nfac", nfac)) return;
+  if (!qel_int_at_least(fail, kName, "irdf", irdf, 0, "0")) return;
+
+  // 1. Workspace: the cell of each plot of the first block, the place
+  //    values, the subscripts and the factors of a term.
+  Workspace<int> iwork(static_cast<std::int64_t>(n) + 3 * static_cast<std::int64_t>(nfac));
+  double *bm = result_array<double>(static_cast<std::int64_t>(nblock) + 1);
+  if (bm != nullptr) *block_means = bm;
+  if (!iwork || bm == nullptr) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  int *cell_of = iwork.get();
+  int *place = cell_of + n;
+  int *subs = place + nfac;
+  int *idx = subs + nfac;
+
+  // 2. Terms: nfac main effects and C(nfac, k) interactions of each order
+  //    k = 2..inter; rows: blocks, the terms, residual, total.
+  std::int64_t terms = nfac;
+  for (int k = 2; k <= inter; ++k) terms = capped(terms + binomial(nfac, k));
+  const std::int64_t rows = capped(terms + 3);
+  if (rows > INT_MAX) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  *table_rows = static_cast<int>(rows);
+  int *te = result_array<int>(rows);
+  if (te != nullptr) *term_end = te;
+  double *ts = result_array<double>(rows);
+  if (ts != nullptr) *term_se = ts;
+  double *table = result_array<double>(5 * rows);
+  if (table != nullptr) *anova_table = table;
+  if (te == nullptr || ts == nullptr || table == nullptr) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  std::fill(te, te + rows, 0);
+  std::fill(ts, ts + rows, 0.0);
+  std::fill(table, table + 5 * rows, 0.0);
+
+  // 3. Levels and cells.
+  for (int i = 0; i < nfac; ++i)
+    if (!qel_check<QE_INTARR>(lfac[i] >= 2, fail, kName, "lfac", i, lfac[i], "lfac[i-1] >= 2 for i = 1,2,...,nfac"))
+      return;
+  std::int64_t cells = 0;
+  for (int i = 0; i < nfac; ++i) cells = capped(cells + lfac[i]);
+  for (int k = 2; k <= inter && cells < kBeyond; ++k) {
+    for (int j = 0; j < k; ++j) idx[j] = j;
+    do {
+      std::int64_t product = 1;
+      for (int j = 0; j < k; ++j) product = capped(product * lfac[idx[j]]);
+      cells = capped(cells + product);
+    } while (cells < kBeyond && next_combination(idx, k, nfac));
+  }
+  if (cells > INT_MAX) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  *n_cells = static_cast<int>(cells);
+  double *eff = result_array<double>(cells);
+  if (eff != nullptr) *effects = eff;
+  double *cm = result_array<double>(cells);
+  if (cm != nullptr) *cell_means = cm;
+  if (eff == nullptr || cm == nullptr) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  std::fill(eff, eff + cells, 0.0);
+  std::fill(cm, cm + cells, 0.0);
+
+  // 4. Blocks of whole replicates of the treatment combinations.
+  const bool blocked = nblock > 1;
+  if (blocked && !qel_check<QE_INT_2>(n % nblock == 0, fail, kName, "nblock", nblock, "n", n,
+                                      "n must be a multiple of nblock when nblock > 1."))
+    return;
+  const int per_block = blocked ? n / nblock : n;
+  std::int64_t combinations = 1;
+  for (int i = 0; i < nfac; ++i) combinations = capped(combinations * lfac[i]);
+  if (per_block % combinations != 0) {
+    qel_report<QE_PLOT_TREAT>(fail, kName);
+    return;
+  }
+  const int rep = static_cast<int>(per_block / combinations);
+
+  // 5. Grand mean and total.
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += y[i];
+  const double mean = sum / n;
+  double total_ss = 0.0;
+  bool all_equal = true;
+  for (int i = 0; i < n; ++i) {
+    resid[i] = y[i] - mean;
+    total_ss += resid[i] * resid[i];
+    if (y[i] != y[0]) all_equal = false;
+  }
+  // Tested by equality, so that a NaN in y reaches every result.
+  if (total_ss == 0.0 || all_equal) {
+    qel_report<QE_ARRAY_CONSTANT>(fail, kName, "y");
+    return;
+  }
+  bm[0] = mean;
+  auto row = [&](std::int64_t r, int col) -> double & { return table[r * 5 + col]; };
+  const double total_df = irdf != 0 ? n - irdf : n - 1;
+  row(rows - 1, 0) = total_df;
+  row(rows - 1, 1) = total_ss;
+  double resid_df = total_df;
+
+  // 6. Blocks.
+  if (blocked) {
+    double block_ss = 0.0;
+    double ignored = 0.0;
+    qel_anova_block_adjust(nblock, per_block, resid, bm + 1, &block_ss, &ignored);
+    for (int b = 1; b <= nblock; ++b) bm[b] += mean;
+    row(0, 0) = nblock - 1;
+    row(0, 1) = block_ss;
+    resid_df -= nblock - 1;
+  }
+
+  // One term: its cells' totals of resid and y over the plots (the cell of
+  // plot i is cell_of[i % per_block]), the effects and means with p plots
+  // per cell, its sum of squares, and the removal of its effects.
+  auto fit_term = [&](std::int64_t t, int first, int ncells, double df) {
+    double *e = eff + first;
+    double *m = cm + first;
+    for (int i = 0; i < n; ++i) {
+      const int cell = cell_of[i % per_block];
+      e[cell] += resid[i];
+      m[cell] += y[i];
+    }
+    const int p = n / ncells;
+    double ss = 0.0;
+    for (int j = 0; j < ncells; ++j) {
+      ss += e[j] * e[j];
+      e[j] /= p;
+      m[j] /= p;
+    }
+    for (int i = 0; i < n; ++i) resid[i] -= e[cell_of[i % per_block]];
+    ts[t] = std::sqrt(2.0 / p);
+    te[t] = first + ncells;
+    row(t + 1, 0) = df;
+    row(t + 1, 1) = ss / p;
+    resid_df -= df;
+  };
+
+  // 7. Main effects, the last factor first; factor f's cells start after
+  //    those of the factors before it.
+  int first = 0;
+  for (int f = 0; f < nfac; ++f) first += lfac[f];
+  int stride = 1;
+  for (int f = nfac - 1; f >= 0; --f) {
+    first -= lfac[f];
+    for (int i = 0; i < per_block; ++i) cell_of[i] = (i / rep / stride) % lfac[f];
+    fit_term(f, first, lfac[f], lfac[f] - 1.0);
+    stride *= lfac[f];
+  }
+
+  // 8. Interactions, order by order, each order's factor combinations in
+  //    lexicographic order; the cell of a plot from the subscripts of its
+  //    treatment combination, the term's last factor fastest.
+  place[0] = lfac[nfac - 1];
+  for (int j = 1; j < nfac; ++j) place[j] = place[j - 1] * lfac[nfac - 1 - j];
+  std::int64_t t = nfac;
+  first = 0;
+  for (int f = 0; f < nfac; ++f) first += lfac[f];
+  for (int k = 2; k <= inter; ++k) {
+    for (int j = 0; j < k; ++j) idx[j] = j;
+    do {
+      int ncells = 1;
+      double df = 1.0;
+      for (int j = 0; j < k; ++j) {
+        ncells *= lfac[idx[j]];
+        df *= lfac[idx[j]] - 1.0;
+      }
+      for (int i = 0; i < per_block; ++i) {
+        int index = i / rep + 1;
+        int fault = 0;
+        qel_table_index_subscripts(1, 0, place, nfac, &index, subs, &fault);
+        int cell = 0;
+        for (int j = 0; j < k; ++j) cell = cell * lfac[idx[j]] + subs[idx[j]] - 1;
+        cell_of[i] = cell;
+      }
+      fit_term(t, first, ncells, df);
+      first += ncells;
+      ++t;
+    } while (next_combination(idx, k, nfac));
+  }
+
+  // 9. Residual; mean squares, F statistics and standard errors.
+  double resid_ss = 0.0;
+  for (int i = 0; i < n; ++i) resid_ss += resid[i] * resid[i];
+  const std::int64_t res = rows - 2;
+  row(res, 0) = resid_df;
+  row(res, 1) = resid_ss;
+  // Tested by equality, so that a NaN in y reaches every result.
+  if (!(resid_df > 0) || resid_ss == 0.0) {
+    qel_report<QE_G04CA_RES_DF>(fail, kName);
+    return;
+  }
+  for (std::int64_t r = 0; r <= res; ++r)
+    if (row(r, 0) > 0) row(r, 2) = row(r, 1) / row(r, 0);
+  const double ms = row(res, 2);
+  QelErrorRecord local{};
+  for (std::int64_t r = 0; r < res; ++r) {
+    if (!(row(r, 0) > 0)) continue;
+    row(r, 3) = row(r, 2) / ms;
+    local.code = 0;
+    row(r, 4) = g01edc(Qel_UpperTail, row(r, 3), row(r, 0), resid_df, &local);
+  }
+  const double s = std::sqrt(ms);
+  for (std::int64_t j = 0; j < terms; ++j) ts[j] *= s;
+  qel_report_success(kName, fail);
+}
+
+namespace {
+
+// Frees one result array of g04cac and clears its pointer.
+template <class T>
+void release_result(T **array) {
+  if (array == nullptr || *array == nullptr) return;
+  void *p = *array;
+  x04bdc(&p);
+  *array = nullptr;
+}
+
+}  // namespace
+
+extern "C" void g04czc(double **anova_table, double **cell_means, double **effects, int **term_end, double **term_se,
+                       double **block_means) {
+  release_result(anova_table);
+  release_result(cell_means);
+  release_result(effects);
+  release_result(term_end);
+  release_result(term_se);
+  release_result(block_means);
+}

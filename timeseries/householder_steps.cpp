@@ -1,0 +1,87 @@
+// The reflection pair and the condition estimate of the square root Kalman
+// filters and the Hessenberg reductions.
+//
+// The reflection is P = I - u u'/zeta with u = (zeta, z): it maps (alpha, x)
+// to (beta, 0) and keeps z in the place of x.  Unlike the linear algebra's
+// generator (P = I - u u' with u'u = 2), its threshold is relative to
+// |alpha| and its vector is scaled by -1/beta, so the two stay apart.
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/workspace.h"
+#include "linalg/interface/qel_f06.h"
+#include "linalg/lu/qel_lu.h"
+#include "linalg/services.h"
+#include "timeseries/internal.h"
+
+namespace qel {
+
+void qel_householder_generate(int k, double *alpha, double *x, int incx, double tol, double *zeta) {
+  if (k < 1) {
+    *zeta = 0.0;
+    return;
+  }
+  const double threshold = (tol > 0.0 && tol <= 1.0) ? tol * std::fabs(*alpha) : 0.0;
+  double scale = 0.0;
+  double ssq = 1.0;
+  qel_sum_squares_update(k, x, incx, scale, ssq);
+  if (scale == 0.0 || scale < threshold) {
+    *zeta = 0.0;
+    return;
+  }
+  double beta;
+  if (*alpha == 0.0) {
+    beta = -qel_scaled_norm(scale, ssq);
+    *zeta = 1.0;
+  } else {
+    qel_sum_squares_update(1, alpha, 1, scale, ssq);
+    beta = -std::copysign(qel_scaled_norm(scale, ssq), *alpha);
+    *zeta = (beta - *alpha) / beta;
+  }
+  qel_blas_dscal(k, -1.0 / beta, x, incx);
+  *alpha = beta;
+}
+
+void qel_householder_apply(int k, const double *z, int incz, double zeta, double *y1, double *y, int incy) {
+  if (zeta == 0.0 || k < 1) return;
+  const double a = ddot_(&k, z, &incz, y, &incy) + zeta * *y1;
+  *y1 -= a;
+  f06ecc(k, -a / zeta, z, incz, y, incy);
+}
+
+void qel_rcond_by_inversion(MatrixShape triangle, int k, const double *m, int stride, double *rcond, int *status) {
+  *rcond = 0.0;
+  const std::int64_t kk = static_cast<std::int64_t>(k) * k;
+  Workspace<double> real(kk);
+  Workspace<QelComplex> a(kk);
+  Workspace<QelComplex> bx(kk);
+  if (!real || !a || !bx) {
+    *status = 2;
+    return;
+  }
+  const bool upper = triangle == UpperTriangular;
+  for (std::int64_t i = 0; i < k; ++i) {
+    for (std::int64_t j = 0; j < k; ++j) {
+      const bool inside = upper ? j >= i : j <= i;
+      const double v = inside ? m[i * stride + j] : 0.0;
+      real[i * k + j] = v;
+      a[i * k + j] = {v, 0.0};
+      bx[i * k + j] = {i == j ? 1.0 : 0.0, 0.0};
+    }
+  }
+  const double norm = f06qgc(OneNorm, General, k, k, real.get(), k);
+  // The solver copies the identity into its solution before it solves, so
+  // one array serves as both.
+  QelErrorRecord local{};
+  f04adc(k, k, a.get(), k, bx.get(), k, bx.get(), k, &local);
+  if (local.code != 0) {
+    *status = local.code == QE_ALLOC_FAIL ? 2 : 1;
+    return;
+  }
+  for (std::int64_t i = 0; i < kk; ++i) real[i] = bx[i].re;
+  const double inverse_norm = f06qgc(OneNorm, General, k, k, real.get(), k);
+  *rcond = 1.0 / (norm * inverse_norm);
+  *status = 0;
+}
+
+}  // namespace qel
