@@ -290,7 +290,9 @@ void qel_qp_set_gradient(const char *prbtyp, int linear, int *singular, int *uni
 // The two-phase active-set QP on the factorised working set: phase 1
 // minimises the weighted sum of infeasibilities, phase 2 cq'x + ssq.
 // *inform: 0 optimal, 1 weak minimum, 2 unbounded, 3 infeasible, 4
-// iteration limit, 5 too many tiny steps.  The work array w is addressed
+// iteration limit, 5 too many tiny steps.  *ctx: on entry the value of
+// the linear term cq'(Q'x) at the start point (set to 0 when linear is 0),
+// on return at the final point.  The work array w is addressed
 // through loc (kQpLoc*); clamda receives the multipliers of the working
 // set (0 elsewhere) and istate the final states.  *alloc_fail is set to 0
 // (the final table needs no workspace).

@@ -263,7 +263,7 @@ TEST(SqpSubproblem, WorkingSetRowsReAddedLinearFirstThenByShiftedBound) {
   // working set, so the order survives the solve.
   SubRun s(4, 1, 3, {0.0, 0.0, 0.0, 1.0}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {0.0, 0.0, 0.0, 0.0},
            {0.5, -2.0, 0.5}, {-10, -10, -10, -10, 0.0, 1.0, 0.0, 0.0}, {10, 10, 10, 10, 0.0, 1.0, 0.0, 0.0},
-           {0.0, 0.0, 0.0, 0.0});
+           {1.0, 1.0, 1.0, 1.0});
   s.kactiv = {2, 1, 3, 4};
   for (int j = 4; j < 8; ++j) s.istate[j] = 3;
   s.nactiv = 4;
@@ -277,6 +277,10 @@ TEST(SqpSubproblem, WorkingSetRowsReAddedLinearFirstThenByShiftedBound) {
   EXPECT_EQ(s.nlnact, 3);
   const double expected[4] = {0.5, 2.0, -0.5, 0.0};
   for (int j = 0; j < 4; ++j) EXPECT_NEAR(s.dx[j], expected[j], 1e-15) << j;
+  // The step is fixed by the working set: g'dx = 2 with g = (1, 1, 1, 1),
+  // dx'H dx = |dx|^2 = 4.5.
+  EXPECT_NEAR(s.gdx, 2.0, 1e-15);
+  EXPECT_NEAR(s.qpcurv, 4.5, 1e-14);
   // asize: the largest row norm of the working set.
   EXPECT_EQ(s.size.asize, 1.0);
 }
