@@ -119,6 +119,19 @@ void safeguard(double alfmax, double alfbst, double tol, double *alfa, QelSqpLin
   }
 }
 
+// The result of a finished search: 8 bad input, 5 interval below alfsml,
+// 1 or 2 (at alfmax) success, 3 a better point without the termination
+// test, 7 evaluation limit, 4 bound too small, 6 no useful step.
+int result_code(bool badfun, bool quits, bool found, bool at_alfmax, bool quitf, const QelSqpLinesearchState *st) {
+  if (badfun) return 8;
+  if (quits) return 5;
+  if (found) return at_alfmax ? 2 : 1;
+  if (st->moved != 0) return 3;
+  if (quitf) return 7;
+  if (st->crampd != 0) return 4;
+  return 6;
+}
+
 void interval_trace(double alfbst, double tol, int numf, int closef, int imprvd, const QelSqpLinesearchState *st) {
   qel_optimiser_debug_printf(" A       B       B - A   TOL\n%22.4e %22.4e %16.4e %16.4e\n", alfbst + st->a,
                              alfbst + st->b, st->b - st->a, tol);
@@ -311,18 +324,8 @@ void e04uck(int *first, bool debug, int *done, int *imprvd, int *inform, int max
   }
   if (*done == 0) {
     safeguard(alfmax, *alfbst, tol, alfa, st);
-  } else if (badfun) {
-    *inform = 8;
-  } else if (found) {
-    *inform = *alfbst >= alfmax ? 2 : 1;
-  } else if (st->moved != 0) {
-    *inform = 3;
-  } else if (quitf) {
-    *inform = 7;
-  } else if (st->crampd != 0) {
-    *inform = 4;
   } else {
-    *inform = 6;
+    *inform = result_code(badfun, false, found, *alfbst >= alfmax, quitf, st);
   }
   if (debug) {
     qel_optimiser_debug_write("e04uck:\n");
@@ -494,20 +497,8 @@ void e04ucj(int *first, bool debug, int *done, int *imprvd, int *inform, int max
       st->xtry = 0.5 * (st->a + st->b) > 0.0 ? tol : -tol;
       *alfa = *alfbst + st->xtry;
     }
-  } else if (badfun) {
-    *inform = 8;
-  } else if (quits) {
-    *inform = 5;
-  } else if (found) {
-    *inform = *alfbst >= alfmax ? 2 : 1;
-  } else if (st->moved != 0) {
-    *inform = 3;
-  } else if (quitf) {
-    *inform = 7;
-  } else if (st->crampd != 0) {
-    *inform = 4;
   } else {
-    *inform = 6;
+    *inform = result_code(badfun, quits, found, *alfbst >= alfmax, quitf, st);
   }
   if (debug) {
     qel_optimiser_debug_write("e04ucj:\n");
