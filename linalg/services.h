@@ -26,5 +26,8 @@
 // The singular value decompositions' limits and their test seams, through
 // which the tests of the routines above reach a decomposition's failure.
 #include "linalg/svd/svd_limits.h"
+// The least-squares family's limits and workspace budget, through which
+// other subsystems' tests reach a condition estimate without workspace.
+#include "linalg/svd/test_seams.h"
 // The by-reference Householder QR workers on column-major matrices.
 #include "linalg/orthogonal/internal_qr.h"

@@ -12,3 +12,5 @@
 #include "support/ranking/internal.h"
 // C05AZF in both flavours.
 #include "support/zeros/internal.h"
+// The factorisation and passes of the real transforms, C06EAF and C06EBF.
+#include "support/fft/internal.h"

@@ -58,9 +58,27 @@ typedef struct QelTransfOrdersArray {
   int *r_saved;
 } QelTransfOrdersArray;
 
-/* The record handed to the print function of the multi-input models. */
-struct QelTsaStatus;
-typedef void (*QelTsaPrintFunction)(const struct QelTsaStatus *st, QelCallContext *comm);
+/* The record handed to the print function of the multi-input models: the
+   iteration number, the residual sum of squares, the objective, the current
+   parameters and their standard deviations, the degrees of freedom, the
+   parameter count, the number estimated (npara - 1, plus 1 when the
+   constant is estimated), and per parameter its label code (1 phi, 2 theta,
+   3 Phi, 4 Theta, 5 the coefficient of a type-1 input, 6 omega, 7 delta,
+   8 the constant) and its series number (0 for the noise parameters and
+   the constant, 1 .. nseries - 1 for the inputs). */
+typedef struct QelTsaStatus {
+  int iter;
+  double rss;
+  double objf;
+  const double *para;
+  const double *sd;
+  double df;
+  int npara;
+  int nest;
+  const int *kind;
+  const int *series;
+} QelTsaStatus;
+typedef void (*QelTsaPrintFunction)(const QelTsaStatus *st, QelCallContext *comm);
 
 /* Options of the multi-input model routines, initialised by g13bxc.  It
    counts as initialised while marker1 holds -11111 and marker2 -23456; an
@@ -135,6 +153,23 @@ void g13byc(int nseries, QelTransfOrdersArray *transfv, QelErrorRecord *fail);
 /* Releases the block of an orders array record made by g13byc. */
 void g13bzc(QelTransfOrdersArray *transfv);
 
+/* Filters the series y[0..ny-1] by the inverse of the ARIMA model arimaf
+   (parameters par: phi, theta, Phi, Theta), into b[0..blen-1].  Without
+   arimav the first p + s*bigp + d + s*bigd values of b are 0; with the
+   series' own model arimav (its parameters after the filter's, constant
+   yconst) the series is first extended backwards by back-forecasts and all
+   ny filtered values are defined. */
+void g13bac(const double y[], int ny, QelArimaOrders *arimaf, QelArimaOrders *arimav, double par[], int npar,
+            double yconst, double b[], int blen, QelErrorRecord *fail);
+
+/* Passes the series y[0..ny-1] through the transfer function with delay
+   transfv->qel_b, numerator order qel_q and denominator order qel_p
+   (parameters par: omega0..omegaq, delta1..deltap), into b[0..blen-1];
+   with the series' model arimas (its parameters after, constant xconst)
+   after back-forecasts, else with b[0 .. b+q-1] set to 0. */
+void g13bbc(const double y[], int ny, QelTransfOrders *transfv, QelArimaOrders *arimas, double par[], int npar,
+            double xconst, double b[], int blen, QelErrorRecord *fail);
+
 /* Diagnostic checks on the n residuals v of an ARIMA model with orders
    arima and parameters par: residual autocorrelations r at lags 1..m,
    their standard errors (diagonal) and correlations in rcm (row stride
@@ -186,6 +221,72 @@ void g13ewc(int n, int p, Qel_ObserverShape reduceto, double a[], int tda, doubl
 /* Brings (A, B) to upper or lower controller Hessenberg form, in place. */
 void g13exc(int n, int m, Qel_ControllerShape reduceto, double a[], int tda, double b[], int tdb, double u[],
             int tdu, QelErrorRecord *fail);
+/* Spectral estimation of one series. */
+typedef int Qel_SeriesCorrection; /* Qel_NoCorrection, Qel_Mean, Qel_Trend */
+typedef int Qel_SpectrumLogging;  /* Qel_Unlogged, Qel_Logged */
+
+/* Lag-window spectrum of one series: the autocovariances c[0..nc-1] are
+   computed from the series in xg[0..nx-1] (ic = 0: corrected by mtx, split
+   cosine tapered over the proportion px, transforms of length kc) or
+   supplied (ic != 0); they are smoothed by the lag window iw (1
+   rectangular, 2 Bartlett, 3 Tukey, 4 Parzen) of cut-off mw and
+   transformed with l frequency divisions.  xg receives the ng = l/2 + 1
+   estimates at 2 pi j / l and zeros up to nxg; stats the degrees of
+   freedom, the lower and upper 95% confidence limit factors and the
+   bandwidth. */
+void g13cac(int nx, int mtx, double px, int iw, int mw, int ic, int nc, double c[], int kc, int l,
+            Qel_SpectrumLogging lg_spect, int nxg, double xg[], int *ng, double stats[], QelErrorRecord *fail);
+
+/* Smoothed periodogram of the series x[0..nx-1], corrected and tapered as
+   in g13cac, from a transform of length kc; smoothed by the trapezium
+   frequency window of width set by mw with flat proportion pw (mw = nx:
+   the raw periodogram) and given at the ng = l/2 + 1 frequencies
+   2 pi j / l.  *g receives an array of ng estimates allocated by the
+   library (release it with x04bdc), or null; stats as in g13cac. */
+void g13cbc(int nx, Qel_SeriesCorrection mt_correction, double px, int mw, double pw, int l, int kc,
+            Qel_SpectrumLogging lg_spect, const double x[], double **g, int *ng, double stats[], QelErrorRecord *fail);
+/* ---- Vector series ---- */
+
+typedef int Qel_LagMatrixKind; /* Qel_AutoCov, Qel_AutoCorr */
+
+/* Whittle's recursion on the ns by ns autocovariance matrices c0 (lag 0,
+   upper triangle read) and c (lags 1..nl, column by column): forward and
+   backward vector autoregressions of orders 1..nk.  p, v: the determinant
+   summaries per order; v0 = det c0; d: the forward error covariance of
+   every order; db: the backward one of the last order; w, wb: the forward
+   and backward coefficient matrices of the last order; nvp: the orders
+   completed. */
+void g13dbc(const double c0[], const double c[], int ns, int nl, int nk, double p[], double *v0, double v[],
+            double d[], double db[], double w[], double wb[], int *nvp, QelErrorRecord *fail);
+
+/* Transforms (tr: 0 none, 1 logarithm, -1 square root) and differences
+   each of the k series of z (value of series i at time t at (t-1)k + i-1)
+   by its own operator (id[i] coefficients in delta) into w, nd values. */
+void g13dlc(int k, int n, const double z[], const int tr[], const int id[], const double delta[], double w[],
+            int *nd, QelErrorRecord *fail);
+
+/* Means wmean, lag-0 matrix r0 and lag matrices r (lags 1..m) of the k
+   series of w: cross-covariances (Qel_AutoCov) or cross-correlations
+   (Qel_AutoCorr, standard deviations on the diagonal of r0). */
+void g13dmc(Qel_LagMatrixKind matrix, int k, int n, int m, const double w[], double wmean[], double r0[],
+            double r[], QelErrorRecord *fail);
+
+/* Partial lag correlation matrices parlag of lags 1..maxlag from the
+   correlation matrices of g13dmc, with the chi-square statistics x and
+   their significance levels pvalue. */
+void g13dnc(int k, int n, int m, const double r0[], const double r[], int *maxlag, double parlag[], double x[],
+            double pvalue[], QelErrorRecord *fail);
+
+/* Partial autoregression matrices of lags 1..m of the k series z by least
+   squares, with their standard errors se, the residual covariance matrices
+   qq, the likelihood-ratio statistics x with their significance levels and
+   the log-likelihoods of the fits; maxlag: the lags with results. */
+void g13dpc(int k, int n, const double z[], int m, int *maxlag, double parlag[], double se[], double qq[],
+            double x[], double pvalue[], double loglhd[], QelErrorRecord *fail);
+
+/* The k ip eigenvalues (rr + i ri, moduli rmod) of the companion matrix of
+   the operator with the ip k by k parameter matrices par. */
+void g13dxc(int k, int ip, const double par[], double rr[], double ri[], double rmod[], QelErrorRecord *fail);
 
 #ifdef __cplusplus
 }

@@ -138,6 +138,21 @@ TEST(MessageTable, RoutineCodesOfTheEstimationAndRegressionChapters) {
   static_assert(QE_FUN_RET_VAL == 2026 && QE_SIGMA_NEGATIVE == 2056);
 }
 
+// The codes that the univariate spectrum routines report with texts of
+// their own.
+TEST(MessageTable, RoutineCodesOfTheUnivariateSpectra) {
+  static_assert(QE_PRIME_FACTOR == 2072 && QE_CONFID_LIMITS == 2074 && QE_SPECTRAL_ESTIMATES == 2075);
+  const NamedCode listed[] = {
+#define QEL_ROUTINE_CODE(number, name) {name, #name},
+#include "foundation/routine_code_list.h"
+#undef QEL_ROUTINE_CODE
+  };
+  int found = 0;
+  for (const NamedCode &c : listed)
+    if (c.code == 2072 || c.code == 2074 || c.code == 2075) ++found;
+  EXPECT_EQ(found, 3);
+}
+
 // The table layout: each line after the name line is indented by two blanks.
 // The few texts kept with other spacing are listed here; a text with a
 // four-blank indent would be a routine's own text, which does not belong here.

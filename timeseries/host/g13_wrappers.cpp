@@ -54,3 +54,33 @@ QEL_EXPORT void g13ewc_zudl(void *a) { intercepting<&g13ewc, Slots>(a); }
 
 // Reduction of (A, B) to controller Hessenberg form.
 QEL_EXPORT void g13exc_zudl(void *a) { intercepting<&g13exc, Slots>(a); }
+// Lag-window spectrum of one series.
+QEL_EXPORT void g13cac_zudl(void *a) { intercepting<&g13cac, Slots>(a); }
+
+// Smoothed periodogram of one series.
+QEL_EXPORT void g13cbc_zudl(void *a) { intercepting<&g13cbc, Slots>(a); }
+// ---- Vector series
+
+// Vector autoregressions from autocovariance matrices.
+QEL_EXPORT void g13dbc_zudl(void *a) { intercepting<&g13dbc, Slots>(a); }
+
+// Transformation and differencing of a vector series.
+QEL_EXPORT void g13dlc_zudl(void *a) { intercepting<&g13dlc, Slots>(a); }
+
+// Cross-covariance or cross-correlation matrices of a vector series.
+QEL_EXPORT void g13dmc_zudl(void *a) { intercepting<&g13dmc, Slots>(a); }
+
+// Partial lag correlation matrices of a vector series.
+QEL_EXPORT void g13dnc_zudl(void *a) { intercepting<&g13dnc, Slots>(a); }
+
+// Partial autoregression matrices of a vector series.
+QEL_EXPORT void g13dpc_zudl(void *a) { intercepting<&g13dpc, Slots>(a); }
+
+// Zeros of a vector autoregressive or moving-average operator.
+QEL_EXPORT void g13dxc_zudl(void *a) { intercepting<&g13dxc, Slots>(a); }
+
+// Filtering by the inverse of an ARIMA model.
+QEL_EXPORT void g13bac_zudl(void *a) { intercepting<&g13bac, Slots>(a); }
+
+// Passing a series through a transfer function.
+QEL_EXPORT void g13bbc_zudl(void *a) { intercepting<&g13bbc, Slots>(a); }

@@ -5,8 +5,10 @@
 // word on, and the chapter's export set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -42,7 +44,27 @@ struct Outputs {
   QelArimaOrders orders{1, 0, 0, 0, 0, 0, 0};
   double par[1] = {0.4};
   QelTransfOrdersArray transfv{};
+  // Vector series.
+  double p[2] = {}, v0 = 0, v[2] = {}, d[2] = {}, db[1] = {}, w[2] = {}, wb[2] = {}, wd[10] = {};
+  double wmean[1] = {}, r0[1] = {}, rl[2] = {}, parlag[2] = {}, x2[2] = {}, pv[2] = {}, se[2] = {}, qq[2] = {};
+  double loglhd[2] = {}, rr[2] = {}, ri[2] = {}, rmod[2] = {};
+  int nvp = 0, nd = 0, maxlag = 0;
+  // Filtering: 1/(1 - 0.5 B) by both filters.
+  QelArimaOrders arimaf{0, 0, 1, 0, 0, 0, 0};
+  QelTransfOrders transf{0, 0, 0, 0, 0, 0, 1};
+  double fpar[2] = {0.5, 1.0};
+  double tpar[2] = {1.0, 0.5};
+  double fb[10] = {}, tb[10] = {};
 };
+
+const double kC0[1] = {4.0};
+const double kC[2] = {2.0, 0.5};
+const int kTr[1] = {0};
+const int kId[1] = {1};
+const double kDelta[1] = {1.0};
+const double kR0[1] = {1.5};
+const double kRLag[2] = {0.5, 0.25};
+const double kPhi[2] = {1.2, -0.8};
 
 struct ExportCase {
   const char *name;
@@ -82,6 +104,48 @@ TEST(G13Exports, ReportThroughTheScript) {
              .ptr(&o.idf).ptr(&o.siglev).ptr(rec);
        }},
       {"g13byc", 3, 0, [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) { a.i32(3).ptr(&o.transfv).ptr(rec); }},
+      {"g13dbc", 14, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kC0).ptr(kC).i32(1).i32(2).i32(2).ptr(o.p).ptr(&o.v0).ptr(o.v).ptr(o.d).ptr(o.db).ptr(o.w).ptr(o.wb)
+             .ptr(&o.nvp).ptr(rec);
+       }},
+      {"g13dlc", 9, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(10).ptr(kX).ptr(kTr).ptr(kId).ptr(kDelta).ptr(o.wd).ptr(&o.nd).ptr(rec);
+       }},
+      {"g13dmc", 9, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(Qel_AutoCorr).i32(1).i32(10).i32(2).ptr(kX).ptr(o.wmean).ptr(o.r0).ptr(o.rl).ptr(rec);
+       }},
+      {"g13dnc", 10, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(50).i32(2).ptr(kR0).ptr(kRLag).ptr(&o.maxlag).ptr(o.parlag).ptr(o.x2).ptr(o.pv).ptr(rec);
+       }},
+      {"g13dpc", 12, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(12).ptr(kV).i32(2).ptr(&o.maxlag).ptr(o.parlag).ptr(o.se).ptr(o.qq).ptr(o.x2).ptr(o.pv)
+             .ptr(o.loglhd).ptr(rec);
+       }},
+      {"g13dxc", 7, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(2).ptr(kPhi).ptr(o.rr).ptr(o.ri).ptr(o.rmod).ptr(rec);
+       }},
+      {"g13dxc", 7, QE_INT,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.i32(1).i32(0).ptr(kPhi).ptr(o.rr).ptr(o.ri).ptr(o.rmod).ptr(rec);
+       }},
+      {"g13bac", 10, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.arimaf).ptr(nullptr).ptr(o.fpar).i32(1).f64(0.0).ptr(o.fb).i32(10).ptr(rec);
+       }},
+      {"g13bac", 10, QE_ARRAY_SIZE,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.arimaf).ptr(&o.orders).ptr(o.fpar).i32(2).f64(1.5).ptr(o.fb).i32(10).ptr(rec);
+       }},
+      {"g13bbc", 10, 0,
+       [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) {
+         a.ptr(kX).i32(10).ptr(&o.transf).ptr(nullptr).ptr(o.tpar).i32(2).f64(0.0).ptr(o.tb).i32(10).ptr(rec);
+       }},
       {"g13byc", 3, QE_INT_ARG_LT,
        [](zu::ArgList &a, Outputs &o, QelErrorRecord *rec) { a.i32(0).ptr(&o.transfv).ptr(rec); }},
   };
@@ -100,6 +164,42 @@ TEST(G13Exports, ReportThroughTheScript) {
     if (c.code == 0 && std::string(c.name) == "g13acc") {
       EXPECT_EQ(o.nvalid, 3);
       EXPECT_DOUBLE_EQ(o.pacf[0], 0.5);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dbc") {
+      EXPECT_EQ(o.nvp, 2);
+      EXPECT_DOUBLE_EQ(o.p[0], 0.25);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dlc") {
+      EXPECT_EQ(o.nd, 9);
+      EXPECT_EQ(o.wd[8], 19.0);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dmc") {
+      EXPECT_EQ(o.wmean[0], 38.5);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dnc") {
+      EXPECT_EQ(o.maxlag, 2);
+      EXPECT_EQ(o.parlag[0], 0.5);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dpc") {
+      EXPECT_EQ(o.maxlag, 2);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13dxc") {
+      // lambda^2 - 1.2 lambda + 0.8: a complex pair of modulus sqrt(0.8).
+      EXPECT_NEAR(o.rmod[0], std::sqrt(0.8), 1e-14);
+      EXPECT_NEAR(o.rmod[1], std::sqrt(0.8), 1e-14);
+      EXPECT_EQ(o.ri[0], -o.ri[1]);
+    }
+    if (c.code == 0 && std::string(c.name) == "g13bac") {
+      double a = 0.0;
+      for (int i = 0; i < 10; ++i) {
+        a = kX[i] + 0.5 * a;
+        EXPECT_DOUBLE_EQ(o.fb[i], a);
+      }
+    }
+    if (c.code == 0 && std::string(c.name) == "g13bbc") {
+      double z = 0.0;
+      for (int i = 0; i < 10; ++i) z = kX[i] + 0.5 * z;
+      EXPECT_DOUBLE_EQ(o.tb[9], z);
     }
     if (o.transfv.b != nullptr) g13bzc(&o.transfv);
   }
@@ -226,11 +326,66 @@ TEST(G13Exports, ChapterExportSet) {
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g13", 0) == 0) exported.insert(name);
   EXPECT_EQ(exported, (std::set<std::string>{"g13aac_zudl", "g13abc_zudl", "g13acc_zudl", "g13asc_zudl",
-                                             "g13auc_zudl", "g13bxc_zudl", "g13byc_zudl", "g13bzc_zudl",
+                                             "g13auc_zudl", "g13bac_zudl", "g13bbc_zudl", "g13bxc_zudl",
+                                             "g13byc_zudl", "g13bzc_zudl",
                                              "g13xzc_zudl",
+                                             // Univariate spectra.
+                                             "g13cac_zudl", "g13cbc_zudl",
                                              // Square root Kalman filters and Hessenberg forms.
                                              "g13eac_zudl", "g13ebc_zudl", "g13ecc_zudl", "g13edc_zudl",
-                                             "g13ewc_zudl", "g13exc_zudl"}));
+                                             "g13ewc_zudl", "g13exc_zudl",
+                                             // Vector series.
+                                             "g13dbc_zudl", "g13dlc_zudl", "g13dmc_zudl", "g13dnc_zudl",
+                                             "g13dpc_zudl", "g13dxc_zudl"}));
+}
+
+// The univariate spectrum exports: every argument read at its size (the
+// doubles px and pw among the words), success and a failure reported
+// through the script, and the estimates that g13cbc allocates handed back.
+TEST(G13Exports, UnivariateSpectra) {
+  for (const int nx : {10, 0}) {
+    SCOPED_TRACE(nx);
+    double c[3] = {}, xg[24] = {}, stats[4] = {};
+    std::copy(kX, kX + 10, xg);
+    int ng = 0;
+    qel::testing::report_through_script<QelErrorRecord>(nx == 10 ? 0 : QE_INT, "g13cac", [&](QelErrorRecord *rec) {
+      zu::ArgList a;
+      a.i32(nx).i32(1).f64(0.2).i32(3).i32(3).i32(0).i32(3).ptr(c).i32(24).i32(6).i32(Qel_Unlogged).i32(24).ptr(xg)
+          .ptr(&ng).ptr(stats).ptr(rec);
+      lib().call<void>("g13cac_zudl", a);
+      EXPECT_EQ(a.read(), 16);
+      EXPECT_EQ(a.ended(), 1);
+    });
+    if (nx == 10) {
+      EXPECT_EQ(ng, 4);
+      // The mean removed and one value tapered by 1/2 at each end: the sum
+      // of squares 6619.125 over 10.
+      EXPECT_NEAR(c[0], 661.9125, 1e-13 * 661.9125);
+    }
+  }
+  for (const double px : {0.0, -1.0}) {
+    SCOPED_TRACE(px);
+    double *g = nullptr, stats[4] = {};
+    int ng = 0;
+    qel::testing::report_through_script<QelErrorRecord>(px == 0.0 ? 0 : QE_REAL_ARG_LT, "g13cbc", [&](QelErrorRecord *rec) {
+      zu::ArgList a;
+      a.i32(10).i32(Qel_NoCorrection).f64(px).i32(10).f64(0.5).i32(20).i32(20).i32(Qel_Unlogged).ptr(kX).ptr(&g)
+          .ptr(&ng).ptr(stats).ptr(rec);
+      lib().call<void>("g13cbc_zudl", a);
+      EXPECT_EQ(a.read(), 13);
+      EXPECT_EQ(a.ended(), 1);
+    });
+    if (px == 0.0) {
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(ng, 11);
+      // Frequency 0 of the raw periodogram: (sum x)^2 / (2 pi nx).
+      EXPECT_NEAR(g[0], 385.0 * 385.0 / (2 * std::numbers::pi * 10), 1e-12 * g[0]);
+      void *block = g;
+      x04bdc(&block);
+    } else {
+      EXPECT_EQ(g, nullptr);
+    }
+  }
 }
 
 }  // namespace

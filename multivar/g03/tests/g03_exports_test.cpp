@@ -7,6 +7,7 @@
 #include <string>
 
 #include "multivar/g03/qel_g03.h"
+#include "platform/testing/script_handler.h"
 #include "testing.h"
 
 namespace {
@@ -38,11 +39,139 @@ TEST(G03Exports, NonmetricScaling) {
   EXPECT_EQ(bad.code, QE_2_INT_ARG_LE);
 }
 
+// ---- Principal components, standardisation, canonical and discriminant
+// ---- analyses
+
+// Principal components of one variable (1, 2, 3): variance 1, proportion 1;
+// the report reaches the script's handler once, code 0, and the record
+// holds the handler again afterwards.
+TEST(G03Exports, PrincipalComponents) {
+  const double x[6] = {1, 9, 2, 9, 3, 9};
+  const int isx[2] = {1, 0};
+  double s[2] = {1, 1}, e[6] = {}, p[1] = {}, v[3] = {};
+  qel::testing::report_through_script<QelErrorRecord>(0, "g03aac", [&](QelErrorRecord *r) {
+    zu::ArgList args;
+    args.i32(Qel_MatVarCovar).i32(Qel_ScoresNotStand).i32(3).i32(2).ptr(x).i32(2).ptr(isx).ptr(s).ptr(nullptr).i32(1)
+        .ptr(e).i32(6).ptr(p).i32(1).ptr(v).i32(1).ptr(r);
+    lib().call<void>("g03aac_zudl", args);
+    EXPECT_EQ(args.read(), 17);
+    EXPECT_EQ(args.ended(), 1);
+  });
+  EXPECT_NEAR(e[0], 1.0, 1e-15);
+  EXPECT_EQ(e[1], 1.0);
+  EXPECT_EQ(std::fabs(p[0]), 1.0);
+}
+
+TEST(G03Exports, Standardise) {
+  const double x[4] = {1, 2, 3, 4}, s[2] = {1, 2}, loc[2] = {0, 1};
+  const int isx[2] = {0, 1};
+  double z[2] = {};
+  QelErrorRecord rec{};
+  zu::ArgList args;
+  args.i32(2).i32(2).ptr(x).i32(2).i32(1).ptr(isx).ptr(s).ptr(loc).ptr(z).i32(1).ptr(&rec);
+  lib().call<void>("g03zac_zudl", args);
+  EXPECT_EQ(args.read(), 11);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(z[0], 0.5);
+  EXPECT_EQ(z[1], 1.5);
+}
+
+// Two groups of one variable: r^2 = B/T = 37.5/41.5.  The tolerance, a
+// double, is read whole: -1 is refused with its value.
+TEST(G03Exports, CanonicalVariates) {
+  const double x[6] = {1, 2, 3, 6, 7, 8};
+  const int isx[1] = {1}, ing[6] = {1, 1, 1, 2, 2, 2};
+  int nig[2] = {}, ncv = -1, irankx = -1;
+  double cvm[2] = {}, e[6] = {}, cvx[1] = {};
+  for (const double tol : {0.0, -1.0}) {
+    QelErrorRecord rec{};
+    zu::ArgList args;
+    args.i32(Qel_NoWeights).i32(6).i32(1).ptr(x).i32(1).ptr(isx).i32(1).ptr(ing).i32(2).ptr(nullptr).ptr(nig).ptr(cvm)
+        .i32(1).ptr(e).i32(6).ptr(&ncv).ptr(cvx).i32(1).f64(tol).ptr(&irankx).ptr(&rec);
+    lib().call<void>("g03acc_zudl", args);
+    EXPECT_EQ(args.read(), 21);
+    if (tol == 0.0) {
+      EXPECT_EQ(rec.code, 0);
+      EXPECT_NEAR(e[0], std::sqrt(37.5 / 41.5), 1e-15);
+      EXPECT_EQ(ncv, 1);
+      EXPECT_EQ(nig[1], 3);
+    } else {
+      EXPECT_EQ(rec.code, QE_REAL_ARG_LT);
+      EXPECT_NE(std::string(rec.message).find("tol = -1."), std::string::npos) << rec.message;
+    }
+  }
+}
+
+// One x and one y variable: the correlation 0.8 (sums of squares 5 and
+// 5, cross-product 4).
+TEST(G03Exports, CanonicalCorrelation) {
+  const double z[8] = {1, 1, 2, 3, 3, 2, 4, 4};
+  const int isz[2] = {1, -1};
+  double e[6] = {}, cvx[1] = {}, cvy[1] = {};
+  int ncv = -1;
+  QelErrorRecord rec{};
+  zu::ArgList args;
+  args.i32(4).i32(2).ptr(z).i32(2).ptr(isz).i32(1).i32(1).ptr(nullptr).ptr(e).i32(6).ptr(&ncv).ptr(cvx).i32(1)
+      .ptr(cvy).i32(1).f64(0.0).ptr(&rec);
+  lib().call<void>("g03adc_zudl", args);
+  EXPECT_EQ(args.read(), 17);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_NEAR(e[0], 0.8, 1e-15);
+  EXPECT_EQ(ncv, 1);
+  // Unit variance: the coefficient is the reciprocal of the standard
+  // deviation sqrt(5/3).
+  EXPECT_NEAR(std::fabs(cvx[0]), std::sqrt(3.0 / 5.0), 1e-15);
+}
+
+// Groups (1, 2, 3) and (2, 4, 6): variances 1 and 4, pooled 2.5; the
+// point 2 lies at squared distances 0 and 1.6 from the means 2 and 4;
+// allocated to group 1.
+TEST(G03Exports, DiscriminantAnalysis) {
+  const double x[6] = {1, 2, 3, 2, 4, 6};
+  const int isx[1] = {1}, ing[6] = {1, 1, 1, 2, 2, 2};
+  int nig[2] = {};
+  double means[2] = {}, logdet[2] = {}, r[3] = {}, stat = -1, df = -1, signif = -1;
+  QelErrorRecord rec{};
+  zu::ArgList dac;
+  dac.i32(6).i32(1).ptr(x).i32(1).ptr(isx).i32(1).ptr(ing).i32(2).ptr(nullptr).ptr(nig).ptr(means).i32(1).ptr(logdet)
+      .ptr(r).ptr(&stat).ptr(&df).ptr(&signif).ptr(&rec);
+  lib().call<void>("g03dac_zudl", dac);
+  EXPECT_EQ(dac.read(), 18);
+  ASSERT_EQ(rec.code, 0);
+  EXPECT_NEAR(r[0] * r[0], 2.5, 1e-15);
+  EXPECT_NEAR(logdet[1], std::log(4.0), 1e-15);
+  EXPECT_EQ(df, 1.0);
+
+  const double point[1] = {2.0};
+  double d[2] = {-1, -1};
+  zu::ArgList dbc;
+  dbc.i32(Qel_EqualCovar).i32(Qel_SamplePoints).i32(1).i32(2).ptr(means).i32(1).ptr(r).i32(1).i32(1).ptr(isx)
+      .ptr(point).i32(1).ptr(d).i32(2).ptr(&rec);
+  lib().call<void>("g03dbc_zudl", dbc);
+  EXPECT_EQ(dbc.read(), 15);
+  ASSERT_EQ(rec.code, 0);
+  EXPECT_NEAR(d[0], 0.0, 1e-15);
+  EXPECT_NEAR(d[1], 1.6, 1e-15);
+
+  double prior[2] = {}, p[2] = {}, atyp[2] = {};
+  int agroup[1] = {0};
+  zu::ArgList dcc;
+  dcc.i32(Qel_DiscrimEstimate).i32(Qel_EqualCovar).i32(Qel_EqualPrior).i32(1).i32(2).ptr(nig).ptr(means).i32(1).ptr(r)
+      .ptr(logdet).i32(1).i32(1).ptr(isx).ptr(point).i32(1).ptr(prior).ptr(p).i32(2).ptr(agroup).i32(1).ptr(atyp)
+      .ptr(&rec);
+  lib().call<void>("g03dcc_zudl", dcc);
+  EXPECT_EQ(dcc.read(), 22);
+  ASSERT_EQ(rec.code, 0);
+  EXPECT_EQ(agroup[0], 1);
+  EXPECT_NEAR(p[0], 1.0 / (1.0 + std::exp(-0.8)), 1e-15);
+}
+
 TEST(G03Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
     if (name.rfind("g03", 0) == 0) exported.insert(name);
-  EXPECT_EQ(exported, (std::set<std::string>{"g03fcc_zudl"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"g03fcc_zudl", "g03aac_zudl", "g03zac_zudl", "g03acc_zudl", "g03adc_zudl",
+                                             "g03dac_zudl", "g03dbc_zudl", "g03dcc_zudl"}));
 }
 
 }  // namespace

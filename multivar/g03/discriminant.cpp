@@ -1,0 +1,541 @@
+// Discriminant analysis: g03dac (within-group covariance factors,
+// log-determinants and Box's test), g03dbc (squared Mahalanobis distances)
+// and g03dcc (allocation to groups by posterior probabilities), each
+// through its worker.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "basicstats/qel_basicstats.h"
+#include "foundation/argument_checks.h"
+#include "foundation/enum_values.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "linalg/interface/qel_f06.h"
+#include "linalg/qel_f01.h"
+#include "linalg/services.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/qel_g03.h"
+#include "specfun/qel_specfun.h"
+
+namespace qel {
+namespace {
+
+// Element (i, k), i <= k, of a triangle packed by columns.
+inline std::ptrdiff_t packed(std::ptrdiff_t i, std::ptrdiff_t k) { return k * (k + 1) / 2 + i; }
+
+inline std::ptrdiff_t triangle_size(int nvar) {
+  return static_cast<std::ptrdiff_t>(nvar) * (nvar + 1) / 2;
+}
+
+// Every diagonal element of the packed triangle is non-zero.
+bool full_diagonal(int nvar, const double *tri) {
+  for (int k = 0; k < nvar; ++k)
+    if (tri[packed(k, k)] == 0.0) return false;
+  return true;
+}
+
+}  // namespace
+
+void qel_discrim_covariance_worker(const char *weight, int n, int m, const double *x, int tdx, const int *isx,
+                                   int nvar, const int *ing, int ng, const double *wt, int *nig, double *means,
+                                   int tdg, double *logdet, double *r, double *stat, double *df, double *signif,
+                                   double *wk, int *iwk, int *ifail) {
+  *ifail = 0;
+  const char wc = qel_upper_letter(weight);
+  if (nvar < 1 || ng < 2 || n < 1 || m < nvar || tdx < m || tdg < nvar || (wc != 'W' && wc != 'U')) {
+    *ifail = 1;
+    return;
+  }
+  const bool weighted = wc == 'W';
+  if (qel_positive_count(m, isx) != nvar) {
+    *ifail = 3;
+    return;
+  }
+  // logdet holds each group's weight sum until the determinants are known.
+  for (int j = 0; j < ng; ++j) nig[j] = 0;
+  double total = 0.0;
+  if (weighted) {
+    for (int j = 0; j < ng; ++j) logdet[j] = 0.0;
+    for (int i = 0; i < n; ++i) {
+      if (wt[i] < 0.0) {
+        *ifail = 2;
+        return;
+      }
+      if (wt[i] == 0.0) continue;
+      if (ing[i] < 1 || ing[i] > ng) {
+        *ifail = 3;
+        return;
+      }
+      ++nig[ing[i] - 1];
+      logdet[ing[i] - 1] += wt[i];
+      total += wt[i];
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      if (ing[i] < 1 || ing[i] > ng) {
+        *ifail = 3;
+        return;
+      }
+      ++nig[ing[i] - 1];
+    }
+    for (int j = 0; j < ng; ++j) logdet[j] = nig[j];
+    total = n;
+  }
+  for (int j = 0; j < ng; ++j)
+    if (!(logdet[j] >= 1.0) || nig[j] < nvar) {
+      *ifail = 3;
+      return;
+    }
+
+  // Group blocks of nig[j] rows of the included variables, in observation
+  // order, with the weights in column nvar.
+  const std::ptrdiff_t width = nvar + 1;
+  std::ptrdiff_t start = 0;
+  for (int j = 0; j < ng; ++j) {
+    iwk[j] = static_cast<int>(start);
+    start += nig[j];
+  }
+  for (int i = 0; i < n; ++i) {
+    if (weighted && wt[i] == 0.0) continue;
+    const int g = ing[i] - 1;
+    double *row = wk + static_cast<std::ptrdiff_t>(iwk[g]) * width;
+    int t = 0;
+    for (int k = 0; k < m; ++k)
+      if (isx[k] > 0) row[t++] = x[static_cast<std::ptrdiff_t>(i) * tdx + k];
+    row[nvar] = weighted ? wt[i] : 1.0;
+    ++iwk[g];
+  }
+  start = 0;
+  for (int j = 0; j < ng; ++j) {
+    iwk[j] = static_cast<int>(start);
+    start += nig[j];
+  }
+
+  Workspace<double> zeta(nvar);
+  if (!zeta) {
+    *ifail = 5;
+    return;
+  }
+  const std::ptrdiff_t tri = triangle_size(nvar);
+  for (int j = 0; j < ng; ++j) {
+    double *block = wk + static_cast<std::ptrdiff_t>(iwk[j]) * width;
+    const double wsum = logdet[j];
+    double *mean = means + static_cast<std::ptrdiff_t>(j) * tdg;
+    for (int k = 0; k < nvar; ++k) {
+      double sum = 0.0;
+      for (int i = 0; i < nig[j]; ++i) sum += block[i * width + nvar] * block[i * width + k];
+      mean[k] = sum / wsum;
+    }
+    for (int i = 0; i < nig[j]; ++i) {
+      double *row = block + i * width;
+      const double root = weighted ? std::sqrt(row[nvar]) : 1.0;
+      for (int k = 0; k < nvar; ++k) row[k] = (row[k] - mean[k]) * root;
+    }
+    QelErrorRecord local{};
+    f01qcc(nig[j], nvar, block, static_cast<int>(width), zeta.get(), &local);
+    if (local.code != 0) {
+      *ifail = 5;
+      return;
+    }
+    const double scale = 1.0 / std::sqrt(wsum - 1.0);
+    double *rj = r + (j + 1) * tri;
+    for (int k = 0; k < nvar; ++k) f06fdc(k + 1, scale, block + k, static_cast<int>(width), rj + packed(0, k), 1);
+  }
+
+  // The pooled factor: the groups' factors merged into the first group's
+  // by plane rotations, column by column.
+  double *first = wk + static_cast<std::ptrdiff_t>(iwk[0]) * width;
+  for (int i = 0; i < nvar; ++i) {
+    for (int j = 1; j < ng; ++j) {
+      double *block = wk + static_cast<std::ptrdiff_t>(iwk[j]) * width;
+      for (int l = 0; l <= i; ++l) {
+        double c = 1.0, s = 0.0;
+        double *pivot = first + static_cast<std::ptrdiff_t>(i) * width;
+        double *row = block + static_cast<std::ptrdiff_t>(l) * width;
+        qel_rot_gen(&pivot[i], &row[i], &c, &s);
+        row[i] = 0.0;
+        for (int k = i + 1; k < nvar; ++k) {
+          const double a = pivot[k], b = row[k];
+          pivot[k] = c * a + s * b;
+          row[k] = -s * a + c * b;
+        }
+      }
+    }
+  }
+  const double pooled_scale = 1.0 / std::sqrt(total - ng);
+  for (int k = 0; k < nvar; ++k) f06fdc(k + 1, pooled_scale, first + k, static_cast<int>(width), r + packed(0, k), 1);
+
+  double l0 = 0.0;
+  for (int k = 0; k < nvar; ++k) {
+    const double d = r[packed(k, k)];
+    if (d == 0.0) {
+      iwk[0] = 0;
+      *ifail = 4;
+      return;
+    }
+    l0 += std::log(std::fabs(d));
+  }
+  l0 *= 2.0;
+  double box = (total - ng) * l0;
+  double reciprocal_sum = 0.0;
+  for (int j = 0; j < ng; ++j) {
+    const double *rj = r + (j + 1) * tri;
+    double lj = 0.0;
+    for (int k = 0; k < nvar; ++k) {
+      const double d = rj[packed(k, k)];
+      if (d == 0.0) {
+        iwk[0] = 1;
+        iwk[1] = j + 1;
+        *ifail = 4;
+        return;
+      }
+      lj += std::log(std::fabs(d));
+    }
+    lj *= 2.0;
+    const double wj = logdet[j];
+    box -= (wj - 1.0) * lj;
+    reciprocal_sum += 1.0 / (wj - 1.0);
+    logdet[j] = lj;
+  }
+  const double pv = nvar, g = ng;
+  const double c = (2.0 * pv * pv + 3.0 * pv - 1.0) / (6.0 * (pv + 1.0) * (g - 1.0)) *
+                   (reciprocal_sum - 1.0 / (total - g));
+  *stat = (1.0 - c) * box;
+  *df = pv * (pv + 1.0) * (g - 1.0) / 2.0;
+  if (*stat > 0.0) {
+    QelErrorRecord chi{};
+    *signif = g01ecc(Qel_UpperTail, *stat, *df, &chi);
+    if (chi.code != 0) *ifail = 5;
+  } else if (std::isnan(*stat)) {
+    *signif = *stat;
+  } else {
+    *stat = 0.0;
+    *signif = 1.0;
+  }
+}
+
+void qel_mahalanobis_worker(const char *equal, const char *mode, int nvar, int ng, const double *means, int tdg,
+                            const double *r, int nobs, int m, const int *isx, const double *x, int tdx, double *d,
+                            int tdd, double *wk, int *ifail) {
+  *ifail = 0;
+  const char ec = qel_upper_letter(equal);
+  const char mc = qel_upper_letter(mode);
+  const bool samples = mc == 'S';
+  if (nvar < 1 || ng < 2 || tdg < nvar || tdd < ng || (ec != 'E' && ec != 'U') || (mc != 'S' && mc != 'M') ||
+      (samples && (nobs < 1 || m < nvar || tdx < m))) {
+    *ifail = 1;
+    return;
+  }
+  if (samples && qel_positive_count(m, isx) != nvar) {
+    *ifail = 2;
+    return;
+  }
+  const std::ptrdiff_t tri = triangle_size(nvar);
+  if (ec == 'E') {
+    if (!full_diagonal(nvar, r)) {
+      *ifail = 2;
+      return;
+    }
+  } else {
+    for (int j = 0; j < ng; ++j)
+      if (!full_diagonal(nvar, r + (j + 1) * tri)) {
+        *ifail = 2;
+        return;
+      }
+  }
+  const int points = samples ? nobs : ng;
+  double *point = wk;
+  double *z = wk + nvar;
+  for (int b = 0; b < points; ++b) {
+    if (samples) {
+      int t = 0;
+      for (int k = 0; k < m; ++k)
+        if (isx[k] > 0) point[t++] = x[static_cast<std::ptrdiff_t>(b) * tdx + k];
+    } else {
+      for (int k = 0; k < nvar; ++k) point[k] = means[static_cast<std::ptrdiff_t>(b) * tdg + k];
+    }
+    const int groups = (!samples && ec == 'E') ? b : ng;
+    for (int j = 0; j < groups; ++j) {
+      if (!samples && j == b) continue;
+      const double *mean = means + static_cast<std::ptrdiff_t>(j) * tdg;
+      for (int k = 0; k < nvar; ++k) z[k] = point[k] - mean[k];
+      const double *factor = ec == 'E' ? r : r + (j + 1) * tri;
+      f06plc(UpperTriangle, Transpose, NotUnitTriangular, nvar, factor, z, 1);
+      double sum = 0.0;
+      for (int k = 0; k < nvar; ++k) sum += z[k] * z[k];
+      d[static_cast<std::ptrdiff_t>(b) * tdd + j] = sum;
+    }
+  }
+}
+
+void qel_discrim_allocation_worker(const char *type, const char *equal, const char *priors, int nvar, int ng,
+                                   const int *nig, const double *means, int tdg, const double *r,
+                                   const double *logdet, int nobs, int m, const int *isx, const double *x, int tdx,
+                                   double *prior, double *p, int tdp, int *agroup, int want_atyp, double *atyp,
+                                   double *wk, int *ifail) {
+  *ifail = 0;
+  const char tc = qel_upper_letter(type);
+  const char ec = qel_upper_letter(equal);
+  const char pc = qel_upper_letter(priors);
+  if (nvar < 1 || ng < 2 || nobs < 1 || m < nvar || tdg < nvar || tdx < m || tdp < ng ||
+      (tc != 'E' && tc != 'P') || (ec != 'E' && ec != 'U') || (pc != 'E' && pc != 'P' && pc != 'I')) {
+    *ifail = 1;
+    return;
+  }
+  const double logmin = std::log(x02akc());
+  if (qel_positive_count(m, isx) != nvar) {
+    *ifail = 2;
+    return;
+  }
+  double total = 0.0;
+  for (int j = 0; j < ng; ++j) {
+    if (ec == 'U' ? nig[j] <= nvar : nig[j] < 1) {
+      *ifail = 2;
+      return;
+    }
+    total += nig[j];
+  }
+  if (ec == 'E' && !(total > ng + nvar)) {
+    *ifail = 2;
+    return;
+  }
+  if (pc == 'I') {
+    double sum = 0.0;
+    for (int j = 0; j < ng; ++j) {
+      if (!(prior[j] > 0.0)) {
+        *ifail = 3;
+        return;
+      }
+      sum += prior[j];
+    }
+    if (!(std::fabs(sum - 1.0) <= 10.0 * x02ajc())) {
+      *ifail = 3;
+      return;
+    }
+  } else if (pc == 'P') {
+    for (int j = 0; j < ng; ++j) prior[j] = nig[j] / total;
+  }
+  const char mode = 'S';
+  int inner = 0;
+  qel_mahalanobis_worker(&ec, &mode, nvar, ng, means, tdg, r, nobs, m, isx, x, tdx, p, tdp, wk, &inner);
+  if (inner != 0) {
+    *ifail = 4;
+    return;
+  }
+  const double pv = nvar;
+  for (int j = 0; j < ng; ++j) {
+    const double nj = nig[j];
+    double h, jj, g;
+    if (ec == 'E') {
+      h = total - ng + 1.0;
+      jj = nj / ((total - ng) * (nj + 1.0));
+      g = 0.0;
+    } else {
+      h = nj;
+      jj = nj / ((nj - 1.0) * (nj + 1.0));
+      g = logdet[j];
+    }
+    if (pc != 'E') g -= 2.0 * std::log(prior[j]);
+    if (tc == 'P') {
+      g -= pv * std::log(jj);
+      if (ec == 'U') g += 2.0 * (s14abc((h - pv) / 2.0, nullptr) - s14abc(h / 2.0, nullptr));
+    }
+    for (int i = 0; i < nobs; ++i) {
+      double &cell = p[static_cast<std::ptrdiff_t>(i) * tdp + j];
+      const double dist = cell;
+      if (want_atyp != 0) {
+        QelErrorRecord local{};
+        double lower = 0.0, upper = 0.0, pdf = 0.0;
+        g01eec(dist / (dist + 1.0 / jj), pv / 2.0, (h - pv) / 2.0, 5e-05, &lower, &upper, &pdf, &local);
+        if (local.code != 0) {
+          *ifail = 5;
+          return;
+        }
+        atyp[static_cast<std::ptrdiff_t>(i) * tdp + j] = lower;
+      }
+      const double term = tc == 'E' ? dist : h * std::log1p(jj * dist);
+      const double ex = -(term + g) / 2.0;
+      cell = ex > logmin ? std::exp(ex) : (std::isnan(ex) ? ex : 0.0);
+    }
+  }
+  for (int i = 0; i < nobs; ++i) {
+    double *row = p + static_cast<std::ptrdiff_t>(i) * tdp;
+    double best = 0.0, sum = 0.0;
+    int group = -1;
+    for (int j = 0; j < ng; ++j) {
+      sum += row[j];
+      if (row[j] > best) {
+        best = row[j];
+        group = j + 1;
+      }
+    }
+    agroup[i] = group;
+    if (sum > 0.0)
+      for (int j = 0; j < ng; ++j) row[j] /= sum;
+  }
+}
+
+}  // namespace qel
+
+using namespace qel;
+
+void g03dac(int n, int m, const double x[], int tdx, const int isx[], int nvar, const int ing[], int ng,
+            const double wt[], int nig[], double means[], int tdg, double logdet[], double r[], double *stat,
+            double *df, double *signif, QelErrorRecord *fail) {
+  static constexpr const char *kName = "g03dac";
+  qel_clear_record(fail);
+  const bool sized = n > 0 && m > 0 && nvar > 0 && ng > 0;
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x", sized}, {isx, "isx", sized}, {ing, "ing", sized}, {nig, "nig", sized},
+                         {means, "means", sized}, {logdet, "logdet", sized}, {r, "r", sized},
+                         {stat, "stat", sized}, {df, "df", sized}, {signif, "signif", sized}}) ||
+      !qel_int_at_least(fail, kName, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kName, "ng", ng, 2, "2") ||
+      !qel_int_at_least(fail, kName, "n", n, 1, "1") || !qel_int_at_least_arg(fail, kName, "m", m, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdg", tdg, "nvar", nvar))
+    return;
+  const char weight = wt != nullptr ? 'W' : 'U';
+  Workspace<double> scratch(wt != nullptr ? 1 : n);
+  Workspace<double> wk(static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(nvar) + 1));
+  Workspace<int> iwk(std::max(ng, 2));
+  if (!scratch || !wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  int ifail = 0;
+  qel_discrim_covariance_worker(&weight, n, m, x, tdx, isx, nvar, ing, ng, wt != nullptr ? wt : scratch.get(), nig,
+                                means, tdg, logdet, r, stat, df, signif, wk.get(), iwk.get(), &ifail);
+  if (ifail == 0) return qel_report_success(kName, fail);
+  if (ifail == 2 && qel_report_negative_weight(fail, kName, n, wt)) return;
+  if (ifail == 3) {
+    const long count = qel_positive_count(m, isx);
+    if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
+    for (int j = 0; j < ng; ++j) {
+      nig[j] = 0;
+      logdet[j] = 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (wt != nullptr && wt[i] == 0.0) continue;
+      if (ing[i] < 1 || ing[i] > ng)
+        return qel_report<QE_INTARR_INT>(fail, kName, "ing", i, ing[i], "ng", ng,
+                                         " 1 <= ing[i-1] <= ng, i=1,2,...,n.");
+      ++nig[ing[i] - 1];
+      logdet[ing[i] - 1] += wt != nullptr ? wt[i] : 1.0;
+    }
+    for (int j = 0; j < ng; ++j) {
+      if (!(logdet[j] >= 1.0)) return qel_report<QE_GROUP_OBSERV>(fail, kName, j + 1, logdet[j], " >= ", 1);
+      if (nig[j] < nvar) return qel_report<QE_GROUP_VAR>(fail, kName, j + 1, nig[j], "nvar", nvar, " >= nvar");
+    }
+  }
+  if (ifail == 4) {
+    if (iwk[0] == 1) return qel_report<QE_GROUP_VAR_RANK>(fail, kName, iwk[1]);
+    return qel_report<QE_VAR_RANK>(fail, kName);
+  }
+  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+}
+
+void g03dbc(Qel_CovarKind equal, Qel_MahalanobisMode mode, int nvar, int ng, const double means[], int tdg,
+            const double r[], int nobs, int m, const int isx[], const double x[], int tdx, double d[], int tdd,
+            QelErrorRecord *fail) {
+  static constexpr const char *kName = "g03dbc";
+  qel_clear_record(fail);
+  const bool sized = nvar > 0 && ng > 0;
+  const bool samples = mode == Qel_SamplePoints;
+  if (!qel_arrays_given(fail, kName,
+                        {{means, "means", sized}, {r, "r", sized}, {d, "d", sized},
+                         {isx, "isx", samples && m > 0}, {x, "x", samples && m > 0 && nobs > 0}}) ||
+      !qel_int_at_least(fail, kName, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kName, "ng", ng, 2, "2") ||
+      !qel_int_at_least_arg(fail, kName, "tdg", tdg, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdd", tdd, "ng", ng) ||
+      !qel_enum_in(fail, kName, "equal", equal, {Qel_EqualCovar, Qel_NotEqualCovar}))
+    return;
+  if (samples) {
+    if (!qel_check<QE_INT_ARG_ENUM_CONS>(nobs >= 1, fail, kName, "nobs", nobs, "mode", "Qel_SamplePoints",
+                                         "nobs >= 1", "mode == Qel_SamplePoints") ||
+        !qel_check<QE_2_INT_ARG_ENUM_CONS>(m >= nvar, fail, kName, "m", m, "nvar", nvar, "mode",
+                                           "Qel_SamplePoints", "m >= nvar", "mode == Qel_SamplePoints") ||
+        !qel_check<QE_2_INT_ARG_ENUM_CONS>(tdx >= m, fail, kName, "tdx", tdx, "m", m, "mode", "Qel_SamplePoints",
+                                           "tdx >= MAX(1,m)", "mode == Qel_SamplePoints"))
+      return;
+  } else if (mode != Qel_GroupMeans) {
+    return qel_report<QE_BAD_PARAM>(fail, kName, "mode");
+  }
+  Workspace<double> wk(2 * static_cast<std::int64_t>(nvar) + 2);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  const char ec = equal == Qel_EqualCovar ? 'E' : 'U';
+  const char mc = samples ? 'S' : 'M';
+  int ifail = 0;
+  qel_mahalanobis_worker(&ec, &mc, nvar, ng, means, tdg, r, nobs, m, isx, x, tdx, d, tdd, wk.get(), &ifail);
+  if (ifail == 0) return qel_report_success(kName, fail);
+  if (ifail == 2) {
+    if (samples) {
+      const long count = qel_positive_count(m, isx);
+      if (count != nvar)
+        return qel_report<QE_VAR_INCL_COND>(fail, kName, "nvar", nvar, "", "isx", count, "mode == Qel_SamplePoints");
+    }
+    if (ec == 'E') return qel_report<QE_DIAG_0_COND>(fail, kName, "r", "equal == Qel_EqualCovar");
+    return qel_report<QE_DIAG_0_J_COND>(fail, kName, "r", "equal == Qel_NotEqualCovar");
+  }
+  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+}
+
+void g03dcc(Qel_DiscrimKind type, Qel_CovarKind equal, Qel_PriorKind priors, int nvar, int ng, const int nig[],
+            const double means[], int tdg, const double r[], const double logdet[], int nobs, int m,
+            const int isx[], const double x[], int tdx, double prior[], double p[], int tdp, int agroup[],
+            int want_atyp, double atyp[], QelErrorRecord *fail) {
+  static constexpr const char *kName = "g03dcc";
+  qel_clear_record(fail);
+  const bool sized = nvar > 0 && ng > 0 && nobs > 0 && m > 0;
+  if (!qel_arrays_given(fail, kName,
+                        {{nig, "nig", sized}, {means, "means", sized}, {r, "r", sized},
+                         {logdet, "logdet", sized && equal == Qel_NotEqualCovar}, {isx, "isx", sized},
+                         {x, "x", sized}, {prior, "prior", sized && priors != Qel_EqualPrior}, {p, "p", sized},
+                         {agroup, "agroup", sized}, {atyp, "atyp", sized && want_atyp != 0}}) ||
+      !qel_int_at_least(fail, kName, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kName, "ng", ng, 2, "2") ||
+      !qel_int_at_least(fail, kName, "nobs", nobs, 1, "1") ||
+      !qel_int_at_least_arg(fail, kName, "m", m, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdg", tdg, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdp", tdp, "ng", ng) ||
+      !qel_enum_in(fail, kName, "type", type, {Qel_DiscrimEstimate, Qel_DiscrimPredict}) ||
+      !qel_enum_in(fail, kName, "equal", equal, {Qel_EqualCovar, Qel_NotEqualCovar}) ||
+      !qel_enum_in(fail, kName, "priors", priors, {Qel_EqualPrior, Qel_GroupSizePrior, Qel_UserPrior}))
+    return;
+  Workspace<double> wk(2 * static_cast<std::int64_t>(nvar) + 2);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  const char tc = type == Qel_DiscrimEstimate ? 'E' : 'P';
+  const char ec = equal == Qel_EqualCovar ? 'E' : 'U';
+  const char pc = "EPI"[priors - Qel_EqualPrior];
+  int ifail = 0;
+  qel_discrim_allocation_worker(&tc, &ec, &pc, nvar, ng, nig, means, tdg, r, logdet, nobs, m, isx, x, tdx, prior, p,
+                                tdp, agroup, want_atyp, atyp, wk.get(), &ifail);
+  if (ifail == 0) return qel_report_success(kName, fail);
+  if (ifail == 2) {
+    const long count = qel_positive_count(m, isx);
+    if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
+    long sum = 0;
+    for (int i = 0; i < ng; ++i) {
+      if (ec == 'E' && nig[i] < 1)
+        return qel_report<QE_INTARR>(fail, kName, "nig", i, nig[i],
+                                     "nig[i-1] > 0, i=1,2,...,ng when equal = Qel_EqualCovar");
+      if (ec == 'U' && nig[i] <= nvar)
+        return qel_report<QE_INTARR_INT>(fail, kName, "nig", i, nig[i], "nvar", nvar,
+                                         "nig[i-1] > nvar, i=1,2,...,ng when equal = Qel_NotEqualCovar");
+      sum += nig[i];
+    }
+    if (ec == 'E') return qel_report<QE_GROUP_SUM>(fail, kName, sum, ng, nvar);
+  }
+  if (ifail == 3) {
+    double sum = 0.0;
+    for (int j = 0; j < ng; ++j) {
+      if (!(prior[j] > 0.0))
+        return qel_report<QE_REALARR>(fail, kName, "prior", j, prior[j],
+                                      "prior[j-1] > 0, j=1,2,..ng when priors = Qel_UserPrior");
+      sum += prior[j];
+    }
+    return qel_report<QE_PRIOR_SUM>(fail, kName, sum);
+  }
+  if (ifail == 4) {
+    if (ec == 'E') return qel_report<QE_DIAG_0_COND>(fail, kName, "r", "equal = Qel_EqualCovar");
+    return qel_report<QE_DIAG_0_J_COND>(fail, kName, "r", "equal = Qel_NotEqualCovar");
+  }
+  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+}

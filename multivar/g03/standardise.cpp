@@ -1,0 +1,71 @@
+// g03zac: standardised values (x - loc)/s of the chosen columns of a data
+// matrix, through its worker.
+#include <cstddef>
+
+#include "foundation/argument_checks.h"
+#include "foundation/report.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/qel_g03.h"
+
+namespace qel {
+
+void qel_standardise_worker(int n, int m, const double *x, int tdx, int nvar, const int *isx, const double *s,
+                            const double *loc, double *z, int tdz, int *ifail) {
+  *ifail = 0;
+  if (n < 1 || nvar < 1 || m < nvar || tdx < m || tdz < nvar) {
+    *ifail = 1;
+    return;
+  }
+  int count = 0;
+  for (int j = 0; j < m; ++j)
+    if (isx[j] != 0) ++count;
+  if (count != nvar) {
+    *ifail = 2;
+    return;
+  }
+  int c = 0;
+  for (int j = 0; j < m; ++j) {
+    if (isx[j] == 0) continue;
+    if (!(s[j] > 0.0)) {
+      *ifail = 3;
+      return;
+    }
+    const double reciprocal = 1.0 / s[j];
+    for (std::ptrdiff_t i = 0; i < n; ++i) z[i * tdz + c] = reciprocal * (x[i * tdx + j] - loc[j]);
+    ++c;
+  }
+}
+
+}  // namespace qel
+
+void g03zac(int n, int m, const double x[], int tdx, int nvar, const int isx[], const double s[],
+            const double loc[], double z[], int tdz, QelErrorRecord *fail) {
+  using namespace qel;
+  static constexpr const char *kName = "g03zac";
+  qel_clear_record(fail);
+  const bool sized = n > 0 && m > 0;
+  if (!qel_arrays_given(fail, kName,
+                        {{x, "x", sized}, {isx, "isx", m > 0}, {s, "s", m > 0}, {loc, "loc", m > 0},
+                         {z, "z", sized && nvar > 0}}) ||
+      !qel_int_at_least(fail, kName, "n", n, 1, "1") || !qel_int_at_least(fail, kName, "nvar", nvar, 1, "1") ||
+      !qel_int_at_least_arg(fail, kName, "m", m, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdz", tdz, "nvar", nvar))
+    return;
+  int ifail = 0;
+  qel_standardise_worker(n, m, x, tdx, nvar, isx, s, loc, z, tdz, &ifail);
+  if (ifail == 0) return qel_report_success(kName, fail);
+  if (ifail == 2) {
+    long count = 0;
+    for (int j = 0; j < m; ++j)
+      if (isx[j] != 0) ++count;
+    return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
+  }
+  if (ifail == 3) {
+    for (int j = 0; j < m; ++j)
+      if (isx[j] != 0 && !(s[j] > 0.0))
+        return qel_report<QE_INTARR_REALARR>(fail, kName, "isx", j, isx[j], "s", j, s[j],
+                                             "if isx[j-1] != 0 then s[j-1] > 0.0, j=1,2,...,m");
+  }
+  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+}

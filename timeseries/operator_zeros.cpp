@@ -1,0 +1,83 @@
+// Zeros of a vector autoregressive or moving-average operator: g13dxc
+// checks its arguments, allocates the workspace and calls the by-reference
+// worker G13DXF, which builds the companion matrix of the operator (as its
+// transpose, which has the same eigenvalues) and returns its eigenvalues
+// with their moduli.  The non-zero eigenvalues are the reciprocals of the
+// zeros of det(I - Phi(1) z - ... - Phi(p) z^p).
+#include <climits>
+#include <cstdint>
+
+#include "foundation/argument_checks.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "linalg/services.h"
+#include "timeseries/internal.h"
+
+namespace qel {
+
+void qel_tsa_companion_eigen_f(const int *ip, const int *k, const double *par, double *a, double *rr, double *ri,
+                               int *iwork, const int *n, int *flag) {
+  const std::ptrdiff_t nn = *n;
+  const int kk = *k;
+  for (std::ptrdiff_t j = 0; j < nn * nn; ++j) a[j] = 0.0;
+  // Column i: row i of Phi(1), then of Phi(2), ..., of Phi(ip).
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(kk) * *ip;
+  for (int i = 0; i < kk; ++i)
+    for (std::ptrdiff_t l = 0; l < count; ++l) a[i * nn + l] = par[i + l * kk];
+  for (int l = 1; l < *ip; ++l)
+    for (int j = 0; j < kk; ++j) a[static_cast<std::ptrdiff_t>(l * kk + j) * nn + (l - 1) * kk + j] = 1.0;
+  int ifail = 1;
+  F02AFZ(a, n, n, rr, ri, iwork, &ifail);
+  *flag = ifail != 0 ? 1 : 0;
+}
+
+void G13DXF(const int *k, const int *ip, const double *par, double *rr, double *ri, double *rmod, double *work,
+            int *iwork, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG13dxfFailures> frame("G13DXF", errbuf, errbuf_len);
+  if (*k < 1) {
+    frame.fail<99999>(*k);
+  } else if (*ip < 1) {
+    frame.fail<99998>(*ip);
+  } else {
+    const int n = *k * *ip;
+    int flag = 0;
+    qel_tsa_companion_eigen_f(ip, k, par, work, rr, ri, iwork, &n, &flag);
+    if (flag != 0) {
+      frame.fail<99997>();
+    } else {
+      for (int j = 0; j < n; ++j) rmod[j] = dlapy2_(&rr[j], &ri[j]);
+    }
+  }
+  frame.finish(ifail);
+}
+
+}  // namespace qel
+
+extern "C" void g13dxc(int k, int ip, const double par[], double rr[], double ri[], double rmod[],
+                       QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g13dxc";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName, {{par, "par"}, {rr, "rr"}, {ri, "ri"}, {rmod, "rmod"}})) return;
+  if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", static_cast<long>(k), "k >= 1")) return;
+  if (!qel_check<QE_INT>(ip >= 1, fail, kName, "ip", static_cast<long>(ip), "ip >= 1")) return;
+  const std::int64_t n = static_cast<std::int64_t>(k) * ip;
+  if (n > INT_MAX) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  Workspace<double> work(n * n);
+  Workspace<int> iwork(n);
+  if (!work || !iwork) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
+  char errbuf[kCodedErrorLength];
+  int ifail = 1;
+  G13DXF(&k, &ip, par, rr, ri, rmod, work.get(), iwork.get(), errbuf, kCodedErrorLength, &ifail);
+  if (ifail != 0) {
+    qel_report_worker_failure<kG13dxfFailures>(fail, kName, ifail, errbuf);
+    return;
+  }
+  qel_report_success(kName, fail);
+}
