@@ -138,7 +138,11 @@ void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, 
   *iter = 0;
   *numinf = -1;
   *nzr = 0;
-  *ctx = 0.0;
+  // ctx is the linear term's value at the start point: the caller's (the
+  // SQP subproblem starts from a step that meets its working set, whose
+  // value it has formed), 0 without a linear term.  Every step then adds
+  // its own part.
+  if (linear == 0) *ctx = 0.0;
   *ssq = 0.0;
   *suminf = 0.0;
   int irefn = 0, nstall = 0, firstv = 0, unitgz = 1, singular = 0;

@@ -290,7 +290,9 @@ void qel_qp_set_gradient(const char *prbtyp, int linear, int *singular, int *uni
 // The two-phase active-set QP on the factorised working set: phase 1
 // minimises the weighted sum of infeasibilities, phase 2 cq'x + ssq.
 // *inform: 0 optimal, 1 weak minimum, 2 unbounded, 3 infeasible, 4
-// iteration limit, 5 too many tiny steps.  The work array w is addressed
+// iteration limit, 5 too many tiny steps.  *ctx: on entry the value of
+// the linear term cq'(Q'x) at the start point (set to 0 when linear is 0),
+// on return at the final point.  The work array w is addressed
 // through loc (kQpLoc*); clamda receives the multipliers of the working
 // set (0 elsewhere) and istate the final states.  *alloc_fail is set to 0
 // (the final table needs no workspace).
@@ -348,5 +350,110 @@ void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, i
                          const double rlamda[], const double featol[], const double x[],
                          const QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec,
                          QelIterationStatus *st, int *error_flag, double ax_work[]);
+
+}  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Line search and step bound of the SQP major iteration
+
+// The largest step along (dx, adx, dslk) keeping the bounds, the linear
+// constraints and the slacks of the nonlinear constraints within their
+// bounds, at least alfmin; *info 1 when nothing limits the step (*alfa =
+// alfmax), else 0.  anorm: row norms of the linear constraints.
+void e04udt(int *info, int n, int nclin, int ncnlin, double *alfa, double alfmin, double alfmax, double bigbnd,
+            double dxnorm, const double anorm[], const double adx[], const double ax[], const double bl[],
+            const double bu[], const double dslk[], const double dx[], const double slk[], const double x[],
+            const int debug[6]);
+
+// State of one SQP line search between the calls of its step routine; steps
+// are held relative to the best step alfbst.  vset, xv, fv and fa serve the
+// search with function values only.
+struct QelSqpLinesearchState {
+  int braktd;  // the far end b has been evaluated
+  int crampd;  // alfmax <= tolabs
+  int extrap;  // the second-best point lies outside the interval
+  int moved;   // a better point than the start has been found
+  int wset;    // a second-best point w exists
+  int vset;    // a third point v exists
+  int nsamea, nsameb;
+  double a, b, xtry, factor;
+  double xw, fw, gw;
+  double xv, fv, fa;
+  double tolmax;
+};
+
+// One reverse-communication call of the step routine that uses values and
+// derivatives (safeguarded cubic fits): either asks for psi and psi' at
+// *alfa or sets *done with *inform 1..8 (see e04ucr).
+void e04uck(int *first, bool debug, int *done, int *imprvd, int *inform, int maxf, int *numf, double alfmax,
+            double epsaf, double g0, double targtg, double ftry, double gtry, double *tolabs, double tolrel,
+            double toltny, double *alfa, double *alfbst, double *fbest, double *gbest, QelSqpLinesearchState *st);
+
+// The same with function values only (safeguarded parabolic fits); also
+// ends with *inform 5 when the interval falls below alfsml.
+void e04ucj(int *first, bool debug, int *done, int *imprvd, int *inform, int maxf, int *numf, double alfmax,
+            double alfsml, double epsaf, double g0, double targtg, double ftry, double *tolabs, double tolrel,
+            double toltny, double *alfa, double *alfbst, double *fbest, QelSqpLinesearchState *st);
+
+// The line search of a major iteration on the augmented Lagrangian merit
+// function along x = x1 + alfa dx (multipliers cmul1 + alfa dlam for alfa
+// <= 1, slacks slk1 + alfa dslk).  needfd: values only (e04ucj), else
+// values and derivatives (e04uck).  *inform: 1..8 from the step routine,
+// or the negative flag a user function left in comm.  On return x, *objf,
+// *objalf, grad, c, cjac, cmul, slk and (with derivatives) *gdx, *glf2 and
+// cjdx belong to the accepted step *alfa; cs2 holds c - slk there.  The
+// constraint Jacobian goes to cjacu with the constraint function's stride
+// n (tdcju must be n); cjac has row stride tdcj.  work: ncnlin doubles.
+void e04ucr(int needfd, int *inform, int n, int ncnlin, int tdcj, int tdcju, int *nfun, int *ngrad, int needc[],
+            QelConstraintFunction confun, QelObjectiveFunction objfun, double *alfa, double *alfbnd,
+            double *alfmax, double alfsml, double dxnorm, double epsrf, double eta, double *gdx, double grdalf,
+            double glf1, double *glf2, double *objf, double *objalf, double qpcurv, double xnorm, double c[],
+            double c2[], double cjac[], double cjacu[], double cjdx[], double cjdx2[], const double cmul1[],
+            double cmul[], const double cs1[], double cs2[], const double dx[], const double dlam[],
+            const double dslk[], double grad[], double gradu[], const double qpmul[], const double rho[],
+            const double slk1[], double slk[], const double x1[], double x[], double work[],
+            const QelMeritRecord *merit, const int debug[6], QelCallContext *comm);
+
+}  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// The QP subproblem of the SQP major iteration
+
+// The starting step of the QP from the working set: the fixed variables on
+// their QP bounds (0 for temporarily fixed ones), the working-set rows met
+// exactly through T, nothing along Z.  *dxnorm, *gdx := ||dx||, cq'dq; res
+// := -R dq, res0 := 0, adx := Aqp dx.  wrk: n doubles.
+void e04ucm(int unitq, int ncqp, int nactiv, int nfree, int nz, int n, int nrank, int nctotl, int tdQ, int tdAqp,
+            int tdR, int tdT, const int istate[], const int kactiv[], const int kx[], double *dxnorm, double *gdx,
+            const double aqp[], double adx[], const double qpbl[], const double qpbu[], double res[],
+            double res0[], double dx[], const double cq[], const double r[], const double t[], const double q[],
+            double wrk[], const int debug[6]);
+
+// Sets up and solves the QP subproblem of a major iteration at x: the
+// bounds shifted to x (qpbl, qpbu), the phase-1 weights (wtinf, which must
+// be the work array's sub-array at loc[kQpLocWtinf]), the Jacobian rows
+// appended to aqp with their norms (anorm, the work array's sub-array at
+// loc[kQpLocAnorm]), the nonlinear rows of the working set re-added in
+// the order of their shifted bounds, at most two QP solves (the second
+// from an empty working set when a bound or linear row stays violated),
+// then the step dx and its products, the QP multipliers clamda, the slacks
+// slk, cs = c - slk, and the directions dlam and dslk of the multipliers
+// and slacks.  *feasqp := 0 when the linearised constraints have no
+// feasible point.  The option record's print_level, max_iter and
+// debug_iter are changed during the call and restored.
+void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits, int n, int nclin, int ncnlin,
+            int tdcj, int tdAqp, int tdR, int *linact, int *nlnact, int *nactiv, int *nfree, int *nz, int *numinf,
+            int istate[], int kactiv[], int kx[], double *dxnorm, double *gdx, double *qpcurv, double aqp[],
+            double adx[], double anorm[], const double ax[], const double bl[], const double bu[], const double c[],
+            const double cjac[], double clamda[], double cmul[], double cs[], double dlam[], double dslk[],
+            double dx[], double qpbl[], double qpbu[], const double featol[], double r[], double rho[],
+            double slk[], double violn[], const double x[], double wtinf[], double w[], QelOptimiserOptions *opt,
+            QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
+            const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
+            QelMeritRecord *merit, int active_debug[6], const int major_debug[6], int *alloc_fail);
 
 }  // namespace qel
