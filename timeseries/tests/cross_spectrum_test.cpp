@@ -1,8 +1,8 @@
 // The cross spectrum (g13ccc by lag windows, g13cdc by the frequency
 // window) and the bivariate statistics (g13cec, g13cfc, g13cgc) against
-// sums and closed forms recomputed in numpy and scipy
-// (tools/gen_cross_spectrum_reference.py), a series pair with a pure delay,
-// and their failures.
+// sums and closed forms recomputed in numpy and scipy and the squared
+// coherency and phase of R's spec.pgram (tools/gen_cross_spectrum_reference.py),
+// a series pair with a pure delay, and their failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -345,6 +345,60 @@ TEST(BivariateStatistics, PureDelay) {
   const int peak = static_cast<int>(std::max_element(impulse.begin(), impulse.end()) - impulse.begin());
   EXPECT_EQ(peak, delay);
   EXPECT_GT(impulse[delay], 0.7);
+}
+
+// The whole chain (g13cbc for the two spectra, g13cdc for the cross
+// spectrum, g13cec and g13cfc) against R's spec.pgram on the same pair,
+// demeaned, untapered and padded with zeros to kc = 2N.  R's modified
+// Daniell kernel of half-width q (weights 1 for |i| < q, 1/2 at |i| = q)
+// is the trapezium window with kc / (2 mw) = q + 1 and flat proportion
+// pw = (q - 1) / (q + 1); with l = kc both grids are 2 pi k / kc.  R
+// replaces the zero-frequency ordinate by the mean of its neighbours before
+// smoothing, so only the frequencies k > q, whose windows do not reach it,
+// are compared.  Both phases are the argument of X conj(Y): R's lies in
+// (-pi, pi], ours in [0, 2 pi), so they agree modulo 2 pi.
+TEST(BivariateStatistics, CoherencyAndPhaseMatchR) {
+  constexpr int kc = 2 * kN, l = kc;
+  for (const ref::RCoherencyCase &c : ref::kRCoherencyCases) {
+    SCOPED_TRACE(::testing::Message() << "q " << c.q << " mw " << c.mw << " pw " << c.pw);
+    double *spectra[2] = {nullptr, nullptr};
+    double stats[4] = {};
+    int ng = 0;
+    for (int s = 0; s < 2; ++s) {
+      QelErrorRecord rec{};
+      g13cbc(kN, Qel_Mean, 0.0, c.mw, c.pw, l, kc, Qel_Unlogged, s == 0 ? ref::kX : ref::kY, &spectra[s], &ng, stats,
+             &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      ASSERT_EQ(ng, kN + 1);
+    }
+    QelComplex *cross = nullptr;
+    int ngc = 0;
+    QelErrorRecord rec{};
+    g13cdc(kN, Qel_Mean, 0.0, c.mw, 0, c.pw, l, kc, ref::kX, ref::kY, &cross, &ngc, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    ASSERT_EQ(ngc, ng);
+    std::vector<double> amp(ng), alo(ng), ahi(ng), coh(ng), clo(ng), chi(ng);
+    std::vector<double> gain(ng), glo(ng), ghi(ng), ph(ng), plo(ng), phi(ng);
+    double crit = 0.0;
+    g13cec(spectra[0], spectra[1], cross, ng, stats, amp.data(), alo.data(), ahi.data(), &crit, coh.data(),
+           clo.data(), chi.data(), &rec);
+    EXPECT_EQ(rec.code, 0) << rec.message;
+    g13cfc(spectra[0], spectra[1], cross, ng, stats, gain.data(), glo.data(), ghi.data(), ph.data(), plo.data(),
+           phi.data(), &rec);
+    EXPECT_EQ(rec.code, 0) << rec.message;
+    for (int k = c.q + 1; k <= kN; ++k) {
+      double d = std::fabs(ph[k] - c.phase[k - 1]);
+      d = std::min(d, 2 * kPi - d);
+      // Both sides are sums of rounded terms (R smooths by a transform):
+      // rounding, well inside 1e-12 relative.
+      EXPECT_NEAR(coh[k], c.coh[k - 1], 1e-12 * c.coh[k - 1]) << k;
+      EXPECT_LT(d, 1e-12) << k;
+      EXPECT_GE(ph[k], 0.0) << k;
+      EXPECT_LT(ph[k], 2 * kPi) << k;
+    }
+    for (void *block : {static_cast<void *>(spectra[0]), static_cast<void *>(spectra[1]), static_cast<void *>(cross)})
+      x04bdc(&block);
+  }
 }
 
 }  // namespace
