@@ -230,6 +230,7 @@ TEST(G03Exports, DiscriminantAnalysis) {
   ASSERT_EQ(rec.code, 0);
   EXPECT_EQ(agroup[0], 1);
   EXPECT_NEAR(p[0], 1.0 / (1.0 + std::exp(-0.8)), 1e-15);
+}
 
 // Distances, clustering, dendrogram and cut through the exports: each
 // takes its arguments in order (the dendrogram's two doubles whole), and
