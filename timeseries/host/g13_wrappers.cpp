@@ -84,3 +84,7 @@ QEL_EXPORT void g13bac_zudl(void *a) { intercepting<&g13bac, Slots>(a); }
 
 // Passing a series through a transfer function.
 QEL_EXPORT void g13bbc_zudl(void *a) { intercepting<&g13bbc, Slots>(a); }
+// ---- Multi-input models
+
+// Estimation of a multi-input model.
+QEL_EXPORT void g13bec_zudl(void *a) { intercepting<&g13bec, Slots>(a); }
