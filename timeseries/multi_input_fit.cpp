@@ -334,6 +334,36 @@ int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const
     if (!e.ok) return false;
     double logg = 0.0;
     if (criteria != 1) logg = e.logdet / m_obs;
+    if (criteria == 3 && l.nb > 0) {
+      // The standardised columns of the regression set: e is linear in
+      // those variables, so a unit difference gives them exactly.
+      const std::size_t nd = e.e.size();
+      std::vector<Vec> cols;
+      Evaluation shifted;
+      for (int k = 0; k < nv; ++k) {
+        if (!l.in_b[k]) continue;
+        Vec xs(xv);
+        xs[k] += 1.0;
+        evaluate(l, xs.data(), fixed.data(), xxy, tdxxy, shifted);
+        if (!shifted.ok) return false;
+        Vec col(nd);
+        for (std::size_t t = 0; t < nd; ++t) col[t] = shifted.e[t] - e.e[t];
+        cols.push_back(col);
+      }
+      const int nb = l.nb;
+      Vec xtx(static_cast<std::size_t>(nb) * nb), pv(static_cast<std::size_t>(nb));
+      for (int j = 0; j < nb; ++j)
+        for (int k = 0; k < nb; ++k) {
+          double sum = 0.0;
+          for (std::size_t t = 0; t < nd; ++t) sum += cols[j][t] * cols[k][t];
+          xtx[j * nb + k] = sum;
+        }
+      double det = 0.0;
+      QelErrorRecord local{};
+      f03abc(xtx.data(), nb, nb, &det, pv.data(), &local);
+      if (local.code != 0 || !(det > 0.0)) return false;
+      logg += std::log(det) / m_obs;
+    }
     ob.g = std::exp(logg);
     ob.objf = ob.g * e.s;
     ob.r = e.e;

@@ -180,3 +180,26 @@ TEST(G13bec, OutcomesOfTheCoreAsCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller's state array with its length set is written no further: too
+// short for the state set, it is an internal inconsistency (code 74).
+TEST(G13bec, CallersStateArrayKeptWithinItsLength) {
+  const auto &c = find("arma11");
+  QelArimaOrders a = orders_of(c);
+  Quiet q;
+  double mine[2] = {-7.0, -7.0};
+  q.o.state = mine;
+  q.o.lenstate = 1;  // the state set needs max(p, 0) + q = 2 values
+  double para[3] = {0.1, 0.1, 0.0}, sd[3], rss = 0, objf = 0, df = 0;
+  QelErrorRecord fail{};
+  g13bec(&a, 1, nullptr, para, 3, c.n, c.xxy, 1, sd, &rss, &objf, &df, &q.o, &fail);
+  EXPECT_EQ(fail.code, QE_INTERNAL_ERROR);
+  EXPECT_EQ(q.o.nstate, 1);
+  EXPECT_NE(mine[0], -7.0);
+  EXPECT_EQ(mine[1], -7.0);
+  q.o.state = nullptr;
+}
+
+}  // namespace

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "timeseries/internal.h"
+#include "timeseries/tests/multi_input_criteria_reference.h"
 #include "timeseries/tests/multi_input_fit_reference.h"
 
 namespace {
@@ -41,6 +43,12 @@ struct Fit {
            noise.data(), state.data(), 64, &nstate};
   }
 };
+
+const ref::FitCase &find(const char *name) {
+  for (const auto &c : ref::kFitCases)
+    if (std::string(c.name) == name) return c;
+  return ref::kFitCases[0];
+}
 
 int differenced(const ref::FitCase &c) { return c.n - c.orders[1] - c.orders[4] * c.orders[6]; }
 
@@ -82,10 +90,20 @@ TEST(TsaFitCore, AgreesWithExactLikelihoodFitsOfR) {
   }
 }
 
-const ref::FitCase &find(const char *name) {
-  for (const auto &c : ref::kFitCases)
-    if (std::string(c.name) == name) return c;
-  return ref::kFitCases[0];
+
+// The least-squares and marginal criteria against their minima found by
+// scipy from the covariance matrix of the process.
+TEST(TsaFitCore, LeastSquaresAndMarginalCriteria) {
+  for (const auto &k : qel::reference::multi_input_criteria::kCriterionCases) {
+    SCOPED_TRACE(std::string(k.model) + (k.criteria == 1 ? " least squares" : " marginal"));
+    const auto &c = find(k.model);
+    Fit f(c.orders, 0, 2, c.n, c.n);
+    f.set.criteria = k.criteria;
+    double para[2] = {0.1, 0.0};
+    ASSERT_EQ(qel::qel_tsa_fit(f.model, para, 2, c.n, c.xxy, 1, f.set, f.out), 0);
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(para[j], k.para[j], 1.0e-3 * c.sd[j]) << j;
+    EXPECT_NEAR(f.rss, k.rss, 1.0e-6 * k.rss);
+  }
 }
 
 TEST(TsaFitCore, OutcomesOfTheCore) {
