@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "foundation/qel_output.h"
 #include "foundation/report.h"
@@ -790,6 +792,83 @@ void qel_tsa_gain_phase(const double xg[], const double yg[], const double c[], 
 void qel_tsa_noise_impulse(const double xg[], const double yg[], const double c[], const double q[], int ng,
                            const double stats[], int l, int n, double noise[], double *noise_lo, double *noise_hi,
                            double impulse[], double *impulse_se, int *status);
+
+// ---- Fitting core of the multi-input models ------------------------------
+
+// The orders of a multi-input model: the noise model's p, d, q, bigp,
+// bigd, bigq, s, and per input its delay b, numerator order q,
+// denominator order p and type r (1 .. 3).
+struct TsaModel {
+  const int *orders;
+  int ninputs;
+  const int *b;
+  const int *q;
+  const int *p;
+  const int *r;
+};
+
+// How the core runs: the criterion (1 least squares, 2 exact, 3
+// marginal), the iteration limits and Marquardt constants, whether the
+// constant is estimated, the state-only mode (least squares, no
+// iterations, rss := sigma^2, no statistics), and the monitor called at
+// each iterate with (iteration, rss, objf, para).
+struct TsaFitSettings {
+  int criteria;
+  int max_iter;
+  double alpha;
+  double beta;
+  double delta;
+  double gamma;
+  bool estimate_constant;
+  bool state_only;
+  std::function<void(int, double, double, const double *)> monitor;
+  // Receives the label code and series number of every parameter.
+  std::function<void(const int *, const int *)> labels;
+};
+
+// Where the core writes (any pointer may be null): sd (npara), rss, objf,
+// df, the iteration count, par_corr (row stride tdpar_corr), res (nd),
+// filtered (nxxy rows of stride tdfiltered), noise (nxxy), state (at most
+// lenstate values) and nstate.
+struct TsaFitOutputs {
+  double *sd;
+  double *rss;
+  double *objf;
+  double *df;
+  int *iter;
+  double *par_corr;
+  std::int64_t tdpar_corr;
+  double *res;
+  double *filtered;
+  std::int64_t tdfiltered;
+  double *noise;
+  double *state;
+  std::int64_t lenstate;
+  int *nstate;
+};
+
+// Fits the multi-input model to xxy (nxxy rows of stride tdxxy: the inputs,
+// then the output) from the parameters in para (npara: phi, theta, Phi,
+// Theta, per input its coefficients, the constant), which receives the
+// estimates.  Returns 0 success, 3 a transfer function's denominator
+// outside its region, 8 equations not solvable, 9 the information matrix
+// not invertible, 10 a noise operator outside its region, 11 the state
+// array too short, 12 the iteration limit reached.
+int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const double *xxy, int tdxxy,
+                const TsaFitSettings &set, const TsaFitOutputs &out);
+
+// The noise model's orders (arimav: given, no negative order, s not 1)
+// and, for nseries > 1, the orders record of the inputs (made by g13byc
+// for at least nseries series, types 1 to 3, no negative delay or order),
+// copied into orders as b, q, p and r of the nseries - 1 inputs.  Else
+// the failure is reported under `routine` and false returned.
+bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
+                          const QelTransfOrdersArray *transfv, std::vector<int> &orders);
+// The length of the state set and the parameter count of the model with
+// the noise orders a and the inputs' orders (as qel_tsa_model_orders lays
+// them out), in 64 bits.
+std::int64_t qel_tsa_state_length(const QelArimaOrders *a, int ninputs, const int *orders);
+std::int64_t qel_tsa_parameter_count(const QelArimaOrders *a, int ninputs, const int *orders);
 
 namespace byval {
 

@@ -330,6 +330,22 @@ void g13cgc(const double xg[], const double yg[], const QelComplex xyg[], int ng
             double noise[], double *noise_lo, double *noise_hi, double impulse[], double *impulse_se,
             QelErrorRecord *fail);
 
+/* ---- Multi-input models: estimation. */
+
+/* Fits the multi-input model: the output series (column nseries of xxy,
+   nxxy rows of stride tdxxy) as a constant, plus the nseries - 1 input
+   series (columns 1 .. nseries - 1) each through its transfer function
+   (orders in transfv), plus noise following the ARIMA model arimav.  para
+   (npara: phi, theta, Phi, Theta, each input's coefficients, the constant)
+   holds the starting values and receives the estimates, sd their standard
+   deviations, rss, objf and df the residual sum of squares, the objective
+   and the degrees of freedom.  options (or null) steers the fit and
+   receives the correlation matrix, the residuals, the filtered inputs, the
+   noise and the state set for forecasting. */
+void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, double para[], int npara, int nxxy,
+            const double xxy[], int tdxxy, double sd[], double *rss, double *objf, double *df, QelTsaOptions *options,
+            QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

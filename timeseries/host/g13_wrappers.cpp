@@ -100,3 +100,8 @@ QEL_EXPORT void g13cfc_zudl(void *a) { intercepting<&g13cfc, Slots>(a); }
 
 // Noise spectrum and impulse response.
 QEL_EXPORT void g13cgc_zudl(void *a) { intercepting<&g13cgc, Slots>(a); }
+
+// ---- Multi-input models
+
+// Estimation of a multi-input model.
+QEL_EXPORT void g13bec_zudl(void *a) { intercepting<&g13bec, Slots>(a); }

@@ -339,7 +339,9 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13ewc_zudl", "g13exc_zudl",
                                              // Vector series.
                                              "g13dbc_zudl", "g13dlc_zudl", "g13dmc_zudl", "g13dnc_zudl",
-                                             "g13dpc_zudl", "g13dxc_zudl"}));
+                                             "g13dpc_zudl", "g13dxc_zudl",
+                                             // Multi-input models.
+                                             "g13bec_zudl"}));
 }
 
 // The univariate spectrum exports: every argument read at its size (the
@@ -465,3 +467,20 @@ TEST(G13Exports, BivariateStatistics) {
 }
 
 }  // namespace
+
+// The multi-input model estimation: fourteen arguments read, success (an
+// AR(1) fit without an option record) and a refusal through the script.
+TEST(G13Exports, MultiInputEstimation) {
+  for (const int nseries : {1, 0}) {
+    QelArimaOrders orders{1, 0, 0, 0, 0, 0, 0};
+    double para[2] = {0.1, 0.0}, sd[2] = {}, rss = 0, objf = 0, df = 0;
+    call_through_script("g13bec", 14, nseries == 1 ? 0 : QE_INT_ARG_LT, [&](zu::ArgList &a, QelErrorRecord *rec) {
+      a.ptr(&orders).i32(nseries).ptr(nullptr).ptr(para).i32(2).i32(12).ptr(kV).i32(1).ptr(sd).ptr(&rss).ptr(&objf)
+          .ptr(&df).ptr(nullptr).ptr(rec);
+    });
+    if (nseries == 1) {
+      EXPECT_EQ(df, 10.0);
+      EXPECT_GT(sd[0], 0.0);
+    }
+  }
+}

@@ -1,0 +1,301 @@
+// g13bec: estimation of a multi-input model.  Checks the arguments and the
+// option record, assigns the result arrays (the library's own unless the
+// caller placed arrays of its own in the record), runs the fitting core
+// (multi_input_fit.cpp), maps its outcome to an error code, prints the
+// results and writes the arrays back into the caller's record.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/argument_checks.h"
+#include "foundation/print_messages.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "timeseries/internal.h"
+
+namespace qel {
+
+bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
+                          const QelTransfOrdersArray *transfv, std::vector<int> &orders) {
+  if (!qel_arrays_given(fail, routine, {{arimav, "arimav"}})) return false;
+  if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
+  orders.clear();
+  if (nseries <= 1) return true;
+  if (transfv == nullptr || transfv->marker != -23456 || transfv->b == nullptr) {
+    qel_report<QE_G13_ORDERS_NOT_INIT>(fail, routine);
+    return false;
+  }
+  const std::int64_t entries = transfv->q - transfv->b;
+  if (entries < nseries - 1) {
+    qel_report<QE_NSER_INCONSIST>(fail, routine, static_cast<long>(entries + 1), static_cast<long>(nseries));
+    return false;
+  }
+  for (int i = 0; i < nseries - 1; ++i) {
+    const int r = transfv->r[i];
+    if (r < 1 || r > 3) {
+      qel_report<QE_INT_ARRAY_2>(fail, routine, static_cast<long>(r), "transfv.r", static_cast<long>(i), "transfv.r",
+                                 1L, "<= r[i] <=", 3L);
+      return false;
+    }
+  }
+  // The delay and the orders of each transfer function must be orders.
+  const struct {
+    const int *v;
+    const char *rule;
+  } members[3] = {{transfv->b, "transfv->b[i] >= 0"}, {transfv->q, "transfv->q[i] >= 0"},
+                  {transfv->p, "transfv->p[i] >= 0"}};
+  for (const auto &m : members)
+    for (int i = 0; i < nseries - 1; ++i)
+      if (!qel_check<QE_CONSTRAINT>(m.v[i] >= 0, fail, routine, m.rule)) return false;
+  orders.resize(static_cast<std::size_t>(4) * (nseries - 1));
+  const int n = nseries - 1;
+  std::copy(transfv->b, transfv->b + n, orders.begin());
+  std::copy(transfv->q, transfv->q + n, orders.begin() + n);
+  std::copy(transfv->p, transfv->p + n, orders.begin() + 2 * n);
+  std::copy(transfv->r, transfv->r + n, orders.begin() + 3 * n);
+  return true;
+}
+
+std::int64_t qel_tsa_state_length(const QelArimaOrders *a, int ninputs, const int *orders) {
+  const std::int64_t s = a->s;
+  std::int64_t l = s * (static_cast<std::int64_t>(a->bigp) + a->bigd) + std::max<std::int64_t>(a->p, s * a->bigq) +
+                   a->q + a->d;
+  for (int i = 0; i < ninputs; ++i)
+    if (orders[3 * ninputs + i] > 1)
+      l += static_cast<std::int64_t>(orders[i]) + orders[ninputs + i] + orders[2 * ninputs + i];
+  return l;
+}
+
+std::int64_t qel_tsa_parameter_count(const QelArimaOrders *a, int ninputs, const int *orders) {
+  std::int64_t n = static_cast<std::int64_t>(a->p) + a->q + a->bigp + a->bigq + 1;
+  for (int i = 0; i < ninputs; ++i)
+    n += orders[3 * ninputs + i] == 1
+             ? 1
+             : static_cast<std::int64_t>(orders[ninputs + i]) + orders[2 * ninputs + i] + 1;
+  return n;
+}
+
+// Places a library array of `count` doubles in *ptr (with its saved copy)
+// unless the caller's record already holds one of its own.
+static bool assign_array(double **ptr, double **saved, std::int64_t count, bool needed) {
+  if (*ptr != nullptr) return true;
+  if (!needed) return true;
+  Workspace<double> block(count);
+  if (!block) return false;
+  *ptr = *saved = block.release();
+  return true;
+}
+
+}  // namespace qel
+
+extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, double para[], int npara,
+                       int nxxy, const double xxy[], int tdxxy, double sd[], double *rss, double *objf, double *df,
+                       QelTsaOptions *options, QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g13bec";
+  qel_clear_record(fail);
+  QelTsaOptions *caller = options;
+  if (caller != nullptr) {
+    if (caller->marker1 != -11111 || caller->marker2 != -23456) return qel_report<QE_G13_OPTIONS_NOT_INIT>(fail, kName);
+    if (!qel_enum_in(fail, kName, "options.print_level", caller->print_level,
+                     {Qel_PrintNotSet, Qel_NoPrint, Qel_Soln, Qel_Iter, Qel_Soln_Iter, Qel_Soln_Iter_Full}))
+      return;
+    if (caller->outfile[0] != '\0' && !qel_tsa_outfile_check(fail, kName, caller)) return;
+    if (!qel_enum_in(fail, kName, "options.cfixed", caller->cfixed, {0, 1})) return;
+    if (!qel_enum_in(fail, kName, "options.criteria", caller->criteria,
+                     {Qel_CriteriaNotSet, Qel_LeastSquares, Qel_Exact, Qel_Marginal}))
+      return;
+    if (caller->max_iter < 0 && caller->max_iter != -11111)
+      return qel_report<QE_INT_ARG_LT>(fail, kName, "options.max_iter", "0", "options.max_iter",
+                                       static_cast<long>(caller->max_iter));
+    const double unset = -11111.0;
+    if (!(caller->alpha > 0.0) && caller->alpha != unset)
+      return qel_report<QE_REAL_ARG_LE>(fail, kName, "options.alpha", "0.0", "options.alpha", caller->alpha);
+    if (!(caller->beta > 1.0) && caller->beta != unset)
+      return qel_report<QE_REAL_ARG_LE>(fail, kName, "options.beta", "1.0", "options.beta", caller->beta);
+    if (!(caller->delta >= 1.0) && caller->delta != unset)
+      return qel_report<QE_REAL_ARG_LT>(fail, kName, "options.delta", "1.0", "options.delta", caller->delta);
+    if (caller->gamma >= 1.0)
+      return qel_report<QE_REAL_ARG_GE>(fail, kName, "options.gamma", "1.0", "options.gamma", caller->gamma);
+    if (!(caller->gamma >= 0.0) && caller->gamma != unset)
+      return qel_report<QE_REAL_ARG_LT>(fail, kName, "options.gamma", "0.0", "options.gamma", caller->gamma);
+  }
+  if (!qel_int_at_least(fail, kName, "nseries", nseries, 1, "1")) return;
+  if (!qel_int_at_least_arg(fail, kName, "tdxxy", tdxxy, "nseries", nseries)) return;
+  if (!qel_arrays_given(fail, kName,
+                        {{arimav, "arimav"}, {para, "para"}, {xxy, "xxy"}, {sd, "sd"}, {rss, "rss"}, {objf, "objf"},
+                         {df, "df"}}))
+    return;
+  if (!qel_arima_orders_valid(fail, kName, arimav, "arimav", false)) return;
+  const std::int64_t dstar = arimav->d + static_cast<std::int64_t>(arimav->s) * arimav->bigd;
+  const std::int64_t nd = nxxy - dstar;
+  if (nd < 1)
+    return qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, kName, static_cast<long>(nxxy), static_cast<long>(arimav->d),
+                                                 static_cast<long>(arimav->s), static_cast<long>(arimav->bigd));
+  std::vector<int> orders;
+  if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders)) return;
+  const int ninputs = nseries - 1;
+  if (caller != nullptr && nseries == 1 && arimav->p + arimav->q + arimav->bigp + arimav->bigq == 0 &&
+      caller->cfixed == 1)
+    return qel_report<QE_INVALID_NSER>(fail, kName);
+  // A caller's arrays are written with the caller's strides: they must
+  // hold a row of the results.
+  if (caller != nullptr) {
+    if (caller->par_corr != nullptr && caller->par_corr != caller->par_corr_saved && caller->tdpar_corr < npara)
+      return qel_report<QE_BAD_PARAM>(fail, kName, "options.tdpar_corr");
+    if (caller->filtered_inputs != nullptr && caller->filtered_inputs != caller->filtered_inputs_saved &&
+        caller->tdfiltered_inputs < ninputs)
+      return qel_report<QE_BAD_PARAM>(fail, kName, "options.tdfiltered_inputs");
+  }
+
+  // The result arrays.
+  QelTsaOptions local;
+  g13bxc(&local);
+  const std::int64_t lstate = std::max<std::int64_t>(qel_tsa_state_length(arimav, ninputs, orders.data()), 0);
+  const std::int64_t np = std::max(npara, 1);
+  if (caller != nullptr) {
+    if (caller->arrays_assigned == 1) g13xzc(caller);
+    caller->arrays_assigned = 1;
+    local.par_corr = caller->par_corr;
+    local.res = caller->res;
+    local.filtered_inputs = caller->filtered_inputs;
+    local.noise = caller->noise;
+    local.state = caller->state;
+  }
+  local.arrays_assigned = 1;
+  local.tdpar_corr = caller != nullptr && caller->par_corr != nullptr ? caller->tdpar_corr : npara;
+  local.tdfiltered_inputs =
+      caller != nullptr && caller->filtered_inputs != nullptr ? caller->tdfiltered_inputs : ninputs;
+  const bool own_state = local.state == nullptr;
+  // A caller's state array with its length set is written no further.
+  local.lenstate = !own_state && caller->lenstate >= 0 ? caller->lenstate : static_cast<int>(lstate);
+  const bool assigned =
+      assign_array(&local.par_corr, &local.par_corr_saved, np * np, true) &&
+      assign_array(&local.res, &local.res_saved, nd, true) &&
+      assign_array(&local.filtered_inputs, &local.filtered_inputs_saved, static_cast<std::int64_t>(nxxy) * ninputs,
+                   ninputs > 0) &&
+      assign_array(&local.noise, &local.noise_saved, nxxy, true) &&
+      assign_array(&local.state, &local.state_saved, lstate, lstate > 0);
+  local.nres = static_cast<int>(nd);
+  // The caller's record takes the arrays at once: an allocation failure
+  // leaves those already assigned to g13xzc.
+  auto write_back = [&] {
+    if (caller == nullptr) {
+      g13xzc(&local);
+      return;
+    }
+    caller->iter = local.iter;
+    caller->par_corr = local.par_corr;
+    caller->par_corr_saved = local.par_corr_saved != nullptr ? local.par_corr_saved : caller->par_corr_saved;
+    caller->tdpar_corr = local.tdpar_corr;
+    caller->res = local.res;
+    caller->res_saved = local.res_saved != nullptr ? local.res_saved : caller->res_saved;
+    caller->nres = local.nres;
+    caller->filtered_inputs = local.filtered_inputs;
+    caller->filtered_inputs_saved =
+        local.filtered_inputs_saved != nullptr ? local.filtered_inputs_saved : caller->filtered_inputs_saved;
+    caller->tdfiltered_inputs = local.filtered_inputs != nullptr ? local.tdfiltered_inputs : 0;
+    caller->noise = local.noise;
+    caller->noise_saved = local.noise_saved != nullptr ? local.noise_saved : caller->noise_saved;
+    caller->state = local.state;
+    caller->state_saved = local.state_saved != nullptr ? local.state_saved : caller->state_saved;
+    caller->lenstate = local.lenstate;
+    caller->nstate = local.nstate;
+  };
+  if (!assigned || lstate > INT_MAX) {
+    write_back();
+    return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  }
+
+  QelTsaOptions effective;
+  QelPrintRecord print;
+  if (!qel_g13bec_options(fail, &effective, caller, &print, nseries)) {
+    write_back();
+    return;
+  }
+  if (npara != qel_tsa_parameter_count(arimav, ninputs, orders.data())) {
+    write_back();
+    // The result block is not printed: no iteration produced its values.
+    return qel_report<QE_NPARA_MR_MT_INCONSIST>(fail, kName);
+  }
+  const bool estimate_constant = effective.cfixed == 0;
+
+  int mr[7];
+  qel_arima_orders_vector(arimav, mr);
+  const TsaModel model{mr, ninputs, orders.data(), orders.data() + ninputs, orders.data() + 2 * ninputs,
+                       orders.data() + 3 * ninputs};
+  std::vector<int> kind(static_cast<std::size_t>(npara)), series(static_cast<std::size_t>(npara));
+  QelCallContext comm{};
+  const int nest = npara - 1 + (estimate_constant ? 1 : 0);
+  auto status = [&](int iter, double s, double f, const double *p, const double *sdv, double dfv) {
+    return QelTsaStatus{iter, s, f, p, sdv, dfv, npara, nest, kind.data(), series.data()};
+  };
+  TsaFitSettings set{effective.criteria, effective.max_iter, effective.alpha, effective.beta, effective.delta,
+                     effective.gamma,    estimate_constant,  false,           {},              {}};
+  std::vector<double> zero_sd(static_cast<std::size_t>(np), 0.0);
+  set.monitor = [&](int iter, double s, double f, const double *p) {
+    if (iter > effective.max_iter) return;
+    const QelTsaStatus st = status(iter, s, f, p, zero_sd.data(), *df);
+    qel_tsa_monitor(&effective, &print, &comm, &st);
+  };
+  set.labels = [&](const int *k, const int *m) {
+    std::copy(k, k + npara, kind.begin());
+    std::copy(m, m + npara, series.begin());
+  };
+  TsaFitOutputs out{sd,
+                    rss,
+                    objf,
+                    df,
+                    &local.iter,
+                    local.par_corr,
+                    local.tdpar_corr,
+                    local.res,
+                    local.filtered_inputs,
+                    local.tdfiltered_inputs,
+                    local.noise,
+                    local.state,
+                    local.lenstate,
+                    &local.nstate};
+  const int outcome = qel_tsa_fit(model, para, npara, nxxy, xxy, tdxxy, set, out);
+  switch (outcome) {
+    case 0:
+      break;
+    case 3:
+      qel_report<QE_DELTA_TEST_FAILED>(fail, kName);
+      break;
+    case 6:
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
+      break;
+    case 8:
+      qel_report<QE_SOLUTION_FAIL_CONV>(fail, kName);
+      break;
+    case 9:
+      qel_report<QE_MAT_NOT_POS_DEF>(fail, kName);
+      break;
+    case 10:
+      qel_report<QE_ARIMA_TEST_FAILED>(fail, kName);
+      break;
+    case 12:
+      qel_report<QE_ITER_FAIL_NIT>(fail, kName, static_cast<long>(effective.max_iter));
+      break;
+    default:
+      qel_report<QE_INTERNAL_ERROR>(fail, kName);
+      break;
+  }
+  {
+    effective.iter = local.iter;
+    const QelTsaStatus st = status(local.iter, *rss, *objf, para, sd, *df);
+    qel_tsa_result(&effective, &print, &comm, &st);
+  }
+  if (outcome == 0) {
+    if (print.error == 78)
+      qel_report<QE_NOT_APPEND_FILE>(fail, kName, print.outfile);
+    else if (print.error == 79)
+      qel_report<QE_NOT_CLOSE_FILE>(fail, kName, print.outfile);
+    else if (print.error == 80)
+      qel_report<QE_WRITE_ERROR>(fail, kName, print.outfile);
+    else
+      qel_report_success(kName, fail);
+  }
+  write_back();
+}
