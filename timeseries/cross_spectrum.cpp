@@ -49,33 +49,19 @@ QelComplex qel_tsa_hermitian_value_f(const double p[], const int *n, const int *
 namespace {
 
 // The forward (real to half-complex) and backward (half-complex to real)
-// transforms of each calling convention.  Each returns 0,
-// QE_C06_FACTOR_GT, QE_C06_TOO_MANY_FACTORS or another non-zero code.
-int ref_transform_code(int ifail) {
-  switch (ifail) {
-    case 0:
-      return 0;
-    case 1:
-      return QE_C06_FACTOR_GT;
-    case 2:
-      return QE_C06_TOO_MANY_FACTORS;
-    default:
-      return QE_INTERNAL_ERROR;
-  }
-}
-
+// transforms by reference, each returning qel_tsa_transform_code's code.
 struct CrossRefFlavour : RefFlavour {
   static int forward(double x[], int n) {
     QelCodedError errbuf = {};
     int ifail = 1;
     C06EAF(x, &n, errbuf, kCodedErrorLength, &ifail);
-    return ref_transform_code(ifail);
+    return qel_tsa_transform_code(ifail);
   }
   static int backward(double x[], int n) {
     QelCodedError errbuf = {};
     int ifail = 1;
     C06EBF(x, &n, errbuf, kCodedErrorLength, &ifail);
-    return ref_transform_code(ifail);
+    return qel_tsa_transform_code(ifail);
   }
 };
 

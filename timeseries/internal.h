@@ -74,6 +74,21 @@ void qel_householder_apply(int k, const double *z, int incz, double zeta, double
 void qel_rcond_by_inversion(MatrixShape triangle, int k, const double *m, int stride, double *rcond, int *status);
 // ---- Spectral estimation of one series ----
 //
+// What a by-reference real transform's IFAIL says: 0, QE_C06_FACTOR_GT
+// (a factor too large), QE_C06_TOO_MANY_FACTORS, or QE_INTERNAL_ERROR.
+inline int qel_tsa_transform_code(int ifail) {
+  switch (ifail) {
+    case 0:
+      return 0;
+    case 1:
+      return QE_C06_FACTOR_GT;
+    case 2:
+      return QE_C06_TOO_MANY_FACTORS;
+    default:
+      return QE_INTERNAL_ERROR;
+  }
+}
+//
 // The lag-window weight, the split cosine bell taper and the mean or trend
 // correction come in two calling conventions with one arithmetic: by value
 // (qel_tsa_lag_window, ...) and by reference (the _f twins).

@@ -82,16 +82,7 @@ struct SpectrumRefFlavour : RefFlavour {
     QelCodedError errbuf = {};
     int ifail = 1;
     C06EAF(x, &n, errbuf, kCodedErrorLength, &ifail);
-    switch (ifail) {
-      case 0:
-        return 0;
-      case 1:
-        return QE_C06_FACTOR_GT;
-      case 2:
-        return QE_C06_TOO_MANY_FACTORS;
-      default:
-        return QE_INTERNAL_ERROR;
-    }
+    return qel_tsa_transform_code(ifail);
   }
   // The chi-square deviate at lower-tail probability p; false on failure.
   static bool chi_square(double p, double df, double *q) {
