@@ -4,8 +4,9 @@ two series by lag windows and by the trapezium frequency window, recomputed
 in numpy from direct sums (cross-covariances, cosine and sine sums, the
 smoothed cross periodogram), and the bivariate statistics (amplitude,
 coherency, gain, phase, noise spectrum, impulse response) in closed form
-with deviates from scipy.stats; and R's spec.pgram squared coherency and
-phase of the two series under modified Daniell smoothing.  Packages: numpy,
+with deviates from scipy.stats; and the squared coherency and phase of
+R's spectrum(method = "pgram") for the two series under modified Daniell
+smoothing.  Packages: numpy,
 scipy, R (Rscript)."""
 import math
 import numpy as np
@@ -190,15 +191,15 @@ lines.append(f"inline constexpr double kNoiseLo = {v / st.chi2.ppf(0.975, v)!r};
 lines.append(f"inline constexpr double kNoiseHi = {v / st.chi2.ppf(0.025, v)!r};")
 lines.append(f"inline constexpr double kImpulseSe = {se!r};")
 
-# R's spec.pgram on the two series (demeaned, untapered, padded with zeros to
-# 2N so that its grid k / 2N is the grid of transforms of length kc = 2N),
+# R's spectrum(method = "pgram") on the two series (demeaned, untapered,
+# padded with zeros to 2N so that its grid k / 2N is the grid of transforms of length kc = 2N),
 # smoothed by the modified Daniell kernel of half-width q: weights 1 for
 # |i| < q and 1/2 at |i| = q.  That is the trapezium window with kc/(2 mw) =
 # q + 1 (mw = N / (q + 1)) and flat proportion pw = (q - 1) / (q + 1).  R
 # gives the squared coherency and the phase Arg(X conj(Y)) in (-pi, pi] at
 # the frequencies k / 2N, k = 1 .. N.
-lines.append("// R spec.pgram(cbind(x, y), spans = 2q + 1, taper = 0, pad = 1, demean = TRUE,\n"
-             "// detrend = FALSE, fast = FALSE): the equivalent trapezium window (mw, pw)\n"
+lines.append("// R spectrum(cbind(x, y), method = 'pgram', spans = 2q + 1, taper = 0, pad = 1,\n"
+             "// demean = TRUE, detrend = FALSE, fast = FALSE): the equivalent trapezium window (mw, pw)\n"
              "// for kc = 2N, and $coh and $phase at the frequencies 2 pi k / 2N, k = 1 .. N.")
 lines.append("struct RCoherencyCase {\n  int q, mw;\n  double pw;\n  const double *coh, *phase;\n};")
 cases = []
@@ -210,7 +211,7 @@ for q in (1, 3, 4):
     pw = (q - 1) / (q + 1)
     out = rscript_output(
         f"x <- c({rx})\ny <- c({ry})\n"
-        f"s <- spec.pgram(cbind(x, y), spans = {2 * q + 1}, taper = 0, pad = 1, detrend = FALSE, demean = TRUE,"
+        f"s <- spectrum(cbind(x, y), method = 'pgram', spans = {2 * q + 1}, taper = 0, pad = 1, detrend = FALSE, demean = TRUE,"
         " fast = FALSE, plot = FALSE)\n"
         "stopifnot(length(s$freq) == length(x), isTRUE(all.equal(s$freq, seq_along(x) / (2 * length(x)))))\n"
         "cat(sprintf('%.17g', s$coh), '\\n')\ncat(sprintf('%.17g', s$phase), '\\n')\n")

@@ -97,8 +97,8 @@ inline constexpr double kCohCrit = 0.5751093795080316;
 inline constexpr double kNoiseLo = 0.43715125508284797;
 inline constexpr double kNoiseHi = 4.142332483508676;
 inline constexpr double kImpulseSe = 0.10544204357641893;
-// R spec.pgram(cbind(x, y), spans = 2q + 1, taper = 0, pad = 1, demean = TRUE,
-// detrend = FALSE, fast = FALSE): the equivalent trapezium window (mw, pw)
+// R spectrum(cbind(x, y), method = 'pgram', spans = 2q + 1, taper = 0, pad = 1,
+// demean = TRUE, detrend = FALSE, fast = FALSE): the equivalent trapezium window (mw, pw)
 // for kc = 2N, and $coh and $phase at the frequencies 2 pi k / 2N, k = 1 .. N.
 struct RCoherencyCase {
   int q, mw;

@@ -1,8 +1,8 @@
 // The cross spectrum (g13ccc by lag windows, g13cdc by the frequency
 // window) and the bivariate statistics (g13cec, g13cfc, g13cgc) against
 // sums and closed forms recomputed in numpy and scipy and the squared
-// coherency and phase of R's spec.pgram (tools/gen_cross_spectrum_reference.py),
-// a series pair with a pure delay, and their failures.
+// coherency and phase of R's spectrum(method = "pgram")
+// (tools/gen_cross_spectrum_reference.py), a series pair with a pure delay, and their failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -348,8 +348,8 @@ TEST(BivariateStatistics, PureDelay) {
 }
 
 // The whole chain (g13cbc for the two spectra, g13cdc for the cross
-// spectrum, g13cec and g13cfc) against R's spec.pgram on the same pair,
-// demeaned, untapered and padded with zeros to kc = 2N.  R's modified
+// spectrum, g13cec and g13cfc) against R's spectrum(method = "pgram") on
+// the same pair, demeaned, untapered and padded with zeros to kc = 2N.  R's modified
 // Daniell kernel of half-width q (weights 1 for |i| < q, 1/2 at |i| = q)
 // is the trapezium window with kc / (2 mw) = q + 1 and flat proportion
 // pw = (q - 1) / (q + 1); with l = kc both grids are 2 pi k / kc.  R

@@ -51,9 +51,9 @@ TEST(SpectralWindows, LagWindowWeights) {
   }
 }
 
-// The split cosine bell of m values at each end is R's spec.taper with
-// p = m/n; m = 0 leaves the series alone.
-TEST(SpectralWindows, TaperMatchesSpecTaper) {
+// The split cosine bell of m values at each end is R's taper of the
+// stats package with p = m/n; m = 0 leaves the series alone.
+TEST(SpectralWindows, TaperMatchesR) {
   for (const ref::TaperCase &c : ref::kTaperCases) {
     SCOPED_TRACE(c.m);
     std::vector<double> x(ref::kSeries, ref::kSeries + kN), y = x;
@@ -349,9 +349,9 @@ TEST(SmoothedPeriodogram, MatchesDirectSums) {
 }
 
 // The raw periodogram (mw = nx, no taper, kc = 2 nx, l = nx) at the
-// frequencies 2 pi k / nx is R's spec.pgram divided by 2 pi, with and
-// without the mean removed; pw is then neither checked nor used.
-TEST(SmoothedPeriodogram, RawPeriodogramIsSpecPgram) {
+// frequencies 2 pi k / nx is R's spectrum(method = "pgram") divided by
+// 2 pi, with and without the mean removed; pw is then neither checked nor used.
+TEST(SmoothedPeriodogram, RawPeriodogramMatchesR) {
   struct Case {
     Qel_SeriesCorrection mt;
     const double *pgram;
