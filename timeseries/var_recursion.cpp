@@ -24,10 +24,8 @@ void sub_product(int n, int ld, double *out, const double *a, const double *b) {
   qel_dgemm_char("N", "N", n, n, n, -1.0, a, ld, b, ld, 1.0, out, ld, 1, 1);
 }
 
-void copy_matrix(int n, int ld, const double *a, double *b) {
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) b[static_cast<std::ptrdiff_t>(j) * ld + i] = a[static_cast<std::ptrdiff_t>(j) * ld + i];
-}
+// B := A for matrices of order n with leading dimension ld.
+void copy_matrix(int n, int ld, const double *a, double *b) { qel_matrix_copy_f("G", 1, &n, &n, a, &ld, b, &ld); }
 
 void transpose_into(int n, int ld, const double *a, double *b) {
   for (int j = 0; j < n; ++j)
