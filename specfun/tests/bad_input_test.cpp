@@ -436,6 +436,42 @@ TEST(SpecfunBadInput, JacobianEllipticAtExtremeArguments) {
 }
 
 // ---------------------------------------------------------------------------
+// exp(-z^2) erfc(-iz) at an infinite argument in the upper half plane: its
+// limit 0 (w(z) behaves as i/(sqrt(pi) z) there; the continued fraction gave
+// NaN as a success for both parts infinite); in the lower half plane it
+// grows like 2 exp(-z^2), which the routine refuses as an overflow.
+
+TEST(SpecfunBadInput, FaddeevaFunctionAtInfiniteArguments) {
+  const struct {
+    QelComplex z;
+    int code;
+  } rows[] = {
+      {{kInf, kInf}, 0},  {{-kInf, kInf}, 0}, {{0.0, kInf}, 0}, {{kInf, 0.0}, 0}, {{-kInf, 2.0}, 0},
+      {{DBL_MAX, DBL_MAX}, 0}, {{kInf, -kInf}, QE_RESULT_NO_PRECISION}, {{-kInf, -kInf}, QE_RESULT_NO_PRECISION},
+  };
+  for (const auto &row : rows) {
+    for (bool exported : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "z (" << row.z.re << ", " << row.z.im << ")"
+                                      << (exported ? " through the export" : ""));
+      QelErrorRecord rec{};
+      QelComplex w{-1.0, -1.0};
+      if (exported) {
+        zu::ArgList args;
+        args.cplx(row.z.re, row.z.im).ptr(&rec);
+        lib().call_complex("s15ddc_zudl", &w, args);
+      } else {
+        w = s15ddc(row.z, &rec);
+      }
+      EXPECT_EQ(rec.code, row.code) << rec.message;
+      if (row.code == 0) {
+        EXPECT_EQ(w.re, 0.0);
+        EXPECT_EQ(w.im, 0.0);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The one-argument functions at the extremes of the double format, through
 // their exports: each call ends, and a success never hands back NaN for an
 // argument that is not NaN.
