@@ -51,6 +51,25 @@ T *as(void *p) {
   return static_cast<T *>(p);
 }
 
+// The sequences of one complex argument (Y, J, K): fnu, z, n, scal, cy, nz;
+// their export's argument list.
+using SequenceFn = void (*)(double, QelComplex, int, Qel_ResultScale, QelComplex *, int *, QelErrorRecord *);
+
+void sequence_args(zu::ArgList &a, double fnu, QelComplex z, int n, Qel_ResultScale scal, const void *cy,
+                   const void *nz, QelErrorRecord *r) {
+  a.f64(fnu).cplx(z.re, z.im).i32(n).i32(scal).ptr(cy).ptr(nz).ptr(r);
+}
+
+template <SequenceFn F>
+PointerRoutine sequence_pointers(const char *name, Qel_ResultScale scal) {
+  return {name,
+          {"cy", "nz"},
+          [scal](void *const *p, QelErrorRecord *r) { F(0.3, kZ, 3, scal, as<QelComplex>(p[0]), as<int>(p[1]), r); },
+          [scal](zu::ArgList &a, void *const *p, QelErrorRecord *r) {
+            sequence_args(a, 0.3, kZ, 3, scal, p[0], p[1], r);
+          }};
+}
+
 const std::vector<PointerRoutine> &pointer_routines() {
   static const std::vector<PointerRoutine> rows = {
       {"s14bac", {"p", "q"},
@@ -70,20 +89,8 @@ const std::vector<PointerRoutine> &pointer_routines() {
       {"s22aac", {"p"},
        [](void *const *p, QelErrorRecord *r) { s22aac(1, 0.5, 1, 3, as<double>(p[0]), r); },
        [](zu::ArgList &a, void *const *p, QelErrorRecord *r) { a.i32(1).f64(0.5).i32(1).i32(3).ptr(p[0]).ptr(r); }},
-      {"s17dcc", {"cy", "nz"},
-       [](void *const *p, QelErrorRecord *r) {
-         s17dcc(0.3, kZ, 3, Qel_UnscaleRes, as<QelComplex>(p[0]), as<int>(p[1]), r);
-       },
-       [](zu::ArgList &a, void *const *p, QelErrorRecord *r) {
-         a.f64(0.3).cplx(kZ.re, kZ.im).i32(3).i32(Qel_UnscaleRes).ptr(p[0]).ptr(p[1]).ptr(r);
-       }},
-      {"s17dec", {"cy", "nz"},
-       [](void *const *p, QelErrorRecord *r) {
-         s17dec(0.3, kZ, 3, Qel_UnscaleRes, as<QelComplex>(p[0]), as<int>(p[1]), r);
-       },
-       [](zu::ArgList &a, void *const *p, QelErrorRecord *r) {
-         a.f64(0.3).cplx(kZ.re, kZ.im).i32(3).i32(Qel_UnscaleRes).ptr(p[0]).ptr(p[1]).ptr(r);
-       }},
+      sequence_pointers<s17dcc>("s17dcc", Qel_UnscaleRes),
+      sequence_pointers<s17dec>("s17dec", Qel_UnscaleRes),
       {"s17dlc", {"cy", "nz"},
        [](void *const *p, QelErrorRecord *r) {
          s17dlc(2, 0.3, kZ, 3, Qel_UnscaleRes, as<QelComplex>(p[0]), as<int>(p[1]), r);
@@ -91,13 +98,7 @@ const std::vector<PointerRoutine> &pointer_routines() {
        [](zu::ArgList &a, void *const *p, QelErrorRecord *r) {
          a.i32(2).f64(0.3).cplx(kZ.re, kZ.im).i32(3).i32(Qel_UnscaleRes).ptr(p[0]).ptr(p[1]).ptr(r);
        }},
-      {"s18dcc", {"cy", "nz"},
-       [](void *const *p, QelErrorRecord *r) {
-         s18dcc(0.3, kZ, 3, Qel_ScaleRes, as<QelComplex>(p[0]), as<int>(p[1]), r);
-       },
-       [](zu::ArgList &a, void *const *p, QelErrorRecord *r) {
-         a.f64(0.3).cplx(kZ.re, kZ.im).i32(3).i32(Qel_ScaleRes).ptr(p[0]).ptr(p[1]).ptr(r);
-       }},
+      sequence_pointers<s18dcc>("s18dcc", Qel_ScaleRes),
       {"s17dgc", {"ai", "nz"},
        [](void *const *p, QelErrorRecord *r) {
          s17dgc(Qel_Deriv, kZ, Qel_UnscaleRes, as<QelComplex>(p[0]), as<int>(p[1]), r);
@@ -181,24 +182,23 @@ struct ComplexRoutine {
   std::function<void(zu::ArgList &, QelComplex, QelComplex *, int *, QelErrorRecord *)> args;
 };
 
+template <SequenceFn F>
+ComplexRoutine sequence_at(const char *name) {
+  return {name, [](QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) { F(0.3, z, 2, Qel_UnscaleRes, cy, nz, r); },
+          [](zu::ArgList &a, QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) {
+            sequence_args(a, 0.3, z, 2, Qel_UnscaleRes, cy, nz, r);
+          }};
+}
+
 TEST(SpecfunBadInput, ArgumentsWithoutAModulusEndInTheTerminationFailure) {
   const ComplexRoutine routines[] = {
-      {"s17dcc", [](QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) { s17dcc(0.3, z, 2, Qel_UnscaleRes, cy, nz, r); },
-       [](zu::ArgList &a, QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) {
-         a.f64(0.3).cplx(z.re, z.im).i32(2).i32(Qel_UnscaleRes).ptr(cy).ptr(nz).ptr(r);
-       }},
-      {"s17dec", [](QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) { s17dec(0.3, z, 2, Qel_UnscaleRes, cy, nz, r); },
-       [](zu::ArgList &a, QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) {
-         a.f64(0.3).cplx(z.re, z.im).i32(2).i32(Qel_UnscaleRes).ptr(cy).ptr(nz).ptr(r);
-       }},
+      sequence_at<s17dcc>("s17dcc"),
+      sequence_at<s17dec>("s17dec"),
       {"s17dlc", [](QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) { s17dlc(1, 0.3, z, 2, Qel_UnscaleRes, cy, nz, r); },
        [](zu::ArgList &a, QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) {
          a.i32(1).f64(0.3).cplx(z.re, z.im).i32(2).i32(Qel_UnscaleRes).ptr(cy).ptr(nz).ptr(r);
        }},
-      {"s18dcc", [](QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) { s18dcc(0.3, z, 2, Qel_UnscaleRes, cy, nz, r); },
-       [](zu::ArgList &a, QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) {
-         a.f64(0.3).cplx(z.re, z.im).i32(2).i32(Qel_UnscaleRes).ptr(cy).ptr(nz).ptr(r);
-       }},
+      sequence_at<s18dcc>("s18dcc"),
       {"s17dgc", [](QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) { s17dgc(Qel_Function, z, Qel_UnscaleRes, cy, nz, r); },
        [](zu::ArgList &a, QelComplex z, QelComplex *cy, int *nz, QelErrorRecord *r) {
          a.i32(Qel_Function).cplx(z.re, z.im).i32(Qel_UnscaleRes).ptr(cy).ptr(nz).ptr(r);
@@ -247,32 +247,39 @@ struct SequenceRoutine {
   std::function<void(zu::ArgList &, double, QelComplex *, QelErrorRecord *)> args;
 };
 
+int g_nz;  // nz of the rows below
+
+template <SequenceFn F>
+SequenceRoutine order_row(const char *name, int kind) {
+  return {name, kind,
+          [](double fnu, QelComplex *cy, QelErrorRecord *r) { F(fnu, kZ, 3, Qel_UnscaleRes, cy, &g_nz, r); },
+          [](zu::ArgList &a, double fnu, QelComplex *cy, QelErrorRecord *r) {
+            sequence_args(a, fnu, kZ, 3, Qel_UnscaleRes, cy, &g_nz, r);
+          }};
+}
+
+SequenceRoutine hankel_row(int m) {
+  return {"s17dlc", m + 1,
+          [m](double fnu, QelComplex *cy, QelErrorRecord *r) { s17dlc(m, fnu, kZ, 3, Qel_UnscaleRes, cy, &g_nz, r); },
+          [m](zu::ArgList &a, double fnu, QelComplex *cy, QelErrorRecord *r) {
+            a.i32(m).f64(fnu).cplx(kZ.re, kZ.im).i32(3).i32(Qel_UnscaleRes).ptr(cy).ptr(&g_nz).ptr(r);
+          }};
+}
+
 TEST(SpecfunBadInput, SubnormalOrdersGiveTheValuesAtOrderZero) {
-  static int nz;
+  int &nz = g_nz;
   static std::vector<QelComplex> cwrk(3);
   static int ifail;
   const SequenceRoutine routines[] = {
-      {"s17dcc", 1, [](double fnu, QelComplex *cy, QelErrorRecord *r) { s17dcc(fnu, kZ, 3, Qel_UnscaleRes, cy, &nz, r); },
-       [](zu::ArgList &a, double fnu, QelComplex *cy, QelErrorRecord *r) {
-         a.f64(fnu).cplx(kZ.re, kZ.im).i32(3).i32(Qel_UnscaleRes).ptr(cy).ptr(&nz).ptr(r);
-       }},
-      {"s17dlc", 2, [](double fnu, QelComplex *cy, QelErrorRecord *r) { s17dlc(1, fnu, kZ, 3, Qel_UnscaleRes, cy, &nz, r); },
-       [](zu::ArgList &a, double fnu, QelComplex *cy, QelErrorRecord *r) {
-         a.i32(1).f64(fnu).cplx(kZ.re, kZ.im).i32(3).i32(Qel_UnscaleRes).ptr(cy).ptr(&nz).ptr(r);
-       }},
-      {"s17dlc", 3, [](double fnu, QelComplex *cy, QelErrorRecord *r) { s17dlc(2, fnu, kZ, 3, Qel_UnscaleRes, cy, &nz, r); },
-       [](zu::ArgList &a, double fnu, QelComplex *cy, QelErrorRecord *r) {
-         a.i32(2).f64(fnu).cplx(kZ.re, kZ.im).i32(3).i32(Qel_UnscaleRes).ptr(cy).ptr(&nz).ptr(r);
-       }},
-      {"s18dcc", 4, [](double fnu, QelComplex *cy, QelErrorRecord *r) { s18dcc(fnu, kZ, 3, Qel_UnscaleRes, cy, &nz, r); },
-       [](zu::ArgList &a, double fnu, QelComplex *cy, QelErrorRecord *r) {
-         a.f64(fnu).cplx(kZ.re, kZ.im).i32(3).i32(Qel_UnscaleRes).ptr(cy).ptr(&nz).ptr(r);
-       }},
+      order_row<s17dcc>("s17dcc", 1),
+      hankel_row(1),
+      hankel_row(2),
+      order_row<s18dcc>("s18dcc", 4),
       // The by-value Y worker's export, with its own failure value.
       {"s17dcf_f", 1, nullptr,
        [](zu::ArgList &a, double fnu, QelComplex *cy, QelErrorRecord *) {
          ifail = 1;
-         a.f64(fnu).cplx(kZ.re, kZ.im).i32(3).str("U").ptr(cy).ptr(&nz).ptr(cwrk.data()).ptr(&ifail).i32(1);
+         a.f64(fnu).cplx(kZ.re, kZ.im).i32(3).str("U").ptr(cy).ptr(&g_nz).ptr(cwrk.data()).ptr(&ifail).i32(1);
        }},
   };
   const auto cases = qel::accuracy::cases_of(qel::reference::bad_input::kRegions, "bessel_order_zero");
