@@ -254,8 +254,9 @@ TEST(BadInput, DiscreteProbabilities) {
       refused("hypergeometric l = INT_MAX > n", [](bool x) { return hypergeometric(x, 10, INT_MAX, 1, 0); },
               QE_2_INT_ARG_GT),
       // l m (n - l)(n - m) / (n^2 (n - 1)) is about 1.3e8.
-      refused("hypergeometric n = INT_MAX", [](bool x) { return hypergeometric(x, INT_MAX, 1 << 30, 1 << 30, 1 << 29); },
-              QE_VARIANCE_TOO_LARGE),
+      refused(
+          "hypergeometric n = INT_MAX", [](bool x) { return hypergeometric(x, INT_MAX, 1 << 30, 1 << 30, 1 << 29); },
+          QE_VARIANCE_TOO_LARGE),
       // The smallest mean: P(X = 0) = exp(-lambda) = 1, P(X > 0) = lambda.
       {"Poisson mean 4.9e-324",
        [](bool x) {
@@ -413,8 +414,9 @@ TEST(BadInput, NormalScores) {
                       EXPECT_EQ(rec.code, 0) << etol;
                       EXPECT_GE(errest, 0.0);
                       EXPECT_LE(errest, etol);
-                      // One pass of Simpson's rule on the first step.
-                      expect_scores_of_ten(pp, 1e-6);
+                      // One pass of Simpson's rule on the first step (h =
+                      // 0.02) is good to about 1.4e-9 at n = 10.
+                      expect_scores_of_ten(pp, 3e-9);
                     }});
   }
   rows.push_back({"g01dac n = INT_MIN", [](bool x) {
@@ -448,6 +450,43 @@ TEST(BadInput, NormalScores) {
                     EXPECT_EQ(rec.code, QE_ALLOC_FAIL);
                     EXPECT_EQ(vec[0], -7);
                   }});
+  run_rows(rows);
+}
+
+// Sizes at the ends of the int range and NaN boundaries in the other
+// routines of counts, scores and ranks: each is refused by its check.
+TEST(BadInput, SizesOfScoresRanksAndTables) {
+  static const double kSample[4] = {1.0, 2.0, 3.0, 4.0};
+  auto code_of = [](std::function<void(bool, QelErrorRecord *)> f, int code) {
+    return std::function<void(bool)>([=](bool x) {
+      QelErrorRecord rec{};
+      f(x, &rec);
+      EXPECT_EQ(rec.code, code) << rec.message;
+    });
+  };
+  double out[8], lo = 0, hi = 0;
+  int freq[4];
+  auto dhc = [&](bool x, QelErrorRecord *r) {
+    call<&g01dhc>("g01dhc", x, r, Qel_RankScores, Qel_AverageTies, INT_MIN, kSample, out);
+  };
+  auto aec = [&](int n, int num_class, Qel_ClassBoundary kind, double *cint) {
+    return [=, &freq, &lo, &hi](bool x, QelErrorRecord *r) {
+      call<&g01aec>("g01aec", x, r, n, kSample, num_class, kind, cint, freq, &lo, &hi);
+    };
+  };
+  double nan_cuts[3] = {1.0, kNaN, 3.0};
+  const std::vector<Row> rows = {
+      {"g01ddc n = INT_MIN",
+       code_of([&](bool x, QelErrorRecord *r) { call<&g01ddc>("g01ddc", x, r, INT_MIN, kSample, 1, out, &lo, &hi); },
+               QE_INT_ARG_LT)},
+      {"g01ddc n = INT_MAX",
+       code_of([&](bool x, QelErrorRecord *r) { call<&g01ddc>("g01ddc", x, r, INT_MAX, kSample, 1, out, &lo, &hi); },
+               QE_INT_ARG_GT)},
+      {"g01dhc n = INT_MIN", code_of(dhc, QE_INT_ARG_LT)},
+      {"g01aec n = INT_MIN", code_of(aec(INT_MIN, 4, Qel_ClassBoundaryComp, out), QE_INT_ARG_LT)},
+      {"g01aec num_class = INT_MIN", code_of(aec(4, INT_MIN, Qel_ClassBoundaryComp, out), QE_INT_ARG_LT)},
+      {"g01aec a NaN boundary", code_of(aec(4, 4, Qel_ClassBoundaryUser, nan_cuts), QE_NOT_STRICTLY_INCREASING)},
+  };
   run_rows(rows);
 }
 
