@@ -419,37 +419,31 @@ TEST(BadInput, NormalScores) {
                       expect_scores_of_ten(pp, 3e-9);
                     }});
   }
-  rows.push_back({"g01dac n = INT_MIN", [](bool x) {
-                    double pp[4] = {-7, -7, -7, -7}, errest = -7;
-                    QelErrorRecord rec{};
-                    call<&g01dac>("g01dac", x, &rec, INT_MIN, pp, 1e-6, &errest);
-                    EXPECT_EQ(rec.code, QE_INT);
-                    EXPECT_EQ(errest, -7);
-                  }});
-  // The workspace of 3 (n/2) doubles does not fit the allocator's size.
-  rows.push_back({"g01dac n = INT_MAX", [](bool x) {
-                    double pp[4] = {-7, -7, -7, -7}, errest = -7;
-                    QelErrorRecord rec{};
-                    call<&g01dac>("g01dac", x, &rec, INT_MAX, pp, 1e-6, &errest);
-                    EXPECT_EQ(rec.code, QE_ALLOC_FAIL);
-                    EXPECT_EQ(pp[0], -7);
-                    EXPECT_EQ(errest, -7);
-                  }});
-  rows.push_back({"g01dcc n = INT_MIN", [](bool x) {
-                    double vec[4] = {-7, -7, -7, -7};
-                    QelErrorRecord rec{};
-                    call<&g01dcc>("g01dcc", x, &rec, INT_MIN, -1.0, -0.5, 1.0, vec);
-                    EXPECT_EQ(rec.code, QE_INT);
-                    EXPECT_EQ(vec[0], -7);
-                  }});
-  // n(n + 1)/2 doubles: more bytes than any array can hold.
-  rows.push_back({"g01dcc n = INT_MAX", [](bool x) {
-                    double vec[4] = {-7, -7, -7, -7};
-                    QelErrorRecord rec{};
-                    call<&g01dcc>("g01dcc", x, &rec, INT_MAX, -1.0, -0.5, 1.0, vec);
-                    EXPECT_EQ(rec.code, QE_ALLOC_FAIL);
-                    EXPECT_EQ(vec[0], -7);
-                  }});
+  // Sizes at the ends of the int range: n < 1 fails its check; for n =
+  // INT_MAX the workspace of 3 (n/2) doubles of g01dac does not fit the
+  // allocator's size, and the n(n + 1)/2 doubles of g01dcc are more bytes
+  // than any array can hold.  Nothing is written.
+  struct Size {
+    const char *what;
+    bool covariances;
+    int n, code;
+  };
+  for (const Size &c : {Size{"g01dac n = INT_MIN", false, INT_MIN, QE_INT},
+                        Size{"g01dac n = INT_MAX", false, INT_MAX, QE_ALLOC_FAIL},
+                        Size{"g01dcc n = INT_MIN", true, INT_MIN, QE_INT},
+                        Size{"g01dcc n = INT_MAX", true, INT_MAX, QE_ALLOC_FAIL}}) {
+    rows.push_back({c.what, [=](bool x) {
+                      double out[4] = {-7, -7, -7, -7}, errest = -7;
+                      QelErrorRecord rec{};
+                      if (c.covariances)
+                        call<&g01dcc>("g01dcc", x, &rec, c.n, -1.0, -0.5, 1.0, out);
+                      else
+                        call<&g01dac>("g01dac", x, &rec, c.n, out, 1e-6, &errest);
+                      EXPECT_EQ(rec.code, c.code);
+                      EXPECT_EQ(out[0], -7);
+                      EXPECT_EQ(errest, -7);
+                    }});
+  }
   run_rows(rows);
 }
 
