@@ -284,6 +284,28 @@ TEST(BadInput, DiscreteProbabilities) {
          EXPECT_EQ(r.eq, 1.0);
          EXPECT_EQ(r.gt, 10 * kDenormMin);
        }},
+      // The largest population: P(X = 0) = prod_{j<1000} (n - 1000 - j)/(n - j)
+      // = 0.99953444689923446425 (mpmath, 40 digits).  The relative bounds
+      // of the hypergeometric reference test: 1e-13 for the point
+      // probability, 2e-9 for the tails.
+      {"hypergeometric n = INT_MAX",
+       [](bool x) {
+         const Probabilities r = hypergeometric(x, INT_MAX, 1000, 1000, 0);
+         EXPECT_EQ(r.code, 0);
+         EXPECT_NEAR(r.eq, 0.99953444689923446425, 1e-13);
+         EXPECT_NEAR(r.le, 0.99953444689923446425, 2e-9);
+         EXPECT_NEAR(r.gt, 0.00046555310076553575253, 2e-9 * 0.00046555310076553575253);
+       }},
+      // n p below the smallest normal mean: P(X > 0) = n p = 2.147483647e-291
+      // (to a relative 1e-291).
+      {"binomial n = INT_MAX, p = 1e-300",
+       [](bool x) {
+         const Probabilities r = binomial(x, INT_MAX, 1e-300, 0);
+         EXPECT_EQ(r.code, 0);
+         EXPECT_EQ(r.le, 1.0);
+         EXPECT_EQ(r.eq, 1.0);
+         EXPECT_NEAR(r.gt, 2.147483647e-291, 1e-305);
+       }},
       // k = n: P(X = n) = p^n, here 0.5^20.
       {"binomial k = n",
        [](bool x) {
