@@ -83,6 +83,7 @@ struct NullRow {
   const char *routine;
   std::vector<const char *> pointers;
   std::function<QelErrorRecord(int, bool)> run;
+  int pointer_count;  // pointer arguments of the call, the record left out
   bool exported = true;
 };
 
@@ -101,7 +102,8 @@ NullRow null_row(const char *routine, std::vector<const char *> pointers, A... a
             QelErrorRecord rec{};
             std::apply([&](auto... a) { call<Fn>(routine, via_export, &rec, a...); }, t);
             return rec;
-          }};
+          },
+          (0 + ... + static_cast<int>(std::is_pointer_v<A>))};
 }
 
 // Outputs and arrays of the valid calls, each its own.
@@ -161,6 +163,7 @@ TEST(BadInput, EveryNullPointerIsNamed) {
     for (const NullRow &row : rows) {
       if (via_export && !row.exported) continue;
       SCOPED_TRACE(std::string(row.routine) + (via_export ? " through its export" : ""));
+      ASSERT_EQ(static_cast<int>(row.pointers.size()), row.pointer_count);
       // The valid call is valid.
       const QelErrorRecord ok = row.run(-1, via_export);
       ASSERT_EQ(ok.code, 0) << ok.message;
