@@ -112,7 +112,7 @@ struct Buffers {
   int i[4][16] = {};
 };
 
-TEST(BadInput, EveryNullPointerIsNamed) {
+TEST(CountsScoresBadInput, EveryNullPointerIsNamed) {
   static Buffers b;
   static const double kSample[10] = {0.5, 1.25, 1.25, 2.0, 3.5, 4.0, 6.5, 9.0, 11.0, 15.0};
   static const double kBounds[4] = {0.0, 1.0, 2.0, 4.0};
@@ -235,7 +235,7 @@ void expect_refused(const Probabilities &r, int code) {
   EXPECT_EQ(r.eq, -7.0);
 }
 
-TEST(BadInput, DiscreteProbabilities) {
+TEST(CountsScoresBadInput, DiscreteProbabilities) {
   auto refused = [](const char *what, std::function<Probabilities(bool)> f, int code) {
     return Row{what, [=](bool x) { expect_refused(f(x), code); }};
   };
@@ -324,7 +324,7 @@ TEST(BadInput, DiscreteProbabilities) {
 
 // A successful call on a record that still holds the code and message of
 // an earlier failure ends with code 0 and the success message.
-TEST(BadInput, SuccessClearsAnEarlierCode) {
+TEST(CountsScoresBadInput, SuccessClearsAnEarlierCode) {
   auto stale = [] {
     QelErrorRecord rec{};
     rec.code = 5;
@@ -368,7 +368,7 @@ Moments grouped(bool x, int k, const double *bounds, const int *freq) {
   return m;
 }
 
-TEST(BadInput, GroupedMoments) {
+TEST(CountsScoresBadInput, GroupedMoments) {
   static const double kBounds[6] = {0.0, 1.5, 3.0, 4.5, 6.0, 7.5};
   static const int kAllMax[5] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
   static const int kOneOver[2] = {INT_MAX, 1};
@@ -420,7 +420,7 @@ TEST(BadInput, GroupedMoments) {
 }
 
 // Normal scores and their covariances at extreme sizes and tolerances.
-TEST(BadInput, NormalScores) {
+TEST(CountsScoresBadInput, NormalScores) {
   // mpmath's expected order statistics of ten (normal_scores_reference.h).
   auto expect_scores_of_ten = [](const double *pp, double bound) {
     for (const auto &c : kNormalScoreCases) {
@@ -474,7 +474,7 @@ TEST(BadInput, NormalScores) {
 
 // Sizes at the ends of the int range and NaN boundaries in the other
 // routines of counts, scores and ranks: each is refused by its check.
-TEST(BadInput, SizesOfScoresRanksAndTables) {
+TEST(CountsScoresBadInput, SizesOfScoresRanksAndTables) {
   static const double kSample[4] = {1.0, 2.0, 3.0, 4.0};
   auto code_of = [](std::function<void(bool, QelErrorRecord *)> f, int code) {
     return std::function<void(bool)>([=](bool x) {
