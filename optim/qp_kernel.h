@@ -130,6 +130,8 @@ void e04ucs(int cold, int n, int nclin, int ncnlin, int nctotl, int *nactiv, int
 struct QelHessCondition {
   double rcndbd;  // bound on the condition of R
   double rfrobn;  // Frobenius norm of R
+  double drmax;   // largest |R(k,k)| of the last condition test
+  double drmin;   // smallest |R(k,k)| of the last condition test
 };
 
 // Householder QR with column interchanges of the m by n row-major a:
@@ -455,5 +457,41 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
             QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
             const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
             QelMeritRecord *merit, int active_debug[6], const int major_debug[6], int *alloc_fail);
+
+}  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Quasi-Newton update of the SQP solver
+
+// R := the upper triangular factor of R + v w' (R: nrank significant rows
+// of n columns, row stride ldR; v of length lenv, w of length lenw), by a
+// backward sweep of rotations in the planes (k, lenv) that reduces v to a
+// multiple of e(lenv), the rank-one change in row lenv and a forward sweep
+// that removes the spike.  With nu > 0 the rotations are applied to the
+// first lenv rows of U (nu columns, row stride ldR) as well.  c and s:
+// lenv doubles each, destroyed.
+void qel_triangular_rank1_update(int n, int nu, int nrank, int ldR, int lenv, int lenw, double r[], double u[],
+                                 double v[], const double w[], double c[], double s[]);
+
+// The BFGS update of the factor R (H = R'R in the Q basis) after a step
+// alfa along dx: gq1 and gq are the gradients in the Q basis at the start
+// and end of the step, hpq = H dx and rpq = R dx (both in the Q basis),
+// qpcurv = dx'H dx, glf1 and glf2 the directional derivatives of the
+// Lagrangian at the two points.  With nonlinear constraints the change of
+// the Lagrangian's gradient is used (cjac1 and cjac the Jacobians at the
+// two points, qpmul their multipliers) and, when the curvature is too
+// small, the augmented Lagrangian's (omega, from cs1 and cs2, the
+// constraint residuals at the two points).  When the curvature cannot be
+// made large enough the update is skipped and msg[0] becomes 'M'.  gq1,
+// hpq, rpq, omega, wrk1 (n + ncnlin doubles) and wrk2 (n) are overwritten;
+// cond->rfrobn follows the update.
+void qel_sqp_hessian_update(char msg[6], int unitq, int n, int ncnlin, int nfree, int nz, int tdcj1, int tdcj,
+                            int tdQ, int tdR, const int kx[], double alfa, double glf1, double glf2, double qpcurv,
+                            const double cjac1[], const double cjac[], const double cjdx1[], const double cjdx[],
+                            const double cs1[], const double cs2[], double gq1[], const double gq[], double hpq[],
+                            double rpq[], const double qpmul[], double r[], double omega[], const double q[],
+                            double wrk1[], double wrk2[], const QelMeritRecord *merit, QelHessCondition *cond);
 
 }  // namespace qel
