@@ -17,6 +17,7 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
+#include "optim/internal.h"
 #include "optim/qel_e04.h"
 
 namespace qel {
@@ -493,5 +494,108 @@ void qel_sqp_hessian_update(char msg[6], int unitq, int n, int ncnlin, int nfree
                             const double cs1[], const double cs2[], double gq1[], const double gq[], double hpq[],
                             double rpq[], const double qpmul[], double r[], double omega[], const double q[],
                             double wrk1[], double wrk2[], const QelMeritRecord *merit, QelHessCondition *cond);
+
+}  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Major iteration of the SQP solver
+
+// Violations at the current point of every bound and constraint (work,
+// nctotl doubles): beyond featol for bounds and linear constraints, beyond
+// 0 for the nonlinear ones.  *cvnorm their 2-norm, *errmax the largest in
+// magnitude (constraint *jmax), *nviol the number beyond featol.
+void e04ucw(int n, int nclin, int ncnlin, const int istate[], double bigbnd, double *cvnorm, double *errmax,
+            int *jmax, int *nviol, const double ax[], const double bl[], const double bu[], const double c[],
+            const double featol[], const double x[], double work[], const int debug[6]);
+
+// The augmented Lagrangian merit function objf - cmul'cs + (scale/2)
+// sum rho(i) cs(i)^2 and its directional derivative along the QP step:
+// *objalf and *grdalf enter as the objective's and leave as the merit
+// function's; after a feasible QP the penalty parameters rho are raised or
+// damped so that the derivative is at most -qpcurv/2.  work1 and work2:
+// ncnlin doubles each.
+void e04ucn(int feasqp, int n, int nclin, int ncnlin, double *objalf, double *grdalf, double qpcurv,
+            const int istate[], const double cjdx[], const double cmul[], const double cs[], const double dlam[],
+            double rho[], const double violn[], double work1[], double work2[], QelMeritRecord *merit,
+            const int debug[6]);
+
+// The locations in the SQP solver's work arrays that the major iteration
+// reads besides the QP's (each a 1-based start; see e04ucz).
+inline constexpr int kNpLocKx = 0;      // integers: n
+inline constexpr int kNpLocPerm = 1;    // integers: nctotl
+inline constexpr int kNpLocNeedc = 23;  // integers: ncnlin
+inline constexpr int kNpLocAqp = 2;     // the combined constraint matrix
+inline constexpr int kNpLocAdx = 3;     // nclin + ncnlin
+inline constexpr int kNpLocQpbl = 4;    // nctotl
+inline constexpr int kNpLocQpbu = 5;    // nctotl
+inline constexpr int kNpLocDx = 6;      // n
+inline constexpr int kNpLocGq1 = 7;     // n
+inline constexpr int kNpLocWrk1 = 9;    // nctotl
+inline constexpr int kNpLocX1 = 10;     // n
+inline constexpr int kNpLocWrk2 = 11;   // nctotl
+inline constexpr int kNpLocCmul = 12;   // the ncnlin vectors follow
+inline constexpr int kNpLocCmul1 = 13;
+inline constexpr int kNpLocCjdx1 = 14;
+inline constexpr int kNpLocCs1 = 15;
+inline constexpr int kNpLocCs2 = 16;
+inline constexpr int kNpLocDlam = 17;
+inline constexpr int kNpLocDslk = 18;
+inline constexpr int kNpLocRho = 19;
+inline constexpr int kNpLocSlk = 20;
+inline constexpr int kNpLocSlk1 = 21;
+inline constexpr int kNpLocVioln = 22;
+inline constexpr int kNpLocFwdInt = 24;  // n relative forward intervals
+inline constexpr int kNpLocCenInt = 25;  // n relative central intervals
+inline constexpr int kNpLocCjac = 26;    // the working Jacobian, ncnlin by n
+inline constexpr int kNpLocGrad = 27;    // the working gradient, n
+
+// The problem an SQP run solves and the arrays its major iterations share
+// with the driver.  Jacobians and the combined constraint matrix are
+// row-major: cjac and cjacu with row stride n, aqp with tdAqp (the caller's
+// tda when there are no nonlinear constraints, else n).
+struct QelSqpProblem {
+  int n, nclin, ncnlin, nctotl;
+  int tdAqp;
+  QelObjectiveFunction objfun;
+  QelConstraintFunction confun;
+  double *aqp;           // linear rows, then (ncnlin > 0) the Jacobian rows
+  double *ax;            // nclin values A x
+  const double *bl, *bu;
+  double *c;             // constraint values (the option record's conf)
+  double *cjacu;         // the constraint function's Jacobian (conjac)
+  double *clamda;        // multipliers (lambda)
+  double *gradu;         // the objective function's gradient (the caller's g)
+  double *r;             // the Hessian factor (h), row stride n
+  double *x;
+  int *istate;           // the option record's state
+  int *iw;               // integer work array
+  double *w;             // double work array
+  const int *qp_loc;     // its QP locations (kQpLoc*)
+  const int *np_loc;     // and the major iteration's (kNpLoc*)
+};
+
+// The run's state that the driver sets up and reads back.
+struct QelSqpState {
+  int unitq;
+  int nactiv, nfree, nz;
+  int majits;
+  int nfun, ngrad;
+  double objf;
+  double fdnorm;  // largest forward difference interval
+  double xnorm;
+};
+
+// The major iterations: from a point that satisfies the bounds and linear
+// constraints, with its function values, derivatives and an initial working
+// set, to *status: 0 converged, 1 the point test or a failed line search at
+// an optimal point, 3 nonlinear constraints infeasible, 4 iteration limit,
+// 6 the line search failed, negative a user stop.  Then the final table.
+void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl *control,
+            QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st,
+            QelErrorRecord *qp_fail, const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
+            QelMeritRecord *merit, QelHessCondition *cond, int active_debug[6], int major_debug[6],
+            int *error_flag);
 
 }  // namespace qel
