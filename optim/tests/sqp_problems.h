@@ -15,7 +15,7 @@ struct SqpSetup {
   const char *name = "HS71";
   bool omit_gradient = false;   // leave every gradient element unset
   bool omit_jacobian = false;   // leave every Jacobian element unset
-  int wrong_gradient = -1;      // this gradient element is doubled
+  int wrong_gradient = -1;      // this gradient element has its sign changed
   int stop_at_objective = -1;   // the objective call (1-based) that sets flag -3
   int stop_at_constraint = -1;  // the constraint call (1-based) that sets flag -5
   int objective_calls = 0;
@@ -106,7 +106,7 @@ inline void sqp_objective(int n, const double x[], double *objf, double g[], Qel
   double gg[4];
   sqp_values(u->name, x, objf, gg);
   if (comm->flag == 0 || u->omit_gradient) return;
-  for (int j = 0; j < n; ++j) g[j] = gg[j] * (j == u->wrong_gradient ? 2.0 : 1.0);
+  for (int j = 0; j < n; ++j) g[j] = gg[j] * (j == u->wrong_gradient ? -1.0 : 1.0);
 }
 
 inline void sqp_constraint(int n, int ncnlin, const int needc[], const double x[], double conf[], double conjac[],
