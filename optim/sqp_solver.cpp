@@ -756,5 +756,7 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
     options->nf = comm->nf;
     options->iter = local.iter;
   }
+  // The reserved vector goes with the work array.
+  comm->print_work = nullptr;
   release_local();
 }

@@ -573,3 +573,69 @@ TEST(SqpSolver, PrintedOptionListIterationsAndFinalTable) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// What a print function saw.
+struct PrintLog {
+  int iterations = 0, finals = 0, checks = 0, first_lines = 0;
+  bool r_diag_in_print_work = true;
+  double final_f = 0.0;
+};
+thread_local PrintLog *print_log = nullptr;
+
+void log_print(const QelIterationStatus *st, QelCallContext *comm) {
+  if (comm->maj_prt == 1) {
+    ++print_log->iterations;
+    print_log->first_lines += st->first_line;
+    print_log->r_diag_in_print_work = print_log->r_diag_in_print_work && st->r_diag == comm->print_work;
+  }
+  if (comm->sqp_sol_prt == 1) {
+    ++print_log->finals;
+    print_log->final_f = st->f;
+  }
+  if (comm->deriv_prt == 1) ++print_log->checks;
+}
+
+TEST(SqpSolver, PrintFunctionReceivesTheReports) {
+  // Each major iteration, the derivative check and the result go to the
+  // print function instead of the output; the diagonal of R travels in the
+  // vector the solver reserved for it.
+  TempDir dir;
+  const std::string file = dir.path() + "/unused.txt";
+  PrintLog log;
+  print_log = &log;
+  UccRun r(problem("HS71"));
+  r.options.print_fun = log_print;
+  r.options.print_level = Qel_Soln_Iter;
+  r.options.print_deriv = Qel_D_Full;
+  std::strcpy(r.options.outfile, file.c_str());
+  r.run();
+  print_log = nullptr;
+  ASSERT_EQ(r.fail.code, 0) << r.fail.message;
+  EXPECT_EQ(log.iterations, r.options.iter + 1);
+  EXPECT_EQ(log.first_lines, 1);
+  EXPECT_TRUE(log.r_diag_in_print_work);
+  EXPECT_EQ(log.finals, 1);
+  EXPECT_EQ(log.final_f, r.objf);
+  EXPECT_EQ(log.checks, 1);
+  // Nothing was printed to the output file.
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "");
+}
+
+TEST(SqpSolver, OutputNameFillingItsMemberIsRefused) {
+  // An outfile of 512 characters without a terminating NUL is read within
+  // its member and refused.
+  UccRun r(problem("HS71"));
+  std::memset(r.options.outfile, 'a', sizeof r.options.outfile);
+  r.run();
+  EXPECT_EQ(r.fail.code, QE_NOT_APPEND_FILE);
+  EXPECT_EQ(r.user.objective_calls, 0);
+}
+
+}  // namespace
+}  // namespace qel
