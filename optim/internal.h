@@ -74,6 +74,22 @@ int qel_optimiser_debug_write(const char *text);
 // The same for a formatted text of at most 511 characters.
 int qel_optimiser_debug_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Range checks of option members shared by the optimisers.  An unset
+// member passes and a NaN fails; a failure is reported under `routine` with
+// the member's name (name, "options.max_iter") and the range text of its
+// message (range, "max_iter >= "), and false is returned.
+// v >= 0 (QE_INVALID_INT_RANGE_1).
+bool qel_option_count_valid(int v, const char *name, const char *range, const char *routine, QelErrorRecord *fail);
+// v > 0 (QE_INVALID_REAL_RANGE_F).
+bool qel_option_positive_valid(double v, const char *name, const char *range, const char *routine,
+                               QelErrorRecord *fail);
+// low <= v < 1 (QE_INVALID_REAL_RANGE_EF).
+bool qel_option_below_one_valid(double v, double low, const char *name, const char *range, const char *routine,
+                                QelErrorRecord *fail);
+// 0 <= v < 1, or 0 <= v <= 1 with closed (QE_INVALID_REAL_RANGE_FF).
+bool qel_option_fraction_valid(double v, bool closed, const char *name, const char *range, const char *routine,
+                               QelErrorRecord *fail);
+
 // Layout of the two work arrays of the SQP solver: on entry *liwork and
 // *lwork count the integers and doubles already placed; the 1-based start
 // of each following sub-array goes to qp_loc and np_loc (np_loc[8] is not

@@ -151,20 +151,11 @@ bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double 
     qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
     return false;
   }
-  if (!qel_opt_unset(o->max_iter) && o->max_iter < 0) {
-    qel_report<QE_INVALID_INT_RANGE_1>(fail, kRoutine, o->max_iter, "options.max_iter", "max_iter >= ", 0);
+  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
+      !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kRoutine, fail) ||
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
+                                 kRoutine, fail))
     return false;
-  }
-  if (!qel_opt_unset(o->optim_tol) && !(o->optim_tol >= eps && o->optim_tol < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_EF>(fail, kRoutine, o->optim_tol, "options.optim_tol", eps,
-                                         "<= optim_tol <", 1.0);
-    return false;
-  }
-  if (!qel_opt_unset(o->linesearch_tol) && !(o->linesearch_tol >= 0.0 && o->linesearch_tol < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_FF>(fail, kRoutine, o->linesearch_tol, "options.linesearch_tol", 0.0,
-                                         "<= linesearch_tol <", 1.0);
-    return false;
-  }
   const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
   if (!qel_opt_unset(o->step_max) && o->step_max < tol) {
     qel_report<QE_2_REAL_ARG_LT>(fail, kRoutine, "options.step_max", o->step_max, "options.optim_tol", tol,

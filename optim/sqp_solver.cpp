@@ -74,20 +74,6 @@ bool check_range_valid(int n, int start, int stop, const char *start_name, const
   return true;
 }
 
-// A tolerance that must lie in [low, 1); NaN fails.
-bool unit_tolerance_valid(double v, double low, const char *name, const char *range, QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || (v >= low && v < 1.0)) return true;
-  qel_report<QE_INVALID_REAL_RANGE_EF>(fail, kRoutine, v, name, low, range, 1.0);
-  return false;
-}
-
-// A value that must be positive; NaN fails.
-bool positive_valid(double v, const char *name, const char *range, QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || v > 0.0) return true;
-  qel_report<QE_INVALID_REAL_RANGE_F>(fail, kRoutine, v, name, range, 0.0);
-  return false;
-}
-
 // The checks of the caller's option record, in their order.
 bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
@@ -121,36 +107,23 @@ bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
     qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_deriv");
     return false;
   }
-  if (!qel_opt_unset(o->max_iter) && o->max_iter < 0) {
-    qel_report<QE_INVALID_INT_RANGE_1>(fail, kRoutine, o->max_iter, "options.max_iter", "max_iter >= ", 0);
+  const char *r = kRoutine;
+  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", r, fail) ||
+      !qel_option_count_valid(o->minor_max_iter, "options.minor_max_iter", "minor_max_iter >= ", r, fail) ||
+      !qel_option_positive_valid(o->inf_bound, "options.inf_bound", "inf_bound >", r, fail) ||
+      !qel_option_positive_valid(o->inf_step, "options.inf_step", "inf_step >", r, fail) ||
+      !qel_option_positive_valid(o->step_limit, "options.step_limit", "step_limit >", r, fail) ||
+      !qel_option_fraction_valid(o->crash_tol, true, "options.crash_tol", "<= crash_tol <=", r, fail) ||
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", r, fail))
     return false;
-  }
-  if (!qel_opt_unset(o->minor_max_iter) && o->minor_max_iter < 0) {
-    qel_report<QE_INVALID_INT_RANGE_1>(fail, kRoutine, o->minor_max_iter, "options.minor_max_iter",
-                                       "minor_max_iter >= ", 0);
-    return false;
-  }
-  if (!positive_valid(o->inf_bound, "options.inf_bound", "inf_bound >", fail) ||
-      !positive_valid(o->inf_step, "options.inf_step", "inf_step >", fail) ||
-      !positive_valid(o->step_limit, "options.step_limit", "step_limit >", fail))
-    return false;
-  if (!qel_opt_unset(o->crash_tol) && !(o->crash_tol >= 0.0 && o->crash_tol <= 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_FF>(fail, kRoutine, o->crash_tol, "options.crash_tol", 0.0,
-                                         "<= crash_tol <=", 1.0);
-    return false;
-  }
-  if (!qel_opt_unset(o->linesearch_tol) && !(o->linesearch_tol >= 0.0 && o->linesearch_tol < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_FF>(fail, kRoutine, o->linesearch_tol, "options.linesearch_tol", 0.0,
-                                         "<= linesearch_tol <", 1.0);
-    return false;
-  }
   const double f_low = qel_opt_unset(o->f_prec) ? std::pow(eps, 0.9) : o->f_prec;
-  if (!unit_tolerance_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", fail) ||
-      !unit_tolerance_valid(o->lin_feas_tol, eps, "options.lin_feas_tol", "<= lin_feas_tol <", fail) ||
-      !unit_tolerance_valid(o->nonlin_feas_tol, eps, "options.nonlin_feas_tol", "<= nonlin_feas_tol <", fail) ||
-      !unit_tolerance_valid(o->optim_tol, f_low, "options.optim_tol", "<= optim_tol <", fail) ||
-      !unit_tolerance_valid(o->c_diff_int, eps, "options.c_diff_int", "<= c_diff_int <", fail) ||
-      !unit_tolerance_valid(o->f_diff_int, eps, "options.f_diff_int", "<= f_diff_int <", fail))
+  if (!qel_option_below_one_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", r, fail) ||
+      !qel_option_below_one_valid(o->lin_feas_tol, eps, "options.lin_feas_tol", "<= lin_feas_tol <", r, fail) ||
+      !qel_option_below_one_valid(o->nonlin_feas_tol, eps, "options.nonlin_feas_tol", "<= nonlin_feas_tol <", r,
+                                  fail) ||
+      !qel_option_below_one_valid(o->optim_tol, f_low, "options.optim_tol", "<= optim_tol <", r, fail) ||
+      !qel_option_below_one_valid(o->c_diff_int, eps, "options.c_diff_int", "<= c_diff_int <", r, fail) ||
+      !qel_option_below_one_valid(o->f_diff_int, eps, "options.f_diff_int", "<= f_diff_int <", r, fail))
     return false;
   return qel_optimiser_outfile_check(o, kRoutine, fail);
 }
