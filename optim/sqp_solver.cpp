@@ -187,10 +187,15 @@ void merge_options(int n, int nclin, int ncnlin, const QelOptimiserOptions *o, Q
     if (o->minor_print_level != Qel_PrintNotSet) m.minor_print_level = o->minor_print_level;
     if (o->verify_grad != Qel_ChkNotSet) m.verify_grad = o->verify_grad;
     if (m.verify_grad != Qel_NoCheck) {
-      if (!qel_opt_unset(o->obj_check_start)) m.obj_check_start = o->obj_check_start;
-      if (!qel_opt_unset(o->obj_check_stop)) m.obj_check_stop = o->obj_check_stop;
-      if (!qel_opt_unset(o->con_check_start)) m.con_check_start = o->con_check_start;
-      if (!qel_opt_unset(o->con_check_stop)) m.con_check_stop = o->con_check_stop;
+      // Only positions within 1..n are taken (the checks look at them only
+      // for the check kinds that use them), the stop not before the start.
+      auto take = [n](int v, int low, int *out) {
+        if (!qel_opt_unset(v) && v >= low && v <= n) *out = v;
+      };
+      take(o->obj_check_start, 1, &m.obj_check_start);
+      take(o->obj_check_stop, m.obj_check_start, &m.obj_check_stop);
+      take(o->con_check_start, 1, &m.con_check_start);
+      take(o->con_check_stop, m.con_check_start, &m.con_check_stop);
     }
     if (o->print_fun != nullptr) m.print_fun = o->print_fun;
     if (o->debug == 1) m.debug = 1;

@@ -639,3 +639,96 @@ TEST(SqpSolver, OutputNameFillingItsMemberIsRefused) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(SqpSolver, MergedOptionsFollowTheCallersSettings) {
+  // optim_tol follows the caller's f_prec (1e-10^0.8 = 1e-8), inf_step the
+  // caller's larger inf_bound, and the iteration limits grow with the
+  // problem: max(50, 3(n + nclin) + 10 ncnlin) and max(50, 3 nctotl).
+  struct Case {
+    const char *problem;
+    void (*set)(QelOptimiserOptions &);
+    const char *lines[2];
+  } cases[] = {
+      {"HS71", [](QelOptimiserOptions &o) { o.f_prec = 1e-10; },
+       {"optim_tol...............  1.00e-08    linesearch_tol..........  9.00e-01\n",
+        "crash_tol...............  1.00e-02    f_prec..................  1.00e-10\n"}},
+      {"HS71", [](QelOptimiserOptions &o) { o.inf_bound = 1e25; },
+       {"inf_bound...............  1.00e+25    inf_step................  1.00e+25\n",
+        "max_iter................        50    minor_max_iter..........        50\n"}},
+      {"HS71",
+       [](QelOptimiserOptions &o) {
+         o.inf_bound = 1e25;
+         o.inf_step = 1e10;
+       },
+       {"inf_bound...............  1.00e+25    inf_step................  1.00e+10\n",
+        "hessian..................    FALSE\n"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    TempDir dir;
+    const std::string file = dir.path() + "/list.txt";
+    UccRun r(problem(c.problem));
+    r.options.list = 1;
+    std::strcpy(r.options.outfile, file.c_str());
+    c.set(r.options);
+    r.run();
+    EXPECT_EQ(r.fail.code, 0) << r.fail.message;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char *line : c.lines) EXPECT_NE(text.str().find(line), std::string::npos) << line << text.str();
+  }
+  // A larger problem raises the limits: 3 (30 + 0) + 10 * 2 = 110 and 3 * 32 = 96.
+  const int n = 30;
+  std::vector<double> bl(n + 2, -10.0), bu(n + 2, 10.0), x(n, 0.5), g(n, 0.0);
+  bl[n] = 0.0;
+  bu[n] = 1.0;
+  bl[n + 1] = 0.0;
+  bu[n + 1] = 100.0;
+  TempDir dir;
+  const std::string file = dir.path() + "/list.txt";
+  QelOptimiserOptions o{};
+  qel_optimiser_options_init(&o);
+  o.list = 1;
+  o.print_level = Qel_NoPrint;
+  o.print_deriv = Qel_D_NoPrint;
+  std::strcpy(o.outfile, file.c_str());
+  auto objective = [](int nn, const double xx[], double *f, double gg[], QelCallContext *) {
+    *f = 0.0;
+    for (int j = 0; j < nn; ++j) {
+      *f += xx[j] * xx[j];
+      gg[j] = 2.0 * xx[j];
+    }
+  };
+  auto constraints = [](int nn, int, const int needc[], const double xx[], double c[], double jac[],
+                        QelCallContext *) {
+    for (int i = 0; i < 2; ++i) {
+      if (needc[i] == 0) continue;
+      c[i] = 0.0;
+      for (int j = 0; j < nn; ++j) {
+        c[i] += (i + 1) * xx[j] * xx[j];
+        jac[i * nn + j] = 2.0 * (i + 1) * xx[j];
+      }
+    }
+  };
+  double objf = 0.0;
+  QelErrorRecord fail{};
+  e04ucc(n, 0, 2, nullptr, n, bl.data(), bu.data(), objective, constraints, x.data(), &objf, g.data(), &o, nullptr,
+         &fail);
+  EXPECT_TRUE(fail.code == 0 || fail.code == QW_NOT_CONVERGED) << fail.message;
+  for (int j = 0; j < n; ++j) EXPECT_NEAR(x[j], 0.0, 1e-6) << j;
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("max_iter................       110    minor_max_iter..........        96\n"),
+            std::string::npos)
+      << text.str();
+  QelErrorRecord ignore{};
+  e04xzc(&o, "", &ignore);
+}
+
+}  // namespace
+}  // namespace qel
