@@ -15,6 +15,7 @@
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
 #include "optim/internal.h"
+#include "optim/services.h"
 
 namespace qel {
 
@@ -122,30 +123,12 @@ bool is_print_level(int v) {
          v == Qel_Soln_Iter_Full;
 }
 
-// The checks of the arguments and of the caller's record, in order.
-bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double *bu, const double *x,
-                     const double *objf, const double *g, const QelOptimiserOptions *o, QelErrorRecord *fail) {
+}  // namespace
+
+namespace qel {
+
+bool qel_bound_newton_options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
-    return false;
-  }
-  if (!qel_arrays_given(fail, kRoutine, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}))
-    return false;
-  if (bound != Qel_Bounds && bound != Qel_BoundsZero && bound != Qel_BoundsEqual && bound != Qel_NoBounds) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "bound");
-    return false;
-  }
-  if (bound == Qel_Bounds || bound == Qel_BoundsEqual) {
-    const int last = bound == Qel_Bounds ? n : 1;
-    for (int j = 0; j < last; ++j) {
-      if (bl[j] > bu[j]) {
-        qel_report<QE_BOUND>(fail, kRoutine, j + 1, j);
-        return false;
-      }
-    }
-  }
-  if (o == nullptr) return true;
   if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
   if (!is_print_level(o->print_level)) {
     qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
@@ -172,6 +155,37 @@ bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double 
     return false;
   }
   return qel_optimiser_outfile_check(o, kRoutine, fail);
+}
+
+}  // namespace qel
+
+namespace {
+
+using namespace qel;
+
+// The checks of the arguments and of the caller's record, in order.
+bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double *bu, const double *x,
+                     const double *objf, const double *g, const QelOptimiserOptions *o, QelErrorRecord *fail) {
+  if (n < 1) {
+    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
+    return false;
+  }
+  if (!qel_arrays_given(fail, kRoutine, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}))
+    return false;
+  if (bound != Qel_Bounds && bound != Qel_BoundsZero && bound != Qel_BoundsEqual && bound != Qel_NoBounds) {
+    qel_report<QE_BAD_PARAM>(fail, kRoutine, "bound");
+    return false;
+  }
+  if (bound == Qel_Bounds || bound == Qel_BoundsEqual) {
+    const int last = bound == Qel_Bounds ? n : 1;
+    for (int j = 0; j < last; ++j) {
+      if (bl[j] > bu[j]) {
+        qel_report<QE_BOUND>(fail, kRoutine, j + 1, j);
+        return false;
+      }
+    }
+  }
+  return o == nullptr || qel_bound_newton_options_valid(o, fail);
 }
 
 // One of the three result arrays: the caller's when given (library-owned
