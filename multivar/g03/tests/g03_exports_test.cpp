@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/host/zu_frame.h"
 #include "multivar/g03/qel_g03.h"
@@ -372,6 +374,40 @@ TEST(G03Exports, ArgumentKindsOfEveryExport) {
   EXPECT_EQ(kinds<&g03fac>(), words(7) + "r");
   EXPECT_EQ(kinds<&g03fcc>(), words(9) + "r");
   EXPECT_EQ(kinds<&g03zac>(), words(10) + "r");
+}
+
+// Every export that swaps the handler, called with every word 0 and every
+// double 0: its routine reports once, under its own name, to the script's
+// handler, which the record holds again afterwards.
+TEST(G03Exports, EverySwappingExportReportsThroughTheScriptHandler) {
+  using qel::testing::kinds;
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"g03aac", kinds<&g03aac>()}, {"g03acc", kinds<&g03acc>()}, {"g03adc", kinds<&g03adc>()},
+      {"g03bac", kinds<&g03bac>()}, {"g03bcc", kinds<&g03bcc>()}, {"g03cac", kinds<&g03cac>()},
+      {"g03ccc", kinds<&g03ccc>()}, {"g03dac", kinds<&g03dac>()}, {"g03dbc", kinds<&g03dbc>()},
+      {"g03dcc", kinds<&g03dcc>()}, {"g03eac", kinds<&g03eac>()}, {"g03ecc", kinds<&g03ecc>()},
+      {"g03efc", kinds<&g03efc>()}, {"g03ehc", kinds<&g03ehc>()}, {"g03ejc", kinds<&g03ejc>()},
+      {"g03fac", kinds<&g03fac>()}, {"g03fcc", kinds<&g03fcc>()}, {"g03zac", kinds<&g03zac>()},
+  };
+  for (const auto &[routine, argument_kinds] : rows) {
+    SCOPED_TRACE(routine);
+    qel::testing::ScriptHandler handler;
+    QelErrorRecord rec{};
+    rec.handler = handler.as<QelErrorHandler>();
+    zu::ArgList args;
+    for (char kind : argument_kinds) {
+      if (kind == 'd') args.f64(0.0);
+      if (kind == 'w') args.ptr(nullptr);
+      if (kind == 'r') args.ptr(&rec);
+    }
+    lib().call<void>((routine + "_zudl").c_str(), args);
+    EXPECT_EQ(args.read(), static_cast<int>(argument_kinds.size()));
+    ASSERT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(handler.calls[0].second, routine);
+    EXPECT_EQ(handler.calls[0].first, rec.code);
+    EXPECT_EQ(rec.handler, handler.as<QelErrorHandler>());
+  }
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 TEST(G03Exports, ChapterExportSet) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "multivar/g04/qel_g04.h"
 #include "multivar/g04/tests/anova_reference.h"
@@ -133,6 +135,36 @@ TEST(G04Exports, ArgumentKindsOfEveryExport) {
   EXPECT_EQ(kinds<&g04cac>(), words(16) + "r");
   EXPECT_EQ(kinds<&g04dbc>(), "wwwd" + words(2) + "d" + words(3) + "r");
   EXPECT_EQ(kinds<&g04eac>(), words(8) + "r");
+}
+
+// Every export that swaps the handler, called with every word 0 and every
+// double 0: its routine reports once, under its own name, to the script's
+// handler, which the record holds again afterwards.
+TEST(G04Exports, EverySwappingExportReportsThroughTheScriptHandler) {
+  using qel::testing::kinds;
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"g04bbc", kinds<&g04bbc>()}, {"g04bcc", kinds<&g04bcc>()}, {"g04cac", kinds<&g04cac>()},
+      {"g04dbc", kinds<&g04dbc>()}, {"g04eac", kinds<&g04eac>()},
+  };
+  for (const auto &[routine, argument_kinds] : rows) {
+    SCOPED_TRACE(routine);
+    qel::testing::ScriptHandler handler;
+    QelErrorRecord rec{};
+    rec.handler = handler.as<QelErrorHandler>();
+    zu::ArgList args;
+    for (char kind : argument_kinds) {
+      if (kind == 'd') args.f64(0.0);
+      if (kind == 'w') args.ptr(nullptr);
+      if (kind == 'r') args.ptr(&rec);
+    }
+    lib().call<void>((routine + "_zudl").c_str(), args);
+    EXPECT_EQ(args.read(), static_cast<int>(argument_kinds.size()));
+    ASSERT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(handler.calls[0].second, routine);
+    EXPECT_EQ(handler.calls[0].first, rec.code);
+    EXPECT_EQ(rec.handler, handler.as<QelErrorHandler>());
+  }
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 TEST(G04Exports, ChapterExportSet) {
