@@ -4,6 +4,8 @@
 // with the chapter's table of exports.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <tuple>
@@ -11,6 +13,7 @@
 #include <utility>
 
 #include "foundation/host/zu_frame.h"
+#include "platform/testing/script_handler.h"
 
 namespace qel::testing {
 
@@ -28,6 +31,31 @@ std::string kinds() {
   return []<std::size_t... I>(std::index_sequence<I...>) {
     return std::string{argument_kind<std::tuple_element_t<I, Args>>()...};
   }(std::make_index_sequence<std::tuple_size_v<Args>>{});
+}
+
+// Calls the export of `routine`, whose argument kinds are `argument_kinds`,
+// with every word 0, every double 0 and a record whose handler is a script
+// function: the routine must report once, under its own name, to the
+// script's handler, and the record must hold that handler again afterwards.
+inline void expect_report_through_script(zu::Library &lib, const std::string &routine,
+                                         const std::string &argument_kinds) {
+  SCOPED_TRACE(routine);
+  ScriptHandler handler;
+  QelErrorRecord rec{};
+  rec.handler = handler.as<QelErrorHandler>();
+  zu::ArgList args;
+  for (char kind : argument_kinds) {
+    if (kind == 'd') args.f64(0.0);
+    if (kind == 'w') args.ptr(nullptr);
+    if (kind == 'r') args.ptr(&rec);
+  }
+  lib.call<void>((routine + "_zudl").c_str(), args);
+  EXPECT_EQ(args.read(), static_cast<int>(argument_kinds.size()));
+  ASSERT_EQ(handler.calls.size(), 1u);
+  EXPECT_EQ(handler.calls[0].second, routine);
+  EXPECT_EQ(handler.calls[0].first, rec.code);
+  EXPECT_EQ(rec.handler, handler.as<QelErrorHandler>());
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
 }  // namespace qel::testing

@@ -54,6 +54,14 @@ QelOptimiserOptions quiet_options() {
   return o;
 }
 
+// A quiet record whose final report goes to the file `path`.
+QelOptimiserOptions printing_to(const std::string &path) {
+  QelOptimiserOptions o = quiet_options();
+  o.print_level = Qel_Soln;
+  std::snprintf(o.outfile, sizeof o.outfile, "%s", path.c_str());
+  return o;
+}
+
 struct Fit {
   QelErrorRecord rec{};
   std::vector<double> e, stat, com, psi, res, fl;
@@ -242,9 +250,7 @@ TEST(FactorAnalysis, PrintsCommunalitiesThroughTheChapterTable) {
   std::vector<int> isx(d.m, 1);
   qel::testing::TempDir dir;
   const std::string path = dir.path() + "/fa.txt";
-  QelOptimiserOptions o = quiet_options();
-  o.print_level = Qel_Soln;
-  std::snprintf(o.outfile, sizeof o.outfile, "%s", path.c_str());
+  QelOptimiserOptions o = printing_to(path);
   const Fit f = run(Qel_DataCorr, d.n, d.m, d.x, isx.data(), d.m, 2, nullptr, &o, 2);
   ASSERT_EQ(f.rec.code, 0) << f.rec.message;
   const std::string text = qel::testing::read_file(path);
@@ -265,8 +271,8 @@ TEST(FactorAnalysis, PrintsCommunalitiesThroughTheChapterTable) {
 }
 
 // A Heywood case: a variable that the others explain almost exactly
-// drives its uniqueness to the lower bound; its state is -2 and its line
-// says so.
+// drives its uniqueness to the lower bound eps (its state -2), and its
+// printed line says that its communality is at the upper bound.
 TEST(FactorAnalysis, UniquenessAtItsBoundIsMarked) {
   const DataSet d = data_set(1);
   std::vector<double> x(d.x, d.x + d.n * d.m);
@@ -275,9 +281,7 @@ TEST(FactorAnalysis, UniquenessAtItsBoundIsMarked) {
   std::vector<int> isx(d.m, 1);
   qel::testing::TempDir dir;
   const std::string path = dir.path() + "/heywood.txt";
-  QelOptimiserOptions o = quiet_options();
-  o.print_level = Qel_Soln;
-  std::snprintf(o.outfile, sizeof o.outfile, "%s", path.c_str());
+  QelOptimiserOptions o = printing_to(path);
   const Fit f = run(Qel_DataCorr, d.n, d.m, x.data(), isx.data(), d.m, 2, nullptr, &o, 2);
   EXPECT_TRUE(f.rec.code == 0 || f.rec.code == QW_COND_MIN) << f.rec.message;
   EXPECT_NEAR(f.psi[2], 1e-6, 1e-12);

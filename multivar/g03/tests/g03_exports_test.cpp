@@ -389,25 +389,8 @@ TEST(G03Exports, EverySwappingExportReportsThroughTheScriptHandler) {
       {"g03efc", kinds<&g03efc>()}, {"g03ehc", kinds<&g03ehc>()}, {"g03ejc", kinds<&g03ejc>()},
       {"g03fac", kinds<&g03fac>()}, {"g03fcc", kinds<&g03fcc>()}, {"g03zac", kinds<&g03zac>()},
   };
-  for (const auto &[routine, argument_kinds] : rows) {
-    SCOPED_TRACE(routine);
-    qel::testing::ScriptHandler handler;
-    QelErrorRecord rec{};
-    rec.handler = handler.as<QelErrorHandler>();
-    zu::ArgList args;
-    for (char kind : argument_kinds) {
-      if (kind == 'd') args.f64(0.0);
-      if (kind == 'w') args.ptr(nullptr);
-      if (kind == 'r') args.ptr(&rec);
-    }
-    lib().call<void>((routine + "_zudl").c_str(), args);
-    EXPECT_EQ(args.read(), static_cast<int>(argument_kinds.size()));
-    ASSERT_EQ(handler.calls.size(), 1u);
-    EXPECT_EQ(handler.calls[0].second, routine);
-    EXPECT_EQ(handler.calls[0].first, rec.code);
-    EXPECT_EQ(rec.handler, handler.as<QelErrorHandler>());
-  }
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+  for (const auto &[routine, argument_kinds] : rows)
+    qel::testing::expect_report_through_script(lib(), routine, argument_kinds);
 }
 
 TEST(G03Exports, ChapterExportSet) {

@@ -146,25 +146,8 @@ TEST(G04Exports, EverySwappingExportReportsThroughTheScriptHandler) {
       {"g04bbc", kinds<&g04bbc>()}, {"g04bcc", kinds<&g04bcc>()}, {"g04cac", kinds<&g04cac>()},
       {"g04dbc", kinds<&g04dbc>()}, {"g04eac", kinds<&g04eac>()},
   };
-  for (const auto &[routine, argument_kinds] : rows) {
-    SCOPED_TRACE(routine);
-    qel::testing::ScriptHandler handler;
-    QelErrorRecord rec{};
-    rec.handler = handler.as<QelErrorHandler>();
-    zu::ArgList args;
-    for (char kind : argument_kinds) {
-      if (kind == 'd') args.f64(0.0);
-      if (kind == 'w') args.ptr(nullptr);
-      if (kind == 'r') args.ptr(&rec);
-    }
-    lib().call<void>((routine + "_zudl").c_str(), args);
-    EXPECT_EQ(args.read(), static_cast<int>(argument_kinds.size()));
-    ASSERT_EQ(handler.calls.size(), 1u);
-    EXPECT_EQ(handler.calls[0].second, routine);
-    EXPECT_EQ(handler.calls[0].first, rec.code);
-    EXPECT_EQ(rec.handler, handler.as<QelErrorHandler>());
-  }
-  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+  for (const auto &[routine, argument_kinds] : rows)
+    qel::testing::expect_report_through_script(lib(), routine, argument_kinds);
 }
 
 TEST(G04Exports, ChapterExportSet) {
