@@ -6,13 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <string>
-#include <tuple>
 #include <type_traits>
-#include <utility>
 
-#include "foundation/host/zu_frame.h"
+#include "foundation/qel_foundation.h"
 #include "platform/testing/script_handler.h"
 
 namespace qel::testing {
@@ -25,12 +22,16 @@ constexpr char argument_kind() {
   return '?';
 }
 
+template <class F>
+struct ParameterKinds;
+template <class R, class... A>
+struct ParameterKinds<R (*)(A...)> {
+  static std::string get() { return std::string{argument_kind<A>()...}; }
+};
+
 template <auto Fn>
 std::string kinds() {
-  using Args = typename qel::host::Signature<Fn>::Args;
-  return []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::string{argument_kind<std::tuple_element_t<I, Args>>()...};
-  }(std::make_index_sequence<std::tuple_size_v<Args>>{});
+  return ParameterKinds<decltype(Fn)>::get();
 }
 
 // Calls the export of `routine`, whose argument kinds are `argument_kinds`,

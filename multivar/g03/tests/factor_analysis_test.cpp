@@ -288,6 +288,50 @@ TEST(FactorAnalysis, UniquenessAtItsBoundIsMarked) {
   EXPECT_NE(qel::testing::read_file(path).find("* at upper bound"), std::string::npos);
 }
 
+// Without a record the minimiser's option list and the iteration report go
+// to standard output, with the analysis's own limits: 100 p iterations and
+// a largest step of p (data) or p times the Euclidean norm of the
+// variances (a given matrix).
+TEST(FactorAnalysis, WithoutARecordPrintsTheOptionsAndIterationsOnStandardOutput) {
+  const DataSet d = data_set(1);
+  std::vector<int> isx(d.m, 1);
+  const std::vector<double> cov = covariance(d);
+  double norm = 0.0;
+  for (int i = 0; i < d.m; ++i) norm += cov[i * d.m + i] * cov[i * d.m + i];
+  const double given_step = d.m * std::sqrt(norm);
+  for (const bool given : {false, true}) {
+    SCOPED_TRACE(given ? "given covariance matrix" : "data");
+    qel::testing::Capture out(1);
+    const Fit f = given ? run(Qel_MatCorr_Covar, d.n, d.m, cov.data(), isx.data(), d.m, 2, nullptr, nullptr, 2)
+                        : run(Qel_DataCorr, d.n, d.m, d.x, isx.data(), d.m, 2, nullptr, nullptr, 2);
+    const std::string text = out.text();
+    ASSERT_EQ(f.rec.code, 0) << f.rec.message;
+    char line[128];
+    EXPECT_NE(text.find("\nParameters to e04lbc\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Number of variables...........   6\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("max_iter................       600\n"), std::string::npos) << text;
+    std::snprintf(line, sizeof line, "step_max................ %9.2e", given ? given_step : 6.0);
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("deriv_check.............     FALSE\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Iterations performed = 0,"), std::string::npos) << text;
+    EXPECT_NE(text.find("Communalities\n"), std::string::npos) << text;
+  }
+}
+
+// Two variables on one factor leave no degrees of freedom: the statistic,
+// its degrees of freedom and its significance are 0.
+TEST(FactorAnalysis, NoDegreesOfFreedomGiveAZeroTest) {
+  const DataSet d = data_set(1);
+  const int isx[6] = {1, 1, 0, 0, 0, 0};
+  QelOptimiserOptions o = quiet_options();
+  const Fit f = run(Qel_DataCorr, d.n, d.m, d.x, isx, 2, 1, nullptr, &o, 1);
+  EXPECT_TRUE(f.rec.code == 0 || f.rec.code == QW_COND_MIN) << f.rec.message;
+  EXPECT_GE(f.stat[0], 0.0);
+  EXPECT_EQ(f.stat[1], 0.0);
+  EXPECT_EQ(f.stat[2], 0.0);
+  EXPECT_EQ(f.stat[3], 0.0);
+}
+
 // A condition estimate that cannot get its workspace is an allocation
 // failure, reported before anything is computed: not a factor that passes
 // for well-conditioned.

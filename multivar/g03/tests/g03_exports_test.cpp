@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/host/zu_frame.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/factor_analysis_reference.h"
 #include "optim/services.h"
