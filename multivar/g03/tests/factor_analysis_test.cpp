@@ -106,9 +106,10 @@ void check_against_r(const FactorAnalysisCase &c, Input input) {
   std::vector<double> v(p, 1.0);
   if (input != Input::kCorrelation)
     for (int i = 0; i < p; ++i) v[i] = c.variance[i];
-  // The minimum is found to about the optimiser's tolerance; R's point is
-  // a minimum to 1e-7 in the gradient.
-  const double tol = 2e-6;
+  // Both points are minima to within the optimisers' tolerances (R's
+  // gradient there is below 1e-7; ours stops at a relative step of about
+  // 1.5e-7): they agree to about 1e-8.
+  const double tol = 1e-7;
   for (int i = 0; i < p; ++i) {
     EXPECT_NEAR(f.psi[i] / v[i], c.psi[i], tol) << "psi " << i;
     EXPECT_NEAR(f.com[i], 1.0 - c.psi[i], tol) << "communality " << i;
@@ -125,7 +126,7 @@ void check_against_r(const FactorAnalysisCase &c, Input input) {
     }
     // The loadings' column j is sqrt(psi) sqrt(e_j - 1) times an
     // eigenvector, so e_j - 1 = sum_i fl(i,j)^2 / psi(i).
-    EXPECT_NEAR(f.e[j] - 1.0, ratio, 1e-5 * (1.0 + ratio)) << "eigenvalue " << j;
+    EXPECT_NEAR(f.e[j] - 1.0, ratio, tol * (1.0 + ratio)) << "eigenvalue " << j;
   }
   // The padding column of the loadings is not written.
   for (int i = 0; i < p; ++i) EXPECT_EQ(f.fl[i * tdfl + k], -9.0);
@@ -145,7 +146,7 @@ void check_against_r(const FactorAnalysisCase &c, Input input) {
       for (int q = 0; q < k; ++q) fit += c.fl[i * k + q] * c.fl[j * k + q];
       if (input == Input::kGivenCovariance) fit *= std::sqrt(c.variance[i] * c.variance[j]);
       if (!c.weighted) {
-        EXPECT_NEAR(f.res[pos], r - fit, 1e-5) << "residual " << i << "," << j;
+        EXPECT_NEAR(f.res[pos], r - fit, tol * (1.0 + std::fabs(s[i * p + j]))) << "residual " << i << "," << j;
       }
     }
 }
@@ -186,7 +187,7 @@ TEST(FactorAnalysis, UnusedColumnsDoNotTakePart) {
   const Fit f = run(Qel_DataCorr, d.n, wide, x.data(), isx.data(), d.m, 2, nullptr, &o, 2);
   ASSERT_EQ(f.rec.code, 0) << f.rec.message;
   const FactorAnalysisCase &c = reference::kFactorAnalysisCases[0];
-  for (int i = 0; i < d.m; ++i) EXPECT_NEAR(f.psi[i], c.psi[i], 2e-6) << i;
+  for (int i = 0; i < d.m; ++i) EXPECT_NEAR(f.psi[i], c.psi[i], 1e-7) << i;
   EXPECT_NEAR(f.stat[1], c.statistic, 1e-8 * c.statistic);
 }
 

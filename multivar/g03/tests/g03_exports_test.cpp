@@ -118,7 +118,7 @@ TEST(G03Exports, MaximumLikelihoodFactorAnalysis) {
   EXPECT_EQ(args.ended(), 1);
   ASSERT_EQ(rec.code, 0) << rec.message;
   const auto &c = ref::kFactorAnalysisCases[0];
-  for (int i = 0; i < p; ++i) EXPECT_NEAR(psi[i], c.psi[i], 2e-6) << i;
+  for (int i = 0; i < p; ++i) EXPECT_NEAR(psi[i], c.psi[i], 1e-7) << i;
   EXPECT_NEAR(stat[1], c.statistic, 1e-8 * c.statistic);
   EXPECT_STREQ(o.name, "e04lbc");
   // eps = 1 is out of range: the double reaches the check whole.
