@@ -251,9 +251,8 @@ void qel_mlfa_prepare(char weight, int n, int m, const double *x, int tdx, const
                       const double *rootw, double wsum, double *z, double *com, double *mean) {
   // Centred (weighted) columns, then each scaled to unit sum of squares,
   // which is kept in com; a constant column stays zero.
-  qel_mv_centre_columns('U', weight, n, x, tdx, m, isx, wt, wsum, z, qel_positive_count(m, isx), nullptr, mean,
-                        rootw);
   const int p = qel_positive_count(m, isx);
+  qel_mv_centre_columns('U', weight, n, x, tdx, m, isx, wt, wsum, z, p, nullptr, mean, rootw);
   for (int j = 0; j < p; ++j) {
     double ss = 0.0;
     for (std::ptrdiff_t i = 0; i < n; ++i) ss += z[i * p + j] * z[i * p + j];
