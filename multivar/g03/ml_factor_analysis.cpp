@@ -426,7 +426,6 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
   comm.user[1] = &model;
   comm.user[2] = wk;
   double f = 0.0;
-  // The unused bound arrays of the kinds that imply them are not touched.
   e04lbc(p, qel_mlfa_objective, qel_mlfa_hessian, Qel_Bounds, wk + l.bl, wk + l.bu, psi, &f, wk + l.g, &rec, &comm,
          optfail);
   if (options != nullptr) {
