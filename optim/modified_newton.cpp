@@ -15,6 +15,7 @@
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
 #include "optim/internal.h"
+#include "optim/services.h"
 
 namespace qel {
 
@@ -122,10 +123,40 @@ bool is_print_level(int v) {
          v == Qel_Soln_Iter_Full;
 }
 
+}  // namespace
+
+namespace qel {
+
+bool qel_bound_newton_options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
+  const double eps = x02ajc();
+  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
+  if (!is_print_level(o->print_level)) {
+    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
+    return false;
+  }
+  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
+      !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kRoutine, fail) ||
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
+                                 kRoutine, fail))
+    return false;
+  const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
+  if (!qel_opt_unset(o->step_max) && o->step_max < tol) {
+    qel_report<QE_2_REAL_ARG_LT>(fail, kRoutine, "options.step_max", o->step_max, "options.optim_tol", tol,
+                                 "step_max", "optim_tol");
+    return false;
+  }
+  return qel_optimiser_outfile_check(o, kRoutine, fail);
+}
+
+}  // namespace qel
+
+namespace {
+
+using namespace qel;
+
 // The checks of the arguments and of the caller's record, in order.
 bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double *bu, const double *x,
                      const double *objf, const double *g, const QelOptimiserOptions *o, QelErrorRecord *fail) {
-  const double eps = x02ajc();
   if (n < 1) {
     qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
     return false;
@@ -145,24 +176,7 @@ bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double 
       }
     }
   }
-  if (o == nullptr) return true;
-  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
-  if (!is_print_level(o->print_level)) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
-    return false;
-  }
-  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
-      !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kRoutine, fail) ||
-      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
-                                 kRoutine, fail))
-    return false;
-  const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
-  if (!qel_opt_unset(o->step_max) && o->step_max < tol) {
-    qel_report<QE_2_REAL_ARG_LT>(fail, kRoutine, "options.step_max", o->step_max, "options.optim_tol", tol,
-                                 "step_max", "optim_tol");
-    return false;
-  }
-  return qel_optimiser_outfile_check(o, kRoutine, fail);
+  return o == nullptr || qel_bound_newton_options_valid(o, fail);
 }
 
 const char *print_level_text(int level) {
