@@ -60,6 +60,28 @@ struct Args {
 
 using Entry = void (*)(const Args &, QelErrorRecord *);
 
+// The entry points that share an argument list.
+template <auto F>  // (a, b, n, x, igen, iseed)
+void two_reals(const Args &a, QelErrorRecord *f) {
+  F(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f);
+}
+template <auto F>  // (a, n, x, igen, iseed)
+void one_real(const Args &a, QelErrorRecord *f) {
+  F(a.d(0), a.i(1), a.p<double>(2), a.i(3), a.p<int>(4), f);
+}
+template <auto F>  // (df, n, x, igen, iseed)
+void one_count(const Args &a, QelErrorRecord *f) {
+  F(a.i(0), a.i(1), a.p<double>(2), a.i(3), a.p<int>(4), f);
+}
+template <auto F>  // (a, b, n, x), the thread's generator
+void thread_shapes(const Args &a, QelErrorRecord *f) {
+  F(a.d(0), a.d(1), a.i(2), a.p<double>(3), f);
+}
+template <auto F>  // (num, p, q, theta, gamma, ht, et, fcall, rvec)
+void garch(const Args &a, QelErrorRecord *f) {
+  F(a.i(0), a.i(1), a.i(2), a.p<double>(3), a.d(4), a.p<double>(5), a.p<double>(6), a.i(7), a.p<double>(8), f);
+}
+
 // The C entry point of each routine with an error record, from the same
 // argument list that the export receives (the record last).
 const std::map<std::string, Entry> &entries() {
@@ -75,55 +97,35 @@ const std::map<std::string, Entry> &entries() {
       {"g05edc", [](const Args &a, QelErrorRecord *f) { g05edc(a.i(0), a.d(1), a.p<double *>(2), f); }},
       {"g05exc",
        [](const Args &a, QelErrorRecord *f) { g05exc(a.p<double>(0), a.i(1), a.i(2), a.i(3), a.p<double *>(4), f); }},
-      {"g05fec", [](const Args &a, QelErrorRecord *f) { g05fec(a.d(0), a.d(1), a.i(2), a.p<double>(3), f); }},
-      {"g05ffc", [](const Args &a, QelErrorRecord *f) { g05ffc(a.d(0), a.d(1), a.i(2), a.p<double>(3), f); }},
+      {"g05fec", thread_shapes<&g05fec>},
+      {"g05ffc", thread_shapes<&g05ffc>},
       {"g05hac",
        [](const Args &a, QelErrorRecord *f) {
          g05hac(a.i(0), a.i(1), a.i(2), a.p<double>(3), a.p<double>(4), a.d(5), a.d(6), a.i(7), a.p<double>(8),
                 a.p<double>(9), f);
        }},
-      {"g05hkc",
-       [](const Args &a, QelErrorRecord *f) {
-         g05hkc(a.i(0), a.i(1), a.i(2), a.p<double>(3), a.d(4), a.p<double>(5), a.p<double>(6), a.i(7),
-                a.p<double>(8), f);
-       }},
-      {"g05hlc",
-       [](const Args &a, QelErrorRecord *f) {
-         g05hlc(a.i(0), a.i(1), a.i(2), a.p<double>(3), a.d(4), a.p<double>(5), a.p<double>(6), a.i(7),
-                a.p<double>(8), f);
-       }},
-      {"g05hmc",
-       [](const Args &a, QelErrorRecord *f) {
-         g05hmc(a.i(0), a.i(1), a.i(2), a.p<double>(3), a.d(4), a.p<double>(5), a.p<double>(6), a.i(7),
-                a.p<double>(8), f);
-       }},
+      {"g05hkc", garch<&g05hkc>},
+      {"g05hlc", garch<&g05hlc>},
+      {"g05hmc", garch<&g05hmc>},
       {"g05kec", [](const Args &a, QelErrorRecord *f) { g05kec(a.d(0), a.i(1), a.p<int>(2), f); }},
-      {"g05lac",
-       [](const Args &a, QelErrorRecord *f) { g05lac(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
-      {"g05lkc",
-       [](const Args &a, QelErrorRecord *f) { g05lkc(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
-      {"g05lbc", [](const Args &a, QelErrorRecord *f) { g05lbc(a.i(0), a.i(1), a.p<double>(2), a.i(3), a.p<int>(4), f); }},
-      {"g05lcc", [](const Args &a, QelErrorRecord *f) { g05lcc(a.i(0), a.i(1), a.p<double>(2), a.i(3), a.p<int>(4), f); }},
+      {"g05lac", two_reals<&g05lac>},
+      {"g05lkc", two_reals<&g05lkc>},
+      {"g05lbc", one_count<&g05lbc>},
+      {"g05lcc", one_count<&g05lcc>},
       {"g05ldc",
        [](const Args &a, QelErrorRecord *f) { g05ldc(a.i(0), a.i(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
-      {"g05lec",
-       [](const Args &a, QelErrorRecord *f) { g05lec(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
-      {"g05lfc",
-       [](const Args &a, QelErrorRecord *f) { g05lfc(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
-      {"g05lgc",
-       [](const Args &a, QelErrorRecord *f) { g05lgc(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
+      {"g05lec", two_reals<&g05lec>},
+      {"g05lfc", two_reals<&g05lfc>},
+      {"g05lgc", two_reals<&g05lgc>},
       {"g05lhc",
        [](const Args &a, QelErrorRecord *f) {
          g05lhc(a.d(0), a.d(1), a.d(2), a.i(3), a.p<double>(4), a.i(5), a.p<int>(6), f);
        }},
-      {"g05ljc", [](const Args &a, QelErrorRecord *f) { g05ljc(a.d(0), a.i(1), a.p<double>(2), a.i(3), a.p<int>(4), f); }},
-      {"g05llc",
-       [](const Args &a, QelErrorRecord *f) { g05llc(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
-      {"g05lmc",
-       [](const Args &a, QelErrorRecord *f) { g05lmc(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
-      {"g05lnc",
-       [](const Args &a, QelErrorRecord *f) { g05lnc(a.d(0), a.d(1), a.i(2), a.p<double>(3), a.i(4), a.p<int>(5), f); }},
-      {"g05lpc", [](const Args &a, QelErrorRecord *f) { g05lpc(a.d(0), a.i(1), a.p<double>(2), a.i(3), a.p<int>(4), f); }},
+      {"g05ljc", one_real<&g05ljc>},
+      {"g05llc", two_reals<&g05llc>},
+      {"g05lmc", two_reals<&g05lmc>},
+      {"g05lnc", two_reals<&g05lnc>},
+      {"g05lpc", one_real<&g05lpc>},
       {"g05mac",
        [](const Args &a, QelErrorRecord *f) { g05mac(a.i(0), a.i(1), a.i(2), a.p<int>(3), a.i(4), a.p<int>(5), f); }},
       {"g05mbc",
