@@ -382,7 +382,7 @@ std::vector<double> thread_position() {
   return p;
 }
 
-TEST(BadInput, EveryNullPointerIsNamedFirstAndDrawsNothing) {
+TEST(RandomBadInput, EveryNullPointerIsNamedFirstAndDrawsNothing) {
   for (const bool hosted : {false, true}) {
     for (const int igen : {0, 1}) {
       Storage m;
@@ -608,7 +608,7 @@ void place_generator(std::vector<Arg> &args, int igen) {
     if (a.kind == 'i' && a.i == -1) a.i = igen;
 }
 
-TEST(BadInput, ExtremeValuesEndWithTheirCodeAndValuesInRange) {
+TEST(RandomBadInput, ExtremeValuesEndWithTheirCodeAndValuesInRange) {
   for (const Extreme &e : extremes()) {
     for (const int igen : {0, 1}) {
       for (const bool hosted : {false, true}) {
@@ -646,7 +646,7 @@ EXPECT_TRUE(qel::testing::same_state(s, before));
 // g05qdc reads the head of r (nrow, ncol, total) only in mode 1 and only as
 // far as nr says r reaches; r here is exactly nr long, so a read past it is
 // a sanitizer report.
-TEST(BadInput, TwoWayTableReadsOnlyTheReferenceVectorItIsGiven) {
+TEST(RandomBadInput, TwoWayTableReadsOnlyTheReferenceVectorItIsGiven) {
   struct Case {
     const char *what;
     int mode;
