@@ -548,6 +548,10 @@ inline constexpr WorkerFailure kG13bbfFailures[] = {
 
 // The public side of the two filters.
 
+// The same rules on the orders o (p, d, q, bigp, bigd, bigq, s), the
+// constraint texts naming them as member[0 .. 6].
+bool qel_orders_valid(QelErrorRecord *fail, const char *routine, const int o[7], const char *const member[7],
+                      bool need_arma);
 // The orders record `name` (arimaf, arimav, arimas) obeys the rules of an
 // ARIMA model: no negative order, s not 1, a seasonal part exactly when s
 // is set, and, with `need_arma`, at least one ARMA parameter; else
@@ -884,6 +888,27 @@ bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelAr
 // them out), in 64 bits.
 std::int64_t qel_tsa_state_length(const QelArimaOrders *a, int ninputs, const int *orders);
 std::int64_t qel_tsa_parameter_count(const QelArimaOrders *a, int ninputs, const int *orders);
+
+// Places a library array of `count` doubles (64-bit count; beyond what the
+// allocator takes it fails) in *ptr with its saved copy, unless the
+// caller's record already holds one of its own or the array is not
+// needed.  False when the allocation fails.
+bool qel_tsa_assign_array(double **ptr, double **saved, std::int64_t count, bool needed);
+// A caller's own par_corr (checked when npara >= 0) and filtered_inputs
+// are written with the caller's strides, which must hold a row: below
+// npara or ninputs is QE_BAD_PARAM naming the member, and false.
+bool qel_tsa_caller_strides(QelErrorRecord *fail, const char *routine, const QelTsaOptions *caller, int npara,
+                            int ninputs);
+// Hands the result arrays of the local record to the caller's record (its
+// saved copies kept where the caller set the array itself): the filtered
+// inputs, the noise and the state set, and with `estimation` also the
+// iteration count, par_corr and the residuals.  Without a caller's record
+// the local arrays are released.
+void qel_tsa_write_back(QelTsaOptions *caller, QelTsaOptions &local, bool estimation);
+// Reports the fitting core's outcome (0 nothing, 3, 6, 8, 9, 10, 11, 12)
+// as its error code under `routine`; max_iter fills the iteration-limit
+// message.
+void qel_tsa_report_outcome(QelErrorRecord *fail, const char *routine, int outcome, int max_iter);
 
 namespace byval {
 
