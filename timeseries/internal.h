@@ -880,9 +880,12 @@ int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const
 // and, for nseries > 1, the orders record of the inputs (made by g13byc
 // for at least nseries series, types 1 to 3, no negative delay or order),
 // copied into orders as b, q, p and r of the nseries - 1 inputs.  Else
-// the failure is reported under `routine` and false returned.
+// the failure is reported under `routine` and false returned.  The
+// routine's own checks `between` (when given) run after those of the
+// record and its entry count and before those of the types and orders.
 bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
-                          const QelTransfOrdersArray *transfv, std::vector<int> &orders);
+                          const QelTransfOrdersArray *transfv, std::vector<int> &orders,
+                          const std::function<bool()> &between = {});
 // The length of the state set and the parameter count of the model with
 // the noise orders a and the inputs' orders (as qel_tsa_model_orders lays
 // them out), in 64 bits.
@@ -894,6 +897,13 @@ std::int64_t qel_tsa_parameter_count(const QelArimaOrders *a, int ninputs, const
 // caller's record already holds one of its own or the array is not
 // needed.  False when the allocation fails.
 bool qel_tsa_assign_array(double **ptr, double **saved, std::int64_t count, bool needed);
+// The arrays of the series in the local record (the caller's own where
+// `local` already holds them): the filtered inputs (rows by ninputs, with
+// the caller's stride or ninputs), the noise (rows) and the state set
+// (lstate; a caller's array is written no further than its lenstate when
+// set).  arrays_assigned becomes 1.  False when an allocation fails.
+bool qel_tsa_assign_series_arrays(const QelTsaOptions *caller, QelTsaOptions &local, std::int64_t rows, int ninputs,
+                                  std::int64_t lstate);
 // A caller's own par_corr (checked when npara >= 0) and filtered_inputs
 // are written with the caller's strides, which must hold a row: below
 // npara or ninputs is QE_BAD_PARAM naming the member, and false.

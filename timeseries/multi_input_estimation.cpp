@@ -16,7 +16,8 @@
 namespace qel {
 
 bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
-                          const QelTransfOrdersArray *transfv, std::vector<int> &orders) {
+                          const QelTransfOrdersArray *transfv, std::vector<int> &orders,
+                          const std::function<bool()> &between) {
   if (!qel_arrays_given(fail, routine, {{arimav, "arimav"}})) return false;
   if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
   orders.clear();
@@ -30,6 +31,7 @@ bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelAr
     qel_report<QE_NSER_INCONSIST>(fail, routine, static_cast<long>(entries + 1), static_cast<long>(nseries));
     return false;
   }
+  if (between && !between()) return false;
   for (int i = 0; i < nseries - 1; ++i) {
     const int r = transfv->r[i];
     if (r < 1 || r > 3) {
@@ -82,6 +84,19 @@ bool qel_tsa_assign_array(double **ptr, double **saved, std::int64_t count, bool
   if (!block) return false;
   *ptr = *saved = block.release();
   return true;
+}
+
+bool qel_tsa_assign_series_arrays(const QelTsaOptions *caller, QelTsaOptions &local, std::int64_t rows, int ninputs,
+                                  std::int64_t lstate) {
+  local.arrays_assigned = 1;
+  local.tdfiltered_inputs =
+      caller != nullptr && caller->filtered_inputs != nullptr ? caller->tdfiltered_inputs : ninputs;
+  // A caller's state array with its length set is written no further.
+  const bool own_state = local.state == nullptr;
+  local.lenstate = !own_state && caller->lenstate >= 0 ? caller->lenstate : static_cast<int>(lstate);
+  return qel_tsa_assign_array(&local.filtered_inputs, &local.filtered_inputs_saved, rows * ninputs, ninputs > 0) &&
+         qel_tsa_assign_array(&local.noise, &local.noise_saved, rows, true) &&
+         qel_tsa_assign_array(&local.state, &local.state_saved, lstate, lstate > 0);
 }
 
 bool qel_tsa_caller_strides(QelErrorRecord *fail, const char *routine, const QelTsaOptions *caller, int npara,
@@ -222,20 +237,10 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     local.noise = caller->noise;
     local.state = caller->state;
   }
-  local.arrays_assigned = 1;
   local.tdpar_corr = caller != nullptr && caller->par_corr != nullptr ? caller->tdpar_corr : npara;
-  local.tdfiltered_inputs =
-      caller != nullptr && caller->filtered_inputs != nullptr ? caller->tdfiltered_inputs : ninputs;
-  const bool own_state = local.state == nullptr;
-  // A caller's state array with its length set is written no further.
-  local.lenstate = !own_state && caller->lenstate >= 0 ? caller->lenstate : static_cast<int>(lstate);
-  const bool assigned =
-      qel_tsa_assign_array(&local.par_corr, &local.par_corr_saved, np * np, true) &&
-      qel_tsa_assign_array(&local.res, &local.res_saved, nd, true) &&
-      qel_tsa_assign_array(&local.filtered_inputs, &local.filtered_inputs_saved, static_cast<std::int64_t>(nxxy) * ninputs,
-                   ninputs > 0) &&
-      qel_tsa_assign_array(&local.noise, &local.noise_saved, nxxy, true) &&
-      qel_tsa_assign_array(&local.state, &local.state_saved, lstate, lstate > 0);
+  const bool assigned = qel_tsa_assign_array(&local.par_corr, &local.par_corr_saved, np * np, true) &&
+                        qel_tsa_assign_array(&local.res, &local.res_saved, nd, true) &&
+                        qel_tsa_assign_series_arrays(caller, local, nxxy, ninputs, lstate);
   local.nres = static_cast<int>(nd);
   // The caller's record takes the arrays at once: an allocation failure
   // leaves those already assigned to g13xzc.

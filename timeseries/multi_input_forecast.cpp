@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/argument_checks.h"
@@ -150,30 +151,32 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
   std::vector<int> orders;
   std::vector<int> xorders(static_cast<std::size_t>(7) * std::max(ninputs, 0));
   std::int64_t nce = 1;
-  if (nseries > 1) {
-    if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders)) return;
-    if (tdmrx < ninputs)
-      return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdmrx", static_cast<long>(tdmrx), "nseries - 1",
-                                         static_cast<long>(ninputs), "tdmrx", "nseries-1");
-    if (!qel_arrays_given(fail, kName, {{mrx, "mrx"}, {parx, "parx"}})) return;
-    // Each input's ARIMA orders obey the rules of an ARIMA model.
+  // The input series' own ARIMA models, checked between the orders
+  // record and the inputs' types.
+  const auto input_models = [&] {
+    if (tdmrx < ninputs) {
+      qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdmrx", static_cast<long>(tdmrx), "nseries - 1",
+                                  static_cast<long>(ninputs), "tdmrx", "nseries-1");
+      return false;
+    }
+    if (!qel_arrays_given(fail, kName, {{mrx, "mrx"}, {parx, "parx"}})) return false;
     static const char *const kRows[7] = {"mrx[0][i]", "mrx[1][i]", "mrx[2][i]", "mrx[3][i]",
                                          "mrx[4][i]", "mrx[5][i]", "mrx[6][i]"};
     for (int i = 0; i < ninputs; ++i) {
       int *col = xorders.data() + static_cast<std::size_t>(7) * i;
       for (int k = 0; k < 7; ++k) col[k] = mrx[static_cast<std::int64_t>(k) * tdmrx + i];
-      if (!qel_orders_valid(fail, kName, col, kRows, false)) return;
+      if (!qel_orders_valid(fail, kName, col, kRows, false)) return false;
       nce = std::max<std::int64_t>(nce, static_cast<std::int64_t>(col[0]) + col[2] + col[3] + col[5]);
     }
-    if (ldparx < nce)
-      return qel_report<QE_2_INT_ARG_LT>(fail, kName, "ldparx", static_cast<long>(ldparx), "nce",
-                                         static_cast<long>(nce), "ldparx", "nce");
-    if (tdparx < ninputs)
-      return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdparx", static_cast<long>(tdparx), "nseries - 1",
-                                         static_cast<long>(ninputs), "tdparx", "nseries - 1");
-  } else if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders)) {
-    return;
-  }
+    if (ldparx < nce) {
+      qel_report<QE_2_INT_ARG_LT>(fail, kName, "ldparx", static_cast<long>(ldparx), "nce", static_cast<long>(nce),
+                                  "ldparx", "nce");
+      return false;
+    }
+    return qel_check<QE_2_INT_ARG_LT>(tdparx >= ninputs, fail, kName, "tdparx", static_cast<long>(tdparx),
+                                      "nseries - 1", static_cast<long>(ninputs), "tdparx", "nseries - 1");
+  };
+  if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders, input_models)) return;
   if (!qel_tsa_caller_strides(fail, kName, caller, -1, ninputs)) return;
 
   // The result arrays: the filtered inputs and the noise cover the data
@@ -193,16 +196,7 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     local.noise = caller->noise;
     local.state = caller->state;
   }
-  local.arrays_assigned = 1;
-  local.tdfiltered_inputs =
-      caller != nullptr && caller->filtered_inputs != nullptr ? caller->tdfiltered_inputs : ninputs;
-  const bool own_state = local.state == nullptr;
-  // A caller's state array with its length set is written no further.
-  local.lenstate = !own_state && caller->lenstate >= 0 ? caller->lenstate : static_cast<int>(lstate);
-  const bool assigned =
-      qel_tsa_assign_array(&local.filtered_inputs, &local.filtered_inputs_saved, rows * ninputs, ninputs > 0) &&
-      qel_tsa_assign_array(&local.noise, &local.noise_saved, rows, true) &&
-      qel_tsa_assign_array(&local.state, &local.state_saved, lstate, lstate > 0);
+  const bool assigned = qel_tsa_assign_series_arrays(caller, local, rows, ninputs, lstate);
   auto write_back = [&] { qel_tsa_write_back(caller, local, false); };
   if (!assigned || lstate > INT_MAX) {
     write_back();

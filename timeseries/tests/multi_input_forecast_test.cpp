@@ -176,6 +176,11 @@ TEST(G13bjc, RefusalsWithTheirMessages) {
       {"transfer type", 54, "transfv.r", [](Call &k) { k.t.r[0] = 4; }},
       {"negative delay", 110, "transfv->b[i] >= 0", [](Call &k) { k.t.b[0] = -1; }},
       {"tdmrx", 17, "These parameters must satisfy tdmrx >= nseries-1", [](Call &k) { k.tdmrx = 0; }},
+      {"the input models before the types", 17, "tdparx",
+       [](Call &k) {
+         k.tdparx = 0;
+         k.t.r[0] = 4;
+       }},
       {"input's negative order", 110, "mrx[0][i] >= 0", [](Call &k) { k.mrx[0] = -1; }},
       {"input's s = 1", 110, "mrx[6][i] != 1", [](Call &k) { k.mrx[6] = 1; }},
       {"ldparx", 17, "These parameters must satisfy ldparx >= nce", [](Call &k) { k.ldparx = 0; }},
