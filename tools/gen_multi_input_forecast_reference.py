@@ -17,6 +17,11 @@ by predict():
 - one input through a transfer function z(t) = delta z(t-1) + w0 x(t-1)
   - w1 x(t-2), formed by stats::filter and given to arima as a regressor
   with coefficient 1 (its future values from the future inputs);
+- one input through a transfer function with a pre-period value
+  (z(t) = delta z(t-1) + w0 x(t-1), the input before the data unknown): the
+  value's effect w0 delta^t x0 enters with x0 at its generalised
+  least-squares value, and the forecast is R's with the filtered input
+  fixed;
 - one input entering through a single coefficient: that coefficient is the
   generalised least-squares value at the fixed noise model,
   (x' G^-1 x)^-1 x' G^-1 (y - c) with G the autocorrelation matrix of
@@ -26,7 +31,8 @@ Standard errors: sigma * sqrt(sum_{k<h} psi_k^2), psi from
 stats::ARMAtoMA on the multiplied-out operators (differencing included),
 sigma^2 = S / df with S = sigma2 * n.used from R (for a differenced model
 from arima on the differenced series, whose likelihood is exact) and
-df = n.used - npara (the constant counted as estimated); for an input with its own ARIMA model
+df = n.used - npara - (pre-period values) (the constant counted as
+estimated); for an input with its own ARIMA model
 and residual variance v, v * sum_{k<h} nu_k^2 is added, nu the input's psi
 weights passed through its transfer function by stats::filter.  For the
 series long enough that the end-of-data uncertainty of the state has died
@@ -67,6 +73,20 @@ def tf_output():
     return [round(a + b, 3) for a, b in zip(z, noise)]
 
 
+x_pre = input_series(25, 80 + NFV)
+
+
+def pre_output():
+    # z(t) = 0.7 z(t-1) + 0.8 x(t-1), the input before the data at 1.5.
+    noise = arma_series(26, 0.5, 0.0, 1.0)
+    z, prev = [], 0.8 * 1.5
+    for t in range(80):
+        v = 0.7 * prev + (0.8 * x_pre[t - 1] if t >= 1 else 0.0) if t >= 1 else prev
+        z.append(v)
+        prev = v
+    return [round(a + b, 3) for a, b in zip(z, noise)]
+
+
 CASES = [
     ("ar1", (1, 0, 0, 0, 0, 0, 0), [0.6], 5.0, arma_series(1, 0.6, 0.0, 5.0), None, True),
     ("ma1_short", (0, 0, 1, 0, 0, 0, 0), [0.95], -2.0, arma_series(2, 0.0, 0.95, -2.0, n=20), None, False),
@@ -77,6 +97,8 @@ CASES = [
     ("sarma", (1, 0, 1, 1, 0, 1, 4), [0.5, 0.3, 0.4, 0.5], 0.7, arma_series(7, 0.5, 0.3, 0.7), None, True),
     ("transfer_input", (1, 0, 0, 0, 0, 0, 0), [0.5], 2.0, tf_output(),
      ("tf", x_tf, (1, 1, 1, 2), [1.2, 0.5, 0.6], (1, 0, 0, 0, 0, 0, 0), [0.3], 0.8), True),
+    ("pre_period_input", (1, 0, 0, 0, 0, 0, 0), [0.5], 1.0, pre_output(),
+     ("pre", x_pre, (1, 0, 1, 3), [0.8, 0.7], (0, 0, 1, 0, 0, 0, 0), [0.4], 0.5), True),
     ("coefficient_input", (1, 0, 0, 0, 0, 0, 0), [0.6], 2.0,
      [round(2.0 + 1.5 * x + b, 3) for x, b in zip(x_one, arma_series(24, 0.6, 0.0, 0.0))],
      ("coef", x_one, (0, 0, 0, 1), [1.5], (0, 0, 0, 0, 0, 0, 0), [], 0.0), True),
@@ -108,6 +130,7 @@ psi <- function(ord, par, h) {
 }
 one <- function(name, y, ord, par, cst, kind, x, tr, tpar, mrx, parx, vx, nfv, check) {
   n <- length(y)
+  lags <- if (tr[4] == 3) max(tr[1] + tr[2], tr[3]) else 0
   p <- ord[1]; q <- ord[3]; P <- ord[4]; Q <- ord[6]
   rpar <- par; if (q > 0) rpar[p + seq_len(q)] <- -rpar[p + seq_len(q)]
   if (Q > 0) rpar[p + q + P + seq_len(Q)] <- -rpar[p + q + P + seq_len(Q)]
@@ -125,6 +148,22 @@ one <- function(name, y, ord, par, cst, kind, x, tr, tpar, mrx, parx, vx, nfv, c
     after <- c(after, tpar)
     px <- psi(mrx, parx, nfv)
     nu <- stats::filter(w0 * lag(px, b) - w1 * lag(px, b + 1), delta, method = "recursive")
+  } else if (kind == "pre") {
+    # Delay b, numerator order 0, denominator order 1: one pre-period
+    # value x0 adds w0 delta^t x0 to z(t); x0 takes its generalised
+    # least-squares value.
+    b <- tr[1]; w0 <- tpar[1]; delta <- tpar[2]
+    lag <- function(v, k) c(rep(0, k), v[1:(length(v) - k)])
+    known <- as.numeric(stats::filter(w0 * lag(x, b), delta, method = "recursive"))
+    impulse <- as.numeric(stats::filter(w0 * c(1, rep(0, n + nfv - 1)), delta, method = "recursive"))
+    G <- toeplitz(ARMAacf(ar = rpar[seq_len(p)], ma = rpar[p + seq_len(q)], lag.max = n - 1))
+    g <- solve(G, impulse[1:n])
+    x0 <- sum(g * (y - cst - known[1:n])) / sum(g * impulse[1:n])
+    z <- known + x0 * impulse
+    xr <- cbind(xr, z = z[1:n]); nx <- cbind(nx, z = z[n + 1:nfv]); fixed <- c(fixed, 1)
+    after <- c(after, tpar)
+    px <- psi(mrx, parx, nfv)
+    nu <- stats::filter(w0 * lag(px, b), delta, method = "recursive")
   } else if (kind == "coef") {
     G <- toeplitz(ARMAacf(ar = rpar[seq_len(p)], ma = rpar[p + seq_len(q)], lag.max = n - 1))
     xo <- x[1:n]
@@ -154,7 +193,7 @@ one <- function(name, y, ord, par, cst, kind, x, tr, tpar, mrx, parx, vx, nfv, c
     S <- fd$sigma2 * fd$nobs
   }
   npara <- length(after)
-  resvar <- S / (f$nobs - npara)
+  resvar <- S / (f$nobs - npara - lags)
   ps <- psi(ord, par, nfv)
   v <- resvar * cumsum(ps^2)
   if (check) {
