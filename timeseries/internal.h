@@ -892,6 +892,11 @@ bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelAr
 std::int64_t qel_tsa_state_length(const QelArimaOrders *a, int ninputs, const int *orders);
 std::int64_t qel_tsa_parameter_count(const QelArimaOrders *a, int ninputs, const int *orders);
 
+// The noise orders arimav (checked as an ARIMA model's) leave nd = nxxy -
+// d - s bigd >= 1 differenced observations; else QE_CONSTRAINT or
+// QE_DIFORDER_LEN_INCONSIST is reported and false returned.
+bool qel_tsa_differenced_count(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nxxy,
+                               std::int64_t &nd);
 // Places a library array of `count` doubles (64-bit count; beyond what the
 // allocator takes it fails) in *ptr with its saved copy, unless the
 // caller's record already holds one of its own or the array is not

@@ -77,6 +77,16 @@ std::int64_t qel_tsa_parameter_count(const QelArimaOrders *a, int ninputs, const
   return n;
 }
 
+bool qel_tsa_differenced_count(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nxxy,
+                               std::int64_t &nd) {
+  if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
+  nd = nxxy - (arimav->d + static_cast<std::int64_t>(arimav->s) * arimav->bigd);
+  if (nd >= 1) return true;
+  qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, routine, static_cast<long>(nxxy), static_cast<long>(arimav->d),
+                                        static_cast<long>(arimav->s), static_cast<long>(arimav->bigd));
+  return false;
+}
+
 bool qel_tsa_assign_array(double **ptr, double **saved, std::int64_t count, bool needed) {
   if (*ptr != nullptr) return true;
   if (!needed) return true;
@@ -207,12 +217,8 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                         {{arimav, "arimav"}, {para, "para"}, {xxy, "xxy"}, {sd, "sd"}, {rss, "rss"}, {objf, "objf"},
                          {df, "df"}}))
     return;
-  if (!qel_arima_orders_valid(fail, kName, arimav, "arimav", false)) return;
-  const std::int64_t dstar = arimav->d + static_cast<std::int64_t>(arimav->s) * arimav->bigd;
-  const std::int64_t nd = nxxy - dstar;
-  if (nd < 1)
-    return qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, kName, static_cast<long>(nxxy), static_cast<long>(arimav->d),
-                                                 static_cast<long>(arimav->s), static_cast<long>(arimav->bigd));
+  std::int64_t nd = 0;
+  if (!qel_tsa_differenced_count(fail, kName, arimav, nxxy, nd)) return;
   std::vector<int> orders;
   if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders)) return;
   const int ninputs = nseries - 1;

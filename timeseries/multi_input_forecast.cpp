@@ -141,12 +141,9 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                          {fcast, "fcast"},
                          {fcast_sd, "fcast_sd"}}))
     return;
-  if (!qel_arima_orders_valid(fail, kName, arimav, "arimav", false)) return;
-  const std::int64_t dstar = arimav->d + static_cast<std::int64_t>(arimav->s) * arimav->bigd;
-  const std::int64_t nd = nxxy - dstar;
-  if (nd < 1)
-    return qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, kName, static_cast<long>(nxxy), static_cast<long>(arimav->d),
-                                                 static_cast<long>(arimav->s), static_cast<long>(arimav->bigd));
+  std::int64_t nd = 0;
+  if (!qel_tsa_differenced_count(fail, kName, arimav, nxxy, nd)) return;
+  const std::int64_t dstar = nxxy - nd;
   const int ninputs = nseries - 1;
   std::vector<int> orders;
   std::vector<int> xorders(static_cast<std::size_t>(7) * std::max(ninputs, 0));
