@@ -105,3 +105,14 @@ QEL_EXPORT void g13cgc_zudl(void *a) { intercepting<&g13cgc, Slots>(a); }
 
 // Estimation of a multi-input model.
 QEL_EXPORT void g13bec_zudl(void *a) { intercepting<&g13bec, Slots>(a); }
+
+// ---- GARCH-type models: their error record is passed on unchanged.
+
+// Conditional variance forecasts of the asymmetric model of type I.
+QEL_EXPORT void g13fbc_zudl(void *a) { plain<&g13fbc, Slots>(a); }
+
+// Conditional variance forecasts of the asymmetric model of type II.
+QEL_EXPORT void g13fdc_zudl(void *a) { plain<&g13fdc, Slots>(a); }
+
+// Conditional variance forecasts of the GJR model.
+QEL_EXPORT void g13ffc_zudl(void *a) { plain<&g13ffc, Slots>(a); }

@@ -11,6 +11,8 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/testing/script_handler.h"
 #include "testing.h"
@@ -321,6 +323,53 @@ TEST(G13Exports, KalmanFiltersAndHessenbergForms) {
   }
 }
 
+// The GARCH exports pass their record on unchanged: a native handler in it
+// is called by the routine itself, once, and stays in the record.
+std::vector<std::pair<int, std::string>> native_reports;
+void native_handler(const char *, int code, const char *routine) { native_reports.emplace_back(code, routine); }
+
+// The forecasts: ten arguments read (gamma as a double among the words),
+// the forecasts written through the script's pointer, success and a
+// refusal reported to the record's own handler.
+TEST(G13Exports, GarchForecasts) {
+  const double param[3] = {0.1, 0.2, 0.6}, h[2] = {1.0, 2.0}, e[2] = {0.5, -1.0};
+  for (const char *name : {"g13fbc", "g13fdc", "g13ffc"}) {
+    for (const int nt : {2, 0}) {
+      SCOPED_TRACE(::testing::Message() << name << " nt " << nt);
+      native_reports.clear();
+      QelErrorRecord rec{};
+      rec.handler = native_handler;
+      double fc[2] = {-1.0, -1.0};
+      zu::ArgList a;
+      a.i32(2).i32(nt).i32(1).i32(1).ptr(param).f64(0.25).ptr(fc).ptr(h).ptr(e).ptr(&rec);
+      lib().call<void>((std::string(name) + "_zudl").c_str(), a);
+      EXPECT_EQ(a.read(), 10);
+      EXPECT_EQ(a.ended(), 1);
+      EXPECT_EQ(rec.handler, native_handler);
+      const int code = nt == 2 ? 0 : QE_INT_ARG_LT;
+      EXPECT_EQ(rec.code, code);
+      ASSERT_EQ(native_reports.size(), 1u);
+      EXPECT_EQ(native_reports[0], std::make_pair(code, std::string(name)));
+      if (code == 0) {
+        // e(T) = -1 with gamma 0.25: (e + gamma)^2 = 0.5625, (|e| + gamma e)^2
+        // = 0.5625 and (a1 + gamma) e^2 = 0.45 / 0.2 = 2.25 times a1 e^2.
+        const double term = std::string(name) == "g13ffc" ? 0.45 : 0.2 * 0.5625;
+        EXPECT_NEAR(fc[0], 0.1 + term + 0.6 * 2.0, 1e-15);
+        EXPECT_NEAR(fc[1], 0.1 + 0.8 * fc[0], 1e-15);
+      } else {
+        EXPECT_EQ(fc[0], -1.0);
+      }
+    }
+  }
+  // A null record: success returns quietly.
+  double fc[1] = {};
+  zu::ArgList a;
+  a.i32(2).i32(1).i32(1).i32(1).ptr(param).f64(0.0).ptr(fc).ptr(h).ptr(e).ptr(nullptr);
+  lib().call<void>("g13fbc_zudl", a);
+  EXPECT_NEAR(fc[0], 0.1 + 0.2 * 1.0 + 0.6 * 2.0, 1e-15);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
 TEST(G13Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -341,7 +390,9 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13dbc_zudl", "g13dlc_zudl", "g13dmc_zudl", "g13dnc_zudl",
                                              "g13dpc_zudl", "g13dxc_zudl",
                                              // Multi-input models.
-                                             "g13bec_zudl"}));
+                                             "g13bec_zudl",
+                                             // GARCH-type models.
+                                             "g13fbc_zudl", "g13fdc_zudl", "g13ffc_zudl"}));
 }
 
 // The univariate spectrum exports: every argument read at its size (the
