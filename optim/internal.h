@@ -10,6 +10,7 @@
 
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
+#include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
 #include "optim/qel_e04.h"
 
@@ -82,6 +83,29 @@ int qel_optimiser_debug_printf(const char *format, ...) __attribute__((format(pr
 // allocation failure.
 bool qel_sqp_workspace_layout(int n, int nclin, int ncnlin, int nctotl, int *liwork, int *lwork,
                               int qp_loc[15], int np_loc[28], const int dims[3]);
+
+// One of the arrays an optimiser returns in the option record: the
+// caller's when given (library-owned only when it equals its saved copy),
+// else a new one of `count` elements placed as pointer and copy in both
+// records (the caller's only when given).  The size in bytes is formed in
+// 64 bits and refused beyond what the allocator takes.  False when a new
+// array cannot be had.
+template <class T>
+bool qel_take_option_array(T *QelOptimiserOptions::*ptr, T *QelOptimiserOptions::*copy, std::int64_t count,
+                           QelOptimiserOptions *caller, QelOptimiserOptions *local) {
+  if (caller != nullptr && caller->*ptr != nullptr) {
+    local->*ptr = caller->*ptr;
+    local->*copy = caller->*ptr == caller->*copy ? caller->*ptr : nullptr;
+    return true;
+  }
+  T *a = nullptr;
+  if (count < 1) count = 1;
+  const std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(T));
+  if (count <= INT32_MAX / static_cast<std::int64_t>(sizeof(T))) a = static_cast<T *>(x04bbc(static_cast<int>(bytes)));
+  local->*ptr = local->*copy = a;
+  if (caller != nullptr && a != nullptr) caller->*ptr = caller->*copy = a;
+  return a != nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Difference intervals and missing derivatives

@@ -174,27 +174,6 @@ bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double 
   return qel_optimiser_outfile_check(o, kRoutine, fail);
 }
 
-// One of the three result arrays: the caller's when given (library-owned
-// only when it equals its saved copy), else a new one placed in both
-// records.  False when a new one cannot be had.
-template <class T>
-bool take_array(T *QelOptimiserOptions::*ptr, T *QelOptimiserOptions::*copy, std::int64_t count,
-                QelOptimiserOptions *caller, QelOptimiserOptions *local) {
-  if (caller != nullptr && caller->*ptr != nullptr) {
-    local->*ptr = caller->*ptr;
-    local->*copy = caller->*ptr == caller->*copy ? caller->*ptr : nullptr;
-    return true;
-  }
-  // The library's allocator, whose arrays e04xzc releases; sizes in bytes
-  // are formed in 64 bits and refused beyond what it takes.
-  T *a = nullptr;
-  const std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(T));
-  if (bytes <= INT32_MAX) a = static_cast<T *>(x04bbc(static_cast<int>(bytes)));
-  local->*ptr = local->*copy = a;
-  if (caller != nullptr && a != nullptr) caller->*ptr = caller->*copy = a;
-  return a != nullptr;
-}
-
 const char *print_level_text(int level) {
   switch (level) {
     case Qel_NoPrint: return "......   Qel_NoPrint";
@@ -237,9 +216,9 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   qel_optimiser_options_init(&local);
   const std::int64_t nn = n;
   const std::int64_t nlow = std::max<std::int64_t>(1, nn * (nn - 1) / 2);
-  const bool have = take_array(&QelOptimiserOptions::hesd, &QelOptimiserOptions::hesd_copy, nn, options, &local) &
-                    take_array(&QelOptimiserOptions::hesl, &QelOptimiserOptions::hesl_copy, nlow, options, &local) &
-                    take_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nn, options, &local);
+  const bool have = qel_take_option_array(&QelOptimiserOptions::hesd, &QelOptimiserOptions::hesd_copy, nn, options, &local) &
+                    qel_take_option_array(&QelOptimiserOptions::hesl, &QelOptimiserOptions::hesl_copy, nlow, options, &local) &
+                    qel_take_option_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nn, options, &local);
   if (!have) {
     if (options == nullptr) {
       QelErrorRecord ignore{};
