@@ -166,13 +166,28 @@ def bounds_and_constraint(kind, p, q, isym, mn, nreg, stationary):
     return lo, hi, row, upper, use
 
 
-# name, kind, p, q, isym, mn, nreg, start, h0, stationary
+# name, kind, p, q, isym, mn, nreg, start, h0, stationary; h0 None: the
+# mean parameters of the start and h0 come from the least-squares fit, as
+# the routines make them with Qel_Garch_Est_Initial_True.
 FITS = [
     ("I_p1q1_mean", "I", 1, 1, 0, 1, 0, [0.05, 0.1, 0.5, 0.2], 0.45, True),
     ("I_p1q1_asym_reg", "I", 1, 1, 1, 1, 2, [0.05, 0.1, 0.5, 0.0, 0.2, 0.5, -0.3], 0.5, True),
     ("II_p1q1_reg", "II", 1, 1, 1, 1, 2, [0.05, 0.1, 0.5, 0.0, 0.2, 0.5, -0.3], 0.5, True),
     ("GJR_p1q1_mean", "GJR", 1, 1, 1, 1, 0, [0.05, 0.1, 0.5, 0.05, 0.2], 0.5, False),
+    ("GJR_p1q2_reg_ls", "GJR", 1, 2, 1, 1, 2, [0.05, 0.1, 0.05, 0.5, 0.05, 0.0, 0.0, 0.0], None, True),
+    ("II_p2q1_mean_ls", "II", 2, 1, 1, 1, 0, [0.05, 0.1, 0.3, 0.2, 0.0, 0.0], None, True),
 ]
+
+
+# mn, nreg, npar of the models whose starting values are checked.
+START = [(1, 2, 7), (0, 1, 5), (1, 0, 5), (0, 0, 4)]
+
+
+def least_squares_start(y, x, mn, nreg, npar):
+    z = np.column_stack(([np.ones(N)] if mn else []) + [x[:, k] for k in range(nreg)]) if mn + nreg else None
+    coef = np.linalg.lstsq(z, y, rcond=None)[0] if z is not None else np.zeros(0)
+    r = y - (z @ coef if z is not None else 0.0)
+    return coef, float(np.mean(r[:npar] ** 2))
 
 
 def fit(kind, p, q, isym, mn, nreg, start, h0, stationary, y, x):
@@ -245,6 +260,7 @@ def main():
   double start[10];
   double h0;
   bool stationary;
+  bool estimate_start;  // start and h0 from least squares (the routine's own)
   double estimate[10];
   double loglik;
 };
@@ -252,10 +268,30 @@ def main():
 """)
     rows = []
     for name, kind, p, q, isym, mn, nreg, start, h0, stationary in FITS:
+        estimate_start = h0 is None
+        if estimate_start:
+            coef, h0 = least_squares_start(y, x, mn, nreg, len(start))
+            start = list(start[:len(start) - mn - nreg]) + list(coef)
         est, ll = fit(kind, p, q, isym, mn, nreg, start, h0, stationary, y, x)
         rows.append(f'    {{"{name}", {KINDS[kind]}, {p}, {q}, {isym}, {mn}, {nreg}, {len(start)}, {arr(start)}, '
-                    f'{h0!r}, {"true" if stationary else "false"},\n     {arr(est)}, {ll!r}}},\n')
+                    f'{h0!r}, {"true" if stationary else "false"}, {"true" if estimate_start else "false"},\n     {arr(est)}, {ll!r}}},\n')
     out.append("inline constexpr FitCase kFitCases[] = {\n" + "".join(rows) + "};\n\n")
+    out.append("""// Starting values: least squares of y on (1 when mn = 1, the first nreg
+// regressors) by numpy.linalg.lstsq, and h0 the mean square of the
+// residuals (of y itself when there is no mean parameter) over the first
+// npar observations.
+struct StartCase {
+  int mn, nreg, npar;
+  double coef[3];
+  double h0;
+};
+
+""")
+    rows = []
+    for mn, nreg, npar in START:
+        coef, h0 = least_squares_start(y, x, mn, nreg, npar)
+        rows.append(f"    {{{mn}, {nreg}, {npar}, {arr(coef) if len(coef) else '{}'}, {h0!r}}},\n")
+    out.append("inline constexpr StartCase kStartCases[] = {\n" + "".join(rows) + "};\n\n")
     out.append("}  // namespace qel::reference::garch\n")
     with open(OUT, "w") as fh:
         fh.write("".join(out))

@@ -108,6 +108,15 @@ QEL_EXPORT void g13bec_zudl(void *a) { intercepting<&g13bec, Slots>(a); }
 
 // ---- GARCH-type models: their error record is passed on unchanged.
 
+// Fit of a regression with asymmetric GARCH errors of type I.
+QEL_EXPORT void g13fac_zudl(void *a) { plain<&g13fac, Slots>(a); }
+
+// Fit of a regression with asymmetric GARCH errors of type II.
+QEL_EXPORT void g13fcc_zudl(void *a) { plain<&g13fcc, Slots>(a); }
+
+// Fit of a regression with GJR GARCH errors.
+QEL_EXPORT void g13fec_zudl(void *a) { plain<&g13fec, Slots>(a); }
+
 // Conditional variance forecasts of the asymmetric model of type I.
 QEL_EXPORT void g13fbc_zudl(void *a) { plain<&g13fbc, Slots>(a); }
 

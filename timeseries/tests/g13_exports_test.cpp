@@ -370,6 +370,54 @@ TEST(G13Exports, GarchForecasts) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+// The estimators: 23 (g13fac) or 22 arguments read, the tolerance as a
+// double among the words; the model evaluated at the given parameters
+// (max_iter 0) and a refusal reported to the record's own handler.
+TEST(G13Exports, GarchEstimators) {
+  static const double y[8] = {0.3, -0.5, 0.8, -0.2, 0.6, -0.9, 0.1, 0.4};
+  for (const char *name : {"g13fac", "g13fcc", "g13fec"}) {
+    const bool type1 = std::string(name) == "g13fac";
+    for (const int q : {1, 0}) {
+      SCOPED_TRACE(::testing::Message() << name << " q " << q);
+      native_reports.clear();
+      QelErrorRecord rec{};
+      rec.handler = native_handler;
+      // ARCH(1) with gamma 0 and no mean: a0, a1, (gamma).
+      double param[3] = {0.2, 0.5, 0.0}, se[3] = {}, score[3] = {}, cov[9] = {}, h0 = 0.25, resid[8] = {},
+             condvar[8] = {}, loglik = -7.0;
+      const int npar = type1 ? 2 : 3;
+      zu::ArgList a;
+      a.ptr(y).ptr(nullptr).i32(0).i32(8).i32(0).i32(q).i32(0).i32(0);
+      if (type1) a.i32(0);
+      a.ptr(param).ptr(se).ptr(score).ptr(cov).i32(npar).ptr(&h0).ptr(resid).ptr(condvar).ptr(&loglik)
+          .i32(Qel_Garch_Stationary_True).i32(Qel_Garch_Est_Initial_False).i32(0).f64(1e-8).ptr(&rec);
+      lib().call<void>((std::string(name) + "_zudl").c_str(), a);
+      EXPECT_EQ(a.read(), type1 ? 23 : 22);
+      EXPECT_EQ(a.ended(), 1);
+      EXPECT_EQ(rec.handler, native_handler);
+      const int code = q == 1 ? 0 : QE_INT_ARG_LT;
+      EXPECT_EQ(rec.code, code) << rec.message;
+      ASSERT_EQ(native_reports.size(), 1u);
+      EXPECT_EQ(native_reports[0], std::make_pair(code, std::string(name)));
+      if (code == 0) {
+        // h(1) = a0 + a1 h0, h(t) = a0 + a1 y(t-1)^2.
+        EXPECT_NEAR(condvar[0], 0.2 + 0.5 * 0.25, 1e-15);
+        double ll = 0.0;
+        for (int t = 0; t < 8; ++t) {
+          const double h = t == 0 ? 0.325 : 0.2 + 0.5 * y[t - 1] * y[t - 1];
+          EXPECT_NEAR(condvar[t], h, 1e-15);
+          ll -= 0.5 * (std::log(h) + y[t] * y[t] / h);
+        }
+        EXPECT_NEAR(loglik, ll, 1e-14);
+        EXPECT_EQ(resid[7], 0.4);
+      } else {
+        EXPECT_EQ(loglik, -7.0);
+      }
+    }
+  }
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
 TEST(G13Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -390,9 +438,11 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13dbc_zudl", "g13dlc_zudl", "g13dmc_zudl", "g13dnc_zudl",
                                              "g13dpc_zudl", "g13dxc_zudl",
                                              // Multi-input models.
-                                             "g13bec_zudl",
+                                             "g13bec_zudl", "g13bjc_zudl",
                                              // GARCH-type models.
-                                             "g13fbc_zudl", "g13fdc_zudl", "g13ffc_zudl"}));
+                                             "g13fac_zudl", "g13fbc_zudl", "g13fcc_zudl", "g13fdc_zudl",
+                                             "g13fec_zudl", "g13ffc_zudl"}));
+  EXPECT_EQ(exported.size(), 38u);
 }
 
 // The univariate spectrum exports: every argument read at its size (the
