@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "failure_table.h"
@@ -40,19 +41,19 @@ struct Outputs {
 // Calls the estimator of `kind` (0 g13fac, 1 g13fcc, 2 g13fec).
 void estimate(int kind, int p, int q, int isym, int mn, int nreg, double *param, double *h0, Outputs &o,
               Qel_GarchStationarity stat, Qel_GarchInitEstimate est, int max_iter, QelErrorRecord *rec,
-              const double *y = ref::kY, const double *x = ref::kX) {
+              const double *y = ref::kY, const double *x = ref::kX, double tol = 1e-8) {
   switch (kind) {
     case 0:
       g13fac(y, x, 2, ref::kNum, p, q, nreg, mn, isym, param, o.se.data(), o.score.data(), o.cov.data(), o.tdc, h0,
-             o.resid.data(), o.condvar.data(), &o.loglik, stat, est, max_iter, 1e-8, rec);
+             o.resid.data(), o.condvar.data(), &o.loglik, stat, est, max_iter, tol, rec);
       break;
     case 1:
       g13fcc(y, x, 2, ref::kNum, p, q, nreg, mn, param, o.se.data(), o.score.data(), o.cov.data(), o.tdc, h0,
-             o.resid.data(), o.condvar.data(), &o.loglik, stat, est, max_iter, 1e-8, rec);
+             o.resid.data(), o.condvar.data(), &o.loglik, stat, est, max_iter, tol, rec);
       break;
     default:
       g13fec(y, x, 2, ref::kNum, p, q, nreg, mn, param, o.se.data(), o.score.data(), o.cov.data(), o.tdc, h0,
-             o.resid.data(), o.condvar.data(), &o.loglik, stat, est, max_iter, 1e-8, rec);
+             o.resid.data(), o.condvar.data(), &o.loglik, stat, est, max_iter, tol, rec);
       break;
   }
 }
@@ -171,6 +172,23 @@ TEST(GarchEstimation, IterationLimitIsReported) {
   }
 }
 
+// A tolerance the optimiser refuses (below machine precision, or NaN)
+// ends the fit with QE_INTERNAL_ERROR and writes no result.
+TEST(GarchEstimation, RefusedToleranceIsAnInternalError) {
+  const ref::FitCase &c = ref::kFitCases[0];
+  for (const double tol : {0.0, 1e-20, std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(tol);
+    std::vector<double> param(c.start, c.start + c.npar);
+    double h0 = c.h0;
+    Outputs o(c.npar);
+    QelErrorRecord rec{};
+    estimate(c.kind, c.p, c.q, c.isym, c.mn, c.nreg, param.data(), &h0, o, Qel_Garch_Stationary_True,
+             Qel_Garch_Est_Initial_False, 20, &rec, ref::kY, ref::kX, tol);
+    EXPECT_EQ(rec.code, QE_INTERNAL_ERROR) << rec.message;
+    EXPECT_EQ(o.loglik, -7.0);
+  }
+}
+
 // Exactly collinear regressors: the starting-value fit is refused when it
 // is made, and the model is evaluated when it is not.
 TEST(GarchEstimation, CollinearRegressors) {
@@ -213,6 +231,39 @@ TEST(GarchEstimation, InformationMatrixNotPositiveDefinite) {
     EXPECT_EQ(o.resid[0], -7.0);
     EXPECT_EQ(o.se[0], -7.0);
   }
+}
+
+// Fits on several threads at once: each routine's call context is per
+// thread, so every fit gives exactly what it gives alone.
+TEST(GarchEstimation, ConcurrentFitsOnSeveralThreads) {
+  auto run = [](const ref::FitCase &c, std::vector<double> &param, double &loglik) {
+    param.assign(c.start, c.start + c.npar);
+    double h0 = c.h0;
+    Outputs o(c.npar);
+    QelErrorRecord rec{};
+    estimate(c.kind, c.p, c.q, c.isym, c.mn, c.nreg, param.data(), &h0, o,
+             c.stationary ? Qel_Garch_Stationary_True : Qel_Garch_Stationary_False, Qel_Garch_Est_Initial_False,
+             200, &rec);
+    EXPECT_EQ(rec.code, 0);
+    loglik = o.loglik;
+  };
+  constexpr int kFits = 4;  // the fits of type II and GJR, two copies of each
+  const ref::FitCase *cases[kFits] = {&ref::kFitCases[2], &ref::kFitCases[3], &ref::kFitCases[2], &ref::kFitCases[3]};
+  std::vector<double> alone[kFits], together[kFits];
+  double ll_alone[kFits], ll_together[kFits];
+  for (int i = 0; i < kFits; ++i) run(*cases[i], alone[i], ll_alone[i]);
+  // Each thread repeats its fit, so that the fits overlap many times.
+  int differ[kFits] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kFits; ++i)
+    threads.emplace_back([&, i] {
+      for (int r = 0; r < 5; ++r) {
+        run(*cases[i], together[i], ll_together[i]);
+        if (together[i] != alone[i] || ll_together[i] != ll_alone[i]) ++differ[i];
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  for (int i = 0; i < kFits; ++i) EXPECT_EQ(differ[i], 0) << "fit " << i;
 }
 
 // The arguments of one call, for the failure tables.
