@@ -1,7 +1,10 @@
 // Exports of the time-series chapter.  Those with an error record put the
 // file's trampoline in place of a script's error handler while their
-// routine runs; the record routines without one pass their word on.  The
-// file keeps its interpreter handle and the saved handler per thread.
+// routine runs, except the GARCH exports, which pass their record on
+// unchanged (a handler in it is called by the reporter directly, as in the
+// special-function file); the record routines without one pass their word
+// on.  The file keeps its interpreter handle and the saved handler per
+// thread.
 #include "foundation/host/zu_frame.h"
 #include "timeseries/qel_g13.h"
 
