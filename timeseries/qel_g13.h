@@ -361,6 +361,69 @@ void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, 
             int nfv, double xxy[], int tdxxy, double resvar[], int mrx[], int tdmrx, double parx[], int ldparx,
             int tdparx, double fcast[], double fcast_sd[], QelTsaOptions *options, QelErrorRecord *fail);
 
+/* ---- GARCH-type regression models. */
+
+typedef int Qel_GarchStationarity; /* Qel_Garch_Stationary_True, Qel_Garch_Stationary_False */
+typedef int Qel_GarchInitEstimate; /* Qel_Garch_Est_Initial_True, Qel_Garch_Est_Initial_False */
+
+/* The model as the likelihood sees it: the series length, the orders q
+   (lagged innovations) and p (lagged variances), final_pass (1 for the
+   evaluation at the estimates, which also forms the information matrix and
+   its inverse), the regressor count, mn (1: a mean), asym (1: the
+   asymmetry gamma) and status (0, or the failure number of the Cholesky
+   factorisation or inversion of the information matrix). */
+typedef struct QelGarchModel {
+  int num;
+  int q;
+  int p;
+  int final_pass;
+  int nreg;
+  int mn;
+  int asym;
+  int status;
+} QelGarchModel;
+
+/* Fits y(t) = mu + sum b(k) x(t,k) + e(t), t = 1..num, with conditionally
+   Normal errors of variance h(t) = a0 + sum_{i<=q} a(i) (e(t-i) + gamma)^2
+   + sum_{j<=p} beta(j) h(t-j), by maximum likelihood.  param (npar = 1 + p
+   + q + isym + mn + nreg: a0, a(1..q), beta(1..p), gamma when isym = 1, mu
+   when mn = 1, b(1..nreg)) holds the start and receives the estimates;
+   param_se, score and param_cov (row stride tdc) their standard errors,
+   the gradient of the negative log-likelihood and their covariance; h0 is
+   the pre-sample variance (estimated with Qel_Garch_Est_Initial_True and
+   max_iter > 0); resid, condvar and loglik the residuals, conditional
+   variances and log-likelihood at the estimates.  x has num rows of stride
+   tdx.  max_iter = 0 evaluates the model at the given param and h0. */
+void g13fac(const double y[], const double x[], int tdx, int num, int p, int q, int nreg, int mn, int isym,
+            double param[], double param_se[], double score[], double param_cov[], int tdc, double *h0,
+            double resid[], double condvar[], double *loglik, Qel_GarchStationarity stat_opt,
+            Qel_GarchInitEstimate est_opt, int max_iter, double tol, QelErrorRecord *fail);
+
+/* As g13fac with the asymmetric innovation term a(i) (|e| + gamma e)^2 and
+   gamma always present (npar = 2 + p + q + mn + nreg). */
+void g13fcc(const double y[], const double x[], int tdx, int num, int p, int q, int nreg, int mn, double param[],
+            double param_se[], double score[], double param_cov[], int tdc, double *h0, double resid[],
+            double condvar[], double *loglik, Qel_GarchStationarity stat_opt, Qel_GarchInitEstimate est_opt,
+            int max_iter, double tol, QelErrorRecord *fail);
+
+/* As g13fcc with the GJR innovation term (a(i) + gamma [e < 0]) e^2 and
+   gamma > 0. */
+void g13fec(const double y[], const double x[], int tdx, int num, int p, int q, int nreg, int mn, double param[],
+            double param_se[], double score[], double param_cov[], int tdc, double *h0, double resid[],
+            double condvar[], double *loglik, Qel_GarchStationarity stat_opt, Qel_GarchInitEstimate est_opt,
+            int max_iter, double tol, QelErrorRecord *fail);
+
+/* Conditional variances fcvar[0..nt-1] forecast for times num+1..num+nt
+   from param (a0, a(1..q), beta(1..p)), gamma and the last max(p,q)
+   residuals and conditional variances of a fitted model: g13fbc for the
+   model of g13fac, g13fdc for that of g13fcc, g13ffc for that of g13fec. */
+void g13fbc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
+            const double condvar[], const double resid[], QelErrorRecord *fail);
+void g13fdc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
+            const double condvar[], const double resid[], QelErrorRecord *fail);
+void g13ffc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
+            const double condvar[], const double resid[], QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

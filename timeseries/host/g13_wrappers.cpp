@@ -1,7 +1,10 @@
 // Exports of the time-series chapter.  Those with an error record put the
 // file's trampoline in place of a script's error handler while their
-// routine runs; the record routines without one pass their word on.  The
-// file keeps its interpreter handle and the saved handler per thread.
+// routine runs, except the GARCH exports, which pass their record on
+// unchanged (a handler in it is called by the reporter directly, as in the
+// special-function file); the record routines without one pass their word
+// on.  The file keeps its interpreter handle and the saved handler per
+// thread.
 #include "foundation/host/zu_frame.h"
 #include "timeseries/qel_g13.h"
 
@@ -108,3 +111,23 @@ QEL_EXPORT void g13bec_zudl(void *a) { intercepting<&g13bec, Slots>(a); }
 
 // Forecasting from a multi-input model.
 QEL_EXPORT void g13bjc_zudl(void *a) { intercepting<&g13bjc, Slots>(a); }
+
+// ---- GARCH-type models: their error record is passed on unchanged.
+
+// Fit of a regression with asymmetric GARCH errors of type I.
+QEL_EXPORT void g13fac_zudl(void *a) { plain<&g13fac, Slots>(a); }
+
+// Fit of a regression with asymmetric GARCH errors of type II.
+QEL_EXPORT void g13fcc_zudl(void *a) { plain<&g13fcc, Slots>(a); }
+
+// Fit of a regression with GJR GARCH errors.
+QEL_EXPORT void g13fec_zudl(void *a) { plain<&g13fec, Slots>(a); }
+
+// Conditional variance forecasts of the asymmetric model of type I.
+QEL_EXPORT void g13fbc_zudl(void *a) { plain<&g13fbc, Slots>(a); }
+
+// Conditional variance forecasts of the asymmetric model of type II.
+QEL_EXPORT void g13fdc_zudl(void *a) { plain<&g13fdc, Slots>(a); }
+
+// Conditional variance forecasts of the GJR model.
+QEL_EXPORT void g13ffc_zudl(void *a) { plain<&g13ffc, Slots>(a); }

@@ -11,6 +11,8 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/testing/script_handler.h"
 #include "testing.h"
@@ -321,6 +323,101 @@ TEST(G13Exports, KalmanFiltersAndHessenbergForms) {
   }
 }
 
+// The GARCH exports pass their record on unchanged: a native handler in it
+// is called by the routine itself, once, and stays in the record.
+std::vector<std::pair<int, std::string>> native_reports;
+void native_handler(const char *, int code, const char *routine) { native_reports.emplace_back(code, routine); }
+
+// The forecasts: ten arguments read (gamma as a double among the words),
+// the forecasts written through the script's pointer, success and a
+// refusal reported to the record's own handler.
+TEST(G13Exports, GarchForecasts) {
+  const double param[3] = {0.1, 0.2, 0.6}, h[2] = {1.0, 2.0}, e[2] = {0.5, -1.0};
+  for (const char *name : {"g13fbc", "g13fdc", "g13ffc"}) {
+    for (const int nt : {2, 0}) {
+      SCOPED_TRACE(::testing::Message() << name << " nt " << nt);
+      native_reports.clear();
+      QelErrorRecord rec{};
+      rec.handler = native_handler;
+      double fc[2] = {-1.0, -1.0};
+      zu::ArgList a;
+      a.i32(2).i32(nt).i32(1).i32(1).ptr(param).f64(0.25).ptr(fc).ptr(h).ptr(e).ptr(&rec);
+      lib().call<void>((std::string(name) + "_zudl").c_str(), a);
+      EXPECT_EQ(a.read(), 10);
+      EXPECT_EQ(a.ended(), 1);
+      EXPECT_EQ(rec.handler, native_handler);
+      const int code = nt == 2 ? 0 : QE_INT_ARG_LT;
+      EXPECT_EQ(rec.code, code);
+      ASSERT_EQ(native_reports.size(), 1u);
+      EXPECT_EQ(native_reports[0], std::make_pair(code, std::string(name)));
+      if (code == 0) {
+        // e(T) = -1 with gamma 0.25: (e + gamma)^2 = 0.5625, (|e| + gamma e)^2
+        // = 0.5625 and (a1 + gamma) e^2 = 0.45 / 0.2 = 2.25 times a1 e^2.
+        const double term = std::string(name) == "g13ffc" ? 0.45 : 0.2 * 0.5625;
+        EXPECT_NEAR(fc[0], 0.1 + term + 0.6 * 2.0, 1e-15);
+        EXPECT_NEAR(fc[1], 0.1 + 0.8 * fc[0], 1e-15);
+      } else {
+        EXPECT_EQ(fc[0], -1.0);
+      }
+    }
+  }
+  // A null record: success returns quietly.
+  double fc[1] = {};
+  zu::ArgList a;
+  a.i32(2).i32(1).i32(1).i32(1).ptr(param).f64(0.0).ptr(fc).ptr(h).ptr(e).ptr(nullptr);
+  lib().call<void>("g13fbc_zudl", a);
+  EXPECT_NEAR(fc[0], 0.1 + 0.2 * 1.0 + 0.6 * 2.0, 1e-15);
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
+// The estimators: 23 (g13fac) or 22 arguments read, the tolerance as a
+// double among the words; the model evaluated at the given parameters
+// (max_iter 0) and a refusal reported to the record's own handler.
+TEST(G13Exports, GarchEstimators) {
+  static const double y[8] = {0.3, -0.5, 0.8, -0.2, 0.6, -0.9, 0.1, 0.4};
+  for (const char *name : {"g13fac", "g13fcc", "g13fec"}) {
+    const bool type1 = std::string(name) == "g13fac";
+    for (const int q : {1, 0}) {
+      SCOPED_TRACE(::testing::Message() << name << " q " << q);
+      native_reports.clear();
+      QelErrorRecord rec{};
+      rec.handler = native_handler;
+      // ARCH(1) with gamma 0 and no mean: a0, a1, (gamma).
+      double param[3] = {0.2, 0.5, 0.0}, se[3] = {}, score[3] = {}, cov[9] = {}, h0 = 0.25, resid[8] = {},
+             condvar[8] = {}, loglik = -7.0;
+      const int npar = type1 ? 2 : 3;
+      zu::ArgList a;
+      a.ptr(y).ptr(nullptr).i32(0).i32(8).i32(0).i32(q).i32(0).i32(0);
+      if (type1) a.i32(0);
+      a.ptr(param).ptr(se).ptr(score).ptr(cov).i32(npar).ptr(&h0).ptr(resid).ptr(condvar).ptr(&loglik)
+          .i32(Qel_Garch_Stationary_True).i32(Qel_Garch_Est_Initial_False).i32(0).f64(1e-8).ptr(&rec);
+      lib().call<void>((std::string(name) + "_zudl").c_str(), a);
+      EXPECT_EQ(a.read(), type1 ? 23 : 22);
+      EXPECT_EQ(a.ended(), 1);
+      EXPECT_EQ(rec.handler, native_handler);
+      const int code = q == 1 ? 0 : QE_INT_ARG_LT;
+      EXPECT_EQ(rec.code, code) << rec.message;
+      ASSERT_EQ(native_reports.size(), 1u);
+      EXPECT_EQ(native_reports[0], std::make_pair(code, std::string(name)));
+      if (code == 0) {
+        // h(1) = a0 + a1 h0, h(t) = a0 + a1 y(t-1)^2.
+        EXPECT_NEAR(condvar[0], 0.2 + 0.5 * 0.25, 1e-15);
+        double ll = 0.0;
+        for (int t = 0; t < 8; ++t) {
+          const double h = t == 0 ? 0.325 : 0.2 + 0.5 * y[t - 1] * y[t - 1];
+          EXPECT_NEAR(condvar[t], h, 1e-15);
+          ll -= 0.5 * (std::log(h) + y[t] * y[t] / h);
+        }
+        EXPECT_NEAR(loglik, ll, 1e-14);
+        EXPECT_EQ(resid[7], 0.4);
+      } else {
+        EXPECT_EQ(loglik, -7.0);
+      }
+    }
+  }
+  EXPECT_EQ(zu::bad_interpreter_uses(), 0);
+}
+
 TEST(G13Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -341,7 +438,11 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13dbc_zudl", "g13dlc_zudl", "g13dmc_zudl", "g13dnc_zudl",
                                              "g13dpc_zudl", "g13dxc_zudl",
                                              // Multi-input models.
-                                             "g13bec_zudl", "g13bjc_zudl"}));
+                                             "g13bec_zudl", "g13bjc_zudl",
+                                             // GARCH-type models.
+                                             "g13fac_zudl", "g13fbc_zudl", "g13fcc_zudl", "g13fdc_zudl",
+                                             "g13fec_zudl", "g13ffc_zudl"}));
+  EXPECT_EQ(exported.size(), 38u);
 }
 
 // The univariate spectrum exports: every argument read at its size (the
