@@ -354,6 +354,9 @@ TDeviate t_deviate(double p1, double df, double c82) {
     if (!S::tangent(S::pi() * p1, &tn)) return {0.0, TStatus::kTangentFailed};
     return {1.0 / tn, TStatus::kOk};
   }
+  // Infinitely many degrees of freedom: the limit, the Normal deviate (the
+  // expansion would form infinity times 0).
+  if (std::isinf(df)) return {-S::normal_deviate(p1), TStatus::kOk};
   if (df >= 3.0) return {t_expansion(p1, df, S::pi(), c82, S::normal_deviate), TStatus::kOk};
   // t = sqrt(df (1 - x) / x), x the beta deviate of 2 p1 with shapes df/2
   // and 1/2.  Where the leading term of that beta tail puts x below the
