@@ -92,15 +92,20 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   } else {
     g = pp * std::log(xx) + (qq - 1.0) * std::log(cx) - S::lngamma(pp) - S::lngamma(qq) + S::lngamma(s);
   }
-  if (g < lntiny) {
+  // The tail is e^g sum / pp.  Where a tiny pp lifts it out of the
+  // underflow of e^g (a shape near the smallest double), it is formed from
+  // g - ln pp instead; otherwise an underflowing e^g puts the tail at 0.
+  const double lntail = g - std::log(pp);
+  if (g < lntiny && lntail < lntiny) {
     *p = swapped ? 1.0 : 0.0;
     *q = 1.0 - *p;
     *pdf = 0.0;
     return BetaStatus::kUnderflow;
   }
+  const bool lifted = g < lntiny;
   const double e = std::exp(g);
-  const double tail = std::fmin(std::fmax(e * sum / pp, 0.0), 1.0);
-  *pdf = e / xx;
+  const double tail = std::fmin(std::fmax(lifted ? std::exp(lntail) * sum : e * sum / pp, 0.0), 1.0);
+  *pdf = lifted ? std::exp(g - std::log(xx)) : e / xx;
   if (swapped) {
     *q = tail;
     *p = 1.0 - tail;
