@@ -372,7 +372,9 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
     if (f == 3) frame.fail<7>();
     return p;
   }
-  if (x == 0.0 || x == 1.0) return x;
+  // x = 1 only where its complement is 0: the F routine's x rounds to 1
+  // while cx still holds the distance from 1.
+  if (x == 0.0 || cx == 0.0) return x == 0.0 ? 0.0 : 1.0;
   const double h = rlamda / 2.0;
   const bool high = x > 0.5;
   const double lx = std::log(x), l1x = high ? std::log(cx) : std::log1p(-x);
