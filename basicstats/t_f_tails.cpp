@@ -66,15 +66,22 @@ struct BetaTail {
 // df1 f) with the shapes exchanged, formed without 1 - x, which loses the
 // upper tail once x rounds near 1.  Where x rounds to 1 while its
 // complement does not vanish (df2 near the smallest double), the lower tail
-// is the upper beta tail of that complement.  `beta(x, a, b)` is the
+// is the upper beta tail of that complement, and likewise the upper tail
+// where the complement rounds to 1 (df1 near the smallest double).  `beta(x, a, b)` is the
 // flavour's beta routine at tolerance 5e-6, its lower tail as the value and
 // its upper tail as the complement.
 template <class Beta>
 BetaTail f_tail_by_beta(bool lower, double f, double df1, double df2, Beta beta) {
   const double w = df1 * f;  // an infinite w (f infinite or large) is x = 1
   const double cx = df2 / (df2 + w);
-  if (!lower) return beta(cx, df2 / 2.0, df1 / 2.0);
   const double x = std::isinf(w) ? 1.0 : w / (w + df2);
+  if (!lower) {
+    if (cx == 1.0 && x > 0.0) {
+      const BetaTail below = beta(x, df1 / 2.0, df2 / 2.0);
+      return {below.complement, below.value, below.close_to_tail};
+    }
+    return beta(cx, df2 / 2.0, df1 / 2.0);
+  }
   if (x == 1.0 && cx > 0.0) {
     const BetaTail upper = beta(cx, df2 / 2.0, df1 / 2.0);
     return {upper.complement, upper.value, upper.close_to_tail};
