@@ -30,6 +30,7 @@ double signed_by(double v, double q) { return q > 0.0 ? std::fabs(v) : -std::fab
 }  // namespace
 
 double qel_bivariate_normal(double x, double y, double rho) {
+  if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
   // An infinite limit leaves the other variable's Normal probability, or 0.
   if (x == -kInf || y == -kInf) return 0.0;
   if (x == kInf) return 0.5 * s15adc(-kHalfRoot * y);
