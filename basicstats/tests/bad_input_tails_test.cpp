@@ -4,7 +4,7 @@
 // timeout), the export must agree with the entry point, and a call that
 // reports success must return a number: a probability in [0, 1] from a tail,
 // and NaN only where a NaN reached an argument that the routine does not
-// check.  A NaN in a checked argument must fail that check.
+// check (or an infinite angle, which has no value).  A NaN in a checked argument must fail that check.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -50,6 +50,7 @@ struct Routine {
   bool has_record;
   std::function<double(const Args &, QelErrorRecord *)> entry;
   std::vector<int> tails = {};  // the tails the first argument takes
+  int periodic = -1;            // an angle: an infinity there has no value
 };
 
 const std::vector<int> kTwoTails = {Qel_LowerTail, Qel_UpperTail};
@@ -93,6 +94,14 @@ const std::vector<Routine> &routines() {
        [](const Args &a, QelErrorRecord *r) { return g01gec(a[0].d, a[1].d, a[2].d, a[3].d, a[4].d, a[5].i, r); }},
       {"g01hac", Kind::kProbability, {D(0.5), D(-0.3), D(0.4)}, {true, true, false}, true,
        [](const Args &a, QelErrorRecord *r) { return g01hac(a[0].d, a[1].d, a[2].d, r); }},
+      {"g01emc", Kind::kProbability, {D(3.5), D(10.0), I(3)}, {false, false, false}, true,
+       [](const Args &a, QelErrorRecord *r) { return g01emc(a[0].d, a[1].d, a[2].i, r); }},
+      {"g01erc", Kind::kProbability, {D(0.7), D(2.0)}, {true, false}, true,
+       [](const Args &a, QelErrorRecord *r) { return g01erc(a[0].d, a[1].d, r); }, {}, 0},
+      {"g01eyc", Kind::kProbability, {I(10), D(0.3)}, {false, false}, true,
+       [](const Args &a, QelErrorRecord *r) { return g01eyc(a[0].i, a[1].d, r); }},
+      {"g01ezc", Kind::kProbability, {I(6), I(8), D(0.3)}, {false, false, false}, true,
+       [](const Args &a, QelErrorRecord *r) { return g01ezc(a[0].i, a[1].i, a[2].d, r); }},
       {"g01etc", Kind::kProbability, {D(1.5)}, {true}, false, [](const Args &a, QelErrorRecord *) {
          return g01etc(a[0].d);
        }},
@@ -164,7 +173,8 @@ void check_call(const Routine &r, const Args &args, std::size_t changed) {
   }
   if (c.code != 0) return;
   if (std::isnan(c.value)) {
-    EXPECT_TRUE(nan_in) << what << ": NaN with success";
+    const bool no_angle = static_cast<int>(changed) == r.periodic && std::isinf(args[changed].d);
+    EXPECT_TRUE(nan_in || no_angle) << what << ": NaN with success";
     return;
   }
   if (r.kind == Kind::kProbability) {
@@ -175,10 +185,13 @@ void check_call(const Routine &r, const Args &args, std::size_t changed) {
 // Every double argument in turn at each extreme value, every int argument
 // at each extreme count, under every tail the routine offers; the others
 // as in the valid call.
-TEST(BadInputTails, ExtremeArgumentsEnd) {
+class ExtremeArguments : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ExtremeArguments, End) {
   const double doubles[] = {kNaN, kInf, -kInf, 0.0, -0.0, 4.9e-324, 2.2e-308, DBL_MAX, -DBL_MAX};
   const int ints[] = {INT_MIN, -1, 0, INT_MAX};
-  for (const Routine &r : routines()) {
+  {
+    const Routine &r = routines()[GetParam()];
     std::vector<Args> bases;
     if (r.tails.empty()) {
       bases.push_back(r.valid);
@@ -217,6 +230,11 @@ TEST(BadInputTails, ExtremeArgumentsEnd) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInputTails, ExtremeArguments, ::testing::Range<std::size_t>(0, routines().size()),
+                         [](const ::testing::TestParamInfo<std::size_t> &info) {
+                           return std::string(routines()[info.param].name);
+                         });
 
 // The reported cases, each with the value it must return: C entry point
 // and export.
