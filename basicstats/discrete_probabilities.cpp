@@ -467,11 +467,22 @@ void G01BKF(double rlamda, int k, double *prob_le, double *prob_gt, double *prob
 
 using namespace qel;
 
+namespace {
+
+// The three outputs of the public routines are written on every success.
+bool probabilities_given(QelErrorRecord *fail, const char *routine, const double *prob_le, const double *prob_gt,
+                         const double *prob_eq) {
+  return qel_arrays_given(fail, routine, {{prob_le, "prob_le"}, {prob_gt, "prob_gt"}, {prob_eq, "prob_eq"}});
+}
+
+}  // namespace
+
 extern "C" {
 
 void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
   static const char kName[] = "g01bjc";
   qel_clear_record(fail);
+  if (!probabilities_given(fail, kName, prob_le, prob_gt, prob_eq)) return;
   const double h = n;
   if (!qel_int_at_least(fail, kName, "n", n, 0, "0")) return;
   if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return;
@@ -490,6 +501,7 @@ void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *pr
 void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
   static const char kName[] = "g01bkc";
   qel_clear_record(fail);
+  if (!probabilities_given(fail, kName, prob_le, prob_gt, prob_eq)) return;
   if (!qel_real_above(fail, kName, "rlamda", rlamda, 0.0, "0.0")) return;
   if (!qel_int_at_least(fail, kName, "k", k, 0, "0")) return;
   if (!qel_real_at_most(fail, kName, "rlamda", rlamda, 1.0e6, "1.0e6")) return;
@@ -503,6 +515,7 @@ void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob
 void g01blc(int n, int l, int m, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
   static const char kName[] = "g01blc";
   qel_clear_record(fail);
+  if (!probabilities_given(fail, kName, prob_le, prob_gt, prob_eq)) return;
   const double N = n, L = l, M = m;
   const double variance = n <= 1 ? 0.0 : L * M * (N - L) * (N - M) / (N * N * (N - 1.0));
   if (!qel_int_at_least(fail, kName, "n", n, 0, "0")) return;

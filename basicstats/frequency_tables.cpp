@@ -232,7 +232,10 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
         return;
       }
     }
+    // The total frequency is summed in 64 bits; a total that n, an int,
+    // cannot hold is refused as a bad frequency.
     int first = 0, positive = 0;
+    std::int64_t total = 0;
     for (int i = 1; i <= kk - 1; ++i) {
       if (ifreq[i - 1] < 0) {
         positive = 0;
@@ -241,9 +244,10 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       if (ifreq[i - 1] > 0) {
         if (positive == 0) first = i;
         ++positive;
+        total += ifreq[i - 1];
       }
     }
-    if (positive == 0) {
+    if (positive == 0 || total > INT_MAX) {
       frame.fail<99996>();
       return;
     }
@@ -258,10 +262,7 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       const double d = mid - m;
       add_to_central_sums(d, f * d, w, m, s2, s3, s4);
     }
-    // The total frequency is summed in double (exactly up to 2^53) and the
-    // moments use it; n, an int, shows a total above INT_MAX as INT_MAX
-    // instead of overflowing.
-    n_out = w + 0.5 >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(w + 0.5);
+    n_out = static_cast<int>(total);
     if (w < 1.2) {
       mean_out = m;
       sd_out = s2;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -117,13 +118,18 @@ bool normal_scores_integrate(int n, double *pp, double etol, double *errest, dou
   const double h0 = n < 300 ? 0.04 : (n < 1100 ? 0.02 : 0.01);
   double h = h0 / 2.0;
 
+  // The first pass always runs: above 2^53, etol + 1 and etol + 2 equal
+  // etol and would end the loop before any pass.
   double err_prev = etol + 2.0;
   double err = etol + 1.0;
-  bool have_pass = false;
-  while (err > etol && err < err_prev) {
+  bool have_pass = false, have_saved = false;
+  while (!have_pass || (err > etol && err < err_prev)) {
     err_prev = err;
     // Keep the scores of the pass before, should this one do worse.
-    if (have_pass) std::copy(pp, pp + m, saved);
+    if (have_pass) {
+      std::copy(pp, pp + m, saved);
+      have_saved = true;
+    }
     const double reach = normal_scores_pass(n, 1, m, c, h, lim, pp, mass);
     have_pass = true;
     double worst = 0.0;
@@ -131,7 +137,7 @@ bool normal_scores_integrate(int n, double *pp, double etol, double *errest, dou
     err = worst * reach;
     h /= 2.0;
   }
-  if (err > err_prev) {
+  if (have_saved && err > err_prev) {
     std::copy(saved, saved + m, pp);
     err = err_prev;
   }
@@ -500,7 +506,17 @@ extern "C" void g01dbc(int n, double pp[], QelErrorRecord *fail) {
 }
 
 extern "C" void g01dcc(int n, double exp1, double exp2, double sumsq, double vec[], QelErrorRecord *fail) {
-  qel_public_routine<kG01dcfFailures>("g01dcc", fail, {{vec, "vec"}}, [&](char *errbuf, int *ifail) {
+  constexpr const char *kName = "g01dcc";
+  qel_public_routine<kG01dcfFailures>(kName, fail, {{vec, "vec"}}, [&](char *errbuf, int *ifail) {
+    // vec holds n(n+1)/2 doubles, counted in 64 bits: a count whose bytes
+    // pass PTRDIFF_MAX is no array this address space can hold.  (n < 1
+    // is the worker's own failure.)
+    const std::int64_t count = static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(n) + 1) / 2;
+    if (n >= 1 && count > PTRDIFF_MAX / static_cast<std::int64_t>(sizeof(double))) {
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
+      return false;
+    }
     G01DCF(&n, &exp1, &exp2, &sumsq, vec, errbuf, kCodedErrorLength, ifail);
+    return true;
   });
 }

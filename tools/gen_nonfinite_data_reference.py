@@ -313,8 +313,9 @@ def lcc_code(rlam, d, c):
 
 
 # ---------------------------------------------------------------------------
-# g01adc: grouped data whose total frequency passes INT_MAX (the moments
-# from the total in double; the routine's n shows it as INT_MAX).
+# g01adc: grouped data whose total frequency reaches or passes INT_MAX (the
+# moments from the total in double; the routine gives them for a total of
+# INT_MAX and refuses a total that its int n cannot hold).
 
 IMAX = 2 ** 31 - 1
 

@@ -135,9 +135,9 @@ TEST(GroupedMoments, NanAndInfinityInTheBoundaries) {
   }
 }
 
-// A total frequency above INT_MAX: the moments of the total in double
-// (R's sums), and n, an int, showing INT_MAX; a total of exactly INT_MAX
-// is shown as it is.
+// Totals near INT_MAX: a total of exactly INT_MAX gives the moments (R's
+// sums) and n = INT_MAX; a total that n, an int, cannot hold is refused as
+// a bad frequency, leaving the outputs as they were.
 TEST(GroupedMoments, TotalAboveIntMax) {
   using qel::testing::same_value;
   for (const auto &row : qel::nonfinite_reference::kGroupedLargeRows) {
@@ -146,8 +146,18 @@ TEST(GroupedMoments, TotalAboveIntMax) {
     int n = -5;
     QelErrorRecord rec = quiet();
     g01adc(static_cast<int>(row.x.size()), row.x.data(), row.ifreq.data(), &mean, &sd, &skew, &kurt, &n, &rec);
+    if (row.total > INT_MAX) {
+      EXPECT_EQ(rec.code, QE_FREQ_CONS) << rec.message;
+      EXPECT_EQ(rec.errnum, 3);
+      EXPECT_EQ(mean, -5);
+      EXPECT_EQ(sd, -5);
+      EXPECT_EQ(skew, -5);
+      EXPECT_EQ(kurt, -5);
+      EXPECT_EQ(n, -5);
+      continue;
+    }
     ASSERT_EQ(rec.code, 0) << rec.message;
-    EXPECT_EQ(n, row.total >= INT_MAX ? INT_MAX : static_cast<int>(row.total));
+    EXPECT_EQ(n, static_cast<int>(row.total));
     // The bounds of AgainstNumpy.
     EXPECT_TRUE(same_value(mean, row.mean, 1e-14)) << "mean";
     EXPECT_TRUE(same_value(sd, row.sd, 1e-13)) << "sd";

@@ -64,6 +64,25 @@ TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
          double r[8];
          g01dhc(Qel_NormalScores, Qel_HighestTies, 8, kSample, r, f);
        }},
+      {"g01bjc",
+       [](QelErrorRecord *f) {
+         double le, gt, eq;
+         g01bjc(10, 0.35, 4, &le, &gt, &eq, f);
+       }},
+      {"g01bkc",
+       [](QelErrorRecord *f) {
+         double le, gt, eq;
+         g01bkc(2.5, 3, &le, &gt, &eq, f);
+       }},
+      {"g01blc",
+       [](QelErrorRecord *f) {
+         double le, gt, eq;
+         g01blc(10, 4, 5, 2, &le, &gt, &eq, f);
+       }},
+      {"g01gbc", [](QelErrorRecord *f) { g01gbc(1.0, 5.0, 0.5, 0.0, 100, f); }},
+      {"g01gcc", [](QelErrorRecord *f) { g01gcc(1.0, 3.0, 0.5, 0.0, 100, f); }},
+      {"g01gdc", [](QelErrorRecord *f) { g01gdc(1.0, 2.0, 3.0, 0.5, 0.0, 100, f); }},
+      {"g01gec", [](QelErrorRecord *f) { g01gec(0.5, 2.0, 2.0, 0.5, 0.0, 100, f); }},
   };
   for (const SuccessCase &c : cases)
     qel::testing::expect_success_over_a_failure(c, QE_INTERNAL_ERROR, kEarlierErrnum, kEarlierErrnum);
