@@ -375,7 +375,7 @@ TDeviate t_deviate(double p1, double df, double c82) {
 // deviate reported a failure.
 template <class S>
 FlavourDeviate f_by_beta(double p, double df1, double df2) {
-  const BetaSplit x = beta_deviate_split<S>(p, df1 / 2.0, df2 / 2.0);
+  const BetaSplit x = beta_deviate_split<S>(p, qel_half_shape(df1), qel_half_shape(df2));
   return {df2 * x.x / (df1 * x.complement), x.failed};
 }
 

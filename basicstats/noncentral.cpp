@@ -496,9 +496,9 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
     ValueWorkerFrame<kG01gefFailures> beta("G01GEF");
     int inner = 1;
     const double v = df1 * f;
-    const double x = v / (df2 + v), cx = df2 / (df2 + v);
-    if (noncentral_beta_checks(beta, x, df1 / 2.0, df2 / 2.0, rlamda, maxit))
-      result = noncentral_beta(beta, x, cx, df1 / 2.0, df2 / 2.0, rlamda, tol, maxit);
+    const double x = qel_positive_quotient(v, df2 + v), cx = qel_positive_quotient(df2, df2 + v);
+    if (noncentral_beta_checks(beta, x, qel_half_shape(df1), qel_half_shape(df2), rlamda, maxit))
+      result = noncentral_beta(beta, x, cx, qel_half_shape(df1), qel_half_shape(df2), rlamda, tol, maxit);
     inner = beta.finish(inner);
     if (inner == 1) {
       frame.fail<5>(rlamda);

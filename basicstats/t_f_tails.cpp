@@ -73,20 +73,20 @@ struct BetaTail {
 template <class Beta>
 BetaTail f_tail_by_beta(bool lower, double f, double df1, double df2, Beta beta) {
   const double w = df1 * f;  // an infinite w (f infinite or large) is x = 1
-  const double cx = df2 / (df2 + w);
-  const double x = std::isinf(w) ? 1.0 : w / (w + df2);
+  const double cx = qel_positive_quotient(df2, df2 + w);
+  const double x = std::isinf(w) ? 1.0 : qel_positive_quotient(w, w + df2);
   if (!lower) {
     if (cx == 1.0 && x > 0.0) {
-      const BetaTail below = beta(x, df1 / 2.0, df2 / 2.0);
+      const BetaTail below = beta(x, qel_half_shape(df1), qel_half_shape(df2));
       return {below.complement, below.value, below.close_to_tail};
     }
-    return beta(cx, df2 / 2.0, df1 / 2.0);
+    return beta(cx, qel_half_shape(df2), qel_half_shape(df1));
   }
   if (x == 1.0 && cx > 0.0) {
-    const BetaTail upper = beta(cx, df2 / 2.0, df1 / 2.0);
+    const BetaTail upper = beta(cx, qel_half_shape(df2), qel_half_shape(df1));
     return {upper.complement, upper.value, upper.close_to_tail};
   }
-  return beta(x, df1 / 2.0, df2 / 2.0);
+  return beta(x, qel_half_shape(df1), qel_half_shape(df2));
 }
 
 // The F lower or upper tail for both degrees of freedom above the large
