@@ -269,19 +269,33 @@ TEST(BadInputTails, ReportedCases) {
       {"g01edc", {I(Qel_UpperTail), D(1.0), D(2.2e-308), D(3.0)}, 0.0, 1e-15, {0}},
       {"g01edc", {I(Qel_LowerTail), D(1.0), D(3.0), D(2.2e-308)}, 0.0, 1e-15, {0}},
       {"g01edc", {I(Qel_UpperTail), D(1.0), D(3.0), D(2.2e-308)}, 1.0, 1e-15, {0}},
+      // The smallest subnormal degrees of freedom: their halves and x round
+      // to 0 unless kept positive; the same limits, to the tolerance 5e-6
+      // that the F tails ask of the beta tails.
+      {"g01edc", {I(Qel_LowerTail), D(1.0), D(4.9e-324), D(3.0)}, 1.0, 5e-6, {0}},
+      {"g01edc", {I(Qel_UpperTail), D(1.0), D(4.9e-324), D(3.0)}, 0.0, 5e-6, {0}},
+      {"g01edc", {I(Qel_LowerTail), D(1.0), D(3.0), D(4.9e-324)}, 0.0, 5e-6, {0}},
+      {"g01edc", {I(Qel_UpperTail), D(1.0), D(3.0), D(4.9e-324)}, 1.0, 5e-6, {0}},
       // f = DBL_MAX: the whole mass lies below.
       {"g01edc", {I(Qel_LowerTail), D(DBL_MAX), D(3.0), D(7.0)}, 1.0, 0.0, {0}},
       {"g01edc", {I(Qel_UpperTail), D(DBL_MAX), D(3.0), D(7.0)}, 0.0, 0.0, {0}},
       // Deviates with a degree of freedom or shape at the bottom of the
-      // range: they end, with success or a failure to converge.
+      // range (the beta deviate of p with a tiny first shape a is about
+      // (p a B(a, b))^(1/a), below every double): they end, with success or
+      // the failure to converge of a deviate below the smallest double.
       {"g01fdc", {D(0.5), D(2.2e-308), D(3.0)}, kNaN, 0.0, {0, QE_SOL_NOT_CONV}},
       {"g01fdc", {D(0.5), D(3.0), D(2.2e-308)}, kNaN, 0.0, {0, QE_SOL_NOT_CONV}},
+      {"g01fdc", {D(0.5), D(4.9e-324), D(3.0)}, kNaN, 0.0, {0, QE_SOL_NOT_CONV}},
+      {"g01fdc", {D(0.5), D(3.0), D(4.9e-324)}, kNaN, 0.0, {0, QE_SOL_NOT_CONV}},
       {"g01fec", {D(0.5), D(4.9e-324), D(2.0), D(0.0)}, kNaN, 0.0, {0, QE_SOL_NOT_CONV, QE_RES_NOT_ACC}},
       {"g01fec", {D(0.5), D(2.0), D(2.2e-308), D(0.0)}, kNaN, 0.0, {0, QE_SOL_NOT_CONV, QE_RES_NOT_ACC}},
       // Non-central F with df1 -> 0: only the central term's mass e^(-lambda/2)
       // stays below f; with df2 -> 0 nothing does.
       {"g01gdc", {D(1.0), D(2.2e-308), D(3.0), D(1.0), D(0.0), I(50)}, 0.60653065971263342360, 1e-6, {0}},
       {"g01gdc", {D(1.0), D(3.0), D(2.2e-308), D(1.0), D(0.0), I(50)}, 0.0, 1e-15, {0, QE_PROB_F}},
+      {"g01gdc", {D(1.0), D(4.9e-324), D(3.0), D(1.0), D(0.0), I(50)}, 0.60653065971263342360, 5e-6,
+       {0, QE_PROB_F_INIT}},
+      {"g01gdc", {D(1.0), D(3.0), D(4.9e-324), D(1.0), D(0.0), I(50)}, 0.0, 5e-6, {0, QE_PROB_F, QE_PROB_F_INIT}},
       // An infinite non-centrality: no Poisson weight to form; 0.
       {"g01gcc", {D(1.0), D(2.0), D(kInf), D(0.0), I(50)}, 0.0, 0.0, {QE_POISSON_WEIGHT}},
       // scipy: ncx2.cdf(1e9, 2, 1e9) = 0.4999936921685554; the forward sum
