@@ -24,6 +24,7 @@ constexpr char kUnknown[] = "unknown_enum_value";
 }  // namespace qel
 
 extern "C" char *x04mcc(int value, char *buffer) {
+  if (buffer == nullptr) return nullptr;  // nowhere to copy the name
   const char *name = qel::kUnknown;
   for (const auto &entry : qel::kEnumNames) {
     if (entry.value == value) {

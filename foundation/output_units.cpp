@@ -211,7 +211,7 @@ void X04ADF(int *unit, char *errbuf, int errbuf_len, int *ifail) {
 // Public routines.
 
 extern "C" void x04aaf_f(int iflag, int *unit) {
-  if (iflag == 0) *unit = 6;
+  if (iflag == 0 && unit != nullptr) *unit = 6;
 }
 
 extern "C" void x04acy(const char *filename, int mode, int *unit, QelErrorRecord *fail) {

@@ -57,6 +57,7 @@ namespace {
 
 extern "C" void x04bay(const char *outfile, const char *text) {
   using namespace qel;
+  if (text == nullptr) text = "";  // no text: nothing is written, the file is still made
   std::FILE *stream = nullptr;
   if (outfile == nullptr) {
     qel_ensure_console();
@@ -80,7 +81,15 @@ extern "C" void x04bay(const char *outfile, const char *text) {
 }
 
 extern "C" int x04bah(std::FILE *stream, const char *text, int length, int *ierr) {
+  // Without a stream nothing can be written: the write fails; a null ierr
+  // receives nothing.
+  int ignored = 0;
+  if (ierr == nullptr) ierr = &ignored;
   *ierr = 0;
+  if (stream == nullptr) {
+    *ierr = 1;
+    return -1;
+  }
   if (text == nullptr) text = "";
   if (length < 0) length = 0;
   // At most `length` characters: fewer when the text's NUL comes first.

@@ -169,6 +169,38 @@ double correction(double x, double a, std::int64_t k, double mu, double rel, con
          (h * (1.0 + r * (1.0 + v * (32.0 * a4 + 256.0 * a2 * x2 + 96.0 * x4))));
 }
 
+// The first zero of J'_a for a small order 0 < a < kSmallOrder, from the
+// power series.  With t = x^2/4 = a u, J'_a(x) = 0 is
+//   g(u) = 1 + sum_{k>=1} (a + 2k) a^(k-1) (-u)^k / (k! (a+1)_k) = 0,
+// whose root lies near (a+1)/(a+2); Newton's method on g gives u to the
+// working precision, and x = 2 sqrt(a) sqrt(u) keeps it for a subnormal a.
+// (The first zero tends to 0 like sqrt(2a): McMahon's start lies near the
+// second zero, and the corrections, which form J_a from the Hankel function
+// dominated by Y_a, lose J_a's digits at so small an x.)
+constexpr double kSmallOrder = 0.25;
+constexpr int kMaxNewtonSteps = 20;
+
+double first_derivative_zero_small_order(double a) {
+  constexpr double eps = 0x1p-53;
+  double u = (a + 1.0) / (a + 2.0);
+  for (int step = 0; step < kMaxNewtonSteps; ++step) {
+    double g = 1.0;
+    double dg = 0.0;  // u g'(u)
+    double q = -u / (a + 1.0);
+    for (int k = 1; k <= 40; ++k) {
+      const double d = (a + 2.0 * k) * q;
+      g += d;
+      dg += k * d;
+      if (std::fabs(d) <= eps * eps) break;
+      q *= -a * u / ((k + 1.0) * (a + 1.0 + k));
+    }
+    const double delta = g * u / dg;
+    u -= delta;
+    if (std::fabs(delta) <= 2.0 * eps * u) break;
+  }
+  return 2.0 * std::sqrt(a) * std::sqrt(u);
+}
+
 }  // namespace
 
 namespace byval {
@@ -207,6 +239,10 @@ int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail) {
     // The index in 64 bits, so that n = INT_MAX ends the loop.
     for (std::int64_t s64 = s0; s64 <= n; ++s64) {
       const int s = static_cast<int>(s64);
+      if (s == 1 && c.derivative && !c.second && a < kSmallOrder) {
+        x[0] = first_derivative_zero_small_order(a);
+        continue;
+      }
       double z = static_cast<double>(s) >= 3.0 * a - 8.0 ? mcmahon(a, s, c) : uniform(a, s, c);
       for (int step = 0; step < kMaxCorrections; ++step) {
         const double delta = correction(z, a, k, mu, rel, c);

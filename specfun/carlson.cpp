@@ -59,6 +59,9 @@ struct RcRefFlavour : RefFlavour {
 // y < 0).
 template <class F>
 double rc_core(double x, double y) {
+  // A principal value whose x - y overflows: R_C is homogeneous of degree
+  // -1/2, so R_C(x, y) = R_C(x/16, y/16)/4, the scaling exact.
+  if (y < 0.0 && std::isinf(x - y)) return 0.25 * rc_core<F>(x / 16.0, y / 16.0);
   // Arguments at most lo are scaled up, arguments at least hi down.
   const double lo = 16.0 * F::safe();
   const double hi = F::largest() / 16.0;

@@ -64,7 +64,7 @@ template <class F>
 AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz) {
   AiryOutcome out;
   *nz = 0;
-  if (std::isnan(z.re) || std::isnan(z.im)) {
+  if (no_modulus(z)) {
     out.ifail = 5;
     return out;
   }

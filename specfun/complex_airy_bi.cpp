@@ -32,8 +32,7 @@ void i_failure(int nz, double az, double half, double re_z, AiryOutcome *out) {
 AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   using F = RefFlavour;
   AiryOutcome out;
-  // A NaN argument meets no termination test: no computation.
-  if (std::isnan(z.re) || std::isnan(z.im)) {
+  if (no_modulus(z)) {
     out.ifail = 5;
     return out;
   }

@@ -37,6 +37,11 @@ inline QelComplex operator*(double s, QelComplex a) { return {s * a.re, s * a.im
 inline QelComplex operator*(QelComplex a, double s) { return {a.re * s, a.im * s}; }
 inline QelComplex conj(QelComplex a) { return {a.re, -a.im}; }
 inline bool is_zero(QelComplex a) { return a.re == 0.0 && a.im == 0.0; }
+// An argument without a modulus (a NaN part, or both parts infinite): it
+// meets no termination test, so nothing is computed from it.
+inline bool no_modulus(QelComplex a) {
+  return std::isnan(a.re) || std::isnan(a.im) || (std::isinf(a.re) && std::isinf(a.im));
+}
 inline constexpr QelComplex kZero = {0.0, 0.0};
 inline constexpr QelComplex kOne = {1.0, 0.0};
 inline constexpr double kPi = 3.141592653589793;

@@ -161,7 +161,11 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
     QelComplex csh;
     QelComplex cch;
     sinh_cosh(fmu, &csh, &cch);
-    if (dnu != 0.0) {
+    // Where |dnu| <= tol, sinh(dnu ln(2/z))/dnu is ln(2/z) and
+    // pi dnu/sin(pi dnu) is 1 to the working precision: the limits are
+    // taken as they are, since the quotients lose every digit (and 1/dnu
+    // overflows) for a subnormal dnu.
+    if (std::fabs(dnu) > tol) {
       fc = dnu * kPi;
       fc = fc / std::sin(fc);
       smu = csh * (1.0 / dnu);

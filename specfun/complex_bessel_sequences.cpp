@@ -50,8 +50,6 @@ struct Outcome {
   }
 };
 
-bool has_nan(QelComplex z) { return std::isnan(z.re) || std::isnan(z.im); }
-
 // A member near underflow is multiplied by 1/tol before a product with c
 // and by tol after it, so that the product keeps its digits.
 QelComplex guarded_product(QelComplex c, QelComplex y, double ascle, double tol) {
@@ -181,8 +179,7 @@ Outcome hankel(int m, double fnu, QelComplex z, int n, int kode, QelComplex cy[]
   if (kode < 0) return out.failed(Event::kScale);
   if (n <= 0) return out.failed(Event::kCount);
   if (m != 1 && m != 2) return out.failed(Event::kKind);
-  // A NaN argument meets no termination test: no computation.
-  if (has_nan(z)) return out.failed(Event::kTermination);
+  if (no_modulus(z)) return out.failed(Event::kTermination);
   const ComplexBesselLimits lim = limits<F>();
   const double fn = fnu + (n - 1);
   const double mm = 3.0 - 2.0 * m;
@@ -233,7 +230,7 @@ Outcome k_bessel(double fnu, QelComplex z, int n, int kode, QelComplex cy[], int
   if (!(fnu >= 0.0)) return out.failed(Event::kNegativeOrder, fnu);
   if (kode < 0) return out.failed(Event::kScale);
   if (n <= 0) return out.failed(Event::kCount);
-  if (has_nan(z)) return out.failed(Event::kTermination);
+  if (no_modulus(z)) return out.failed(Event::kTermination);
   const ComplexBesselLimits lim = limits<F>();
   const double fn = fnu + (n - 1);
   const double az = F::abs(z);
@@ -255,7 +252,7 @@ Outcome j_bessel(double fnu, QelComplex z, int n, int kode, QelComplex cy[], int
   if (!(fnu >= 0.0)) return out.failed(Event::kNegativeOrder, fnu);
   if (kode < 0) return out.failed(Event::kScale);
   if (n <= 0) return out.failed(Event::kCount);
-  if (has_nan(z)) return out.failed(Event::kTermination);
+  if (no_modulus(z)) return out.failed(Event::kTermination);
   const ComplexBesselLimits lim = limits<F>();
   const double fn = fnu + (n - 1);
   const double az = F::abs(z);

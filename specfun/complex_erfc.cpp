@@ -103,6 +103,12 @@ QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
   }
   const double X = std::fabs(x);
   const double Y = std::fabs(y);
+  if (q <= 2 && (std::isinf(X) || std::isinf(Y))) {
+    // w(z) behaves as i/(sqrt(pi) z) for large |z| in the upper half plane:
+    // its limit at an infinite argument is 0 (the fraction would give NaN).
+    frame.finish(ifail);
+    return QelComplex{0.0, 0.0};
+  }
 
   // Region: the continued fraction alone, or with the Taylor series.
   bool fraction_only = true;

@@ -291,11 +291,17 @@ FAMILIES.update({
 BESSEL_ZERO_ORDERS = [0.0, 0.25, 0.5, 1.0, 1.75, 2.5, 3.0, 4.5, 7.3, 12.0, 25.75, 50.0, 63.5]
 BESSEL_ZERO_INDEXES = [1, 2, 3, 5, 10, 24]
 BESSEL_ZERO_BIG_ORDER = 100000.0
+# Small positive orders, where the first zero of J'_a tends to 0 like
+# sqrt(2a) and the routine takes it from the power series (besseljzero
+# gives 0 for that zero below an order of about 1e-20).
+BESSEL_ZERO_SMALL_ORDERS = [1e-12, 1e-10, 1e-5, 1e-3, 0.01, 0.03, 0.1, 0.2, 0.2499]
 
 
 def bessel_zero_region(a, s):
     if a == BESSEL_ZERO_BIG_ORDER:
         return "order_100000"
+    if 0.0 < a < 0.25:
+        return "small_order"
     return "mcmahon" if s >= 3.0 * a - 8.0 else "uniform"
 
 
@@ -304,6 +310,7 @@ def bessel_zero_samples(rng):
     # The boundary of the two first approximations at order 50 (s = 142).
     out += [(50.0, 141.0), (50.0, 142.0)]
     out += [(BESSEL_ZERO_BIG_ORDER, float(s)) for s in (1, 2, 3)]
+    out += [(a, float(s)) for a in BESSEL_ZERO_SMALL_ORDERS for s in (1, 2, 3)]
     return out
 
 

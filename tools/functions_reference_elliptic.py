@@ -52,6 +52,8 @@ def rc_samples(rng):
                 (1e-310, big), (big, -1.0), (big * 0.5, -big * 0.25)]
     for tiny in (CARLSON_LO, 1e-307, 1e-310, 5e-324):
         out += [(tiny, tiny), (0.0, tiny), (tiny, 2 * tiny), (tiny * 3, tiny), (tiny, -tiny)]
+    # Principal values whose x - y overflows.
+    out += [(DBL_MAX, -DBL_MAX), (DBL_MAX, -1e300), (1e300, -DBL_MAX), (1e308, -1e308), (1.0, -DBL_MAX)]
     return out
 
 

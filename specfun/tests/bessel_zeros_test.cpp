@@ -43,7 +43,9 @@ TEST(BesselZeros, AgainstMpmath) {
   } functions[] = {
       {"besselj_zero", 1}, {"bessely_zero", 2}, {"besselj_prime_zero", 3}, {"bessely_prime_zero", 4}};
   // mpmath's zeros of order 100000 (Olver's expansion) are those of J and Y.
-  const std::vector<qel::accuracy::RegionBound> bounds = {{"mcmahon", 2}, {"uniform", 2}};
+  // small_order: orders in (0, 1/4), where the first zero of J'_a tends to
+  // 0 like sqrt(2a).
+  const std::vector<qel::accuracy::RegionBound> bounds = {{"mcmahon", 2}, {"uniform", 2}, {"small_order", 2}};
   std::vector<qel::accuracy::RegionBound> with_big_order = bounds;
   with_big_order.push_back({"order_100000", 2});
   for (const auto &f : functions) {

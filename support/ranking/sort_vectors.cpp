@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/services.h"
@@ -164,10 +165,29 @@ void library_quicksort(double *v, int n) {
   insertion_pass(v, 0, n - 1);
 }
 
+// The values of v[lo..hi] that are NaN moved to its end, the others kept
+// in front in their order; returns the position of the last number (lo - 1
+// when every value is NaN).  NaN is ordered above every number, so that the
+// quicksort and the insertion pass only ever compare numbers: a NaN pivot
+// or sentinel would leave its segment unordered and the final pass
+// quadratic.
+template <class T>
+int numbers_first(T *v, int lo, int hi) {
+  if constexpr (std::is_floating_point_v<T>) {
+    int last = lo - 1;
+    for (int i = lo; i <= hi; ++i)
+      if (!std::isnan(v[i])) std::swap(v[++last], v[i]);
+    return last;
+  } else {
+    return hi;
+  }
+}
+
 // The workers' quicksort on v[lo0..hi0]: the larger part is pushed and work
 // goes on with the smaller while both are long.
 template <class T>
-void worker_quicksort(T *v, int lo0, int hi0, bool descending) {
+void worker_quicksort(T *v, int lo0, int hi0_all, bool descending) {
+  const int hi0 = numbers_first(v, lo0, hi0_all);
   if (hi0 - lo0 + 1 > kShortSegment) {
     WorkerPivot pivot;
     std::array<Segment, 40> stack;
@@ -190,7 +210,7 @@ void worker_quicksort(T *v, int lo0, int hi0, bool descending) {
     }
   }
   insertion_pass(v, lo0, hi0);
-  if (descending) reverse_section(v, lo0, hi0);
+  if (descending) reverse_section(v, lo0, hi0_all);
 }
 
 // Sorts v(m1..m2) of a section that passed the checks.
@@ -240,7 +260,7 @@ extern "C" void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecor
       // A negative n fails as the huge count it reads as unsigned.
       !qel_check<QE_INT_ARG_LT>(n != 0, fail, kName, "n", "1", "n", n) || !qel_sort_count_given(fail, kName, n))
     return;
-  library_quicksort(v, n);
+  library_quicksort(v, numbers_first(v, 0, n - 1) + 1);
   if (order == Qel_Descending) reverse_section(v, 0, n - 1);
   qel_report_success(kName, fail);
 }

@@ -124,6 +124,85 @@ TEST(M01cac, NaNsStayInsideTheVectorAndTheSortTerminates) {
   }
 }
 
+// NaN is placed above every number: ascending, the numbers in order and
+// then the NaNs; descending, the NaNs and then the numbers in order.  The
+// numbers are checked against std::sort of the numbers alone, and the
+// output must hold the input's bit patterns.
+class NumbersThenNaNs {
+ public:
+  explicit NumbersThenNaNs(const std::vector<double> &in) : bits_(bits_sorted(in)) {
+    for (double x : in)
+      if (!std::isnan(x)) numbers_.push_back(x);
+    std::sort(numbers_.begin(), numbers_.end());
+    nans_ = in.size() - numbers_.size();
+  }
+
+  void check(const std::vector<double> &out, bool ascending) const {
+    ASSERT_EQ(out.size(), numbers_.size() + nans_);
+    const std::size_t first_number = ascending ? 0 : nans_;
+    auto at = out.begin() + first_number;
+    const auto wrong = ascending ? std::mismatch(numbers_.begin(), numbers_.end(), at).second  // -0 == +0
+                                 : std::mismatch(numbers_.rbegin(), numbers_.rend(), at).second;
+    ASSERT_TRUE(wrong == at + numbers_.size()) << "out of order at " << (wrong - out.begin()) << ": " << *wrong;
+    const auto nan_first = out.begin() + (ascending ? numbers_.size() : 0);
+    const auto number = std::find_if(nan_first, nan_first + nans_, [](double x) { return !std::isnan(x); });
+    ASSERT_TRUE(number == nan_first + nans_) << "a number among the NaNs at " << (number - out.begin());
+    ASSERT_EQ(bits_, bits_sorted(out));
+  }
+
+  std::size_t nans() const { return nans_; }
+
+ private:
+  std::vector<std::uint64_t> bits_;
+  std::vector<double> numbers_;
+  std::size_t nans_ = 0;
+};
+
+// Raw 64-bit patterns: NaNs of both signs and many payloads, infinities,
+// subnormals and both zeros among the numbers.
+std::vector<double> raw_bit_patterns(std::size_t n, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::vector<double> v(n);
+  for (double &x : v) {
+    std::uint64_t b = gen();
+    // One word in eight with an all-ones exponent (infinity or NaN), so
+    // that NaNs are plentiful.
+    if (b % 8 == 0) b |= 0x7ff0000000000000u;
+    std::memcpy(&x, &b, sizeof x);
+  }
+  return v;
+}
+
+TEST(M01cac, AMillionRawBitPatternsSortWithNaNsAboveTheNumbers) {
+  const std::vector<double> in = raw_bit_patterns(1000000, 88);
+  const NumbersThenNaNs want(in);
+  ASSERT_GT(want.nans(), 1000u);
+  for (int order : {Qel_Ascending, Qel_Descending}) {
+    std::vector<double> v = in;
+    QelErrorRecord rec = quiet_record();
+    m01cac(v.data(), static_cast<int>(v.size()), order, &rec);
+    ASSERT_EQ(rec.code, 0);
+    want.check(v, order == Qel_Ascending);
+  }
+}
+
+TEST(M01cac, NaNsAmongFewOrManyValues) {
+  std::mt19937 gen(89);
+  for (int n : {2, 3, 15, 16, 17, 100, 5000}) {
+    for (int every : {1, 2, 7}) {
+      std::vector<double> in(n);
+      for (int i = 0; i < n; ++i)
+        in[i] = (i % every == 0) ? (i % 2 ? -kNaN : kNaN) : std::uniform_real_distribution<double>(-5, 5)(gen);
+      for (int order : {Qel_Ascending, Qel_Descending}) {
+        SCOPED_TRACE(testing::Message() << "n=" << n << " every=" << every << " order=" << order);
+        std::vector<double> v = in;
+        m01cac(v.data(), n, order, nullptr);
+        NumbersThenNaNs(in).check(v, order == Qel_Ascending);
+      }
+    }
+  }
+}
+
 TEST(M01cac, Checks) {
   struct Case {
     int n, order, code;
@@ -212,6 +291,22 @@ TEST(M01caf, ShapesAndNaNs) {
       EXPECT_EQ(b[0], 7.0);
       EXPECT_EQ(b[n + 1], 7.0);
       EXPECT_EQ(bits_sorted(in), bits_sorted(std::vector<double>(b.begin() + 1, b.end() - 1)));
+    }
+  }
+}
+
+TEST(M01caf, RawBitPatternsSortWithNaNsAboveTheNumbers) {
+  const int n = 100000;
+  const std::vector<double> in = raw_bit_patterns(n, 90);
+  const NumbersThenNaNs want(in);
+  for (const char *order : {"A", "D"}) {
+    for (auto flavour : {ref_caf, val_caf}) {
+      std::vector<double> b(n + 2, 7.0);
+      std::copy(in.begin(), in.end(), b.begin() + 1);
+      ASSERT_EQ(flavour(b.data(), 2, n + 1, order, 1, nullptr), 0);
+      EXPECT_EQ(b[0], 7.0);
+      EXPECT_EQ(b[n + 1], 7.0);
+      want.check(std::vector<double>(b.begin() + 1, b.end() - 1), order[0] == 'A');
     }
   }
 }
