@@ -18,6 +18,8 @@ namespace {
 
 enum class BetaStatus { kOk, kNotAccurate, kUnderflow };
 
+constexpr long kMaxSeriesTerms = 1000000;
+
 // p, q and the density of Beta(a, b) at x, for 0 <= x <= 1 and
 // 0 < a, b <= 1e6.  The flavour `S` gives S::log_density(xx, pp, qq) =
 // ln[xx^(pp-1) cx^(qq-1) / B(pp, qq)] and S::lngamma; every flavour reads
@@ -42,13 +44,17 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   const double qq = swapped ? a : b;
 
   // The series; its stopping rules end it (the terms fall geometrically
-  // once ai passes qq).
+  // once ai passes qq), or the bound on its terms does.
   long ns = static_cast<long>(qq + cx * s);
   double rx = xx / cx;
   double term = 1.0, ai = 1.0, sum = 1.0, ps = s;
   double temp = qq - ai;
   if (ns == 0) rx = xx;
-  for (;;) {
+  for (long k = 0;; ++k) {
+    if (k == kMaxSeriesTerms) {
+      status = BetaStatus::kNotAccurate;
+      break;
+    }
     const double r = temp * rx / (pp + ai);
     term *= r;
     sum += term;
@@ -86,15 +92,20 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   } else {
     g = pp * std::log(xx) + (qq - 1.0) * std::log(cx) - S::lngamma(pp) - S::lngamma(qq) + S::lngamma(s);
   }
-  if (g < lntiny) {
+  // The tail is e^g sum / pp.  Where a tiny pp lifts it out of the
+  // underflow of e^g (a shape near the smallest double), it is formed from
+  // g - ln pp instead; otherwise an underflowing e^g puts the tail at 0.
+  const double lntail = g - std::log(pp);
+  if (g < lntiny && lntail < lntiny) {
     *p = swapped ? 1.0 : 0.0;
     *q = 1.0 - *p;
     *pdf = 0.0;
     return BetaStatus::kUnderflow;
   }
+  const bool lifted = g < lntiny;
   const double e = std::exp(g);
-  const double tail = std::fmin(std::fmax(e * sum / pp, 0.0), 1.0);
-  *pdf = e / xx;
+  const double tail = std::fmin(std::fmax(lifted ? std::exp(lntail) * sum : e * sum / pp, 0.0), 1.0);
+  *pdf = lifted ? std::exp(g - std::log(xx)) : e / xx;
   if (swapped) {
     *q = tail;
     *p = 1.0 - tail;

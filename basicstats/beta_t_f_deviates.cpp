@@ -354,6 +354,9 @@ TDeviate t_deviate(double p1, double df, double c82) {
     if (!S::tangent(S::pi() * p1, &tn)) return {0.0, TStatus::kTangentFailed};
     return {1.0 / tn, TStatus::kOk};
   }
+  // Infinitely many degrees of freedom: the limit, the Normal deviate (the
+  // expansion would form infinity times 0).
+  if (std::isinf(df)) return {-S::normal_deviate(p1), TStatus::kOk};
   if (df >= 3.0) return {t_expansion(p1, df, S::pi(), c82, S::normal_deviate), TStatus::kOk};
   // t = sqrt(df (1 - x) / x), x the beta deviate of 2 p1 with shapes df/2
   // and 1/2.  Where the leading term of that beta tail puts x below the
@@ -372,7 +375,7 @@ TDeviate t_deviate(double p1, double df, double c82) {
 // deviate reported a failure.
 template <class S>
 FlavourDeviate f_by_beta(double p, double df1, double df2) {
-  const BetaSplit x = beta_deviate_split<S>(p, df1 / 2.0, df2 / 2.0);
+  const BetaSplit x = beta_deviate_split<S>(p, qel_half_shape(df1), qel_half_shape(df2));
   return {df2 * x.x / (df1 * x.complement), x.failed};
 }
 

@@ -4,6 +4,7 @@
 // distance h of (x, y) from the origin in the metric of the distribution.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr double kHalfRoot = 0.70710678118654752440;  // sqrt(1/2)
 constexpr double kInvTwoPi = 0.15915494309189535;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 constexpr double kSeries[15] = {1.2533139981133488,     -0.9999965103691757,     0.6266247471388643,
                                 -0.3331772955807063,    0.1562074741613398,      -0.06578280633906367,
@@ -28,13 +30,22 @@ double signed_by(double v, double q) { return q > 0.0 ? std::fabs(v) : -std::fab
 }  // namespace
 
 double qel_bivariate_normal(double x, double y, double rho) {
+  if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
+  // An infinite limit leaves the other variable's Normal probability, or 0.
+  if (x == -kInf || y == -kInf) return 0.0;
+  if (x == kInf) return 0.5 * s15adc(-kHalfRoot * y);
+  if (y == kInf) return 0.5 * s15adc(-kHalfRoot * x);
   if (rho == 0.0) return 0.25 * s15adc(-kHalfRoot * x) * s15adc(-kHalfRoot * y);
   if (x == 0.0 && y == 0.0) return 0.25 + std::asin(rho) * kInvTwoPi;
   const double r = std::sqrt(1.0 - rho * rho);
   double w = 0.0, h = 0.0;
   bool degenerate = r == 0.0;
   if (!degenerate) {
-    w = std::sqrt(x * x + y * y - 2.0 * rho * x * y);
+    // The quadratic form at a power-of-two scale, so that the squares
+    // neither underflow (a point within 1e-154 of the origin) nor overflow.
+    const int e = std::ilogb(std::max(std::fabs(x), std::fabs(y)));
+    const double xs = std::scalbn(x, -e), ys = std::scalbn(y, -e);
+    w = std::scalbn(std::sqrt(xs * xs + ys * ys - 2.0 * rho * xs * ys), e);
     h = w / r;
     degenerate = -0.5 * h * h <= std::log(x02akc());
   }

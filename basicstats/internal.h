@@ -86,6 +86,23 @@ double G01ECF(const char *tail, int tail_len, const double *x, const double *df,
 // (the value is still returned).
 double qel_chi_square_tail(bool upper, double x, double df, int *code);
 
+// Half of a positive degrees-of-freedom argument, as a beta shape: half the
+// smallest subnormal number rounds to 0, which no shape may be, and stays
+// the smallest positive double instead (the tails and deviates there are at
+// their limits either way).
+inline double qel_half_shape(double df) {
+  const double h = df / 2.0;
+  return h == 0.0 && df > 0.0 ? 4.9406564584124654e-324 : h;
+}
+
+// A quotient num / den of positive parts that underflows to 0, as the
+// smallest positive double: the beta tails at a shape near the smallest
+// double differ between 0 and any positive point.
+inline double qel_positive_quotient(double num, double den) {
+  const double q = num / den;
+  return q == 0.0 && num > 0.0 && den < 1.0 / 0.0 ? 4.9406564584124654e-324 : q;
+}
+
 namespace byval {
 
 // The by-value copies: the same values; messages built in the call.

@@ -32,13 +32,19 @@ double ratio(const std::array<double, N> &p, const std::array<double, M> &q, dou
 }
 
 // The plain asymptotic variable of the right tail, 1/(l - l ln l/(l + 1)).
-double plain_tail_variable(double l) { return 1.0 / (l - l * std::log(l) / (l + 1.0)); }
+// Each product is formed after its quotient, so that l ln l cannot
+// overflow for l near the largest double.
+double plain_tail_variable(double l) { return 1.0 / (l - l * (std::log(l) / (l + 1.0))); }
 
-// The refined one: one more Newton step towards d + ln d = l.
-double refined_tail_variable(double l) {
-  const double d = l - l * std::log(l) / (l + 1.0);
-  return 1.0 / (d - d * (d + std::log(d) - l) / (d + 1.0));
+// The reciprocal of the refined one, one more Newton step towards
+// d + ln d = l; near the largest double the variable itself is subnormal
+// and its reciprocal would overflow.
+double refined_tail_reciprocal(double l) {
+  const double d = l - l * (std::log(l) / (l + 1.0));
+  return d - d * ((d + std::log(d) - l) / (d + 1.0));
 }
+
+double refined_tail_variable(double l) { return 1.0 / refined_tail_reciprocal(l); }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -148,6 +154,9 @@ double landau_first_moment(double l) {
 double landau_second_moment(double l) {
   if (l < -4.5) {
     const double u = std::exp(l + 1.0);
+    // Where u underflows, u^2 S below is 0 (and its coefficients would
+    // overflow with l): the moment is l^2, infinite beyond -1.3e154.
+    if (u == 0.0) return l * l;
     // u^2 S with S = l/u - 1 + u (...), formed as u (l + u (-1 + u (...)))
     // so that l/u cannot overflow far in the tail.
     const double b = 4.458333333 - 1.958333333 * l +
@@ -172,9 +181,9 @@ double landau_second_moment(double l) {
     return l * ratio(A4{1.010084827, 394.4224824, 17730.25353, -70759.63938},
                      A4{1.0, 360.5950254, 13927.84158, -18816.80027}, 1.0 / l);
   if (l == kInf) return kInf;
-  const double v = refined_tail_variable(l);
-  const double t = -std::log(v);
-  return (t * t - 2.043403138 + 1.0 / v - 0.8455686702 * t +
+  const double w = refined_tail_reciprocal(l), v = 1.0 / w;
+  const double t = std::log(w);
+  return (t * t - 2.043403138 + w - 0.8455686702 * t +
           v * (5.821346754 - 0.3088626596 * t - t * t +
                v * (-10.76714945 + 6.552993748 * t + 0.4227843351 * t * t))) /
          (1.0 - v * (1.0 - 0.4227843351 * v));

@@ -24,6 +24,10 @@ double effective_tol(double tol) {
 
 double ln_safe() { return std::log(x02akc()); }
 
+// The most terms the backward Poisson sum of the non-central chi-square
+// takes: enough for a non-centrality of 1e9 (40 sqrt(lambda / 2) terms).
+constexpr std::int64_t kMaxBackwardTerms = 1000000;
+
 double lngamma(double x) {
   QelErrorRecord r{};
   return s14abc(x, &r);
@@ -244,8 +248,18 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
       }
       double lw0 = 0.0, pc = 0.0;
       if (ok) {
-        lw0 = k0 * std::log(h) - lngamma(k0 + 1.0) - h;
-        if (lw0 < lsafe) {
+        // ln w0 = k0 ln h - ln Gamma(k0 + 1) - h, formed as -S(k0) - (d -
+        // k0 ln(1 + d/k0)) with d = h - k0 in [0, 1) and S the Stirling
+        // remainder: the direct form loses about eps k0 ln h to cancellation.
+        // An infinite lambda leaves no weight (d is infinity minus
+        // infinity): its limit is 0, below the safe range.
+        if (k0 >= 1.0) {
+          const double d = h - k0;
+          lw0 = -qel_stirling_remainder_plain(k0) - (d - k0 * std::log1p(d / k0));
+        } else {
+          lw0 = -h;
+        }
+        if (!(lw0 >= lsafe)) {
           frame.fail<5>();
           ok = false;
         }
@@ -259,10 +273,20 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         const double w0 = std::exp(lw0);
         double g = lngamma(c + 1.0);
         double s = w0 * pc;
-        // Backward sum.
+        // Backward sum, of at most k0 terms and at most kMaxBackwardTerms:
+        // its weights fall as exp(-n^2 / 2h) from the mode, so it ends within
+        // about 40 sqrt(h) terms.  Beyond 2^53 the index no longer steps by
+        // 1 and the weights stall; such a sum, or one cut off by the bound,
+        // has not converged.
         double w = w0, p = pc;
         std::int64_t m = 0;
-        for (double i = k0; i >= 1.0; i -= 1.0) {
+        bool cut_off = false;
+        double i = k0;
+        for (std::int64_t n = 0; i >= 1.0; ++n, i -= 1.0) {
+          if (n == kMaxBackwardTerms || i - 1.0 == i) {
+            cut_off = true;
+            break;
+          }
           g -= std::log(c);
           w = w * i / h;
           c -= 1.0;
@@ -279,7 +303,10 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         // Poisson routine's tail sums stop at a term limit near 5e-7, and
         // an absolute error of 1e-8 in Rt ended the sum early.)
         double rt = 0.0;
-        if (!gamma_p(k0 + 1.0, h, tau, &rt)) {
+        if (cut_off) {
+          result = s;
+          frame.fail<6>(static_cast<long>(maxit));
+        } else if (!gamma_p(k0 + 1.0, h, tau, &rt)) {
           frame.fail<7>();
         } else {
           // Forward sum.
@@ -345,7 +372,9 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
     if (f == 3) frame.fail<7>();
     return p;
   }
-  if (x == 0.0 || x == 1.0) return x;
+  // x = 1 only where its complement is 0: the F routine's x rounds to 1
+  // while cx still holds the distance from 1.
+  if (x == 0.0 || cx == 0.0) return x == 0.0 ? 0.0 : 1.0;
   const double h = rlamda / 2.0;
   const bool high = x > 0.5;
   const double lx = std::log(x), l1x = high ? std::log(cx) : std::log1p(-x);
@@ -467,9 +496,9 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
     ValueWorkerFrame<kG01gefFailures> beta("G01GEF");
     int inner = 1;
     const double v = df1 * f;
-    const double x = v / (df2 + v), cx = df2 / (df2 + v);
-    if (noncentral_beta_checks(beta, x, df1 / 2.0, df2 / 2.0, rlamda, maxit))
-      result = noncentral_beta(beta, x, cx, df1 / 2.0, df2 / 2.0, rlamda, tol, maxit);
+    const double x = qel_positive_quotient(v, df2 + v), cx = qel_positive_quotient(df2, df2 + v);
+    if (noncentral_beta_checks(beta, x, qel_half_shape(df1), qel_half_shape(df2), rlamda, maxit))
+      result = noncentral_beta(beta, x, cx, qel_half_shape(df1), qel_half_shape(df2), rlamda, tol, maxit);
     inner = beta.finish(inner);
     if (inner == 1) {
       frame.fail<5>(rlamda);

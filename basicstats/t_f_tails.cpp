@@ -53,10 +53,10 @@ double t_tail_by_beta(Qel_TailKind tail, double t, double df) {
   }
 }
 
-// The beta tail that an F tail reads, and whether the beta routine found it
-// too close to 0 or 1.
+// The two beta tails that an F tail reads, and whether the beta routine
+// found them too close to 0 or 1.
 struct BetaTail {
-  double value;
+  double value, complement;
   bool close_to_tail;
 };
 
@@ -64,13 +64,29 @@ struct BetaTail {
 // is the lower beta tail of x = df1 f/(df1 f + df2) with shapes df1/2 and
 // df2/2; the upper tail is the lower beta tail of its complement df2/(df2 +
 // df1 f) with the shapes exchanged, formed without 1 - x, which loses the
-// upper tail once x rounds near 1.  `beta_lower(x, a, b)` is the flavour's
-// beta routine at tolerance 5e-6.
-template <class BetaLower>
-BetaTail f_tail_by_beta(bool lower, double f, double df1, double df2, BetaLower beta_lower) {
+// upper tail once x rounds near 1.  Where x rounds to 1 while its
+// complement does not vanish (df2 near the smallest double), the lower tail
+// is the upper beta tail of that complement, and likewise the upper tail
+// where the complement rounds to 1 (df1 near the smallest double).  `beta(x, a, b)` is the
+// flavour's beta routine at tolerance 5e-6, its lower tail as the value and
+// its upper tail as the complement.
+template <class Beta>
+BetaTail f_tail_by_beta(bool lower, double f, double df1, double df2, Beta beta) {
   const double w = df1 * f;  // an infinite w (f infinite or large) is x = 1
-  if (lower) return beta_lower(std::isinf(w) ? 1.0 : w / (w + df2), df1 / 2.0, df2 / 2.0);
-  return beta_lower(df2 / (df2 + w), df2 / 2.0, df1 / 2.0);
+  const double cx = qel_positive_quotient(df2, df2 + w);
+  const double x = std::isinf(w) ? 1.0 : qel_positive_quotient(w, w + df2);
+  if (!lower) {
+    if (cx == 1.0 && x > 0.0) {
+      const BetaTail below = beta(x, qel_half_shape(df1), qel_half_shape(df2));
+      return {below.complement, below.value, below.close_to_tail};
+    }
+    return beta(cx, qel_half_shape(df2), qel_half_shape(df1));
+  }
+  if (x == 1.0 && cx > 0.0) {
+    const BetaTail upper = beta(cx, qel_half_shape(df2), qel_half_shape(df1));
+    return {upper.complement, upper.value, upper.close_to_tail};
+  }
+  return beta(x, qel_half_shape(df1), qel_half_shape(df2));
 }
 
 // The F lower or upper tail for both degrees of freedom above the large
@@ -114,7 +130,7 @@ double G01EDF(const char *tail, double f, double df1, double df2, int *ifail, in
         double p = 0.0, q = 0.0, pdf = 0.0;
         int inner = 1;
         G01EEF(x, a, b, 5e-6, &p, &q, &pdf, &inner);
-        return BetaTail{p, inner == 4};
+        return BetaTail{p, q, inner == 4};
       });
       result = tail_value.value;
       if (tail_value.close_to_tail) frame.fail<3>();
@@ -188,7 +204,7 @@ extern "C" double g01edc(Qel_TailKind tail, double f, double df1, double df2, Qe
       double p = 0.0, q = 0.0, pdf = 0.0;
       QelErrorRecord beta_record{};
       g01eec(x, a, b, 5e-6, &p, &q, &pdf, &beta_record);
-      return BetaTail{p, beta_record.code == QE_PROBAB_CLOSE_TO_TAIL};
+      return BetaTail{p, q, beta_record.code == QE_PROBAB_CLOSE_TO_TAIL};
     });
     result = tail_value.value;
     if (tail_value.close_to_tail) {
