@@ -444,6 +444,23 @@ TEST(SpecfunBadInput, JacobianEllipticAtExtremeArguments) {
 }
 
 // ---------------------------------------------------------------------------
+// A function of one complex argument with a record (s14agc, s15ddc), through
+// its C entry point or its export.
+
+using ComplexFn = QelComplex (*)(QelComplex, QelErrorRecord *);
+
+QelComplex complex_value(ComplexFn fn, const char *routine, QelComplex z, bool exported, QelErrorRecord *rec) {
+  SCOPED_TRACE(testing::Message() << routine << " at (" << z.re << ", " << z.im << ")"
+                                  << (exported ? " through the export" : ""));
+  if (!exported) return fn(z, rec);
+  QelComplex v{-1.0, -1.0};
+  zu::ArgList args;
+  args.cplx(z.re, z.im).ptr(rec);
+  lib().call_complex((std::string(routine) + "_zudl").c_str(), &v, args);
+  return v;
+}
+
+// ---------------------------------------------------------------------------
 // exp(-z^2) erfc(-iz) at an infinite argument in the upper half plane: its
 // limit 0 (w(z) behaves as i/(sqrt(pi) z) there; the continued fraction gave
 // NaN as a success for both parts infinite); in the lower half plane it
@@ -462,14 +479,7 @@ TEST(SpecfunBadInput, FaddeevaFunctionAtInfiniteArguments) {
       SCOPED_TRACE(testing::Message() << "z (" << row.z.re << ", " << row.z.im << ")"
                                       << (exported ? " through the export" : ""));
       QelErrorRecord rec{};
-      QelComplex w{-1.0, -1.0};
-      if (exported) {
-        zu::ArgList args;
-        args.cplx(row.z.re, row.z.im).ptr(&rec);
-        lib().call_complex("s15ddc_zudl", &w, args);
-      } else {
-        w = s15ddc(row.z, &rec);
-      }
+      const QelComplex w = complex_value(s15ddc, "s15ddc", row.z, exported, &rec);
       EXPECT_EQ(rec.code, row.code) << rec.message;
       if (row.code == 0) {
         EXPECT_EQ(w.re, 0.0);
@@ -584,14 +594,7 @@ TEST(SpecfunBadInput, LogGammaBeyondTheDoubleRangeAndAtInfinity) {
                                       << (exported ? " through the export" : ""));
       QelErrorRecord rec{};
       rec.code = 9;
-      QelComplex v{-1.0, -1.0};
-      if (exported) {
-        zu::ArgList args;
-        args.cplx(row.z.re, row.z.im).ptr(&rec);
-        lib().call_complex("s14agc_zudl", &v, args);
-      } else {
-        v = s14agc(row.z, &rec);
-      }
+      const QelComplex v = complex_value(s14agc, "s14agc", row.z, exported, &rec);
       EXPECT_EQ(rec.code, row.code) << rec.message;
       check(row, 0, v.re);
       check(row, 1, v.im);
