@@ -178,25 +178,13 @@ bool options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
     qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.verify_grad");
     return false;
   }
-  if (!qel_opt_unset(o->max_iter) && o->max_iter < 0) {
-    qel_report<QE_INVALID_INT_RANGE_1>(fail, kRoutine, o->max_iter, "options.max_iter", "max_iter >= ", 0);
-    return false;
-  }
-  if (!qel_opt_unset(o->max_line_step) && !(o->max_line_step > 0.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_F>(fail, kRoutine, o->max_line_step, "options.max_line_step",
-                                        "max_line_step >", 0.0);
-    return false;
-  }
   const double eps = x02ajc();
-  if (!qel_opt_unset(o->f_prec) && !(o->f_prec >= eps && o->f_prec < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_EF>(fail, kRoutine, o->f_prec, "options.f_prec", eps, "<= f_prec <", 1.0);
+  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
+      !qel_option_positive_valid(o->max_line_step, "options.max_line_step", "max_line_step >", kRoutine, fail) ||
+      !qel_option_below_one_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", kRoutine, fail) ||
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
+                                 kRoutine, fail))
     return false;
-  }
-  if (!qel_opt_unset(o->linesearch_tol) && !(o->linesearch_tol >= 0.0 && o->linesearch_tol < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_FF>(fail, kRoutine, o->linesearch_tol, "options.linesearch_tol", 0.0,
-                                         "<= linesearch_tol <", 1.0);
-    return false;
-  }
   const double lower = qel_opt_unset(o->f_prec) ? std::pow(eps, 0.9) : o->f_prec;
   if (!qel_opt_unset(o->optim_tol) && !(o->optim_tol >= lower && o->optim_tol < 1.0)) {
     qel_report<QE_INVALID_REAL_RANGE_EF>(fail, kRoutine, o->optim_tol, "options.optim_tol", lower,

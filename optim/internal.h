@@ -10,6 +10,7 @@
 
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
+#include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
 #include "optim/qel_e04.h"
 
@@ -73,6 +74,22 @@ int qel_optimiser_debug_write(const char *text);
 // The same for a formatted text of at most 511 characters.
 int qel_optimiser_debug_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Range checks of option members shared by the optimisers.  An unset
+// member passes and a NaN fails; a failure is reported under `routine` with
+// the member's name (name, "options.max_iter") and the range text of its
+// message (range, "max_iter >= "), and false is returned.
+// v >= 0 (QE_INVALID_INT_RANGE_1).
+bool qel_option_count_valid(int v, const char *name, const char *range, const char *routine, QelErrorRecord *fail);
+// v > 0 (QE_INVALID_REAL_RANGE_F).
+bool qel_option_positive_valid(double v, const char *name, const char *range, const char *routine,
+                               QelErrorRecord *fail);
+// low <= v < 1 (QE_INVALID_REAL_RANGE_EF).
+bool qel_option_below_one_valid(double v, double low, const char *name, const char *range, const char *routine,
+                                QelErrorRecord *fail);
+// 0 <= v < 1, or 0 <= v <= 1 with closed (QE_INVALID_REAL_RANGE_FF).
+bool qel_option_fraction_valid(double v, bool closed, const char *name, const char *range, const char *routine,
+                               QelErrorRecord *fail);
+
 // Layout of the two work arrays of the SQP solver: on entry *liwork and
 // *lwork count the integers and doubles already placed; the 1-based start
 // of each following sub-array goes to qp_loc and np_loc (np_loc[8] is not
@@ -82,6 +99,29 @@ int qel_optimiser_debug_printf(const char *format, ...) __attribute__((format(pr
 // allocation failure.
 bool qel_sqp_workspace_layout(int n, int nclin, int ncnlin, int nctotl, int *liwork, int *lwork,
                               int qp_loc[15], int np_loc[28], const int dims[3]);
+
+// One of the arrays an optimiser returns in the option record: the
+// caller's when given (library-owned only when it equals its saved copy),
+// else a new one of `count` elements placed as pointer and copy in both
+// records (the caller's only when given).  The size in bytes is formed in
+// 64 bits and refused beyond what the allocator takes.  False when a new
+// array cannot be had.
+template <class T>
+bool qel_take_option_array(T *QelOptimiserOptions::*ptr, T *QelOptimiserOptions::*copy, std::int64_t count,
+                           QelOptimiserOptions *caller, QelOptimiserOptions *local) {
+  if (caller != nullptr && caller->*ptr != nullptr) {
+    local->*ptr = caller->*ptr;
+    local->*copy = caller->*ptr == caller->*copy ? caller->*ptr : nullptr;
+    return true;
+  }
+  T *a = nullptr;
+  if (count < 1) count = 1;
+  const std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(T));
+  if (count <= INT32_MAX / static_cast<std::int64_t>(sizeof(T))) a = static_cast<T *>(x04bbc(static_cast<int>(bytes)));
+  local->*ptr = local->*copy = a;
+  if (caller != nullptr && a != nullptr) caller->*ptr = caller->*copy = a;
+  return a != nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Difference intervals and missing derivatives

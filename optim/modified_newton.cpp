@@ -15,6 +15,7 @@
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
 #include "optim/internal.h"
+#include "optim/services.h"
 
 namespace qel {
 
@@ -122,10 +123,40 @@ bool is_print_level(int v) {
          v == Qel_Soln_Iter_Full;
 }
 
+}  // namespace
+
+namespace qel {
+
+bool qel_bound_newton_options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
+  const double eps = x02ajc();
+  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
+  if (!is_print_level(o->print_level)) {
+    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
+    return false;
+  }
+  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
+      !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kRoutine, fail) ||
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
+                                 kRoutine, fail))
+    return false;
+  const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
+  if (!qel_opt_unset(o->step_max) && o->step_max < tol) {
+    qel_report<QE_2_REAL_ARG_LT>(fail, kRoutine, "options.step_max", o->step_max, "options.optim_tol", tol,
+                                 "step_max", "optim_tol");
+    return false;
+  }
+  return qel_optimiser_outfile_check(o, kRoutine, fail);
+}
+
+}  // namespace qel
+
+namespace {
+
+using namespace qel;
+
 // The checks of the arguments and of the caller's record, in order.
 bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double *bu, const double *x,
                      const double *objf, const double *g, const QelOptimiserOptions *o, QelErrorRecord *fail) {
-  const double eps = x02ajc();
   if (n < 1) {
     qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
     return false;
@@ -145,54 +176,7 @@ bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double 
       }
     }
   }
-  if (o == nullptr) return true;
-  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
-  if (!is_print_level(o->print_level)) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
-    return false;
-  }
-  if (!qel_opt_unset(o->max_iter) && o->max_iter < 0) {
-    qel_report<QE_INVALID_INT_RANGE_1>(fail, kRoutine, o->max_iter, "options.max_iter", "max_iter >= ", 0);
-    return false;
-  }
-  if (!qel_opt_unset(o->optim_tol) && !(o->optim_tol >= eps && o->optim_tol < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_EF>(fail, kRoutine, o->optim_tol, "options.optim_tol", eps,
-                                         "<= optim_tol <", 1.0);
-    return false;
-  }
-  if (!qel_opt_unset(o->linesearch_tol) && !(o->linesearch_tol >= 0.0 && o->linesearch_tol < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_FF>(fail, kRoutine, o->linesearch_tol, "options.linesearch_tol", 0.0,
-                                         "<= linesearch_tol <", 1.0);
-    return false;
-  }
-  const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
-  if (!qel_opt_unset(o->step_max) && o->step_max < tol) {
-    qel_report<QE_2_REAL_ARG_LT>(fail, kRoutine, "options.step_max", o->step_max, "options.optim_tol", tol,
-                                 "step_max", "optim_tol");
-    return false;
-  }
-  return qel_optimiser_outfile_check(o, kRoutine, fail);
-}
-
-// One of the three result arrays: the caller's when given (library-owned
-// only when it equals its saved copy), else a new one placed in both
-// records.  False when a new one cannot be had.
-template <class T>
-bool take_array(T *QelOptimiserOptions::*ptr, T *QelOptimiserOptions::*copy, std::int64_t count,
-                QelOptimiserOptions *caller, QelOptimiserOptions *local) {
-  if (caller != nullptr && caller->*ptr != nullptr) {
-    local->*ptr = caller->*ptr;
-    local->*copy = caller->*ptr == caller->*copy ? caller->*ptr : nullptr;
-    return true;
-  }
-  // The library's allocator, whose arrays e04xzc releases; sizes in bytes
-  // are formed in 64 bits and refused beyond what it takes.
-  T *a = nullptr;
-  const std::int64_t bytes = count * static_cast<std::int64_t>(sizeof(T));
-  if (bytes <= INT32_MAX) a = static_cast<T *>(x04bbc(static_cast<int>(bytes)));
-  local->*ptr = local->*copy = a;
-  if (caller != nullptr && a != nullptr) caller->*ptr = caller->*copy = a;
-  return a != nullptr;
+  return o == nullptr || qel_bound_newton_options_valid(o, fail);
 }
 
 const char *print_level_text(int level) {
@@ -237,9 +221,9 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   qel_optimiser_options_init(&local);
   const std::int64_t nn = n;
   const std::int64_t nlow = std::max<std::int64_t>(1, nn * (nn - 1) / 2);
-  const bool have = take_array(&QelOptimiserOptions::hesd, &QelOptimiserOptions::hesd_copy, nn, options, &local) &
-                    take_array(&QelOptimiserOptions::hesl, &QelOptimiserOptions::hesl_copy, nlow, options, &local) &
-                    take_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nn, options, &local);
+  const bool have = qel_take_option_array(&QelOptimiserOptions::hesd, &QelOptimiserOptions::hesd_copy, nn, options, &local) &
+                    qel_take_option_array(&QelOptimiserOptions::hesl, &QelOptimiserOptions::hesl_copy, nlow, options, &local) &
+                    qel_take_option_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nn, options, &local);
   if (!have) {
     if (options == nullptr) {
       QelErrorRecord ignore{};

@@ -246,6 +246,36 @@ extern "C" void e04xzc(QelOptimiserOptions *options, const char *name, QelErrorR
 namespace qel {
 
 // ---------------------------------------------------------------------------
+// Range checks of option members
+
+bool qel_option_count_valid(int v, const char *name, const char *range, const char *routine, QelErrorRecord *fail) {
+  if (qel_opt_unset(v) || v >= 0) return true;
+  qel_report<QE_INVALID_INT_RANGE_1>(fail, routine, v, name, range, 0);
+  return false;
+}
+
+bool qel_option_positive_valid(double v, const char *name, const char *range, const char *routine,
+                               QelErrorRecord *fail) {
+  if (qel_opt_unset(v) || v > 0.0) return true;
+  qel_report<QE_INVALID_REAL_RANGE_F>(fail, routine, v, name, range, 0.0);
+  return false;
+}
+
+bool qel_option_below_one_valid(double v, double low, const char *name, const char *range, const char *routine,
+                                QelErrorRecord *fail) {
+  if (qel_opt_unset(v) || (v >= low && v < 1.0)) return true;
+  qel_report<QE_INVALID_REAL_RANGE_EF>(fail, routine, v, name, low, range, 1.0);
+  return false;
+}
+
+bool qel_option_fraction_valid(double v, bool closed, const char *name, const char *range, const char *routine,
+                               QelErrorRecord *fail) {
+  if (qel_opt_unset(v) || (v >= 0.0 && (closed ? v <= 1.0 : v < 1.0))) return true;
+  qel_report<QE_INVALID_REAL_RANGE_FF>(fail, routine, v, name, 0.0, range, 1.0);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
 // Work-array layout of the SQP solver
 
 bool qel_sqp_workspace_layout(int n, int nclin, int ncnlin, int nctotl, int *liwork, int *lwork,

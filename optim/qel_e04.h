@@ -311,6 +311,20 @@ void e04hcc(int n, QelObjectiveFunction objfun, const double x[], double *objf, 
 void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun, const double x[],
             double g[], double hesl[], double hesd[], QelCallContext *comm, QelErrorRecord *fail);
 
+/* ---- Sequential quadratic programming solver --------------------------- */
+
+/* Minimises objfun over n variables subject to bl <= (x, A x, c(x)) <= bu:
+   simple bounds, nclin linear constraints (rows of a, stride tda) and
+   ncnlin smooth nonlinear constraints given by confun (may be null when
+   ncnlin is 0).  On return x holds the final point, *objf and g the value
+   and gradient there; the option record (when given) holds the working-set
+   states, the multipliers, the Hessian factor and the constraint values
+   and Jacobian in state, lambda, h, conf and conjac.  options and comm may
+   be null. */
+void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, const double bl[], const double bu[],
+            QelObjectiveFunction objfun, QelConstraintFunction confun, double x[], double *objf, double g[],
+            QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

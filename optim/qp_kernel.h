@@ -17,6 +17,7 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
+#include "optim/internal.h"
 #include "optim/qel_e04.h"
 
 namespace qel {
@@ -130,6 +131,8 @@ void e04ucs(int cold, int n, int nclin, int ncnlin, int nctotl, int *nactiv, int
 struct QelHessCondition {
   double rcndbd;  // bound on the condition of R
   double rfrobn;  // Frobenius norm of R
+  double drmax;   // largest |R(k,k)| of the last condition test
+  double drmin;   // smallest |R(k,k)| of the last condition test
 };
 
 // Householder QR with column interchanges of the m by n row-major a:
@@ -455,5 +458,144 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
             QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
             const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
             QelMeritRecord *merit, int active_debug[6], const int major_debug[6], int *alloc_fail);
+
+}  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Quasi-Newton update of the SQP solver
+
+// R := the upper triangular factor of R + v w' (R: nrank significant rows
+// of n columns, row stride ldR; v of length lenv, w of length lenw), by a
+// backward sweep of rotations in the planes (k, lenv) that reduces v to a
+// multiple of e(lenv), the rank-one change in row lenv and a forward sweep
+// that removes the spike.  With nu > 0 the rotations are applied to the
+// first lenv rows of U (nu columns, row stride ldR) as well.  c and s:
+// lenv doubles each, destroyed.
+void qel_triangular_rank1_update(int n, int nu, int nrank, int ldR, int lenv, int lenw, double r[], double u[],
+                                 double v[], const double w[], double c[], double s[]);
+
+// The BFGS update of the factor R (H = R'R in the Q basis) after a step
+// alfa along dx: gq1 and gq are the gradients in the Q basis at the start
+// and end of the step, hpq = H dx and rpq = R dx (both in the Q basis),
+// qpcurv = dx'H dx, glf1 and glf2 the directional derivatives of the
+// Lagrangian at the two points.  With nonlinear constraints the change of
+// the Lagrangian's gradient is used (cjac1 and cjac the Jacobians at the
+// two points, qpmul their multipliers) and, when the curvature is too
+// small, the augmented Lagrangian's (omega, from cs1 and cs2, the
+// constraint residuals at the two points).  When the curvature cannot be
+// made large enough the update is skipped and msg[0] becomes 'M'.  gq1,
+// hpq, rpq, omega, wrk1 (n + ncnlin doubles) and wrk2 (n) are overwritten;
+// cond->rfrobn follows the update.
+void qel_sqp_hessian_update(char msg[6], int unitq, int n, int ncnlin, int nfree, int nz, int tdcj1, int tdcj,
+                            int tdQ, int tdR, const int kx[], double alfa, double glf1, double glf2, double qpcurv,
+                            const double cjac1[], const double cjac[], const double cjdx1[], const double cjdx[],
+                            const double cs1[], const double cs2[], double gq1[], const double gq[], double hpq[],
+                            double rpq[], const double qpmul[], double r[], double omega[], const double q[],
+                            double wrk1[], double wrk2[], const QelMeritRecord *merit, QelHessCondition *cond);
+
+}  // namespace qel
+
+namespace qel {
+
+// ---------------------------------------------------------------------------
+// Major iteration of the SQP solver
+
+// Violations at the current point of every bound and constraint (work,
+// nctotl doubles): beyond featol for bounds and linear constraints, beyond
+// 0 for the nonlinear ones.  *cvnorm their 2-norm, *errmax the largest in
+// magnitude (constraint *jmax), *nviol the number beyond featol.
+void e04ucw(int n, int nclin, int ncnlin, const int istate[], double bigbnd, double *cvnorm, double *errmax,
+            int *jmax, int *nviol, const double ax[], const double bl[], const double bu[], const double c[],
+            const double featol[], const double x[], double work[], const int debug[6]);
+
+// The augmented Lagrangian merit function objf - cmul'cs + (scale/2)
+// sum rho(i) cs(i)^2 and its directional derivative along the QP step:
+// *objalf and *grdalf enter as the objective's and leave as the merit
+// function's; after a feasible QP the penalty parameters rho are raised or
+// damped so that the derivative is at most -qpcurv/2.  work1 and work2:
+// ncnlin doubles each.
+void e04ucn(int feasqp, int n, int nclin, int ncnlin, double *objalf, double *grdalf, double qpcurv,
+            const int istate[], const double cjdx[], const double cmul[], const double cs[], const double dlam[],
+            double rho[], const double violn[], double work1[], double work2[], QelMeritRecord *merit,
+            const int debug[6]);
+
+// The locations in the SQP solver's work arrays that the major iteration
+// reads besides the QP's (each a 1-based start; see e04ucz).
+inline constexpr int kNpLocKx = 0;      // integers: n
+inline constexpr int kNpLocPerm = 1;    // integers: nctotl
+inline constexpr int kNpLocNeedc = 23;  // integers: ncnlin
+inline constexpr int kNpLocAqp = 2;     // the combined constraint matrix
+inline constexpr int kNpLocAdx = 3;     // nclin + ncnlin
+inline constexpr int kNpLocQpbl = 4;    // nctotl
+inline constexpr int kNpLocQpbu = 5;    // nctotl
+inline constexpr int kNpLocDx = 6;      // n
+inline constexpr int kNpLocGq1 = 7;     // n
+inline constexpr int kNpLocWrk1 = 9;    // nctotl
+inline constexpr int kNpLocX1 = 10;     // n
+inline constexpr int kNpLocWrk2 = 11;   // nctotl
+inline constexpr int kNpLocCmul = 12;   // the ncnlin vectors follow
+inline constexpr int kNpLocCmul1 = 13;
+inline constexpr int kNpLocCjdx1 = 14;
+inline constexpr int kNpLocCs1 = 15;
+inline constexpr int kNpLocCs2 = 16;
+inline constexpr int kNpLocDlam = 17;
+inline constexpr int kNpLocDslk = 18;
+inline constexpr int kNpLocRho = 19;
+inline constexpr int kNpLocSlk = 20;
+inline constexpr int kNpLocSlk1 = 21;
+inline constexpr int kNpLocVioln = 22;
+inline constexpr int kNpLocFwdInt = 24;  // n relative forward intervals
+inline constexpr int kNpLocCenInt = 25;  // n relative central intervals
+inline constexpr int kNpLocCjac = 26;    // the working Jacobian, ncnlin by n
+inline constexpr int kNpLocGrad = 27;    // the working gradient, n
+
+// The problem an SQP run solves and the arrays its major iterations share
+// with the driver.  Jacobians and the combined constraint matrix are
+// row-major: cjac and cjacu with row stride n, aqp with tdAqp (the caller's
+// tda when there are no nonlinear constraints, else n).
+struct QelSqpProblem {
+  int n, nclin, ncnlin, nctotl;
+  int tdAqp;
+  QelObjectiveFunction objfun;
+  QelConstraintFunction confun;
+  double *aqp;           // linear rows, then (ncnlin > 0) the Jacobian rows
+  double *ax;            // nclin values A x
+  const double *bl, *bu;
+  double *c;             // constraint values (the option record's conf)
+  double *cjacu;         // the constraint function's Jacobian (conjac)
+  double *clamda;        // multipliers (lambda)
+  double *gradu;         // the objective function's gradient (the caller's g)
+  double *r;             // the Hessian factor (h), row stride n
+  double *x;
+  int *istate;           // the option record's state
+  int *iw;               // integer work array
+  double *w;             // double work array
+  const int *qp_loc;     // its QP locations (kQpLoc*)
+  const int *np_loc;     // and the major iteration's (kNpLoc*)
+};
+
+// The run's state that the driver sets up and reads back.
+struct QelSqpState {
+  int unitq;
+  int nactiv, nfree, nz;
+  int majits;
+  int nfun, ngrad;
+  double objf;
+  double fdnorm;  // largest forward difference interval
+  double xnorm;
+};
+
+// The major iterations: from a point that satisfies the bounds and linear
+// constraints, with its function values, derivatives and an initial working
+// set, to *status: 0 converged, 1 the point test or a failed line search at
+// an optimal point, 3 nonlinear constraints infeasible, 4 iteration limit,
+// 6 the line search failed, negative a user stop.  Then the final table.
+void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl *control,
+            QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st,
+            QelErrorRecord *qp_fail, const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
+            QelMeritRecord *merit, QelHessCondition *cond, int active_debug[6], int major_debug[6],
+            int *error_flag);
 
 }  // namespace qel

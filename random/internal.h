@@ -1,6 +1,7 @@
 // Internal operations of the random number generators.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "random/qel_random.h"
@@ -101,6 +102,48 @@ void qel_von_mises_f(const double *vk, const int *n, double x[], int *igen, int 
 // every attempt is rejected from about 1e17 on), while the Normal limit is
 // off by about 1/vk.
 inline constexpr double kVonMisesNormalLimit = 1e8;
+// Best's method for Gamma(a, 1), a > 1: c = 3a - 0.75, and per attempt
+// s = sqrt(c/w) (u - 0.5) and the squeeze bound 1 - 2 s^2 / y.  Above a
+// third of the largest double, c overflows and every attempt would be
+// rejected: s is then formed from sqrt(3) sqrt(a) (the 0.75 lies far below
+// the rounding of 3a) and s^2 / y as s (s / y), so an attempt has its value
+// and the method ends.  Below that the values are formed as written.
+struct GammaBestShape {
+  double b1;  // a - 1
+  double c;   // 3a - 0.75
+  bool huge;  // c beyond the double range
+  double root_c;
+
+  explicit GammaBestShape(double a)
+      : b1(a - 1.0), c(3.0 * a - 0.75), huge(std::isinf(c)), root_c(huge ? std::sqrt(3.0) * std::sqrt(a) : 0.0) {}
+  double s_of(double u, double w) const {
+    return huge ? root_c / std::sqrt(w) * (u - 0.5) : std::sqrt(c / w) * (u - 0.5);
+  }
+  double squeeze(double s, double y) const { return huge ? 1.0 - 2.0 * s * (s / y) : 1.0 - 2.0 * s * s / y; }
+};
+
+// Beta(a, b) with a + b beyond the double range: the spread, about
+// 1/sqrt(a + b), lies far below the resolution of the mean a/(a + b), which
+// no method reaches (their constants overflow); every variate is the mean,
+// 1/(1 + b/a), the limit 0 or 1 when one parameter is infinite and 1/2 when
+// both are.  False when a + b is finite.
+inline bool qel_beta_at_limit(double a, double b, double *mean) {
+  if (std::isfinite(a + b)) return false;
+  *mean = std::isinf(a) && std::isinf(b) ? 0.5 : 1.0 / (1.0 + b / a);
+  return true;
+}
+
+// Jöhnk's ratio u1^(1/a) / (u1^(1/a) + u2^(1/b)) for a pair whose powers
+// both underflow: 1/(1 + e^(lw - lv)) from the logarithms lv = ln(u1)/a,
+// lw = ln(u2)/b; when those are beyond range as well, the sign of
+// a b (lw - lv) = a ln u2 - b ln u1 decides between the limits 0 and 1.
+inline double qel_johnk_ratio_from_logs(double a, double b, double u1, double u2) {
+  const double lv = std::log(u1) / a, lw = std::log(u2) / b;
+  if (std::isfinite(lv) && std::isfinite(lw)) return 1.0 / (1.0 + std::exp(lw - lv));
+  const double t = a * std::log(u2) - b * std::log(u1);
+  return t > 0 ? 0.0 : (t < 0 ? 1.0 : 0.5);
+}
+
 // The gamma method for shape below 1 delivers 0 for a pair whose u1 lies at
 // or below its cut q once 1 - q is below this bound.
 inline constexpr double kGammaSmallShapeBound = 1e-4;

@@ -768,7 +768,7 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
         } else {
           const double pq = static_cast<double>(p) + q;
           const double v = p >= 1 ? kd * (kd + 1) / 2 + kd * kd * (p - 1) : kd * (kd + 1) / 2;
-          nr_d = std::max(kd * kd * (q + 1 + pq * pq) + v * (v + 3), kd * m * (kd * m + 2)) + (pq * pq + 1) * kd * kd +
+          nr_d = std::max(kd * kd * (q + 1.0 + pq * pq) + v * (v + 3), kd * m * (kd * m + 2)) + (pq * pq + 1) * kd * kd +
                  (4.0 * pq + 3.0) * kd + 4.0;
         }
         if (!(nr_d <= INT_MAX)) {

@@ -194,8 +194,13 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
   } else if (*liwork < *ncol) {
     frame.fail<99991>(*liwork, *ncol);
   } else {
-    const double stored_nrow = round_half_away(r[0]), stored_ncol = round_half_away(r[1]);
-    if (*mode == 1 && (!(stored_nrow == *nrow) || !(stored_ncol == *ncol))) {
+    // r's header (nrow, ncol, then N) is read only in mode 1, where r holds
+    // an earlier set-up, and only as far as nr says r reaches; a shorter r
+    // fails the length check below.
+    const bool shape_stored = *mode == 1 && *nr >= 2;
+    const double stored_nrow = shape_stored ? round_half_away(r[0]) : 0.0;
+    const double stored_ncol = shape_stored ? round_half_away(r[1]) : 0.0;
+    if (shape_stored && (!(stored_nrow == *nrow) || !(stored_ncol == *ncol))) {
       frame.fail<99992>(qel_stored_int(stored_nrow), *nrow, qel_stored_int(stored_ncol), *ncol);
     } else {
       // The totals are checked in every mode: mode 1 looks up ln k! by
@@ -216,7 +221,7 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
         frame.fail<99995>();
       } else if (sum_row != sum_col) {
         frame.fail<99994>(sum_row, sum_col);
-      } else if (*mode == 1 && !(round_half_away(r[2]) == static_cast<double>(sum_row))) {
+      } else if (*mode == 1 && *nr >= 3 && !(round_half_away(r[2]) == static_cast<double>(sum_row))) {
         frame.fail<99990>(static_cast<std::int64_t>(std::clamp(round_half_away(r[2]), -9.0e18, 9.0e18)), sum_row);
       } else if (*nr < sum_row + 4) {
         frame.fail<99993>(*nr, sum_row + 4);

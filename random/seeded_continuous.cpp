@@ -86,20 +86,55 @@ constexpr WorkerFailure kG05lpfFailures[] = {
 // One attempt of Best and Fisher's method: u1 gives the candidate, u2 the
 // test.  Returns true when accepted, with f the candidate's cosine; c is set
 // so that a caller drawing one at a time knows whether u2 was needed.
+// For a concentration below 1/DBL_MAX, r = 1/vk lies beyond the double
+// range (f and c would be NaN and every attempt rejected): f and c are then
+// formed with the quotients multiplied through by vk, f = (vk + z)/(1 + vk z)
+// and c = 1 - vk f.
 struct VonMisesMethod {
   double kappa, r, pi;
+  bool r_overflows = std::isinf(r);
 
   double candidate(double u1) const {
     const double z = std::cos(pi * u1);
-    return std::clamp((1.0 + r * z) / (r + z), -1.0, 1.0);
+    const double f = r_overflows ? (kappa + z) / (1.0 + kappa * z) : (1.0 + r * z) / (r + z);
+    return std::clamp(f, -1.0, 1.0);
   }
-  double c_of(double f) const { return kappa * (r - f); }
+  double c_of(double f) const { return r_overflows ? 1.0 - kappa * f : kappa * (r - f); }
   static bool accepts(double c, double u2) {
     if (c * (2.0 - c) > u2) return true;
     const double lhs = u2 * qel_largest_real() < c ? std::log(c) - std::log(u2) + 1.0 : std::log(c / u2) + 1.0;
     return lhs >= c;
   }
 };
+
+// Triangular variates from the uniforms in x when the range d or the
+// products (xmed - xmin) d, (xmax - xmed) d lie beyond the double range: the
+// offset from an end, sqrt((xmed - xmin) d u), is formed as
+// sqrt(xmed - xmin) sqrt(d) sqrt(u), with every difference halved (and the
+// offset added twice) when d itself overflows.  The same formula serves the
+// modes at either end (h = 1 or h = 0).
+void triangular_wide(double lo, double hi, double mode, int count, double x[]) {
+  const bool halved = !std::isfinite(hi - lo);
+  const double k = halved ? 0.5 : 1.0;
+  const double d = k * hi - k * lo, below = k * mode - k * lo, above = k * hi - k * mode;
+  const double h = below / d;
+  const double root_d = std::sqrt(d);
+  const double root_below = std::sqrt(below) * root_d, root_above = std::sqrt(above) * root_d;
+  for (int i = 0; i < count; ++i) {
+    const double u = x[i];
+    double v;
+    if (u <= h) {
+      const double t = root_below * std::sqrt(u);
+      v = lo + t;
+      if (halved) v += t;
+    } else {
+      const double t = root_above * std::sqrt(1.0 - u);
+      v = hi - t;
+      if (halved) v -= t;
+    }
+    x[i] = std::clamp(v, lo, hi);
+  }
+}
 
 }  // namespace
 
@@ -114,6 +149,14 @@ void qel_uniform_real_f(const double *a, const double *b, const int *n, double x
   qel_seeded_uniform_vector(n, x, igen, iseed);
   if (lo == 0.0) {
     for (int i = 0; i < count; ++i) x[i] *= hi;
+  } else if (!std::isfinite(hi - lo)) {
+    // The width is beyond the double range: half of it is carried, and the
+    // offset added twice, so the variate stays in [a, b].
+    const double half = 0.5 * hi - 0.5 * lo;
+    for (int i = 0; i < count; ++i) {
+      const double t = half * x[i];
+      x[i] = std::min(lo + t + t, hi);
+    }
   } else {
     for (int i = 0; i < count; ++i) x[i] = lo + (hi - lo) * x[i];
   }
@@ -130,7 +173,9 @@ void qel_triangular_f(const double *xmin, const double *xmax, const double *xmed
   }
   const double d = hi - lo;
   qel_seeded_uniform_vector(n, x, igen, iseed);
-  if (mode == hi) {
+  if (!std::isfinite(d) || !std::isfinite((mode - lo) * d) || !std::isfinite((hi - mode) * d)) {
+    triangular_wide(lo, hi, mode, count, x);
+  } else if (mode == hi) {
     for (int i = 0; i < count; ++i) x[i] = lo + d * std::sqrt(x[i]);
   } else if (mode == lo) {
     for (int i = 0; i < count; ++i) x[i] = hi - d * std::sqrt(1.0 - x[i]);

@@ -101,8 +101,8 @@ void gamma_small_shape(double a, double scale, int n, double x[], int *igen, int
 // uniforms one at a time (v only when y > 0); a Wichmann-Hill generator
 // takes them in pair blocks, one pair per attempt.
 void gamma_large_shape(double a, double scale, int n, double x[], int *igen, int iseed[4]) {
-  const double b1 = a - 1.0;
-  const double c = 3.0 * a - 0.75;
+  const GammaBestShape shape(a);
+  const double b1 = shape.b1;
   const bool basic = *igen == 0;
   UniformBlocks blocks(igen, iseed, 2, 128);
   for (int i = 0; i < n;) {
@@ -115,12 +115,12 @@ void gamma_large_shape(double a, double scale, int n, double x[], int *igen, int
       u = pair[0];
     }
     const double w = u - u * u;
-    const double s = std::sqrt(c / w) * (u - 0.5);
+    const double s = shape.s_of(u, w);
     const double y = b1 + s;
     if (y <= 0.0) continue;
     v = basic ? qel_seeded_uniform(igen, iseed) : pair[1];
     const double z = 64.0 * w * w * w * v * v;
-    bool accept = z < 1.0 - 2.0 * s * s / y;
+    bool accept = z < shape.squeeze(s, y);
     if (!accept && !basic && z <= 0.0) accept = true;
     if (!accept) accept = std::log(z) < 2.0 * (b1 * std::log(y / b1) - s);
     if (accept) x[i++] = y * scale;
@@ -138,10 +138,8 @@ void beta_johnk(double a, double b, int n, double x[], int *igen, int iseed[4]) 
       x[i++] = s1 / s;
     } else if (s == 0.0) {
       // Both powers underflow: the pair is accepted, as it is in exact
-      // arithmetic, and s1/s = 1/(1 + e^(ln s2 - ln s1)) is formed in
-      // logarithms.
-      const double d = std::log(u[1]) / b - std::log(u[0]) / a;
-      x[i++] = 1.0 / (1.0 + std::exp(d));
+      // arithmetic, and s1/s is formed in logarithms.
+      x[i++] = qel_johnk_ratio_from_logs(a, b, u[0], u[1]);
     }
   }
 }
@@ -263,7 +261,11 @@ void qel_gamma_variates_f(const double *a, const double *b, const int *n, double
   const int count = *n;
   if (count <= 0) return;
   const double shape = *a, scale = *b;
-  if (shape < 1.0) {
+  if (std::isinf(shape)) {
+    // No method accepts a candidate of infinite shape: the variates sit at
+    // the distribution's limit, +infinity, and nothing is drawn.
+    std::fill(x, x + count, shape);
+  } else if (shape < 1.0) {
     gamma_small_shape(shape, scale, count, x, igen, iseed);
   } else if (shape == 1.0) {
     qel_uniform_blocks_map(count, x, igen, iseed, [scale](double u) { return -std::log(u) * scale; });
@@ -307,7 +309,10 @@ void qel_beta_variates_f(const double *a, const double *b, const int *n, double 
   if (count <= 0) return;
   const double lo = std::min(*a, *b), hi = std::max(*a, *b);
   const bool swapped = *b < *a;
-  if (*a < 0.5 && *b < 0.5) {
+  double mean;
+  if (qel_beta_at_limit(*a, *b, &mean)) {
+    std::fill(x, x + count, mean);
+  } else if (*a < 0.5 && *b < 0.5) {
     beta_johnk(*a, *b, count, x, igen, iseed);
   } else if (lo > 1.0) {
     beta_cheng_bb(lo, hi, swapped, count, x, igen, iseed);

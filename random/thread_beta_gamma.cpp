@@ -35,14 +35,7 @@ double beta_johnk(double a, double b) {
     const double v = std::pow(u1, 1.0 / a);
     const double u2 = g05cac();
     const double w = v + std::pow(u2, 1.0 / b);
-    if (w < tiny) {
-      // v / w = 1 / (1 + exp(lw - lv)), lv = ln(u1)/a, lw = ln(u2)/b.
-      const double lv = std::log(u1) / a, lw = std::log(u2) / b;
-      if (std::isfinite(lv) && std::isfinite(lw)) return 1.0 / (1.0 + std::exp(lw - lv));
-      // Both logarithms beyond range: the sign of a b (lw - lv) decides.
-      const double t = a * std::log(u2) - b * std::log(u1);
-      return t > 0 ? 0.0 : (t < 0 ? 1.0 : 0.5);
-    }
+    if (w < tiny) return qel_johnk_ratio_from_logs(a, b, u1, u2);
     if (w <= 1) return v / w;
   }
 }
@@ -148,16 +141,17 @@ double gamma_small(double a, double t, double p, double theta) {
 }
 
 // Best's method, shape a above one, scale 1.
-double gamma_best(double c1, double c2) {
+double gamma_best(const GammaBestShape &shape) {
+  const double c1 = shape.b1;
   for (;;) {
     const double u = g05cac();
     const double w = u - u * u;
-    const double s = std::sqrt(c2 / w) * (u - 0.5);
+    const double s = shape.s_of(u, w);
     const double y = c1 + s;
     if (y <= 0) continue;
     const double v = g05cac();
     const double z = 64 * w * w * w * v * v;
-    if (z < 1 - 2 * s * s / y) return y;
+    if (z < shape.squeeze(s, y)) return y;
     if (std::log(z) < 2 * (c1 * std::log(y / c1) - s)) return y;
   }
 }
@@ -173,11 +167,9 @@ void g05fec(double a, double b, int n, double x[], QelErrorRecord *fail) {
   if (!qel::check_shape_scale("g05fec", a, b, n, x, fail)) return;
   const double lo = a < b ? a : b, hi = a < b ? b : a;
   const bool swapped = a > b;
-  if (std::isinf(hi)) {
-    // An infinite parameter leaves no room: the distribution sits at its
-    // limit, and no method could accept a candidate.
-    const double limit = std::isinf(lo) ? 0.5 : (swapped ? 1.0 : 0.0);
-    for (int i = 0; i < n; ++i) x[i] = limit;
+  double mean;
+  if (qel::qel_beta_at_limit(a, b, &mean)) {
+    for (int i = 0; i < n; ++i) x[i] = mean;
   } else if (a < 0.5 && b < 0.5) {
     for (int i = 0; i < n; ++i) x[i] = qel::beta_johnk(a, b);
   } else if (lo > 1) {
@@ -205,8 +197,8 @@ void g05ffc(double a, double b, int n, double x[], QelErrorRecord *fail) {
   } else if (a == 1) {
     for (int i = 0; i < n; ++i) x[i] = -std::log(g05cac()) * b;
   } else {
-    const double c1 = a - 1, c2 = 3 * a - 0.75;
-    for (int i = 0; i < n; ++i) x[i] = qel::gamma_best(c1, c2) * b;
+    const qel::GammaBestShape shape(a);
+    for (int i = 0; i < n; ++i) x[i] = qel::gamma_best(shape) * b;
   }
   qel::qel_report_success("g05ffc", fail);
 }

@@ -548,6 +548,10 @@ inline constexpr WorkerFailure kG13bbfFailures[] = {
 
 // The public side of the two filters.
 
+// The same rules on the orders o (p, d, q, bigp, bigd, bigq, s), the
+// constraint texts naming them as member[0 .. 6].
+bool qel_orders_valid(QelErrorRecord *fail, const char *routine, const int o[7], const char *const member[7],
+                      bool need_arma);
 // The orders record `name` (arimaf, arimav, arimas) obeys the rules of an
 // ARIMA model: no negative order, s not 1, a seasonal part exactly when s
 // is set, and, with `need_arma`, at least one ARMA parameter; else
@@ -876,14 +880,50 @@ int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const
 // and, for nseries > 1, the orders record of the inputs (made by g13byc
 // for at least nseries series, types 1 to 3, no negative delay or order),
 // copied into orders as b, q, p and r of the nseries - 1 inputs.  Else
-// the failure is reported under `routine` and false returned.
+// the failure is reported under `routine` and false returned.  The
+// routine's own checks `between` (when given) run after those of the
+// record and its entry count and before those of the types and orders.
 bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
-                          const QelTransfOrdersArray *transfv, std::vector<int> &orders);
+                          const QelTransfOrdersArray *transfv, std::vector<int> &orders,
+                          const std::function<bool()> &between = {});
 // The length of the state set and the parameter count of the model with
 // the noise orders a and the inputs' orders (as qel_tsa_model_orders lays
 // them out), in 64 bits.
 std::int64_t qel_tsa_state_length(const QelArimaOrders *a, int ninputs, const int *orders);
 std::int64_t qel_tsa_parameter_count(const QelArimaOrders *a, int ninputs, const int *orders);
+
+// The noise orders arimav (checked as an ARIMA model's) leave nd = nxxy -
+// d - s bigd >= 1 differenced observations; else QE_CONSTRAINT or
+// QE_DIFORDER_LEN_INCONSIST is reported and false returned.
+bool qel_tsa_differenced_count(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nxxy,
+                               std::int64_t &nd);
+// Places a library array of `count` doubles (64-bit count; beyond what the
+// allocator takes it fails) in *ptr with its saved copy, unless the
+// caller's record already holds one of its own or the array is not
+// needed.  False when the allocation fails.
+bool qel_tsa_assign_array(double **ptr, double **saved, std::int64_t count, bool needed);
+// The arrays of the series in the local record (the caller's own where
+// `local` already holds them): the filtered inputs (rows by ninputs, with
+// the caller's stride or ninputs), the noise (rows) and the state set
+// (lstate; a caller's array is written no further than its lenstate when
+// set).  arrays_assigned becomes 1.  False when an allocation fails.
+bool qel_tsa_assign_series_arrays(const QelTsaOptions *caller, QelTsaOptions &local, std::int64_t rows, int ninputs,
+                                  std::int64_t lstate);
+// A caller's own par_corr (checked when npara >= 0) and filtered_inputs
+// are written with the caller's strides, which must hold a row: below
+// npara or ninputs is QE_BAD_PARAM naming the member, and false.
+bool qel_tsa_caller_strides(QelErrorRecord *fail, const char *routine, const QelTsaOptions *caller, int npara,
+                            int ninputs);
+// Hands the result arrays of the local record to the caller's record (its
+// saved copies kept where the caller set the array itself): the filtered
+// inputs, the noise and the state set, and with `estimation` also the
+// iteration count, par_corr and the residuals.  Without a caller's record
+// the local arrays are released.
+void qel_tsa_write_back(QelTsaOptions *caller, QelTsaOptions &local, bool estimation);
+// Reports the fitting core's outcome (0 nothing, 3, 6, 8, 9, 10, 11, 12)
+// as its error code under `routine`; max_iter fills the iteration-limit
+// message.
+void qel_tsa_report_outcome(QelErrorRecord *fail, const char *routine, int outcome, int max_iter);
 
 namespace byval {
 

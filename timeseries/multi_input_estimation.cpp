@@ -16,7 +16,8 @@
 namespace qel {
 
 bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
-                          const QelTransfOrdersArray *transfv, std::vector<int> &orders) {
+                          const QelTransfOrdersArray *transfv, std::vector<int> &orders,
+                          const std::function<bool()> &between) {
   if (!qel_arrays_given(fail, routine, {{arimav, "arimav"}})) return false;
   if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
   orders.clear();
@@ -30,6 +31,7 @@ bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelAr
     qel_report<QE_NSER_INCONSIST>(fail, routine, static_cast<long>(entries + 1), static_cast<long>(nseries));
     return false;
   }
+  if (between && !between()) return false;
   for (int i = 0; i < nseries - 1; ++i) {
     const int r = transfv->r[i];
     if (r < 1 || r > 3) {
@@ -75,15 +77,104 @@ std::int64_t qel_tsa_parameter_count(const QelArimaOrders *a, int ninputs, const
   return n;
 }
 
-// Places a library array of `count` doubles in *ptr (with its saved copy)
-// unless the caller's record already holds one of its own.
-static bool assign_array(double **ptr, double **saved, std::int64_t count, bool needed) {
+bool qel_tsa_differenced_count(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nxxy,
+                               std::int64_t &nd) {
+  if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
+  nd = nxxy - (arimav->d + static_cast<std::int64_t>(arimav->s) * arimav->bigd);
+  if (nd >= 1) return true;
+  qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, routine, static_cast<long>(nxxy), static_cast<long>(arimav->d),
+                                        static_cast<long>(arimav->s), static_cast<long>(arimav->bigd));
+  return false;
+}
+
+bool qel_tsa_assign_array(double **ptr, double **saved, std::int64_t count, bool needed) {
   if (*ptr != nullptr) return true;
   if (!needed) return true;
   Workspace<double> block(count);
   if (!block) return false;
   *ptr = *saved = block.release();
   return true;
+}
+
+bool qel_tsa_assign_series_arrays(const QelTsaOptions *caller, QelTsaOptions &local, std::int64_t rows, int ninputs,
+                                  std::int64_t lstate) {
+  local.arrays_assigned = 1;
+  local.tdfiltered_inputs =
+      caller != nullptr && caller->filtered_inputs != nullptr ? caller->tdfiltered_inputs : ninputs;
+  // A caller's state array with its length set is written no further.
+  const bool own_state = local.state == nullptr;
+  local.lenstate = !own_state && caller->lenstate >= 0 ? caller->lenstate : static_cast<int>(lstate);
+  return qel_tsa_assign_array(&local.filtered_inputs, &local.filtered_inputs_saved, rows * ninputs, ninputs > 0) &&
+         qel_tsa_assign_array(&local.noise, &local.noise_saved, rows, true) &&
+         qel_tsa_assign_array(&local.state, &local.state_saved, lstate, lstate > 0);
+}
+
+bool qel_tsa_caller_strides(QelErrorRecord *fail, const char *routine, const QelTsaOptions *caller, int npara,
+                            int ninputs) {
+  if (caller == nullptr) return true;
+  if (npara >= 0 && caller->par_corr != nullptr && caller->par_corr != caller->par_corr_saved &&
+      caller->tdpar_corr < npara) {
+    qel_report<QE_BAD_PARAM>(fail, routine, "options.tdpar_corr");
+    return false;
+  }
+  if (caller->filtered_inputs != nullptr && caller->filtered_inputs != caller->filtered_inputs_saved &&
+      caller->tdfiltered_inputs < ninputs) {
+    qel_report<QE_BAD_PARAM>(fail, routine, "options.tdfiltered_inputs");
+    return false;
+  }
+  return true;
+}
+
+void qel_tsa_report_outcome(QelErrorRecord *fail, const char *routine, int outcome, int max_iter) {
+  switch (outcome) {
+    case 0:
+      break;
+    case 3:
+      qel_report<QE_DELTA_TEST_FAILED>(fail, routine);
+      break;
+    case 6:
+      qel_report<QE_ALLOC_FAIL>(fail, routine);
+      break;
+    case 8:
+      qel_report<QE_SOLUTION_FAIL_CONV>(fail, routine);
+      break;
+    case 9:
+      qel_report<QE_MAT_NOT_POS_DEF>(fail, routine);
+      break;
+    case 10:
+      qel_report<QE_ARIMA_TEST_FAILED>(fail, routine);
+      break;
+    case 12:
+      qel_report<QE_ITER_FAIL_NIT>(fail, routine, static_cast<long>(max_iter));
+      break;
+    default:
+      qel_report<QE_INTERNAL_ERROR>(fail, routine);
+      break;
+  }
+}
+
+void qel_tsa_write_back(QelTsaOptions *caller, QelTsaOptions &local, bool estimation) {
+  if (caller == nullptr) {
+    g13xzc(&local);
+    return;
+  }
+  const auto take = [](double *&to, double *&to_saved, double *from, double *from_saved) {
+    to = from;
+    if (from_saved != nullptr) to_saved = from_saved;
+  };
+  if (estimation) {
+    caller->iter = local.iter;
+    take(caller->par_corr, caller->par_corr_saved, local.par_corr, local.par_corr_saved);
+    caller->tdpar_corr = local.tdpar_corr;
+    take(caller->res, caller->res_saved, local.res, local.res_saved);
+    caller->nres = local.nres;
+  }
+  take(caller->filtered_inputs, caller->filtered_inputs_saved, local.filtered_inputs, local.filtered_inputs_saved);
+  caller->tdfiltered_inputs = local.filtered_inputs != nullptr ? local.tdfiltered_inputs : 0;
+  take(caller->noise, caller->noise_saved, local.noise, local.noise_saved);
+  take(caller->state, caller->state_saved, local.state, local.state_saved);
+  caller->lenstate = local.lenstate;
+  caller->nstate = local.nstate;
 }
 
 }  // namespace qel
@@ -126,12 +217,8 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                         {{arimav, "arimav"}, {para, "para"}, {xxy, "xxy"}, {sd, "sd"}, {rss, "rss"}, {objf, "objf"},
                          {df, "df"}}))
     return;
-  if (!qel_arima_orders_valid(fail, kName, arimav, "arimav", false)) return;
-  const std::int64_t dstar = arimav->d + static_cast<std::int64_t>(arimav->s) * arimav->bigd;
-  const std::int64_t nd = nxxy - dstar;
-  if (nd < 1)
-    return qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, kName, static_cast<long>(nxxy), static_cast<long>(arimav->d),
-                                                 static_cast<long>(arimav->s), static_cast<long>(arimav->bigd));
+  std::int64_t nd = 0;
+  if (!qel_tsa_differenced_count(fail, kName, arimav, nxxy, nd)) return;
   std::vector<int> orders;
   if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders)) return;
   const int ninputs = nseries - 1;
@@ -140,13 +227,7 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     return qel_report<QE_INVALID_NSER>(fail, kName);
   // A caller's arrays are written with the caller's strides: they must
   // hold a row of the results.
-  if (caller != nullptr) {
-    if (caller->par_corr != nullptr && caller->par_corr != caller->par_corr_saved && caller->tdpar_corr < npara)
-      return qel_report<QE_BAD_PARAM>(fail, kName, "options.tdpar_corr");
-    if (caller->filtered_inputs != nullptr && caller->filtered_inputs != caller->filtered_inputs_saved &&
-        caller->tdfiltered_inputs < ninputs)
-      return qel_report<QE_BAD_PARAM>(fail, kName, "options.tdfiltered_inputs");
-  }
+  if (!qel_tsa_caller_strides(fail, kName, caller, npara, ninputs)) return;
 
   // The result arrays.
   QelTsaOptions local;
@@ -162,46 +243,14 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     local.noise = caller->noise;
     local.state = caller->state;
   }
-  local.arrays_assigned = 1;
   local.tdpar_corr = caller != nullptr && caller->par_corr != nullptr ? caller->tdpar_corr : npara;
-  local.tdfiltered_inputs =
-      caller != nullptr && caller->filtered_inputs != nullptr ? caller->tdfiltered_inputs : ninputs;
-  const bool own_state = local.state == nullptr;
-  // A caller's state array with its length set is written no further.
-  local.lenstate = !own_state && caller->lenstate >= 0 ? caller->lenstate : static_cast<int>(lstate);
-  const bool assigned =
-      assign_array(&local.par_corr, &local.par_corr_saved, np * np, true) &&
-      assign_array(&local.res, &local.res_saved, nd, true) &&
-      assign_array(&local.filtered_inputs, &local.filtered_inputs_saved, static_cast<std::int64_t>(nxxy) * ninputs,
-                   ninputs > 0) &&
-      assign_array(&local.noise, &local.noise_saved, nxxy, true) &&
-      assign_array(&local.state, &local.state_saved, lstate, lstate > 0);
+  const bool assigned = qel_tsa_assign_array(&local.par_corr, &local.par_corr_saved, np * np, true) &&
+                        qel_tsa_assign_array(&local.res, &local.res_saved, nd, true) &&
+                        qel_tsa_assign_series_arrays(caller, local, nxxy, ninputs, lstate);
   local.nres = static_cast<int>(nd);
   // The caller's record takes the arrays at once: an allocation failure
   // leaves those already assigned to g13xzc.
-  auto write_back = [&] {
-    if (caller == nullptr) {
-      g13xzc(&local);
-      return;
-    }
-    caller->iter = local.iter;
-    caller->par_corr = local.par_corr;
-    caller->par_corr_saved = local.par_corr_saved != nullptr ? local.par_corr_saved : caller->par_corr_saved;
-    caller->tdpar_corr = local.tdpar_corr;
-    caller->res = local.res;
-    caller->res_saved = local.res_saved != nullptr ? local.res_saved : caller->res_saved;
-    caller->nres = local.nres;
-    caller->filtered_inputs = local.filtered_inputs;
-    caller->filtered_inputs_saved =
-        local.filtered_inputs_saved != nullptr ? local.filtered_inputs_saved : caller->filtered_inputs_saved;
-    caller->tdfiltered_inputs = local.filtered_inputs != nullptr ? local.tdfiltered_inputs : 0;
-    caller->noise = local.noise;
-    caller->noise_saved = local.noise_saved != nullptr ? local.noise_saved : caller->noise_saved;
-    caller->state = local.state;
-    caller->state_saved = local.state_saved != nullptr ? local.state_saved : caller->state_saved;
-    caller->lenstate = local.lenstate;
-    caller->nstate = local.nstate;
-  };
+  auto write_back = [&] { qel_tsa_write_back(caller, local, true); };
   if (!assigned || lstate > INT_MAX) {
     write_back();
     return qel_report<QE_ALLOC_FAIL>(fail, kName);
@@ -257,31 +306,7 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                     local.lenstate,
                     &local.nstate};
   const int outcome = qel_tsa_fit(model, para, npara, nxxy, xxy, tdxxy, set, out);
-  switch (outcome) {
-    case 0:
-      break;
-    case 3:
-      qel_report<QE_DELTA_TEST_FAILED>(fail, kName);
-      break;
-    case 6:
-      qel_report<QE_ALLOC_FAIL>(fail, kName);
-      break;
-    case 8:
-      qel_report<QE_SOLUTION_FAIL_CONV>(fail, kName);
-      break;
-    case 9:
-      qel_report<QE_MAT_NOT_POS_DEF>(fail, kName);
-      break;
-    case 10:
-      qel_report<QE_ARIMA_TEST_FAILED>(fail, kName);
-      break;
-    case 12:
-      qel_report<QE_ITER_FAIL_NIT>(fail, kName, static_cast<long>(effective.max_iter));
-      break;
-    default:
-      qel_report<QE_INTERNAL_ERROR>(fail, kName);
-      break;
-  }
+  qel_tsa_report_outcome(fail, kName, outcome, effective.max_iter);
   {
     effective.iter = local.iter;
     const QelTsaStatus st = status(local.iter, *rss, *objf, para, sd, *df);

@@ -232,6 +232,99 @@ void evaluate(const Layout &l, const double *x, const double *para_fixed, const 
   ev.ok = true;
 }
 
+// The conditional means, given the differenced noise w (the constant
+// removed), of the last nu values of the seasonal-stage series u and of
+// the last q residuals a, for the noise model
+//   u(t) = sum phi_k u(t-k) + a(t) - sum theta_k a(t-k),
+//   w(t) = sum Phi_j w(t-js) + u(t) - sum Theta_j u(t-js).
+// These are the values from which the forecasts continue the recursions:
+// a Kalman filter on the state (a(t) .. a(t-A+1), u(t) .. u(t-U+1),
+// w(t) .. w(t-W+1)), started from its stationary covariance, observes w
+// exactly; its state at the last time point holds the means.  False when
+// the stationary covariance does not settle (an operator on the circle).
+bool noise_state_means(const int *o, const double *par, const Vec &w, int nu, Vec &u_out, Vec &a_out) {
+  const int p = o[0], q = o[2], bigp = o[3], bigq = o[5], s = o[6];
+  const double *phi = par;
+  const double *theta = phi + p;
+  const double *bphi = theta + q;
+  const double *btheta = bphi + bigp;
+  const int na = std::max(q, 1), nuu = std::max({p, s * bigq, nu, 1}), nw = std::max(s * bigp, 1);
+  const int m = na + nuu + nw;
+  const int iu = na, iw = na + nuu;
+  const auto at = [m](Vec &v, int i, int j) -> double & { return v[static_cast<std::size_t>(i) * m + j]; };
+  Vec tr(static_cast<std::size_t>(m) * m, 0.0), rv(static_cast<std::size_t>(m), 0.0);
+  rv[0] = rv[iu] = rv[iw] = 1.0;
+  for (int k = 1; k < na; ++k) at(tr, k, k - 1) = 1.0;
+  for (int k = 1; k <= p; ++k) at(tr, iu, iu + k - 1) += phi[k - 1];
+  for (int k = 1; k <= q; ++k) at(tr, iu, k - 1) -= theta[k - 1];
+  for (int k = 1; k < nuu; ++k) at(tr, iu + k, iu + k - 1) = 1.0;
+  for (int j = 0; j < m; ++j) at(tr, iw, j) = at(tr, iu, j);
+  for (int k = 1; k <= bigp; ++k) at(tr, iw, iw + k * s - 1) += bphi[k - 1];
+  for (int k = 1; k <= bigq; ++k) at(tr, iw, iu + k * s - 1) -= btheta[k - 1];
+  for (int k = 1; k < nw; ++k) at(tr, iw + k, iw + k - 1) = 1.0;
+  // c := a b' (transposed when tb) for m by m matrices.
+  const auto product = [&](const Vec &a, const Vec &b, bool tb, Vec &c) {
+    c.assign(static_cast<std::size_t>(m) * m, 0.0);
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < m; ++k) {
+        const double aik = a[static_cast<std::size_t>(i) * m + k];
+        if (aik == 0.0) continue;
+        for (int j = 0; j < m; ++j)
+          c[static_cast<std::size_t>(i) * m + j] +=
+              aik * (tb ? b[static_cast<std::size_t>(j) * m + k] : b[static_cast<std::size_t>(k) * m + j]);
+      }
+  };
+  // Stationary covariance P = sum_k T^k r r' T'^k by doubling.
+  Vec pc(static_cast<std::size_t>(m) * m), pw, tk(tr), tmp;
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j) at(pc, i, j) = rv[i] * rv[j];
+  bool settled = false;
+  for (int step = 0; step < 100 && !settled; ++step) {
+    product(tk, pc, false, tmp);
+    product(tmp, tk, true, pw);
+    double grow = 0.0, size = 0.0;
+    for (std::size_t k = 0; k < pc.size(); ++k) {
+      pc[k] += pw[k];
+      grow = std::max(grow, std::fabs(pw[k]));
+      size = std::max(size, std::fabs(pc[k]));
+    }
+    if (!std::isfinite(size)) return false;
+    settled = grow <= 1.0e-17 * size;
+    product(tk, tk, false, tmp);
+    tk.swap(tmp);
+  }
+  if (!settled) return false;
+  Vec x(static_cast<std::size_t>(m), 0.0), xn(x), kg(x);
+  const std::size_t n = w.size();
+  for (std::size_t t = 0; t < n; ++t) {
+    const double f = at(pc, iw, iw);
+    if (f > 0.0) {
+      const double v = w[t] - x[iw];
+      for (int i = 0; i < m; ++i) kg[i] = at(pc, i, iw) / f;
+      for (int i = 0; i < m; ++i) x[i] += kg[i] * v;
+      Vec row(pc.begin() + static_cast<std::ptrdiff_t>(iw) * m, pc.begin() + static_cast<std::ptrdiff_t>(iw + 1) * m);
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) at(pc, i, j) -= kg[i] * row[j];
+    }
+    if (t + 1 == n) break;
+    for (int i = 0; i < m; ++i) {
+      double v = 0.0;
+      for (int j = 0; j < m; ++j) v += at(tr, i, j) * x[j];
+      xn[i] = v;
+    }
+    x.swap(xn);
+    product(tr, pc, false, tmp);
+    product(tmp, tr, true, pc);
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j) at(pc, i, j) += rv[i] * rv[j];
+  }
+  u_out.assign(static_cast<std::size_t>(nu), 0.0);
+  a_out.assign(static_cast<std::size_t>(q), 0.0);
+  for (int j = nu; j >= 1; --j) u_out[nu - j] = x[iu + j - 1];
+  for (int j = q; j >= 1; --j) a_out[q - j] = x[j - 1];
+  return true;
+}
+
 // The operator tests on the parameters: 10 noise, 3 delta, 0 passed.
 int operator_tests(const Layout &l, const double *para, double tol) {
   const TsaModel &m = *l.model;
@@ -563,7 +656,7 @@ int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const
   if (out.noise != nullptr) std::copy(ev.noise.begin(), ev.noise.end(), out.noise);
   // The state set: for each transfer function the last b + q input values
   // and the last p filtered values; the last D* + s bigp noise values; the
-  // last max(p, s bigq) values of w; the last Q* innovations.
+  // last max(p, s bigq) values of u; the last q residuals.
   std::vector<double> st;
   for (int i = 0; i < model.ninputs; ++i) {
     if (model.r[i] == 1) continue;
@@ -575,12 +668,17 @@ int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const
   const std::int64_t dstar = o[1] + static_cast<std::int64_t>(o[6]) * o[4];
   const std::int64_t nn = dstar + static_cast<std::int64_t>(o[6]) * o[3];
   for (std::int64_t k = nn; k >= 1; --k) st.push_back(nxxy - k >= 0 ? ev.noise[nxxy - k] : 0.0);
-  const std::int64_t nu = std::max<std::int64_t>(o[0], static_cast<std::int64_t>(o[6]) * o[5]);
-  const std::int64_t nw = static_cast<std::int64_t>(ev.w.size());
-  for (std::int64_t k = nu; k >= 1; --k) st.push_back(nw - k >= 0 ? ev.w[nw - k] : 0.0);
-  const std::int64_t qstar = o[2] + static_cast<std::int64_t>(o[6]) * o[5];
-  const std::int64_t ne = static_cast<std::int64_t>(ev.e.size());
-  for (std::int64_t k = qstar; k >= 1; --k) st.push_back(ne - k >= 0 ? ev.e[ne - k] : 0.0);
+  // The seasonal-stage series and the residuals at the end of the data,
+  // as their means given the data: the values from which the forecasts
+  // continue.  The residual recursion reaches back q steps; the seasonal
+  // moving-average terms act on u.
+  const int nu = std::max(o[0], o[6] * o[5]);
+  Vec u_end, a_end;
+  if (nu + o[2] > 0 && !noise_state_means(o, para, ev.w, nu, u_end, a_end) && outcome == 0) outcome = 8;
+  u_end.resize(static_cast<std::size_t>(nu), 0.0);
+  a_end.resize(static_cast<std::size_t>(o[2]), 0.0);
+  st.insert(st.end(), u_end.begin(), u_end.end());
+  st.insert(st.end(), a_end.begin(), a_end.end());
   std::int64_t stored = 0;
   if (out.state != nullptr) {
     stored = std::min<std::int64_t>(static_cast<std::int64_t>(st.size()), out.lenstate);

@@ -346,6 +346,21 @@ void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, 
             const double xxy[], int tdxxy, double sd[], double *rss, double *objf, double *df, QelTsaOptions *options,
             QelErrorRecord *fail);
 
+/* Forecasts the output series of the multi-input model of g13bec nfv steps
+   beyond its nxxy observations: para (npara, the estimates as g13bec lays
+   them out) gives the model; rows nxxy + 1 .. nxxy + nfv of xxy hold the
+   inputs' future values.  resvar holds the residual variances of the
+   inputs' own ARIMA models (orders in column i of mrx, 7 rows of stride
+   tdmrx; parameters in column i of parx, ldparx rows of stride tdparx; a
+   variance <= 0 leaves that input's forecast error out) and receives the
+   noise model's residual variance in entry nseries.  fcast and fcast_sd
+   receive the nfv forecasts and their standard errors; options (or null)
+   receives the filtered inputs, the noise (both over the data and the
+   forecasts) and the state set at the end of the data. */
+void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, double para[], int npara, int nxxy,
+            int nfv, double xxy[], int tdxxy, double resvar[], int mrx[], int tdmrx, double parx[], int ldparx,
+            int tdparx, double fcast[], double fcast_sd[], QelTsaOptions *options, QelErrorRecord *fail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -209,24 +209,37 @@ FilterOutcome qel_filter_extended(const double *y, std::int64_t ny, std::int64_t
 
 namespace qel {
 
-bool qel_arima_orders_valid(QelErrorRecord *fail, const char *routine, const QelArimaOrders *o, const char *name,
-                            bool need_arma) {
-  char rule[128];
-  const auto check = [&](bool passes, const char *format) {
+bool qel_orders_valid(QelErrorRecord *fail, const char *routine, const int o[7], const char *const member[7],
+                      bool need_arma) {
+  char rule[256];
+  const auto check = [&](bool passes, const char *format, int m1, int m2 = 0, int m3 = 0, int m4 = 0) {
     if (passes) return true;
-    std::snprintf(rule, sizeof rule, format, name, name, name, name, name, name);
+    std::snprintf(rule, sizeof rule, format, member[m1], member[m2], member[m3], member[m4]);
     qel_report<QE_CONSTRAINT>(fail, routine, rule);
     return false;
   };
-  const std::int64_t seasonal = static_cast<std::int64_t>(o->bigp) + o->bigd + o->bigq;
-  return check(o->p >= 0, "%s->p >= 0") && check(o->d >= 0, "%s->d >= 0") && check(o->q >= 0, "%s->q >= 0") &&
-         check(o->bigp >= 0, "%s->bigp >= 0") && check(o->bigd >= 0, "%s->bigd >= 0") &&
-         check(o->bigq >= 0, "%s->bigq >= 0") && check(o->s >= 0, "%s->s >= 0") && check(o->s != 1, "%s->s != 1") &&
+  const int p = o[0], d = o[1], q = o[2], bigp = o[3], bigd = o[4], bigq = o[5], s = o[6];
+  const std::int64_t seasonal = static_cast<std::int64_t>(bigp) + bigd + bigq;
+  return check(p >= 0, "%s >= 0", 0) && check(d >= 0, "%s >= 0", 1) && check(q >= 0, "%s >= 0", 2) &&
+         check(bigp >= 0, "%s >= 0", 3) && check(bigd >= 0, "%s >= 0", 4) && check(bigq >= 0, "%s >= 0", 5) &&
+         check(s >= 0, "%s >= 0", 6) && check(s != 1, "%s != 1", 6) &&
          (!need_arma ||
-          check(static_cast<std::int64_t>(o->p) + o->q + o->bigp + o->bigq > 0,
-                "%s->p + %s->q + %s->bigp + %s->bigq > 0")) &&
-         check(o->s != 0 || seasonal == 0, "if (%s->s == 0) then %s->bigp + %s->bigd + %s->bigq = 0") &&
-         check(o->s == 0 || seasonal != 0, "if (%s->s != 0) then %s->bigp + %s->bigd + %s->bigq != 0");
+          check(static_cast<std::int64_t>(p) + q + bigp + bigq > 0, "%s + %s + %s + %s > 0", 0, 2, 3, 5)) &&
+         check(s != 0 || seasonal == 0, "if (%s == 0) then %s + %s + %s = 0", 6, 3, 4, 5) &&
+         check(s == 0 || seasonal != 0, "if (%s != 0) then %s + %s + %s != 0", 6, 3, 4, 5);
+}
+
+bool qel_arima_orders_valid(QelErrorRecord *fail, const char *routine, const QelArimaOrders *o, const char *name,
+                            bool need_arma) {
+  static const char *const kMembers[7] = {"p", "d", "q", "bigp", "bigd", "bigq", "s"};
+  char names[7][64];
+  const char *member[7];
+  for (int k = 0; k < 7; ++k) {
+    std::snprintf(names[k], sizeof names[k], "%s->%s", name, kMembers[k]);
+    member[k] = names[k];
+  }
+  const int orders[7] = {o->p, o->d, o->q, o->bigp, o->bigd, o->bigq, o->s};
+  return qel_orders_valid(fail, routine, orders, member, need_arma);
 }
 
 bool qel_arima_operators_pass(const int *orders, const double *par, double *scratch, double tol) {

@@ -66,6 +66,42 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
 // Returns 0, or the code of the decomposition's failure.
 int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr);
 
+// The worker of g03cac: matrix letter 'D' (data, correlations), 'S'
+// (data, covariances) or 'C' (a given matrix); weight letter 'W' (wt
+// weights the rows) or 'U'.  rootw holds n doubles of scratch, iwk 4 nvar
+// + 2 ints, wk lwk >= qel_mlfa_workspace doubles.  The minimiser works on a
+// copy of options (or a local record) and writes back only name, nf and
+// iter; optfail receives its report.  *ifail: 0 success, 1 bad arguments,
+// 2 a negative weight, 3 the isx count or too few (weighted) observations,
+// 4 S not of full rank or equal eigenvalues met, 5 a decomposition failed,
+// 6 the iteration limit, 7 and 8 the minimiser's warnings (6 to 8 with all
+// results formed), 9 another report of the minimiser, 10 a factorisation
+// or probability failed, 11 no workspace for a decomposition or condition
+// estimate.
+void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const double *x, int tdx, int nvar,
+                     const int *isx, int nfac, const double *wt, double *rootw, double *e, double *stat, double *com,
+                     double *psi, double *res, double *fl, int tdfl, QelOptimiserOptions *options, double eps,
+                     int *iwk, double *wk, std::int64_t lwk, QelErrorRecord *optfail, int *ifail);
+
+// The doubles the worker of g03cac takes for p variables and n rows.
+std::int64_t qel_mlfa_workspace(char matrix, int n, int p);
+
+// The used columns of x centred (weighted: rows times rootw, means over
+// wsum) and each scaled to unit sum of squares into z (n by p, row stride
+// p); com receives the sums of squares before scaling and mean the means.
+void qel_mlfa_prepare(char weight, int n, int m, const double *x, int tdx, const int *isx, const double *wt,
+                      const double *rootw, double wsum, double *z, double *com, double *mean);
+
+// The likelihood criterion sum_{j>k} (theta_j - ln theta_j) - (p - k) of
+// the eigenvalues of Psi^-1/2 S Psi^-1/2 and its gradient in psi; the
+// Hessian of the criterion (strict lower triangle packed by rows in hesl,
+// diagonal in hesd, which holds the gradient on entry); and the print
+// function that reports the iteration and the communalities through the
+// chapter's print table.  They reach the model through comm->user.
+void qel_mlfa_objective(int p, const double psi[], double *f, double g[], QelCallContext *comm);
+void qel_mlfa_hessian(int p, const double psi[], double hesl[], double hesd[], QelCallContext *comm);
+void qel_mlfa_print(const QelIterationStatus *st, QelCallContext *comm);
+
 // The worker of g03ccc: method letter 'R' (regression) or 'B' (Bartlett),
 // rotate letter 'R' (apply r) or 'U'.  wk holds nvar doubles.  *ifail: 0
 // success, 1 bad arguments, 2 an eigenvalue not above 1 or a uniqueness

@@ -48,6 +48,28 @@ typedef int Qel_RotationScale;
 typedef int Qel_FacScoreMethod;
 /* Qel_FacRotate (1420) applies the rotation r, Qel_FacNoRotate (1421) not. */
 typedef int Qel_FacRotation;
+/* Input of a factor analysis: Qel_DataCorr (1415) data, analysed through
+   their correlation matrix; Qel_DataCovar (1416) data, analysed through
+   their variance-covariance matrix; Qel_MatCorr_Covar (1417) x holds a
+   correlation or variance-covariance matrix. */
+typedef int Qel_FacMat;
+
+/* Maximum-likelihood factor analysis of the nvar variables j with isx[j] >
+   0 among the m columns of x (n observations, row stride tdx; or, for
+   Qel_MatCorr_Covar, an m by m symmetric matrix whose upper triangle is
+   read, n the number of observations behind it) on nfac factors.  wt
+   (data only; null for none) weights the observations.  Results: e the
+   eigenvalues of Psi^-1/2 S Psi^-1/2, stat the criterion, the chi-square
+   statistic, its degrees of freedom and significance (the last three 0
+   when there are no degrees of freedom), com the communalities, psi the
+   uniquenesses (in the scale of the variables), res the residual
+   correlations packed by columns (nvar(nvar-1)/2), fl the loadings (nvar
+   by nfac, row stride tdfl).  The uniquenesses are bounded below by eps
+   times the variance (machine precision <= eps < 1).  options (or null)
+   are those of e04lbc; only its name, nf and iter are written back. */
+void g03cac(Qel_FacMat matrix, int n, int m, const double x[], int tdx, int nvar, const int isx[], int nfac,
+            const double wt[], double e[], double stat[], double com[], double psi[], double res[], double fl[],
+            int tdfl, QelOptimiserOptions *options, double eps, QelErrorRecord *fail);
 
 /* Rotates the k columns of the nvar by k loadings fl (row stride tdf) to
    maximise the orthomax criterion with parameter g (1 varimax, 0

@@ -74,7 +74,7 @@ Refactored refactor(int nz, std::vector<double> r) {
   out.gq = {1.0, 2.0, 3.0};
   std::vector<int> perm(n);
   std::vector<double> q(9, 0.0), zeta(n), wrk(2 * n);
-  QelHessCondition cond{1e4, -1.0};
+  QelHessCondition cond{1e4, -1.0, 0.0, 0.0};
   qel_hess_refactor(1, n, n, nz, n, n, perm.data(), out.kx.data(), out.gq.data(), r.data(), q.data(), zeta.data(),
                     wrk.data(), &cond);
   out.r = r;

@@ -105,3 +105,6 @@ QEL_EXPORT void g13cgc_zudl(void *a) { intercepting<&g13cgc, Slots>(a); }
 
 // Estimation of a multi-input model.
 QEL_EXPORT void g13bec_zudl(void *a) { intercepting<&g13bec, Slots>(a); }
+
+// Forecasting from a multi-input model.
+QEL_EXPORT void g13bjc_zudl(void *a) { intercepting<&g13bjc, Slots>(a); }

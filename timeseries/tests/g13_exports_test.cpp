@@ -341,7 +341,7 @@ TEST(G13Exports, ChapterExportSet) {
                                              "g13dbc_zudl", "g13dlc_zudl", "g13dmc_zudl", "g13dnc_zudl",
                                              "g13dpc_zudl", "g13dxc_zudl",
                                              // Multi-input models.
-                                             "g13bec_zudl"}));
+                                             "g13bec_zudl", "g13bjc_zudl"}));
 }
 
 // The univariate spectrum exports: every argument read at its size (the
@@ -481,6 +481,27 @@ TEST(G13Exports, MultiInputEstimation) {
     if (nseries == 1) {
       EXPECT_EQ(df, 10.0);
       EXPECT_GT(sd[0], 0.0);
+    }
+  }
+}
+
+// The multi-input forecast: nineteen arguments read, success (the AR(1)
+// forecasts 0.5 x(T) and 0.25 x(T) about a zero constant, without an option
+// record) and a refusal of nfv = 0 through the script.
+TEST(G13Exports, MultiInputForecast) {
+  for (const int nfv : {2, 0}) {
+    QelArimaOrders orders{1, 0, 0, 0, 0, 0, 0};
+    double para[2] = {0.5, 0.0}, xxy[12], resvar[1] = {0.0}, fcast[2] = {}, fcast_sd[2] = {};
+    std::copy(kV, kV + 12, xxy);
+    call_through_script("g13bjc", 19, nfv == 2 ? 0 : QE_INT_ARG_LE, [&](zu::ArgList &a, QelErrorRecord *rec) {
+      a.ptr(&orders).i32(1).ptr(nullptr).ptr(para).i32(2).i32(10).i32(nfv).ptr(xxy).i32(1).ptr(resvar)
+          .ptr(nullptr).i32(0).ptr(nullptr).i32(0).i32(0).ptr(fcast).ptr(fcast_sd).ptr(nullptr).ptr(rec);
+    });
+    if (nfv == 2) {
+      EXPECT_NEAR(fcast[0], 0.5 * kV[9], 1e-15);
+      EXPECT_NEAR(fcast[1], 0.25 * kV[9], 1e-15);
+      EXPECT_GT(resvar[0], 0.0);
+      EXPECT_DOUBLE_EQ(fcast_sd[0], std::sqrt(resvar[0]));
     }
   }
 }

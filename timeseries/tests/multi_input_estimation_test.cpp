@@ -202,4 +202,21 @@ TEST(G13bec, CallersStateArrayKeptWithinItsLength) {
   q.o.state = nullptr;
 }
 
+// A seasonal moving-average model: its state set (the last q residuals,
+// the last max(p, s bigq) values of the seasonal-stage series) fits the
+// length the record is given, and the fit succeeds.
+TEST(G13bec, SeasonalMovingAverageStateFitsItsLength) {
+  const auto &c = find("seasonal");
+  QelArimaOrders a{0, 1, 1, 0, 0, 1, 4};
+  Quiet q;
+  q.o.cfixed = 1;
+  q.o.max_iter = 0;
+  double para[3] = {0.3, 0.4, 0.0}, sd[3] = {}, rss = 0, objf = 0, df = 0;
+  QelErrorRecord fail{};
+  g13bec(&a, 1, nullptr, para, 3, c.n, c.xxy, 1, sd, &rss, &objf, &df, &q.o, &fail);
+  EXPECT_EQ(fail.code, 0) << fail.message;
+  EXPECT_EQ(q.o.lenstate, 1 + 4 + 1);  // d, then max(p, s bigq), then q
+  EXPECT_EQ(q.o.nstate, q.o.lenstate);
+}
+
 }  // namespace

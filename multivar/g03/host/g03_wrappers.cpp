@@ -17,6 +17,8 @@ QEL_EXPORT void g03fcc_zudl(void *a) { intercepting<&g03fcc, Slots>(a); }
 QEL_EXPORT void g03bac_zudl(void *a) { intercepting<&g03bac, Slots>(a); }
 QEL_EXPORT void g03bcc_zudl(void *a) { intercepting<&g03bcc, Slots>(a); }
 QEL_EXPORT void g03ccc_zudl(void *a) { intercepting<&g03ccc, Slots>(a); }
+// Maximum-likelihood factor analysis.
+QEL_EXPORT void g03cac_zudl(void *a) { intercepting<&g03cac, Slots>(a); }
 // g03zaf_f is not part of the library: the export reads its eleven
 // arguments, touches nothing and returns.
 QEL_EXPORT void g03zaf_f_zudl(void *a) { qel::host::absent<11>(a); }

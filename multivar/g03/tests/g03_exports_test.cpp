@@ -5,8 +5,13 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "multivar/g03/qel_g03.h"
+#include "multivar/g03/tests/factor_analysis_reference.h"
+#include "optim/services.h"
+#include "platform/testing/export_kinds.h"
 #include "platform/testing/script_handler.h"
 #include "testing.h"
 
@@ -91,6 +96,38 @@ TEST(G03Exports, FactorScores) {
   ASSERT_EQ(rec.code, 0) << rec.message;
   EXPECT_DOUBLE_EQ(fs[0], 0.6 / (0.5 * 2.0));
   EXPECT_DOUBLE_EQ(fs[3], -0.2 / (0.25 * 0.5));
+}
+
+// Maximum-likelihood factor analysis: nineteen arguments, the eighteenth
+// a double; the fit is R's, and a script handler sees the report.
+TEST(G03Exports, MaximumLikelihoodFactorAnalysis) {
+  namespace ref = qel::reference;
+  const int p = ref::kFaVars1, k = 2;
+  const int isx[6] = {1, 1, 1, 1, 1, 1};
+  double e[6], stat[4], com[6], psi[6], res[15], fl[12];
+  QelOptimiserOptions o{};
+  qel::qel_optimiser_options_init(&o);
+  o.print_level = Qel_NoPrint;
+  o.list = 0;
+  QelErrorRecord rec{};
+  zu::ArgList args;
+  args.i32(Qel_DataCorr).i32(ref::kFaRows1).i32(p).ptr(ref::kFaData1).i32(p).i32(p).ptr(isx).i32(k).ptr(nullptr)
+      .ptr(e).ptr(stat).ptr(com).ptr(psi).ptr(res).ptr(fl).i32(k).ptr(&o).f64(1e-6).ptr(&rec);
+  lib().call<void>("g03cac_zudl", args);
+  EXPECT_EQ(args.read(), 19);
+  EXPECT_EQ(args.ended(), 1);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  const auto &c = ref::kFactorAnalysisCases[0];
+  for (int i = 0; i < p; ++i) EXPECT_NEAR(psi[i], c.psi[i], 1e-7) << i;
+  EXPECT_NEAR(stat[1], c.statistic, 1e-8 * c.statistic);
+  EXPECT_STREQ(o.name, "e04lbc");
+  // eps = 1 is out of range: the double reaches the check whole.
+  qel::testing::report_through_script<QelErrorRecord>(QE_INVALID_REAL_RANGE_EF, "g03cac", [&](QelErrorRecord *h) {
+    zu::ArgList b;
+    b.i32(Qel_DataCorr).i32(ref::kFaRows1).i32(p).ptr(ref::kFaData1).i32(p).i32(p).ptr(isx).i32(k).ptr(nullptr)
+        .ptr(e).ptr(stat).ptr(com).ptr(psi).ptr(res).ptr(fl).i32(k).ptr(&o).f64(1.0).ptr(h);
+    lib().call<void>("g03cac_zudl", b);
+  });
 }
 
 // The absent routine's export reads its eleven arguments and touches none.
@@ -310,6 +347,51 @@ TEST(G03Exports, MetricScaling) {
   EXPECT_NEAR(eval[0], 1.0, 1e-15);
 }
 
+// Each export's routine takes its arguments in the kinds and order of the
+// chapter's table (w a word, d a double, r the error record, last in every
+// export that swaps the handler), so the wrapper, which copies each at the
+// size of the routine's parameter, reads them as the script lays them out.
+TEST(G03Exports, ArgumentKindsOfEveryExport) {
+  using qel::testing::kinds;
+  auto words = [](int count) { return std::string(count, 'w'); };
+  EXPECT_EQ(kinds<&g03xzc>(), words(1));
+  EXPECT_EQ(kinds<&g03aac>(), words(16) + "r");
+  EXPECT_EQ(kinds<&g03acc>(), words(18) + "d" + "w" + "r");
+  EXPECT_EQ(kinds<&g03adc>(), words(15) + "d" + "r");
+  EXPECT_EQ(kinds<&g03bac>(), "wd" + words(7) + "d" + "wwr");
+  EXPECT_EQ(kinds<&g03bcc>(), words(14) + "r");
+  EXPECT_EQ(kinds<&g03cac>(), words(17) + "d" + "r");
+  EXPECT_EQ(kinds<&g03ccc>(), words(12) + "r");
+  EXPECT_EQ(kinds<&g03dac>(), words(17) + "r");
+  EXPECT_EQ(kinds<&g03dbc>(), words(14) + "r");
+  EXPECT_EQ(kinds<&g03dcc>(), words(21) + "r");
+  EXPECT_EQ(kinds<&g03eac>(), words(10) + "r");
+  EXPECT_EQ(kinds<&g03ecc>(), words(8) + "r");
+  EXPECT_EQ(kinds<&g03efc>(), words(15) + "r");
+  EXPECT_EQ(kinds<&g03ehc>(), "wwwdd" + words(2) + "r");
+  EXPECT_EQ(kinds<&g03ejc>(), words(7) + "r");
+  EXPECT_EQ(kinds<&g03fac>(), words(7) + "r");
+  EXPECT_EQ(kinds<&g03fcc>(), words(9) + "r");
+  EXPECT_EQ(kinds<&g03zac>(), words(10) + "r");
+}
+
+// Every export that swaps the handler, called with every word 0 and every
+// double 0: its routine reports once, under its own name, to the script's
+// handler, which the record holds again afterwards.
+TEST(G03Exports, EverySwappingExportReportsThroughTheScriptHandler) {
+  using qel::testing::kinds;
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"g03aac", kinds<&g03aac>()}, {"g03acc", kinds<&g03acc>()}, {"g03adc", kinds<&g03adc>()},
+      {"g03bac", kinds<&g03bac>()}, {"g03bcc", kinds<&g03bcc>()}, {"g03cac", kinds<&g03cac>()},
+      {"g03ccc", kinds<&g03ccc>()}, {"g03dac", kinds<&g03dac>()}, {"g03dbc", kinds<&g03dbc>()},
+      {"g03dcc", kinds<&g03dcc>()}, {"g03eac", kinds<&g03eac>()}, {"g03ecc", kinds<&g03ecc>()},
+      {"g03efc", kinds<&g03efc>()}, {"g03ehc", kinds<&g03ehc>()}, {"g03ejc", kinds<&g03ejc>()},
+      {"g03fac", kinds<&g03fac>()}, {"g03fcc", kinds<&g03fcc>()}, {"g03zac", kinds<&g03zac>()},
+  };
+  for (const auto &[routine, argument_kinds] : rows)
+    qel::testing::expect_report_through_script(lib(), routine, argument_kinds);
+}
+
 TEST(G03Exports, ChapterExportSet) {
   std::set<std::string> exported;
   for (const std::string &name : qel::testing::exported_symbols(QEL_LIBRARY_PATH))
@@ -318,6 +400,8 @@ TEST(G03Exports, ChapterExportSet) {
                                              "g03dac_zudl", "g03dbc_zudl", "g03dcc_zudl",
                                              // Rotations and factor scores; the absent routine.
                                              "g03bac_zudl", "g03bcc_zudl", "g03ccc_zudl", "g03zaf_f_zudl",
+                                             // Maximum-likelihood factor analysis.
+                                             "g03cac_zudl",
                                              // Distances, clustering, dendrograms.
                                              "g03eac_zudl", "g03ecc_zudl", "g03efc_zudl", "g03ehc_zudl",
                                              "g03ejc_zudl", "g03xzc_zudl",

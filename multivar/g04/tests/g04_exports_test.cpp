@@ -5,9 +5,12 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "multivar/g04/qel_g04.h"
 #include "multivar/g04/tests/anova_reference.h"
+#include "platform/testing/export_kinds.h"
 #include "platform/testing/script_handler.h"
 #include "testing.h"
 
@@ -118,6 +121,33 @@ TEST(G04Exports, DummyVariables) {
   const double want[8] = {0, 0, 1, 0, 0, 1, 1, 0};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(x[i], want[i]);
   EXPECT_EQ(counts[1], 2.0);
+}
+
+// Each export's routine takes its arguments in the kinds and order of the
+// chapter's table (w a word, d a double, r the error record, last in every
+// export that swaps the handler; the plain g04czc takes none).
+TEST(G04Exports, ArgumentKindsOfEveryExport) {
+  using qel::testing::kinds;
+  auto words = [](int count) { return std::string(count, 'w'); };
+  EXPECT_EQ(kinds<&g04czc>(), words(6));
+  EXPECT_EQ(kinds<&g04bbc>(), words(15) + "d" + "w" + "r");
+  EXPECT_EQ(kinds<&g04bcc>(), words(17) + "d" + "w" + "r");
+  EXPECT_EQ(kinds<&g04cac>(), words(16) + "r");
+  EXPECT_EQ(kinds<&g04dbc>(), "wwwd" + words(2) + "d" + words(3) + "r");
+  EXPECT_EQ(kinds<&g04eac>(), words(8) + "r");
+}
+
+// Every export that swaps the handler, called with every word 0 and every
+// double 0: its routine reports once, under its own name, to the script's
+// handler, which the record holds again afterwards.
+TEST(G04Exports, EverySwappingExportReportsThroughTheScriptHandler) {
+  using qel::testing::kinds;
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"g04bbc", kinds<&g04bbc>()}, {"g04bcc", kinds<&g04bcc>()}, {"g04cac", kinds<&g04cac>()},
+      {"g04dbc", kinds<&g04dbc>()}, {"g04eac", kinds<&g04eac>()},
+  };
+  for (const auto &[routine, argument_kinds] : rows)
+    qel::testing::expect_report_through_script(lib(), routine, argument_kinds);
 }
 
 TEST(G04Exports, ChapterExportSet) {

@@ -1,0 +1,323 @@
+// g13bjc: forecasts of the output series of a multi-input model, with
+// standard errors.  The fitting core (multi_input_fit.cpp), run in its
+// state-only mode at the given parameters, recomputes the noise, the
+// filtered inputs and the state set at the end of the data; the noise
+// model's recursions and each input's transfer function then run forward
+// from that state.  The forecast variance adds to the noise model's
+// psi-weight sum each input's own ARIMA psi weights passed through its
+// transfer function, scaled by the input's residual variance.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/argument_checks.h"
+#include "foundation/services.h"
+#include "foundation/print_messages.h"
+#include "foundation/report.h"
+#include "foundation/workspace.h"
+#include "timeseries/internal.h"
+
+namespace qel {
+namespace {
+
+using Vec = std::vector<double>;
+
+// The coefficients c_1 .. c_D* of (1 - B)^d (1 - B^s)^bigd = 1 - sum c_k B^k.
+Vec differencing_coefficients(int d, int bigd, int s) {
+  Vec poly{1.0};
+  const auto times = [&poly](int lag) {
+    Vec next(poly.size() + static_cast<std::size_t>(lag), 0.0);
+    for (std::size_t k = 0; k < poly.size(); ++k) {
+      next[k] += poly[k];
+      next[k + static_cast<std::size_t>(lag)] -= poly[k];
+    }
+    poly.swap(next);
+  };
+  for (int k = 0; k < d; ++k) times(1);
+  for (int k = 0; k < bigd; ++k) times(s);
+  Vec c(poly.size() - 1);
+  for (std::size_t k = 1; k < poly.size(); ++k) c[k - 1] = -poly[k];
+  return c;
+}
+
+// The ARIMA model o (p, d, q, bigp, bigd, bigq, s) with parameters par
+// (phi, theta, Phi, Theta) run forward nfv steps from the end of the data:
+//   u(t) = sum phi_k u(t-k) + a(t) - sum theta_k a(t-k),
+//   w(t) - c = sum Phi_j (w(t-js) - c) + u(t) - sum Theta_j u(t-js),
+// w the differenced series.  The histories are the series' last
+// D* + s bigp values, the last max(p, s bigq) values of u and the last q
+// residuals (null: zero); future residuals are 0, except a unit residual
+// at the first step when `impulse` is set (the psi weights, from zero
+// histories).  out receives the nfv undifferenced values.
+void arima_forward(const int *o, const double *par, double c, const double *series, const double *u_hist,
+                   const double *a_hist, bool impulse, int nfv, double *out) {
+  const int p = o[0], q = o[2], bigp = o[3], bigq = o[5], s = o[6];
+  const Vec delta = differencing_coefficients(o[1], o[4], s);
+  const std::int64_t dstar = static_cast<std::int64_t>(delta.size());
+  const std::int64_t sp = static_cast<std::int64_t>(s) * bigp;
+  const std::int64_t nn = dstar + sp;
+  const std::int64_t nu = std::max<std::int64_t>(p, static_cast<std::int64_t>(s) * bigq);
+  const double *phi = par;
+  const double *theta = phi + p;
+  const double *bphi = theta + q;
+  const double *btheta = bphi + bigp;
+  // Index j of each array is time T + 1 + j - (its history length).
+  Vec n(static_cast<std::size_t>(nn + nfv), 0.0), w(static_cast<std::size_t>(sp + nfv), 0.0),
+      u(static_cast<std::size_t>(nu + nfv), 0.0), a(static_cast<std::size_t>(q + nfv), 0.0);
+  if (series != nullptr) std::copy(series, series + nn, n.begin());
+  if (u_hist != nullptr) std::copy(u_hist, u_hist + nu, u.begin());
+  if (a_hist != nullptr) std::copy(a_hist, a_hist + q, a.begin());
+  // The differenced history: w at T - sp + 1 .. T.
+  for (std::int64_t j = 0; j < sp; ++j) {
+    double v = n[dstar + j];
+    for (std::int64_t k = 1; k <= dstar; ++k) v -= delta[k - 1] * n[dstar + j - k];
+    w[j] = v;
+  }
+  for (int h = 1; h <= nfv; ++h) {
+    const std::int64_t ia = q + h - 1, iu = nu + h - 1, iw = sp + h - 1, in = nn + h - 1;
+    a[ia] = impulse && h == 1 ? 1.0 : 0.0;
+    double uv = a[ia];
+    for (int k = 1; k <= p; ++k) uv += phi[k - 1] * u[iu - k];
+    for (int k = 1; k <= q; ++k) uv -= theta[k - 1] * a[ia - k];
+    u[iu] = uv;
+    double wv = uv;
+    for (int j = 1; j <= bigp; ++j) wv += bphi[j - 1] * (w[iw - static_cast<std::int64_t>(j) * s] - c);
+    for (int j = 1; j <= bigq; ++j) wv -= btheta[j - 1] * u[iu - static_cast<std::int64_t>(j) * s];
+    w[iw] = wv + c;
+    double nv = w[iw];
+    for (std::int64_t k = 1; k <= dstar; ++k) nv += delta[k - 1] * n[in - k];
+    n[in] = nv;
+    out[h - 1] = nv;
+  }
+}
+
+// A transfer function z(t) = sum delta_j z(t-j) + w0 x(t-b) - sum w_k
+// x(t-b-k) run forward nfv steps: x_hist the last b + q inputs and z_hist
+// the last p filtered values (null: zero), x_future the future inputs
+// (stride incx).  out receives z at T + 1 .. T + nfv.
+void transfer_forward(int b, int q, int p, const double *omega, const double *delta, const double *x_hist,
+                      const double *z_hist, const double *x_future, std::int64_t incx, int nfv, double *out) {
+  const std::int64_t nx = static_cast<std::int64_t>(b) + q;
+  Vec x(static_cast<std::size_t>(nx + nfv), 0.0), z(static_cast<std::size_t>(p + nfv), 0.0);
+  if (x_hist != nullptr) std::copy(x_hist, x_hist + nx, x.begin());
+  if (z_hist != nullptr) std::copy(z_hist, z_hist + p, z.begin());
+  for (int h = 0; h < nfv; ++h) x[nx + h] = x_future[h * incx];
+  for (int h = 1; h <= nfv; ++h) {
+    // x(T + h - b - k) sits at index h - 1 + q - k.
+    double v = omega[0] * x[h - 1 + q];
+    for (int k = 1; k <= q; ++k) v -= omega[k] * x[h - 1 + q - k];
+    for (int j = 1; j <= p; ++j) v += delta[j - 1] * z[p + h - 1 - j];
+    z[p + h - 1] = v;
+    out[h - 1] = v;
+  }
+}
+
+}  // namespace
+}  // namespace qel
+
+extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, double para[], int npara,
+                       int nxxy, int nfv, double xxy[], int tdxxy, double resvar[], int mrx[], int tdmrx,
+                       double parx[], int ldparx, int tdparx, double fcast[], double fcast_sd[],
+                       QelTsaOptions *options, QelErrorRecord *fail) {
+  using namespace qel;
+  constexpr const char *kName = "g13bjc";
+  qel_clear_record(fail);
+  QelTsaOptions *caller = options;
+  if (caller != nullptr) {
+    if (caller->marker1 != -11111 || caller->marker2 != -23456) return qel_report<QE_G13_OPTIONS_NOT_INIT>(fail, kName);
+    if (!qel_enum_in(fail, kName, "options.cfixed", caller->cfixed, {0, 1})) return;
+  }
+  if (!qel_int_above(fail, kName, "nfv", nfv, 0, "0")) return;
+  if (!qel_int_at_least(fail, kName, "nseries", nseries, 1, "1")) return;
+  if (!qel_int_at_least_arg(fail, kName, "tdxxy", tdxxy, "nseries", nseries)) return;
+  if (!qel_arrays_given(fail, kName,
+                        {{arimav, "arimav"},
+                         {para, "para"},
+                         {xxy, "xxy"},
+                         {resvar, "resvar"},
+                         {fcast, "fcast"},
+                         {fcast_sd, "fcast_sd"}}))
+    return;
+  std::int64_t nd = 0;
+  if (!qel_tsa_differenced_count(fail, kName, arimav, nxxy, nd)) return;
+  const std::int64_t dstar = nxxy - nd;
+  const int ninputs = nseries - 1;
+  std::vector<int> orders;
+  std::vector<int> xorders(static_cast<std::size_t>(7) * std::max(ninputs, 0));
+  std::int64_t nce = 1;
+  // The input series' own ARIMA models, checked between the orders
+  // record and the inputs' types.
+  const auto input_models = [&] {
+    if (tdmrx < ninputs) {
+      qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdmrx", static_cast<long>(tdmrx), "nseries - 1",
+                                  static_cast<long>(ninputs), "tdmrx", "nseries-1");
+      return false;
+    }
+    if (!qel_arrays_given(fail, kName, {{mrx, "mrx"}, {parx, "parx"}})) return false;
+    static const char *const kRows[7] = {"mrx[0][i]", "mrx[1][i]", "mrx[2][i]", "mrx[3][i]",
+                                         "mrx[4][i]", "mrx[5][i]", "mrx[6][i]"};
+    for (int i = 0; i < ninputs; ++i) {
+      int *col = xorders.data() + static_cast<std::size_t>(7) * i;
+      for (int k = 0; k < 7; ++k) col[k] = mrx[static_cast<std::int64_t>(k) * tdmrx + i];
+      if (!qel_orders_valid(fail, kName, col, kRows, false)) return false;
+      nce = std::max<std::int64_t>(nce, static_cast<std::int64_t>(col[0]) + col[2] + col[3] + col[5]);
+    }
+    if (ldparx < nce) {
+      qel_report<QE_2_INT_ARG_LT>(fail, kName, "ldparx", static_cast<long>(ldparx), "nce", static_cast<long>(nce),
+                                  "ldparx", "nce");
+      return false;
+    }
+    return qel_check<QE_2_INT_ARG_LT>(tdparx >= ninputs, fail, kName, "tdparx", static_cast<long>(tdparx),
+                                      "nseries - 1", static_cast<long>(ninputs), "tdparx", "nseries - 1");
+  };
+  if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders, input_models)) return;
+  if (!qel_tsa_caller_strides(fail, kName, caller, -1, ninputs)) return;
+
+  // The result arrays: the filtered inputs and the noise cover the data
+  // and the forecasts.
+  QelTsaOptions local;
+  g13bxc(&local);
+  const std::int64_t lstate = std::max<std::int64_t>(qel_tsa_state_length(arimav, ninputs, orders.data()), 0);
+  const std::int64_t rows = static_cast<std::int64_t>(nxxy) + nfv;
+  if (caller != nullptr) {
+    if (caller->arrays_assigned == 1) {
+      qel_release_owned(&caller->filtered_inputs, &caller->filtered_inputs_saved);
+      qel_release_owned(&caller->noise, &caller->noise_saved);
+      qel_release_owned(&caller->state, &caller->state_saved);
+    }
+    caller->arrays_assigned = 1;
+    local.filtered_inputs = caller->filtered_inputs;
+    local.noise = caller->noise;
+    local.state = caller->state;
+  }
+  const bool assigned = qel_tsa_assign_series_arrays(caller, local, rows, ninputs, lstate);
+  auto write_back = [&] { qel_tsa_write_back(caller, local, false); };
+  if (!assigned || lstate > INT_MAX) {
+    write_back();
+    return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  }
+
+  QelTsaOptions effective;
+  QelPrintRecord print;
+  if (!qel_g13bjc_options(fail, &effective, caller, &print, nseries)) {
+    write_back();
+    return;
+  }
+  const int narma = arimav->p + arimav->q + arimav->bigp + arimav->bigq;
+  if (nseries == 1 && narma == 0 && effective.cfixed == 1) {
+    write_back();
+    return qel_report<QE_INVALID_NSER>(fail, kName);
+  }
+  if (npara != qel_tsa_parameter_count(arimav, ninputs, orders.data())) {
+    write_back();
+    return qel_report<QE_NPARA_MR_MT_INCONSIST>(fail, kName);
+  }
+  const bool estimate_constant = effective.cfixed == 0;
+
+  // The state at the end of the data, at the given parameters: the core in
+  // its state-only mode (least squares, no damped step, the constant held).
+  int mr[7];
+  qel_arima_orders_vector(arimav, mr);
+  const TsaModel model{mr,
+                       ninputs,
+                       orders.data(),
+                       orders.data() + ninputs,
+                       orders.data() + 2 * ninputs,
+                       orders.data() + 3 * ninputs};
+  const double eps = qel_machine_precision();
+  TsaFitSettings set{1, 0, 0.01, 10.0, 1000.0, std::max(100.0 * eps, 1.0e-7), false, true, {}, {}};
+  double sigma2 = 0.0, s = 0.0, df_core = 0.0;
+  TsaFitOutputs out{nullptr,
+                    &sigma2,
+                    &s,
+                    &df_core,
+                    nullptr,
+                    nullptr,
+                    0,
+                    nullptr,
+                    local.filtered_inputs,
+                    local.tdfiltered_inputs,
+                    local.noise,
+                    local.state,
+                    local.lenstate,
+                    &local.nstate};
+  const int outcome = qel_tsa_fit(model, para, npara, nxxy, xxy, tdxxy, set, out);
+  if (outcome != 0) {
+    qel_tsa_report_outcome(fail, kName, outcome, 0);
+    write_back();
+    return;
+  }
+  std::int64_t lags = 0;
+  for (int i = 0; i < ninputs; ++i)
+    if (orders[3 * ninputs + i] == 3)
+      lags += std::max(orders[i] + orders[ninputs + i], orders[2 * ninputs + i]);
+  const double df = static_cast<double>(nd - lags - (npara - 1 + (estimate_constant ? 1 : 0)));
+  const double noise_var = df > 0.0 ? s / df : 0.0;
+
+  // The forecasts, from the state set laid out by the core: per transfer
+  // function the last b + q inputs and p filtered values, then the noise,
+  // u and the residuals.
+  const double *state = local.state;
+  std::int64_t at = 0;
+  std::vector<std::int64_t> input_at(static_cast<std::size_t>(std::max(ninputs, 1)), 0);
+  for (int i = 0; i < ninputs; ++i) {
+    input_at[i] = at;
+    if (orders[3 * ninputs + i] > 1)
+      at += static_cast<std::int64_t>(orders[i]) + orders[ninputs + i] + orders[2 * ninputs + i];
+  }
+  const std::int64_t nn = dstar + static_cast<std::int64_t>(arimav->s) * arimav->bigp;
+  const std::int64_t nu = std::max<std::int64_t>(arimav->p, static_cast<std::int64_t>(arimav->s) * arimav->bigq);
+  const double constant = para[npara - 1];
+  Vec noise_fc(static_cast<std::size_t>(nfv)), psi(static_cast<std::size_t>(nfv)), var(static_cast<std::size_t>(nfv));
+  arima_forward(mr, para, constant, state + at, state + at + nn, state + at + nn + nu, false, nfv, noise_fc.data());
+  arima_forward(mr, para, 0.0, nullptr, nullptr, nullptr, true, nfv, psi.data());
+  double sum = 0.0;
+  for (int h = 0; h < nfv; ++h) {
+    fcast[h] = noise_fc[h];
+    local.noise[nxxy + h] = noise_fc[h];
+    sum += psi[h] * psi[h];
+    var[h] = noise_var * sum;
+  }
+  Vec z(static_cast<std::size_t>(nfv)), xpsi(static_cast<std::size_t>(nfv)), v(static_cast<std::size_t>(nfv));
+  std::int64_t first = narma;
+  for (int i = 0; i < ninputs; ++i) {
+    const int b = orders[i], q = orders[ninputs + i], p = orders[2 * ninputs + i], r = orders[3 * ninputs + i];
+    const double *future = xxy + static_cast<std::int64_t>(nxxy) * tdxxy + i;
+    const double *coef = para + first;
+    const double *xh = r > 1 ? state + input_at[i] : nullptr;
+    const double *zh = r > 1 ? state + input_at[i] + b + q : nullptr;
+    if (r == 1) {
+      for (int h = 0; h < nfv; ++h) z[h] = coef[0] * future[static_cast<std::int64_t>(h) * tdxxy];
+    } else {
+      transfer_forward(b, q, p, coef, coef + q + 1, xh, zh, future, tdxxy, nfv, z.data());
+    }
+    for (int h = 0; h < nfv; ++h) {
+      fcast[h] += z[h];
+      local.filtered_inputs[(static_cast<std::int64_t>(nxxy) + h) * local.tdfiltered_inputs + i] = z[h];
+    }
+    if (resvar[i] > 0.0) {
+      const int *xo = xorders.data() + static_cast<std::size_t>(7) * i;
+      Vec xpar(static_cast<std::size_t>(std::max<std::int64_t>(nce, 1)));
+      for (std::int64_t k = 0; k < nce; ++k) xpar[k] = parx[k * tdparx + i];
+      arima_forward(xo, xpar.data(), 0.0, nullptr, nullptr, nullptr, true, nfv, xpsi.data());
+      if (r == 1) {
+        for (int h = 0; h < nfv; ++h) v[h] = coef[0] * xpsi[h];
+      } else {
+        transfer_forward(b, q, p, coef, coef + q + 1, nullptr, nullptr, xpsi.data(), 1, nfv, v.data());
+      }
+      double vsum = 0.0;
+      for (int h = 0; h < nfv; ++h) {
+        vsum += v[h] * v[h];
+        var[h] += resvar[i] * vsum;
+      }
+    }
+    first += r == 1 ? 1 : static_cast<std::int64_t>(q) + p + 1;
+  }
+  for (int h = 0; h < nfv; ++h) fcast_sd[h] = std::sqrt(var[h]);
+  resvar[nseries - 1] = noise_var;
+  qel_report_success(kName, fail);
+  write_back();
+}
