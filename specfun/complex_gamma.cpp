@@ -212,6 +212,46 @@ constexpr double kStirling[10] = {1.0 / 12.0,  -1.0 / 360.0,          1.0 / 1260
                                   0.17964437236883057, -1.3924322169059011};
 constexpr double kLnPi = 1.1447298858494002;
 
+// From this |x| or |y| on, the products of the parts with ln |z| and the
+// reflection's pi |y| and pi F may overflow although a part of the value is
+// finite: ln Gamma(z) is taken there as (z - 1/2) ln z - z, formed at a
+// scale of 2^-10 so that no term overflows, and scaled back (a part beyond
+// the double range becomes an infinity of its sign).  What is dropped
+// (ln sqrt(2 pi), the series in 1/z, and for x < 0 the reflection's
+// -ln(1 - exp(2 pi i z)), at most about 745 in modulus next to a pole) is
+// below a rounding of the terms, which exceed 2^1010.
+constexpr double kHuge = 0x1p1010;
+
+QelComplex leading_stirling(double x, double yp) {
+  constexpr double kScale = 0x1p-10;
+  constexpr double kLn2 = 0.6931471805599453;
+  const QelComplex half{x * 0.5, yp * 0.5};  // |z| itself may overflow
+  const double ln_modulus = qel_complex_log_f(&half).re + kLn2;
+  const double arg = std::atan2(yp, x);
+  const double xs = x * kScale - 0.5 * kScale;
+  const double ys = yp * kScale;
+  const double re = xs * ln_modulus - ys * arg - x * kScale;
+  const double im = ys * ln_modulus + xs * arg - ys;
+  return QelComplex{re / kScale, im / kScale};
+}
+
+// The limits at an infinite part (y' = |y|; the pole at (-inf, 0) is
+// refused before): x finite, y' infinite: Re -> -inf (-pi y'/2 wins) and
+// Im -> +inf; x -> +inf: Re -> +inf, Im -> +inf (0 on the axis, where Gamma
+// is real and positive); x -> -inf, y' > 0 fixed: Re -> -inf (|sin(pi z)|
+// stays bounded) and Im -> -inf (pi F outgrows y' ln|x|).  Both infinite:
+// the part whose limit depends on the direction of approach is NaN.
+QelComplex limit_at_infinity(double x, double yp) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  if (std::isinf(yp)) {
+    if (x == kInf) return QelComplex{kNaN, kInf};
+    if (x == -kInf) return QelComplex{-kInf, kNaN};
+    return QelComplex{-kInf, kInf};
+  }
+  if (x == kInf) return QelComplex{kInf, yp == 0.0 ? 0.0 : kInf};
+  return QelComplex{-kInf, -kInf};
+}
+
 // Below this |Im w| the shift's product of up to eight factors is formed
 // as a product; above it ln |P| is summed factor by factor, so that the
 // product cannot overflow.
@@ -231,6 +271,10 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
     // written as asterisks whatever it is.
     const long long nearest = std::fabs(x) < 1e18 ? std::llround(x) : LLONG_MIN;
     frame.fail<99999>(x, nearest);
+  } else if (std::isinf(x) || std::isinf(y) || std::fabs(x) >= kHuge || std::fabs(y) >= kHuge) {
+    const double yp = std::fabs(y);
+    result = std::isinf(x) || std::isinf(y) ? limit_at_infinity(x, yp) : leading_stirling(x, yp);
+    if (y < 0.0) result.im = -result.im;
   } else {
     const double yp = std::fabs(y);
     QelComplex w = x >= 0.0 ? QelComplex{x, yp} : QelComplex{1.0 - x, -yp};

@@ -1,6 +1,7 @@
 // Bad input at the special functions' exports: each pointer argument null in
 // turn, arguments without a modulus, orders of the smallest subnormal, NaN
-// and infinite reals, and the extremes of the one-argument functions.  Each
+// and infinite reals, ln Gamma beyond the double range, and the extremes of
+// the one-argument functions.  Each
 // row is called through the C entry point and through its export in the
 // stand-in host, and ends in bounded time with the documented code or value.
 #include <gtest/gtest.h>
@@ -443,6 +444,23 @@ TEST(SpecfunBadInput, JacobianEllipticAtExtremeArguments) {
 }
 
 // ---------------------------------------------------------------------------
+// A function of one complex argument with a record (s14agc, s15ddc), through
+// its C entry point or its export.
+
+using ComplexFn = QelComplex (*)(QelComplex, QelErrorRecord *);
+
+QelComplex complex_value(ComplexFn fn, const char *routine, QelComplex z, bool exported, QelErrorRecord *rec) {
+  SCOPED_TRACE(testing::Message() << routine << " at (" << z.re << ", " << z.im << ")"
+                                  << (exported ? " through the export" : ""));
+  if (!exported) return fn(z, rec);
+  QelComplex v{-1.0, -1.0};
+  zu::ArgList args;
+  args.cplx(z.re, z.im).ptr(rec);
+  lib().call_complex((std::string(routine) + "_zudl").c_str(), &v, args);
+  return v;
+}
+
+// ---------------------------------------------------------------------------
 // exp(-z^2) erfc(-iz) at an infinite argument in the upper half plane: its
 // limit 0 (w(z) behaves as i/(sqrt(pi) z) there; the continued fraction gave
 // NaN as a success for both parts infinite); in the lower half plane it
@@ -461,19 +479,125 @@ TEST(SpecfunBadInput, FaddeevaFunctionAtInfiniteArguments) {
       SCOPED_TRACE(testing::Message() << "z (" << row.z.re << ", " << row.z.im << ")"
                                       << (exported ? " through the export" : ""));
       QelErrorRecord rec{};
-      QelComplex w{-1.0, -1.0};
-      if (exported) {
-        zu::ArgList args;
-        args.cplx(row.z.re, row.z.im).ptr(&rec);
-        lib().call_complex("s15ddc_zudl", &w, args);
-      } else {
-        w = s15ddc(row.z, &rec);
-      }
+      const QelComplex w = complex_value(s15ddc, "s15ddc", row.z, exported, &rec);
       EXPECT_EQ(rec.code, row.code) << rec.message;
       if (row.code == 0) {
         EXPECT_EQ(w.re, 0.0);
         EXPECT_EQ(w.im, 0.0);
       }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// ln Gamma(z) where a part of the value, or a term that forms it, lies beyond
+// the double range (the reflection subtracted two infinities and gave NaN
+// as a success at (-1, DBL_MAX); pi |y| overflowed before the value did),
+// and at infinite arguments.  A finite part is mpmath's loggamma, measured
+// against the largest term that forms it; a part beyond the double range
+// is the infinity of its sign (mpmath: e.g. -2.8238e308 + 1.2742e311 i at
+// (-1, DBL_MAX), printed by the table's generator).  At an infinite
+// argument each part is its limit: x finite, |y| -> inf: Re ~ -pi |y|/2
+// -> -inf, Im ~ y ln|y| -> sign(y) inf; x -> +inf: Re ~ x ln x -> +inf, Im
+// ~ y ln x -> sign(y) inf (0 on the axis); x -> -inf with y != 0 fixed:
+// Re ~ -|x| ln|x| -> -inf (|sin(pi z)| stays bounded), Im ~ pi x sign(y) ->
+// -sign(y) inf.  With both parts infinite, the part whose limit depends on
+// the direction is NaN (Re at (+inf, +-inf), Im at (-inf, +-inf)), as is
+// the value at a NaN part; (-inf, 0) is a pole.
+
+struct LogGammaPart {
+  bool from_table;
+  double value;  // when not from the table
+};
+constexpr LogGammaPart kMpmath{true, 0.0};
+constexpr LogGammaPart is(double v) { return {false, v}; }
+
+struct LogGammaRow {
+  QelComplex z;
+  LogGammaPart re, im;
+  int code = 0;
+};
+
+TEST(SpecfunBadInput, LogGammaBeyondTheDoubleRangeAndAtInfinity) {
+  const double x1010 = 0x1p1010, below = 0x1p1010 - 0x1p957;  // the largest double below 2^1010
+  const LogGammaRow rows[] = {
+      {{-1.0, DBL_MAX}, is(-kInf), is(kInf)},
+      {{-1.0, -DBL_MAX}, is(-kInf), is(-kInf)},
+      {{-1.0, 1e308}, kMpmath, is(kInf)},
+      {{-1.0, -1e308}, kMpmath, is(-kInf)},
+      {{-0.5, 1e308}, kMpmath, is(kInf)},
+      {{-1.0, 6e307}, kMpmath, is(kInf)},
+      {{2e305, 1.5e308}, kMpmath, is(kInf)},
+      {{3e305, -1e308}, kMpmath, is(-kInf)},
+      {{-1e305, 1.0}, kMpmath, kMpmath},
+      {{-1e305, 1e-300}, kMpmath, kMpmath},
+      {{1e305, 1e305}, kMpmath, kMpmath},
+      {{-1e305, 1e305}, kMpmath, kMpmath},
+      {{-1e306, 1e303}, is(-kInf), kMpmath},
+      {{DBL_MAX, 1.0}, is(kInf), kMpmath},
+      {{DBL_MAX, 0.0}, is(kInf), kMpmath},
+      {{-DBL_MAX, DBL_MAX}, is(-kInf), is(kInf)},
+      {{-DBL_MAX, 1e300}, is(-kInf), is(-kInf)},
+      {{1e306, DBL_MAX}, is(kInf), is(kInf)},
+      {{kSubnormal, DBL_MAX}, is(-kInf), is(kInf)},
+      // On either side of where the evaluation changes its form.
+      {{-x1010, 3.5}, kMpmath, kMpmath},
+      {{x1010, 3.5}, kMpmath, kMpmath},
+      {{-below, 3.5}, kMpmath, kMpmath},
+      {{below, 3.5}, kMpmath, kMpmath},
+      {{0.25, x1010}, kMpmath, kMpmath},
+      {{0.25, below}, kMpmath, kMpmath},
+      // Infinite arguments.
+      {{0.0, kInf}, is(-kInf), is(kInf)},
+      {{0.0, -kInf}, is(-kInf), is(-kInf)},
+      {{-3.0, kInf}, is(-kInf), is(kInf)},
+      {{DBL_MAX, -kInf}, is(-kInf), is(-kInf)},
+      {{-DBL_MAX, kInf}, is(-kInf), is(kInf)},
+      {{kInf, 0.0}, is(kInf), is(0.0)},
+      {{kInf, 1.0}, is(kInf), is(kInf)},
+      {{kInf, -kSubnormal}, is(kInf), is(-kInf)},
+      {{kInf, -DBL_MAX}, is(kInf), is(-kInf)},
+      {{-kInf, 1.0}, is(-kInf), is(-kInf)},
+      {{-kInf, -1e-300}, is(-kInf), is(kInf)},
+      {{kInf, kInf}, is(kNaN), is(kInf)},
+      {{kInf, -kInf}, is(kNaN), is(-kInf)},
+      {{-kInf, kInf}, is(-kInf), is(kNaN)},
+      {{-kInf, -kInf}, is(-kInf), is(kNaN)},
+      {{kNaN, kInf}, is(kNaN), is(kNaN)},
+      {{kInf, kNaN}, is(kNaN), is(kNaN)},
+      {{-kInf, 0.0}, is(0.0), is(0.0), 725},  // a pole: the result stays 0
+  };
+  const auto cases = qel::accuracy::cases_of(qel::reference::bad_input::kRegions, "lgamma_huge");
+  auto check = [&cases](const LogGammaRow &row, int part, double got) {
+    const LogGammaPart &want = part == 0 ? row.re : row.im;
+    if (!want.from_table) {
+      if (std::isnan(want.value)) {
+        EXPECT_TRUE(std::isnan(got)) << "part " << part << ": " << got;
+      } else {
+        EXPECT_EQ(got, want.value) << "part " << part;
+      }
+      return;
+    }
+    for (const auto &c : cases) {
+      if (c.arg[0] == row.z.re && c.arg[1] == row.z.im && c.arg[2] == part) {
+        // A few roundings of the terms (the normwise bound of the large
+        // arguments' region).
+        EXPECT_LE(qel::accuracy::error_of(got, c), 4.0) << "part " << part << ": " << got << " against " << c.hi;
+        return;
+      }
+    }
+    ADD_FAILURE() << "no reference for part " << part;
+  };
+  for (const LogGammaRow &row : rows) {
+    for (bool exported : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "z (" << row.z.re << ", " << row.z.im << ")"
+                                      << (exported ? " through the export" : ""));
+      QelErrorRecord rec{};
+      rec.code = 9;
+      const QelComplex v = complex_value(s14agc, "s14agc", row.z, exported, &rec);
+      EXPECT_EQ(rec.code, row.code) << rec.message;
+      check(row, 0, v.re);
+      check(row, 1, v.im);
     }
   }
 }
