@@ -188,8 +188,11 @@ double qel_garch_pass(GarchKind kind, QelGarchModel *m, const double *param, dou
     double *cov = work + l.cov;
     std::copy(info, info + npar * npar, cov);
     const int n = static_cast<int>(npar);
-    int status = 0;
-    dpotrf_("U", &n, cov, &n, &status, 1);
+    // A matrix with a NaN or infinite element is not positive definite;
+    // not every LAPACK's Cholesky factorisation notices a NaN pivot, so the
+    // test is made here.
+    int status = std::all_of(cov, cov + npar * npar, [](double v) { return std::isfinite(v); }) ? 0 : 1;
+    if (status == 0) dpotrf_("U", &n, cov, &n, &status, 1);
     if (status == 0) dpotri_("U", &n, cov, &n, &status, 1);
     m->status = status;
     if (status == 0) {

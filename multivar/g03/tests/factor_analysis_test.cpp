@@ -101,7 +101,11 @@ void check_against_r(const FactorAnalysisCase &c, Input input) {
     f = run(input == Input::kCorrelation ? Qel_DataCorr : Qel_DataCovar, d.n, p, d.x, isx.data(), p, k,
             c.weighted ? wt.data() : nullptr, &o, tdfl);
   }
-  ASSERT_EQ(f.rec.code, 0) << f.rec.message;
+  // The minimiser may end with its warning that not every condition for a
+  // minimum is met: which of its tests passes at the last step depends on
+  // the rounding of the BLAS in use.  The point is checked against R below
+  // at the same bound either way.
+  ASSERT_TRUE(f.rec.code == 0 || f.rec.code == QW_COND_MIN) << f.rec.message;
   // Scale of psi and of the rows of the loadings.
   std::vector<double> v(p, 1.0);
   if (input != Input::kCorrelation)
