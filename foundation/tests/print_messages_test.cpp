@@ -453,3 +453,67 @@ TEST(PreparePrintRecord, NamedFileIsCheckedForAppending) {
 }
 
 }  // namespace
+
+// --- the typed print call ---------------------------------------------------------
+
+namespace typed {
+
+using qel::PrintArguments;
+using qel::PrintE04;
+using qel::PrintG02;
+using qel::PrintG03;
+using qel::PrintG13;
+
+// A call compiles exactly when its arguments suit the template's conversions.
+static_assert(PrintArguments<PrintE04::QM_NUM_VAR, int>);           // "%3ld"
+static_assert(PrintArguments<PrintE04::QM_NUM_VAR, long>);
+static_assert(!PrintArguments<PrintE04::QM_NUM_VAR, double>);       // a real for "%ld"
+static_assert(!PrintArguments<PrintE04::QM_NUM_VAR>);               // too few
+static_assert(!PrintArguments<PrintE04::QM_NUM_VAR, int, int>);     // too many
+static_assert(PrintArguments<PrintE04::QM_OPT_RES, const char *>);  // "%s"
+static_assert(!PrintArguments<PrintE04::QM_OPT_RES, int>);
+static_assert(PrintArguments<PrintE04::QM_SOLN_RES>);               // no conversion
+static_assert(!PrintArguments<PrintE04::QM_SOLN_RES, int>);
+static_assert(PrintArguments<PrintG02::QM_G02_A, double, char>);    // "%10.2e%c"
+static_assert(!PrintArguments<PrintG02::QM_G02_A, double, const char *>);
+static_assert(PrintArguments<PrintG13::QM_G12BAZ_IT_DEV, int, double>);
+static_assert(!PrintArguments<PrintG13::QM_G12BAZ_IT_DEV, double, int>);  // shifted
+static_assert(PrintArguments<PrintG03::QM_G03CAZ_RES_1, long, const char *, double>);
+
+// Every named message is the entry of its number, "<name>:" first.
+TEST(PrintTyped, NamesAreTheirTableEntries) {
+  EXPECT_EQ(static_cast<int>(PrintE04::QM_OPT_RES), 2);
+  EXPECT_STREQ(qel::kPrintTemplate<PrintE04::QM_OPT_RES>, "QM_OPT_RES: \nResults from %s:\n-------------------\n");
+  EXPECT_EQ(static_cast<int>(PrintG13::QM_G12BAZ_BETA), 40);
+  EXPECT_STREQ(qel::kPrintTemplate<PrintG13::QM_G12BAZ_BETA>, "QM_G12BAZ_BETA: Beta(%ld) = %13.5e\n");
+  EXPECT_EQ(static_cast<int>(PrintG02::QM_G02_MON_BANNER), 0);
+  EXPECT_EQ(static_cast<int>(PrintG03::QM_G03CAZ_RES_4), 7);
+}
+
+TEST(PrintTyped, FillsTheTemplateAndPrintsAfterTheName) {
+  TempDir dir;
+  const std::string path = dir.file("typed.txt");
+  QelPrintRecord rec = make_record(path, "G02");
+  qel::qel_print<PrintG13::QM_G12BAZ_IT_DEV>(&rec, 3, 12.5);
+  qel::qel_print<PrintG02::QM_G02_A>(&rec, -1.25, '\n');
+  qel::qel_print<PrintE04::QM_SOLN_RES>(&rec);
+  qel::qel_print<PrintE04::QM_NUM_VAR>(&rec, 7L);
+  EXPECT_EQ(read_file(path),
+            "\nIteration = 3, Deviance =   1.25000e+01\n"
+            " -1.25e+00\n"
+            "\nFinal solution:\n"
+            "Number of variables...........   7\n\n");
+}
+
+// An output file name of the longest length the record holds is printed in
+// full; the buffer holds it beside the template.
+TEST(PrintTyped, LongestFileNameIsNotCut) {
+  TempDir dir;
+  const std::string path = dir.file("names.txt");
+  QelPrintRecord rec = make_record(path, "E04");
+  const std::string name(511, 'n');
+  qel::qel_print<PrintE04::QM_OUTFILE>(&rec, name.c_str());
+  EXPECT_EQ(read_file(path), "outfile................. " + name + "\n");
+}
+
+}  // namespace typed
