@@ -109,12 +109,12 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
   (void)dist_len;
   ValueWorkerFrame<kG08cgfFailures> frame("G08CGF");
   [&] {
-    if (nclass < 2) return frame.fail<kCgClasses>(static_cast<long>(nclass));
+    if (nclass < 2) return frame.fail<kCgClasses>(nclass);
     const char letter = qel_upper_letter(dist);
     if (letter != 'A' && letter != 'C' && letter != 'E' && letter != 'G' && letter != 'N' && letter != 'U') {
       return frame.fail<kCgDist>(static_cast<const char *>(qel_shown_letter(dist).text));
     }
-    if (npest < 0 || npest >= nclass - 1) return frame.fail<kCgNpest>(static_cast<long>(npest));
+    if (npest < 0 || npest >= nclass - 1) return frame.fail<kCgNpest>(npest);
     const int last = nclass - 1;
     for (int i = 0; i < last; ++i) {
       if (ifreq[i] < 0) return frame.fail<kCgFrequency>();
@@ -144,7 +144,7 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
     if (letter == 'A') {
       double sum = 0.0;
       for (int i = 0; i < nclass; ++i) {
-        if (!(prob[i] > 0.0)) return frame.fail<kCgProb>(static_cast<long>(i + 1), prob[i]);
+        if (!(prob[i] > 0.0)) return frame.fail<kCgProb>(i + 1, prob[i]);
         sum += prob[i];
       }
       if (!(std::fabs(sum - 1.0) <= x02ajc())) return frame.fail<kCgProbSum>(sum);
@@ -197,7 +197,7 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
     // An expected frequency that did not converge is the graver warning:
     // it is reported over the classes with small expected frequencies.
     if (not_converged != 0) return frame.fail<kCgConvergence>();
-    if (below_one > 0) return frame.fail<kCgBelowOne>(static_cast<long>(below_one));
+    if (below_one > 0) return frame.fail<kCgBelowOne>(below_one);
   }();
   *ifail = frame.finish(*ifail);
 }
@@ -206,6 +206,18 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
 }  // namespace qel
 
 using namespace qel;
+
+namespace {
+
+// The failures of G08CGF that the checks of g08cgc leave possible.
+constexpr PlainFailure kG08cgcFailures[] = {
+    {.ierror = 7, .code = QE_ARRAY_INPUT, .args = args("par")},
+    {.ierror = 9, .code = QE_G08CG_FREQ},
+    {.ierror = 10, .code = QE_G08CG_CLASS_VAL},
+    {.ierror = 11, .code = QE_G08CG_CONV},
+};
+
+}  // namespace
 
 extern "C" void g08cgc(int nclass, const int ifreq[], const double cint[], Qel_DistributionKind dist,
                        const double par[], int npest, const double prob[], double *chisq, double *p, int *ndf,
@@ -234,18 +246,16 @@ extern "C" void g08cgc(int nclass, const int ifreq[], const double cint[], Qel_D
     case Qel_UserProb: letter = "A"; break;
     default: qel_report<QE_BAD_PARAM>(fail, kName, "dist"); return;
   }
-  if (!qel_check<QE_INT_2>(npest >= 0 && npest < nclass - 1, fail, kName, "npest", static_cast<long>(npest), "nclass",
-                           static_cast<long>(nclass), "0 <= npest < nclass - 1"))
+  if (!qel_check<QE_INT_2>(npest >= 0 && npest < nclass - 1, fail, kName, "npest", npest, "nclass", nclass,
+                           "0 <= npest < nclass - 1"))
     return;
   for (int i = 0; i < nclass; ++i)
-    if (!qel_check<QE_INT_ARRAY_CONS>(ifreq[i] >= 0, fail, kName, "ifreq", static_cast<long>(i),
-                                      static_cast<long>(ifreq[i]), "", "ifreq", static_cast<long>(i),
+    if (!qel_check<QE_INT_ARRAY_CONS>(ifreq[i] >= 0, fail, kName, "ifreq", i, ifreq[i], "", "ifreq", i,
                                       " >= 0, for i=0,1,...,nclass-1"))
       return;
   for (int i = 1; i < nclass - 1; ++i)
-    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(cint[i] > cint[i - 1], fail, kName, "cint", "cint",
-                                               static_cast<long>(i), cint[i], "cint", static_cast<long>(i - 1),
-                                               cint[i - 1]))
+    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(cint[i] > cint[i - 1], fail, kName, "cint", "cint", i, cint[i], "cint",
+                                               i - 1, cint[i - 1]))
       return;
   if (dist == Qel_Gamma || dist == Qel_ChiSquare || dist == Qel_Exponential)
     if (!qel_check<QE_REAL_ARRAY_ELEM_CONS>(cint[0] >= 0.0, fail, kName, "cint[0]", cint[0],
@@ -254,7 +264,7 @@ extern "C" void g08cgc(int nclass, const int ifreq[], const double cint[], Qel_D
   if (dist == Qel_UserProb) {
     double sum = 0.0;
     for (int j = 0; j < nclass; ++j) {
-      if (!qel_check<QE_REAL_ARRAY_CONS>(prob[j] > 0.0, fail, kName, "prob", static_cast<long>(j), prob[j],
+      if (!qel_check<QE_REAL_ARRAY_CONS>(prob[j] > 0.0, fail, kName, "prob", j, prob[j],
                                          "prob[i] > 0, for i=0,1,...,nclass-1, when dist = Qel_UserProb"))
         return;
       sum += prob[j];
@@ -265,12 +275,5 @@ extern "C" void g08cgc(int nclass, const int ifreq[], const double cint[], Qel_D
   }
   int ifail = 1;
   byval::G08CGF(nclass, ifreq, cint, letter, par, npest, prob, chisq, p, ndf, eval, chisqi, &ifail);
-  switch (ifail) {
-    case 0: qel_report_test_success(kName, fail); return;
-    case 7: qel_report<QE_ARRAY_INPUT>(fail, kName, "par"); return;
-    case 9: qel_report<QE_G08CG_FREQ>(fail, kName); return;
-    case 10: qel_report<QE_G08CG_CLASS_VAL>(fail, kName); return;
-    case 11: qel_report<QE_G08CG_CONV>(fail, kName); return;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); return;
-  }
+  if (qel_ifail_succeeded<kG08cgcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }

@@ -160,12 +160,12 @@ void G08CBF(int n, const double *x, const char *dist, double *par, const char *e
   (void)estima_len;
   ValueWorkerFrame<kG08cbfFailures> frame("G08CBF");
   [&] {
-    if (n < 3) return frame.fail<kCbN>(static_cast<long>(n));
+    if (n < 3) return frame.fail<kCbN>(n);
     const Null nd = null_of(dist, dist_len);
     if (nd == Null::kNone) {
       return frame.fail<kCbDist>(static_cast<const char *>(qel_shown_letter(dist).text));
     }
-    if (ntype < 1 || ntype > 3) return frame.fail<kCbType>(static_cast<long>(ntype));
+    if (ntype < 1 || ntype > 3) return frame.fail<kCbType>(ntype);
     const char e = qel_upper_letter(estima);
     if (e != 'E' && e != 'S') {
       return frame.fail<kCbEstima>(static_cast<const char *>(qel_shown_letter(estima).text));
@@ -354,8 +354,8 @@ void G08CDF(int n1, const double *x, int n2, const double *y, int ntype, double 
             double *sy, int *ifail) {
   ValueWorkerFrame<kG08cdfFailures> frame("G08CDF");
   [&] {
-    if (n1 < 1 || n2 < 1) return frame.fail<0>(static_cast<long>(n1), static_cast<long>(n2));
-    if (ntype < 1 || ntype > 3) return frame.fail<1>(static_cast<long>(ntype));
+    if (n1 < 1 || n2 < 1) return frame.fail<0>(n1, n2);
+    if (ntype < 1 || ntype > 3) return frame.fail<1>(ntype);
     for (int i = 0; i < n1; ++i)
       if (std::isnan(x[i])) return void(*d = *z = *p = kNaN);
     for (int i = 0; i < n2; ++i)
@@ -408,6 +408,17 @@ using namespace qel;
 
 namespace {
 
+// The failures of G08CBF and G08CDF that the checks of g08cbc and g08cdc
+// leave possible.
+constexpr PlainFailure kG08cbcFailures[] = {
+    {.ierror = 5, .code = QE_G08CB_PARAM},
+    {.ierror = 6, .code = QE_G08CB_DATA},
+    {.ierror = 7, .code = QE_G08CB_SAMPLE},
+    {.ierror = 8, .code = QE_G08CB_VARIANCE},
+    {.ierror = 9, .code = QE_G08CB_INCOMP_GAMMA},
+};
+constexpr PlainFailure kG08cdcFailures[] = {{.ierror = 3, .code = QE_G08CD_CONV}};
+
 // The worker's letter code of a distribution, or null.
 const char *distribution_code(Qel_DistributionKind dist) {
   switch (dist) {
@@ -447,15 +458,7 @@ extern "C" void g08cbc(int n, const double x[], Qel_DistributionKind dist, doubl
   if (!sx) return void(qel_report<QE_ALLOC_FAIL>(fail, kName));
   int ifail = 1;
   byval::G08CBF(n, x, code, par, estima == Qel_ParaSupplied ? "S" : "E", ntype, d, z, p, sx.get(), &ifail, 2, 1);
-  switch (ifail) {
-    case 0: qel_report_test_success(kName, fail); return;
-    case 5: qel_report<QE_G08CB_PARAM>(fail, kName); return;
-    case 6: qel_report<QE_G08CB_DATA>(fail, kName); return;
-    case 7: qel_report<QE_G08CB_SAMPLE>(fail, kName); return;
-    case 8: qel_report<QE_G08CB_VARIANCE>(fail, kName); return;
-    case 9: qel_report<QE_G08CB_INCOMP_GAMMA>(fail, kName); return;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); return;
-  }
+  if (qel_ifail_succeeded<kG08cbcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }
 
 extern "C" void g08cdc(int n1, const double x[], int n2, const double y[], Qel_TestStatisticsKind dtype, double *d,
@@ -471,6 +474,5 @@ extern "C" void g08cdc(int n1, const double x[], int n2, const double y[], Qel_T
   if (!sy) return void(qel_report<QE_ALLOC_FAIL>(fail, kName));
   int ifail = 1;
   byval::G08CDF(n1, x, n2, y, ntype, d, z, p, sx.get(), sy.get(), &ifail);
-  if (!qel_test_worker_passed<QE_G08CD_CONV>(ifail, 3, fail, kName)) return;
-  qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08cdcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }

@@ -5,8 +5,10 @@
 // the by-reference signed-rank and rank-sum workers and distributions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "foundation/plain_worker.h"
 #include "foundation/worker_frame.h"
 #include "nonparam/g08/qel_g08.h"
 
@@ -19,18 +21,10 @@ inline void qel_report_test_success(const char *routine, QelErrorRecord *fail) {
   qel_report<QE_NOERROR>(fail, routine);
 }
 
-// A by-value worker's IFAIL as such a routine reports it: true (nothing
-// reported) for 0; the failure number `failure` as `Code` with its table
-// text; any other as QE_INTERNAL_ERROR.
-template <int Code>
-bool qel_test_worker_passed(int ifail, int failure, QelErrorRecord *fail, const char *routine) {
-  if (ifail == 0) return true;
-  if (ifail == failure)
-    qel_report<Code>(fail, routine);
-  else
-    qel_report<QE_INTERNAL_ERROR>(fail, routine);
-  return false;
-}
+// The rows of a by-value worker whose failures the public routine's own
+// checks exclude: any failure it still returns is reported as
+// QE_INTERNAL_ERROR.
+inline constexpr std::array<PlainFailure, 0> kNoPublicFailures{};
 
 // ---- Ranks
 

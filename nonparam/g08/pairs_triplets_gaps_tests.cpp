@@ -145,10 +145,10 @@ void G08EBF(const char *cl, int n, const double *x, int msize, int lag, int *cou
     const char kind = qel_piece_kind(frame, cl);
     if (kind == '\0') return;
     const bool single = kind == 'S';
-    if (n < 1 || (single && n < 2)) return frame.fail<1>(static_cast<long>(n));
-    if (msize <= 1) return frame.fail<2>(static_cast<long>(msize));
-    if (lag < 1 || (single && lag >= n)) return frame.fail<3>(static_cast<long>(lag), static_cast<long>(n));
-    if (ldc < msize) return frame.fail<4>(static_cast<long>(ldc), static_cast<long>(msize));
+    if (n < 1 || (single && n < 2)) return frame.fail<1>(n);
+    if (msize <= 1) return frame.fail<2>(msize);
+    if (lag < 1 || (single && lag >= n)) return frame.fail<3>(lag, n);
+    if (ldc < msize) return frame.fail<4>(ldc, msize);
     PairState &st = state<PairState>();
     if (single || kind == 'F') {
       st = PairState{};
@@ -175,8 +175,8 @@ void G08EBF(const char *cl, int n, const double *x, int msize, int lag, int *cou
     }
     if (!single && kind != 'L') return;
     const double e = grid_statistic(count, msize, ldc, 2, st.pairs, ex, chi, df, p);
-    if (e == 0.0) return frame.fail<7>(static_cast<long>(lag));
-    if (e <= 5.0) return frame.fail<8>(static_cast<long>(msize), static_cast<long>(st.pairs), e);
+    if (e == 0.0) return frame.fail<7>(lag);
+    if (e <= 5.0) return frame.fail<8>(msize, st.pairs, e);
   }();
   *ifail = frame.finish(*ifail);
 }
@@ -188,9 +188,9 @@ void G08ECF(const char *cl, int n, const double *x, int msize, int *count, int l
     const char kind = qel_piece_kind(frame, cl);
     if (kind == '\0') return;
     const bool single = kind == 'S';
-    if (n < 1 || (single && n < 3)) return frame.fail<1>(static_cast<long>(n));
-    if (msize <= 1) return frame.fail<2>(static_cast<long>(msize));
-    if (ldc < msize) return frame.fail<3>(static_cast<long>(ldc), static_cast<long>(msize));
+    if (n < 1 || (single && n < 3)) return frame.fail<1>(n);
+    if (msize <= 1) return frame.fail<2>(msize);
+    if (ldc < msize) return frame.fail<3>(ldc, msize);
     TripletState &st = state<TripletState>();
     if (single || kind == 'F') {
       st = TripletState{};
@@ -217,7 +217,7 @@ void G08ECF(const char *cl, int n, const double *x, int msize, int *count, int l
     if (!single && kind != 'L') return;
     const double e = grid_statistic(count, msize, ldc, 3, st.triplets, ex, chi, df, p);
     if (e == 0.0) return frame.fail<6>();
-    if (e <= 5.0) return frame.fail<7>(static_cast<long>(msize), static_cast<long>(st.triplets), e);
+    if (e <= 5.0) return frame.fail<7>(msize, st.triplets, e);
   }();
   *ifail = frame.finish(*ifail);
 }
@@ -229,10 +229,10 @@ void G08EDF(const char *cl, int n, const double *x, int m, int maxg, double rlo,
     const char kind = qel_piece_kind(frame, cl);
     if (kind == '\0') return;
     const bool single = kind == 'S';
-    if (n < 1) return frame.fail<1>(static_cast<long>(n));
-    if (single && m > n) return frame.fail<2>(static_cast<long>(m), static_cast<long>(n));
-    if (maxg <= 1) return frame.fail<3>(static_cast<long>(maxg));
-    if (single && maxg > n) return frame.fail<4>(static_cast<long>(maxg), static_cast<long>(n));
+    if (n < 1) return frame.fail<1>(n);
+    if (single && m > n) return frame.fail<2>(m, n);
+    if (maxg <= 1) return frame.fail<3>(maxg);
+    if (single && maxg > n) return frame.fail<4>(maxg, n);
     if (!(rlo < rup)) return frame.fail<5>(rlo, rup);
     if (!(totlen > 0.0)) return frame.fail<6>(totlen);
     if (!(rup - rlo < totlen)) return frame.fail<7>(rlo, rup, totlen);
@@ -275,15 +275,15 @@ void G08EDF(const char *cl, int n, const double *x, int m, int maxg, double rlo,
         sum += d * d / ex[i];
       } else if (ncount[i] != 0) {
         *chi = sum;
-        return frame.fail<9>(static_cast<long>(i + 1));
+        return frame.fail<9>(i + 1);
       }
     }
     *chi = sum;
     *df = maxg - 1;
     int tail_fail = 1;
     *p = G01ECF("U", sum, *df, &tail_fail);
-    if (below_one > 0) return frame.fail<11>(static_cast<long>(below_one));
-    if (m > 0 && gaps < m) return frame.fail<10>(static_cast<long>(gaps), static_cast<long>(m));
+    if (below_one > 0) return frame.fail<11>(below_one);
+    if (m > 0 && gaps < m) return frame.fail<10>(gaps, m);
   }();
   *ifail = frame.finish(*ifail);
 }
@@ -295,11 +295,21 @@ using namespace qel;
 
 namespace {
 
+// The failures of G08EBF, G08ECF and G08EDF that the checks of g08ebc,
+// g08ecc and g08edc leave possible.
+constexpr PlainFailure kG08ebcFailures[] = {{.ierror = 8, .code = QE_G08EB_CELL}};
+constexpr PlainFailure kG08eccFailures[] = {{.ierror = 7, .code = QE_G08EC_CELL}};
+constexpr PlainFailure kG08edcFailures[] = {
+    {.ierror = 6, .code = QE_G08ED_GAPS_ZERO},
+    {.ierror = 7, .code = QE_G08ED_FREQ_ZERO},
+    {.ierror = 8, .code = QE_G08ED_GAPS},
+    {.ierror = 9, .code = QE_G08ED_FREQ_LT_ONE},
+};
+
 // The first x[i] outside [0, 1] (NaN included), reported; true when none.
 bool unit_values(const double *x, int n, QelErrorRecord *fail, const char *routine, const char *constraint) {
   for (int i = 0; i < n; ++i)
-    if (!qel_check<QE_REAL_ARRAY_CONS>(x[i] >= 0.0 && x[i] <= 1.0, fail, routine, "x", static_cast<long>(i), x[i],
-                                       constraint))
+    if (!qel_check<QE_REAL_ARRAY_CONS>(x[i] >= 0.0 && x[i] <= 1.0, fail, routine, "x", i, x[i], constraint))
       return false;
   return true;
 }
@@ -311,9 +321,7 @@ extern "C" void g08ebc(int n, const double x[], int max_count, int lag, double *
   constexpr const char *kName = "g08ebc";
   if (!qel_arrays_given(fail, kName, {{x, "x", n >= 1}, {chi, "chi"}, {df, "df"}, {p, "p"}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 2, "2")) return;
-  if (!qel_check<QE_INT_2>(lag > 0 && lag < n, fail, kName, "lag", static_cast<long>(lag), "n", static_cast<long>(n),
-                           "1 <= lag < n"))
-    return;
+  if (!qel_check<QE_INT_2>(lag > 0 && lag < n, fail, kName, "lag", lag, "n", n, "1 <= lag < n")) return;
   if (!qel_int_above(fail, kName, "max_count", max_count, 1, "1")) return;
   if (!unit_values(x, n, fail, kName, "0.0 <= x[i] <= 1.0, for i=0,1,...,n-1.")) return;
   const std::int64_t m = max_count;
@@ -324,8 +332,7 @@ extern "C" void g08ebc(int n, const double x[], int max_count, int lag, double *
   double ex = 0.0;
   int ifail = 1;
   byval::G08EBF("S", n, x, max_count, lag, count.get(), max_count, &ex, chi, df, p, wrk.get(), &ifail);
-  if (!qel_test_worker_passed<QE_G08EB_CELL>(ifail, 8, fail, kName)) return;
-  qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08ebcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }
 
 extern "C" void g08ecc(int n, const double x[], int max_count, double *chi, double *df, double *p,
@@ -343,8 +350,7 @@ extern "C" void g08ecc(int n, const double x[], int max_count, double *chi, doub
   double ex = 0.0;
   int ifail = 1;
   byval::G08ECF("S", n, x, max_count, count.get(), max_count, &ex, chi, df, p, &ifail);
-  if (!qel_test_worker_passed<QE_G08EC_CELL>(ifail, 7, fail, kName)) return;
-  qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08eccFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }
 
 extern "C" void g08edc(int n, const double x[], int num_gaps, int max_gap, double lower, double upper, double length,
@@ -353,8 +359,7 @@ extern "C" void g08edc(int n, const double x[], int num_gaps, int max_gap, doubl
   if (!qel_arrays_given(fail, kName, {{x, "x", n >= 1}, {chi, "chi"}, {df, "df"}, {p, "p"}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   if (!qel_int_at_most_arg(fail, kName, "num_gaps", num_gaps, "n", n)) return;
-  if (!qel_check<QE_INT_2>(max_gap >= 2 && max_gap <= n, fail, kName, "max_gap", static_cast<long>(max_gap), "n",
-                           static_cast<long>(n), "1 <= max_gap <= n"))
+  if (!qel_check<QE_INT_2>(max_gap >= 2 && max_gap <= n, fail, kName, "max_gap", max_gap, "n", n, "1 <= max_gap <= n"))
     return;
   if (!qel_real_above(fail, kName, "length", length, 0.0, "0.0")) return;
   if (!qel_check<QE_2_REAL_ARG_GE>(lower < upper, fail, kName, "lower", lower, "upper", upper, "lower", "upper"))
@@ -370,12 +375,5 @@ extern "C" void g08edc(int n, const double x[], int num_gaps, int max_gap, doubl
   int ifail = 1;
   byval::G08EDF("S", n, x, num_gaps, max_gap, lower, upper, length, &ngaps, ncount.get(), ex.get(), chi, df, p,
                 &ifail);
-  switch (ifail) {
-    case 0: qel_report_test_success(kName, fail); return;
-    case 6: qel_report<QE_G08ED_GAPS_ZERO>(fail, kName); return;
-    case 7: qel_report<QE_G08ED_FREQ_ZERO>(fail, kName); return;
-    case 8: qel_report<QE_G08ED_GAPS>(fail, kName); return;
-    case 9: qel_report<QE_G08ED_FREQ_LT_ONE>(fail, kName); return;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); return;
-  }
+  if (qel_ifail_succeeded<kG08edcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }

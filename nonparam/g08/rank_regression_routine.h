@@ -58,8 +58,7 @@ void qel_rank_regression_routine(const char *routine, QelErrorRecord *fail, cons
     std::int64_t total = 0;
     for (int i = 0; i < ns; ++i) {
       if (a.nv[i] < 1) {
-        qel_report<QE_INT_ARRAY>(fail, routine, "nv", static_cast<long>(i), static_cast<long>(a.nv[i]),
-                                 "nv[i] >= 1");
+        qel_report<QE_INT_ARRAY>(fail, routine, "nv", i, a.nv[i], "nv[i] >= 1");
         return false;
       }
       total += a.nv[i];

@@ -215,7 +215,7 @@ void rank_sum_exact_body(Frame &frame, bool size_query, int n1, int n2, const ch
     wrk[0] = static_cast<double>(needed);
     return;
   }
-  if (lwrk < needed) return fail_row<3>(frame, static_cast<long>(lwrk), static_cast<long>(needed));
+  if (lwrk < needed) return fail_row<3>(frame, lwrk, needed);
   const std::int64_t d = static_cast<std::int64_t>(n1) * n2;
   // u above its largest value d counts as d + 1 (the tails are then 0 or 1).
   const std::int64_t e = u > static_cast<double>(d) ? d + 1 : static_cast<std::int64_t>(u);
@@ -327,7 +327,7 @@ void G08AKF(int n1, int n2, const char *tail_text, const double *ranks, double u
     if (!is_tail(tail)) return fail_row_letter<1>(frame, tail_text[0]);
     if (!(u >= 0.0)) return frame.fail<2>(u);
     const std::int64_t needed = qel_rank_sum_ties_workspace(n1, n2);
-    if (lwrk < needed) return frame.fail<3>(static_cast<long>(lwrk), static_cast<long>(needed));
+    if (lwrk < needed) return frame.fail<3>(lwrk, needed);
     // The workspace was large enough, so n1 + n2 fits an int.
     const int n = n1 + n2;
     for (int i = 0; i < n; ++i) {
@@ -368,6 +368,13 @@ void G08AKF(int n1, int n2, const char *tail_text, const double *ranks, double u
 
 using namespace qel;
 
+namespace {
+
+// The failure of G08AHF that the checks of g08amc leave possible.
+constexpr PlainFailure kG08amcFailures[] = {{.ierror = 3, .code = QE_G08AH_SAMP_IDEN}};
+
+}  // namespace
+
 extern "C" void g08amc(int n1, const double x[], int n2, const double y[], Qel_TailKind tail, Qel_ProbMethod exact,
                        double *u, double *z, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08amc";
@@ -391,7 +398,7 @@ extern "C" void g08amc(int n1, const double x[], int n2, const double y[], Qel_T
     const char *letter = tail == Qel_LowerTail ? "L" : (tail == Qel_UpperTail ? "U" : "T");
     int ifail = 1;
     byval::G08AHF(n1, x, n2, y, letter, u, z, p, &ties, ranks.get(), pooled.get(), &ifail);
-    if (!qel_test_worker_passed<QE_G08AH_SAMP_IDEN>(ifail, 3, fail, kName)) return;
+    if (!qel_ifail_succeeded<kG08amcFailures>(fail, kName, ifail)) return;
   }
   // A NaN statistic has no exact probability; p stays NaN.
   if (exact == Qel_CompProbExact && !std::isnan(*u)) {
@@ -416,7 +423,8 @@ extern "C" void g08amc(int n1, const double x[], int n2, const double y[], Qel_T
       }
       byval::G08AJF(n1, n2, letter, *u, &exact_p, wrk.get(), static_cast<int>(size), &ifail);
     }
-    if (!qel_test_worker_passed<QE_INTERNAL_ERROR>(ifail, 0, fail, kName)) return;
+    // The exact distributions cannot fail after the checks above.
+    if (!qel_ifail_succeeded<kNoPublicFailures>(fail, kName, ifail)) return;
     *p = exact_p;
   }
   qel_report_test_success(kName, fail);

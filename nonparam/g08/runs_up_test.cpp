@@ -159,13 +159,13 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
     const char kind = qel_piece_kind(frame, cl);
     if (kind == '\0') return;
     const bool single = kind == 'S';
-    if (n < 1 || (single && n < 3)) return frame.fail<1>(static_cast<long>(n));
-    if (single && m > n) return frame.fail<2>(static_cast<long>(m), static_cast<long>(n));
-    if (maxr < 1) return frame.fail<3>(static_cast<long>(maxr));
-    if (single && maxr >= n) return frame.fail<4>(static_cast<long>(maxr), static_cast<long>(n));
-    if (ldcov < maxr) return frame.fail<5>(static_cast<long>(ldcov), static_cast<long>(maxr));
+    if (n < 1 || (single && n < 3)) return frame.fail<1>(n);
+    if (single && m > n) return frame.fail<2>(m, n);
+    if (maxr < 1) return frame.fail<3>(maxr);
+    if (single && maxr >= n) return frame.fail<4>(maxr, n);
+    if (ldcov < maxr) return frame.fail<5>(ldcov, maxr);
     const std::int64_t needed = static_cast<std::int64_t>(maxr) * (maxr + 5) / 2 + 1;
-    if (lwrk < needed) return frame.fail<6>(static_cast<long>(lwrk), static_cast<long>(needed));
+    if (lwrk < needed) return frame.fail<6>(lwrk, needed);
     RunState &st = run_state();
     int start = 0;
     if (single || kind == 'F') {
@@ -201,7 +201,7 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
     }
     st.last = x[n - 1];
     if (!single && kind != 'L') return;
-    if (st.total < maxr) return frame.fail<8>(static_cast<long>(maxr), st.total);
+    if (st.total < maxr) return frame.fail<8>(maxr, st.total);
     int flag = 0;
     const int total = static_cast<int>(std::min<long>(st.total, 2147483647L));
     qel_runs_moments(total, maxr, ex, cov, ldcov, wrk, lwrk, &flag);
@@ -213,7 +213,7 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
     *df = maxr;
     int tail_fail = 1;
     *p = G01ECF("U", *chi, *df, &tail_fail);
-    if (m > 0 && *nruns < m) return frame.fail<10>(static_cast<long>(*nruns), static_cast<long>(m));
+    if (m > 0 && *nruns < m) return frame.fail<10>(*nruns, m);
   }();
   *ifail = frame.finish(*ifail);
 }
@@ -222,6 +222,17 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
 }  // namespace qel
 
 using namespace qel;
+
+namespace {
+
+// The failures of G08EAF that the checks of g08eac leave possible.
+constexpr PlainFailure kG08eacFailures[] = {
+    {.ierror = 7, .code = QE_G08EA_TIE},
+    {.ierror = 8, .code = QE_G08EA_RUNS_LENGTH},
+    {.ierror = 9, .code = QE_G08EA_COVAR},
+};
+
+}  // namespace
 
 extern "C" void g08eac(int n, const double x[], int max_run, int *nruns, double *chi, double *df, double *p,
                        QelErrorRecord *fail) {
@@ -241,11 +252,5 @@ extern "C" void g08eac(int n, const double x[], int max_run, int *nruns, double 
   int ifail = 1;
   byval::G08EAF("S", n, x, 0, max_run, nruns, ncount.get(), ex.get(), cov.get(), max_run, chi, df, p, wrk.get(),
                 static_cast<int>(r * (r + 5) / 2 + 1), &ifail);
-  switch (ifail) {
-    case 0: qel_report_test_success(kName, fail); return;
-    case 7: qel_report<QE_G08EA_TIE>(fail, kName); return;
-    case 8: qel_report<QE_G08EA_RUNS_LENGTH>(fail, kName); return;
-    case 9: qel_report<QE_G08EA_COVAR>(fail, kName); return;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); return;
-  }
+  if (qel_ifail_succeeded<kG08eacFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }

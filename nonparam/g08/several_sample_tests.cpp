@@ -103,6 +103,17 @@ void G08AFF(const double *x, int lx, const int *l, int k, double *rank, double *
 
 using namespace qel;
 
+namespace {
+
+// The failures of G08AFF that the check of g08afc leaves possible, but for
+// failure 3 (lx not the sum of l), whose report shows lx.
+constexpr PlainFailure kG08afcFailures[] = {
+    {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("l", "l[i-1] > 0, for i=1,2,..,k")},
+    {.ierror = 4, .code = QE_X_IDEN},
+};
+
+}  // namespace
+
 extern "C" void g08aec(int k, int n, const double x[], int tdx, double *fr, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08aec";
   const bool data = k >= 2 && n >= 1;
@@ -131,8 +142,7 @@ extern "C" void g08aec(int k, int n, const double x[], int tdx, double *fr, doub
   int ifail = 1;
   byval::G08AEF(blocks.get(), k, k, n, rank.get(), rank_sum.get(), fr, p, &ifail);
   // The worker's failures cannot follow the checks above.
-  if (!qel_test_worker_passed<QE_INTERNAL_ERROR>(ifail, 0, fail, kName)) return;
-  qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kNoPublicFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }
 
 extern "C" void g08afc(int k, const int l[], const double x[], int lx, double *h, double *p, QelErrorRecord *fail) {
@@ -148,21 +158,7 @@ extern "C" void g08afc(int k, const int l[], const double x[], int lx, double *h
   }
   int ifail = 1;
   byval::G08AFF(x, lx, l, k, rank.get(), h, p, &ifail);
-  switch (ifail) {
-    case 0:
-      qel_report_test_success(kName, fail);
-      return;
-    case 2:
-      qel_report<QE_ARRAY_CONS>(fail, kName, "l", "l[i-1] > 0, for i=1,2,..,k");
-      return;
-    case 3:
-      qel_report<QE_INT>(fail, kName, "lx", lx, "lx = sumof l[i-1], for i=1,2,...,k");
-      return;
-    case 4:
-      qel_report<QE_X_IDEN>(fail, kName);
-      return;
-    default:
-      qel_report<QE_INTERNAL_ERROR>(fail, kName);
-      return;
-  }
+  // Failure 3 shows lx, a value of the call rather than of the worker.
+  if (ifail == 3) return void(qel_report<QE_INT>(fail, kName, "lx", lx, "lx = sumof l[i-1], for i=1,2,...,k"));
+  if (qel_ifail_succeeded<kG08afcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }

@@ -142,6 +142,13 @@ void G08ACF(const double *z, int n, int n1, double *rank, int *i1, int *i2, doub
 
 using namespace qel;
 
+namespace {
+
+// The failure of G08AAF that the checks of g08aac leave possible.
+constexpr PlainFailure kG08aacFailures[] = {{.ierror = 2, .code = QE_G08AA_NON_TIED}};
+
+}  // namespace
+
 extern "C" void g08aac(int n, const double x[], const double y[], int *is, double *p, int *non_tied,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g08aac";
@@ -152,8 +159,7 @@ extern "C" void g08aac(int n, const double x[], const double y[], int *is, doubl
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   int ifail = 1;
   byval::G08AAF(x, y, n, is, non_tied, p, &ifail);
-  if (!qel_test_worker_passed<QE_G08AA_NON_TIED>(ifail, 2, fail, kName)) return;
-  qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08aacFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }
 
 extern "C" void g08acc(int n1, const double x[], int n2, const double y[], int *i1, int *i2, double *p,
@@ -177,6 +183,5 @@ extern "C" void g08acc(int n1, const double x[], int n2, const double y[], int *
   int ifail = 1;
   byval::G08ACF(pooled.get(), static_cast<int>(n), n1, rank.get(), i1, i2, p, &ifail);
   // The worker's failures cannot follow the checks above.
-  if (!qel_test_worker_passed<QE_INTERNAL_ERROR>(ifail, 0, fail, kName)) return;
-  qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kNoPublicFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }

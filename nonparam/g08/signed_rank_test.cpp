@@ -211,6 +211,13 @@ int G08AGF(int n, const double *x, double xme, const char *tail, const char *zer
 
 using namespace qel;
 
+namespace {
+
+// The failure of G08AGF that the checks of g08agc leave possible.
+constexpr PlainFailure kG08agcFailures[] = {{.ierror = 3, .code = QE_G08AG_SAMP_IDEN}};
+
+}  // namespace
+
 extern "C" void g08agc(int n, const double x[], double xme, Qel_TailKind tail, Qel_SignZerosKind zeros, double *w,
                        double *z, double *p, int *n1, QelErrorRecord *fail) {
   constexpr const char *kName = "g08agc";
@@ -231,6 +238,5 @@ extern "C" void g08agc(int n, const double x[], double xme, Qel_TailKind tail, Q
   const char *zeros_letter = zeros == Qel_IncSignZerosY ? "Y" : "N";
   int ifail = 1;
   byval::G08AGF(n, x, xme, tail_letter, zeros_letter, w, z, p, n1, wrk.get(), &ifail);
-  if (!qel_test_worker_passed<QE_G08AG_SAMP_IDEN>(ifail, 3, fail, kName)) return;
-  qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08agcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }

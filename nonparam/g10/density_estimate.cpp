@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "foundation/worker_frame.h"
@@ -44,8 +45,8 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
            int usefft, double *fft, int *ifail) {
   ValueWorkerFrame<kG10bafFailures> frame("G10BAF");
   [&] {
-    if (n <= 0) return frame.fail<0>(static_cast<long>(n));
-    if (ns < 2) return frame.fail<1>(static_cast<long>(ns));
+    if (n <= 0) return frame.fail<0>(n);
+    if (ns < 2) return frame.fail<1>(ns);
     if (!(shi > slo)) return frame.fail<2>(shi, slo);
     if (!(window > 0.0)) return frame.fail<3>(window);
     const double length = shi - slo;
@@ -106,6 +107,14 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
 
 using namespace qel;
 
+namespace {
+
+// The failure of G10BAF that the checks of g10bac leave possible, but for
+// failure 3 (a prime factor of ns above 19).
+constexpr PlainFailure kG10bacFailures[] = {{.ierror = 4, .code = QE_G10BA_INTERVAL}};
+
+}  // namespace
+
 extern "C" void g10bac(int n, const double x[], double window, double low, double high, int ns, double smooth[],
                        double t[], QelErrorRecord *fail) {
   constexpr const char *kName = "g10bac";
@@ -122,17 +131,8 @@ extern "C" void g10bac(int n, const double x[], double window, double low, doubl
   }
   int ifail = 1;
   byval::G10BAF(n, x, window, low, high, ns, smooth, t, 0, buffer.get(), &ifail);
-  switch (ifail) {
-    case 0:
-      qel_report<QE_NOERROR>(fail, kName);
-      break;
-    case 3:
-      qel_report<QE_C06_FACTORS>(fail, kName, "ns", "ns", 20L);
-      break;
-    case 4:
-      qel_report<QE_G10BA_INTERVAL>(fail, kName);
-      break;
-    default:
-      qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  }
+  // Failure 3 shows the transform's limit of 20 prime factors, which is no
+  // value of the worker's.
+  if (ifail == 3) return void(qel_report<QE_C06_FACTORS>(fail, kName, "ns", "ns", 20));
+  if (qel_ifail_succeeded<kG10bacFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -359,6 +360,18 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
 
 using namespace qel;
 
+namespace {
+
+// The failures of G10ACF that the checks of g10acc leave possible.
+constexpr PlainFailure kG10accFailures[] = {
+    {.ierror = 4, .code = QE_G10AC_DF_RHO},
+    {.ierror = 5, .code = QE_G10AC_DF_TOL},
+    {.ierror = 6, .code = QE_G10AC_ACC},
+    {.ierror = 7, .code = QE_G10AC_CG_RHO},
+};
+
+}  // namespace
+
 extern "C" void g10acc(Qel_SmoothParamMethod method, int n, const double x[], const double y[],
                        const double weights[], double yhat[], double c[], double *rss, double *df, double res[],
                        double h[], double *crit, double *rho, double u, double tol, int maxcal,
@@ -409,23 +422,5 @@ extern "C" void g10acc(Qel_SmoothParamMethod method, int n, const double x[], co
   int ifail = 1, calls = maxcal;
   byval::G10ACF(letter, weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, yhat,
                 c, n - 1, rss, df, res, h, crit, rho, u, tol, &calls, wk.get(), &ifail, 1, 1);
-  switch (ifail) {
-    case 0:
-      qel_report<QE_NOERROR>(fail, kName);
-      break;
-    case 4:
-      qel_report<QE_G10AC_DF_RHO>(fail, kName);
-      break;
-    case 5:
-      qel_report<QE_G10AC_DF_TOL>(fail, kName);
-      break;
-    case 6:
-      qel_report<QE_G10AC_ACC>(fail, kName);
-      break;
-    case 7:
-      qel_report<QE_G10AC_CG_RHO>(fail, kName);
-      break;
-    default:
-      qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  }
+  if (qel_ifail_succeeded<kG10accFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "foundation/worker_frame.h"
@@ -169,6 +170,16 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
 
 using namespace qel;
 
+namespace {
+
+// The failures of G11BBF that the checks of g11bbc leave possible.
+constexpr PlainFailure kG11bbcFailures[] = {
+    {.ierror = 2, .code = QE_MAXT},
+    {.ierror = 3, .code = QE_CELL_EMPTY},
+};
+
+}  // namespace
+
 extern "C" void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[], const int lfac[],
                        const int factor[], int tdf, double percnt, const double y[], const double wt[],
                        double table[], int maxt, int *ncells, int *ndim, int idim[], int icount[],
@@ -216,10 +227,5 @@ extern "C" void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[]
   byval::G11BBF(type_letter, wt != nullptr ? "W" : "U", n, nfac, sf, lfac, columns.get(), n, percnt, y,
                 wt != nullptr ? wt : &no_weights, table, maxt, ncells, ndim, idim, icount, iwk.get(), wk.get(),
                 &ifail, 1, 1);
-  switch (ifail) {
-    case 0: qel_report<QE_NOERROR>(fail, kName); break;
-    case 2: qel_report<QE_MAXT>(fail, kName); break;
-    case 3: qel_report<QE_CELL_EMPTY>(fail, kName); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); break;
-  }
+  if (qel_ifail_succeeded<kG11bbcFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "foundation/worker_frame.h"
@@ -153,6 +154,17 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
 
 using namespace qel;
 
+namespace {
+
+// The failures of G11BAF that the checks of g11bac leave possible.
+constexpr PlainFailure kG11bacFailures[] = {
+    {.ierror = 2, .code = QE_MAXT},
+    {.ierror = 3, .code = QE_VAR_DIV},
+    {.ierror = 4, .code = QE_G11BA_CHANGED},
+};
+
+}  // namespace
+
 extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_WeightKind weight, int n, int nfac,
                        const int sf[], const int lfac[], const int factor[], int tdf, const double y[],
                        const double wt[], double table[], int maxt, int *ncells, int *ndim, int idim[],
@@ -209,11 +221,5 @@ extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_W
   int ifail = 1;
   byval::G11BAF(stat_letter, update_letter, weight_letter, n, nfac, sf, lfac, columns.get(), n, y, wt, table, maxt,
                 ncells, ndim, idim, icount, auxt, iwk.get(), &ifail, 1, 1, 1);
-  switch (ifail) {
-    case 0: qel_report<QE_NOERROR>(fail, kName); break;
-    case 2: qel_report<QE_MAXT>(fail, kName); break;
-    case 3: qel_report<QE_VAR_DIV>(fail, kName); break;
-    case 4: qel_report<QE_G11BA_CHANGED>(fail, kName); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); break;
-  }
+  if (qel_ifail_succeeded<kG11bacFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
 }

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/print_messages.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -114,14 +114,8 @@ bool evaluate(const Fit &f, const double *b, double *dev, double *sc, double *in
 }
 
 void print_iteration(QelPrintRecord *print, int k, double dev, const double *b, int ip) {
-  const PrintMessageTable g13 = qel_print_message_table("G13");
-  char text[512];
-  std::snprintf(text, sizeof text, g13.entries[39], static_cast<long>(k), dev);
-  qel_print_message(print, text, 1, nullptr);
-  for (int j = 0; j < ip; ++j) {
-    std::snprintf(text, sizeof text, g13.entries[40], static_cast<long>(j + 1), b[j]);
-    qel_print_message(print, text, 2, nullptr);
-  }
+  qel_print<PrintG13::QM_G12BAZ_IT_DEV>(print, k, dev);
+  for (int j = 0; j < ip; ++j) qel_print<PrintG13::QM_G12BAZ_BETA>(print, j + 1, b[j]);
 }
 
 }  // namespace
@@ -265,15 +259,15 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
     if (ndmax < count) return frame.fail<1>();
     for (int k = 0; k < count; ++k) tp[k] = t[order[start[k]]];
 
-    // Covariate means over the fit and the centred covariates, stored in
-    // place of the copy's unselected columns' order: x is n by ip.
+    // The workspace of n + ip (ip + 9) / 2 doubles: the covariate means
+    // over the fit (ip), ip words the layout leaves free, the sums s1 and
+    // fsum (ip each), the packed s2 (ip (ip + 1) / 2) and the relative
+    // risks r (n).
     double *zbar = wk;
-    double *xrow = wk + ip;
     double *s1 = wk + 2 * static_cast<std::ptrdiff_t>(ip);
     double *fsum = wk + 3 * static_cast<std::ptrdiff_t>(ip);
     double *s2 = wk + 4 * static_cast<std::ptrdiff_t>(ip);
     double *r = wk + static_cast<std::ptrdiff_t>(ip) * (ip + 9) / 2;
-    (void)xrow;  // the centred row is formed on the fly
     int a = 0;
     for (int j = 0; j < m; ++j) {
       if (isz[j] <= 0) continue;
@@ -311,6 +305,20 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
 }  // namespace qel
 
 using namespace qel;
+
+namespace {
+
+// The failures of G12BAF that the checks of g12bac leave possible, but for
+// failure 2 (an argument that needs the data, or all observations
+// censored), which g12bac tells apart itself.
+constexpr PlainFailure kG12bacFailures[] = {
+    {.ierror = 3, .code = QE_G12BA_MAT_SING},
+    {.ierror = 4, .code = QE_G12BA_OVERFLOW},
+    {.ierror = 5, .code = QE_G12BA_CONV},
+    {.ierror = 6, .code = QE_G12BA_DEV},
+};
+
+}  // namespace
 
 extern "C" void g12bac(int n, int m, int ns, const double z[], int tdz, const int sz[], int ip, const double t[],
                        const int ic[], const double offset[], const int isi[], double *dev, double b[], double se[],
@@ -392,15 +400,13 @@ extern "C" void g12bac(int n, int m, int ns, const double z[], int tdz, const in
     qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
-  switch (ifail) {
-    case 0: qel_report<QE_NOERROR>(fail, kName); return;
-    case 3: qel_report<QE_G12BA_MAT_SING>(fail, kName); return;
-    case 4: qel_report<QE_G12BA_OVERFLOW>(fail, kName); return;
-    case 5: qel_report<QE_G12BA_CONV>(fail, kName); return;
-    case 6: qel_report<QE_G12BA_DEV>(fail, kName); return;
-    case 2: break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); return;
+  if (ifail != 2) {
+    if (qel_ifail_succeeded<kG12bacFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
+    return;
   }
+  // Failure 2 has several causes that the worker does not tell apart: the
+  // arguments it covers are checked in turn and the first that fails is
+  // reported.
   int selected = 0;
   for (int j = 0; j < m; ++j) {
     if (!qel_check<QE_INT_ARRAY_CONS>(sz[j] >= 0, fail, kName, "sz", j, sz[j], "", "sz", j, " > = 0")) return;
