@@ -1,8 +1,8 @@
-// Internal interface of the estimation chapter: the robust psi and chi
-// functions, the by-reference median and MAD, the M-estimation worker with
-// caller-supplied functions and the adaptor through which by-reference
-// workers call a caller's one-value function; the censored Normal
-// estimation and the rank confidence intervals with their searches.
+// Internal interface of the estimation chapter: the by-reference median and
+// MAD, the M-estimation worker with caller-supplied functions, the censored
+// Normal estimation and the rank confidence intervals with their searches.
+// The robust psi and chi functions and the adaptor of a caller's one-value
+// function are in nonparam/services.h, which the other subsystems use too.
 #pragma once
 
 #include <cmath>
@@ -10,29 +10,12 @@
 
 #include "foundation/worker_frame.h"
 #include "nonparam/g07/qel_g07.h"
+#include "nonparam/services.h"
 
 namespace qel {
 
 // The MAD scaled to estimate the standard deviation of a Normal sample.
 inline constexpr double kMadScale = 1.482602218505176;
-
-// The psi function of kind |ipsi|: 1 Huber (constant c), 2 Hampel's three
-// parts (0 <= h1 <= h2 <= h3), 3 Andrews' sine wave, 4 Tukey's biweight,
-// any other kind least squares (psi(t) = t).  NaN gives NaN.
-double qel_robust_psi(double t, int ipsi, double c, double h1, double h2, double h3);
-
-// Huber's chi function min(|t|, c)^2 / 2 for the kinds 1 to 4, t^2 / 2 for
-// every other ipsi (a negative one included).
-double qel_robust_chi(double t, int ipsi, double c);
-
-// How a by-reference worker calls a caller's function: through the adaptor
-// passed beside it, with the address of the argument value, the address of
-// the word that holds the caller's comm pointer, and one word that the
-// adaptor ignores.
-using QelUserFnAdaptor = double (*)(QelScalarFunction fn, const double *t, void *const *comm, const void *extra);
-
-// The adaptor of one-value functions: returns fn(*t, *comm).
-double qel_user_fn_adaptor(QelScalarFunction fn, const double *t, void *const *comm, const void *extra);
 
 // By reference: median XME, MAD XMD and XSD = 1.482602218505176 XMD of
 // X(1..N), Y receiving X sorted.  IFAIL 1 for N <= 1 (the outputs keep

@@ -1,31 +1,19 @@
-// Internal interface of the contingency-table chapter: the conversion
-// between a cell's subscripts and its position in a multiway table, which
-// the analysis of variance also uses, and the by-value worker of the
-// multiway table of statistics.
+// Internal interface of the contingency-table chapter: the shape of a
+// multiway table and the cells of its observations, and the by-value
+// workers of the multiway tables of statistics and percentiles.  The
+// conversion between a cell's subscripts and its position, which the
+// analysis of variance also uses, is in nonparam/services.h.
 #pragma once
 
 #include <cstdint>
 
 #include "nonparam/g11/qel_g11.h"
+#include "nonparam/services.h"
 
 namespace qel {
 
 // Reverses array[0..count-1] in place.
 void qel_ivec_reverse(int *array, int count);
-
-// Cell position and subscripts of a table of `count` factors whose place
-// values are place[0] = the level count of the last factor, place[k] = the
-// product of the level counts of the last k + 1 factors (place[count - 1]
-// the number of cells); the last factor varies fastest.
-//   direction != 0: *index (1-based) to subs[0..count-1], first factor
-//     first (last factor first when order != 0); an index above the number
-//     of cells sets *ifault = 1 and changes nothing.
-//   direction == 0: subs to *index; with order == 0 subs is taken first
-//     factor first and is left reversed.  A subscript above its level count
-//     sets *ifault = 2 and leaves *index unchanged.
-// Subscripts and indices below 1 are not tested.
-void qel_table_index_subscripts(int direction, int order, const int *place, int count, int *index, int *subs,
-                                int *ifault);
 
 // The shape of the table of the factors with isf[j] > 0: *ndim and idim
 // (the level counts in factor order; 1 and {1} with no factor selected) and
