@@ -30,13 +30,17 @@ void g07dac(int n, const double x[], double y[], double *xme, double *xmd, doubl
    estimates sigma too, Qel_SigmaBypas holds it.  *sigma <= 0 on entry takes
    the starting values from the median and the scaled MAD (sorted_x then
    receives x sorted).  rs receives the residuals x - theta, nit the number
-   of iterations. */
+   of iterations.  c is read only for Qel_HuberFun, h1, h2 and h3 only for
+   Qel_HampelFun and dchi for every psifun but Qel_Lsq: any value (0.0)
+   will do for one that is not read.  sorted_x is not used when *sigma > 0
+   on entry and may then be null. */
 void g07dbc(Qel_SigmaUpdateKind sigma_est, int n, const double x[], Qel_PsiKind psifun, double c, double h1,
             double h2, double h3, double dchi, double *theta, double *sigma, int maxit, double tol, double rs[],
             int *nit, double sorted_x[], QelErrorRecord *fail);
 
 /* The same estimates with the caller's chi (called when isigma is 1) and
-   psi functions and consistency constant beta; isigma 0 holds sigma. */
+   psi functions and consistency constant beta (> 0 in either case); isigma
+   0 holds sigma, and chi, which is not called then, may be null. */
 void g07dcc(QelScalarFunction chi, QelScalarFunction psi, int isigma, int n, const double x[], double beta,
             double *theta, double *sigma, int maxit, double tol, double rs[], int *nit, void *comm,
             QelErrorRecord *fail);
@@ -62,7 +66,8 @@ void g07ddc(int n, const double x[], double alpha, double *tmean, double *wmean,
    Newton-Raphson (Qel_CE_NR); *xsig > 0 on entry gives the starting values.
    Standard errors, their correlation, the log-likelihood dev, the counts
    nobs of right-, left-, interval-censored and exact observations and the
-   number of iterations nit. */
+   number of iterations nit.  xc must be given, but xc[i] is read only
+   where ic[i] is 3 (any value elsewhere). */
 void g07bbc(Qel_CensoredMethod method, int n, const double x[], const double xc[], const int ic[], double *xmu,
             double *xsig, double tol, int maxit, double *sexmu, double *sexsig, double *corr, double *dev,
             int nobs[], int *nit, QelErrorRecord *fail);

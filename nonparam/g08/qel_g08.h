@@ -64,7 +64,8 @@ void g08amc(int n1, const double x[], int n2, const double y[], Qel_TailKind tai
    distribution dist with the parameters par (supplied, or estimated from
    the sample and written back when estima is Qel_ParaEstimated): d the
    statistic of dtype (two-sided, D+ or D-), z = sqrt(n) d and p its tail
-   probability. */
+   probability.  Estimated parameters are not read on entry, except the
+   number of trials par[0] of the binomial, which is always supplied. */
 void g08cbc(int n, const double x[], Qel_DistributionKind dist, double par[], Qel_ParaEstimKind estima,
             Qel_TestStatisticsKind dtype, double *d, double *z, double *p, QelErrorRecord *fail);
 
@@ -79,7 +80,8 @@ void g08cdc(int n1, const double x[], int n2, const double y[], Qel_TestStatisti
    parameters par (or to the class probabilities prob with Qel_UserProb),
    npest parameters estimated: the expected frequencies eval, the
    contributions chisqi, their sum chisq, its degrees of freedom ndf and
-   upper tail probability p. */
+   upper tail probability p.  par is not read with Qel_UserProb and prob
+   only with it: the one not read may be null. */
 void g08cgc(int nclass, const int ifreq[], const double cint[], Qel_DistributionKind dist, const double par[],
             int npest, const double prob[], double *chisq, double *p, int *ndf, double eval[], double chisqi[],
             QelErrorRecord *fail);

@@ -51,7 +51,11 @@ void g10bac(int n, const double x[], double window, double low, double high, int
    mode Qel_SmoothFitFull leaves the cubic coefficients in c (3(n-1),
    column after column); Qel_SmoothFitPartial leaves in c and comm
    (9n + 13 doubles) what a later Qel_SmoothFitQuick call for another rho
-   on the same data reuses. */
+   on the same data reuses.  Every mode uses c and comm as workspace, so
+   both are always given.  A Qel_SmoothFitQuick call is given the x and y
+   of the Qel_SmoothFitPartial call, with c and comm as that call left
+   them, and fits with that call's weights: the weights it is given are
+   checked but not used. */
 void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const double y[], const double weights[], double rho,
             double yhat[], double c[], double *rss, double *df, double res[], double h[], double comm[],
             QelErrorRecord *fail);
@@ -61,7 +65,8 @@ void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const double y[], c
    criterion, Qel_SmoothParamGCV the generalised one (*crit receives the
    criterion at rho, as the mean (weighted) squared deleted residual and
    n^2 rss / (sum of weights (n - sum of h)^2)), Qel_SmoothParamDF matches
-   the sum of the leverages to *crit (2 < crit <= n).  tol (at least the
+   the sum of the leverages to *crit (2 < crit <= n); with the other
+   methods the value of *crit on entry is not read.  tol (at least the
    machine precision) sets the accuracy of rho, tol (rho + 1); maxcal >= 3
    bounds the criterion evaluations.  Returns the fit at *rho with the
    coefficients in c, as a full fit of g10abc.  The warnings

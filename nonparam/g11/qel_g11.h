@@ -36,10 +36,12 @@ void g11aac(int nrow, int ncol, const int nobst[], int tdt, double expected[], d
    (table, ncells, icount and auxt kept unchanged between the calls).
    weight: Qel_NoWeights, Qel_Weights (variance divisor the weight sum less
    1) or Qel_Weightsvar (divisor the count less 1); weights of 0 leave the
-   observation out.  icount receives the observations per cell; auxt holds
-   the running weight sums (mean, variance) and means (variance: a second
-   block of ncells).  A cell whose variance divisor is <= 0 holds minus its
-   sum of squares (QE_VAR_DIV). */
+   observation out.  With Qel_NoWeights wt is not read and may be null.
+   icount receives the observations per cell; auxt holds the running weight
+   sums (mean, variance) and means (variance: a second block of ncells); it
+   is used only by Qel_TableStatsAv and Qel_TableStatsVar and may be null
+   for the other statistics.  A cell whose variance divisor is <= 0 holds
+   minus its sum of squares (QE_VAR_DIV). */
 void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_WeightKind weight, int n, int nfac,
             const int sf[], const int lfac[], const int factor[], int tdf, const double y[], const double wt[],
             double table[], int maxt, int *ncells, int *ndim, int idim[], int icount[], double auxt[],

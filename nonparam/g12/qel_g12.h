@@ -27,14 +27,15 @@ void g12aac(int n, const double t[], const int ic[], const int ifreq[], int *nd,
 /* Proportional hazards fit by Newton-Raphson with step halving (Breslow's
    form for ties): z is n rows of stride tdz, sz[j] > 0 selects covariate j
    (ip of them), t the times, ic the censoring codes, offset (or null) the
-   offsets, isi the strata 1..ns, 0 leaving an observation out (read when
-   ns > 0).  b holds starting values on entry and the estimates on exit; dev
-   receives the deviance, se the standard errors, sc the score, cov the
-   covariance matrix (upper triangle packed by columns), res the residuals,
-   nd the number of distinct failure times, etime those times and surv the
-   baseline survivor function (ndmax rows of stride tdsur, one column per
-   stratum).  Iterations are printed every iprint on outfile (null or empty:
-   standard output). */
+   offsets, isi the strata 1..ns, 0 leaving an observation out (read only
+   when ns > 0: with ns 0 it may be null).  b holds starting values on
+   entry and the estimates on exit; dev receives the deviance, se the
+   standard errors, sc the score, cov the covariance matrix (upper triangle
+   packed by columns), res the residuals, nd the number of distinct failure
+   times, etime those times and surv the baseline survivor function (ndmax
+   rows of stride tdsur, one column per stratum).  Iterations are printed every iprint on outfile (null or empty:
+   standard output); iprint <= 0 prints nothing, but a named outfile must
+   still open for appending. */
 void g12bac(int n, int m, int ns, const double z[], int tdz, const int sz[], int ip, const double t[], const int ic[],
             const double offset[], const int isi[], double *dev, double b[], double se[], double sc[], double cov[],
             double res[], int *nd, double etime[], double surv[], int tdsur, int ndmax, double tol, int max_iter,
