@@ -20,6 +20,7 @@
 #include "nonparam/g08/internal.h"
 #include "nonparam/g08/qel_g08.h"
 #include "nonparam/g08/tests/rank_regression_samples.h"
+#include "platform/testing/compare.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ Result fit(const Problem &pr, int idist = 0) {
 
 Result censored(const Problem &pr) { return fit(pr); }
 
-void expect_close(double a, double b, double scale, double ulps, const std::string &what) {
-  EXPECT_LE(std::fabs(a - b), ulps * DBL_EPSILON * scale) << what << ": " << a << " against " << b;
-}
+using qel::testing::expect_ulps_close;
 
 // Three samples with ties (values within 0.1 of a group's first value).
 Problem three_samples() {
@@ -97,15 +96,15 @@ TEST(CensoredRankRegression, WithoutCensoringMatchesTheUncensoredScores) {
     ASSERT_EQ(a.rec.code, 0) << a.rec.message;
     ASSERT_EQ(b.rec.code, 0) << b.rec.message;
     for (std::size_t i = 0; i < a.parest.size(); ++i)
-      expect_close(a.parest[i], b.parest[i], std::max(1.0, std::fabs(b.parest[i])), 256,
-                   "parest[" + std::to_string(i) + "]");
+      expect_ulps_close(a.parest[i], b.parest[i], std::max(1.0, std::fabs(b.parest[i])), 256,
+                        "parest[" + std::to_string(i) + "]");
     for (std::size_t i = 0; i < a.parvar.size(); ++i)
-      expect_close(a.parvar[i], b.parvar[i], std::max(1.0, std::fabs(b.parvar[i])), 256,
-                   "parvar[" + std::to_string(i) + "]");
+      expect_ulps_close(a.parvar[i], b.parvar[i], std::max(1.0, std::fabs(b.parvar[i])), 256,
+                        "parvar[" + std::to_string(i) + "]");
     // The last sample: scores by observation here, by rank there.
     for (int k = 0; k < 5; ++k) {
-      expect_close(a.zin[k], b.zin[b.irank[k] - 1], 1, 16, "zin");
-      expect_close(a.eta[k], b.eta[b.irank[k] - 1], 1, 16, "eta");
+      expect_ulps_close(a.zin[k], b.zin[b.irank[k] - 1], 1, 16, "zin");
+      expect_ulps_close(a.eta[k], b.eta[b.irank[k] - 1], 1, 16, "eta");
     }
   }
 }
@@ -145,17 +144,17 @@ TEST(CensoredRankRegression, SmallFitsWorkedByHand) {
     ASSERT_EQ(r.rec.code, 0) << r.rec.message;
     EXPECT_EQ(r.irank, (std::vector<int>{1, 1, 2}));
     for (int k = 0; k < 3; ++k) {
-      expect_close(r.zin[k], c.zin[k], 1, 4, "zin");
-      expect_close(r.eta[k], c.eta[k], 1, 4, "eta");
+      expect_ulps_close(r.zin[k], c.zin[k], 1, 4, "zin");
+      expect_ulps_close(r.eta[k], c.eta[k], 1, 4, "eta");
     }
-    for (int k = 0; k < 6; ++k) expect_close(r.vapvec[k], c.vapvec[k], 1, 8, "vapvec");
+    for (int k = 0; k < 6; ++k) expect_ulps_close(r.vapvec[k], c.vapvec[k], 1, 8, "vapvec");
     const double b = c.t / c.m;
-    expect_close(r.parest[0], c.t, c.t, 8, "T");
-    expect_close(r.parest[1], b, b, 16, "b");
-    expect_close(r.parest[2], c.t * b, c.t * b, 16, "statistic");
-    expect_close(r.parest[3], std::sqrt(1 / c.m), 1, 16, "se");
-    expect_close(r.parvar[0], c.m, c.m, 8, "M");
-    expect_close(r.parvar[1], 1 / c.m, 1 / c.m, 16, "M^-1");
+    expect_ulps_close(r.parest[0], c.t, c.t, 8, "T");
+    expect_ulps_close(r.parest[1], b, b, 16, "b");
+    expect_ulps_close(r.parest[2], c.t * b, c.t * b, 16, "statistic");
+    expect_ulps_close(r.parest[3], std::sqrt(1 / c.m), 1, 16, "se");
+    expect_ulps_close(r.parvar[0], c.m, c.m, 8, "M");
+    expect_ulps_close(r.parvar[1], 1 / c.m, 1 / c.m, 16, "M^-1");
   }
 }
 
@@ -174,7 +173,7 @@ TEST(CensoredRankRegression, CensoredValueBesideAnUncensoredOne) {
   ASSERT_EQ(r.rec.code, 0);
   EXPECT_EQ(r.irank, (std::vector<int>{1, 1, 2, 3}));
   // Risk sets 4, 2, 1: the censored observation's score is H = 1/4.
-  expect_close(r.zin[0], 0.25, 1, 2, "censored score");
+  expect_ulps_close(r.zin[0], 0.25, 1, 2, "censored score");
 
   pr.y = {1.9999, 2.0, 3.0, 4.0};
   r = censored(pr);
@@ -184,8 +183,8 @@ TEST(CensoredRankRegression, CensoredValueBesideAnUncensoredOne) {
   EXPECT_EQ(r.eta[0], 0.0);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(r.vapvec[qel::qel_rank_packed_at(1, k)], 0.0);
   // The other three are then an untied sample of three: log-rank scores.
-  expect_close(r.zin[1], 1.0 / 3 - 1, 1, 2, "first uncensored");
-  expect_close(r.zin[3], 1.0 / 3 + 1.0 / 2 + 1 - 1, 1, 2, "last uncensored");
+  expect_ulps_close(r.zin[1], 1.0 / 3 - 1, 1, 2, "first uncensored");
+  expect_ulps_close(r.zin[3], 1.0 / 3 + 1.0 / 2 + 1 - 1, 1, 2, "last uncensored");
 }
 
 // Samples without information: all censored, or every uncensored value
@@ -235,7 +234,7 @@ TEST(CensoredRankRegression, UninformativeSamples) {
   const Result s = censored(single);
   EXPECT_EQ(s.rec.code, 0) << s.rec.message;
   // Risk set of 2: scores 0, -1/2, 1/2.
-  expect_close(s.parest[0], -0.5 * 1.0 + 0.5 * 3.0, 1, 4, "T");
+  expect_ulps_close(s.parest[0], -0.5 * 1.0 + 0.5 * 3.0, 1, 4, "T");
 }
 
 // The cumulative-hazard scores hold up to gamma = 0.0001 inclusive; the
@@ -299,7 +298,7 @@ TEST(CensoredRankRegression, Invariances) {
     const Result s = censored(shifted);
     ASSERT_EQ(s.rec.code, 0);
     const double bscale = std::max(std::fabs(r.parest[p]), std::fabs(r.parest[p + 1]));
-    for (int i = p; i < 2 * p; ++i) expect_close(s.parest[i], r.parest[i], bscale, 4096, "b after a shift");
+    for (int i = p; i < 2 * p; ++i) expect_ulps_close(s.parest[i], r.parest[i], bscale, 4096, "b after a shift");
 
     Problem transformed = pr;
     for (double &v : transformed.y) v = 2.0 * v + 1.0;
@@ -316,7 +315,7 @@ TEST(CensoredRankRegression, Invariances) {
     const Result o = censored(reversed);
     ASSERT_EQ(o.rec.code, 0);
     for (std::size_t i = 0; i < r.parest.size(); ++i)
-      expect_close(o.parest[i], r.parest[i], std::max(1.0, std::fabs(r.parest[i])), 256, "parest");
+      expect_ulps_close(o.parest[i], r.parest[i], std::max(1.0, std::fabs(r.parest[i])), 256, "parest");
     for (int k = 0; k < m; ++k) EXPECT_EQ(o.irank[k], r.irank[m - 1 - k]);
   }
 }

@@ -17,6 +17,7 @@
 #include "nonparam/g08/qel_g08.h"
 #include "nonparam/g08/tests/rank_regression_reference.h"
 #include "nonparam/g08/tests/rank_regression_samples.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 
 namespace {
@@ -92,10 +93,7 @@ Problem from_fit(const ref::Fit &f) {
   return pr;
 }
 
-// |a - b| within `ulps` units of 2^-52 of `scale`.
-void expect_close(double a, double b, double scale, double ulps, const std::string &what) {
-  EXPECT_LE(std::fabs(a - b), ulps * DBL_EPSILON * scale) << what << ": " << a << " against " << b;
-}
+using qel::testing::expect_ulps_close;
 
 double max_abs(const double *v, int n) {
   double m = 0.0;
@@ -119,13 +117,13 @@ TEST(RankRegression, FitsAgainstTheTranscription) {
       for (const auto &b : blocks) {
         const double scale = max_abs(f.parest + b[0], b[1]);
         for (int i = b[0]; i < b[0] + b[1]; ++i)
-          expect_close(r.parest[i], f.parest[i], scale, 64, "parest[" + std::to_string(i) + "]");
+          expect_ulps_close(r.parest[i], f.parest[i], scale, 64, "parest[" + std::to_string(i) + "]");
       }
       const double ms = max_abs(f.m, p * p), mis = max_abs(f.minv, p * p);
       for (int i = 1; i <= p; ++i)
         for (int j = 1; j <= p; ++j) {
-          expect_close(r.m(i, j, p), f.m[(i - 1) * p + j - 1], ms, 32, "M");
-          expect_close(r.minv(i, j, p), f.minv[(i - 1) * p + j - 1], mis, 64, "M^-1");
+          expect_ulps_close(r.m(i, j, p), f.m[(i - 1) * p + j - 1], ms, 32, "M");
+          expect_ulps_close(r.minv(i, j, p), f.minv[(i - 1) * p + j - 1], mis, 64, "M^-1");
         }
     }
   }
@@ -159,16 +157,16 @@ TEST(RankRegression, SmallFitsWorkedByHand) {
     pr.x = {0.0, 1.0, 3.0};
     const Result r = run(pr);
     ASSERT_EQ(r.rec.code, 0) << r.rec.message;
-    expect_close(r.parest[0], c.t, c.t, 4, "T");
-    expect_close(r.parest[1], c.b, c.b, 8, "b");
-    expect_close(r.parest[2], c.t * c.b, c.t * c.b, 8, "statistic");
-    expect_close(r.parest[3], std::sqrt(1 / c.m), 1, 8, "se");
-    expect_close(r.parest[4], c.b * std::sqrt(c.m), c.b, 8, "standardised");
-    expect_close(r.parvar[0], c.m, c.m, 4, "M");
-    expect_close(r.parvar[1], 1 / c.m, 1, 8, "M^-1");
+    expect_ulps_close(r.parest[0], c.t, c.t, 4, "T");
+    expect_ulps_close(r.parest[1], c.b, c.b, 8, "b");
+    expect_ulps_close(r.parest[2], c.t * c.b, c.t * c.b, 8, "statistic");
+    expect_ulps_close(r.parest[3], std::sqrt(1 / c.m), 1, 8, "se");
+    expect_ulps_close(r.parest[4], c.b * std::sqrt(c.m), c.b, 8, "standardised");
+    expect_ulps_close(r.parvar[0], c.m, c.m, 4, "M");
+    expect_ulps_close(r.parvar[1], 1 / c.m, 1, 8, "M^-1");
     for (int k = 0; k < 3; ++k) {
-      expect_close(r.zin[k], c.zin[k], 1, 2, "zin");
-      expect_close(r.eta[k], c.eta[k], 1, 2, "eta");
+      expect_ulps_close(r.zin[k], c.zin[k], 1, 2, "zin");
+      expect_ulps_close(r.eta[k], c.eta[k], 1, 2, "eta");
     }
   }
 }
@@ -189,10 +187,10 @@ TEST(RankRegression, ScoresOfUntiedSamples) {
   const int want_rank[] = {3, 1, 4, 2, 5};
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(r.irank[k], want_rank[k]);
-    expect_close(r.zin[k], ref::kLogisticScores5[k], 1, 2, "logistic score");
-    expect_close(r.eta[k], ref::kLogisticEta5[k], ref::kLogisticEta5[k], 4, "logistic B");
+    expect_ulps_close(r.zin[k], ref::kLogisticScores5[k], 1, 2, "logistic score");
+    expect_ulps_close(r.eta[k], ref::kLogisticEta5[k], ref::kLogisticEta5[k], 4, "logistic B");
   }
-  for (int k = 0; k < 15; ++k) expect_close(r.vapvec[k], ref::kLogisticCov5[k], ref::kLogisticCov5[k], 4, "A");
+  for (int k = 0; k < 15; ++k) expect_ulps_close(r.vapvec[k], ref::kLogisticCov5[k], ref::kLogisticCov5[k], 4, "A");
 
   pr.idist = 1;
   r = run(pr);
@@ -228,8 +226,8 @@ TEST(RankRegression, LogisticCovarianceOfALargeSample) {
   const Result r = run(pr);
   ASSERT_EQ(r.rec.code, 0);
   for (const ref::CovPick &c : ref::kLogisticCov1300)
-    expect_close(r.vapvec[qel::qel_rank_packed_at(c.i, c.j)], c.value, c.value, 8,
-                 std::to_string(c.i) + "," + std::to_string(c.j));
+    expect_ulps_close(r.vapvec[qel::qel_rank_packed_at(c.i, c.j)], c.value, c.value, 8,
+                      std::to_string(c.i) + "," + std::to_string(c.j));
 }
 
 // Double-exponential scores of a sample of 2000: the binomial coefficients
@@ -248,8 +246,8 @@ TEST(RankRegression, DoubleExponentialScoresOfALargeSample) {
   const Result r = run(pr);
   ASSERT_EQ(r.rec.code, 0) << r.rec.message;
   for (const ref::ScorePick &c : ref::kDoubleExp2000) {
-    expect_close(r.zin[c.rank - 1], c.score, 1, 64, "score of rank " + std::to_string(c.rank));
-    expect_close(r.eta[c.rank - 1], c.eta, std::fabs(c.eta), 1024, "B of rank " + std::to_string(c.rank));
+    expect_ulps_close(r.zin[c.rank - 1], c.score, 1, 64, "score of rank " + std::to_string(c.rank));
+    expect_ulps_close(r.eta[c.rank - 1], c.eta, std::fabs(c.eta), 1024, "B of rank " + std::to_string(c.rank));
   }
   for (double v : r.parest) EXPECT_TRUE(std::isfinite(v));
 }
@@ -282,7 +280,7 @@ TEST(RankRegression, Invariances) {
       const Result s = run(shifted);
       ASSERT_EQ(s.rec.code, 0);
       const double ulps = idist == 4 ? 1e-8 / DBL_EPSILON : 4096;
-      for (int i = p; i < 2 * p; ++i) expect_close(s.parest[i], base.parest[i], bscale, ulps, "b after a shift");
+      for (int i = p; i < 2 * p; ++i) expect_ulps_close(s.parest[i], base.parest[i], bscale, ulps, "b after a shift");
     }
 
     Problem transformed = pr;
@@ -300,9 +298,9 @@ TEST(RankRegression, Invariances) {
     const Result o = run(reordered);
     ASSERT_EQ(o.rec.code, 0);
     for (int i = 0; i < 4 * p + 1; ++i)
-      expect_close(o.parest[i], base.parest[i], std::max(1.0, std::fabs(base.parest[i])), 64, "parest");
+      expect_ulps_close(o.parest[i], base.parest[i], std::max(1.0, std::fabs(base.parest[i])), 64, "parest");
     for (std::size_t i = 0; i < base.parvar.size(); ++i)
-      expect_close(o.parvar[i], base.parvar[i], std::max(1.0, std::fabs(base.parvar[i])), 64, "parvar");
+      expect_ulps_close(o.parvar[i], base.parvar[i], std::max(1.0, std::fabs(base.parvar[i])), 64, "parvar");
     const int last = pr.nv.back();
     for (int k = 0; k < last; ++k) EXPECT_EQ(o.irank[k], base.irank[last - 1 - k]);
   }
@@ -340,8 +338,8 @@ TEST(RankRegression, TiesAndSamplesOfEqualSize) {
   both.x = {0.0, 1.0, 3.0, 2.0, 5.0, 1.0};
   const Result a = run(tied), b = run(untied), ab = run(both);
   ASSERT_EQ(ab.rec.code, 0);
-  expect_close(ab.parest[0], a.parest[0] + b.parest[0], 2, 4, "T");
-  expect_close(ab.parvar[0], a.parvar[0] + b.parvar[0], 2, 4, "M");
+  expect_ulps_close(ab.parest[0], a.parest[0] + b.parest[0], 2, 4, "T");
+  expect_ulps_close(ab.parvar[0], a.parvar[0] + b.parvar[0], 2, 4, "M");
   // The last sample taken is the second: its untied scores remain.
   EXPECT_EQ(ab.zin, b.zin);
   EXPECT_EQ(ab.irank, b.irank);
@@ -385,7 +383,7 @@ TEST(RankRegression, SampleOfOne) {
     // For the double exponential the single score is 0 and A(1, 1) = 1, so
     // B - A = 2 exp(-0.6931471805) - 1 for x = 2: M grows by 4 times that.
     const double grow = idist == 4 ? 4.0 * (2.0 * std::exp(-0.6931471805) - 1.0) : 0.0;
-    expect_close(r.parvar[0], a.parvar[0] + grow, 1, 8, "M, idist " + std::to_string(idist));
+    expect_ulps_close(r.parvar[0], a.parvar[0] + grow, 1, 8, "M, idist " + std::to_string(idist));
     EXPECT_EQ(r.parest[0], a.parest[0]);
   }
 }
@@ -528,11 +526,11 @@ TEST(RankRegression, SingularInformationMatrix) {
                "QE_MAT_ILL_DEFINED:\n    The matrix transpose(X)(B-A)X is either singular or "
                "non-positive-definite.");
   // T = X'a with logistic scores (-3/5, -1/5, 1/5, 3/5).
-  expect_close(r.parest[0], (-0.6 - 0.4 + 0.6 + 3.0), 4, 8, "T(1)");
-  expect_close(r.parest[1], 2 * (-0.6 - 0.4 + 0.6 + 3.0), 8, 8, "T(2)");
+  expect_ulps_close(r.parest[0], (-0.6 - 0.4 + 0.6 + 3.0), 4, 8, "T(1)");
+  expect_ulps_close(r.parest[1], 2 * (-0.6 - 0.4 + 0.6 + 3.0), 8, 8, "T(2)");
   // M(2, 2) = 4 M(1, 1) = 2 M(1, 2).
-  expect_close(r.parvar[3], 4 * r.parvar[0], std::fabs(r.parvar[3]), 16, "M(2,2)");
-  expect_close(r.parvar[1], 2 * r.parvar[0], std::fabs(r.parvar[1]), 16, "M(1,2)");
+  expect_ulps_close(r.parvar[3], 4 * r.parvar[0], std::fabs(r.parvar[3]), 16, "M(2,2)");
+  expect_ulps_close(r.parvar[1], 2 * r.parvar[0], std::fabs(r.parvar[1]), 16, "M(1,2)");
 }
 
 // Workspace sizes of large samples are formed in 64 bits: a size the
