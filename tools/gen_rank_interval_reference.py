@@ -160,13 +160,19 @@ def main():
         "two <- list(" + ", ".join("list(%s, %s)" % (r_vector(x), r_vector(y)) for _, x, y in two) + ")",
         "LEVELS <- " + r_vector(LEVELS),
     ]
-    text = subprocess.run(["Rscript", "-e", "\n".join(header) + R_SCRIPT], check=True, capture_output=True,
+    # The script goes to R on its standard input: Rscript -e refuses an
+    # expression this long with a warning, and exits with status 0.
+    text = subprocess.run(["Rscript", "-"], input="\n".join(header) + R_SCRIPT, check=True, capture_output=True,
                           text=True).stdout
     cases = {"one": [], "two": []}
     for line in text.splitlines():
         w = line.split()
         if w and w[0] in cases:
             cases[w[0]].append(w[1:])
+    expected = {"one": len(one) * len(LEVELS), "two": len(two) * len(LEVELS)}
+    for key, count in expected.items():
+        if len(cases[key]) != count:
+            raise SystemExit("R gave %d %s-sample cases, not %d" % (len(cases[key]), key, count))
     lines = [
         "// Reference values of the rank confidence intervals from R: wilcox.test with",
         "// conf.int = TRUE and exact = TRUE (the Hodges-Lehmann estimates and the",

@@ -55,13 +55,19 @@ double magnitude(const std::vector<double> &v) {
   return m;
 }
 
-// The estimate and limits are Walsh averages or differences of the data (or
-// the mean of two): a few roundings of the largest value.  The searches end
-// within their tolerance of the jump of the statistic, which is 2.5e-6 of
-// the interval's width (one sample) or 5e-6 of the standard error of the
-// starting values (two samples); 1e-5 of the data's magnitude bounds both.
+// The accuracy of the estimate and limits for data of magnitude `scale`.
+// The exact method's are Walsh averages or differences of the data (or the
+// mean of two): a few roundings of the largest value.  The searches of the
+// approximate method end within their tolerance of the jump of the
+// statistic, which is 2.5e-6 of the interval's width (one sample) or 5e-6
+// of the standard error of the starting values (two samples); 1e-5 of the
+// data's magnitude bounds both (the worst against R is 1.6e-6 of it).
+double accuracy(bool exact, double scale) {
+  return exact ? 4.0 * scale * std::numeric_limits<double>::epsilon() : 1e-5 * scale;
+}
+
 void expect_case(const Interval &r, const IntervalCase &c, double scale, bool exact, const char *name) {
-  const double bound = exact ? 4.0 * scale * std::numeric_limits<double>::epsilon() : 1e-5 * scale;
+  const double bound = accuracy(exact, scale);
   SCOPED_TRACE(testing::Message() << name << " clevel " << c.clevel << (exact ? " exact" : " approximate"));
   EXPECT_EQ(r.rec.code, 0) << r.rec.message;
   EXPECT_NEAR(r.theta, c.theta, bound);
@@ -340,25 +346,30 @@ TEST(RankIntervalSelection, CountsBeyond32Bits) {
 // ---------------------------------------------------------------------------
 // Edge cases
 
+// The Walsh averages -1.25, 1.125 and 3.5 are exact in binary: the exact
+// method returns them as they are.
 TEST(LocationRankInterval, TwoValues) {
   for (Qel_RankCIMethod method : {Qel_RCI_Exact, Qel_RCI_Approx}) {
     const Interval r = one_sample(method, {3.5, -1.25}, 0.95);
     EXPECT_EQ(r.rec.code, 0) << r.rec.message;
-    EXPECT_NEAR(r.theta, 1.125, 1e-4);
-    EXPECT_NEAR(r.thetal, -1.25, 1e-4);
-    EXPECT_NEAR(r.thetau, 3.5, 1e-4);
+    const double tol = method == Qel_RCI_Exact ? 0.0 : accuracy(false, 3.5);
+    EXPECT_NEAR(r.theta, 1.125, tol);
+    EXPECT_NEAR(r.thetal, -1.25, tol);
+    EXPECT_NEAR(r.thetau, 3.5, tol);
     EXPECT_EQ(r.lower, 3.0);
     EXPECT_EQ(r.upper, 0.0);
     EXPECT_EQ(r.estcl, 0.5);
   }
 }
 
+// The Walsh averages of a sample symmetric about 0 in values exact in
+// binary are symmetric exactly.
 TEST(LocationRankInterval, SymmetricSample) {
   const std::vector<double> x = {-4.5, -2.0, -1.25, -0.5, 0.5, 1.25, 2.0, 4.5, -3.0, 3.0};
   for (Qel_RankCIMethod method : {Qel_RCI_Exact, Qel_RCI_Approx}) {
     const Interval r = one_sample(method, x, 0.9);
     EXPECT_EQ(r.rec.code, 0) << r.rec.message;
-    const double tol = method == Qel_RCI_Exact ? 0.0 : 1e-4;
+    const double tol = method == Qel_RCI_Exact ? 0.0 : accuracy(false, magnitude(x));
     EXPECT_NEAR(r.theta, 0.0, tol);
     EXPECT_NEAR(r.thetal, -r.thetau, tol);
     EXPECT_EQ(r.lower + r.upper, 55.0);
@@ -426,16 +437,20 @@ TEST(DifferenceRankInterval, ConstantSamples) {
 }
 
 // Adding a constant to y shifts the estimate and the limits by it and
-// leaves the level and the critical values as they are.
+// leaves the level and the critical values as they are.  The exact results
+// differ from the shifted ones by a few roundings of the larger magnitude;
+// the searches' results each lie within their tolerance, their difference
+// within twice it.
 TEST(DifferenceRankInterval, ShiftOfTheSecondSample) {
   const auto &s = kTwoSamples[2];
   const std::vector<double> x(s.x, s.x + s.n), y(s.y, s.y + s.m);
   std::vector<double> y2 = y;
   for (double &v : y2) v += 4.0;
+  const double scale = magnitude(x) + magnitude(y2);
   for (Qel_RankCIMethod method : {Qel_RCI_Exact, Qel_RCI_Approx}) {
     const Interval a = two_sample(method, x, y, 0.9);
     const Interval b = two_sample(method, x, y2, 0.9);
-    const double tol = method == Qel_RCI_Exact ? 1e-14 : 1e-4;
+    const double tol = method == Qel_RCI_Exact ? accuracy(true, scale) : 2.0 * accuracy(false, scale);
     EXPECT_NEAR(b.theta - a.theta, 4.0, tol);
     EXPECT_NEAR(b.thetal - a.thetal, 4.0, tol);
     EXPECT_NEAR(b.thetau - a.thetau, 4.0, tol);
