@@ -33,6 +33,9 @@
 //   byval::G08CGF(..., &ifail);
 //   if (qel_ifail_succeeded<kG08cgcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 //
+// (a row may also give a fixed integer, `args("ns", "ns", 20)`, and the
+// routine may supply words of its own after the IFAIL).
+//
 // Both report the row of a non-zero number and return false, or return true
 // for 0 and report nothing, leaving the success report (whose form differs
 // between chapters) to the routine.  A number without a row is reported as
@@ -43,6 +46,7 @@
 // and distinct.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <type_traits>
@@ -53,10 +57,13 @@
 
 namespace qel {
 
-// One argument of a public template: a fixed text, or value word `word`.
+// One argument of a public template: a fixed text, a fixed integer
+// (`is_number`), or value word `word`.
 struct PlainArgument {
   const char *text = nullptr;
   int word = -1;
+  long number = 0;
+  bool is_number = false;
 };
 
 // A value word of the worker's failure, by its position among the values
@@ -73,8 +80,10 @@ struct PlainArguments {
 };
 
 namespace detail {
-constexpr PlainArgument plain_argument(const char *text) { return PlainArgument{text, -1}; }
-constexpr PlainArgument plain_argument(PlainWord w) { return PlainArgument{nullptr, w.index}; }
+constexpr PlainArgument plain_argument(const char *text) { return PlainArgument{text, -1, 0, false}; }
+constexpr PlainArgument plain_argument(PlainWord w) { return PlainArgument{nullptr, w.index, 0, false}; }
+constexpr PlainArgument plain_argument(int n) { return PlainArgument{nullptr, -1, n, true}; }
+constexpr PlainArgument plain_argument(long n) { return PlainArgument{nullptr, -1, n, true}; }
 }  // namespace detail
 
 template <class... A>
@@ -120,6 +129,10 @@ constexpr int plain_word_count(const PlainFailure &row) {
   bool seen[kMaxPlainWords] = {};
   for (int i = 0; i < c.count; ++i) {
     const PlainArgument &a = row.args.item[i];
+    if (a.is_number) {
+      if (c.kind[i] != ArgKind::kInt && c.kind[i] != ArgKind::kLong) return -1;
+      continue;
+    }
     if (a.word < 0) {
       if (a.text == nullptr || c.kind[i] != ArgKind::kText) return -1;
       continue;
@@ -186,12 +199,15 @@ struct PlainValue {
   const char *text = nullptr;
 };
 
-template <ArgKind kind, class T>
+// Stored by the value's own type; the row checks have made sure that the
+// conversion showing it reads the same field.
+template <class T>
 PlainValue plain_value(const T &v) {
+  using U = std::remove_cvref_t<T>;
   PlainValue out;
-  if constexpr (kind == ArgKind::kText) {
+  if constexpr (is_text_v<U>) {
     out.text = v;
-  } else if constexpr (kind == ArgKind::kReal) {
+  } else if constexpr (std::is_floating_point_v<U>) {
     out.real = static_cast<double>(v);
   } else {
     out.integer = static_cast<long>(v);
@@ -199,12 +215,31 @@ PlainValue plain_value(const T &v) {
   return out;
 }
 
+// True when every row that shows value words accepts V... as its words.
+template <const auto &Rows, class... V>
+constexpr bool plain_rows_accept_all() {
+  for (std::size_t r = 0; r < std::size(Rows); ++r) {
+    const int words = plain_word_count(Rows[r]);
+    if (words == 0) continue;
+    if (words != static_cast<int>(sizeof...(V))) return false;
+    int w = 0;
+    if (!(fits<V>(plain_word_kind(Rows[r], w++)) && ...)) return false;
+  }
+  return true;
+}
+
 // Conversion `I` of row `Row`'s template as the formatter takes it.
 template <const PlainFailure &Row, int I>
 auto plain_pass(const PlainValue *words) {
   constexpr Conversions c = parse_conversions(plain_template(Row));
   constexpr PlainArgument a = Row.args.item[I];
-  if constexpr (a.word < 0) {
+  if constexpr (a.is_number) {
+    if constexpr (c.kind[I] == ArgKind::kLong) {
+      return a.number;
+    } else {
+      return static_cast<int>(a.number);
+    }
+  } else if constexpr (a.word < 0) {
     return a.text;
   } else if constexpr (c.kind[I] == ArgKind::kText) {
     return pass<ArgKind::kText>(words[a.word].text);
@@ -270,7 +305,8 @@ class PlainOutcome {
     ierror_ = Ierror;
     constexpr std::size_t index = static_cast<std::size_t>(detail::plain_row_index(Rows, Ierror));
     [&]<std::size_t... W>(std::index_sequence<W...>) {
-      ((words_[W] = detail::plain_value<detail::plain_word_kind(Rows[index], static_cast<int>(W))>(values)), ...);
+      (void)index;
+      ((words_[W] = detail::plain_value(values)), ...);
     }(std::index_sequence_for<V...>{});
   }
 
@@ -288,12 +324,24 @@ bool qel_plain_succeeded(QelErrorRecord *fail, const char *routine, const PlainO
   return detail::report_plain<Rows>(fail, routine, outcome.ierror(), outcome.words());
 }
 
-// Reports the IFAIL of a worker whose rows carry no value words: true for 0
-// (nothing reported), else the failure's row and false.
-template <const auto &Rows>
-bool qel_ifail_succeeded(QelErrorRecord *fail, const char *routine, int ifail) {
-  static_assert(detail::plain_rows_without_words(Rows), "these rows need the worker's values: use PlainOutcome");
-  return detail::report_plain<Rows>(fail, routine, ifail, nullptr);
+// Reports the IFAIL of a by-value worker: true for 0 (nothing reported),
+// else the failure's row and false.  The rows' value words, if any, are
+// values the routine holds (an argument of the call), the same for every
+// row that shows words, given after the IFAIL and checked against each such
+// row at compile time:
+//
+//   if (qel_ifail_succeeded<kG08afcFailures>(fail, kName, ifail, lx)) ...
+template <const auto &Rows, class... V>
+  requires(detail::plain_rows_accept_all<Rows, V...>())
+bool qel_ifail_succeeded(QelErrorRecord *fail, const char *routine, int ifail, const V &...values) {
+  static_assert(sizeof...(V) > 0 || detail::plain_rows_without_words(Rows),
+                "these rows show value words: pass the routine's values");
+  const detail::PlainValue words[kMaxPlainWords] = {detail::plain_value(values)...};
+  return detail::report_plain<Rows>(fail, routine, ifail, words);
 }
+
+// The rows of a worker whose failures the public routine's own checks
+// exclude: any failure it still returns is reported as QE_INTERNAL_ERROR.
+inline constexpr std::array<PlainFailure, 0> kNoPlainFailures{};
 
 }  // namespace qel

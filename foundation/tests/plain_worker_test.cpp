@@ -135,3 +135,39 @@ TEST(PlainWorker, IfailAloneDecodesFixedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values the routine holds fill the words of every row that shows them; a
+// row may give a fixed integer.
+inline constexpr PlainFailure kHeldRows[] = {
+    {.ierror = 3, .code = QE_INT, .args = args("lx", word(0), "lx = sum of l")},
+    {.ierror = 4, .code = QE_C06_FACTORS, .args = args("ns", "ns", 20)},
+    {.ierror = 5, .code = QE_G08CG_FREQ},
+};
+inline constexpr PlainFailure kNumberAtText[] = {{.ierror = 2, .code = QE_ARRAY_INPUT, .args = args(7)}};
+static_assert(!qel::detail::plain_rows_are_valid(kNumberAtText));
+
+template <class... V>
+concept HeldDecodes = requires(QelErrorRecord *r, int ifail, V... v) {
+  qel::qel_ifail_succeeded<kHeldRows>(r, "x", ifail, v...);
+};
+static_assert(HeldDecodes<int>);
+static_assert(!HeldDecodes<>);        // the rows show a word
+static_assert(!HeldDecodes<double>);  // a real for "%ld"
+static_assert(!HeldDecodes<int, int>);
+
+TEST(PlainWorker, RoutineValuesAndFixedNumbersFillTheRows) {
+  QelErrorRecord rec{};
+  EXPECT_FALSE(qel::qel_ifail_succeeded<kHeldRows>(&rec, kRoutine, 3, 12));
+  EXPECT_EQ(rec.code, QE_INT);
+  EXPECT_NE(std::string(rec.message).find("lx = 12."), std::string::npos) << rec.message;
+  EXPECT_FALSE(qel::qel_ifail_succeeded<kHeldRows>(&rec, kRoutine, 4, 12));
+  EXPECT_EQ(rec.code, QE_C06_FACTORS);
+  EXPECT_NE(std::string(rec.message).find("has more than 20 prime factors."), std::string::npos) << rec.message;
+  EXPECT_TRUE(qel::qel_ifail_succeeded<qel::kNoPlainFailures>(&rec, kRoutine, 0));
+  EXPECT_FALSE(qel::qel_ifail_succeeded<qel::kNoPlainFailures>(&rec, kRoutine, 2));
+  EXPECT_EQ(rec.code, QE_INTERNAL_ERROR);
+}
+
+}  // namespace

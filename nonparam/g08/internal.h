@@ -5,7 +5,6 @@
 // the by-reference signed-rank and rank-sum workers and distributions.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "foundation/plain_worker.h"
@@ -20,11 +19,6 @@ namespace qel {
 inline void qel_report_test_success(const char *routine, QelErrorRecord *fail) {
   qel_report<QE_NOERROR>(fail, routine);
 }
-
-// The rows of a by-value worker whose failures the public routine's own
-// checks exclude: any failure it still returns is reported as
-// QE_INTERNAL_ERROR.
-inline constexpr std::array<PlainFailure, 0> kNoPublicFailures{};
 
 // ---- Ranks
 

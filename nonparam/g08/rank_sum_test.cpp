@@ -424,7 +424,7 @@ extern "C" void g08amc(int n1, const double x[], int n2, const double y[], Qel_T
       byval::G08AJF(n1, n2, letter, *u, &exact_p, wrk.get(), static_cast<int>(size), &ifail);
     }
     // The exact distributions cannot fail after the checks above.
-    if (!qel_ifail_succeeded<kNoPublicFailures>(fail, kName, ifail)) return;
+    if (!qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) return;
     *p = exact_p;
   }
   qel_report_test_success(kName, fail);

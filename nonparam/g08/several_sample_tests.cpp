@@ -109,6 +109,7 @@ namespace {
 // failure 3 (lx not the sum of l), whose report shows lx.
 constexpr PlainFailure kG08afcFailures[] = {
     {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("l", "l[i-1] > 0, for i=1,2,..,k")},
+    {.ierror = 3, .code = QE_INT, .args = args("lx", word(0), "lx = sumof l[i-1], for i=1,2,...,k")},
     {.ierror = 4, .code = QE_X_IDEN},
 };
 
@@ -142,7 +143,7 @@ extern "C" void g08aec(int k, int n, const double x[], int tdx, double *fr, doub
   int ifail = 1;
   byval::G08AEF(blocks.get(), k, k, n, rank.get(), rank_sum.get(), fr, p, &ifail);
   // The worker's failures cannot follow the checks above.
-  if (qel_ifail_succeeded<kNoPublicFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }
 
 extern "C" void g08afc(int k, const int l[], const double x[], int lx, double *h, double *p, QelErrorRecord *fail) {
@@ -159,6 +160,5 @@ extern "C" void g08afc(int k, const int l[], const double x[], int lx, double *h
   int ifail = 1;
   byval::G08AFF(x, lx, l, k, rank.get(), h, p, &ifail);
   // Failure 3 shows lx, a value of the call rather than of the worker.
-  if (ifail == 3) return void(qel_report<QE_INT>(fail, kName, "lx", lx, "lx = sumof l[i-1], for i=1,2,...,k"));
-  if (qel_ifail_succeeded<kG08afcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08afcFailures>(fail, kName, ifail, lx)) qel_report_test_success(kName, fail);
 }

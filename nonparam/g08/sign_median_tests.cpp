@@ -183,5 +183,5 @@ extern "C" void g08acc(int n1, const double x[], int n2, const double y[], int *
   int ifail = 1;
   byval::G08ACF(pooled.get(), static_cast<int>(n), n1, rank.get(), i1, i2, p, &ifail);
   // The worker's failures cannot follow the checks above.
-  if (qel_ifail_succeeded<kNoPublicFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "foundation/worker_frame.h"
@@ -143,8 +144,5 @@ extern "C" void g10zac(int n, const double x[], const double y[], const double w
   int ifail = 1;
   byval::G10ZAF(weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, nord, xsort,
                 ysort, wwt, rss, iwrk.get(), &ifail, 1);
-  if (ifail != 0)
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  else
-    qel_report<QE_NOERROR>(fail, kName);
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
 }

@@ -111,7 +111,11 @@ namespace {
 
 // The failure of G10BAF that the checks of g10bac leave possible, but for
 // failure 3 (a prime factor of ns above 19).
-constexpr PlainFailure kG10bacFailures[] = {{.ierror = 4, .code = QE_G10BA_INTERVAL}};
+// Failure 3 shows the transform's limit of 20 prime factors.
+constexpr PlainFailure kG10bacFailures[] = {
+    {.ierror = 3, .code = QE_C06_FACTORS, .args = args("ns", "ns", 20)},
+    {.ierror = 4, .code = QE_G10BA_INTERVAL},
+};
 
 }  // namespace
 
@@ -131,8 +135,5 @@ extern "C" void g10bac(int n, const double x[], double window, double low, doubl
   }
   int ifail = 1;
   byval::G10BAF(n, x, window, low, high, ns, smooth, t, 0, buffer.get(), &ifail);
-  // Failure 3 shows the transform's limit of 20 prime factors, which is no
-  // value of the worker's.
-  if (ifail == 3) return void(qel_report<QE_C06_FACTORS>(fail, kName, "ns", "ns", 20));
   if (qel_ifail_succeeded<kG10bacFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
 }

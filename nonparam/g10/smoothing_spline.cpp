@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 #include "nonparam/g10/internal.h"
@@ -290,8 +291,5 @@ extern "C" void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const do
   int ifail = 1;
   byval::G10ABF(letter, weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, rho,
                 yhat, c, n - 1, rss, df, res, h, comm, &ifail, 1, 1);
-  if (ifail != 0)
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  else
-    qel_report<QE_NOERROR>(fail, kName);
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
 }
