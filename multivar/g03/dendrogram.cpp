@@ -191,12 +191,11 @@ extern "C" void g03ejc(int n, const double cd[], const int dend_order[], const d
                          {cluster_of, "cluster_of"}}))
     return;
   if (*k > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kCutRoutine, "k", static_cast<long>(*k), "n", static_cast<long>(n), "*k", "n");
+    qel_report<QE_2_INT_ARG_GT>(fail, kCutRoutine, "k", *k, "n", n, "*k", "n");
     return;
   }
   if (*k <= 0 && !(*dlevel > 0.0)) {
-    qel_report<QE_REAL_INT>(fail, kCutRoutine, "dlevel", *dlevel, "*k", static_cast<long>(*k),
-                            "*k <= 0 && *dlevel > 0.0");
+    qel_report<QE_REAL_INT>(fail, kCutRoutine, "dlevel", *dlevel, "*k", *k, "*k <= 0 && *dlevel > 0.0");
     return;
   }
   PlainOutcome<kClusterCutFailures> out;

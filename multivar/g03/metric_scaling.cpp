@@ -256,8 +256,7 @@ extern "C" void g03fac(Qel_EigValKind roots, int n, const double d[], int ndim, 
   qel_clear_record(fail);
   if (!qel_int_at_least(fail, kRoutine, "ndim", ndim, 1, "1")) return;
   if (ndim >= n) {
-    qel_report<QE_2_INT_ARG_LE>(fail, kRoutine, "n", static_cast<long>(n), "ndim", static_cast<long>(ndim), "n",
-                                "ndim");
+    qel_report<QE_2_INT_ARG_LE>(fail, kRoutine, "n", n, "ndim", ndim, "n", "ndim");
     return;
   }
   if (!qel_int_at_least_arg(fail, kRoutine, "tdx", tdx, "ndim", ndim)) return;
