@@ -4,21 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "multivar/g04/internal.h"
 #include "multivar/g04/qel_g04.h"
-#include "multivar/g04/tests/anova_expect.h"
 #include "multivar/g04/tests/anova_reference.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 #include "testing.h"
 
 namespace {
 
 namespace ref = qel::reference::anova;
-using qel::testing::expect_close;
+using qel::testing::expect_mixed_close;
 
 constexpr int kN = 12;
 constexpr int kLevels = 4;
@@ -47,7 +48,7 @@ TEST(DummyVariables, MatchRContrasts) {
     std::vector<double> got;
     for (int i = 0; i < kN; ++i)
       for (int j = 0; j < c.columns; ++j) got.push_back(x[i * tdx + j]);
-    expect_close(got.data(), c.want, got.size(), c.tol, ("kind " + std::to_string(c.type)).c_str());
+    expect_mixed_close(got, std::span<const double>(c.want, got.size()), c.tol, "kind " + std::to_string(c.type));
     for (int i = 0; i < kN; ++i) EXPECT_EQ(x[i * tdx + 4], -9.0);
     for (int l = 0; l < kLevels; ++l) EXPECT_EQ(counts[l], 3.0);
   }
@@ -64,7 +65,7 @@ TEST(DummyVariables, TwoLevelPolynomialIsOneColumn) {
   QelErrorRecord rec{};
   g04eac(Qel_Poly, n, 2, factor.data(), x.data(), 1, ref::kLevelValues, counts, &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
-  expect_close(x.data(), ref::kPolyTwoLevels, n, 1e-15, "degree 1");
+  expect_mixed_close(x, ref::kPolyTwoLevels, 1e-15, "degree 1");
 }
 
 // With unequal replication the Helmert column of level c is N_c / n_c at
