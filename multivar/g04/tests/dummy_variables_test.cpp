@@ -142,6 +142,14 @@ TEST(DummyVariables, Failures) {
        {QE_G04EA_LEVELS, "QE_G04EA_LEVELS:\n  All levels are not represented in array factor."}},
       {set(&Args::type, Qel_Helmert).set(&Args::factor, std::vector<int>{1, 2, 2, 1, 2, 1}),
        {QE_G04EA_LEVELS, nullptr}},
+      // The causes in the order of the checks: the level values, then the
+      // observations in order, then the levels without observations.
+      {set(&Args::v, std::vector<double>{1.0, 4.0, 1.0}).set(&Args::factor, std::vector<int>{1, 2, 9, 0, 2, 1}),
+       {QE_ARRAY_CONS, contains("all values of v must be distinct.")}},
+      {set(&Args::factor, std::vector<int>{1, 2, 9, 0, 2, 1}),
+       {QE_INT_ARRAY_CONS, "QE_INT_ARRAY_CONS:\n  On entry, factor[2] = 9.\n  Constraint: 1 <=  factor[2] <= levels."}},
+      {set(&Args::factor, std::vector<int>{1, 1, 1, 1, 1, 0}),
+       {QE_INT_ARRAY_CONS, contains("factor[5] = 0.")}},
       {set(&Args::v, std::vector<double>{}), {QE_BAD_PARAM, illegal_parameter("v")}},
   };
   qel::testing::check_failures(
