@@ -369,6 +369,7 @@ extern "C" void g04bcc(int nrep, int nrow, int ncol, const double y[], int nt, c
   byval::G04BCF(nrep, nrow, ncol, y, nt, it, grand_mean, treat_means, tw.get(), 6, cw.get(), nt, treat_reps,
                 rep_means, row_means, col_means, resid, eff_factors, tol, irdf, wk.get(), &ifail);
 
+  // The matrix c is formed unless the treatments or y were refused.
   QelErrorRecord local{};
   if (ifail != 2 && ifail != 3) {
     f01crc(cw.get(), nt, nt, &local);
