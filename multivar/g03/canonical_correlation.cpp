@@ -154,22 +154,16 @@ void qel_cca_core(int n, int p, int q, double *a, int tda, double *b, int tdb, d
 
 void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, const int *isz, int *nx, int *ny,
                     const double *wt, double *e, int tde, int *ncv, double *cvx, int tdcvx, int mxy, double *cvy,
-                    int tdcvy, double tol, double *wk, std::int64_t iwk, int *ifail) {
-  *ifail = 0;
+                    int tdcvy, double tol, double *wk, std::int64_t iwk, PlainOutcome<kCcaFailures> &out) {
   const char wc = qel_upper_letter(weight);
   const int kx = *nx, ky = *ny;
   if (kx < 1 || ky < 1 || m < kx + ky || n <= kx + ky || tdz < m || mxy != std::min(kx, ky) || tdcvx < mxy ||
       tdcvy < mxy || tde < 6 || !(tol >= 0.0) || (wc != 'U' && wc != 'W') ||
-      iwk < static_cast<std::int64_t>(n) * (kx + ky)) {
-    *ifail = 1;
-    return;
-  }
+      iwk < static_cast<std::int64_t>(n) * (kx + ky))
+    return out.fail<1>();
   const bool weighted = wc == 'W';
   Workspace<double> cc(mxy), rootw(n), means(std::max(kx, ky));
-  if (!cc || !rootw || !means) {
-    *ifail = 9;
-    return;
-  }
+  if (!cc || !rootw || !means) return out.fail<10>();
   for (int k = 0; k < mxy; ++k) cc[k] = 0.0;
   const double eps = x02ajc();
   const double t = tol < eps ? std::sqrt(eps) : tol;
@@ -178,20 +172,13 @@ void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, 
     if (isz[j] > 0) ++cx;
     if (isz[j] < 0) ++cy;
   }
-  if (cx != kx || cy != ky) {
-    *ifail = 3;
-    return;
-  }
+  if (cx != kx) return out.fail<3>(kx, cx);
+  if (cy != ky) return out.fail<4>(ky, cy);
   double total = n;
   if (weighted) {
-    if (!qel_root_weights(n, wt, rootw.get(), &total)) {
-      *ifail = 2;
-      return;
-    }
-    if (total < kx + ky + 1) {
-      *ifail = 4;
-      return;
-    }
+    const int negative = qel_root_weights(n, wt, rootw.get(), &total);
+    if (negative >= 0) return out.fail<2>(negative, wt[negative]);
+    if (total < kx + ky + 1) return out.fail<5>(total, kx + ky);
   }
   // The larger set first.
   const bool x_larger = kx >= ky;
@@ -210,17 +197,16 @@ void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, 
     qel_cca_core(n, p, q, cvy, tdcvy, cvx, tdcvx, bx, by, scale, t, &rank_p, &rank_q, ncv, cc.get(), &status);
   }
   for (int k = 0; k < mxy; ++k) e[static_cast<std::ptrdiff_t>(k) * tde] = cc[k];
-  if (status == 1) *ifail = 5;
-  if (status == 2 || status == 3) *ifail = 7;
-  if (status == 4) *ifail = 8;
-  if (status == 5) *ifail = 9;
-  if (status != 0) return;
+  if (status == 1) return out.fail<6>();
+  if (status == 2 || status == 3) return out.fail<8>();
+  if (status == 4) return out.fail<9>();
+  if (status == 5) return out.fail<10>();
   const int rank_x = x_larger ? rank_p : rank_q;
   const int rank_y = x_larger ? rank_q : rank_p;
   int tests = 0;
   qel_canonical_tests(e, tde, total, *ncv, rank_x, rank_y, &tests);
-  if (tests == 1) *ifail = 6;
-  if (tests == 2) *ifail = 8;
+  if (tests == 1) out.fail<7>();
+  if (tests == 2) out.fail<9>();
   *nx = rank_x;
   *ny = rank_y;
 }
@@ -255,50 +241,15 @@ void g03adc(int n, int m, const double z[], int tdz, const int isz[], int nx, in
   const std::int64_t iwk = nx < ny ? nx64 + std::max(n64 * nx64, ny64 * (ny64 + 5) - 5) + ny64 * (n64 + 1)
                                    : std::max(n64 * ny64, nx64 * (nx64 + 5) - 5) + nx64 * (n64 + 1) + ny64;
   const char weight = wt != nullptr ? 'W' : 'U';
-  Workspace<double> scratch(wt != nullptr ? 1 : n);
   Workspace<double> wk(iwk);
-  if (!scratch || !wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   for (std::ptrdiff_t i = 0; i < nx; ++i)
     for (int k = 0; k < mxy; ++k) cvx[i * tdcvx + k] = 0.0;
   for (std::ptrdiff_t i = 0; i < ny; ++i)
     for (int k = 0; k < mxy; ++k) cvy[i * tdcvy + k] = 0.0;
-  int kx = nx, ky = ny, ifail = 0;
-  qel_cca_worker(&weight, n, m, z, tdz, isz, &kx, &ky, wt != nullptr ? wt : scratch.get(), e, tde, ncv, cvx, tdcvx,
-                 mxy, cvy, tdcvy, tol, wk.get(), iwk, &ifail);
-  switch (ifail) {
-    case 0:
-      return qel_report_success(kName, fail);
-    case 2:
-      if (qel_report_negative_weight(fail, kName, n, wt)) return;
-      break;
-    case 3: {
-      long cx = 0, cy = 0;
-      for (int j = 0; j < m; ++j) {
-        if (isz[j] > 0) ++cx;
-        if (isz[j] < 0) ++cy;
-      }
-      if (cx != nx) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nx", nx, "x", "isz", cx);
-      return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "ny", ny, "y", "isz", cy);
-    }
-    case 4:
-      if (wt != nullptr) {
-        double positive = 0.0;
-        for (int i = 0; i < n; ++i)
-          if (wt[i] > 0.0) positive += wt[i];
-        return qel_report<QE_OBSERV_LT_VAR>(fail, kName, positive, "", "nx+ny", static_cast<long>(nx) + ny,
-                                            "nx + ny");
-      }
-      break;
-    case 5:
-      return qel_report<QE_SVD_NOT_CONV>(fail, kName);
-    case 6:
-      return qel_report<QE_CANON_CORR_1>(fail, kName);
-    case 7:
-      return qel_report<QE_MAT_RANK_ZERO>(fail, kName, "x", "y");
-    case 9:
-      return qel_report<QE_ALLOC_FAIL>(fail, kName);
-    default:
-      break;
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  int kx = nx, ky = ny;
+  PlainOutcome<kCcaFailures> out;
+  qel_cca_worker(&weight, n, m, z, tdz, isz, &kx, &ky, wt, e, tde, ncv, cvx, tdcvx, mxy, cvy, tdcvy, tol, wk.get(),
+                 iwk, out);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -24,20 +24,14 @@ namespace qel {
 void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, const int *isx, int nx,
                     const int *ing, int ng, const double *wt, int *nig, double *cvm, int tdcvm, double *e, int tde,
                     int *ncv, double *cvx, int tdcvx, double tol, int *irankx, double *wk, std::int64_t iwk,
-                    int *ifail) {
-  *ifail = 0;
+                    PlainOutcome<kCvaFailures> &out) {
   const char wc = qel_upper_letter(weight);
   if (nx < 1 || ng < 2 || m < nx || n < nx + ng || tdx < m || tdcvx < ng - 1 || tdcvm < nx || tde < 6 ||
-      !(tol >= 0.0) || (wc != 'U' && wc != 'W' && wc != 'V') || iwk < static_cast<std::int64_t>(n) * nx) {
-    *ifail = 1;
-    return;
-  }
+      !(tol >= 0.0) || (wc != 'U' && wc != 'W' && wc != 'V') || iwk < static_cast<std::int64_t>(n) * nx)
+    return out.fail<1>();
   const bool weighted = wc != 'U';
   Workspace<double> rootw(n);
-  if (!rootw) {
-    *ifail = 10;
-    return;
-  }
+  if (!rootw) return out.fail<10>();
   const double eps = x02ajc();
   const double t = tol < eps ? std::sqrt(eps) : tol;
   for (int j = 0; j < ng; ++j) nig[j] = 0;
@@ -45,10 +39,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   double total = 0.0;
   for (int i = 0; i < n; ++i) {
     if (weighted) {
-      if (wt[i] < 0.0) {
-        *ifail = 2;
-        return;
-      }
+      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
       if (wt[i] == 0.0) {
         rootw[i] = 0.0;
         continue;
@@ -59,35 +50,25 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
       rootw[i] = 1.0;
       total += 1.0;
     }
-    if (ing[i] < 1 || ing[i] > ng) {
-      *ifail = 3;
-      return;
-    }
+    if (ing[i] < 1 || ing[i] > ng) return out.fail<3>(i, ing[i], ng);
     ++nig[ing[i] - 1];
     ++used;
   }
-  if (qel_positive_count(m, isx) != nx) {
-    *ifail = 4;
-    return;
-  }
+  const int used_variables = qel_positive_count(m, isx);
+  if (used_variables != nx) return out.fail<4>(nx, used_variables);
   Workspace<double> means(nx);
   Workspace<double> zeta(nx);
   Workspace<double> column(n);
   Workspace<double> size(ng);
-  if (!means || !zeta || !column || !size) {
-    *ifail = 10;
-    return;
-  }
+  if (!means || !zeta || !column || !size) return out.fail<10>();
   // The centred (and weighted) block, n by nx, at the start of wk.
   double *xc = wk;
   qel_mv_centre_columns('U', weighted ? 'W' : 'U', n, x, tdx, m, isx, wt, total, xc, nx, nullptr, means.get(),
                         rootw.get());
   QelErrorRecord local{};
   f01qcc(n, nx, xc, nx, zeta.get(), &local);
-  if (local.code != 0) {
-    *ifail = local.code == QE_ALLOC_FAIL ? 10 : 9;
-    return;
-  }
+  if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
+  if (local.code != 0) return out.fail<9>();
   auto cvm_row = [&](int j) { return cvm + static_cast<std::ptrdiff_t>(j) * tdcvm; };
   int groups = 0;
   for (int j = 0; j < ng; ++j) {
@@ -104,16 +85,11 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
       if (member) size[j] += weighted ? wt[i] : 1.0;
     }
     f01qdc(Transpose, Qel_ElementsSeparate, n, nx, xc, nx, zeta.get(), 1, column.get(), 1, &local);
-    if (local.code != 0) {
-      *ifail = local.code == QE_ALLOC_FAIL ? 10 : 9;
-      return;
-    }
+    if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
+    if (local.code != 0) return out.fail<9>();
     for (int k = 0; k < nx; ++k) row[k] = column[k];
   }
-  if (groups < 2 || used < groups + nx) {
-    *ifail = 7;
-    return;
-  }
+  if (groups < 2 || used < groups + nx) return out.fail<7>();
   if (wc == 'V') total = used;
   const double d = std::sqrt(total - groups);
 
@@ -122,17 +98,13 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   Workspace<double> u(nxx);
   Workspace<double> sv(nx);
   Workspace<double> temp(std::max(nx, ng));
-  if (!u || !sv || !temp) {
-    *ifail = 10;
-    return;
-  }
+  if (!u || !sv || !temp) return out.fail<10>();
   int rank = nx;
   bool reduced = false;
   const int status = qel_triangle_rank(nx, xc, nx, t, u.get(), sv.get(), &rank, &reduced);
-  if (status != 0) {
-    *ifail = status == 1 ? 5 : status == 2 ? 8 : 10;
-    return;
-  }
+  if (status == 1) return out.fail<5>();
+  if (status == 2) return out.fail<8>();
+  if (status != 0) return out.fail<10>();
   *irankx = rank;
   if (reduced) {
     for (int j = 0; j < ng; ++j) {
@@ -151,10 +123,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   // Between-group contrasts, one column of cvx per later non-empty group.
   auto cvx_at = [&](int i, int k) -> double & { return cvx[static_cast<std::ptrdiff_t>(i) * tdcvx + k]; };
   Workspace<double> running(rank);
-  if (!running) {
-    *ifail = 10;
-    return;
-  }
+  if (!running) return out.fail<10>();
   double vsize = 0.0;
   int contrast = 0;
   for (int j = 0; j < ng; ++j) {
@@ -185,10 +154,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   Workspace<double> pt(static_cast<std::int64_t>(h) * h);
   Workspace<double> sup(std::max(nsv, 1));
   Workspace<double> copy(rank < h ? static_cast<std::int64_t>(rank) * h : 1);
-  if (!values || !pt || !sup || !copy) {
-    *ifail = 10;
-    return;
-  }
+  if (!values || !pt || !sup || !copy) return out.fail<10>();
   int iter = 0, failinfo = 0;
   if (rank >= h) {
     // Left singular vectors overwrite the contrasts.
@@ -200,18 +166,17 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
     f02wec(rank, h, copy.get(), h, 0, nullptr, 1, 1, cvx, tdcvx, values.get(), 1, nullptr, 1, &iter, sup.get(),
            &failinfo, &local);
   }
-  if (local.code != 0) {
-    *ifail = local.code == QE_ALLOC_FAIL ? 10 : 5;
-    return;
-  }
+  if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
+  if (local.code != 0) return out.fail<5>();
   auto E = [&](int k, int c) -> double & { return e[static_cast<std::ptrdiff_t>(k) * tde + c]; };
   for (int k = 0; k < nsv; ++k) E(k, 0) = values[k];
   *ncv = qel_vec_rank_count(nsv, values.get(), 1, t);
+  bool correlation_one = false;
   for (int k = 0; k < *ncv; ++k) {
     const double r = values[k];
     const double complement = (1.0 - r) * (1.0 + r);
     if (!(complement > 0.0)) {
-      *ifail = 6;
+      correlation_one = true;
       *ncv = 1;
       break;
     }
@@ -245,7 +210,9 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   }
   int tests = 0;
   qel_canonical_tests(e, tde, total, *ncv, rank, h, &tests);
-  if (tests == 2) *ifail = 9;
+  // A failed probability outranks the correlation of 1 met before it.
+  if (tests == 2) out.fail<9>();
+  if (correlation_one) out.fail<6>();
 }
 
 }  // namespace qel
@@ -277,38 +244,10 @@ void g03acc(Qel_WeightKind weight, int n, int m, const double x[], int tdx, cons
   const std::int64_t nx64 = nx;
   const std::int64_t iwk =
       static_cast<std::int64_t>(n) * nx64 + std::max<std::int64_t>(n, nx64 * (nx < ng - 1 ? ng + 4 : nx64 + 6) - 5);
-  Workspace<double> scratch(weighted ? 1 : n);
   Workspace<double> wk(iwk);
-  if (!scratch || !wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  int ifail = 0;
-  qel_cva_worker(&letter, n, m, x, tdx, isx, nx, ing, ng, weighted ? wt : scratch.get(), nig, cvm, tdcvm, e, tde,
-                 ncv, cvx, tdcvx, tol, irankx, wk.get(), iwk, &ifail);
-  switch (ifail) {
-    case 0:
-      return qel_report_success(kName, fail);
-    case 2:
-      if (weighted && qel_report_negative_weight(fail, kName, n, wt)) return;
-      break;
-    case 3:
-      for (int i = 0; i < n; ++i)
-        if ((!weighted || wt[i] > 0.0) && (ing[i] < 1 || ing[i] > ng))
-          return qel_report<QE_INTARR_INT>(fail, kName, "ing", i, ing[i], "ng", ng,
-                                           "1 <= ing[i-1] <= ng, i=1,2,...,n");
-      break;
-    case 4:
-      return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nx", nx, "", "isx", qel_positive_count(m, isx));
-    case 5:
-      return qel_report<QE_SVD_NOT_CONV>(fail, kName);
-    case 6:
-      return qel_report<QE_CANON_CORR_1>(fail, kName);
-    case 7:
-      return qel_report<QE_GROUPS>(fail, kName);
-    case 8:
-      return qel_report<QE_RANK_ZERO>(fail, kName);
-    case 10:
-      return qel_report<QE_ALLOC_FAIL>(fail, kName);
-    default:
-      break;
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  PlainOutcome<kCvaFailures> out;
+  qel_cva_worker(&letter, n, m, x, tdx, isx, nx, ing, ng, weighted ? wt : nullptr, nig, cvm, tdcvm, e, tde, ncv, cvx,
+                 tdcvx, tol, irankx, wk.get(), iwk, out);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -71,24 +71,14 @@ int qel_positive_count(int m, const int *isx) {
   return count;
 }
 
-bool qel_root_weights(int n, const double *wt, double *rootw, double *wsum) {
+int qel_root_weights(int n, const double *wt, double *rootw, double *wsum) {
   *wsum = 0.0;
   for (int i = 0; i < n; ++i) {
-    if (wt[i] < 0.0) return false;
+    if (wt[i] < 0.0) return i;
     rootw[i] = wt[i] > 0.0 ? std::sqrt(wt[i]) : 0.0;
     *wsum += wt[i];
   }
-  return true;
-}
-
-bool qel_report_negative_weight(QelErrorRecord *fail, const char *routine, int n, const double *wt) {
-  if (wt == nullptr) return false;
-  for (int i = 0; i < n; ++i)
-    if (wt[i] < 0.0) {
-      qel_report<QE_NEG_WEIGHT_ELEMENT>(fail, routine, "wt", i, wt[i], "wt");
-      return true;
-    }
-  return false;
+  return -1;
 }
 
 int qel_triangle_rank(int n, double *r, int tdr, double t, double *u, double *sv, int *rank, bool *reduced) {

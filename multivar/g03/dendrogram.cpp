@@ -23,17 +23,12 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 }  // namespace
 
 void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, double dmin, double dstep, int nsym,
-                                char ***out, int *ifail) {
+                                char ***out, PlainOutcome<kDendrogramFailures> &outcome) {
   const char o = upper(*orient);
-  if (n < 2 || nsym < 1 || !(dmin >= 0.0) || !(dstep > 0.0) || (o != 'N' && o != 'S' && o != 'E' && o != 'W')) {
-    *ifail = 1;
-    return;
-  }
+  if (n < 2 || nsym < 1 || !(dmin >= 0.0) || !(dstep > 0.0) || (o != 'N' && o != 'S' && o != 'E' && o != 'W'))
+    return outcome.fail<1>();
   for (int i = 0; i < n - 1; ++i)
-    if (!(dord[n - 1] >= dord[i])) {
-      *ifail = 2;
-      return;
-    }
+    if (!(dord[n - 1] >= dord[i])) return outcome.fail<2>(n, n - 1, dord[n - 1]);
   const bool vertical = o == 'N' || o == 'S';
   const std::int64_t lines = vertical ? nsym : n;
   const std::int64_t length = vertical ? 3 * static_cast<std::int64_t>(n) : nsym;
@@ -41,10 +36,7 @@ void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, d
   // an allocation failure, not a wrapped size.
   const std::int64_t block_bytes = std::max<std::int64_t>(1, lines * (length + 1));
   const std::int64_t pointer_bytes = std::max<std::int64_t>(1, lines) * static_cast<std::int64_t>(sizeof(char *));
-  if (block_bytes > INT_MAX || pointer_bytes > INT_MAX) {
-    *ifail = 3;
-    return;
-  }
+  if (block_bytes > INT_MAX || pointer_bytes > INT_MAX) return outcome.fail<3>();
   char *block = static_cast<char *>(x04bbc(static_cast<int>(block_bytes)));
   char **ptrs = static_cast<char **>(x04bbc(static_cast<int>(pointer_bytes)));
   if (block == nullptr || ptrs == nullptr) {
@@ -52,8 +44,7 @@ void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, d
     x04bdc(&p);
     p = ptrs;
     x04bdc(&p);
-    *ifail = 3;
-    return;
+    return outcome.fail<3>();
   }
   for (std::int64_t l = 0; l < lines; ++l) {
     char *line = block + l * (length + 1);
@@ -100,62 +91,57 @@ void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, d
     }
   }
   *out = ptrs;
-  *ifail = 0;
 }
 
 void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_order, const double *dord, int *k,
-                                   double *dlevel, int *cluster_of, int *ifail) {
-  if (n < 2 || *k > n || (*k <= 0 && !(*dlevel > 0.0))) {
-    *ifail = 1;
-    return;
-  }
-  const double dmax = *std::max_element(dord, dord + n - 1);
-  bool compatible = dord[n - 1] == cd[n - 2] && dord[n - 1] == dmax;
+                                   double *dlevel, int *cluster_of, PlainOutcome<kClusterCutFailures> &out) {
+  if (n < 2 || *k > n || (*k <= 0 && !(*dlevel > 0.0))) return out.fail<1>();
   for (int p = 1; p < n - 1; ++p)
-    if (cd[p] < cd[p - 1]) compatible = false;
-  if (!compatible) {
-    *ifail = 2;
-    return;
-  }
+    if (cd[p] < cd[p - 1]) return out.fail<2>(p, cd[p], p - 1, cd[p - 1]);
+  const double dmax = *std::max_element(dord, dord + n - 1);
+  if (!(dord[n - 1] == cd[n - 2] && dord[n - 1] == dmax)) return out.fail<3>();
   auto singletons = [&] {
     for (int j = 0; j < n; ++j) cluster_of[j] = j + 1;
   };
   auto one_cluster = [&] { std::fill(cluster_of, cluster_of + n, 1); };
-  int result = 0;
+  // A trivial clustering, told by where the level lies after the cut.
+  auto trivial = [&] {
+    if (*dlevel >= cd[n - 2]) return out.fail<4>(*dlevel, n - 2, cd[n - 2]);
+    if (!(*dlevel >= cd[0])) return out.fail<4>(*dlevel, 0, cd[0]);
+    if (*k == 1) return out.fail<5>(*k);
+    out.fail<6>(*k, n);
+  };
+  bool tied = false;
   if (*k <= 0) {
     int i = 1;
     while (i <= n - 1 && !(cd[i - 1] > *dlevel)) ++i;
     if (i == 1) {
       singletons();
       *k = n;
-      *ifail = 3;
-      return;
+      return trivial();
     }
     if (i == n) {
       // No merge lies above the level: every object is in one cluster, and
       // the count says so (the caller's value was not a count).
       one_cluster();
       *k = 1;
-      *ifail = 3;
-      return;
+      return trivial();
     }
     *k = n - i + 1;
   } else {
     if (*k == 1) {
       one_cluster();
-      *ifail = 3;
-      return;
+      return trivial();
     }
     if (*k == n) {
       singletons();
-      *ifail = 3;
-      return;
+      return trivial();
     }
     *dlevel = cd[n - *k - 1];
     const int first = n - *k;
     for (int step = first; step < n - 1 && cd[step] == *dlevel; ++step) {
       --*k;
-      result = 4;
+      tied = true;
     }
   }
   cluster_of[0] = 1;
@@ -164,7 +150,7 @@ void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_orde
     if (dord[p - 1] > *dlevel) ++c;
     cluster_of[dend_order[p] - 1] = c;
   }
-  *ifail = result;
+  if (tied) out.fail<7>(*k);
 }
 
 }  // namespace qel
@@ -181,17 +167,9 @@ extern "C" void g03ehc(Qel_DendOrient orient, int n, const double dord[], double
     return;
   if (!qel_arrays_given(fail, kDrawRoutine, {{dord, "dord"}, {out, "out"}})) return;
   const char o = orient == Qel_DendNorth ? 'N' : orient == Qel_DendSouth ? 'S' : orient == Qel_DendEast ? 'E' : 'W';
-  int ifail = 0;
-  qel_dendrogram_text_worker(&o, n, dord, dmin, dstep, nsym, out, &ifail);
-  switch (ifail) {
-    case 0: qel_report_success(kDrawRoutine, fail); break;
-    case 2:
-      qel_report<QE_DENDROGRAM_ARRAY>(fail, kDrawRoutine, "n", static_cast<long>(n), "dord", static_cast<long>(n - 1),
-                                      dord[n - 1], "dord[n-1] >= dord[i-1], i=1,2,...,n-1");
-      break;
-    case 3: qel_report<QE_ALLOC_FAIL>(fail, kDrawRoutine); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kDrawRoutine); break;
-  }
+  PlainOutcome<kDendrogramFailures> outcome;
+  qel_dendrogram_text_worker(&o, n, dord, dmin, dstep, nsym, out, outcome);
+  if (qel_plain_succeeded(fail, kDrawRoutine, outcome)) qel_report_success(kDrawRoutine, fail);
 }
 
 extern "C" void g03xzc(char ***out) {
@@ -213,39 +191,14 @@ extern "C" void g03ejc(int n, const double cd[], const int dend_order[], const d
                          {cluster_of, "cluster_of"}}))
     return;
   if (*k > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kCutRoutine, "k", static_cast<long>(*k), "n", static_cast<long>(n), "*k", "n");
+    qel_report<QE_2_INT_ARG_GT>(fail, kCutRoutine, "k", *k, "n", n, "*k", "n");
     return;
   }
   if (*k <= 0 && !(*dlevel > 0.0)) {
-    qel_report<QE_REAL_INT>(fail, kCutRoutine, "dlevel", *dlevel, "*k", static_cast<long>(*k),
-                            "*k <= 0 && *dlevel > 0.0");
+    qel_report<QE_REAL_INT>(fail, kCutRoutine, "dlevel", *dlevel, "*k", *k, "*k <= 0 && *dlevel > 0.0");
     return;
   }
-  int ifail = 0;
-  qel_cluster_extraction_worker(n, cd, dend_order, dord, k, dlevel, cluster_of, &ifail);
-  switch (ifail) {
-    case 0: qel_report_success(kCutRoutine, fail); break;
-    case 2: {
-      int p = 1;
-      while (p < n - 1 && !(cd[p] < cd[p - 1])) ++p;
-      if (p < n - 1)
-        qel_report<QE_NOT_INCREASING>(fail, kCutRoutine, "cd", "cd", static_cast<long>(p), cd[p], "cd",
-                                      static_cast<long>(p - 1), cd[p - 1]);
-      else
-        qel_report<QE_INCOMP_ARRAYS>(fail, kCutRoutine, "cd", "dord");
-      break;
-    }
-    case 3:
-      if (*dlevel >= cd[n - 2])
-        qel_report<QW_REAL_REALARR>(fail, kCutRoutine, "dlevel", *dlevel, "cd", static_cast<long>(n - 2), cd[n - 2]);
-      else if (*dlevel >= cd[0] && *k == 1)
-        qel_report<QW_INT>(fail, kCutRoutine, "k", 1L);
-      else if (*dlevel >= cd[0])
-        qel_report<QW_2_INT>(fail, kCutRoutine, "k", static_cast<long>(*k), "n", static_cast<long>(n));
-      else
-        qel_report<QW_REAL_REALARR>(fail, kCutRoutine, "dlevel", *dlevel, "cd", 0L, cd[0]);
-      break;
-    case 4: qel_report<QE_CLUSTER>(fail, kCutRoutine, static_cast<long>(*k)); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kCutRoutine); break;
-  }
+  PlainOutcome<kClusterCutFailures> out;
+  qel_cluster_extraction_worker(n, cd, dend_order, dord, k, dlevel, cluster_of, out);
+  if (qel_plain_succeeded(fail, kCutRoutine, out)) qel_report_success(kCutRoutine, fail);
 }

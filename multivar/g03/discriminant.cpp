@@ -40,53 +40,38 @@ bool full_diagonal(int nvar, const double *tri) {
 void qel_discrim_covariance_worker(const char *weight, int n, int m, const double *x, int tdx, const int *isx,
                                    int nvar, const int *ing, int ng, const double *wt, int *nig, double *means,
                                    int tdg, double *logdet, double *r, double *stat, double *df, double *signif,
-                                   double *wk, int *iwk, int *ifail) {
-  *ifail = 0;
+                                   double *wk, int *iwk, PlainOutcome<kDiscrimCovarianceFailures> &out) {
   const char wc = qel_upper_letter(weight);
-  if (nvar < 1 || ng < 2 || n < 1 || m < nvar || tdx < m || tdg < nvar || (wc != 'W' && wc != 'U')) {
-    *ifail = 1;
-    return;
-  }
+  if (nvar < 1 || ng < 2 || n < 1 || m < nvar || tdx < m || tdg < nvar || (wc != 'W' && wc != 'U'))
+    return out.fail<1>();
   const bool weighted = wc == 'W';
-  if (qel_positive_count(m, isx) != nvar) {
-    *ifail = 3;
-    return;
-  }
+  const int used = qel_positive_count(m, isx);
+  if (used != nvar) return out.fail<3>(nvar, used);
   // logdet holds each group's weight sum until the determinants are known.
   for (int j = 0; j < ng; ++j) nig[j] = 0;
   double total = 0.0;
   if (weighted) {
     for (int j = 0; j < ng; ++j) logdet[j] = 0.0;
     for (int i = 0; i < n; ++i) {
-      if (wt[i] < 0.0) {
-        *ifail = 2;
-        return;
-      }
+      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
       if (wt[i] == 0.0) continue;
-      if (ing[i] < 1 || ing[i] > ng) {
-        *ifail = 3;
-        return;
-      }
+      if (ing[i] < 1 || ing[i] > ng) return out.fail<4>(i, ing[i], ng);
       ++nig[ing[i] - 1];
       logdet[ing[i] - 1] += wt[i];
       total += wt[i];
     }
   } else {
     for (int i = 0; i < n; ++i) {
-      if (ing[i] < 1 || ing[i] > ng) {
-        *ifail = 3;
-        return;
-      }
+      if (ing[i] < 1 || ing[i] > ng) return out.fail<4>(i, ing[i], ng);
       ++nig[ing[i] - 1];
     }
     for (int j = 0; j < ng; ++j) logdet[j] = nig[j];
     total = n;
   }
-  for (int j = 0; j < ng; ++j)
-    if (!(logdet[j] >= 1.0) || nig[j] < nvar) {
-      *ifail = 3;
-      return;
-    }
+  for (int j = 0; j < ng; ++j) {
+    if (!(logdet[j] >= 1.0)) return out.fail<5>(j + 1, logdet[j], 1);
+    if (nig[j] < nvar) return out.fail<6>(j + 1, nig[j], nvar);
+  }
 
   // Group blocks of nig[j] rows of the included variables, in observation
   // order, with the weights in column nvar.
@@ -113,10 +98,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   }
 
   Workspace<double> zeta(nvar);
-  if (!zeta) {
-    *ifail = 5;
-    return;
-  }
+  if (!zeta) return out.fail<9>();
   const std::ptrdiff_t tri = triangle_size(nvar);
   for (int j = 0; j < ng; ++j) {
     double *block = wk + static_cast<std::ptrdiff_t>(iwk[j]) * width;
@@ -134,10 +116,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
     }
     QelErrorRecord local{};
     f01qcc(nig[j], nvar, block, static_cast<int>(width), zeta.get(), &local);
-    if (local.code != 0) {
-      *ifail = 5;
-      return;
-    }
+    if (local.code != 0) return out.fail<9>();
     const double scale = 1.0 / std::sqrt(wsum - 1.0);
     double *rj = r + (j + 1) * tri;
     for (int k = 0; k < nvar; ++k) f06fdc(k + 1, scale, block + k, static_cast<int>(width), rj + packed(0, k), 1);
@@ -169,11 +148,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   double l0 = 0.0;
   for (int k = 0; k < nvar; ++k) {
     const double d = r[packed(k, k)];
-    if (d == 0.0) {
-      iwk[0] = 0;
-      *ifail = 4;
-      return;
-    }
+    if (d == 0.0) return out.fail<7>();
     l0 += std::log(std::fabs(d));
   }
   l0 *= 2.0;
@@ -184,12 +159,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
     double lj = 0.0;
     for (int k = 0; k < nvar; ++k) {
       const double d = rj[packed(k, k)];
-      if (d == 0.0) {
-        iwk[0] = 1;
-        iwk[1] = j + 1;
-        *ifail = 4;
-        return;
-      }
+      if (d == 0.0) return out.fail<8>(j + 1);
       lj += std::log(std::fabs(d));
     }
     lj *= 2.0;
@@ -206,7 +176,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   if (*stat > 0.0) {
     QelErrorRecord chi{};
     *signif = g01ecc(Qel_UpperTail, *stat, *df, &chi);
-    if (chi.code != 0) *ifail = 5;
+    if (chi.code != 0) out.fail<9>();
   } else if (std::isnan(*stat)) {
     *signif = *stat;
   } else {
@@ -217,32 +187,23 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
 
 void qel_mahalanobis_worker(const char *equal, const char *mode, int nvar, int ng, const double *means, int tdg,
                             const double *r, int nobs, int m, const int *isx, const double *x, int tdx, double *d,
-                            int tdd, double *wk, int *ifail) {
-  *ifail = 0;
+                            int tdd, double *wk, PlainOutcome<kMahalanobisFailures> &out) {
   const char ec = qel_upper_letter(equal);
   const char mc = qel_upper_letter(mode);
   const bool samples = mc == 'S';
   if (nvar < 1 || ng < 2 || tdg < nvar || tdd < ng || (ec != 'E' && ec != 'U') || (mc != 'S' && mc != 'M') ||
-      (samples && (nobs < 1 || m < nvar || tdx < m))) {
-    *ifail = 1;
-    return;
-  }
-  if (samples && qel_positive_count(m, isx) != nvar) {
-    *ifail = 2;
-    return;
+      (samples && (nobs < 1 || m < nvar || tdx < m)))
+    return out.fail<1>();
+  if (samples) {
+    const int used = qel_positive_count(m, isx);
+    if (used != nvar) return out.fail<2>(nvar, used);
   }
   const std::ptrdiff_t tri = triangle_size(nvar);
   if (ec == 'E') {
-    if (!full_diagonal(nvar, r)) {
-      *ifail = 2;
-      return;
-    }
+    if (!full_diagonal(nvar, r)) return out.fail<3>();
   } else {
     for (int j = 0; j < ng; ++j)
-      if (!full_diagonal(nvar, r + (j + 1) * tri)) {
-        *ifail = 2;
-        return;
-      }
+      if (!full_diagonal(nvar, r + (j + 1) * tri)) return out.fail<4>();
   }
   const int points = samples ? nobs : ng;
   double *point = wk;
@@ -273,56 +234,40 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
                                    const int *nig, const double *means, int tdg, const double *r,
                                    const double *logdet, int nobs, int m, const int *isx, const double *x, int tdx,
                                    double *prior, double *p, int tdp, int *agroup, int want_atyp, double *atyp,
-                                   double *wk, int *ifail) {
-  *ifail = 0;
+                                   double *wk, PlainOutcome<kDiscrimAllocationFailures> &out) {
   const char tc = qel_upper_letter(type);
   const char ec = qel_upper_letter(equal);
   const char pc = qel_upper_letter(priors);
   if (nvar < 1 || ng < 2 || nobs < 1 || m < nvar || tdg < nvar || tdx < m || tdp < ng ||
-      (tc != 'E' && tc != 'P') || (ec != 'E' && ec != 'U') || (pc != 'E' && pc != 'P' && pc != 'I')) {
-    *ifail = 1;
-    return;
-  }
+      (tc != 'E' && tc != 'P') || (ec != 'E' && ec != 'U') || (pc != 'E' && pc != 'P' && pc != 'I'))
+    return out.fail<1>();
   const double logmin = std::log(x02akc());
-  if (qel_positive_count(m, isx) != nvar) {
-    *ifail = 2;
-    return;
-  }
+  const int used = qel_positive_count(m, isx);
+  if (used != nvar) return out.fail<2>(nvar, used);
+  // The members of all groups, as a count and as the real that weighs them.
+  std::int64_t members = 0;
   double total = 0.0;
   for (int j = 0; j < ng; ++j) {
-    if (ec == 'U' ? nig[j] <= nvar : nig[j] < 1) {
-      *ifail = 2;
-      return;
-    }
+    if (ec == 'E' && nig[j] < 1) return out.fail<3>(j, nig[j]);
+    if (ec == 'U' && nig[j] <= nvar) return out.fail<4>(j, nig[j], nvar);
+    members += nig[j];
     total += nig[j];
   }
-  if (ec == 'E' && !(total > ng + nvar)) {
-    *ifail = 2;
-    return;
-  }
+  if (ec == 'E' && !(total > ng + nvar)) return out.fail<5>(members, ng, nvar);
   if (pc == 'I') {
     double sum = 0.0;
     for (int j = 0; j < ng; ++j) {
-      if (!(prior[j] > 0.0)) {
-        *ifail = 3;
-        return;
-      }
+      if (!(prior[j] > 0.0)) return out.fail<6>(j, prior[j]);
       sum += prior[j];
     }
-    if (!(std::fabs(sum - 1.0) <= 10.0 * x02ajc())) {
-      *ifail = 3;
-      return;
-    }
+    if (!(std::fabs(sum - 1.0) <= 10.0 * x02ajc())) return out.fail<7>(sum);
   } else if (pc == 'P') {
     for (int j = 0; j < ng; ++j) prior[j] = nig[j] / total;
   }
   const char mode = 'S';
-  int inner = 0;
-  qel_mahalanobis_worker(&ec, &mode, nvar, ng, means, tdg, r, nobs, m, isx, x, tdx, p, tdp, wk, &inner);
-  if (inner != 0) {
-    *ifail = 4;
-    return;
-  }
+  PlainOutcome<kMahalanobisFailures> distances;
+  qel_mahalanobis_worker(&ec, &mode, nvar, ng, means, tdg, r, nobs, m, isx, x, tdx, p, tdp, wk, distances);
+  if (distances.failed()) return ec == 'E' ? out.fail<8>() : out.fail<9>();
   const double pv = nvar;
   for (int j = 0; j < ng; ++j) {
     const double nj = nig[j];
@@ -348,10 +293,7 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
         QelErrorRecord local{};
         double lower = 0.0, upper = 0.0, pdf = 0.0;
         g01eec(dist / (dist + 1.0 / jj), pv / 2.0, (h - pv) / 2.0, 5e-05, &lower, &upper, &pdf, &local);
-        if (local.code != 0) {
-          *ifail = 5;
-          return;
-        }
+        if (local.code != 0) return out.fail<10>();
         atyp[static_cast<std::ptrdiff_t>(i) * tdp + j] = lower;
       }
       const double term = tc == 'E' ? dist : h * std::log1p(jj * dist);
@@ -396,40 +338,13 @@ void g03dac(int n, int m, const double x[], int tdx, const int isx[], int nvar, 
       !qel_int_at_least_arg(fail, kName, "tdg", tdg, "nvar", nvar))
     return;
   const char weight = wt != nullptr ? 'W' : 'U';
-  Workspace<double> scratch(wt != nullptr ? 1 : n);
   Workspace<double> wk(static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(nvar) + 1));
-  Workspace<int> iwk(std::max(ng, 2));
-  if (!scratch || !wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  int ifail = 0;
-  qel_discrim_covariance_worker(&weight, n, m, x, tdx, isx, nvar, ing, ng, wt != nullptr ? wt : scratch.get(), nig,
-                                means, tdg, logdet, r, stat, df, signif, wk.get(), iwk.get(), &ifail);
-  if (ifail == 0) return qel_report_success(kName, fail);
-  if (ifail == 2 && qel_report_negative_weight(fail, kName, n, wt)) return;
-  if (ifail == 3) {
-    const long count = qel_positive_count(m, isx);
-    if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
-    for (int j = 0; j < ng; ++j) {
-      nig[j] = 0;
-      logdet[j] = 0.0;
-    }
-    for (int i = 0; i < n; ++i) {
-      if (wt != nullptr && wt[i] == 0.0) continue;
-      if (ing[i] < 1 || ing[i] > ng)
-        return qel_report<QE_INTARR_INT>(fail, kName, "ing", i, ing[i], "ng", ng,
-                                         " 1 <= ing[i-1] <= ng, i=1,2,...,n.");
-      ++nig[ing[i] - 1];
-      logdet[ing[i] - 1] += wt != nullptr ? wt[i] : 1.0;
-    }
-    for (int j = 0; j < ng; ++j) {
-      if (!(logdet[j] >= 1.0)) return qel_report<QE_GROUP_OBSERV>(fail, kName, j + 1, logdet[j], " >= ", 1);
-      if (nig[j] < nvar) return qel_report<QE_GROUP_VAR>(fail, kName, j + 1, nig[j], "nvar", nvar, " >= nvar");
-    }
-  }
-  if (ifail == 4) {
-    if (iwk[0] == 1) return qel_report<QE_GROUP_VAR_RANK>(fail, kName, iwk[1]);
-    return qel_report<QE_VAR_RANK>(fail, kName);
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  Workspace<int> iwk(ng);
+  if (!wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  PlainOutcome<kDiscrimCovarianceFailures> out;
+  qel_discrim_covariance_worker(&weight, n, m, x, tdx, isx, nvar, ing, ng, wt, nig, means, tdg, logdet, r, stat, df,
+                                signif, wk.get(), iwk.get(), out);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }
 
 void g03dbc(Qel_CovarKind equal, Qel_MahalanobisMode mode, int nvar, int ng, const double means[], int tdg,
@@ -462,19 +377,9 @@ void g03dbc(Qel_CovarKind equal, Qel_MahalanobisMode mode, int nvar, int ng, con
   if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   const char ec = equal == Qel_EqualCovar ? 'E' : 'U';
   const char mc = samples ? 'S' : 'M';
-  int ifail = 0;
-  qel_mahalanobis_worker(&ec, &mc, nvar, ng, means, tdg, r, nobs, m, isx, x, tdx, d, tdd, wk.get(), &ifail);
-  if (ifail == 0) return qel_report_success(kName, fail);
-  if (ifail == 2) {
-    if (samples) {
-      const long count = qel_positive_count(m, isx);
-      if (count != nvar)
-        return qel_report<QE_VAR_INCL_COND>(fail, kName, "nvar", nvar, "", "isx", count, "mode == Qel_SamplePoints");
-    }
-    if (ec == 'E') return qel_report<QE_DIAG_0_COND>(fail, kName, "r", "equal == Qel_EqualCovar");
-    return qel_report<QE_DIAG_0_J_COND>(fail, kName, "r", "equal == Qel_NotEqualCovar");
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  PlainOutcome<kMahalanobisFailures> out;
+  qel_mahalanobis_worker(&ec, &mc, nvar, ng, means, tdg, r, nobs, m, isx, x, tdx, d, tdd, wk.get(), out);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }
 
 void g03dcc(Qel_DiscrimKind type, Qel_CovarKind equal, Qel_PriorKind priors, int nvar, int ng, const int nig[],
@@ -504,38 +409,8 @@ void g03dcc(Qel_DiscrimKind type, Qel_CovarKind equal, Qel_PriorKind priors, int
   const char tc = type == Qel_DiscrimEstimate ? 'E' : 'P';
   const char ec = equal == Qel_EqualCovar ? 'E' : 'U';
   const char pc = "EPI"[priors - Qel_EqualPrior];
-  int ifail = 0;
+  PlainOutcome<kDiscrimAllocationFailures> out;
   qel_discrim_allocation_worker(&tc, &ec, &pc, nvar, ng, nig, means, tdg, r, logdet, nobs, m, isx, x, tdx, prior, p,
-                                tdp, agroup, want_atyp, atyp, wk.get(), &ifail);
-  if (ifail == 0) return qel_report_success(kName, fail);
-  if (ifail == 2) {
-    const long count = qel_positive_count(m, isx);
-    if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
-    long sum = 0;
-    for (int i = 0; i < ng; ++i) {
-      if (ec == 'E' && nig[i] < 1)
-        return qel_report<QE_INTARR>(fail, kName, "nig", i, nig[i],
-                                     "nig[i-1] > 0, i=1,2,...,ng when equal = Qel_EqualCovar");
-      if (ec == 'U' && nig[i] <= nvar)
-        return qel_report<QE_INTARR_INT>(fail, kName, "nig", i, nig[i], "nvar", nvar,
-                                         "nig[i-1] > nvar, i=1,2,...,ng when equal = Qel_NotEqualCovar");
-      sum += nig[i];
-    }
-    if (ec == 'E') return qel_report<QE_GROUP_SUM>(fail, kName, sum, ng, nvar);
-  }
-  if (ifail == 3) {
-    double sum = 0.0;
-    for (int j = 0; j < ng; ++j) {
-      if (!(prior[j] > 0.0))
-        return qel_report<QE_REALARR>(fail, kName, "prior", j, prior[j],
-                                      "prior[j-1] > 0, j=1,2,..ng when priors = Qel_UserPrior");
-      sum += prior[j];
-    }
-    return qel_report<QE_PRIOR_SUM>(fail, kName, sum);
-  }
-  if (ifail == 4) {
-    if (ec == 'E') return qel_report<QE_DIAG_0_COND>(fail, kName, "r", "equal = Qel_EqualCovar");
-    return qel_report<QE_DIAG_0_J_COND>(fail, kName, "r", "equal = Qel_NotEqualCovar");
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+                                tdp, agroup, want_atyp, atyp, wk.get(), out);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -29,34 +29,24 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 }  // namespace
 
 void qel_distance_matrix_worker(const char *update, const char *dist, const char *scale, int n, int m,
-                                const double *x, int tdx, const int *isx, double *s, double *d, int *ifail) {
+                                const double *x, int tdx, const int *isx, double *s, double *d,
+                                PlainOutcome<kDistanceFailures> &out) {
   const char u = upper(*update), t = upper(*dist), sc = upper(*scale);
   if (n < 2 || m <= 0 || tdx < m || (u != 'U' && u != 'I') || (t != 'A' && t != 'E' && t != 'S') ||
-      (sc != 'S' && sc != 'R' && sc != 'G' && sc != 'U')) {
-    *ifail = 1;
-    return;
-  }
-  if (std::none_of(isx, isx + m, [](int v) { return v > 0; })) {
-    *ifail = 2;
-    return;
-  }
+      (sc != 'S' && sc != 'R' && sc != 'G' && sc != 'U'))
+    return out.fail<1>();
+  if (std::none_of(isx, isx + m, [](int v) { return v > 0; })) return out.fail<2>(0, isx[0]);
   const std::int64_t nd = pair_count(n);
   if (u == 'U') {
     for (std::int64_t k = 0; k < nd; ++k)
-      if (!(d[k] >= 0.0)) {
-        *ifail = 2;
-        return;
-      }
+      if (!(d[k] >= 0.0)) return out.fail<3>(k, d[k]);
   } else {
     std::fill(d, d + nd, 0.0);
   }
   for (int j = 0; j < m; ++j) {
     if (isx[j] <= 0) continue;
     if (sc == 'G') {
-      if (!(s[j] > 0.0)) {
-        *ifail = 2;
-        return;
-      }
+      if (!(s[j] > 0.0)) return out.fail<4>(j, s[j]);
     } else if (sc == 'R') {
       double lo = x[j], hi = x[j];
       for (int i = 1; i < n; ++i) {
@@ -64,10 +54,7 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
-      if (!(hi > lo)) {
-        *ifail = 2;
-        return;
-      }
+      if (!(hi > lo)) return out.fail<5>();
       s[j] = hi - lo;
     } else if (sc == 'S') {
       // The sum of squares about the mean, by the cross-products routine
@@ -75,14 +62,8 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
       double sw = 0.0, mean = 0.0, ss = 0.0;
       QelErrorRecord r{};
       g02buc_0(Qel_MeanInclude, n, 1, x + j, tdx, nullptr, &sw, &mean, &ss, &r);
-      if (r.code != 0) {
-        *ifail = 3;
-        return;
-      }
-      if (!(ss > 0.0)) {
-        *ifail = 2;
-        return;
-      }
+      if (r.code != 0) return out.fail<6>();
+      if (!(ss > 0.0)) return out.fail<5>();
       s[j] = std::sqrt(ss / (n - 1));
     } else {
       s[j] = 1.0;
@@ -101,7 +82,6 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
       d[pair_index(i, j)] += t == 'E' ? std::sqrt(sum) : sum;
     }
   }
-  *ifail = 0;
 }
 
 double qel_lance_williams(int method, double a, double b, double c, double nj, double ni, double nh) {
@@ -115,8 +95,8 @@ double qel_lance_williams(int method, double a, double b, double c, double nj, d
   }
 }
 
-void qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, const double *cd, int *dend_order,
-                          double *dord, int *iwk, int *ifail) {
+bool qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, const double *cd, int *dend_order,
+                          double *dord, int *iwk) {
   // resume[p]: the next merge step to look at for the object at position
   // p; stack: the positions whose clusters are being placed.
   int *resume = iwk, *stack = iwk + n;
@@ -134,31 +114,22 @@ void qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, co
       continue;
     }
     resume[p] = k + 1;
-    if (count >= n) {
-      *ifail = 4;
-      return;
-    }
+    if (count >= n) return false;
     dend_order[count] = merge_high[k];
     dord[count - 1] = cd[k];
     resume[count] = 0;
     stack[top++] = count;
     ++count;
   }
-  *ifail = count == n ? 0 : 4;
+  return count == n;
 }
 
 void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_low, int *merge_high, double *cd,
-                                     int *dend_order, double *dord, int *iwk, int *ifail) {
-  if (n < 2 || method < 1 || method > 6) {
-    *ifail = 1;
-    return;
-  }
+                                     int *dend_order, double *dord, int *iwk, PlainOutcome<kClusterFailures> &out) {
+  if (n < 2 || method < 1 || method > 6) return out.fail<1>();
   const std::int64_t nd = pair_count(n);
   for (std::int64_t k = 0; k < nd; ++k)
-    if (!(d[k] >= 0.0)) {
-      *ifail = 2;
-      return;
-    }
+    if (!(d[k] >= 0.0)) return out.fail<2>(k, d[k]);
   // Cluster sizes; 0 marks a cluster merged into another.
   int *size = iwk + n;
   std::fill(size, size + n, 1);
@@ -192,9 +163,8 @@ void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_lo
     size[bj] += size[bi];
     size[bi] = 0;
   }
-  int order_fail = 0;
-  qel_dendrogram_order(n, merge_low, merge_high, cd, dend_order, dord, iwk, &order_fail);
-  *ifail = order_fail != 0 ? 4 : decreasing ? 3 : 0;
+  if (!qel_dendrogram_order(n, merge_low, merge_high, cd, dend_order, dord, iwk)) return out.fail<4>();
+  if (decreasing) out.fail<3>();
 }
 
 }  // namespace qel
@@ -219,42 +189,9 @@ extern "C" void g03eac(Qel_MatUpdateKind update, Qel_DistanceKind dist, Qel_VarS
   const char u = update == Qel_MatUp ? 'U' : 'I';
   const char t = dist == Qel_DistAbs ? 'A' : dist == Qel_DistEuclid ? 'E' : 'S';
   const char sc = scale == Qel_VarScaleStd ? 'S' : scale == Qel_VarScaleRange ? 'R' : scale == Qel_VarScaleUser ? 'G' : 'U';
-  int ifail = 0;
-  qel_distance_matrix_worker(&u, &t, &sc, n, m, x, tdx, isx, s, d, &ifail);
-  if (ifail == 0) {
-    qel_report_success(kDistanceRoutine, fail);
-    return;
-  }
-  if (ifail != 2) {
-    qel_report<QE_INTERNAL_ERROR>(fail, kDistanceRoutine);
-    return;
-  }
-  if (std::none_of(isx, isx + m, [](int v) { return v > 0; })) {
-    qel_report<QE_INTARR>(fail, kDistanceRoutine, "isx", 0L, static_cast<long>(isx[0]),
-                          "isx[i-1] > 0, for at least one i, i=1,2,...,m");
-    return;
-  }
-  if (update == Qel_MatUp) {
-    const std::int64_t nd = pair_count(n);
-    for (std::int64_t k = 0; k < nd; ++k)
-      if (!(d[k] >= 0.0)) {
-        qel_report<QE_REALARR>(fail, kDistanceRoutine, "d", static_cast<long>(k), d[k],
-                               "d[i-1] >= 0, i=1,2,...,n*(n-1)/2 when update = Qel_MatUp.");
-        return;
-      }
-  }
-  if (scale == Qel_VarScaleUser) {
-    for (int j = 0; j < m; ++j)
-      if (isx[j] > 0 && !(s[j] > 0.0)) {
-        qel_report<QE_REALARR>(fail, kDistanceRoutine, "s", static_cast<long>(j), s[j],
-                               "s[j-1] > 0, j=1,2,...,m when scale = Qel_VarScaleUser and isx[j-1] > 0.");
-        return;
-      }
-  }
-  if (scale == Qel_VarScaleRange || scale == Qel_VarScaleStd)
-    qel_report<QE_IDEN_ELEM_COND>(fail, kDistanceRoutine);
-  else
-    qel_report<QE_INTERNAL_ERROR>(fail, kDistanceRoutine);
+  PlainOutcome<kDistanceFailures> out;
+  qel_distance_matrix_worker(&u, &t, &sc, n, m, x, tdx, isx, s, d, out);
+  if (qel_plain_succeeded(fail, kDistanceRoutine, out)) qel_report_success(kDistanceRoutine, fail);
 }
 
 extern "C" void g03ecc(Qel_ClusterMethod method, int n, double d[], int merge_low[], int merge_high[], double cd[],
@@ -274,19 +211,8 @@ extern "C" void g03ecc(Qel_ClusterMethod method, int n, double d[], int merge_lo
     qel_report<QE_ALLOC_FAIL>(fail, kClusterRoutine);
     return;
   }
-  int ifail = 0;
+  PlainOutcome<kClusterFailures> out;
   qel_hierarchical_cluster_worker(method - Qel_SingleLink + 1, n, d, merge_low, merge_high, cd, dend_order, dord,
-                                  iwk.get(), &ifail);
-  switch (ifail) {
-    case 0: qel_report_success(kClusterRoutine, fail); break;
-    case 2: {
-      const std::int64_t nd = pair_count(n);
-      std::int64_t k = 0;
-      while (k < nd && d[k] >= 0.0) ++k;
-      qel_report<QE_REALARR>(fail, kClusterRoutine, "d", static_cast<long>(k), d[k], "d[i-1] >= 0, i=1,2,...,n*(n-1)/2");
-      break;
-    }
-    case 3: qel_report<QE_DENDROGRAM>(fail, kClusterRoutine); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kClusterRoutine); break;
-  }
+                                  iwk.get(), out);
+  if (qel_plain_succeeded(fail, kClusterRoutine, out)) qel_report_success(kClusterRoutine, fail);
 }

@@ -16,29 +16,21 @@ constexpr const char *kRoutine = "g03ccc";
 
 void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, int nfac, const double *fl, int tdfl,
                               const double *psi, const double *e, const double *r, int tdr, double *fs, int tdfs,
-                              double *wk, int *ifail) {
+                              double *wk, PlainOutcome<kFactorScoresFailures> &out) {
   const char mc = *method, rc = *rotate;
   const bool bartlett = mc == 'B' || mc == 'b', rotated = rc == 'R' || rc == 'r';
   if (nfac < 1 || nvar < nfac || tdfl < nfac || tdfs < nfac || (!bartlett && mc != 'R' && mc != 'r') ||
-      (rotated && tdr < nfac) || (!rotated && rc != 'U' && rc != 'u')) {
-    *ifail = 1;
-    return;
-  }
+      (rotated && tdr < nfac) || (!rotated && rc != 'U' && rc != 'u'))
+    return out.fail<1>();
   const double b = bartlett ? 1.0 : 0.0;
   auto at = [](std::ptrdiff_t i, int td, int j) { return i * td + j; };
   for (int j = 0; j < nfac; ++j) {
-    if (!(e[j] > 1.0)) {
-      *ifail = 2;
-      return;
-    }
+    if (!(e[j] > 1.0)) return out.fail<2>(j, e[j], 1.0);
     const double d = e[j] - b;
     for (std::ptrdiff_t i = 0; i < nvar; ++i) fs[at(i, tdfs, j)] = fl[at(i, tdfl, j)] / d;
   }
   for (int i = 0; i < nvar; ++i) {
-    if (!(psi[i] > 0.0)) {
-      *ifail = 2;
-      return;
-    }
+    if (!(psi[i] > 0.0)) return out.fail<3>(i, psi[i], 0.0);
     wk[i] = 1.0 / psi[i];
   }
   for (std::ptrdiff_t i = 0; i < nvar; ++i)
@@ -54,7 +46,6 @@ void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, 
       }
     }
   }
-  *ifail = 0;
 }
 
 }  // namespace qel
@@ -81,15 +72,7 @@ extern "C" void g03ccc(Qel_FacScoreMethod method, Qel_FacRotation rotate, int nv
   Workspace<double> wk(nvar);
   if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
   const char ml = method == Qel_FacScoreRegsn ? 'R' : 'B', rl = rotate == Qel_FacRotate ? 'R' : 'U';
-  int ifail = 0;
-  qel_factor_scores_worker(&ml, &rl, nvar, nfac, fl, tdfl, psi, e, r, tdr, fs, tdfs, wk.get(), &ifail);
-  if (ifail == 0) return qel_report_success(kRoutine, fail);
-  if (ifail == 2) {
-    for (int j = 0; j < nfac; ++j)
-      if (!(e[j] > 1.0)) return qel_report<QE_REAL_ARRAY_INPUT>(fail, kRoutine, "e", j, e[j], "e", j, ">", 1.0);
-    for (int i = 0; i < nvar; ++i)
-      if (!(psi[i] > 0.0))
-        return qel_report<QE_REAL_ARRAY_INPUT>(fail, kRoutine, "psi", i, psi[i], "psi", i, ">", 0.0);
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kRoutine);
+  PlainOutcome<kFactorScoresFailures> out;
+  qel_factor_scores_worker(&ml, &rl, nvar, nfac, fl, tdfl, psi, e, r, tdr, fs, tdfs, wk.get(), out);
+  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
 }

@@ -178,33 +178,21 @@ struct KMeans {
 
 void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, int nvar, int k, double *centres,
                        int tdc, const double *wt, int *cluster_of, int *cluster_size, double *cluster_ss,
-                       double *cluster_wt, int maxit, double *wk, int *iwk, int *ifail) {
-  if (n < 2 || nvar < 1 || m < nvar || k < 2 || tdx < m || tdc < nvar || maxit < 1) {
-    *ifail = 1;
-    return;
-  }
+                       double *cluster_wt, int maxit, double *wk, int *iwk, PlainOutcome<kKmeansFailures> &out) {
+  if (n < 2 || nvar < 1 || m < nvar || k < 2 || tdx < m || tdc < nvar || maxit < 1) return out.fail<1>();
   if (wt != nullptr) {
     int positive = 0;
-    bool negative = false;
     for (int i = 0; i < n; ++i) {
-      if (wt[i] < 0.0) negative = true;
+      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
       if (wt[i] > 0.0) ++positive;
     }
-    if (negative || positive < 2) {
-      *ifail = 2;
-      return;
-    }
+    if (positive < 2) return out.fail<3>();
   }
-  if (std::count_if(isx, isx + m, [](int v) { return v > 0; }) != nvar) {
-    *ifail = 3;
-    return;
-  }
+  const int used = static_cast<int>(std::count_if(isx, isx + m, [](int v) { return v > 0; }));
+  if (used != nvar) return out.fail<4>(nvar, used);
   // The used columns, in order, kept after the per-observation records.
   Workspace<int> cols(nvar);
-  if (!cols) {
-    *ifail = 1;
-    return;
-  }
+  if (!cols) return out.fail<1>();
   for (int j = 0, c = 0; j < m; ++j)
     if (isx[j] > 0) cols[c++] = j;
 
@@ -293,8 +281,7 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
   };
   if (!recentre()) {
     finish_labels();
-    *ifail = 4;
-    return;
+    return out.fail<5>();
   }
   for (int l = 0; l < k; ++l) {
     s.set_factors(l);
@@ -327,7 +314,7 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
   if (wt == nullptr)
     for (int l = 0; l < k; ++l) cluster_wt[l] = cluster_size[l];
   finish_labels();
-  *ifail = converged ? 0 : 5;
+  if (!converged) out.fail<6>(maxit);
 }
 
 }  // namespace qel
@@ -354,26 +341,8 @@ extern "C" void g03efc(int n, int m, const double x[], int tdx, const int isx[],
     qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
     return;
   }
-  int ifail = 0;
+  PlainOutcome<kKmeansFailures> out;
   qel_kmeans_worker(n, m, x, tdx, isx, nvar, k, centres, tdc, wt, cluster_of, cluster_size, cluster_ss, cluster_wt,
-                    maxit, wk.get(), iwk.get(), &ifail);
-  switch (ifail) {
-    case 0: qel_report_success(kRoutine, fail); break;
-    case 2: {
-      int i = 0;
-      while (i < n && !(wt[i] < 0.0)) ++i;
-      if (i < n)
-        qel_report<QE_NEG_WEIGHT_ELEMENT>(fail, kRoutine, "wt", static_cast<long>(i), wt[i], "wt");
-      else
-        qel_report<QE_WT_ZERO>(fail, kRoutine);
-      break;
-    }
-    case 3:
-      qel_report<QE_VAR_INCL_INDICATED>(fail, kRoutine, "nvar", static_cast<long>(nvar), "", "isx",
-                                        static_cast<long>(std::count_if(isx, isx + m, [](int v) { return v > 0; })));
-      break;
-    case 4: qel_report<QE_CLUSTER_EMPTY>(fail, kRoutine); break;
-    case 5: qel_report<QE_TOO_MANY>(fail, kRoutine, static_cast<long>(maxit)); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kRoutine); break;
-  }
+                    maxit, wk.get(), iwk.get(), out);
+  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
 }

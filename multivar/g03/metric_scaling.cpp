@@ -212,12 +212,9 @@ void qel_metric_scaling_eigen(const char *roots, double *a, int n, int ndim, dou
 }
 
 void qel_metric_scaling_worker(const char *roots, int n, const double *d, int ndim, double *x, int tdx, double *eval,
-                               double *wk, int *iwk, int *ifail) {
+                               double *wk, int *iwk, PlainOutcome<kMetricScalingFailures> &out) {
   const char r = upper(*roots);
-  if (ndim < 1 || ndim >= n || tdx < ndim || (r != 'A' && r != 'L')) {
-    *ifail = 1;
-    return;
-  }
+  if (ndim < 1 || ndim >= n || tdx < ndim || (r != 'A' && r != 'L')) return out.fail<1>();
   double *a = wk;
   const std::int64_t np = static_cast<std::int64_t>(n) * (n + 1) / 2;
   double *dg = wk + np, *off = dg + n, *tau = off + (n - 1), *work = tau + (n - 1);
@@ -225,32 +222,23 @@ void qel_metric_scaling_worker(const char *roots, int n, const double *d, int nd
   std::int64_t next = 0;
   for (std::int64_t j = 0; j < n; ++j) {
     for (std::int64_t i = 0; i < j; ++i) {
-      const double v = d[next++];
-      if (!(v >= 0.0)) {
-        *ifail = 2;
-        return;
-      }
+      const double v = d[next];
+      if (!(v >= 0.0)) return out.fail<2>(next, v);
+      ++next;
       a[packed_index(i, j)] = -0.5 * v * v;
     }
     a[packed_index(j, j)] = 0.0;
   }
   double g = 0.0;
   qel_double_centre_packed(n, a, dg, &g);
-  if (g == 0.0) {
-    *ifail = 2;
-    return;
-  }
+  if (g == 0.0) return out.fail<3>();
   int m = 0, status = 0;
   qel_metric_scaling_eigen(roots, a, n, ndim, eval, &m, dg, off, tau, iblock, isplit, x, tdx, work, iwork, &status);
-  if (status != 0) {
-    *ifail = 4;
-    return;
-  }
-  int result = 0;
+  if (status != 0) return out.fail<4>();
   for (int k = 0; k < ndim; ++k) {
     const double lambda = eval[k];
     if (!(lambda > 0.0)) {
-      result = 3;
+      out.fail<5>();
       break;
     }
     const double f = std::sqrt(lambda);
@@ -258,7 +246,6 @@ void qel_metric_scaling_worker(const char *roots, int n, const double *d, int nd
   }
   const double scale = -1.0 / (static_cast<double>(n) * g);
   for (int k = 0; k < m; ++k) eval[k] *= scale;
-  *ifail = result;
 }
 
 }  // namespace qel
@@ -269,8 +256,7 @@ extern "C" void g03fac(Qel_EigValKind roots, int n, const double d[], int ndim, 
   qel_clear_record(fail);
   if (!qel_int_at_least(fail, kRoutine, "ndim", ndim, 1, "1")) return;
   if (ndim >= n) {
-    qel_report<QE_2_INT_ARG_LE>(fail, kRoutine, "n", static_cast<long>(n), "ndim", static_cast<long>(ndim), "n",
-                                "ndim");
+    qel_report<QE_2_INT_ARG_LE>(fail, kRoutine, "n", n, "ndim", ndim, "n", "ndim");
     return;
   }
   if (!qel_int_at_least_arg(fail, kRoutine, "tdx", tdx, "ndim", ndim)) return;
@@ -286,22 +272,7 @@ extern "C" void g03fac(Qel_EigValKind roots, int n, const double d[], int ndim, 
     return;
   }
   const char letter = roots == Qel_AllEigVals ? 'A' : 'L';
-  int ifail = 0;
-  qel_metric_scaling_worker(&letter, n, d, ndim, x, tdx, eval, wk.get(), iwk.get(), &ifail);
-  switch (ifail) {
-    case 0: qel_report_success(kRoutine, fail); break;
-    case 2: {
-      const std::int64_t nd = n64 * (n64 - 1) / 2;
-      std::int64_t k = 0;
-      while (k < nd && d[k] >= 0.0) ++k;
-      if (k < nd)
-        qel_report<QE_REALARR>(fail, kRoutine, "d", static_cast<long>(k), d[k], "d[i-1] >= 0.0, i=1,2,...,n*(n-1)/2");
-      else
-        qel_report<QE_NEG_OR_ZERO_ARRAY>(fail, kRoutine, "d", "d");
-      break;
-    }
-    case 3: qel_report<QE_NONZERO_EIGVALS>(fail, kRoutine, "ndim"); break;
-    case 4: qel_report<QE_EIGVAL>(fail, kRoutine); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kRoutine); break;
-  }
+  PlainOutcome<kMetricScalingFailures> out;
+  qel_metric_scaling_worker(&letter, n, d, ndim, x, tdx, eval, wk.get(), iwk.get(), out);
+  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
 }

@@ -10,12 +10,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
+#include "foundation/print_messages.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f01.h"
@@ -81,9 +81,7 @@ constexpr int kFlagEqualEigenvalues = -1;
 constexpr int kFlagDecomposition = -2;
 constexpr int kFlagNoWorkspace = -3;
 
-// Worker failures beyond those of the routine's table: no workspace for a
-// decomposition or a condition estimate.
-constexpr int kIfailNoWorkspace = 11;
+using Outcome = PlainOutcome<kMlfaFailures>;
 
 double *model_block(QelCallContext *comm) {
   const Model &m = *static_cast<const Model *>(comm->user[1]);
@@ -117,40 +115,31 @@ bool same_point(int p, const double *psi, const double *kept) {
   return true;
 }
 
-// Prints one entry of the chapter's table, filled with `args`.
-template <class... A>
-void g03_message(QelPrintRecord *rec, int entry, A... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, kPrintMessagesG03[entry], args...);
-  qel_print_message(rec, text, entry, nullptr);
-}
-
 // ---- Set-up: the factor R of S, the starting point and the bounds.
 
 // Data input: the prepared columns reduced to R by a QR factorisation.
-// Returns 0, or the worker's failure.
-int factor_data(char weight, int n, int m, const double *x, int tdx, int p, const int *isx, const double *wt,
-                const double *rootw, double wsum, double eps, double *com, double *wk, std::int64_t lwk) {
+void factor_data(char weight, int n, int m, const double *x, int tdx, int p, const int *isx, const double *wt,
+                 const double *rootw, double wsum, double eps, double *com, double *wk, std::int64_t lwk,
+                 Outcome &out) {
   double *z = wk;
   double *mean = wk + lwk - 3 * static_cast<std::int64_t>(p), *zeta = mean + p, *work = zeta + p;
   qel_mlfa_prepare(weight, n, m, x, tdx, isx, wt, rootw, wsum, z, com, mean);
   QelErrorRecord rec{};
   f01qcc(n, p, z, p, zeta, &rec);
-  if (rec.code == QE_ALLOC_FAIL) return kIfailNoWorkspace;
-  if (rec.code != 0) return 10;
+  if (rec.code == QE_ALLOC_FAIL) return out.fail<9>();
+  if (rec.code != 0) return out.fail<8>();
   for (int i = 0; i < p; ++i) com[i] /= wsum - 1.0;
   // A condition estimate that could not get its workspace reports that,
   // instead of passing for a well-conditioned factor.
   int status = 0;
   const double condition = qel_tri_condition(p, z, p, work, &status);
-  if (status == kTriStatusNoWorkspace) return kIfailNoWorkspace;
-  if (condition * eps > 1.0) return 4;
-  return 0;
+  if (status == kTriStatusNoWorkspace) return out.fail<9>();
+  if (condition * eps > 1.0) out.fail<5>();
 }
 
 // Matrix input: the used part of the upper triangle of x copied and
-// factorised by Cholesky.  Returns 0, or the worker's failure.
-int factor_matrix(int m, const double *x, int tdx, int p, const int *isx, double *com, double *r) {
+// factorised by Cholesky.  False when S is not positive definite.
+bool factor_matrix(int m, const double *x, int tdx, int p, const int *isx, double *com, double *r) {
   int ii = 0;
   for (int i = 0; i < m; ++i) {
     if (!(isx[i] > 0)) continue;
@@ -166,7 +155,7 @@ int factor_matrix(int m, const double *x, int tdx, int p, const int *isx, double
   // Row-major upper R is column-major lower: S = R^T R is LAPACK's L L^T.
   int info = 0;
   dpotf2_("L", &p, r, &p, &info, 1);
-  return info == 0 ? 0 : 4;
+  return info == 0;
 }
 
 // psi(i) := (1 - k/(2p)) / (S^-1)(i,i), with (S^-1)(i,i) = |R^-T e_i|^2;
@@ -187,7 +176,7 @@ void starting_point(int p, int k, const double *r, double *psi, double *col, int
 // `used` (p ints) receives the columns of x that hold the used variables.
 void form_results(char mat, int m, const double *x, int tdx, const int *isx, int p, int k, double wsum, double f,
                   const double *w, const Layout &l, double *e, double *stat, double *com, double *psi, double *res,
-                  double *fl, int tdfl, int *used, int *ifail) {
+                  double *fl, int tdfl, int *used, Outcome &out) {
   const double *d = w + l.d, *r = w + l.r;
   for (int i = 0; i < p; ++i) e[i] = w[l.theta + i];
   auto FL = [&](int i, int j) -> double & { return fl[static_cast<std::ptrdiff_t>(i) * tdfl + j]; };
@@ -235,7 +224,7 @@ void form_results(char mat, int m, const double *x, int tdx, const int *isx, int
   stat[2] = df;
   QelErrorRecord rec{};
   stat[3] = g01ecc(Qel_UpperTail, chi, df, &rec);
-  if (rec.code != 0) *ifail = 10;
+  if (rec.code != 0) out.fail<8>();
 }
 
 }  // namespace
@@ -337,33 +326,38 @@ void qel_mlfa_print(const QelIterationStatus *st, QelCallContext *comm) {
   const char *out = pd.outfile != nullptr && pd.outfile[0] != '\0' ? pd.outfile : "stdout";
   QelErrorRecord ignore{};
   if (!qel_prepare_print_record(&ignore, kRoutine, &rec, out, "G03")) return;
-  g03_message(&rec, 1, static_cast<long>(st->iter), static_cast<long>(st->nf));
-  g03_message(&rec, 2, st->f);
-  g03_message(&rec, 3, "", "");
+  qel_print<PrintG03::QM_G03CAZ_IT_FUN>(&rec, st->iter, st->nf);
+  qel_print<PrintG03::QM_G03CAZ_CRIT>(&rec, st->f);
+  qel_print<PrintG03::QM_G03CAZ_HEAD>(&rec, "", "");
   for (int i = 0; i < st->n; ++i) {
+    // The communality, marked by the state of its variable: free, at a
+    // bound or held constant.
     const int s = st->state != nullptr ? st->state[i] : 1;
-    const int entry = s >= 0 ? 4 : s == -1 ? 5 : s == -2 ? 6 : 7;
-    g03_message(&rec, entry, static_cast<long>(i + 1), "", (d[i] - st->x[i]) / d[i]);
+    const double communality = (d[i] - st->x[i]) / d[i];
+    if (s >= 0) {
+      qel_print<PrintG03::QM_G03CAZ_RES_1>(&rec, i + 1, "", communality);
+    } else if (s == -1) {
+      qel_print<PrintG03::QM_G03CAZ_RES_2>(&rec, i + 1, "", communality);
+    } else if (s == -2) {
+      qel_print<PrintG03::QM_G03CAZ_RES_3>(&rec, i + 1, "", communality);
+    } else {
+      qel_print<PrintG03::QM_G03CAZ_RES_4>(&rec, i + 1, "", communality);
+    }
   }
 }
 
 void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const double *x, int tdx, int nvar,
                      const int *isx, int nfac, const double *wt, double *rootw, double *e, double *stat, double *com,
                      double *psi, double *res, double *fl, int tdfl, QelOptimiserOptions *options, double eps,
-                     int *iwk, double *wk, std::int64_t lwk, QelErrorRecord *optfail, int *ifail) {
+                     int *iwk, double *wk, std::int64_t lwk, QelErrorRecord *optfail, Outcome &out) {
   const char mat = qel_upper_letter(matrix), wc = qel_upper_letter(weight);
   const int p = nvar, k = nfac;
-  *ifail = 0;
   if (p < 2 || n <= p || m < p || tdx < m || tdfl < k || k < 1 || k > p || !(eps >= x02ajc() && eps < 1.0) ||
       (mat != 'D' && mat != 'S' && mat != 'C') || (wc != 'W' && wc != 'U') ||
-      lwk < qel_mlfa_workspace(mat, n, p)) {
-    *ifail = 1;
-    return;
-  }
-  if (qel_positive_count(m, isx) != p) {
-    *ifail = 3;
-    return;
-  }
+      lwk < qel_mlfa_workspace(mat, n, p))
+    return out.fail<1>();
+  const int used = qel_positive_count(m, isx);
+  if (used != p) return out.fail<3>(p, used);
   const Layout l(p);
   double *d = wk + l.d;
 
@@ -371,25 +365,16 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
   double wsum = n;
   if (mat != 'C') {
     if (wc == 'W') {
-      if (!qel_root_weights(n, wt, rootw, &wsum)) {
-        *ifail = 2;
-        return;
-      }
-      if (mat == 'S' && wsum <= 1.0) {
-        *ifail = 3;
-        return;
-      }
+      const int negative = qel_root_weights(n, wt, rootw, &wsum);
+      if (negative >= 0) return out.fail<2>(negative, wt[negative]);
+      if (mat == 'S' && wsum <= 1.0) return out.fail<4>(wsum, p);
     }
-    if (!(std::floor(wsum) > p)) {
-      *ifail = 3;
-      return;
-    }
-    *ifail = factor_data(wc, n, m, x, tdx, p, isx, wt, rootw, wsum, eps, com, wk, lwk);
-    if (*ifail != 0) return;
+    if (!(std::floor(wsum) > p)) return out.fail<4>(wsum, p);
+    factor_data(wc, n, m, x, tdx, p, isx, wt, rootw, wsum, eps, com, wk, lwk, out);
+    if (out.failed()) return;
     for (int i = 0; i < p; ++i) d[i] = 1.0;
   } else {
-    *ifail = factor_matrix(m, x, tdx, p, isx, com, wk + l.r);
-    if (*ifail != 0) return;
+    if (!factor_matrix(m, x, tdx, p, isx, com, wk + l.r)) return out.fail<5>();
     for (int i = 0; i < p; ++i) d[i] = com[i];
   }
   starting_point(p, k, wk + l.r, psi, fl, tdfl);
@@ -433,29 +418,32 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
     options->nf = rec.nf;
     options->iter = rec.iter;
   }
+  // A stop asked for by the objective or the Hessian is a failure of the
+  // worker's; the warnings that the conditions for a minimum are not met
+  // are raised once the results are formed; any other report of the
+  // minimiser is left in optfail for the public routine.
+  bool not_minimum = false;
   switch (optfail->code) {
     case 0: break;
     case QE_USER_STOP:
-      *ifail = optfail->errnum == kFlagEqualEigenvalues ? 4
-               : optfail->errnum == kFlagDecomposition  ? 5
-               : optfail->errnum == kFlagNoWorkspace    ? kIfailNoWorkspace
-                                                        : 9;
+      if (optfail->errnum == kFlagEqualEigenvalues) return out.fail<5>();
+      if (optfail->errnum == kFlagDecomposition) return out.fail<6>();
+      if (optfail->errnum == kFlagNoWorkspace) return out.fail<9>();
       return;
-    case QW_TOO_MANY_ITER: *ifail = 6; break;
-    case QW_COND_MIN: *ifail = 7; break;
-    case QW_LAGRANGE_MULT_ZERO: *ifail = 8; break;
-    default: *ifail = 9; return;
+    case QW_TOO_MANY_ITER: break;
+    case QW_COND_MIN:
+    case QW_LAGRANGE_MULT_ZERO: not_minimum = true; break;
+    default: return;
   }
 
   // Outcome.
   if (!same_point(p, psi, wk + l.kept)) {
     const int flag = decompose(p, psi, wk, l);
-    if (flag != 0) {
-      *ifail = flag == kFlagNoWorkspace ? kIfailNoWorkspace : 5;
-      return;
-    }
+    if (flag == kFlagNoWorkspace) return out.fail<9>();
+    if (flag != 0) return out.fail<6>();
   }
-  form_results(mat, m, x, tdx, isx, p, k, wsum, f, wk, l, e, stat, com, psi, res, fl, tdfl, iwk + p, ifail);
+  form_results(mat, m, x, tdx, isx, p, k, wsum, f, wk, l, e, stat, com, psi, res, fl, tdfl, iwk + p, out);
+  if (not_minimum) out.fail<7>();
 }
 
 }  // namespace qel
@@ -493,41 +481,18 @@ extern "C" void g03cac(Qel_FacMat matrix, int n, int m, const double x[], int td
 
   const char mat = "DSC"[matrix - Qel_DataCorr];
   const char weight = data && wt != nullptr ? 'W' : 'U';
-  // n doubles: the unit weights' stand-in, or the roots of the weights.
-  Workspace<double> scratch(n);
+  // n doubles: the roots of the weights.
+  Workspace<double> rootw(n);
   Workspace<double> wk(qel_mlfa_workspace(mat, n, nvar));
   Workspace<int> iwk(4 * static_cast<std::int64_t>(nvar) + 2);
-  if (!scratch || !wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+  if (!rootw || !wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
   QelErrorRecord optfail{};
-  int ifail = 0;
-  qel_mlfa_worker(&mat, &weight, n, m, x, tdx, nvar, isx, nfac, weight == 'W' ? wt : scratch.get(), scratch.get(), e,
-                  stat, com, psi, res, fl, tdfl, options, eps, iwk.get(), wk.get(), qel_mlfa_workspace(mat, n, nvar),
-                  &optfail, &ifail);
-  switch (ifail) {
-    case 0: return qel_report_success(kRoutine, fail);
-    case 2:
-      if (qel_report_negative_weight(fail, kRoutine, n, weight == 'W' ? wt : nullptr)) return;
-      break;
-    case 3: {
-      const long count = qel_positive_count(m, isx);
-      if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kRoutine, "nvar", nvar, "", "isx", count);
-      double positive = 0.0;
-      if (weight == 'W') {
-        for (int i = 0; i < n; ++i)
-          if (wt[i] > 0.0) positive += wt[i];
-        if (positive - 1.0 < count)
-          return qel_report<QE_OBSERV_LT_VAR>(fail, kRoutine, positive, "", "nvar", nvar, "nvar");
-      }
-      break;
-    }
-    case 4: return qel_report<QE_MAT_RANK>(fail, kRoutine);
-    case 5: return qel_report<QE_SVD_NOT_CONV>(fail, kRoutine);
-    case 6:
-    case 9: return qel_error_report(optfail.message, optfail.code, kRoutine, fail);
-    case 7:
-    case 8: return qel_report<QW_COND_MIN>(fail, kRoutine);
-    case kIfailNoWorkspace: return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    default: break;
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kRoutine);
+  PlainOutcome<kMlfaFailures> out;
+  qel_mlfa_worker(&mat, &weight, n, m, x, tdx, nvar, isx, nfac, weight == 'W' ? wt : nullptr, rootw.get(), e, stat,
+                  com, psi, res, fl, tdfl, options, eps, iwk.get(), wk.get(), qel_mlfa_workspace(mat, n, nvar),
+                  &optfail, out);
+  if (!qel_plain_succeeded(fail, kRoutine, out)) return;
+  // A report of the minimiser that is not a failure of the worker's.
+  if (optfail.code != 0) return qel_error_report(optfail.message, optfail.code, kRoutine, fail);
+  qel_report_success(kRoutine, fail);
 }

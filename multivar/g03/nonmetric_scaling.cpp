@@ -155,17 +155,11 @@ void qel_scaling_objective(int nx, const double x[], double *objf, double g[], Q
 
 void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const double *d, double *x, int tdx,
                                   double *stress, double *dfit, double *wk, int *iwk, QelOptimiserOptions *options,
-                                  QelErrorRecord *optfail, int *ifail) {
+                                  QelErrorRecord *optfail, PlainOutcome<kNonmetricScalingFailures> &out) {
   const char l = *letter;
-  if (ndim < 1 || ndim >= n || tdx < ndim || (l != 'T' && l != 't' && l != 'S' && l != 's')) {
-    *ifail = 1;
-    return;
-  }
+  if (ndim < 1 || ndim >= n || tdx < ndim || (l != 'T' && l != 't' && l != 'S' && l != 's')) return out.fail<1>();
   const std::int64_t nd64 = pair_count(n);
-  if (nd64 > INT_MAX - kInfoRanks) {
-    *ifail = 7;
-    return;
-  }
+  if (nd64 > INT_MAX - kInfoRanks) return out.fail<3>();
   const int nd = static_cast<int>(nd64);
 
   int nmiss = 0, zeros = 0;
@@ -175,10 +169,7 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
     else if (d[k] == 0.0)
       ++zeros;
   }
-  if (nmiss + zeros == nd) {
-    *ifail = 2;
-    return;
-  }
+  if (nmiss + zeros == nd) return out.fail<2>();
   iwk[kInfoN] = n;
   iwk[kInfoNdim] = ndim;
   iwk[kInfoNmiss] = nmiss;
@@ -194,18 +185,12 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
   // A missing dissimilarity that is NaN ranks first, as the negative ones
   // do, so that exactly the missing pairs take the first nmiss ranks.
   Workspace<double> keys(nd);
-  if (!rank || !keys) {
-    *ifail = 7;
-    return;
-  }
+  if (!rank || !keys) return out.fail<3>();
   for (int k = 0; k < nd; ++k) keys[k] = std::isnan(d[k]) ? -std::numeric_limits<double>::infinity() : d[k];
   {
     QelErrorRecord r = silent_record();
     m01dsc(keys.get(), nd, static_cast<int>(sizeof(double)), qel_compare_double, Qel_Ascending, rank.get(), &r);
-    if (r.code != 0) {
-      *ifail = 8;
-      return;
-    }
+    if (r.code != 0) return out.fail<4>();
   }
   for (int k = 0; k < nd; ++k) iwk[kInfoRanks + k] = rank[k] + 1;
 
@@ -235,12 +220,6 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
     e04xzc(&own, "all", &r);
   }
 
-  switch (optfail->code) {
-    case 0: *ifail = 0; break;
-    case QE_GRAD_TOO_SMALL: *ifail = 5; break;
-    case QW_TOO_MANY_ITER: *ifail = 3; break;
-    default: *ifail = 6; break;
-  }
   for (int i = 0; i < n; ++i)
     for (int c = 0; c < ndim; ++c) x[static_cast<std::ptrdiff_t>(i) * tdx + c] = xv[static_cast<std::ptrdiff_t>(c) * n + i];
 
@@ -249,7 +228,7 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
   if (comm.nf > 0) {
     double *ordered = dfit + nd;
     std::copy(dfit, dfit + nd, ordered);
-    if (!arrange_by_rank(nd, iwk + kInfoRanks, ordered, rank.get())) *ifail = 8;
+    if (!arrange_by_rank(nd, iwk + kInfoRanks, ordered, rank.get())) out.fail<4>();
   }
 }
 
@@ -286,16 +265,10 @@ extern "C" void g03fcc(Qel_StressKind type, int n, int ndim, const double d[], d
   }
   QelErrorRecord optfail = silent_record();
   const char letter = type == Qel_Stress ? 'T' : 'S';
-  int ifail = 0;
-  qel_nonmetric_scaling_worker(&letter, n, ndim, d, x, tdx, stress, dfit, wk.get(), iwk.get(), options, &optfail,
-                               &ifail);
-  switch (ifail) {
-    case 0: qel_report_success(kRoutine, fail); break;
-    case 2: qel_report<QE_NEG_OR_ZERO_ARRAY>(fail, kRoutine, "d", "d"); break;
-    case 3:
-    case 5:
-    case 6: qel_error_report(optfail.message, optfail.code, kRoutine, fail); break;
-    case 7: qel_report<QE_ALLOC_FAIL>(fail, kRoutine); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kRoutine); break;
-  }
+  PlainOutcome<kNonmetricScalingFailures> out;
+  qel_nonmetric_scaling_worker(&letter, n, ndim, d, x, tdx, stress, dfit, wk.get(), iwk.get(), options, &optfail, out);
+  if (!qel_plain_succeeded(fail, kRoutine, out)) return;
+  // The minimiser's own report, passed on as it made it.
+  if (optfail.code != 0) return qel_error_report(optfail.message, optfail.code, kRoutine, fail);
+  qel_report_success(kRoutine, fail);
 }

@@ -57,15 +57,12 @@ void pair_angle(int nvar, const double *flr, int tdf, int j1, int j2, double c, 
 }  // namespace
 
 void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *fl, int tdf, double *flr, double *r,
-                         int tdr, double acc, int maxit, int *iter, double *wk, int *ifail) {
+                         int tdr, double acc, int maxit, int *iter, double *wk, PlainOutcome<kOrthomaxFailures> &out) {
   const char l = *letter;
   const bool stand = l == 'S' || l == 's';
   if (k < 2 || nvar < k || tdf < k || tdr < k || !(g >= 0.0) || !(acc >= 0.0) || maxit <= 0 ||
-      (!stand && l != 'U' && l != 'u')) {
-    *ifail = 1;
-    return;
-  }
-  *ifail = 0;
+      (!stand && l != 'U' && l != 'u'))
+    return out.fail<1>();
   const double eps = x02ajc();
   const double tol = acc > eps && acc < 1.0 ? acc : eps;
   double *h = wk, *bmat = wk + nvar, *sv = bmat + static_cast<std::ptrdiff_t>(k) * k, *e = sv + k;
@@ -86,6 +83,7 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
 
   const double c = g / nvar;
   double vold = 0.0;
+  bool converged = true;
   *iter = 0;
   for (;;) {
     ++*iter;
@@ -111,7 +109,7 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
         }
       }
     if (*iter > maxit) {
-      *ifail = 3;
+      converged = false;
       break;
     }
   }
@@ -129,10 +127,8 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
   f06yac(Transpose, NoTranspose, k, k, nvar, 1.0, fl, tdf, flr, tdf, 0.0, bmat, k);
   // V^T goes into the leading k by k block of flr, free by now.
   const int code = qel_orthogonal_factor(k, bmat, k, flr, tdf, sv, e, r, tdr);
-  if (code != 0) {
-    *ifail = code == QE_ALLOC_FAIL ? 4 : 2;
-    return;
-  }
+  if (code == QE_ALLOC_FAIL) return out.fail<4>();
+  if (code != 0) return out.fail<2>();
   f06yac(NoTranspose, NoTranspose, nvar, k, k, 1.0, fl, tdf, r, tdr, 0.0, flr, tdf);
   if (stand)
     for (std::ptrdiff_t i = 0; i < nvar; ++i)
@@ -141,6 +137,7 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
           flr[at(i, tdf, j)] *= h[i];
           fl[at(i, tdf, j)] *= h[i];
         }
+  if (!converged) out.fail<3>(maxit);
 }
 
 }  // namespace qel
@@ -163,13 +160,7 @@ extern "C" void g03bac(Qel_RotationLoadingStand stand, double g, int nvar, int k
   Workspace<double> wk(lwk);
   if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
   const char letter = stand == Qel_RoLoadStand ? 'S' : 'U';
-  int ifail = 0;
-  qel_orthomax_worker(&letter, g, nvar, k, fl, tdf, flr, r, tdr, acc, maxit, iter, wk.get(), &ifail);
-  switch (ifail) {
-    case 0: qel_report_success(kRoutine, fail); break;
-    case 2: qel_report<QE_SVD_NOT_CONV>(fail, kRoutine); break;
-    case 3: qel_report<QE_ACC_ITER>(fail, kRoutine, "R", maxit); break;
-    case 4: qel_report<QE_ALLOC_FAIL>(fail, kRoutine); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kRoutine); break;
-  }
+  PlainOutcome<kOrthomaxFailures> out;
+  qel_orthomax_worker(&letter, g, nvar, k, fl, tdf, flr, r, tdr, acc, maxit, iter, wk.get(), out);
+  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
 }

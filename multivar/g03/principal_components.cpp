@@ -20,49 +20,30 @@ namespace qel {
 
 void qel_pca_worker(const char *matrix, const char *scores, const char *weight, int n, int m, const double *x,
                     int tdx, const int *isx, double *s, const double *wt, int nvar, double *e, int tde, double *p,
-                    int tdp, double *v, int tdv, double *wk, int *ifail) {
-  *ifail = 0;
+                    int tdp, double *v, int tdv, double *wk, PlainOutcome<kPcaFailures> &out) {
   const char mat = qel_upper_letter(matrix);
   const char sc = qel_upper_letter(scores);
   const char wc = qel_upper_letter(weight);
   if (m < 1 || n < 2 || nvar < 1 || nvar > m || nvar >= n || tdx < m || tdv < nvar || tdp < nvar || tde < 6 ||
       (mat != 'C' && mat != 'S' && mat != 'U' && mat != 'V') ||
-      (sc != 'S' && sc != 'U' && sc != 'Z' && sc != 'E') || (wc != 'W' && wc != 'U')) {
-    *ifail = 1;
-    return;
-  }
+      (sc != 'S' && sc != 'U' && sc != 'Z' && sc != 'E') || (wc != 'W' && wc != 'U'))
+    return out.fail<1>();
   const bool weighted = wc == 'W';
   Workspace<double> rootw(n);
-  if (!rootw) {
-    *ifail = 7;
-    return;
-  }
-  if (qel_positive_count(m, isx) != nvar) {
-    *ifail = 3;
-    return;
-  }
+  if (!rootw) return out.fail<8>();
+  const int used = qel_positive_count(m, isx);
+  if (used != nvar) return out.fail<3>(nvar, used);
   double wsum = n;
   if (weighted) {
-    if (!qel_root_weights(n, wt, rootw.get(), &wsum)) {
-      *ifail = 2;
-      return;
-    }
-    if (wsum - 1.0 < nvar) {
-      *ifail = 3;
-      return;
-    }
+    const int negative = qel_root_weights(n, wt, rootw.get(), &wsum);
+    if (negative >= 0) return out.fail<2>(negative, wt[negative]);
+    if (wsum - 1.0 < nvar) return out.fail<4>(wsum, nvar);
   }
   if (mat == 'S')
     for (int j = 0; j < m; ++j)
-      if (isx[j] > 0 && !(s[j] > 0.0)) {
-        *ifail = 4;
-        return;
-      }
+      if (isx[j] > 0 && !(s[j] > 0.0)) return out.fail<5>(j, s[j], isx[j]);
   Workspace<double> scratch(n);
-  if (!scratch) {
-    *ifail = 7;
-    return;
-  }
+  if (!scratch) return out.fail<8>();
   double *sv = scratch.get();
   qel_mv_centre_columns(mat, wc, n, x, tdx, m, isx, wt, wsum, v, tdv, s, sv, rootw.get());
 
@@ -70,10 +51,7 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
   int iter = 0, failinfo = 0;
   QelErrorRecord local{};
   f02wec(n, nvar, v, tdv, 0, nullptr, 1, 1, nullptr, 1, sv, 1, p, tdp, &iter, wk, &failinfo, &local);
-  if (local.code != 0) {
-    *ifail = 5;
-    return;
-  }
+  if (local.code != 0) return out.fail<6>();
   for (int k = 0; k < nvar; ++k) E(k, 0) = sv[k];
   const double dof = wsum - 1.0;
   if (mat == 'V')
@@ -96,10 +74,7 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
   } else {
     for (int k = 0; k < nvar; ++k) total += E(k, 0) * E(k, 0);
   }
-  if (!(total > 0.0) && !std::isnan(total)) {
-    *ifail = 6;
-    return;
-  }
+  if (!(total > 0.0) && !std::isnan(total)) return out.fail<7>();
   double running = 0.0;
   int last = 0;
   for (int k = 0; k < nvar; ++k) {
@@ -124,7 +99,7 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
     if (E(k - 1, 3) > 0.0 && mat != 'C') {
       QelErrorRecord chi{};
       E(k - 1, 5) = g01ecc(Qel_UpperTail, E(k - 1, 3), E(k - 1, 4), &chi);
-      if (chi.code != 0) *ifail = 8;
+      if (chi.code != 0) out.fail<9>();
     }
   }
 }
@@ -162,41 +137,11 @@ void g03aac(Qel_PrinCompMat pcmatrix, Qel_PrinCompScores scores, int n, int m, c
   const char matrix = "CSUV"[pcmatrix - Qel_MatCorrelation];
   const char score_letter = "SUZE"[scores - Qel_ScoresStand];
   const char weight = wt != nullptr ? 'W' : 'U';
-  Workspace<double> scratch_weights(wt != nullptr ? 1 : n);
   const std::int64_t nv = nvar;
   Workspace<double> wk(std::max<std::int64_t>(1, nv * nv + 5 * nv - 5));
-  if (!scratch_weights || !wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  int ifail = 0;
-  qel_pca_worker(&matrix, &score_letter, &weight, n, m, x, tdx, isx, s, wt != nullptr ? wt : scratch_weights.get(), nvar, e,
-                 tde, p, tdp, v, tdv, wk.get(), &ifail);
-  switch (ifail) {
-    case 0:
-      return qel_report_success(kName, fail);
-    case 2:
-      if (qel_report_negative_weight(fail, kName, n, wt)) return;
-      break;
-    case 3: {
-      const long count = qel_positive_count(m, isx);
-      if (count != nvar) return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
-      double positive = 0.0;
-      for (int i = 0; i < n; ++i)
-        if (wt != nullptr && wt[i] > 0.0) positive += wt[i];
-      return qel_report<QE_OBSERV_LT_VAR>(fail, kName, positive, "", "nvar", nvar, "nvar");
-    }
-    case 4:
-      if (matrix == 'S')
-        for (int j = 0; j < m; ++j)
-          if (isx[j] > 0 && !(s[j] > 0.0))
-            return qel_report<QE_VAR_INCL_STANDARD>(fail, kName, "s", j, s[j], "isx", j, isx[j]);
-      break;
-    case 5:
-      return qel_report<QE_SVD_NOT_CONV>(fail, kName);
-    case 6:
-      return qel_report<QE_ZERO_EIGVALS>(fail, kName);
-    case 7:
-      return qel_report<QE_ALLOC_FAIL>(fail, kName);
-    default:
-      break;
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  PlainOutcome<kPcaFailures> out;
+  qel_pca_worker(&matrix, &score_letter, &weight, n, m, x, tdx, isx, s, wt, nvar, e, tde, p, tdp, v, tdv, wk.get(),
+                 out);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -40,17 +40,15 @@ int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, doubl
 
 void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, double *x, int tdx, double *y, int tdy,
                            double *yhat, double *r, int tdr, double *alpha, double *rss, double *res, double *wk,
-                           int *ifail) {
+                           PlainOutcome<kProcrustesFailures> &out) {
   const char s = *stand, p = *scale;
   const bool centre = s == 'Z' || s == 'C' || s == 'S' || s == 'M';
   const bool normalise = s == 'U' || s == 'S' || s == 'M';
   const bool translate_back = s == 'C' || s == 'M';
   const bool lsq = p == 'S';
   if (n < 1 || m < 1 || n < m || tdx < m || tdy < m || tdr < m || (!centre && !normalise && s != 'N') ||
-      (!lsq && p != 'U')) {
-    *ifail = 1;
-    return;
-  }
+      (!lsq && p != 'U'))
+    return out.fail<1>();
   auto at = [](std::ptrdiff_t i, int td, int j) { return i * td + j; };
   double *ymean = wk, *pt = wk + m, *sv = pt + static_cast<std::ptrdiff_t>(m) * m, *e = sv + m;
 
@@ -70,10 +68,7 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     }
   if (normalise) {
     const double nx = frobenius(n, m, x, tdx), ny = frobenius(n, m, y, tdy);
-    if (nx <= 0.0 || ny <= 0.0) {
-      *ifail = 2;
-      return;
-    }
+    if (nx <= 0.0 || ny <= 0.0) return out.fail<2>();
     if (s == 'M') {
       scale_by(n, m, x, tdx, ny / nx);
     } else {
@@ -85,18 +80,13 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
   // C = x^T y in the leading m by m block of yhat; r = U V^T from its SVD.
   f06yac(Transpose, NoTranspose, m, m, n, 1.0, x, tdx, y, tdy, 0.0, yhat, tdy);
   const int code = qel_orthogonal_factor(m, yhat, tdy, pt, m, sv, e, r, tdr);
-  if (code != 0) {
-    *ifail = code == QE_ALLOC_FAIL ? 5 : 4;
-    return;
-  }
+  if (code == QE_ALLOC_FAIL) return out.fail<5>();
+  if (code != 0) return out.fail<4>();
   f06yac(NoTranspose, NoTranspose, n, m, m, 1.0, x, tdx, r, tdr, 0.0, yhat, tdy);
 
   if (lsq) {
     const double f = frobenius(n, m, yhat, tdy);
-    if (f <= 0.0) {
-      *ifail = 3;
-      return;
-    }
+    if (f <= 0.0) return out.fail<3>();
     double trace = 0.0;
     for (int j = 0; j < m; ++j) trace += sv[j];
     *alpha = trace / (f * f);
@@ -119,7 +109,6 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     total += t;
   }
   *rss = total;
-  *ifail = 0;
 }
 
 }  // namespace qel
@@ -151,14 +140,7 @@ extern "C" void g03bcc(Qel_TransNorm stand, Qel_RotationScale pscale, int n, int
   Workspace<double> wk(std::max<std::int64_t>(1, static_cast<std::int64_t>(m) * (m + 7)));
   if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
   const char sl = kStandLetters[stand - Qel_NoTransNorm], pl = pscale == Qel_LsqScale ? 'S' : 'U';
-  int ifail = 0;
-  qel_procrustes_worker(&sl, &pl, n, m, x, tdx, y, tdy, yhat, r, tdr, alpha, rss, res, wk.get(), &ifail);
-  switch (ifail) {
-    case 0: qel_report_success(kRoutine, fail); break;
-    case 2: qel_report<QE_NORM_ZERO_PTS>(fail, kRoutine); break;
-    case 3: qel_report<QE_LSQ_SCAL_ZERO_PTS>(fail, kRoutine); break;
-    case 4: qel_report<QE_SVD_NOT_CONV>(fail, kRoutine); break;
-    case 5: qel_report<QE_ALLOC_FAIL>(fail, kRoutine); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kRoutine); break;
-  }
+  PlainOutcome<kProcrustesFailures> out;
+  qel_procrustes_worker(&sl, &pl, n, m, x, tdx, y, tdy, yhat, r, tdr, alpha, rss, res, wk.get(), out);
+  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
 }

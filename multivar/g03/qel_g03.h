@@ -58,7 +58,8 @@ typedef int Qel_FacMat;
    0 among the m columns of x (n observations, row stride tdx; or, for
    Qel_MatCorr_Covar, an m by m symmetric matrix whose upper triangle is
    read, n the number of observations behind it) on nfac factors.  wt
-   (data only; null for none) weights the observations.  Results: e the
+   (data only; null for none) weights the observations; it is not read for
+   Qel_MatCorr_Covar (pass null).  Results: e the
    eigenvalues of Psi^-1/2 S Psi^-1/2, stat the criterion, the chi-square
    statistic, its degrees of freedom and significance (the last three 0
    when there are no degrees of freedom), com the communalities, psi the
@@ -83,9 +84,10 @@ void g03bac(Qel_RotationLoadingStand stand, double g, int nvar, int k, double fl
 /* Rotates the n by m configuration x (row stride tdx) onto the target y
    (row stride tdy) by the orthogonal m by m matrix r (row stride tdr),
    after the translation and normalisation that stand asks for and with
-   the least-squares scale *alpha when pscale is Qel_LsqScale.  yhat (row
-   stride tdy) receives the fitted configuration, res the distance of each
-   point from its target and *rss the sum of their squares. */
+   the least-squares scale *alpha when pscale is Qel_LsqScale (with
+   Qel_NotLsqScale alpha is not used: pass null).  yhat (row stride tdy)
+   receives the fitted configuration, res the distance of each point from
+   its target and *rss the sum of their squares. */
 void g03bcc(Qel_TransNorm stand, Qel_RotationScale pscale, int n, int m, double x[], int tdx, double y[], int tdy,
             double yhat[], double r[], int tdr, double *alpha, double *rss, double res[], QelErrorRecord *fail);
 
@@ -93,7 +95,8 @@ void g03bcc(Qel_TransNorm stand, Qel_RotationScale pscale, int n, int m, double 
    loadings fl (row stride tdfl), the uniquenesses psi and the eigenvalues
    e of a maximum-likelihood factor analysis: fs(i,j) = fl(i,j) / (psi(i)
    (e(j) - b)), b = 0 for regression and 1 for Bartlett scores, followed by
-   the rotation r (nfac by nfac, row stride tdr) with Qel_FacRotate. */
+   the rotation r (nfac by nfac, row stride tdr) with Qel_FacRotate; with
+   Qel_FacNoRotate r and tdr are not read (pass null and 0). */
 void g03ccc(Qel_FacScoreMethod method, Qel_FacRotation rotate, int nvar, int nfac, const double fl[], int tdfl,
             const double psi[], const double e[], const double r[], int tdr, double fs[], int tdfs,
             QelErrorRecord *fail);
@@ -127,7 +130,8 @@ typedef int Qel_PriorKind;
    degrees of freedom and significance; column k of p (stride tdp) the k-th
    component; column k of v (stride tdv) the scores.  s holds the scales
    for Qel_MatStandardised and receives the roots of the corrected sums of
-   squares for Qel_MatCorrelation. */
+   squares for Qel_MatCorrelation; with Qel_MatSumSq and Qel_MatVarCovar it
+   is not used (pass null). */
 void g03aac(Qel_PrinCompMat pcmatrix, Qel_PrinCompScores scores, int n, int m, const double x[], int tdx,
             const int isx[], double s[], const double wt[], int nvar, double e[], int tde, double p[], int tdp,
             double v[], int tdv, QelErrorRecord *fail);
@@ -138,8 +142,8 @@ void g03zac(int n, int m, const double x[], int tdx, int nvar, const int isx[], 
             const double loc[], double z[], int tdz, QelErrorRecord *fail);
 
 /* Canonical variate analysis of the nx variables with isx[j] > 0 for
-   observations in the groups ing[i] (1..ng); weight Qel_NoWeights,
-   Qel_Weightsfreq or Qel_Weightsvar.  Outputs the group counts nig, the
+   observations in the groups ing[i] (1..ng); weight Qel_NoWeights (wt is
+   not read: pass null), Qel_Weightsfreq or Qel_Weightsvar.  Outputs the group counts nig, the
    canonical variate means cvm, the table e (correlation, eigenvalue,
    proportion, chi-square, degrees of freedom, significance), the number of
    variates ncv, the coefficients cvx and the rank irankx. */
@@ -148,29 +152,36 @@ void g03acc(Qel_WeightKind weight, int n, int m, const double x[], int tdx, cons
             int *ncv, double cvx[], int tdcvx, double tol, int *irankx, QelErrorRecord *fail);
 
 /* Canonical correlation analysis between the nx variables with isz[j] > 0
-   and the ny with isz[j] < 0: the table e, the number ncv of correlations
-   and the coefficients cvx and cvy, scaled to unit variance of the
-   canonical variates. */
+   and the ny with isz[j] < 0, the observations weighted by wt (null: not
+   weighted): the table e, the number ncv of correlations and the
+   coefficients cvx and cvy, scaled to unit variance of the canonical
+   variates. */
 void g03adc(int n, int m, const double z[], int tdz, const int isz[], int nx, int ny, const double wt[],
             double e[], int tde, int *ncv, double cvx[], int tdcvx, double cvy[], int tdcvy, double tol,
             QelErrorRecord *fail);
 
 /* Within-group means, covariance factors (packed upper triangles by
    columns: the pooled one, then one per group, R'R = S), log-determinants
-   and Box's test of equal covariance matrices. */
+   and Box's test of equal covariance matrices, the observations weighted
+   by wt (null: not weighted). */
 void g03dac(int n, int m, const double x[], int tdx, const int isx[], int nvar, const int ing[], int ng,
             const double wt[], int nig[], double means[], int tdg, double logdet[], double r[], double *stat,
             double *df, double *signif, QelErrorRecord *fail);
 
 /* Squared Mahalanobis distances d (row per point, column per group) of the
-   sample points x or of the group means from the group means. */
+   sample points x or of the group means from the group means.  With
+   Qel_GroupMeans nobs, m, isx, x and tdx are not read (pass 0 and null). */
 void g03dbc(Qel_CovarKind equal, Qel_MahalanobisMode mode, int nvar, int ng, const double means[], int tdg,
             const double r[], int nobs, int m, const int isx[], const double x[], int tdx, double d[], int tdd,
             QelErrorRecord *fail);
 
 /* Posterior probabilities p of group membership, allocated groups agroup
    and, when want_atyp is non-zero, atypicality indices atyp of the sample
-   points x, from the output of g03dac. */
+   points x, from the output of g03dac.  logdet is read with
+   Qel_NotEqualCovar only; prior holds the priors with Qel_UserPrior,
+   receives them with Qel_GroupSizePrior and is not used with
+   Qel_EqualPrior; atyp is not used when want_atyp is 0.  An argument that
+   is not used may be null. */
 void g03dcc(Qel_DiscrimKind type, Qel_CovarKind equal, Qel_PriorKind priors, int nvar, int ng, const int nig[],
             const double means[], int tdg, const double r[], const double logdet[], int nobs, int m,
             const int isx[], const double x[], int tdx, double prior[], double p[], int tdp, int agroup[],

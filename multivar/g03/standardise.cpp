@@ -10,26 +10,16 @@
 namespace qel {
 
 void qel_standardise_worker(int n, int m, const double *x, int tdx, int nvar, const int *isx, const double *s,
-                            const double *loc, double *z, int tdz, int *ifail) {
-  *ifail = 0;
-  if (n < 1 || nvar < 1 || m < nvar || tdx < m || tdz < nvar) {
-    *ifail = 1;
-    return;
-  }
+                            const double *loc, double *z, int tdz, PlainOutcome<kStandardiseFailures> &out) {
+  if (n < 1 || nvar < 1 || m < nvar || tdx < m || tdz < nvar) return out.fail<1>();
   int count = 0;
   for (int j = 0; j < m; ++j)
     if (isx[j] != 0) ++count;
-  if (count != nvar) {
-    *ifail = 2;
-    return;
-  }
+  if (count != nvar) return out.fail<2>(nvar, count);
   int c = 0;
   for (int j = 0; j < m; ++j) {
     if (isx[j] == 0) continue;
-    if (!(s[j] > 0.0)) {
-      *ifail = 3;
-      return;
-    }
+    if (!(s[j] > 0.0)) return out.fail<3>(j, isx[j], s[j]);
     const double reciprocal = 1.0 / s[j];
     for (std::ptrdiff_t i = 0; i < n; ++i) z[i * tdz + c] = reciprocal * (x[i * tdx + j] - loc[j]);
     ++c;
@@ -52,20 +42,7 @@ void g03zac(int n, int m, const double x[], int tdx, int nvar, const int isx[], 
       !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
       !qel_int_at_least_arg(fail, kName, "tdz", tdz, "nvar", nvar))
     return;
-  int ifail = 0;
-  qel_standardise_worker(n, m, x, tdx, nvar, isx, s, loc, z, tdz, &ifail);
-  if (ifail == 0) return qel_report_success(kName, fail);
-  if (ifail == 2) {
-    long count = 0;
-    for (int j = 0; j < m; ++j)
-      if (isx[j] != 0) ++count;
-    return qel_report<QE_VAR_INCL_INDICATED>(fail, kName, "nvar", nvar, "", "isx", count);
-  }
-  if (ifail == 3) {
-    for (int j = 0; j < m; ++j)
-      if (isx[j] != 0 && !(s[j] > 0.0))
-        return qel_report<QE_INTARR_REALARR>(fail, kName, "isx", j, isx[j], "s", j, s[j],
-                                             "if isx[j-1] != 0 then s[j-1] > 0.0, j=1,2,...,m");
-  }
-  qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  PlainOutcome<kStandardiseFailures> out;
+  qel_standardise_worker(n, m, x, tdx, nvar, isx, s, loc, z, tdz, out);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -1,14 +1,15 @@
-// Dummy variables for a factor: g04eac checks its arguments and calls the
-// by-value worker G04EAF, which counts the observations at each level and
-// builds the columns in column order: orthogonal polynomials over the level
-// values by the three-term recurrence, Helmert contrasts weighted by the
-// level counts, indicators against the first or the last level, or one
-// indicator per level.  g04eac turns the columns into row order.
+// Dummy variables for a factor: g04eac checks its arguments and runs the
+// body of the by-value worker G04EAF, which counts the observations at each
+// level and builds the columns in column order: orthogonal polynomials over
+// the level values by the three-term recurrence, Helmert contrasts weighted
+// by the level counts, indicators against the first or the last level, or
+// one indicator per level.  g04eac turns the columns into row order.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/text_output.h"
 #include "foundation/worker_frame.h"
@@ -43,6 +44,20 @@ constexpr ValueWorkerFailure kG04eafFailures[] = {
     {3, " ** The %16ld%3.3s polynomial has all elements zero"},
 };
 
+// How g04eac reports the failures of the dummy variables: 2 to 4 are the
+// worker's failure 2 (v not distinct, the first observation i whose level
+// is out of range (i, factor[i]), a level without observations), 5 its
+// failure 3; its arguments are checked before the call.
+constexpr PlainFailure kG04eacFailures[] = {
+    {.ierror = 1, .code = QE_INTERNAL_ERROR},
+    {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("v", "all values of v must be distinct")},
+    {.ierror = 3,
+     .code = QE_INT_ARRAY_CONS,
+     .args = args("factor", word(0), word(1), "1 <= ", "factor", word(0), "<= levels")},
+    {.ierror = 4, .code = QE_G04EA_LEVELS, .args = args("factor")},
+    {.ierror = 5, .code = QE_G04EA_ORTHO_POLY},
+};
+
 // True when the ascending values a[0..m) are strictly increasing.
 bool strictly_increasing(const double *a, int m) {
   for (int i = 1; i < m; ++i)
@@ -50,29 +65,27 @@ bool strictly_increasing(const double *a, int m) {
   return true;
 }
 
-}  // namespace
-
-namespace byval {
-
-void G04EAF(const char *type, int n, int levels, const int *factor, double *x, int ldx, const double *v,
-            double *level_counts, int *ifail, int /*type_len*/) {
-  ValueWorkerFrame<kG04eafFailures> frame("G04EAF");
+// The body of G04EAF.  Each failure is raised twice: on the by-value frame,
+// as G04EAF's failure number and message, and as the cause that g04eac
+// reports.
+void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04eacFailures> &cause,
+                   const char *type, int n, int levels, const int *factor, double *x, int ldx, const double *v,
+                   double *level_counts) {
   const char kind = qel_upper_letter(type);
-  auto leave = [&] { *ifail = frame.finish(*ifail); };
   if (levels < 2) frame.fail<kFewLevels>(levels);
   else if (n < levels) frame.fail<kFewObservations>(n, levels);
   else if (ldx < n) frame.fail<kShortLdx>(ldx, n);
   else if (kind != 'P' && kind != 'H' && kind != 'F' && kind != 'L' && kind != 'C') fail_row_letter<kBadType>(frame, kind);
-  if (frame.failed()) return leave();
+  if (frame.failed()) return cause.fail<1>();
 
   // The level values must be distinct: sorted, they rise strictly.
   if (kind == 'P') {
     std::copy(v, v + levels, level_counts);
     int sort_fail = 1;
-    M01CAF(level_counts, 1, levels, "A", &sort_fail);
+    byval::M01CAF(level_counts, 1, levels, "A", &sort_fail);
     if (!strictly_increasing(level_counts, levels)) {
       frame.fail<kValuesNotDistinct>();
-      return leave();
+      return cause.fail<2>();
     }
   }
   std::fill(level_counts, level_counts + levels, 0.0);
@@ -80,14 +93,14 @@ void G04EAF(const char *type, int n, int levels, const int *factor, double *x, i
     const int level = factor[i];
     if (level < 1 || level > levels) {
       frame.fail<kBadLevel>(i + 1);
-      return leave();
+      return cause.fail<3>(i, level);
     }
     level_counts[level - 1] += 1.0;
   }
   for (int l = 0; l < levels; ++l)
     if (level_counts[l] == 0.0) {
       frame.fail<kMissingLevel>();
-      return leave();
+      return cause.fail<4>();
     }
 
   const int ncol = kind == 'C' ? levels : levels - 1;
@@ -134,6 +147,7 @@ void G04EAF(const char *type, int n, int levels, const int *factor, double *x, i
           char suffix[4] = "-th";
           qel_ordinal_suffix(degree, suffix, 4);
           frame.fail<kZeroPolynomial>(degree, static_cast<const char *>(suffix));
+          cause.fail<5>();
           return false;
         }
         const double norm = std::sqrt(ss);
@@ -144,7 +158,7 @@ void G04EAF(const char *type, int n, int levels, const int *factor, double *x, i
       for (int i = 0; i < n; ++i) mean += v[factor[i] - 1];
       mean /= n;
       for (int i = 0; i < n; ++i) at(i, 0) = v[factor[i] - 1] - mean;
-      if (!normalise(0, 1)) return leave();
+      if (!normalise(0, 1)) return;
       for (int k = 2; k <= ncol; ++k) {
         const int j = k - 1;
         double a = 0.0;
@@ -161,12 +175,23 @@ void G04EAF(const char *type, int n, int levels, const int *factor, double *x, i
         } else {
           for (int i = 0; i < n; ++i) at(i, j) = at(i, j - 1) * (at(i, 0) - a) - b * at(i, j - 2);
         }
-        if (!normalise(j, k)) return leave();
+        if (!normalise(j, k)) return;
       }
       break;
     }
   }
-  leave();
+}
+
+}  // namespace
+
+namespace byval {
+
+void G04EAF(const char *type, int n, int levels, const int *factor, double *x, int ldx, const double *v,
+            double *level_counts, int *ifail, int /*type_len*/) {
+  ValueWorkerFrame<kG04eafFailures> frame("G04EAF");
+  PlainOutcome<kG04eacFailures> cause;
+  dummy_columns(frame, cause, type, n, levels, factor, x, ldx, v, level_counts);
+  *ifail = frame.finish(*ifail);
 }
 
 }  // namespace byval
@@ -202,43 +227,21 @@ extern "C" void g04eac(Qel_DummyKind type, int n, int levels, const int factor[]
                        : type == Qel_FirstLevel ? "F"
                        : type == Qel_LastLevel ? "L"
                                                : "C";
-  int ifail = 1;
-  byval::G04EAF(letter, n, levels, factor, work.get(), n, v, level_counts, &ifail, 1);
-
-  if (ifail == 2) {
-    // Found again in the worker's order: the level values, an observation
-    // outside the levels, a level without observations.
-    if (type == Qel_Poly) {
-      std::copy(v, v + levels, work.get());
-      int sort_fail = 1;
-      byval::M01CAF(work.get(), 1, levels, "A", &sort_fail);
-      if (!strictly_increasing(work.get(), levels)) {
-        qel_report<QE_ARRAY_CONS>(fail, kName, "v", "all values of v must be distinct");
-        return;
-      }
+  // The worker's body, run silently as G04EAF is with IFAIL 1, gives the
+  // cause of a failure to report.
+  ValueWorkerFrame<kG04eafFailures> frame("G04EAF");
+  PlainOutcome<kG04eacFailures> cause;
+  dummy_columns(frame, cause, letter, n, levels, factor, work.get(), n, v, level_counts);
+  // The columns exist after success and after a polynomial of zeros (5):
+  // they go to x in row order.
+  if (!cause.failed() || cause.ierror() == 5) {
+    QelErrorRecord local{};
+    f01crc(work.get(), n, ncol, &local);
+    if (local.code != 0) {
+      qel_report<QE_INTERNAL_ERROR>(fail, kName);
+      return;
     }
-    for (int i = 0; i < n; ++i)
-      if (factor[i] < 1 || factor[i] > levels) {
-        qel_report<QE_INT_ARRAY_CONS>(fail, kName, "factor", i, factor[i], "1 <= ", "factor", i, "<= levels");
-        return;
-      }
-    qel_report<QE_G04EA_LEVELS>(fail, kName, "factor");
-    return;
+    qel_matrix_copy(General, n, ncol, work.get(), ncol, x, tdx);
   }
-  if (ifail != 0 && ifail != 3) {
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-    return;
-  }
-  QelErrorRecord local{};
-  f01crc(work.get(), n, ncol, &local);
-  if (local.code != 0) {
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-    return;
-  }
-  qel_matrix_copy(General, n, ncol, work.get(), ncol, x, tdx);
-  if (ifail == 3) {
-    qel_report<QE_G04EA_ORTHO_POLY>(fail, kName);
-    return;
-  }
-  qel_report_success(kName, fail);
+  if (qel_plain_succeeded(fail, kName, cause)) qel_report_success(kName, fail);
 }

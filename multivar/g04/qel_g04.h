@@ -42,7 +42,11 @@ typedef int Qel_IntervalKind;
    treatment effects on and above the diagonal and the standard errors of
    differences of the treatment means below it.  tol (0: 1e-5) is the
    tolerance for the eigenvalues of the information matrix relative to the
-   largest; irdf > 0 makes the total df n - irdf. */
+   largest; irdf > 0 makes the total df n - irdf.  Without blocks
+   (Qel_NoBlocks) iblock is not read (pass any value, 0 say) and
+   block_means is not used (pass null).  With nt = 1 (blocks only) it,
+   treat_means, c, treat_reps and eff_factors are not used (pass null; tdc
+   must still be at least 1). */
 void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock, int nt, const int it[], double *grand_mean,
             double block_means[], double treat_means[], double anova_table[], double c[], int tdc, int treat_reps[],
             double resid[], double eff_factors[], double tol, int irdf, QelErrorRecord *fail);
@@ -51,7 +55,10 @@ void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock, int nt, c
    columns (plot (p, i, j) at p*nrow*ncol + i*ncol + j) with one treatment
    factor.  anova_table is 6 by 5 (rows replicates, rows, columns,
    treatments, residual, total); c as for g04bbc; tol (0: 1e-5) is an
-   absolute tolerance for the eigenvalues of the information matrix. */
+   absolute tolerance for the eigenvalues of the information matrix.  With
+   nrep = 1 rep_means is not used (pass null); with nt = 1 it,
+   treat_means, treat_reps and eff_factors are not used (pass null), and c
+   receives one element. */
 void g04bcc(int nrep, int nrow, int ncol, const double y[], int nt, const int it[], double *grand_mean,
             double treat_means[], double anova_table[], double c[], int tdc, int treat_reps[], double rep_means[],
             double row_means[], double col_means[], double resid[], double eff_factors[], double tol, int irdf,
@@ -81,8 +88,9 @@ void g04dbc(Qel_IntervalKind type, int nt, const double treat_means[], double rd
 
 /* Dummy variables of a factor (factor[i] in 1..levels) into the n rows of x
    (stride tdx): levels columns for Qel_AllLevels, levels - 1 for the other
-   kinds; v holds the values of the levels (Qel_Poly only); level_counts
-   receives the number of observations at each level. */
+   kinds; v holds the values of the levels for Qel_Poly and is not read
+   otherwise (pass null); level_counts receives the number of observations
+   at each level. */
 void g04eac(Qel_DummyKind type, int n, int levels, const int factor[], double x[], int tdx, const double v[],
             double level_counts[], QelErrorRecord *fail);
 

@@ -11,6 +11,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/text_output.h"
 #include "foundation/worker_frame.h"
@@ -60,6 +61,17 @@ constexpr ValueWorkerFailure kG04bcfFailures[] = {
     {6, " ** The residual degrees of freedom is 0"},
     {6, " ** The residual mean square is zero"},
     {7, " ** The design is disconnected"},
+};
+
+// How g04bcc reports the worker's failures (its arguments are checked
+// before the call).
+constexpr PlainFailure kG04bccFailures[] = {
+    {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("it", "some value of it = j for all j = 1,2,...nt")},
+    {.ierror = 3, .code = QE_ARRAY_CONSTANT, .args = args("y")},
+    {.ierror = 4, .code = QE_G04BC_ST_ERR},
+    {.ierror = 5, .code = QE_G04BC_REPS},
+    {.ierror = 6, .code = QE_G04BC_RESD},
+    {.ierror = 7, .code = QE_G04BC_DISCON},
 };
 
 bool all_equal(const double *counts, int nt) {
@@ -357,6 +369,7 @@ extern "C" void g04bcc(int nrep, int nrow, int ncol, const double y[], int nt, c
   byval::G04BCF(nrep, nrow, ncol, y, nt, it, grand_mean, treat_means, tw.get(), 6, cw.get(), nt, treat_reps,
                 rep_means, row_means, col_means, resid, eff_factors, tol, irdf, wk.get(), &ifail);
 
+  // The matrix c is formed unless the treatments or y were refused.
   QelErrorRecord local{};
   if (ifail != 2 && ifail != 3) {
     f01crc(cw.get(), nt, nt, &local);
@@ -372,14 +385,5 @@ extern "C" void g04bcc(int nrep, int nrow, int ncol, const double y[], int nt, c
     return;
   }
   qel_matrix_copy(General, 6, 5, tw.get(), 5, anova_table, 5);
-  switch (ifail) {
-    case 0: qel_report_success(kName, fail); break;
-    case 2: qel_report<QE_ARRAY_CONS>(fail, kName, "it", "some value of it = j for all j = 1,2,...nt"); break;
-    case 3: qel_report<QE_ARRAY_CONSTANT>(fail, kName, "y"); break;
-    case 4: qel_report<QE_G04BC_ST_ERR>(fail, kName); break;
-    case 5: qel_report<QE_G04BC_REPS>(fail, kName); break;
-    case 6: qel_report<QE_G04BC_RESD>(fail, kName); break;
-    case 7: qel_report<QE_G04BC_DISCON>(fail, kName); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); break;
-  }
+  if (qel_ifail_succeeded<kG04bccFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

@@ -10,6 +10,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -37,6 +38,13 @@ constexpr ValueWorkerFailure kG04dbfFailures[] = {
     {1, " ** On entry, TYPE is not valid: TYPE = %1.1s"},
     {2, " ** On entry, C(i,j) .le. 0.0: i = %16ld, j = %16ld"},
     {3, " ** Failure in computation of studentized range statistic"},
+};
+
+// How g04dbc reports the worker's failures: its arguments and standard
+// errors are checked before the call, so any failure but the studentized
+// range's is an internal error.
+constexpr PlainFailure kG04dbcFailures[] = {
+    {.ierror = 3, .code = QE_STUDENTIZED_STAT},
 };
 
 }  // namespace
@@ -153,7 +161,5 @@ extern "C" void g04dbc(Qel_IntervalKind type, int nt, const double treat_means[]
                                                         : "S";
   int ifail = 1;
   byval::G04DBF(letter, nt, treat_means, rdf, work.get(), nt, clevel, ci_low, ci_high, signif_flag, &ifail, 1);
-  if (ifail == 0) qel_report_success(kName, fail);
-  else if (ifail == 3) qel_report<QE_STUDENTIZED_STAT>(fail, kName);
-  else qel_report<QE_INTERNAL_ERROR>(fail, kName);
+  if (qel_ifail_succeeded<kG04dbcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

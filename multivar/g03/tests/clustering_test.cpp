@@ -219,6 +219,13 @@ TEST(Dendrogram, WorkedExamples) {
   // dord[n-1] not the largest.
   EXPECT_TRUE(draw(Qel_DendNorth, {3, 1}, 0, 1, 2, &code).empty());
   EXPECT_EQ(code, QE_DENDROGRAM_ARRAY);
+  const double low_last[3] = {1, 3, 2};
+  char **out = nullptr;
+  QelErrorRecord rec{};
+  g03ehc(Qel_DendNorth, 3, low_last, 0, 1, 2, &out, &rec);
+  EXPECT_STREQ(rec.message, "QE_DENDROGRAM_ARRAY:\n  On entry, n = 3, dord[2] = 2.\n"
+                            "  Constraint: dord[n-1] >= dord[i-1], i=1,2,...,n-1.");
+  EXPECT_EQ(out, nullptr);
 }
 
 // A text too large for the allocator's size is an allocation failure: the
@@ -306,6 +313,29 @@ TEST(ClusterExtraction, TiesTrivialCutsAndFailures) {
   EXPECT_EQ(cut(2, 0, {1, 2, 2, 3}).rec.code, QE_INCOMP_ARRAYS);
 }
 
+// The warning of a trivial cut is told by where *dlevel lies after the
+// call, whichever way the cut was asked for.
+TEST(ClusterExtraction, TrivialCutWarningsFollowTheLevel) {
+  struct Case {
+    int k;
+    double level;
+    const char *message;
+  };
+  const Case cases[] = {
+      {0, 0.5, "QW_REAL_REALARR:\n  On entry, dlevel = 0.5, cd[0] = 1.\n  Trivial solution returned."},
+      {-3, 9.0, "QW_REAL_REALARR:\n  On entry, dlevel = 9, cd[3] = 4.\n  Trivial solution returned."},
+      {1, 1.5, "QW_INT:\n  On exit, k = 1.\n  Trivial solution returned."},
+      {5, 1.0, "QW_2_INT:\n  On exit, k = 5, n = 5.\n  Trivial solution returned."},
+      // By number, the level given is kept, and it still chooses.
+      {1, 0.5, "QW_REAL_REALARR:\n  On entry, dlevel = 0.5, cd[0] = 1.\n  Trivial solution returned."},
+      {5, 4.0, "QW_REAL_REALARR:\n  On entry, dlevel = 4, cd[3] = 4.\n  Trivial solution returned."},
+  };
+  for (const Case &c : cases) {
+    const Cut got = cut(c.k, c.level);
+    EXPECT_STREQ(got.rec.message, c.message) << "k " << c.k << " level " << c.level;
+  }
+}
+
 struct KMeansResult {
   std::vector<double> centres;
   std::vector<int> cluster_of, size;
@@ -374,13 +404,22 @@ TEST(KMeans, Failures) {
             "wt must be non-negative.");
   const double single[12] = {0, 0, 0, 2};
   EXPECT_EQ(kmeans(single).rec.code, QE_WT_ZERO);
+  // The first negative weight is reported, before the count of positive
+  // ones.
+  const double negatives[12] = {0, 0, 0, -1, 2, 0, 0, -3};
+  EXPECT_EQ(std::string(kmeans(negatives).rec.message),
+            "QE_NEG_WEIGHT_ELEMENT:\n  On entry, wt[3] = -1.000000.\n  Constraint: when referenced, all elements of "
+            "wt must be non-negative.");
   const KMeansResult vars = kmeans(nullptr, 50, 1);
   EXPECT_EQ(vars.rec.code, QE_VAR_INCL_INDICATED);
-  EXPECT_NE(std::string(vars.rec.message).find("nvar in the analysis = 1"), std::string::npos);
+  EXPECT_EQ(std::string(vars.rec.message),
+            "QE_VAR_INCL_INDICATED:\n  The number of variables, nvar in the analysis = 1,\n  while number of  "
+            "variables included in the analysis via array isx = 2.\n  Constraint: these two numbers must be the same.");
   // One iteration is not enough from these centres; the results of that
   // iteration are returned.
   const KMeansResult once = kmeans(nullptr, 1);
   EXPECT_EQ(once.rec.code, QE_TOO_MANY);
+  EXPECT_STREQ(once.rec.message, "QE_TOO_MANY:\n  Too many iterations (1).");
   EXPECT_NE(once.cluster_of[0], -7);
   EXPECT_EQ(kmeans(nullptr, 0).rec.code, QE_INT_ARG_LE);
 }

@@ -146,6 +146,33 @@ TEST(DiscriminantCovariances, Failures) {
            {QE_GROUP_VAR, contains("group 2 has 1 members, while nvar = 2.")}},
           {set(&Args::x, std::vector<double>{0, 0, 1, 3, 0, 4, 1, 2, 2, 4, 3, 6}),
            {QE_GROUP_VAR_RANK, contains("The variables in group 2 are not of full rank.")}},
+          // A variable constant over all observations: the pooled factor
+          // is singular, and it is tested before the groups' factors.
+          {set(&Args::x, std::vector<double>{0, 5, 1, 5, 0, 5, 1, 5, 2, 5, 3, 5}),
+           {QE_VAR_RANK, "QE_VAR_RANK:\n  The variables are not of full rank."}},
+          // The causes in the order the observations and groups are met.
+          {set(&Args::weighted, true)
+               .set(&Args::w, std::vector<double>{1, 1, 1, 1, -1, 1})
+               .set(&Args::ing, std::vector<int>{1, 1, 3, 2, 2, 2}),
+           {QE_INTARR_INT, contains("ing[2] = 3, ng = 2.")}},
+          {set(&Args::weighted, true)
+               .set(&Args::w, std::vector<double>{1, -1, 1, 1, 1, 1})
+               .set(&Args::ing, std::vector<int>{1, 1, 3, 2, 2, 2}),
+           {QE_NEG_WEIGHT_ELEMENT, contains("wt[1] = -1.000000.")}},
+          {set(&Args::weighted, true)
+               .set(&Args::w, std::vector<double>{1, -1, 1, 1, 1, 1})
+               .set(&Args::isx, std::vector<int>{0, 1}),
+           {QE_VAR_INCL_INDICATED, contains("via array isx = 1.")}},
+          {set(&Args::weighted, true)
+               .set(&Args::w, std::vector<double>{1, 0.1, 0.1, 0.1, 0.1, 0.1})
+               .set(&Args::ing, std::vector<int>{1, 2, 2, 2, 2, 2}),
+           {QE_GROUP_VAR, "QE_GROUP_VAR:\n  On entry, group 1 has 1 members, while nvar = 2.\n"
+                          "  Constraint: number of members in each group  >= nvar."}},
+          {set(&Args::weighted, true)
+               .set(&Args::w, std::vector<double>{1, 1, 1, 1, 1, 0.5})
+               .set(&Args::ing, std::vector<int>{1, 1, 1, 1, 1, 2}),
+           {QE_GROUP_OBSERV, "QE_GROUP_OBSERV:\n  On entry, group 2 has 0.5 effective observations.\n"
+                             "  Constraint: in each group the effective number of observations must be \n   >=  1."}},
       });
 }
 
@@ -334,6 +361,12 @@ TEST(DiscriminantAllocation, Failures) {
           {set(&Args::prior, std::vector<double>{0.5, 0.5000001}), {QE_PRIOR_SUM, contains("to ng = 1.")}},
           {set(&Args::r, std::vector<double>{0.0, 1.0, 1.0}),
            {QE_DIAG_0_COND, contains("A diagonal element of r is zero when equal = Qel_EqualCovar.")}},
+          {set(&Args::r, std::vector<double>{1.0, 1.0, 0.0}).set(&Args::equal, Qel_NotEqualCovar),
+           {QE_DIAG_0_J_COND,
+            "QE_DIAG_0_J_COND:\n  A diagonal element of r is zero for some j, when equal = Qel_NotEqualCovar."}},
+          // The priors are checked before the distances.
+          {set(&Args::r, std::vector<double>{0.0, 1.0, 1.0}).set(&Args::prior, std::vector<double>{0.5, 0.75}),
+           {QE_PRIOR_SUM, contains("to ng = 1.25.")}},
       });
 }
 

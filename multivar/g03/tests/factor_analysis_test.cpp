@@ -369,6 +369,7 @@ TEST(FactorAnalysis, Failures) {
   };
   static double kNegative[6] = {1, 1, -2, 1, 1, 1};
   static double kLight[6] = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+  static double kLightNegative[6] = {0.5, -0.5, 0.5, 0.5, 0.5, 0.5};
   static const int kIsxTwo[4] = {1, 0, 1, 0};
   static QelOptimiserOptions uninitialised{};
   static QelOptimiserOptions bad_tol = [] {
@@ -409,7 +410,15 @@ TEST(FactorAnalysis, Failures) {
       {set(&Args::isx, kIsxTwo),
        {QE_VAR_INCL_INDICATED, contains("nvar")}},
       {set(&Args::wt, kNegative), {QE_NEG_WEIGHT_ELEMENT, contains("wt[2]")}},
-      {set(&Args::wt, kLight), {QE_OBSERV_LT_VAR, contains("nvar")}},
+      {set(&Args::wt, kLight),
+       {QE_OBSERV_LT_VAR, "QE_OBSERV_LT_VAR:\n  With weighted data, the effective number of observations given by "
+                          "the \n  sum of weights = 3.000000, while the number of  variables included in the \n"
+                          "  analysis, nvar = 3.\n  Constraint: effective number of observations >= nvar + 1."}},
+      {set(&Args::wt, kLight).set(&Args::matrix, Qel_DataCovar), {QE_OBSERV_LT_VAR, contains("= 3.000000,")}},
+      // The causes in the order of the checks: the variables, a negative
+      // weight, then the sum of the weights.
+      {set(&Args::wt, kLightNegative), {QE_NEG_WEIGHT_ELEMENT, contains("wt[1] = -0.500000.")}},
+      {set(&Args::wt, kNegative).set(&Args::isx, kIsxTwo), {QE_VAR_INCL_INDICATED, contains("via array isx = 2.")}},
   };
   qel::testing::check_failures(
       Args{},

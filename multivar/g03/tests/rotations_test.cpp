@@ -5,29 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "multivar/g03/internal.h"
 #include "multivar/g03/tests/rotation_reference.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 
 namespace qel {
 namespace {
-
-// |a - b| within tol, element by element, with the worst case reported.
-void expect_close(const double *a, const double *b, int count, double tol, const std::string &what) {
-  double worst = 0.0;
-  int at = 0;
-  for (int i = 0; i < count; ++i) {
-    const double d = std::fabs(a[i] - b[i]);
-    if (!(d <= worst)) {
-      worst = d;
-      at = i;
-    }
-  }
-  EXPECT_LE(worst, tol) << what << ": worst at " << at << ": " << a[at] << " vs " << b[at];
-}
 
 // Column j of the reference, with its sign, that column c of flr matches
 // (the criterion fixes the columns only up to order and sign).
@@ -49,7 +37,7 @@ TEST(OrthomaxRotation, AgreesWithReferenceUpToColumnOrderAndSign) {
            k, 0.0, 500, &iter, &rec);
     ASSERT_EQ(rec.code, 0) << rec.message;
     // fl is given back.
-    expect_close(fl.data(), c.fl, p * k, 1e-14, "fl restored");
+    testing::expect_abs_close(fl, std::span<const double>(c.fl, fl.size()), 1e-14, "fl restored");
     // Each rotated column is one of the reference's, with either sign.
     std::vector<bool> used(k, false);
     for (int col = 0; col < k; ++col) {
@@ -209,7 +197,7 @@ TEST(ProcrustesRotation, AgreesWithNumpySvdSolution) {
     else
       EXPECT_EQ(alpha, -5.0);
     EXPECT_NEAR(rss, c.rss, 1e-12 * c.rss);
-    expect_close(res.data(), c.res, n, 1e-13, "res");
+    testing::expect_abs_close(res, std::span<const double>(c.res, res.size()), 1e-13, "res");
     EXPECT_EQ(x[tdx - 1], -5.0);  // padding untouched
   }
 }

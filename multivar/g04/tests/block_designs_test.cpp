@@ -4,17 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "multivar/g04/qel_g04.h"
 #include "multivar/g04/tests/anova_expect.h"
 #include "multivar/g04/tests/anova_reference.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 
 namespace {
 
 namespace ref = qel::reference::anova;
-using qel::testing::expect_close;
+using qel::testing::expect_mixed_close;
 using qel::testing::expect_table;
 
 // Sums of squares, F and p of a direct computation: a few units of 1e-12.
@@ -46,11 +48,11 @@ template <class Case>
 void expect_case(const BlockResult &r, const double *resid, bool blocks) {
   EXPECT_EQ(r.rec.code, 0) << r.rec.message;
   expect_table(r.table.data(), Case::table, 4, kTol);
-  expect_close(r.treat_means.data(), Case::treat_means, Case::nt, kTol, "treatment means");
-  expect_close(r.c.data(), Case::c, static_cast<std::size_t>(Case::nt) * Case::nt, kTol, "c");
-  expect_close(r.resid.data(), resid, Case::n, kTol, "residuals");
-  expect_close(r.eff.data(), Case::eff, Case::nt, kTol, "efficiency factors");
-  if (blocks) expect_close(r.block_means.data(), Case::block_means, Case::nblock, kTol, "block means");
+  expect_mixed_close(r.treat_means, Case::treat_means, kTol, "treatment means");
+  expect_mixed_close(r.c, Case::c, kTol, "c");
+  expect_mixed_close(r.resid, std::span<const double>(resid, Case::n), kTol, "residuals");
+  expect_mixed_close(r.eff, Case::eff, kTol, "efficiency factors");
+  if (blocks) expect_mixed_close(r.block_means, Case::block_means, kTol, "block means");
   EXPECT_NEAR(r.grand, Case::grand, kTol * Case::grand);
   for (int j = 0; j < Case::nt; ++j) EXPECT_EQ(r.reps[j], Case::reps[j]);
 }
@@ -91,13 +93,13 @@ TEST(BlockDesigns, BalancedIncompleteBlocksMatchIntraBlockAnalysis) {
   const BlockResult r = analyse(C::n, C::y, Qel_SerialBlocks, C::nblock, C::nt, C::it, 0.0, 0, C::nt + 2);
   EXPECT_EQ(r.rec.code, 0) << r.rec.message;
   expect_table(r.table.data(), C::table, 4, 1e-10);
-  expect_close(r.treat_means.data(), C::treat_means, C::nt, 1e-10, "treatment means");
+  expect_mixed_close(r.treat_means, C::treat_means, 1e-10, "treatment means");
   std::vector<double> c(C::nt * C::nt);
   for (int i = 0; i < C::nt; ++i)
     for (int j = 0; j < C::nt; ++j) c[i * C::nt + j] = r.c[i * (C::nt + 2) + j];
-  expect_close(c.data(), C::c, c.size(), 1e-10, "c");
-  expect_close(r.resid.data(), C::resid, C::n, 1e-10, "residuals");
-  expect_close(r.eff.data(), C::eff, C::nt, 1e-12, "efficiency factors");
+  expect_mixed_close(c, C::c, 1e-10, "c");
+  expect_mixed_close(r.resid, C::resid, 1e-10, "residuals");
+  expect_mixed_close(r.eff, C::eff, 1e-12, "efficiency factors");
   // tol = 0 is 1e-5.
   const BlockResult same = analyse(C::n, C::y, Qel_SerialBlocks, C::nblock, C::nt, C::it, 1e-5, 0, C::nt + 2);
   EXPECT_EQ(same.table, r.table);

@@ -4,21 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "multivar/g04/internal.h"
 #include "multivar/g04/qel_g04.h"
-#include "multivar/g04/tests/anova_expect.h"
 #include "multivar/g04/tests/anova_reference.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 #include "testing.h"
 
 namespace {
 
 namespace ref = qel::reference::anova;
-using qel::testing::expect_close;
+using qel::testing::expect_mixed_close;
 
 constexpr int kN = 12;
 constexpr int kLevels = 4;
@@ -47,7 +48,7 @@ TEST(DummyVariables, MatchRContrasts) {
     std::vector<double> got;
     for (int i = 0; i < kN; ++i)
       for (int j = 0; j < c.columns; ++j) got.push_back(x[i * tdx + j]);
-    expect_close(got.data(), c.want, got.size(), c.tol, ("kind " + std::to_string(c.type)).c_str());
+    expect_mixed_close(got, std::span<const double>(c.want, got.size()), c.tol, "kind " + std::to_string(c.type));
     for (int i = 0; i < kN; ++i) EXPECT_EQ(x[i * tdx + 4], -9.0);
     for (int l = 0; l < kLevels; ++l) EXPECT_EQ(counts[l], 3.0);
   }
@@ -64,7 +65,7 @@ TEST(DummyVariables, TwoLevelPolynomialIsOneColumn) {
   QelErrorRecord rec{};
   g04eac(Qel_Poly, n, 2, factor.data(), x.data(), 1, ref::kLevelValues, counts, &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
-  expect_close(x.data(), ref::kPolyTwoLevels, n, 1e-15, "degree 1");
+  expect_mixed_close(x, ref::kPolyTwoLevels, 1e-15, "degree 1");
 }
 
 // With unequal replication the Helmert column of level c is N_c / n_c at
@@ -141,6 +142,14 @@ TEST(DummyVariables, Failures) {
        {QE_G04EA_LEVELS, "QE_G04EA_LEVELS:\n  All levels are not represented in array factor."}},
       {set(&Args::type, Qel_Helmert).set(&Args::factor, std::vector<int>{1, 2, 2, 1, 2, 1}),
        {QE_G04EA_LEVELS, nullptr}},
+      // The causes in the order of the checks: the level values, then the
+      // observations in order, then the levels without observations.
+      {set(&Args::v, std::vector<double>{1.0, 4.0, 1.0}).set(&Args::factor, std::vector<int>{1, 2, 9, 0, 2, 1}),
+       {QE_ARRAY_CONS, contains("all values of v must be distinct.")}},
+      {set(&Args::factor, std::vector<int>{1, 2, 9, 0, 2, 1}),
+       {QE_INT_ARRAY_CONS, "QE_INT_ARRAY_CONS:\n  On entry, factor[2] = 9.\n  Constraint: 1 <=  factor[2] <= levels."}},
+      {set(&Args::factor, std::vector<int>{1, 1, 1, 1, 1, 0}),
+       {QE_INT_ARRAY_CONS, contains("factor[5] = 0.")}},
       {set(&Args::v, std::vector<double>{}), {QE_BAD_PARAM, illegal_parameter("v")}},
   };
   qel::testing::check_failures(

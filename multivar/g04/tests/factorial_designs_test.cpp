@@ -5,17 +5,19 @@
 
 #include <climits>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "multivar/g04/qel_g04.h"
 #include "multivar/g04/tests/anova_expect.h"
 #include "multivar/g04/tests/anova_reference.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 
 namespace {
 
 namespace ref = qel::reference::anova;
-using qel::testing::expect_close;
+using qel::testing::expect_mixed_close;
 using qel::testing::expect_table;
 
 // The six result arrays, released when the holder goes.
@@ -44,11 +46,12 @@ void check_case() {
   constexpr int cells = sizeof(C::cell_means) / sizeof(double);
   ASSERT_EQ(f.cells, cells);
   expect_table(f.table, C::table, C::rows, 1e-11);
-  expect_close(f.means, C::cell_means, cells, 1e-12, "cell means");
-  expect_close(f.effects, C::effects, cells, 1e-11, "effects");
-  expect_close(f.se, C::term_se, C::rows - 3, 1e-12, "standard errors of differences");
-  expect_close(f.resid.data(), C::resid, C::n, 1e-11, "residuals");
-  expect_close(f.block_means, C::block_means, sizeof(C::block_means) / sizeof(double), 1e-12, "block means");
+  expect_mixed_close(std::span<const double>(f.means, cells), C::cell_means, 1e-12, "cell means");
+  expect_mixed_close(std::span<const double>(f.effects, cells), C::effects, 1e-11, "effects");
+  expect_mixed_close(std::span<const double>(f.se, C::rows - 3), C::term_se, 1e-12, "standard errors of differences");
+  expect_mixed_close(f.resid, C::resid, 1e-11, "residuals");
+  expect_mixed_close(std::span<const double>(f.block_means, std::size(C::block_means)), C::block_means, 1e-12,
+                     "block means");
   // term_end: the running count of cells.
   int end = 0;
   for (int t = 0; t < C::rows - 3; ++t) {

@@ -6,17 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "multivar/g04/qel_g04.h"
 #include "multivar/g04/tests/anova_expect.h"
 #include "multivar/g04/tests/anova_reference.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 
 namespace {
 
 namespace ref = qel::reference::anova;
-using qel::testing::expect_close;
+using qel::testing::expect_mixed_close;
 using qel::testing::expect_table;
 
 struct RowColumnResult {
@@ -51,14 +53,15 @@ void check_case(bool complete, double tol) {
   const RowColumnResult r = analyse(C::nrep, C::nrow, C::ncol, C::y, C::nt, C::it);
   EXPECT_EQ(r.rec.code, 0) << r.rec.message;
   expect_table(r.table.data(), C::table, 6, tol);
-  expect_close(r.treat_means.data(), C::treat_means, C::nt, tol, "treatment means");
-  expect_close(r.c.data(), C::c, static_cast<std::size_t>(C::nt) * C::nt, tol, "c");
-  expect_close(r.resid.data(), C::resid, C::nrep * C::nrow * C::ncol, tol, "residuals");
-  if (C::nrep > 1) expect_close(r.rep_means.data(), C::rep_means, C::nrep, tol, "replicate means");
-  expect_close(r.row_means.data(), C::row_means, C::nrep * C::nrow, tol, "row means");
-  expect_close(r.col_means.data(), C::col_means, C::nrep * C::ncol, tol, "column means");
+  expect_mixed_close(r.treat_means, C::treat_means, tol, "treatment means");
+  expect_mixed_close(r.c, C::c, tol, "c");
+  expect_mixed_close(r.resid, C::resid, tol, "residuals");
+  if (C::nrep > 1) expect_mixed_close(r.rep_means, C::rep_means, tol, "replicate means");
+  expect_mixed_close(r.row_means, C::row_means, tol, "row means");
+  expect_mixed_close(r.col_means, C::col_means, tol, "column means");
   const std::vector<double> ones(C::nt, 1.0);
-  expect_close(r.eff.data(), complete ? ones.data() : C::eff, C::nt, 1e-12, "efficiency factors");
+  expect_mixed_close(r.eff, complete ? std::span<const double>(ones) : std::span<const double>(C::eff), 1e-12,
+                     "efficiency factors");
   EXPECT_NEAR(r.grand, C::grand, 1e-12 * C::grand);
   for (int j = 0; j < C::nt; ++j) EXPECT_EQ(r.reps[j], C::reps[j]);
 }

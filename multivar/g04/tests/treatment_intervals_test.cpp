@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "multivar/g04/qel_g04.h"
-#include "multivar/g04/tests/anova_expect.h"
 #include "multivar/g04/tests/anova_reference.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 
 namespace {
 
 namespace ref = qel::reference::anova;
-using qel::testing::expect_close;
+using qel::testing::expect_mixed_close;
 
 // The deviates beneath: the studentized range to about 1e-5, the t and F
 // deviates by Hill's expansions to 3e-5 (relative).
@@ -36,8 +36,8 @@ TEST(TreatmentIntervals, TukeyMatchesTukeyHsd) {
   g04dbc(Qel_TukeyInterval, C::nt, tm, table[10], c, C::nt, 0.95, lo, hi, flag, &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
   // Half-widths are 1.6 to 2.6: the limits within the deviate's accuracy.
-  expect_close(lo, ref::kTukeyLow, m, kDeviateTol * 4, "lower limits");
-  expect_close(hi, ref::kTukeyHigh, m, kDeviateTol * 4, "upper limits");
+  expect_mixed_close(lo, ref::kTukeyLow, kDeviateTol * 4, "lower limits");
+  expect_mixed_close(hi, ref::kTukeyHigh, kDeviateTol * 4, "upper limits");
   for (int k = 0; k < m; ++k) EXPECT_EQ(flag[k], ref::kTukeyLow[k] > 0 || ref::kTukeyHigh[k] < 0 ? 1 : 0) << k;
 }
 
