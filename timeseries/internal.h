@@ -721,6 +721,14 @@ struct TsaWorkPair {
 QelComplex qel_tsa_hermitian_value(const double p[], int n, int k);
 QelComplex qel_tsa_hermitian_value_f(const double p[], const int *n, const int *k);
 
+// The statuses of the cross-spectrum core.
+inline constexpr int kCrossSpectrumDone = 0;
+inline constexpr int kCrossSpectrumCovarianceTransform = 2;  // IW 1..4: the transforms of length KC failed
+inline constexpr int kCrossSpectrumWindowTransform = 3;      // the transform of length L failed (IW 5: any
+                                                             // other transform failure)
+inline constexpr int kCrossSpectrumPrimeFactor = 22;         // IW 5: KC has a prime factor above 19
+inline constexpr int kCrossSpectrumTooManyFactors = 23;      // IW 5: KC has too many prime factors
+
 // The cross-spectrum core of g13ccc (by reference, IW 1..4) and g13cdc (by
 // value, IW 5).  IW 1..4: cross-covariances computed from XG(1..NXY) and
 // YG(1..NXY) into CXY, CYX (IC = 0) or supplied there, smoothed by the lag
@@ -728,9 +736,8 @@ QelComplex qel_tsa_hermitian_value_f(const double p[], const int *n, const int *
 // of the two series smoothed by the trapezium frequency window of flat
 // proportion CXY(1) (MW = NXY: unsmoothed), aligned by the shift ISH.  XG
 // receives the NG co-spectrum and YG the NG quadrature spectrum values,
-// both zeros up to NXYG.  *status (0 on entry): IW 1..4: 2 the transform
-// of length KC failed, 3 that of length L failed; IW 5: 22 a prime factor
-// above 19, 23 too many factors, 3 another transform failure.
+// both zeros up to NXYG.  *status (0 on entry) is one of the
+// kCrossSpectrum... statuses below.
 void qel_tsa_cross_spectrum_f(const int *nxy, const int *mtxy, const double *pxy, const int *iw, const int *mw,
                               const int *ish, const int *ic, const int *nc, double cxy[], double cyx[], const int *kc,
                               const int *l, const int *nxyg, double xg[], double yg[], int *ng, int *status);
@@ -814,6 +821,27 @@ void qel_tsa_noise_impulse(const double xg[], const double yg[], const double c[
 
 // ---- Fitting core of the multi-input models ------------------------------
 
+// The label codes of the parameters of a multi-input model (QelTsaStatus
+// kind), in the order the parameters follow in para.
+inline constexpr int kTsaPhi = 1;               // nonseasonal autoregressive
+inline constexpr int kTsaTheta = 2;             // nonseasonal moving average
+inline constexpr int kTsaSeasonalPhi = 3;       // seasonal autoregressive
+inline constexpr int kTsaSeasonalTheta = 4;     // seasonal moving average
+inline constexpr int kTsaInputCoefficient = 5;  // the one coefficient of a type-1 input
+inline constexpr int kTsaOmega = 6;             // a transfer function's numerator
+inline constexpr int kTsaDelta = 7;             // a transfer function's denominator
+inline constexpr int kTsaConstant = 8;
+
+// The outcomes of the fitting core.
+inline constexpr int kTsaFitDone = 0;
+inline constexpr int kTsaFitDeltaTest = 3;      // a transfer function's denominator outside its region
+inline constexpr int kTsaFitNoWorkspace = 6;    // an allocation failed
+inline constexpr int kTsaFitNotSolvable = 8;    // the equations could not be solved
+inline constexpr int kTsaFitNotInvertible = 9;  // the information matrix is not invertible
+inline constexpr int kTsaFitNoiseTest = 10;     // a noise operator outside its region
+inline constexpr int kTsaFitStateShort = 11;    // the state array too short
+inline constexpr int kTsaFitIterationLimit = 12;
+
 // The orders of a multi-input model: the noise model's p, d, q, bigp,
 // bigd, bigq, s, and per input its delay b, numerator order q,
 // denominator order p and type r (1 .. 3).
@@ -869,10 +897,7 @@ struct TsaFitOutputs {
 // Fits the multi-input model to xxy (nxxy rows of stride tdxxy: the inputs,
 // then the output) from the parameters in para (npara: phi, theta, Phi,
 // Theta, per input its coefficients, the constant), which receives the
-// estimates.  Returns 0 success, 3 a transfer function's denominator
-// outside its region, 8 equations not solvable, 9 the information matrix
-// not invertible, 10 a noise operator outside its region, 11 the state
-// array too short, 12 the iteration limit reached.
+// estimates.  Returns one of the kTsaFit... outcomes.
 int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const double *xxy, int tdxxy,
                 const TsaFitSettings &set, const TsaFitOutputs &out);
 
@@ -920,9 +945,8 @@ bool qel_tsa_caller_strides(QelErrorRecord *fail, const char *routine, const Qel
 // iteration count, par_corr and the residuals.  Without a caller's record
 // the local arrays are released.
 void qel_tsa_write_back(QelTsaOptions *caller, QelTsaOptions &local, bool estimation);
-// Reports the fitting core's outcome (0 nothing, 3, 6, 8, 9, 10, 11, 12)
-// as its error code under `routine`; max_iter fills the iteration-limit
-// message.
+// Reports the fitting core's outcome (kTsaFitDone: nothing) as its error
+// code under `routine`; max_iter fills the iteration-limit message.
 void qel_tsa_report_outcome(QelErrorRecord *fail, const char *routine, int outcome, int max_iter);
 
 namespace byval {

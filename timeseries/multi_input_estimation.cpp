@@ -28,15 +28,14 @@ bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelAr
   }
   const std::int64_t entries = transfv->q - transfv->b;
   if (entries < nseries - 1) {
-    qel_report<QE_NSER_INCONSIST>(fail, routine, static_cast<long>(entries + 1), static_cast<long>(nseries));
+    qel_report<QE_NSER_INCONSIST>(fail, routine, entries + 1, nseries);
     return false;
   }
   if (between && !between()) return false;
   for (int i = 0; i < nseries - 1; ++i) {
     const int r = transfv->r[i];
     if (r < 1 || r > 3) {
-      qel_report<QE_INT_ARRAY_2>(fail, routine, static_cast<long>(r), "transfv.r", static_cast<long>(i), "transfv.r",
-                                 1L, "<= r[i] <=", 3L);
+      qel_report<QE_INT_ARRAY_2>(fail, routine, r, "transfv.r", i, "transfv.r", 1L, "<= r[i] <=", 3L);
       return false;
     }
   }
@@ -82,8 +81,7 @@ bool qel_tsa_differenced_count(QelErrorRecord *fail, const char *routine, const 
   if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
   nd = nxxy - (arimav->d + static_cast<std::int64_t>(arimav->s) * arimav->bigd);
   if (nd >= 1) return true;
-  qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, routine, static_cast<long>(nxxy), static_cast<long>(arimav->d),
-                                        static_cast<long>(arimav->s), static_cast<long>(arimav->bigd));
+  qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, routine, nxxy, arimav->d, arimav->s, arimav->bigd);
   return false;
 }
 
@@ -127,26 +125,27 @@ bool qel_tsa_caller_strides(QelErrorRecord *fail, const char *routine, const Qel
 
 void qel_tsa_report_outcome(QelErrorRecord *fail, const char *routine, int outcome, int max_iter) {
   switch (outcome) {
-    case 0:
+    case kTsaFitDone:
       break;
-    case 3:
+    case kTsaFitDeltaTest:
       qel_report<QE_DELTA_TEST_FAILED>(fail, routine);
       break;
-    case 6:
+    case kTsaFitNoWorkspace:
       qel_report<QE_ALLOC_FAIL>(fail, routine);
       break;
-    case 8:
+    case kTsaFitNotSolvable:
       qel_report<QE_SOLUTION_FAIL_CONV>(fail, routine);
       break;
-    case 9:
+    case kTsaFitNotInvertible:
       qel_report<QE_MAT_NOT_POS_DEF>(fail, routine);
       break;
-    case 10:
+    case kTsaFitNoiseTest:
       qel_report<QE_ARIMA_TEST_FAILED>(fail, routine);
       break;
-    case 12:
-      qel_report<QE_ITER_FAIL_NIT>(fail, routine, static_cast<long>(max_iter));
+    case kTsaFitIterationLimit:
+      qel_report<QE_ITER_FAIL_NIT>(fail, routine, max_iter);
       break;
+    case kTsaFitStateShort:  // an inconsistency of the arrays the routine gave
     default:
       qel_report<QE_INTERNAL_ERROR>(fail, routine);
       break;
@@ -197,8 +196,7 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                      {Qel_CriteriaNotSet, Qel_LeastSquares, Qel_Exact, Qel_Marginal}))
       return;
     if (caller->max_iter < 0 && caller->max_iter != -11111)
-      return qel_report<QE_INT_ARG_LT>(fail, kName, "options.max_iter", "0", "options.max_iter",
-                                       static_cast<long>(caller->max_iter));
+      return qel_report<QE_INT_ARG_LT>(fail, kName, "options.max_iter", "0", "options.max_iter", caller->max_iter);
     const double unset = -11111.0;
     if (!(caller->alpha > 0.0) && caller->alpha != unset)
       return qel_report<QE_REAL_ARG_LE>(fail, kName, "options.alpha", "0.0", "options.alpha", caller->alpha);
@@ -312,7 +310,7 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     const QelTsaStatus st = status(local.iter, *rss, *objf, para, sd, *df);
     qel_tsa_result(&effective, &print, &comm, &st);
   }
-  if (outcome == 0) {
+  if (outcome == kTsaFitDone) {
     if (print.error == 78)
       qel_report<QE_NOT_APPEND_FILE>(fail, kName, print.outfile);
     else if (print.error == 79)

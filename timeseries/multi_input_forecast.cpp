@@ -152,8 +152,7 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
   // record and the inputs' types.
   const auto input_models = [&] {
     if (tdmrx < ninputs) {
-      qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdmrx", static_cast<long>(tdmrx), "nseries - 1",
-                                  static_cast<long>(ninputs), "tdmrx", "nseries-1");
+      qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdmrx", tdmrx, "nseries - 1", ninputs, "tdmrx", "nseries-1");
       return false;
     }
     if (!qel_arrays_given(fail, kName, {{mrx, "mrx"}, {parx, "parx"}})) return false;
@@ -166,12 +165,11 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
       nce = std::max<std::int64_t>(nce, static_cast<std::int64_t>(col[0]) + col[2] + col[3] + col[5]);
     }
     if (ldparx < nce) {
-      qel_report<QE_2_INT_ARG_LT>(fail, kName, "ldparx", static_cast<long>(ldparx), "nce", static_cast<long>(nce),
-                                  "ldparx", "nce");
+      qel_report<QE_2_INT_ARG_LT>(fail, kName, "ldparx", ldparx, "nce", nce, "ldparx", "nce");
       return false;
     }
-    return qel_check<QE_2_INT_ARG_LT>(tdparx >= ninputs, fail, kName, "tdparx", static_cast<long>(tdparx),
-                                      "nseries - 1", static_cast<long>(ninputs), "tdparx", "nseries - 1");
+    return qel_check<QE_2_INT_ARG_LT>(tdparx >= ninputs, fail, kName, "tdparx", tdparx, "nseries - 1", ninputs,
+                                      "tdparx", "nseries - 1");
   };
   if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders, input_models)) return;
   if (!qel_tsa_caller_strides(fail, kName, caller, -1, ninputs)) return;
@@ -245,7 +243,7 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                     local.lenstate,
                     &local.nstate};
   const int outcome = qel_tsa_fit(model, para, npara, nxxy, xxy, tdxxy, set, out);
-  if (outcome != 0) {
+  if (outcome != kTsaFitDone) {
     qel_tsa_report_outcome(fail, kName, outcome, 0);
     write_back();
     return;
