@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <functional>
-#include <vector>
+#include <type_traits>
 
 #include "foundation/qel_output.h"
 #include "foundation/report.h"
@@ -854,8 +853,42 @@ struct TsaModel {
   const int *r;
 };
 
-// How the core runs: the criterion (1 least squares, 2 exact, 3
-// marginal), the iteration limits and Marquardt constants, whether the
+// A reference to a callable that the caller keeps alive while it is used
+// (a lambda of the routine that passes it): called without a copy and
+// without an allocation.  Empty when made by default.
+template <class Signature>
+class TsaCallback;
+template <class R, class... A>
+class TsaCallback<R(A...)> {
+ public:
+  TsaCallback() = default;
+  template <class F>
+    requires(!std::is_same_v<std::remove_cv_t<F>, TsaCallback>)
+  TsaCallback(F &f)
+      : object_(const_cast<void *>(static_cast<const void *>(&f))),
+        call_([](void *object, A... args) -> R { return (*static_cast<F *>(object))(args...); }) {}
+
+  explicit operator bool() const { return call_ != nullptr; }
+  R operator()(A... args) const { return call_(object_, args...); }
+
+ private:
+  void *object_ = nullptr;
+  R (*call_)(void *, A...) = nullptr;
+};
+
+// The criteria of the core, and the core's criterion for an option
+// record's (Qel_LeastSquares, Qel_Exact, Qel_Marginal).
+inline constexpr int kTsaFitLeastSquares = 1;
+inline constexpr int kTsaFitExact = 2;
+inline constexpr int kTsaFitMarginal = 3;
+inline int qel_tsa_fit_criterion(Qel_Criteria criteria) {
+  return criteria == Qel_LeastSquares ? kTsaFitLeastSquares
+         : criteria == Qel_Marginal   ? kTsaFitMarginal
+                                      : kTsaFitExact;
+}
+
+// How the core runs: the criterion (kTsaFitLeastSquares, kTsaFitExact,
+// kTsaFitMarginal), the iteration limits and Marquardt constants, whether the
 // constant is estimated, the state-only mode (least squares, no
 // iterations, rss := sigma^2, no statistics), and the monitor called at
 // each iterate with (iteration, rss, objf, para).
@@ -868,9 +901,9 @@ struct TsaFitSettings {
   double gamma;
   bool estimate_constant;
   bool state_only;
-  std::function<void(int, double, double, const double *)> monitor;
+  TsaCallback<void(int, double, double, const double *)> monitor;
   // Receives the label code and series number of every parameter.
-  std::function<void(const int *, const int *)> labels;
+  TsaCallback<void(const int *, const int *)> labels;
 };
 
 // Where the core writes (any pointer may be null): sd (npara), rss, objf,
@@ -903,14 +936,19 @@ int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const
 
 // The noise model's orders (arimav: given, no negative order, s not 1)
 // and, for nseries > 1, the orders record of the inputs (made by g13byc
-// for at least nseries series, types 1 to 3, no negative delay or order),
-// copied into orders as b, q, p and r of the nseries - 1 inputs.  Else
-// the failure is reported under `routine` and false returned.  The
+// for at least nseries series, types 1 to 3, no negative delay or order).
+// Else the failure is reported under `routine` and false returned.  The
 // routine's own checks `between` (when given) run after those of the
 // record and its entry count and before those of the types and orders.
 bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
-                          const QelTransfOrdersArray *transfv, std::vector<int> &orders,
-                          const std::function<bool()> &between = {});
+                          const QelTransfOrdersArray *transfv, TsaCallback<bool()> between = {});
+
+// The orders of the nseries - 1 inputs of a checked orders record, copied
+// as b, q, p and r (nseries - 1 each) into the block `orders` of 4
+// (nseries - 1) ints; QE_ALLOC_FAIL under `routine` and false when there
+// are inputs and the block could not be had.
+bool qel_tsa_copy_orders(QelErrorRecord *fail, const char *routine, const QelTransfOrdersArray *transfv, int nseries,
+                         const Workspace<int> &orders);
 // The length of the state set and the parameter count of the model with
 // the noise orders a and the inputs' orders (as qel_tsa_model_orders lays
 // them out), in 64 bits.
