@@ -690,27 +690,18 @@ void qel_tsa_monitor(const QelTsaOptions *o, QelPrintRecord *print, QelCallConte
 // parameters with their standard deviations, rss, objf and df printed.
 void qel_tsa_result(const QelTsaOptions *o, QelPrintRecord *print, QelCallContext *comm, const QelTsaStatus *st);
 
-// Two work arrays of n doubles each (at least one) from x04bbc, their size
-// formed in 64 bits; held() is false when either was refused (a size above
-// INT_MAX bytes is refused).  Both are released with the holder.
+// Two work arrays of n doubles each (at least one, whatever n), x and y,
+// from the library's workspaces; held() is false when either was refused.
 struct TsaWorkPair {
-  double *x = nullptr;
-  double *y = nullptr;
-  explicit TsaWorkPair(std::int64_t n) {
-    const std::int64_t bytes = std::max<std::int64_t>(n, 1) * static_cast<std::int64_t>(sizeof(double));
-    if (bytes > INT_MAX) return;
-    x = static_cast<double *>(x04bbc(static_cast<int>(bytes)));
-    y = static_cast<double *>(x04bbc(static_cast<int>(bytes)));
-  }
+  explicit TsaWorkPair(std::int64_t n)
+      : x_block(std::max<std::int64_t>(n, 1)), y_block(std::max<std::int64_t>(n, 1)), x(x_block.get()),
+        y(y_block.get()) {}
   bool held() const { return x != nullptr && y != nullptr; }
-  ~TsaWorkPair() {
-    for (double *p : {x, y}) {
-      void *block = p;
-      if (block != nullptr) x04bdc(&block);
-    }
-  }
-  TsaWorkPair(const TsaWorkPair &) = delete;
-  TsaWorkPair &operator=(const TsaWorkPair &) = delete;
+
+  Workspace<double> x_block;
+  Workspace<double> y_block;
+  double *const x;
+  double *const y;
 };
 
 // ---- Cross spectrum of two series ----
