@@ -281,12 +281,10 @@ void Fit::lay_out_ints(Blocks<int> &blocks) {
 
 void Fit::lay_out_reals(Blocks<double> &blocks) {
   const std::int64_t n = z_.n, nd = z_.nd, nv = z_.nvar, r = z_.r;
-  const std::int64_t nv2 = size_product(nv, nv), r2 = size_product(r, r);
   const auto take = [&blocks](std::int64_t count) { return blocks.take(count); };
-  x_ = take(nv);
-  trial_ = take(nv);
-  fixed_ = take(z_.npara);
-  ptrial_ = take(z_.npara);
+  for (double **block : {&x_, &trial_, &xs_, &xp_, &gv_, &step_, &pv_, &bb_, &col_, &sol_}) *block = take(nv);
+  for (double **block : {&mm_, &damped_, &factor_, &inv_}) *block = take(size_product(nv, nv));
+  for (double **block : {&fixed_, &ptrial_, &para_work_}) *block = take(z_.npara);
   for (Evaluation *e : {&ev_, &et_, &ep_, &em_, &shifted_}) {
     e->e = take(nd);
     e->noise = take(n);
@@ -294,42 +292,22 @@ void Fit::lay_out_reals(Blocks<double> &blocks) {
     e->w = take(n);
   }
   for (Objective *ob : {&cur_, &ob_, &op_, &om_}) ob->r = take(nd);
-  para_work_ = take(z_.npara);
-  ar_ = take(z_.ar);
-  ma_ = take(z_.ma);
-  phiv_ = take(r);
-  rv_ = take(r);
-  p_ = take(r2);
-  a_ = take(r);
-  an_ = take(r);
-  pn_ = take(r2);
-  tp_ = take(r2);
-  xe_ = take(n + z_.lag);
-  ze_ = take(n + z_.lag);
-  cov_ = take(size_product(z_.pairs, z_.pairs));
-  rhs_ = take(z_.pairs);
-  xs_ = take(nv);
+  jac_ = take(size_product(nd, nv));
+  ml_ = take(size_product(z_.nlin, z_.nlin));
+  gl_ = take(z_.nlin);
   cols_ = take(size_product(z_.nb, nd));
   xtx_ = take(size_product(z_.nb, z_.nb));
   xtx_diag_ = take(z_.nb);
-  xp_ = take(nv);
-  jac_ = take(size_product(nd, nv));
-  mm_ = take(nv2);
-  gv_ = take(nv);
-  step_ = take(nv);
-  damped_ = take(nv2);
-  factor_ = take(nv2);
-  pv_ = take(nv);
-  bb_ = take(nv);
-  ml_ = take(size_product(z_.nlin, z_.nlin));
-  gl_ = take(z_.nlin);
-  inv_ = take(nv2);
-  col_ = take(nv);
-  sol_ = take(nv);
+  ar_ = take(z_.ar);
+  ma_ = take(z_.ma);
+  for (double **block : {&phiv_, &rv_, &a_, &an_}) *block = take(r);
+  for (double **block : {&p_, &pn_, &tp_}) *block = take(size_product(r, r));
+  for (double **block : {&xe_, &ze_}) *block = take(n + z_.lag);
+  cov_ = take(size_product(z_.pairs, z_.pairs));
+  rhs_ = take(z_.pairs);
   coef_ = take(z_.factor);
   state_ = take(z_.nstate);
-  const std::int64_t m2 = size_product(z_.m, z_.m);
-  for (double **block : {&tr_, &pc_, &pw_, &tk_, &tmp_}) *block = take(m2);
+  for (double **block : {&tr_, &pc_, &pw_, &tk_, &tmp_}) *block = take(size_product(z_.m, z_.m));
   for (double **block : {&srv_, &sx_, &sxn_, &kg_, &row_}) *block = take(z_.m);
 }
 

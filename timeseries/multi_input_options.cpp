@@ -98,51 +98,31 @@ void print_option_list_bjc(QelPrintRecord *print, const QelTsaOptions *o, int ns
   qel_print<PrintG13::QM_G13BEC_OUTFILE>(print, o->outfile);
 }
 
-// The monitor's line of one parameter: its label names the message, which
-// shows the series number of an input's parameter.  A label outside the
-// codes prints nothing.
-void print_parameter(QelPrintRecord *print, int kind, int series, double value) {
+// The monitor's line of one parameter: the message WithSeries, which
+// shows the series number, for an input's parameter, else Alone.
+template <PrintG13 WithSeries, PrintG13 Alone>
+void print_parameter_line(QelPrintRecord *print, int series, double value) {
   if (series != 0) {
-    switch (kind) {
-      case kTsaPhi:
-        return qel_print<PrintG13::QM_PHI_SER>(print, series, value);
-      case kTsaTheta:
-        return qel_print<PrintG13::QM_THETA_SER>(print, series, value);
-      case kTsaSeasonalPhi:
-        return qel_print<PrintG13::QM_SPHI_SER>(print, series, value);
-      case kTsaSeasonalTheta:
-        return qel_print<PrintG13::QM_STHETA_SER>(print, series, value);
-      case kTsaInputCoefficient:
-        return qel_print<PrintG13::QM_OMEGA_SI_SER>(print, series, value);
-      case kTsaOmega:
-        return qel_print<PrintG13::QM_OMEGA_SER>(print, series, value);
-      case kTsaDelta:
-        return qel_print<PrintG13::QM_DELTA_SER>(print, series, value);
-      case kTsaConstant:
-        return qel_print<PrintG13::QM_CONST_SER>(print, series, value);
-      default:
-        return;
-    }
+    qel_print<WithSeries>(print, series, value);
+  } else {
+    qel_print<Alone>(print, value);
   }
+}
+
+// The line of a parameter with the label `kind`; a label outside the codes
+// prints nothing.
+void print_parameter(QelPrintRecord *print, int kind, int series, double value) {
+  using enum PrintG13;
   switch (kind) {
-    case kTsaPhi:
-      return qel_print<PrintG13::QM_PHI>(print, value);
-    case kTsaTheta:
-      return qel_print<PrintG13::QM_THETA>(print, value);
-    case kTsaSeasonalPhi:
-      return qel_print<PrintG13::QM_SPHI>(print, value);
-    case kTsaSeasonalTheta:
-      return qel_print<PrintG13::QM_STHETA>(print, value);
-    case kTsaInputCoefficient:
-      return qel_print<PrintG13::QM_OMEGA_SI>(print, value);
-    case kTsaOmega:
-      return qel_print<PrintG13::QM_OMEGA>(print, value);
-    case kTsaDelta:
-      return qel_print<PrintG13::QM_DELTA_G13>(print, value);
-    case kTsaConstant:
-      return qel_print<PrintG13::QM_CONST_G13>(print, value);
-    default:
-      return;
+    case kTsaPhi: return print_parameter_line<QM_PHI_SER, QM_PHI>(print, series, value);
+    case kTsaTheta: return print_parameter_line<QM_THETA_SER, QM_THETA>(print, series, value);
+    case kTsaSeasonalPhi: return print_parameter_line<QM_SPHI_SER, QM_SPHI>(print, series, value);
+    case kTsaSeasonalTheta: return print_parameter_line<QM_STHETA_SER, QM_STHETA>(print, series, value);
+    case kTsaInputCoefficient: return print_parameter_line<QM_OMEGA_SI_SER, QM_OMEGA_SI>(print, series, value);
+    case kTsaOmega: return print_parameter_line<QM_OMEGA_SER, QM_OMEGA>(print, series, value);
+    case kTsaDelta: return print_parameter_line<QM_DELTA_SER, QM_DELTA_G13>(print, series, value);
+    case kTsaConstant: return print_parameter_line<QM_CONST_SER, QM_CONST_G13>(print, series, value);
+    default: return;
   }
 }
 
