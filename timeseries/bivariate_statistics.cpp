@@ -227,7 +227,7 @@ bool split_cross_spectrum(QelErrorRecord *fail, const char *name, const QelCompl
 void report_status(QelErrorRecord *fail, const char *name, int status) {
   switch (status) {
     case 0:
-      if (fail != nullptr) qel_error_report(nullptr, 0, name, fail);
+      qel_report_success(name, fail);
       break;
     case 2:
       qel_report<QE_BIVAR_SPECTRAL_ESTIM_ZERO>(fail, name);
@@ -262,6 +262,7 @@ extern "C" void g13cec(const double xg[], const double yg[], const QelComplex xy
                        double coh_lo[], double coh_hi[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13cec";
+  qel_clear_record(fail);
   const bool any = ng > 0;
   if (!qel_arrays_given(fail, kName,
                         {{xg, "xg", any}, {yg, "yg", any}, {xyg, "xyg", any}, {stats, "stats"}, {amp, "amp", any},
@@ -282,6 +283,7 @@ extern "C" void g13cfc(const double xg[], const double yg[], const QelComplex xy
                        double phase_hi[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13cfc";
+  qel_clear_record(fail);
   const bool any = ng > 0;
   if (!qel_arrays_given(fail, kName,
                         {{xg, "xg", any}, {yg, "yg", any}, {xyg, "xyg", any}, {stats, "stats"},
@@ -302,6 +304,7 @@ extern "C" void g13cgc(const double xg[], const double yg[], const QelComplex xy
                        double *impulse_se, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13cgc";
+  qel_clear_record(fail);
   const bool any = ng > 0;
   if (!qel_arrays_given(fail, kName,
                         {{xg, "xg", any}, {yg, "yg", any}, {xyg, "xyg", any}, {stats, "stats"},
@@ -310,9 +313,7 @@ extern "C" void g13cgc(const double xg[], const double yg[], const QelComplex xy
     return;
   if (!statistics_valid(fail, kName, ng, stats, true)) return;
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
-  if (!qel_check<QE_2_INT_ARG_CONS>(l / 2 + 1 == ng, fail, kName, "l", static_cast<long>(l), "ng",
-                                    static_cast<long>(ng), "l/2 + 1 == ng", "ng>0"))
-    return;
+  if (!qel_check<QE_2_INT_ARG_CONS>(l / 2 + 1 == ng, fail, kName, "l", l, "ng", ng, "l/2 + 1 == ng", "ng>0")) return;
   TsaWorkPair parts(ng);
   if (!split_cross_spectrum(fail, kName, xyg, ng, parts)) return;
   int status = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "timeseries/internal.h"
 
@@ -105,17 +106,13 @@ extern "C" void g13dmc(Qel_LagMatrixKind matrix, int k, int n, int m, const doub
                        double r[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13dmc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{w, "w"}, {wmean, "wmean"}, {r0, "r0"}, {r, "r"}})) return;
-  if (!qel_check<QE_BAD_PARAM>(matrix == Qel_AutoCov || matrix == Qel_AutoCorr, fail, kName, "matrix")) return;
-  if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", static_cast<long>(k), "k >= 1")) return;
-  const char letter = matrix == Qel_AutoCorr ? 'R' : 'V';
-  char errbuf[kCodedErrorLength];
-  int ifail = 1;
-  G13DMF(&letter, 1, &k, &n, &m, w, &k, wmean, r0, r, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13dmfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13dmfFailures>(
+      kName, fail, {{w, "w"}, {wmean, "wmean"}, {r0, "r0"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_BAD_PARAM>(matrix == Qel_AutoCov || matrix == Qel_AutoCorr, fail, kName, "matrix"))
+          return false;
+        if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", k, "k >= 1")) return false;
+        const char letter = matrix == Qel_AutoCorr ? 'R' : 'V';
+        G13DMF(&letter, 1, &k, &n, &m, w, &k, wmean, r0, r, errbuf, kCodedErrorLength, ifail);
+        return true;
+      });
 }

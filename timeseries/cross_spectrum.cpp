@@ -17,6 +17,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/flavour.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "specfun/services.h"
@@ -111,17 +112,17 @@ void cross_periodogram(double xg[], const double yg[], int kc) {
 // The lag-window path: the cross-covariances (computed when ic is 0), the
 // shifted window laid out circularly in xg[0..l-1], its transform scaled
 // into the co-spectrum in xg and the quadrature spectrum in yg.  Returns
-// the status (0, 2 or 3).
+// the status: done, or which transform failed.
 template <class F>
 int lag_window_cross(int nxy, int mtxy, double pxy, int iw, int mw, int ish, int ic, int nc, double cxy[],
                      double cyx[], int kc, int l, double xg[], double yg[], double pi) {
   if (ic == 0) {
-    if (transform_pair<F>(xg, yg, nxy, mtxy, pxy, kc, pi) != 0) return 2;
+    if (transform_pair<F>(xg, yg, nxy, mtxy, pxy, kc, pi) != 0) return kCrossSpectrumCovarianceTransform;
     cross_periodogram(xg, yg, kc);
     // The transform of X conj(Y) holds the circular cross-covariances of
     // the padded series, which equal the ordinary ones at lags below
     // kc - nxy in either direction.
-    if (F::backward(xg, kc) != 0) return 2;
+    if (F::backward(xg, kc) != 0) return kCrossSpectrumCovarianceTransform;
     const double u = std::sqrt(static_cast<double>(kc)) / nxy;
     cxy[0] = cyx[0] = u * xg[0];
     for (Index k = 1; k < nc; ++k) {
@@ -143,26 +144,26 @@ int lag_window_cross(int nxy, int mtxy, double pxy, int iw, int mw, int ish, int
     xg[n + 1 - t] = qel_tsa_lag_window(iw, x, pi) * cyx[t - 1];
   }
   for (Index i = upper; i <= n - lower; ++i) xg[i] = 0.0;
-  if (F::forward(xg, l) != 0) return 3;
+  if (F::forward(xg, l) != 0) return kCrossSpectrumWindowTransform;
   const double f = std::sqrt(static_cast<double>(l)) / (2.0 * pi) * 8.0 / (8.0 - 5.0 * pxy);
   for (Index j = 0; j < n; ++j) xg[j] *= f;
   yg[0] = 0.0;
   for (Index j = 1; j < (n + 1) / 2; ++j) yg[j] = -xg[n - j];
   if (n % 2 == 0) yg[n / 2] = 0.0;
-  return 0;
+  return kCrossSpectrumDone;
 }
 
 // The frequency-window path: the cross periodogram Z_k, subsampled every
 // kc/l Fourier frequencies and, when mw < nxy, smoothed by the trapezium
 // window of flat proportion pw with the alignment shift ish.  Returns the
-// status (0, 22, 23 or 3).
+// status: done, or what the transform of length kc met.
 template <class F>
 int frequency_window_cross(int nxy, int mtxy, double pxy, int mw, int ish, double pw, int kc, int l, double xg[],
                            double yg[], Index ng, double pi) {
   const int code = transform_pair<F>(xg, yg, nxy, mtxy, pxy, kc, pi);
-  if (code == QE_C06_FACTOR_GT) return 22;
-  if (code == QE_C06_TOO_MANY_FACTORS) return 23;
-  if (code != 0) return 3;
+  if (code == QE_C06_FACTOR_GT) return kCrossSpectrumPrimeFactor;
+  if (code == QE_C06_TOO_MANY_FACTORS) return kCrossSpectrumTooManyFactors;
+  if (code != 0) return kCrossSpectrumWindowTransform;
   cross_periodogram(xg, yg, kc);
   const Index n = kc;
   std::copy(xg, xg + n, yg);
@@ -208,7 +209,7 @@ int frequency_window_cross(int nxy, int mtxy, double pxy, int mw, int ish, doubl
   yg[0] = 0.0;
   for (Index j = 1; j < (len + 1) / 2; ++j) yg[j] = xg[len - j];
   if (len % 2 == 0) yg[len / 2] = 0.0;
-  return 0;
+  return kCrossSpectrumDone;
 }
 
 template <class F>
@@ -219,7 +220,7 @@ void cross_spectrum_body(int nxy, int mtxy, double pxy, int iw, int mw, int ish,
   const Index count = *ng;
   const int s = iw == 5 ? frequency_window_cross<F>(nxy, mtxy, pxy, mw, ish, cxy[0], kc, l, xg, yg, count, pi)
                         : lag_window_cross<F>(nxy, mtxy, pxy, iw, mw, ish, ic, nc, cxy, cyx, kc, l, xg, yg, pi);
-  if (s != 0) {
+  if (s != kCrossSpectrumDone) {
     *status = s;
     return;
   }
@@ -286,11 +287,11 @@ void G13CCF(const int *nxy, const int *mtxy, const double *pxy, const int *iw, c
   } else if (*l < window_span) {
     frame.fail<99984>(*l, *mw);
   } else {
-    int status = 0;
+    int status = kCrossSpectrumDone;
     qel_tsa_cross_spectrum_f(nxy, mtxy, pxy, iw, mw, ish, ic, nc, cxy, cyx, kc, l, nxyg, xg, yg, ng, &status);
-    if (status == 2) {
+    if (status == kCrossSpectrumCovarianceTransform) {
       frame.fail<99983>(*kc);
-    } else if (status == 3) {
+    } else if (status == kCrossSpectrumWindowTransform) {
       frame.fail<99982>(*l);
     }
   }
@@ -316,42 +317,41 @@ extern "C" void g13ccc(int nxy, Qel_SeriesCorrection mtxy_correction, double pxy
                        QelComplex g[], int *ng, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13ccc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{cxy, "cxy"}, {cyx, "cyx"}, {g, "g"}, {ng, "ng"}})) return;
-  if (!qel_enum_in(fail, kName, "mtxy_correction", mtxy_correction, {Qel_NoCorrection, Qel_Mean, Qel_Trend})) return;
-  // The series are read only when the cross-covariances are computed.
-  if (ic == 0 && !qel_arrays_given(fail, kName, {{x, "x", nxy > 0}, {y, "y", nxy > 0}})) return;
-  const std::int64_t n = ic == 0 ? std::max(kc, l) : l;
-  TsaWorkPair work(n);
-  if (!work.held()) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  // Only the first nxy values are data: a caller's arrays of nxy values are
-  // never read past their end, and the rest of the work arrays is zero.
-  const std::int64_t filled = std::max<std::int64_t>(n, 0);
-  fill_work(work.x, ic == 0 ? x : nullptr, nxy, filled);
-  fill_work(work.y, ic == 0 ? y : nullptr, nxy, filled);
-  char errbuf[kCodedErrorLength];
-  std::memset(errbuf, ' ', sizeof errbuf);
-  const int mtxy = mtxy_correction - Qel_NoCorrection;
-  const int nxyg = static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
-  int ifail = 1;
-  G13CCF(&nxy, &mtxy, &pxy, &iw, &mw, &ish, &ic, &nc, cxy, cyx, &kc, &l, &nxyg, work.x, work.y, ng, errbuf,
-         kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13ccfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  const Index count = l / 2 + 1;
-  for (Index j = 0; j < count; ++j) g[j] = qel_complex_make(work.x[j], work.y[j]);
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13ccfFailures>(
+      kName, fail, {{cxy, "cxy"}, {cyx, "cyx"}, {g, "g"}, {ng, "ng"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "mtxy_correction", mtxy_correction, {Qel_NoCorrection, Qel_Mean, Qel_Trend}))
+          return false;
+        // The series are read only when the cross-covariances are computed.
+        if (ic == 0 && !qel_arrays_given(fail, kName, {{x, "x", nxy > 0}, {y, "y", nxy > 0}})) return false;
+        const std::int64_t n = ic == 0 ? std::max(kc, l) : l;
+        TsaWorkPair work(n);
+        if (!work.held()) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        // Only the first nxy values are data: a caller's arrays of nxy values
+        // are never read past their end, and the rest of the work arrays is
+        // zero.
+        const std::int64_t filled = std::max<std::int64_t>(n, 0);
+        fill_work(work.x, ic == 0 ? x : nullptr, nxy, filled);
+        fill_work(work.y, ic == 0 ? y : nullptr, nxy, filled);
+        const int mtxy = mtxy_correction - Qel_NoCorrection;
+        const int nxyg = static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
+        G13CCF(&nxy, &mtxy, &pxy, &iw, &mw, &ish, &ic, &nc, cxy, cyx, &kc, &l, &nxyg, work.x, work.y, ng, errbuf,
+               kCodedErrorLength, ifail);
+        if (*ifail == 0) {
+          const Index count = l / 2 + 1;
+          for (Index j = 0; j < count; ++j) g[j] = qel_complex_make(work.x[j], work.y[j]);
+        }
+        return true;
+      });
 }
 
 extern "C" void g13cdc(int nxy, Qel_SeriesCorrection mt_correction, double pxy, int mw, int is, double pw, int l,
                        int kc, const double x[], const double y[], QelComplex **g, int *ng, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13cdc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x", nxy > 0}, {y, "y", nxy > 0}, {g, "g"}, {ng, "ng"}})) return;
   *g = nullptr;
   if (!qel_int_at_least(fail, kName, "nxy", nxy, 1, "1")) return;
@@ -364,15 +364,11 @@ extern "C" void g13cdc(int nxy, Qel_SeriesCorrection mt_correction, double pxy, 
   if (mw < nxy && !qel_real_at_most(fail, kName, "pw", pw, 1.0, "1.0")) return;
   if (!qel_int_at_least(fail, kName, "l", l, 1, "1")) return;
   const std::int64_t shift = is < 0 ? -static_cast<std::int64_t>(is) : is;
-  if (!qel_check<QE_2_INT_ARG_CONS>(shift < l, fail, kName, "l", static_cast<long>(l), "is", static_cast<long>(is),
-                                    "|is|<l", "l>0"))
+  if (!qel_check<QE_2_INT_ARG_CONS>(shift < l, fail, kName, "l", l, "is", is, "|is|<l", "l>0")) return;
+  if (!qel_check<QE_2_INT_ARG_CONS>(kc >= 2 * static_cast<std::int64_t>(nxy), fail, kName, "kc", kc, "nxy", nxy,
+                                    "kc>=2*nxy", "nxy>0"))
     return;
-  if (!qel_check<QE_2_INT_ARG_CONS>(kc >= 2 * static_cast<std::int64_t>(nxy), fail, kName, "kc",
-                                    static_cast<long>(kc), "nxy", static_cast<long>(nxy), "kc>=2*nxy", "nxy>0"))
-    return;
-  if (!qel_check<QE_2_INT_ARG_CONS>(kc % l == 0, fail, kName, "kc", static_cast<long>(kc), "l", static_cast<long>(l),
-                                    "kc%l == 0", "l>0"))
-    return;
+  if (!qel_check<QE_2_INT_ARG_CONS>(kc % l == 0, fail, kName, "kc", kc, "l", l, "kc%l == 0", "l>0")) return;
 
   TsaWorkPair work(kc);
   if (!work.held()) {
@@ -382,7 +378,7 @@ extern "C" void g13cdc(int nxy, Qel_SeriesCorrection mt_correction, double pxy, 
   fill_work(work.x, x, nxy, kc);
   fill_work(work.y, y, nxy, kc);
   double window = mw == nxy ? 0.0 : pw;
-  int status = 0;
+  int status = kCrossSpectrumDone;
   qel_tsa_cross_spectrum(nxy, mt_correction - Qel_NoCorrection, pxy, 5, mw, is, 0, 1, &window, &window, kc, l, kc,
                          work.x, work.y, ng, &status);
   const std::int64_t bytes = static_cast<std::int64_t>(std::max(*ng, 1)) * static_cast<std::int64_t>(sizeof(QelComplex));
@@ -394,13 +390,13 @@ extern "C" void g13cdc(int nxy, Qel_SeriesCorrection mt_correction, double pxy, 
   for (Index j = 0; j < *ng; ++j) result[j] = qel_complex_make(work.x[j], work.y[j]);
   *g = result;
   switch (status) {
-    case 0:
-      if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+    case kCrossSpectrumDone:
+      qel_report_success(kName, fail);
       break;
-    case 22:
+    case kCrossSpectrumPrimeFactor:
       qel_report<QE_FACTOR_GT>(fail, kName, "kc");
       break;
-    case 23:
+    case kCrossSpectrumTooManyFactors:
       qel_report<QE_TOO_MANY_FACTORS>(fail, kName, "kc", 20L);
       break;
     default:

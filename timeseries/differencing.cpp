@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "timeseries/internal.h"
 
@@ -53,17 +54,9 @@ void G13AAF(const double *x, const int *nx, const int *nd, const int *nds, const
 extern "C" void g13aac(const double x[], int nx, int d, int ds, int s, double xd[], int *nxd, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13aac";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{x, "x"}, {xd, "xd"}, {nxd, "nxd"}})) return;
-  char errbuf[kCodedErrorLength];
-  std::memset(errbuf, ' ', sizeof errbuf);
-  int ifail = 1;
-  G13AAF(x, &nx, &d, &ds, &s, xd, nxd, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13aafFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13aafFailures>(kName, fail, {{x, "x"}, {xd, "xd"}, {nxd, "nxd"}}, [&](char *errbuf, int *ifail) {
+    G13AAF(x, &nx, &d, &ds, &s, xd, nxd, errbuf, kCodedErrorLength, ifail);
+  });
 }
 
 extern "C" void g13abc(const double x[], int nx, int nk, double *xmean, double *xvar, double r[], double *stat,

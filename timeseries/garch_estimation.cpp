@@ -266,8 +266,7 @@ struct Checks {
   bool nreg() const { return qel_int_at_least(fail, r.name, "nreg", c.nreg, 0, "0"); }
   bool tdx() const { return qel_int_at_least_arg(fail, r.name, "tdx", c.tdx, "nreg", c.nreg); }
   bool zero_or_one(const char *name, int v) const {
-    return qel_check<QE_INVALID_INT_RANGE_2>(v == 0 || v == 1, fail, r.name, static_cast<long>(v), name, 0L, "to",
-                                             1L);
+    return qel_check<QE_INVALID_INT_RANGE_2>(v == 0 || v == 1, fail, r.name, v, name, 0L, "to", 1L);
   }
   bool q() const { return qel_int_at_least(fail, r.name, "q", c.q, 1, "1"); }
   bool p() const { return qel_int_at_least(fail, r.name, "p", c.p, 0, "0"); }

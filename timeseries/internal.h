@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <functional>
-#include <vector>
+#include <type_traits>
 
 #include "foundation/qel_output.h"
 #include "foundation/report.h"
@@ -691,27 +690,18 @@ void qel_tsa_monitor(const QelTsaOptions *o, QelPrintRecord *print, QelCallConte
 // parameters with their standard deviations, rss, objf and df printed.
 void qel_tsa_result(const QelTsaOptions *o, QelPrintRecord *print, QelCallContext *comm, const QelTsaStatus *st);
 
-// Two work arrays of n doubles each (at least one) from x04bbc, their size
-// formed in 64 bits; held() is false when either was refused (a size above
-// INT_MAX bytes is refused).  Both are released with the holder.
+// Two work arrays of n doubles each (at least one, whatever n), x and y,
+// from the library's workspaces; held() is false when either was refused.
 struct TsaWorkPair {
-  double *x = nullptr;
-  double *y = nullptr;
-  explicit TsaWorkPair(std::int64_t n) {
-    const std::int64_t bytes = std::max<std::int64_t>(n, 1) * static_cast<std::int64_t>(sizeof(double));
-    if (bytes > INT_MAX) return;
-    x = static_cast<double *>(x04bbc(static_cast<int>(bytes)));
-    y = static_cast<double *>(x04bbc(static_cast<int>(bytes)));
-  }
+  explicit TsaWorkPair(std::int64_t n)
+      : x_block(std::max<std::int64_t>(n, 1)), y_block(std::max<std::int64_t>(n, 1)), x(x_block.get()),
+        y(y_block.get()) {}
   bool held() const { return x != nullptr && y != nullptr; }
-  ~TsaWorkPair() {
-    for (double *p : {x, y}) {
-      void *block = p;
-      if (block != nullptr) x04bdc(&block);
-    }
-  }
-  TsaWorkPair(const TsaWorkPair &) = delete;
-  TsaWorkPair &operator=(const TsaWorkPair &) = delete;
+
+  Workspace<double> x_block;
+  Workspace<double> y_block;
+  double *const x;
+  double *const y;
 };
 
 // ---- Cross spectrum of two series ----
@@ -721,6 +711,14 @@ struct TsaWorkPair {
 QelComplex qel_tsa_hermitian_value(const double p[], int n, int k);
 QelComplex qel_tsa_hermitian_value_f(const double p[], const int *n, const int *k);
 
+// The statuses of the cross-spectrum core.
+inline constexpr int kCrossSpectrumDone = 0;
+inline constexpr int kCrossSpectrumCovarianceTransform = 2;  // IW 1..4: the transforms of length KC failed
+inline constexpr int kCrossSpectrumWindowTransform = 3;      // the transform of length L failed (IW 5: any
+                                                             // other transform failure)
+inline constexpr int kCrossSpectrumPrimeFactor = 22;         // IW 5: KC has a prime factor above 19
+inline constexpr int kCrossSpectrumTooManyFactors = 23;      // IW 5: KC has too many prime factors
+
 // The cross-spectrum core of g13ccc (by reference, IW 1..4) and g13cdc (by
 // value, IW 5).  IW 1..4: cross-covariances computed from XG(1..NXY) and
 // YG(1..NXY) into CXY, CYX (IC = 0) or supplied there, smoothed by the lag
@@ -728,9 +726,8 @@ QelComplex qel_tsa_hermitian_value_f(const double p[], const int *n, const int *
 // of the two series smoothed by the trapezium frequency window of flat
 // proportion CXY(1) (MW = NXY: unsmoothed), aligned by the shift ISH.  XG
 // receives the NG co-spectrum and YG the NG quadrature spectrum values,
-// both zeros up to NXYG.  *status (0 on entry): IW 1..4: 2 the transform
-// of length KC failed, 3 that of length L failed; IW 5: 22 a prime factor
-// above 19, 23 too many factors, 3 another transform failure.
+// both zeros up to NXYG.  *status (0 on entry) is one of the
+// kCrossSpectrum... statuses below.
 void qel_tsa_cross_spectrum_f(const int *nxy, const int *mtxy, const double *pxy, const int *iw, const int *mw,
                               const int *ish, const int *ic, const int *nc, double cxy[], double cyx[], const int *kc,
                               const int *l, const int *nxyg, double xg[], double yg[], int *ng, int *status);
@@ -814,6 +811,27 @@ void qel_tsa_noise_impulse(const double xg[], const double yg[], const double c[
 
 // ---- Fitting core of the multi-input models ------------------------------
 
+// The label codes of the parameters of a multi-input model (QelTsaStatus
+// kind), in the order the parameters follow in para.
+inline constexpr int kTsaPhi = 1;               // nonseasonal autoregressive
+inline constexpr int kTsaTheta = 2;             // nonseasonal moving average
+inline constexpr int kTsaSeasonalPhi = 3;       // seasonal autoregressive
+inline constexpr int kTsaSeasonalTheta = 4;     // seasonal moving average
+inline constexpr int kTsaInputCoefficient = 5;  // the one coefficient of a type-1 input
+inline constexpr int kTsaOmega = 6;             // a transfer function's numerator
+inline constexpr int kTsaDelta = 7;             // a transfer function's denominator
+inline constexpr int kTsaConstant = 8;
+
+// The outcomes of the fitting core.
+inline constexpr int kTsaFitDone = 0;
+inline constexpr int kTsaFitDeltaTest = 3;      // a transfer function's denominator outside its region
+inline constexpr int kTsaFitNoWorkspace = 6;    // an allocation failed
+inline constexpr int kTsaFitNotSolvable = 8;    // the equations could not be solved
+inline constexpr int kTsaFitNotInvertible = 9;  // the information matrix is not invertible
+inline constexpr int kTsaFitNoiseTest = 10;     // a noise operator outside its region
+inline constexpr int kTsaFitStateShort = 11;    // the state array too short
+inline constexpr int kTsaFitIterationLimit = 12;
+
 // The orders of a multi-input model: the noise model's p, d, q, bigp,
 // bigd, bigq, s, and per input its delay b, numerator order q,
 // denominator order p and type r (1 .. 3).
@@ -826,8 +844,42 @@ struct TsaModel {
   const int *r;
 };
 
-// How the core runs: the criterion (1 least squares, 2 exact, 3
-// marginal), the iteration limits and Marquardt constants, whether the
+// A reference to a callable that the caller keeps alive while it is used
+// (a lambda of the routine that passes it): called without a copy and
+// without an allocation.  Empty when made by default.
+template <class Signature>
+class TsaCallback;
+template <class R, class... A>
+class TsaCallback<R(A...)> {
+ public:
+  TsaCallback() = default;
+  template <class F>
+    requires(!std::is_same_v<std::remove_cv_t<F>, TsaCallback>)
+  TsaCallback(F &f)
+      : object_(const_cast<void *>(static_cast<const void *>(&f))),
+        call_([](void *object, A... args) -> R { return (*static_cast<F *>(object))(args...); }) {}
+
+  explicit operator bool() const { return call_ != nullptr; }
+  R operator()(A... args) const { return call_(object_, args...); }
+
+ private:
+  void *object_ = nullptr;
+  R (*call_)(void *, A...) = nullptr;
+};
+
+// The criteria of the core, and the core's criterion for an option
+// record's (Qel_LeastSquares, Qel_Exact, Qel_Marginal).
+inline constexpr int kTsaFitLeastSquares = 1;
+inline constexpr int kTsaFitExact = 2;
+inline constexpr int kTsaFitMarginal = 3;
+inline int qel_tsa_fit_criterion(Qel_Criteria criteria) {
+  return criteria == Qel_LeastSquares ? kTsaFitLeastSquares
+         : criteria == Qel_Marginal   ? kTsaFitMarginal
+                                      : kTsaFitExact;
+}
+
+// How the core runs: the criterion (kTsaFitLeastSquares, kTsaFitExact,
+// kTsaFitMarginal), the iteration limits and Marquardt constants, whether the
 // constant is estimated, the state-only mode (least squares, no
 // iterations, rss := sigma^2, no statistics), and the monitor called at
 // each iterate with (iteration, rss, objf, para).
@@ -840,9 +892,9 @@ struct TsaFitSettings {
   double gamma;
   bool estimate_constant;
   bool state_only;
-  std::function<void(int, double, double, const double *)> monitor;
+  TsaCallback<void(int, double, double, const double *)> monitor;
   // Receives the label code and series number of every parameter.
-  std::function<void(const int *, const int *)> labels;
+  TsaCallback<void(const int *, const int *)> labels;
 };
 
 // Where the core writes (any pointer may be null): sd (npara), rss, objf,
@@ -869,23 +921,25 @@ struct TsaFitOutputs {
 // Fits the multi-input model to xxy (nxxy rows of stride tdxxy: the inputs,
 // then the output) from the parameters in para (npara: phi, theta, Phi,
 // Theta, per input its coefficients, the constant), which receives the
-// estimates.  Returns 0 success, 3 a transfer function's denominator
-// outside its region, 8 equations not solvable, 9 the information matrix
-// not invertible, 10 a noise operator outside its region, 11 the state
-// array too short, 12 the iteration limit reached.
+// estimates.  Returns one of the kTsaFit... outcomes.
 int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const double *xxy, int tdxxy,
                 const TsaFitSettings &set, const TsaFitOutputs &out);
 
 // The noise model's orders (arimav: given, no negative order, s not 1)
 // and, for nseries > 1, the orders record of the inputs (made by g13byc
-// for at least nseries series, types 1 to 3, no negative delay or order),
-// copied into orders as b, q, p and r of the nseries - 1 inputs.  Else
-// the failure is reported under `routine` and false returned.  The
+// for at least nseries series, types 1 to 3, no negative delay or order).
+// Else the failure is reported under `routine` and false returned.  The
 // routine's own checks `between` (when given) run after those of the
 // record and its entry count and before those of the types and orders.
 bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
-                          const QelTransfOrdersArray *transfv, std::vector<int> &orders,
-                          const std::function<bool()> &between = {});
+                          const QelTransfOrdersArray *transfv, TsaCallback<bool()> between = {});
+
+// The orders of the nseries - 1 inputs of a checked orders record, copied
+// as b, q, p and r (nseries - 1 each) into the block `orders` of 4
+// (nseries - 1) ints; QE_ALLOC_FAIL under `routine` and false when there
+// are inputs and the block could not be had.
+bool qel_tsa_copy_orders(QelErrorRecord *fail, const char *routine, const QelTransfOrdersArray *transfv, int nseries,
+                         const Workspace<int> &orders);
 // The length of the state set and the parameter count of the model with
 // the noise orders a and the inputs' orders (as qel_tsa_model_orders lays
 // them out), in 64 bits.
@@ -920,9 +974,8 @@ bool qel_tsa_caller_strides(QelErrorRecord *fail, const char *routine, const Qel
 // iteration count, par_corr and the residuals.  Without a caller's record
 // the local arrays are released.
 void qel_tsa_write_back(QelTsaOptions *caller, QelTsaOptions &local, bool estimation);
-// Reports the fitting core's outcome (0 nothing, 3, 6, 8, 9, 10, 11, 12)
-// as its error code under `routine`; max_iter fills the iteration-limit
-// message.
+// Reports the fitting core's outcome (kTsaFitDone: nothing) as its error
+// code under `routine`; max_iter fills the iteration-limit message.
 void qel_tsa_report_outcome(QelErrorRecord *fail, const char *routine, int outcome, int max_iter);
 
 namespace byval {

@@ -2,9 +2,9 @@
 // worker G13CAF, which checks the arguments and runs the spectrum core.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "timeseries/internal.h"
 
@@ -75,18 +75,12 @@ extern "C" void g13cac(int nx, int mtx, double px, int iw, int mw, int ic, int n
                        QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13cac";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{c, "c"}, {xg, "xg"}, {ng, "ng"}, {stats, "stats"}})) return;
-  if (!qel_enum_in(fail, kName, "lg_spect", lg_spect, {Qel_Unlogged, Qel_Logged})) return;
-  char errbuf[kCodedErrorLength];
-  std::memset(errbuf, ' ', sizeof errbuf);
-  const int lg = lg_spect == Qel_Logged ? 1 : 0;
-  int ifail = 1;
-  G13CAF(&nx, &mtx, &px, &iw, &mw, &ic, &nc, c, &kc, &l, &lg, &nxg, xg, ng, stats, errbuf, kCodedErrorLength,
-         &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13cafFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13cafFailures>(
+      kName, fail, {{c, "c"}, {xg, "xg"}, {ng, "ng"}, {stats, "stats"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "lg_spect", lg_spect, {Qel_Unlogged, Qel_Logged})) return false;
+        const int lg = lg_spect == Qel_Logged ? 1 : 0;
+        G13CAF(&nx, &mtx, &px, &iw, &mw, &ic, &nc, c, &kc, &l, &lg, &nxg, xg, ng, stats, errbuf, kCodedErrorLength,
+               ifail);
+        return true;
+      });
 }

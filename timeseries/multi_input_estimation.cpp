@@ -5,7 +5,6 @@
 // results and writes the arrays back into the caller's record.
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "foundation/argument_checks.h"
 #include "foundation/print_messages.h"
@@ -16,11 +15,9 @@
 namespace qel {
 
 bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelArimaOrders *arimav, int nseries,
-                          const QelTransfOrdersArray *transfv, std::vector<int> &orders,
-                          const std::function<bool()> &between) {
+                          const QelTransfOrdersArray *transfv, TsaCallback<bool()> between) {
   if (!qel_arrays_given(fail, routine, {{arimav, "arimav"}})) return false;
   if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
-  orders.clear();
   if (nseries <= 1) return true;
   if (transfv == nullptr || transfv->marker != -23456 || transfv->b == nullptr) {
     qel_report<QE_G13_ORDERS_NOT_INIT>(fail, routine);
@@ -28,15 +25,14 @@ bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelAr
   }
   const std::int64_t entries = transfv->q - transfv->b;
   if (entries < nseries - 1) {
-    qel_report<QE_NSER_INCONSIST>(fail, routine, static_cast<long>(entries + 1), static_cast<long>(nseries));
+    qel_report<QE_NSER_INCONSIST>(fail, routine, entries + 1, nseries);
     return false;
   }
   if (between && !between()) return false;
   for (int i = 0; i < nseries - 1; ++i) {
     const int r = transfv->r[i];
     if (r < 1 || r > 3) {
-      qel_report<QE_INT_ARRAY_2>(fail, routine, static_cast<long>(r), "transfv.r", static_cast<long>(i), "transfv.r",
-                                 1L, "<= r[i] <=", 3L);
+      qel_report<QE_INT_ARRAY_2>(fail, routine, r, "transfv.r", i, "transfv.r", 1L, "<= r[i] <=", 3L);
       return false;
     }
   }
@@ -49,12 +45,22 @@ bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelAr
   for (const auto &m : members)
     for (int i = 0; i < nseries - 1; ++i)
       if (!qel_check<QE_CONSTRAINT>(m.v[i] >= 0, fail, routine, m.rule)) return false;
-  orders.resize(static_cast<std::size_t>(4) * (nseries - 1));
-  const int n = nseries - 1;
-  std::copy(transfv->b, transfv->b + n, orders.begin());
-  std::copy(transfv->q, transfv->q + n, orders.begin() + n);
-  std::copy(transfv->p, transfv->p + n, orders.begin() + 2 * n);
-  std::copy(transfv->r, transfv->r + n, orders.begin() + 3 * n);
+  return true;
+}
+
+bool qel_tsa_copy_orders(QelErrorRecord *fail, const char *routine, const QelTransfOrdersArray *transfv, int nseries,
+                         const Workspace<int> &orders) {
+  const std::int64_t n = nseries - 1;
+  if (n <= 0) return true;
+  if (!orders) {
+    qel_report<QE_ALLOC_FAIL>(fail, routine);
+    return false;
+  }
+  int *block = orders.get();
+  std::copy(transfv->b, transfv->b + n, block);
+  std::copy(transfv->q, transfv->q + n, block + n);
+  std::copy(transfv->p, transfv->p + n, block + 2 * n);
+  std::copy(transfv->r, transfv->r + n, block + 3 * n);
   return true;
 }
 
@@ -82,8 +88,7 @@ bool qel_tsa_differenced_count(QelErrorRecord *fail, const char *routine, const 
   if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
   nd = nxxy - (arimav->d + static_cast<std::int64_t>(arimav->s) * arimav->bigd);
   if (nd >= 1) return true;
-  qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, routine, static_cast<long>(nxxy), static_cast<long>(arimav->d),
-                                        static_cast<long>(arimav->s), static_cast<long>(arimav->bigd));
+  qel_report<QE_DIFORDER_LEN_INCONSIST>(fail, routine, nxxy, arimav->d, arimav->s, arimav->bigd);
   return false;
 }
 
@@ -127,26 +132,27 @@ bool qel_tsa_caller_strides(QelErrorRecord *fail, const char *routine, const Qel
 
 void qel_tsa_report_outcome(QelErrorRecord *fail, const char *routine, int outcome, int max_iter) {
   switch (outcome) {
-    case 0:
+    case kTsaFitDone:
       break;
-    case 3:
+    case kTsaFitDeltaTest:
       qel_report<QE_DELTA_TEST_FAILED>(fail, routine);
       break;
-    case 6:
+    case kTsaFitNoWorkspace:
       qel_report<QE_ALLOC_FAIL>(fail, routine);
       break;
-    case 8:
+    case kTsaFitNotSolvable:
       qel_report<QE_SOLUTION_FAIL_CONV>(fail, routine);
       break;
-    case 9:
+    case kTsaFitNotInvertible:
       qel_report<QE_MAT_NOT_POS_DEF>(fail, routine);
       break;
-    case 10:
+    case kTsaFitNoiseTest:
       qel_report<QE_ARIMA_TEST_FAILED>(fail, routine);
       break;
-    case 12:
-      qel_report<QE_ITER_FAIL_NIT>(fail, routine, static_cast<long>(max_iter));
+    case kTsaFitIterationLimit:
+      qel_report<QE_ITER_FAIL_NIT>(fail, routine, max_iter);
       break;
+    case kTsaFitStateShort:  // an inconsistency of the arrays the routine gave
     default:
       qel_report<QE_INTERNAL_ERROR>(fail, routine);
       break;
@@ -197,8 +203,7 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                      {Qel_CriteriaNotSet, Qel_LeastSquares, Qel_Exact, Qel_Marginal}))
       return;
     if (caller->max_iter < 0 && caller->max_iter != -11111)
-      return qel_report<QE_INT_ARG_LT>(fail, kName, "options.max_iter", "0", "options.max_iter",
-                                       static_cast<long>(caller->max_iter));
+      return qel_report<QE_INT_ARG_LT>(fail, kName, "options.max_iter", "0", "options.max_iter", caller->max_iter);
     const double unset = -11111.0;
     if (!(caller->alpha > 0.0) && caller->alpha != unset)
       return qel_report<QE_REAL_ARG_LE>(fail, kName, "options.alpha", "0.0", "options.alpha", caller->alpha);
@@ -219,9 +224,10 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     return;
   std::int64_t nd = 0;
   if (!qel_tsa_differenced_count(fail, kName, arimav, nxxy, nd)) return;
-  std::vector<int> orders;
-  if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders)) return;
+  if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv)) return;
   const int ninputs = nseries - 1;
+  Workspace<int> orders(4 * static_cast<std::int64_t>(ninputs));
+  if (!qel_tsa_copy_orders(fail, kName, transfv, nseries, orders)) return;
   if (caller != nullptr && nseries == 1 && arimav->p + arimav->q + arimav->bigp + arimav->bigq == 0 &&
       caller->cfixed == 1)
     return qel_report<QE_INVALID_NSER>(fail, kName);
@@ -232,7 +238,7 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
   // The result arrays.
   QelTsaOptions local;
   g13bxc(&local);
-  const std::int64_t lstate = std::max<std::int64_t>(qel_tsa_state_length(arimav, ninputs, orders.data()), 0);
+  const std::int64_t lstate = std::max<std::int64_t>(qel_tsa_state_length(arimav, ninputs, orders.get()), 0);
   const std::int64_t np = std::max(npara, 1);
   if (caller != nullptr) {
     if (caller->arrays_assigned == 1) g13xzc(caller);
@@ -262,7 +268,7 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     write_back();
     return;
   }
-  if (npara != qel_tsa_parameter_count(arimav, ninputs, orders.data())) {
+  if (npara != qel_tsa_parameter_count(arimav, ninputs, orders.get())) {
     write_back();
     // The result block is not printed: no iteration produced its values.
     return qel_report<QE_NPARA_MR_MT_INCONSIST>(fail, kName);
@@ -271,26 +277,45 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
 
   int mr[7];
   qel_arima_orders_vector(arimav, mr);
-  const TsaModel model{mr, ninputs, orders.data(), orders.data() + ninputs, orders.data() + 2 * ninputs,
-                       orders.data() + 3 * ninputs};
-  std::vector<int> kind(static_cast<std::size_t>(npara)), series(static_cast<std::size_t>(npara));
+  const TsaModel model{mr, ninputs, orders.get(), orders.get() + ninputs, orders.get() + 2 * ninputs,
+                       orders.get() + 3 * ninputs};
+  // The labels and series of the parameters, and the zero standard
+  // deviations the monitor shows.
+  Workspace<int> kind(npara), series(npara);
+  Workspace<double> zero_sd(np);
+  if (!kind || !series || !zero_sd) {
+    write_back();
+    return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  }
+  std::fill(kind.get(), kind.get() + npara, 0);
+  std::fill(series.get(), series.get() + npara, 0);
+  std::fill(zero_sd.get(), zero_sd.get() + np, 0.0);
   QelCallContext comm{};
   const int nest = npara - 1 + (estimate_constant ? 1 : 0);
   auto status = [&](int iter, double s, double f, const double *p, const double *sdv, double dfv) {
-    return QelTsaStatus{iter, s, f, p, sdv, dfv, npara, nest, kind.data(), series.data()};
+    return QelTsaStatus{iter, s, f, p, sdv, dfv, npara, nest, kind.get(), series.get()};
   };
-  TsaFitSettings set{effective.criteria, effective.max_iter, effective.alpha, effective.beta, effective.delta,
-                     effective.gamma,    estimate_constant,  false,           {},              {}};
-  std::vector<double> zero_sd(static_cast<std::size_t>(np), 0.0);
-  set.monitor = [&](int iter, double s, double f, const double *p) {
+  TsaFitSettings set{qel_tsa_fit_criterion(effective.criteria),
+                     effective.max_iter,
+                     effective.alpha,
+                     effective.beta,
+                     effective.delta,
+                     effective.gamma,
+                     estimate_constant,
+                     false,
+                     {},
+                     {}};
+  const auto monitor = [&](int iter, double s, double f, const double *p) {
     if (iter > effective.max_iter) return;
-    const QelTsaStatus st = status(iter, s, f, p, zero_sd.data(), *df);
+    const QelTsaStatus st = status(iter, s, f, p, zero_sd.get(), *df);
     qel_tsa_monitor(&effective, &print, &comm, &st);
   };
-  set.labels = [&](const int *k, const int *m) {
-    std::copy(k, k + npara, kind.begin());
-    std::copy(m, m + npara, series.begin());
+  const auto labels = [&](const int *k, const int *m) {
+    std::copy(k, k + npara, kind.get());
+    std::copy(m, m + npara, series.get());
   };
+  set.monitor = monitor;
+  set.labels = labels;
   TsaFitOutputs out{sd,
                     rss,
                     objf,
@@ -312,7 +337,7 @@ extern "C" void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     const QelTsaStatus st = status(local.iter, *rss, *objf, para, sd, *df);
     qel_tsa_result(&effective, &print, &comm, &st);
   }
-  if (outcome == 0) {
+  if (outcome == kTsaFitDone) {
     if (print.error == 78)
       qel_report<QE_NOT_APPEND_FILE>(fail, kName, print.outfile);
     else if (print.error == 79)

@@ -17,82 +17,415 @@
 // g^(1/2) e, minimised by a Marquardt iteration on its Jacobian (central
 // differences).  The standard deviations come from the Gauss-Newton
 // information of e at the estimates, scaled by sigma^2 = S/df.
+//
+// All arrays of a call lie in two workspaces, of ints and of doubles,
+// allocated before the fit starts; their sizes are formed in 64 bits, and
+// a failure of either is the outcome kTsaFitNoWorkspace.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 #include "foundation/services.h"
+#include "foundation/workspace.h"
 #include "linalg/lu/qel_lu.h"
 #include "timeseries/internal.h"
 
 namespace qel {
 namespace {
 
-using Vec = std::vector<double>;
+// ---- Sizes and blocks -------------------------------------------------------
+
+// Sizes saturate at kTooLarge, beyond any block the allocator grants: the
+// arrays of a model too large for memory fail their allocation instead of
+// wrapping.
+constexpr std::int64_t kTooLarge = std::int64_t{1} << 60;
+
+std::int64_t size_product(std::int64_t a, std::int64_t b) {
+  if (a <= 0 || b <= 0) return 0;
+  return a > kTooLarge / b ? kTooLarge : std::min(a * b, kTooLarge);
+}
+
+// Consecutive blocks of one workspace.  A layout is laid out twice: first
+// without a workspace, which adds up its length, then over the workspace.
+template <class T>
+class Blocks {
+ public:
+  explicit Blocks(T *base = nullptr) : base_(base) {}
+  T *take(std::int64_t count) {
+    T *block = base_ != nullptr ? base_ + used_ : nullptr;
+    used_ = std::min(used_ + std::clamp<std::int64_t>(count, 0, kTooLarge), kTooLarge);
+    return block;
+  }
+  std::int64_t used() const { return used_; }
+
+ private:
+  T *base_;
+  std::int64_t used_ = 0;
+};
+
+// The dimensions of one fit.
+struct Sizes {
+  std::int64_t n = 0;        // observations
+  std::int64_t nd = 0;       // differenced observations
+  std::int64_t ninputs = 0;  // input series
+  std::int64_t npara = 0;    // parameters
+  std::int64_t nest = 0;     // estimated entries of para
+  std::int64_t npre = 0;     // pre-period values of the type-3 inputs
+  std::int64_t nvar = 0;     // fit variables: nest + npre
+  std::int64_t nb = 0;       // the regression set B: the estimated constant and the type-1 coefficients
+  std::int64_t nlin = 0;     // the linear fit variables: B and the pre-period values
+  std::int64_t lag = 0;      // the longest pre-period of an input
+  std::int64_t ar = 0;       // order of the noise's autoregressive operators multiplied out
+  std::int64_t ma = 0;       // the same of its moving-average operators
+  std::int64_t r = 0;        // order of the state of the differenced noise: max(ar, ma + 1)
+  std::int64_t pairs = 0;    // unknowns of its stationary covariance: r (r + 1) / 2
+  std::int64_t factor = 0;   // the longest single operator tested for its region
+  std::int64_t nu = 0;       // values of u in the state set: max(p, s bigq)
+  std::int64_t nstate = 0;   // length of the state set
+  std::int64_t m = 0;        // order of the state of the noise's conditional means
+};
 
 // The product of two operators 1 - sum a_k B^k and 1 - sum b_j B^(j s),
 // as the coefficients c of 1 - sum c_k B^k (order na + s nb).
-Vec multiply_operators(const double *a, int na, const double *b, int nb, int s) {
+void multiply_operators(const double *a, int na, const double *b, int nb, int s, double *c) {
   const int order = na + s * nb;
-  Vec c(static_cast<std::size_t>(order), 0.0);
+  std::fill(c, c + order, 0.0);
   for (int k = 1; k <= na; ++k) c[k - 1] += a[k - 1];
   for (int j = 1; j <= nb; ++j) {
     c[j * s - 1] += b[j - 1];
     for (int k = 1; k <= na; ++k) c[j * s + k - 1] -= a[k - 1] * b[j - 1];
   }
-  return c;
 }
 
-struct Layout {
-  const TsaModel *model;
-  int npara;
-  int narma;
-  int nd;
-  std::int64_t nxxy;
-  bool estimate_constant;
-  int nest;          // estimated entries of para
-  int npre;          // pre-period values of the type-3 inputs
-  int nvar;          // nest + npre
-  std::vector<int> first;   // per input: its first entry in para
-  std::vector<int> lag;     // per input: its pre-period length
-  std::vector<int> prefirst;  // per input: its first pre-period variable
-  std::vector<int> kind, series;  // per entry of para: label and series
-  std::vector<bool> in_b;   // per fit variable: part of the regression set B
-  int nb;
-};
-
+// One evaluation of the model at a set of fit variables.
 struct Evaluation {
-  Vec e;          // standardised innovations, nd
-  double s = 0.0;        // their sum of squares
-  double logdet = 0.0;   // sum of log F
-  Vec noise;      // nxxy
-  Vec filtered;   // nxxy per input (row-major by input)
-  Vec w;          // the differenced noise less the constant
+  double *e = nullptr;         // standardised innovations, nd
+  double *noise = nullptr;     // n
+  double *filtered = nullptr;  // n per input (input by input)
+  double *w = nullptr;         // the differenced noise less the constant, nd (n while differencing)
+  double s = 0.0;              // the sum of squares of e
+  double logdet = 0.0;         // sum of log F
   bool ok = false;
 };
 
-// Parameters of para from the fit variables.
-void unpack(const Layout &l, const double *x, double *para) {
-  for (int k = 0; k < l.nest; ++k) para[k] = x[k];
+// The objective and its scaled residual vector.
+struct Objective {
+  double objf = 0.0;
+  double g = 1.0;       // the scale (D1/D2)^e
+  double *r = nullptr;  // sqrt(g) e, nd
+};
+
+// The fit of one call.  Its phases: the set-up (sizes, index tables, the
+// workspace), the operator tests of the starting values, the undamped
+// step over the linear fit variables, the Marquardt iteration, the
+// statistics of the estimates, and the filtered inputs, noise and state
+// set.
+class Fit {
+ public:
+  Fit(const TsaModel &model, double para[], int npara, int nxxy, const double *xxy, int tdxxy,
+      const TsaFitSettings &set, const TsaFitOutputs &out);
+
+  // Whether the parameter count and the orders agree and leave at least
+  // one differenced observation (the callers make sure of both).
+  bool consistent() const;
+  // The lengths of the two workspaces.
+  std::int64_t int_length();
+  std::int64_t real_length();
+  // The fit in the workspaces of those lengths: its outcome.
+  int run(int *ints, double *reals);
+
+ private:
+  // ---- Set-up
+  void lay_out_ints(Blocks<int> &blocks);
+  void lay_out_reals(Blocks<double> &blocks);
+  void build_tables();
+  void set_up();
+
+  // ---- The phases after it
+  bool linear_step();
+  int iterate();
+  int statistics(int outcome);
+  int store_series_and_state(int outcome);
+
+  // ---- The pieces
+  void unpack(const double *x, double *para) const {
+    for (int k = 0; k < nest_; ++k) para[k] = x[k];
+  }
+  int operator_tests(const double *para);
+  void filter_input(int i, const double *par, const double *pre, double *z);
+  bool stationary_covariance(int r);
+  void evaluate(const double *x, Evaluation &ev);
+  bool objective(const double *x, Objective &ob, Evaluation &e);
+  bool jacobian(const double *x, bool scaled);
+  void normal(const double *r);
+  bool solve(const double *matrix, const double *rhs, int n, double *x);
+  bool noise_state_means(const double *par, const double *w, int nu, double *u_out, double *a_out);
+
+  const TsaModel &model_;
+  const int *o_;  // p d q bigp bigd bigq s
+  double *para_;
+  int npara_;
+  int nxxy_;
+  const double *xxy_;
+  int tdxxy_;
+  const TsaFitSettings &set_;
+  const TsaFitOutputs &out_;
+
+  Sizes z_;
+  int nd_ = 0, nest_ = 0, nvar_ = 0, nb_ = 0, nlin_ = 0;
+  int criteria_ = kTsaFitLeastSquares;
+  double eps_ = 0.0, tol_ = 0.0, m_obs_ = 0.0, df_ = 0.0;
+
+  // Index tables: per input its first entry in para, its pre-period length
+  // and its first pre-period variable; per entry of para its label and
+  // series; per fit variable whether it belongs to B; the linear fit
+  // variables.
+  int *first_ = nullptr, *lag_ = nullptr, *prefirst_ = nullptr;
+  int *kind_ = nullptr, *series_ = nullptr;
+  int *in_b_ = nullptr, *lin_ = nullptr;
+
+  // The fit variables and a trial's, the given parameters and a trial's.
+  double *x_ = nullptr, *trial_ = nullptr, *fixed_ = nullptr, *ptrial_ = nullptr;
+  // The current evaluation and objective, a trial's, the two of a central
+  // difference, and the shifted evaluation of the marginal criterion.
+  Evaluation ev_, et_, ep_, em_, shifted_;
+  Objective cur_, ob_, op_, om_;
+
+  // Scratch of an evaluation: the parameters, the operators multiplied
+  // out, the state-space form and its filter, an input's extended series,
+  // and the equations of the stationary covariance.
+  double *para_work_ = nullptr, *ar_ = nullptr, *ma_ = nullptr, *phiv_ = nullptr, *rv_ = nullptr;
+  double *p_ = nullptr, *a_ = nullptr, *an_ = nullptr, *pn_ = nullptr, *tp_ = nullptr;
+  double *xe_ = nullptr, *ze_ = nullptr;
+  int *idx_ = nullptr, *pivot_ = nullptr;
+  double *cov_ = nullptr, *rhs_ = nullptr;
+  // The marginal criterion: shifted fit variables, the columns of B and
+  // their cross-products with the factor's diagonal.
+  double *xs_ = nullptr, *cols_ = nullptr, *xtx_ = nullptr, *xtx_diag_ = nullptr;
+  // The Jacobian, the normal equations M and g, the damped M, the solves
+  // and the linear set's equations.
+  double *xp_ = nullptr, *jac_ = nullptr, *mm_ = nullptr, *gv_ = nullptr, *step_ = nullptr, *damped_ = nullptr;
+  double *factor_ = nullptr, *pv_ = nullptr, *bb_ = nullptr, *ml_ = nullptr, *gl_ = nullptr;
+  // The inverse of the information matrix.
+  double *inv_ = nullptr, *col_ = nullptr, *sol_ = nullptr;
+  // An operator under its region test.
+  double *coef_ = nullptr;
+  // The state set, and the arrays of the noise's conditional means.
+  double *state_ = nullptr;
+  double *tr_ = nullptr, *pc_ = nullptr, *pw_ = nullptr, *tk_ = nullptr, *tmp_ = nullptr;
+  double *srv_ = nullptr, *sx_ = nullptr, *sxn_ = nullptr, *kg_ = nullptr, *row_ = nullptr;
+};
+
+// ---- Set-up -------------------------------------------------------------------
+
+Fit::Fit(const TsaModel &model, double para[], int npara, int nxxy, const double *xxy, int tdxxy,
+         const TsaFitSettings &set, const TsaFitOutputs &out)
+    : model_(model), o_(model.orders), para_(para), npara_(npara), nxxy_(nxxy), xxy_(xxy), tdxxy_(tdxxy),
+      set_(set), out_(out) {
+  // The dimensions, without the index tables: the pre-period lengths and
+  // the regression set follow from the inputs' types.
+  const std::int64_t p = o_[0], d = o_[1], q = o_[2], bigp = o_[3], bigd = o_[4], bigq = o_[5], s = o_[6];
+  Sizes &z = z_;
+  z.n = nxxy;
+  z.nd = z.n - d - s * bigd;
+  z.ninputs = model.ninputs;
+  z.npara = npara;
+  z.nest = npara - 1 + (set.estimate_constant ? 1 : 0);
+  z.nb = set.estimate_constant ? 1 : 0;
+  z.factor = std::max({p, q, bigp, bigq});
+  std::int64_t inputs_state = 0;
+  for (int i = 0; i < model.ninputs; ++i) {
+    if (model.r[i] == 1) {
+      ++z.nb;
+      continue;
+    }
+    if (model.r[i] == 3) {
+      const std::int64_t lag =
+          std::max(static_cast<std::int64_t>(model.b[i]) + model.q[i], static_cast<std::int64_t>(model.p[i]));
+      z.npre += lag;
+      z.lag = std::max(z.lag, lag);
+    }
+    z.factor = std::max<std::int64_t>(z.factor, model.p[i]);
+    inputs_state += static_cast<std::int64_t>(model.b[i]) + model.q[i] + model.p[i];
+  }
+  z.nvar = z.nest + z.npre;
+  z.nlin = z.nb + z.npre;
+  z.ar = p + s * bigp;
+  z.ma = q + s * bigq;
+  z.r = std::max(z.ar, z.ma + 1);
+  z.pairs = size_product(z.r, z.r + 1) / 2;
+  z.nu = std::max(p, s * bigq);
+  z.nstate = inputs_state + d + s * bigd + s * bigp + z.nu + q;
+  z.m = std::max<std::int64_t>(q, 1) + std::max<std::int64_t>(z.nu, 1) + std::max<std::int64_t>(s * bigp, 1);
 }
 
-// z of one input at the times 0 .. nxxy-1.
-void filter_input(const Layout &l, int i, const double *par, const double *pre, const double *x, int tdxxy,
-                  double *z) {
-  const TsaModel &m = *l.model;
-  const std::int64_t n = l.nxxy;
+bool Fit::consistent() const {
+  std::int64_t count = static_cast<std::int64_t>(o_[0]) + o_[2] + o_[3] + o_[5] + 1;
+  for (int i = 0; i < model_.ninputs; ++i)
+    count += model_.r[i] == 1 ? 1 : static_cast<std::int64_t>(model_.q[i]) + model_.p[i] + 1;
+  return count == npara_ && z_.nd >= 1;
+}
+
+void Fit::lay_out_ints(Blocks<int> &blocks) {
+  first_ = blocks.take(z_.ninputs);
+  lag_ = blocks.take(z_.ninputs);
+  prefirst_ = blocks.take(z_.ninputs);
+  kind_ = blocks.take(z_.npara);
+  series_ = blocks.take(z_.npara);
+  in_b_ = blocks.take(z_.nvar);
+  lin_ = blocks.take(z_.nvar);
+  idx_ = blocks.take(size_product(z_.r, z_.r));
+  pivot_ = blocks.take(z_.pairs);
+}
+
+void Fit::lay_out_reals(Blocks<double> &blocks) {
+  const std::int64_t n = z_.n, nd = z_.nd, nv = z_.nvar, r = z_.r;
+  const auto take = [&blocks](std::int64_t count) { return blocks.take(count); };
+  for (double **block : {&x_, &trial_, &xs_, &xp_, &gv_, &step_, &pv_, &bb_, &col_, &sol_}) *block = take(nv);
+  for (double **block : {&mm_, &damped_, &factor_, &inv_}) *block = take(size_product(nv, nv));
+  for (double **block : {&fixed_, &ptrial_, &para_work_}) *block = take(z_.npara);
+  for (Evaluation *e : {&ev_, &et_, &ep_, &em_, &shifted_}) {
+    e->e = take(nd);
+    e->noise = take(n);
+    e->filtered = take(size_product(n, z_.ninputs));
+    e->w = take(n);
+  }
+  for (Objective *ob : {&cur_, &ob_, &op_, &om_}) ob->r = take(nd);
+  jac_ = take(size_product(nd, nv));
+  ml_ = take(size_product(z_.nlin, z_.nlin));
+  gl_ = take(z_.nlin);
+  cols_ = take(size_product(z_.nb, nd));
+  xtx_ = take(size_product(z_.nb, z_.nb));
+  xtx_diag_ = take(z_.nb);
+  ar_ = take(z_.ar);
+  ma_ = take(z_.ma);
+  for (double **block : {&phiv_, &rv_, &a_, &an_}) *block = take(r);
+  for (double **block : {&p_, &pn_, &tp_}) *block = take(size_product(r, r));
+  for (double **block : {&xe_, &ze_}) *block = take(n + z_.lag);
+  cov_ = take(size_product(z_.pairs, z_.pairs));
+  rhs_ = take(z_.pairs);
+  coef_ = take(z_.factor);
+  state_ = take(z_.nstate);
+  for (double **block : {&tr_, &pc_, &pw_, &tk_, &tmp_}) *block = take(size_product(z_.m, z_.m));
+  for (double **block : {&srv_, &sx_, &sxn_, &kg_, &row_}) *block = take(z_.m);
+}
+
+std::int64_t Fit::int_length() {
+  Blocks<int> count;
+  lay_out_ints(count);
+  return count.used();
+}
+
+std::int64_t Fit::real_length() {
+  Blocks<double> count;
+  lay_out_reals(count);
+  return count.used();
+}
+
+// The labels, series and positions of the parameters as the model lays
+// them out: phi, theta, Phi, Theta, then per input its coefficient (type
+// 1) or its omega and delta, then the constant; the regression set B and
+// the linear fit variables.
+void Fit::build_tables() {
+  const TsaModel &model = model_;
+  std::fill(kind_, kind_ + npara_, 0);
+  std::fill(series_, series_ + npara_, 0);
+  int pos = 0;
+  const int labels[4] = {kTsaPhi, kTsaTheta, kTsaSeasonalPhi, kTsaSeasonalTheta};
+  const int counts[4] = {o_[0], o_[2], o_[3], o_[5]};
+  for (int g = 0; g < 4; ++g)
+    for (int k = 0; k < counts[g]; ++k) kind_[pos++] = labels[g];
+  int npre = 0;
+  for (int i = 0; i < model.ninputs; ++i) {
+    first_[i] = pos;
+    prefirst_[i] = npre;
+    const int lag = model.r[i] == 3 ? std::max(model.b[i] + model.q[i], model.p[i]) : 0;
+    lag_[i] = lag;
+    npre += lag;
+    if (model.r[i] == 1) {
+      kind_[pos] = kTsaInputCoefficient;
+      series_[pos++] = i + 1;
+    } else {
+      for (int k = 0; k <= model.q[i]; ++k) {
+        kind_[pos] = kTsaOmega;
+        series_[pos++] = i + 1;
+      }
+      for (int k = 0; k < model.p[i]; ++k) {
+        kind_[pos] = kTsaDelta;
+        series_[pos++] = i + 1;
+      }
+    }
+  }
+  kind_[npara_ - 1] = kTsaConstant;
+  nb_ = 0;
+  nlin_ = 0;
+  for (int k = 0; k < nvar_; ++k) {
+    const bool regression = k < nest_ && (kind_[k] == kTsaInputCoefficient || kind_[k] == kTsaConstant);
+    in_b_[k] = regression ? 1 : 0;
+    if (regression) ++nb_;
+    // The residuals are linear in B and in the pre-period values: one
+    // Gauss-Newton step puts them at their least-squares values.
+    if (regression || k >= nest_) lin_[nlin_++] = k;
+  }
+}
+
+// The counts, the tables, and the constants of the criterion.
+void Fit::set_up() {
+  nd_ = static_cast<int>(z_.nd);
+  nest_ = static_cast<int>(z_.nest);
+  nvar_ = static_cast<int>(z_.nvar);
+  build_tables();
+  if (set_.labels) set_.labels(kind_, series_);
+  eps_ = qel_machine_precision();
+  tol_ = eps_ * std::fabs(set_.delta);
+  criteria_ = set_.state_only ? kTsaFitLeastSquares : set_.criteria;
+  m_obs_ = criteria_ == kTsaFitMarginal ? static_cast<double>(nd_ - nb_) : static_cast<double>(nd_);
+  df_ = static_cast<double>(nd_) - static_cast<double>(z_.npre) - nest_;
+  if (out_.df != nullptr) *out_.df = df_;
+}
+
+int Fit::run(int *ints, double *reals) {
+  Blocks<int> int_blocks(ints);
+  lay_out_ints(int_blocks);
+  Blocks<double> real_blocks(reals);
+  lay_out_reals(real_blocks);
+  set_up();
+  int outcome = operator_tests(para_);
+  if (outcome != kTsaFitDone) return outcome;
+  for (int k = 0; k < nvar_; ++k) x_[k] = k < nest_ ? para_[k] : 0.0;
+  std::copy(para_, para_ + npara_, fixed_);
+  if (!objective(x_, cur_, ev_)) return kTsaFitNotSolvable;
+  if (!linear_step()) return kTsaFitNotSolvable;
+  outcome = iterate();
+  // The state-only mode gives sigma^2 as its rss.
+  const double sigma2 = df_ > 0.0 ? ev_.s / df_ : 0.0;
+  if (out_.rss != nullptr) *out_.rss = set_.state_only ? sigma2 : ev_.s;
+  if (out_.objf != nullptr) *out_.objf = cur_.objf;
+  if (!set_.state_only) outcome = statistics(outcome);
+  return store_series_and_state(outcome);
+}
+
+// ---- The model at a set of fit variables --------------------------------------
+
+// z of input i at the times 0 .. n-1, from its parameters par and, for a
+// type-3 input, its pre-period values pre.
+void Fit::filter_input(int i, const double *par, const double *pre, double *z) {
+  const TsaModel &m = model_;
+  const std::int64_t n = nxxy_;
   const int type = m.r[i];
   if (type == 1) {
-    for (std::int64_t t = 0; t < n; ++t) z[t] = par[0] * x[t * tdxxy + i];
+    for (std::int64_t t = 0; t < n; ++t) z[t] = par[0] * xxy_[t * tdxxy_ + i];
     return;
   }
   const int b = m.b[i], q = m.q[i], p = m.p[i];
-  const int lag = l.lag[i];
+  const int lag = lag_[i];
   const std::int64_t total = n + lag;
-  Vec xe(static_cast<std::size_t>(total)), ze(static_cast<std::size_t>(total), 0.0);
+  double *xe = xe_;
+  double *ze = ze_;
+  std::fill(ze, ze + total, 0.0);
   for (int k = 0; k < lag; ++k) xe[k] = pre[k];
-  for (std::int64_t t = 0; t < n; ++t) xe[lag + t] = x[t * tdxxy + i];
+  for (std::int64_t t = 0; t < n; ++t) xe[lag + t] = xxy_[t * tdxxy_ + i];
   const double *omega = par;
   const double *delta = par + q + 1;
   for (std::int64_t t = 0; t < total; ++t) {
@@ -108,43 +441,52 @@ void filter_input(const Layout &l, int i, const double *par, const double *pre, 
   for (std::int64_t t = 0; t < n; ++t) z[t] = ze[lag + t];
 }
 
-// The stationary covariance of the state of the ARMA model with the
-// autoregressive coefficients phi (order r, zero-filled) and the
-// disturbance vector rv: P = T P T' + rv rv'.  False when singular.
-bool stationary_covariance(int r, const Vec &phi, const Vec &rv, Vec &p) {
+// The stationary covariance p_ of the state of the ARMA model with the
+// autoregressive coefficients phiv_ (order r, zero-filled) and the
+// disturbance vector rv_: P = T P T' + rv rv'.  False when singular.
+bool Fit::stationary_covariance(int r) {
+  const double *phi = phiv_;
+  const double *rv = rv_;
   // Unknowns: the upper triangle of P, index (i, j), i <= j.
   const int nu = r * (r + 1) / 2;
-  std::vector<int> idx(static_cast<std::size_t>(r * r));
+  int *idx = idx_;
   int k = 0;
   for (int i = 0; i < r; ++i)
     for (int j = i; j < r; ++j) idx[i * r + j] = idx[j * r + i] = k++;
   // (T P T')_ij = sum_ab T_ia P_ab T_jb with T_ia = phi_i (a = 0) + (a = i + 1).
-  Vec a(static_cast<std::size_t>(nu) * nu, 0.0), rhs(static_cast<std::size_t>(nu));
-  auto tcoef = [&](int i, std::vector<std::pair<int, double>> &out) {
-    out.clear();
-    if (phi[i] != 0.0) out.push_back({0, phi[i]});
-    if (i + 1 < r) out.push_back({i + 1, 1.0});
+  double *a = cov_;
+  double *rhs = rhs_;
+  std::fill(a, a + static_cast<std::int64_t>(nu) * nu, 0.0);
+  struct Term {
+    int at;
+    double coef;
   };
-  std::vector<std::pair<int, double>> ti, tj;
+  const auto terms = [&](int i, Term (&out)[2]) {
+    int count = 0;
+    if (phi[i] != 0.0) out[count++] = {0, phi[i]};
+    if (i + 1 < r) out[count++] = {i + 1, 1.0};
+    return count;
+  };
+  Term ti[2], tj[2];
   for (int i = 0; i < r; ++i)
     for (int j = i; j < r; ++j) {
       const int row = idx[i * r + j];
-      a[static_cast<std::size_t>(row) * nu + row] += 1.0;
-      tcoef(i, ti);
-      tcoef(j, tj);
-      for (auto [ai, vi] : ti)
-        for (auto [bj, vj] : tj) a[static_cast<std::size_t>(row) * nu + idx[ai * r + bj]] -= vi * vj;
+      a[static_cast<std::int64_t>(row) * nu + row] += 1.0;
+      const int ni = terms(i, ti);
+      const int nj = terms(j, tj);
+      for (int u = 0; u < ni; ++u)
+        for (int v = 0; v < nj; ++v)
+          a[static_cast<std::int64_t>(row) * nu + idx[ti[u].at * r + tj[v].at]] -= ti[u].coef * tj[v].coef;
       rhs[row] = rv[i] * rv[j];
     }
-  std::vector<int> pivot(static_cast<std::size_t>(nu));
   double det1 = 0.0;
   int dete = 0;
   QelErrorRecord local{};
-  f03afc(nu, a.data(), nu, pivot.data(), &det1, &dete, &local);
+  f03afc(nu, a, nu, pivot_, &det1, &dete, &local);
   if (local.code != 0) return false;
-  f04ajc(nu, 1, a.data(), nu, pivot.data(), rhs.data(), 1, &local);
+  f04ajc(nu, 1, a, nu, pivot_, rhs, 1, &local);
   if (local.code != 0) return false;
-  p.assign(static_cast<std::size_t>(r) * r, 0.0);
+  double *p = p_;
   for (int i = 0; i < r; ++i)
     for (int j = 0; j < r; ++j) p[i * r + j] = rhs[idx[i * r + j]];
   for (int i = 0; i < r; ++i)
@@ -153,50 +495,49 @@ bool stationary_covariance(int r, const Vec &phi, const Vec &rv, Vec &p) {
 }
 
 // Noise, differencing and the Kalman filter at the fit variables x.
-void evaluate(const Layout &l, const double *x, const double *para_fixed, const double *xxy, int tdxxy,
-              Evaluation &ev) {
-  const TsaModel &m = *l.model;
-  const int *o = m.orders;  // p d q bigp bigd bigq s
-  const std::int64_t n = l.nxxy;
-  Vec para(para_fixed, para_fixed + l.npara);
-  unpack(l, x, para.data());
-  const double constant = para[l.npara - 1];
+void Fit::evaluate(const double *x, Evaluation &ev) {
+  const TsaModel &m = model_;
+  const int *o = o_;
+  const std::int64_t n = nxxy_;
+  double *para = para_work_;
+  std::copy(fixed_, fixed_ + npara_, para);
+  unpack(x, para);
+  const double constant = para[npara_ - 1];
   const int nin = m.ninputs;
   ev.ok = false;
-  ev.noise.assign(static_cast<std::size_t>(n), 0.0);
-  ev.filtered.assign(static_cast<std::size_t>(n) * nin, 0.0);
+  std::fill(ev.filtered, ev.filtered + n * nin, 0.0);
   const int ycol = nin;
-  for (std::int64_t t = 0; t < n; ++t) ev.noise[t] = xxy[t * tdxxy + ycol];
+  for (std::int64_t t = 0; t < n; ++t) ev.noise[t] = xxy_[t * tdxxy_ + ycol];
   for (int i = 0; i < nin; ++i) {
-    double *z = ev.filtered.data() + static_cast<std::size_t>(i) * n;
-    filter_input(l, i, para.data() + l.first[i], x + l.nest + l.prefirst[i], xxy, tdxxy, z);
+    double *z = ev.filtered + static_cast<std::int64_t>(i) * n;
+    filter_input(i, para + first_[i], x + nest_ + prefirst_[i], z);
     for (std::int64_t t = 0; t < n; ++t) ev.noise[t] -= z[t];
   }
   // Differencing.
-  Vec w(ev.noise);
+  double *w = ev.w;
+  std::copy(ev.noise, ev.noise + n, w);
   std::int64_t len = n;
   for (int k = 0; k < o[1]; ++k, --len)
     for (std::int64_t t = 0; t + 1 < len; ++t) w[t] = w[t + 1] - w[t];
   for (int k = 0; k < o[4]; ++k, len -= o[6])
     for (std::int64_t t = 0; t + o[6] < len; ++t) w[t] = w[t + o[6]] - w[t];
-  w.resize(static_cast<std::size_t>(len));
   if (constant != 0.0)
-    for (double &v : w) v -= constant;
-  ev.w = w;
+    for (std::int64_t t = 0; t < len; ++t) w[t] -= constant;
   // The ARMA operators multiplied out.
-  const double *phi = para.data();
+  const double *phi = para;
   const double *theta = phi + o[0];
   const double *bphi = theta + o[2];
   const double *btheta = bphi + o[3];
-  const Vec ar = multiply_operators(phi, o[0], bphi, o[3], o[6]);
-  const Vec ma = multiply_operators(theta, o[2], btheta, o[5], o[6]);
-  const int pa = static_cast<int>(ar.size()), qa = static_cast<int>(ma.size());
-  const int r = std::max(pa, qa + 1);
-  Vec phiv(static_cast<std::size_t>(r), 0.0), rv(static_cast<std::size_t>(r), 0.0);
-  for (int k = 0; k < pa; ++k) phiv[k] = ar[k];
-  rv[0] = 1.0;
-  for (int k = 0; k < qa; ++k) rv[k + 1] = -ma[k];
-  ev.e.assign(static_cast<std::size_t>(len), 0.0);
+  multiply_operators(phi, o[0], bphi, o[3], o[6], ar_);
+  multiply_operators(theta, o[2], btheta, o[5], o[6], ma_);
+  const int pa = static_cast<int>(z_.ar), qa = static_cast<int>(z_.ma);
+  const int r = static_cast<int>(z_.r);
+  std::fill(phiv_, phiv_ + r, 0.0);
+  std::fill(rv_, rv_ + r, 0.0);
+  for (int k = 0; k < pa; ++k) phiv_[k] = ar_[k];
+  rv_[0] = 1.0;
+  for (int k = 0; k < qa; ++k) rv_[k + 1] = -ma_[k];
+  std::fill(ev.e, ev.e + len, 0.0);
   ev.s = 0.0;
   ev.logdet = 0.0;
   if (r == 1 && pa == 0) {
@@ -207,9 +548,15 @@ void evaluate(const Layout &l, const double *x, const double *para_fixed, const 
     ev.ok = true;
     return;
   }
-  Vec p;
-  if (!stationary_covariance(r, phiv, rv, p)) return;
-  Vec a(static_cast<std::size_t>(r), 0.0), an(static_cast<std::size_t>(r)), pn(p.size()), tp(p.size());
+  if (!stationary_covariance(r)) return;
+  const double *phiv = phiv_;
+  const double *rv = rv_;
+  double *p = p_;
+  double *a = a_;
+  double *an = an_;
+  double *pn = pn_;
+  double *tp = tp_;
+  std::fill(a, a + r, 0.0);
   for (std::int64_t t = 0; t < len; ++t) {
     const double f = p[0];
     if (!(f > 0.0)) return;
@@ -232,17 +579,19 @@ void evaluate(const Layout &l, const double *x, const double *para_fixed, const 
   ev.ok = true;
 }
 
-// The conditional means, given the differenced noise w (the constant
-// removed), of the last nu values of the seasonal-stage series u and of
-// the last q residuals a, for the noise model
+// The conditional means, given the differenced noise w (nd values, the
+// constant removed), of the last nu values of the seasonal-stage series u
+// and of the last q residuals a, for the noise model
 //   u(t) = sum phi_k u(t-k) + a(t) - sum theta_k a(t-k),
 //   w(t) = sum Phi_j w(t-js) + u(t) - sum Theta_j u(t-js).
 // These are the values from which the forecasts continue the recursions:
 // a Kalman filter on the state (a(t) .. a(t-A+1), u(t) .. u(t-U+1),
 // w(t) .. w(t-W+1)), started from its stationary covariance, observes w
 // exactly; its state at the last time point holds the means.  False when
-// the stationary covariance does not settle (an operator on the circle).
-bool noise_state_means(const int *o, const double *par, const Vec &w, int nu, Vec &u_out, Vec &a_out) {
+// the stationary covariance does not settle (an operator on the circle);
+// u_out and a_out are then not written.
+bool Fit::noise_state_means(const double *par, const double *w, int nu, double *u_out, double *a_out) {
+  const int *o = o_;
   const int p = o[0], q = o[2], bigp = o[3], bigq = o[5], s = o[6];
   const double *phi = par;
   const double *theta = phi + p;
@@ -250,9 +599,13 @@ bool noise_state_means(const int *o, const double *par, const Vec &w, int nu, Ve
   const double *btheta = bphi + bigp;
   const int na = std::max(q, 1), nuu = std::max({p, s * bigq, nu, 1}), nw = std::max(s * bigp, 1);
   const int m = na + nuu + nw;
+  const std::int64_t mm = static_cast<std::int64_t>(m) * m;
   const int iu = na, iw = na + nuu;
-  const auto at = [m](Vec &v, int i, int j) -> double & { return v[static_cast<std::size_t>(i) * m + j]; };
-  Vec tr(static_cast<std::size_t>(m) * m, 0.0), rv(static_cast<std::size_t>(m), 0.0);
+  const auto at = [m](double *v, int i, int j) -> double & { return v[static_cast<std::int64_t>(i) * m + j]; };
+  double *tr = tr_;
+  double *rv = srv_;
+  std::fill(tr, tr + mm, 0.0);
+  std::fill(rv, rv + m, 0.0);
   rv[0] = rv[iu] = rv[iw] = 1.0;
   for (int k = 1; k < na; ++k) at(tr, k, k - 1) = 1.0;
   for (int k = 1; k <= p; ++k) at(tr, iu, iu + k - 1) += phi[k - 1];
@@ -263,19 +616,23 @@ bool noise_state_means(const int *o, const double *par, const Vec &w, int nu, Ve
   for (int k = 1; k <= bigq; ++k) at(tr, iw, iu + k * s - 1) -= btheta[k - 1];
   for (int k = 1; k < nw; ++k) at(tr, iw + k, iw + k - 1) = 1.0;
   // c := a b' (transposed when tb) for m by m matrices.
-  const auto product = [&](const Vec &a, const Vec &b, bool tb, Vec &c) {
-    c.assign(static_cast<std::size_t>(m) * m, 0.0);
+  const auto product = [&](const double *a, const double *b, bool tb, double *c) {
+    std::fill(c, c + mm, 0.0);
     for (int i = 0; i < m; ++i)
       for (int k = 0; k < m; ++k) {
-        const double aik = a[static_cast<std::size_t>(i) * m + k];
+        const double aik = a[static_cast<std::int64_t>(i) * m + k];
         if (aik == 0.0) continue;
         for (int j = 0; j < m; ++j)
-          c[static_cast<std::size_t>(i) * m + j] +=
-              aik * (tb ? b[static_cast<std::size_t>(j) * m + k] : b[static_cast<std::size_t>(k) * m + j]);
+          c[static_cast<std::int64_t>(i) * m + j] +=
+              aik * (tb ? b[static_cast<std::int64_t>(j) * m + k] : b[static_cast<std::int64_t>(k) * m + j]);
       }
   };
   // Stationary covariance P = sum_k T^k r r' T'^k by doubling.
-  Vec pc(static_cast<std::size_t>(m) * m), pw, tk(tr), tmp;
+  double *pc = pc_;
+  double *pw = pw_;
+  double *tk = tk_;
+  double *tmp = tmp_;
+  std::copy(tr, tr + mm, tk);
   for (int i = 0; i < m; ++i)
     for (int j = 0; j < m; ++j) at(pc, i, j) = rv[i] * rv[j];
   bool settled = false;
@@ -283,7 +640,7 @@ bool noise_state_means(const int *o, const double *par, const Vec &w, int nu, Ve
     product(tk, pc, false, tmp);
     product(tmp, tk, true, pw);
     double grow = 0.0, size = 0.0;
-    for (std::size_t k = 0; k < pc.size(); ++k) {
+    for (std::int64_t k = 0; k < mm; ++k) {
       pc[k] += pw[k];
       grow = std::max(grow, std::fabs(pw[k]));
       size = std::max(size, std::fabs(pc[k]));
@@ -291,18 +648,24 @@ bool noise_state_means(const int *o, const double *par, const Vec &w, int nu, Ve
     if (!std::isfinite(size)) return false;
     settled = grow <= 1.0e-17 * size;
     product(tk, tk, false, tmp);
-    tk.swap(tmp);
+    std::swap(tk, tmp);
   }
   if (!settled) return false;
-  Vec x(static_cast<std::size_t>(m), 0.0), xn(x), kg(x);
-  const std::size_t n = w.size();
-  for (std::size_t t = 0; t < n; ++t) {
+  double *x = sx_;
+  double *xn = sxn_;
+  double *kg = kg_;
+  double *row = row_;
+  std::fill(x, x + m, 0.0);
+  std::fill(xn, xn + m, 0.0);
+  std::fill(kg, kg + m, 0.0);
+  const std::int64_t n = nd_;
+  for (std::int64_t t = 0; t < n; ++t) {
     const double f = at(pc, iw, iw);
     if (f > 0.0) {
       const double v = w[t] - x[iw];
       for (int i = 0; i < m; ++i) kg[i] = at(pc, i, iw) / f;
       for (int i = 0; i < m; ++i) x[i] += kg[i] * v;
-      Vec row(pc.begin() + static_cast<std::ptrdiff_t>(iw) * m, pc.begin() + static_cast<std::ptrdiff_t>(iw + 1) * m);
+      std::copy(pc + static_cast<std::int64_t>(iw) * m, pc + static_cast<std::int64_t>(iw + 1) * m, row);
       for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j) at(pc, i, j) -= kg[i] * row[j];
     }
@@ -312,382 +675,332 @@ bool noise_state_means(const int *o, const double *par, const Vec &w, int nu, Ve
       for (int j = 0; j < m; ++j) v += at(tr, i, j) * x[j];
       xn[i] = v;
     }
-    x.swap(xn);
+    std::swap(x, xn);
     product(tr, pc, false, tmp);
     product(tmp, tr, true, pc);
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < m; ++j) at(pc, i, j) += rv[i] * rv[j];
   }
-  u_out.assign(static_cast<std::size_t>(nu), 0.0);
-  a_out.assign(static_cast<std::size_t>(q), 0.0);
   for (int j = nu; j >= 1; --j) u_out[nu - j] = x[iu + j - 1];
   for (int j = q; j >= 1; --j) a_out[q - j] = x[j - 1];
   return true;
 }
 
-// The operator tests on the parameters: 10 noise, 3 delta, 0 passed.
-int operator_tests(const Layout &l, const double *para, double tol) {
-  const TsaModel &m = *l.model;
-  const int *o = m.orders;
-  Vec c;
+// The operator tests on the parameters: the noise operators (an
+// autoregressive one may lie on the circle, a moving-average one not),
+// then the denominators of the transfer functions.
+int Fit::operator_tests(const double *para) {
+  const TsaModel &m = model_;
+  const int *o = o_;
   auto region = [&](const double *coef, int k) {
-    c.assign(coef, coef + k);
-    return k > 0 ? qel_operator_region(c.data(), k, tol) : OperatorRegion::kInside;
+    std::copy(coef, coef + k, coef_);
+    return k > 0 ? qel_operator_region(coef_, k, tol_) : OperatorRegion::kInside;
   };
   const double *phi = para;
   const double *theta = phi + o[0];
   const double *bphi = theta + o[2];
   const double *btheta = bphi + o[3];
-  if (region(phi, o[0]) == OperatorRegion::kOutside) return 10;
-  if (region(theta, o[2]) != OperatorRegion::kInside) return 10;
-  if (region(bphi, o[3]) == OperatorRegion::kOutside) return 10;
-  if (region(btheta, o[5]) != OperatorRegion::kInside) return 10;
+  if (region(phi, o[0]) == OperatorRegion::kOutside) return kTsaFitNoiseTest;
+  if (region(theta, o[2]) != OperatorRegion::kInside) return kTsaFitNoiseTest;
+  if (region(bphi, o[3]) == OperatorRegion::kOutside) return kTsaFitNoiseTest;
+  if (region(btheta, o[5]) != OperatorRegion::kInside) return kTsaFitNoiseTest;
   for (int i = 0; i < m.ninputs; ++i)
-    if (m.r[i] > 1 && region(para + l.first[i] + m.q[i] + 1, m.p[i]) == OperatorRegion::kOutside) return 3;
-  return 0;
+    if (m.r[i] > 1 && region(para + first_[i] + m.q[i] + 1, m.p[i]) == OperatorRegion::kOutside)
+      return kTsaFitDeltaTest;
+  return kTsaFitDone;
 }
 
-struct Objective {
-  double objf = 0.0;
-  double g = 1.0;     // the scale (D1/D2)^e
-  Vec r;              // sqrt(g) e
-};
+// ---- Objective, Jacobian and equations ------------------------------------------
+
+// The objective and its scaled residual vector at the fit variables x,
+// with the evaluation e; false when the model cannot be evaluated there.
+bool Fit::objective(const double *x, Objective &ob, Evaluation &e) {
+  evaluate(x, e);
+  if (!e.ok) return false;
+  const std::int64_t nd = nd_;
+  const int nv = nvar_;
+  double logg = 0.0;
+  if (criteria_ != kTsaFitLeastSquares) logg = e.logdet / m_obs_;
+  if (criteria_ == kTsaFitMarginal && nb_ > 0) {
+    // The standardised columns of the regression set: e is linear in
+    // those variables, so a unit difference gives them exactly.
+    int c = 0;
+    for (int k = 0; k < nv; ++k) {
+      if (in_b_[k] == 0) continue;
+      std::copy(x, x + nv, xs_);
+      xs_[k] += 1.0;
+      evaluate(xs_, shifted_);
+      if (!shifted_.ok) return false;
+      double *col = cols_ + c * nd;
+      for (std::int64_t t = 0; t < nd; ++t) col[t] = shifted_.e[t] - e.e[t];
+      ++c;
+    }
+    const int nb = nb_;
+    for (int j = 0; j < nb; ++j)
+      for (int k = 0; k < nb; ++k) {
+        double sum = 0.0;
+        for (std::int64_t t = 0; t < nd; ++t) sum += cols_[j * nd + t] * cols_[k * nd + t];
+        xtx_[j * nb + k] = sum;
+      }
+    double det = 0.0;
+    QelErrorRecord local{};
+    f03abc(xtx_, nb, nb, &det, xtx_diag_, &local);
+    if (local.code != 0 || !(det > 0.0)) return false;
+    logg += std::log(det) / m_obs_;
+  }
+  ob.g = std::exp(logg);
+  ob.objf = ob.g * e.s;
+  const double sg = std::sqrt(ob.g);
+  for (std::int64_t t = 0; t < nd; ++t) ob.r[t] = e.e[t] * sg;
+  return true;
+}
+
+// The Jacobian in jac_ of the vector chosen by `scaled` (sqrt(g) e, or e)
+// by central differences; row-major nd by nvar.
+bool Fit::jacobian(const double *x, bool scaled) {
+  const std::int64_t nd = nd_;
+  const int nv = nvar_;
+  std::fill(jac_, jac_ + nd * nv, 0.0);
+  std::copy(x, x + nv, xp_);
+  for (int k = 0; k < nv; ++k) {
+    const double h = std::cbrt(eps_) * std::max(1.0, std::fabs(x[k]));
+    xp_[k] = x[k] + h;
+    if (!objective(xp_, op_, ep_)) return false;
+    xp_[k] = x[k] - h;
+    if (!objective(xp_, om_, em_)) return false;
+    xp_[k] = x[k];
+    const double *a = scaled ? op_.r : ep_.e;
+    const double *b = scaled ? om_.r : em_.e;
+    for (std::int64_t t = 0; t < nd; ++t) jac_[t * nv + k] = (a[t] - b[t]) / (2.0 * h);
+  }
+  return true;
+}
+
+// M = J'J and g = -J'r from the Jacobian in jac_, into mm_ and gv_.
+void Fit::normal(const double *r) {
+  const int nv = nvar_;
+  std::fill(mm_, mm_ + static_cast<std::int64_t>(nv) * nv, 0.0);
+  std::fill(gv_, gv_ + nv, 0.0);
+  for (int t = 0; t < nd_; ++t) {
+    const double *row = jac_ + static_cast<std::int64_t>(t) * nv;
+    for (int j = 0; j < nv; ++j) {
+      gv_[j] -= row[j] * r[t];
+      for (int k = 0; k < nv; ++k) mm_[j * nv + k] += row[j] * row[k];
+    }
+  }
+  for (int j = 0; j < nv; ++j)
+    if (mm_[j * nv + j] == 0.0) mm_[j * nv + j] = 1.0;
+}
+
+// x := the solution of the n equations with the symmetric positive-definite
+// matrix (left unchanged) and the right-hand side rhs.
+bool Fit::solve(const double *matrix, const double *rhs, int n, double *x) {
+  std::copy(matrix, matrix + static_cast<std::int64_t>(n) * n, factor_);
+  std::fill(x, x + n, 0.0);
+  QelErrorRecord local{};
+  f04asc(factor_, n, rhs, n, x, pv_, bb_, &local);
+  return local.code == 0;
+}
+
+// ---- The phases after the set-up -------------------------------------------------
+
+// The undamped step over the variables in which the residuals are linear
+// (the constant, the type-1 coefficients and the pre-period values), the
+// others held: one Gauss-Newton step puts them at their least-squares
+// values.  False when its equations cannot be solved.
+bool Fit::linear_step() {
+  const int nl = nlin_;
+  const int nv = nvar_;
+  if (nl == 0) return true;
+  if (!jacobian(x_, true)) return false;
+  normal(cur_.r);
+  for (int j = 0; j < nl; ++j) {
+    gl_[j] = gv_[lin_[j]];
+    for (int k = 0; k < nl; ++k) ml_[j * nl + k] = mm_[lin_[j] * nv + lin_[k]];
+  }
+  if (!solve(ml_, gl_, nl, step_)) return false;
+  std::copy(x_, x_ + nv, trial_);
+  for (int j = 0; j < nl; ++j) trial_[lin_[j]] += step_[j];
+  if (objective(trial_, ob_, et_)) {
+    std::swap(x_, trial_);
+    std::swap(cur_, ob_);
+    std::swap(ev_, et_);
+  }
+  return true;
+}
+
+// The Marquardt iteration from the current fit variables, which every
+// iterate publishes into para (and to the monitor).  Its outcome: done,
+// the iteration limit, equations not solvable, or the test that rejected
+// the last trial at the damping ceiling.
+int Fit::iterate() {
+  const int nv = nvar_;
+  int outcome = kTsaFitDone;
+  double lambda = set_.alpha;
+  bool converged = false;
+  const double floor = 2.0 * eps_ * set_.beta;
+  int last = kTsaFitDone;
+  const int max_iter = set_.state_only ? 0 : set_.max_iter;
+  int iter = 0;
+  for (;; ++iter) {
+    unpack(x_, para_);
+    if (set_.monitor) set_.monitor(iter, ev_.s, cur_.objf, para_);
+    if (max_iter == 0 || converged || nv == 0) break;
+    if (iter >= max_iter) {
+      outcome = kTsaFitIterationLimit;
+      iter = max_iter;
+      break;
+    }
+    if (!jacobian(x_, true)) {
+      outcome = kTsaFitNotSolvable;
+      break;
+    }
+    normal(cur_.r);
+    bool accepted = false;
+    last = kTsaFitDone;
+    while (lambda < 1.0e9) {
+      std::copy(mm_, mm_ + static_cast<std::int64_t>(nv) * nv, damped_);
+      for (int k = 0; k < nv; ++k) damped_[k * nv + k] *= 1.0 + lambda;
+      bool reject = !solve(damped_, gv_, nv, step_);
+      if (reject) last = kTsaFitNotSolvable;
+      if (!reject) {
+        std::copy(x_, x_ + nv, trial_);
+        for (int k = 0; k < nv; ++k) trial_[k] += step_[k];
+        std::copy(fixed_, fixed_ + npara_, ptrial_);
+        unpack(trial_, ptrial_);
+        const int test = operator_tests(ptrial_);
+        if (test != kTsaFitDone) {
+          last = test;
+          reject = true;
+        }
+      }
+      if (!reject && (!objective(trial_, ob_, et_) || !(ob_.objf < cur_.objf))) {
+        if (!et_.ok) last = kTsaFitNotSolvable;
+        reject = true;
+      }
+      if (reject) {
+        lambda *= set_.beta;
+        continue;
+      }
+      converged = 1.0 - ob_.objf / cur_.objf < set_.gamma && lambda < 1.0;
+      std::swap(x_, trial_);
+      std::swap(cur_, ob_);
+      std::swap(ev_, et_);
+      if (lambda > floor) lambda /= set_.beta;
+      accepted = true;
+      break;
+    }
+    if (!accepted) {
+      // At the damping ceiling: the test that rejected the last trial, or
+      // none when it only failed to decrease the objective.
+      if (last == kTsaFitNotSolvable || last == kTsaFitDeltaTest || last == kTsaFitNoiseTest)
+        outcome = last;
+      break;
+    }
+  }
+  if (out_.iter != nullptr) *out_.iter = std::max(iter, 0);
+  unpack(x_, para_);
+  return outcome;
+}
+
+// The residuals and the statistics of the estimates: the covariance
+// sigma^2 (J'J)^-1, J the Jacobian of the standardised innovations.  A matrix that cannot be inverted records
+// kTsaFitNotInvertible unless another outcome is recorded.
+int Fit::statistics(int outcome) {
+  const int nv = nvar_;
+  const double s = ev_.s;
+  const double sigma2 = df_ > 0.0 ? s / df_ : 0.0;
+  if (out_.res != nullptr) std::copy(ev_.e, ev_.e + nd_, out_.res);
+  bool inverted = nv == 0;
+  std::fill(inv_, inv_ + static_cast<std::int64_t>(nv) * nv, 0.0);
+  if (nv > 0 && jacobian(x_, false)) {
+    normal(ev_.e);
+    inverted = true;
+    for (int k = 0; k < nv && inverted; ++k) {
+      std::fill(col_, col_ + nv, 0.0);
+      col_[k] = 1.0;
+      inverted = solve(mm_, col_, nv, sol_);
+      for (int j = 0; j < nv; ++j) inv_[j * nv + k] = sol_[j];
+    }
+  }
+  if (!inverted) return outcome == kTsaFitDone ? kTsaFitNotInvertible : outcome;
+  for (int j = 0; j < npara_; ++j) {
+    const bool est_j = j < nest_;
+    const double vj = est_j ? inv_[j * nv + j] : 0.0;
+    if (out_.sd != nullptr) out_.sd[j] = est_j && vj > 0.0 ? std::sqrt(vj * sigma2) : 0.0;
+    if (out_.par_corr == nullptr) continue;
+    for (int k = 0; k < npara_; ++k) {
+      const bool est_k = k < nest_;
+      double c = 0.0;
+      if (est_j && est_k) {
+        const double vk = inv_[k * nv + k];
+        c = j == k ? 1.0 : (vj > 0.0 && vk > 0.0 ? inv_[j * nv + k] / std::sqrt(vj * vk) : 0.0);
+      }
+      out_.par_corr[static_cast<std::int64_t>(j) * out_.tdpar_corr + k] = c;
+    }
+  }
+  return outcome;
+}
+
+// The filtered inputs, the noise and the state set at the final fit
+// variables.  The state set: for each transfer function the last b + q
+// input values and the last p filtered values; the last D* + s bigp noise
+// values; the last max(p, s bigq) values of u; the last q residuals.  A
+// state array too short for it records kTsaFitStateShort, which also
+// replaces the iteration limit.
+int Fit::store_series_and_state(int outcome) {
+  const TsaModel &model = model_;
+  const int *o = o_;
+  const std::int64_t nxxy = nxxy_;
+  if (out_.filtered != nullptr)
+    for (int i = 0; i < model.ninputs; ++i)
+      for (std::int64_t t = 0; t < nxxy; ++t)
+        out_.filtered[t * out_.tdfiltered + i] = ev_.filtered[static_cast<std::int64_t>(i) * nxxy + t];
+  if (out_.noise != nullptr) std::copy(ev_.noise, ev_.noise + nxxy, out_.noise);
+  double *st = state_;
+  std::int64_t at = 0;
+  for (int i = 0; i < model.ninputs; ++i) {
+    if (model.r[i] == 1) continue;
+    const int nb = model.b[i] + model.q[i];
+    for (int k = nb; k >= 1; --k) st[at++] = nxxy - k >= 0 ? xxy_[(nxxy - k) * tdxxy_ + i] : 0.0;
+    for (int k = model.p[i]; k >= 1; --k)
+      st[at++] = nxxy - k >= 0 ? ev_.filtered[static_cast<std::int64_t>(i) * nxxy + nxxy - k] : 0.0;
+  }
+  const std::int64_t dstar = o[1] + static_cast<std::int64_t>(o[6]) * o[4];
+  const std::int64_t nn = dstar + static_cast<std::int64_t>(o[6]) * o[3];
+  for (std::int64_t k = nn; k >= 1; --k) st[at++] = nxxy - k >= 0 ? ev_.noise[nxxy - k] : 0.0;
+  // The seasonal-stage series and the residuals at the end of the data,
+  // as their means given the data: the values from which the forecasts
+  // continue.  The residual recursion reaches back q steps; the seasonal
+  // moving-average terms act on u.  Zeros where the means are not found.
+  const int nu = static_cast<int>(z_.nu);
+  double *u_end = st + at;
+  double *a_end = u_end + nu;
+  std::fill(u_end, a_end + o[2], 0.0);
+  if (nu + o[2] > 0 && !noise_state_means(para_, ev_.w, nu, u_end, a_end) && outcome == kTsaFitDone)
+    outcome = kTsaFitNotSolvable;
+  const std::int64_t count = at + nu + o[2];
+  std::int64_t stored = 0;
+  if (out_.state != nullptr) {
+    stored = std::clamp<std::int64_t>(out_.lenstate, 0, count);
+    std::copy(st, st + stored, out_.state);
+  }
+  if (out_.nstate != nullptr) *out_.nstate = static_cast<int>(stored);
+  if (out_.state != nullptr && stored < count && (outcome == kTsaFitDone || outcome == kTsaFitIterationLimit))
+    outcome = kTsaFitStateShort;
+  return outcome;
+}
 
 }  // namespace
 
 int qel_tsa_fit(const TsaModel &model, double para[], int npara, int nxxy, const double *xxy, int tdxxy,
                 const TsaFitSettings &set, const TsaFitOutputs &out) {
-  const int *o = model.orders;
-  Layout l;
-  l.model = &model;
-  l.npara = npara;
-  l.narma = o[0] + o[2] + o[3] + o[5];
-  l.nxxy = nxxy;
-  l.nd = static_cast<int>(nxxy - o[1] - static_cast<std::int64_t>(o[6]) * o[4]);
-  l.estimate_constant = set.estimate_constant;
-  l.nest = npara - 1 + (set.estimate_constant ? 1 : 0);
-  l.kind.assign(static_cast<std::size_t>(npara), 0);
-  l.series.assign(static_cast<std::size_t>(npara), 0);
-  int pos = 0;
-  const int labels[4] = {1, 2, 3, 4};
-  const int counts[4] = {o[0], o[2], o[3], o[5]};
-  for (int g = 0; g < 4; ++g)
-    for (int k = 0; k < counts[g]; ++k) l.kind[pos++] = labels[g];
-  l.npre = 0;
-  for (int i = 0; i < model.ninputs; ++i) {
-    l.first.push_back(pos);
-    l.prefirst.push_back(l.npre);
-    const int lag = model.r[i] == 3 ? std::max(model.b[i] + model.q[i], model.p[i]) : 0;
-    l.lag.push_back(lag);
-    l.npre += lag;
-    if (model.r[i] == 1) {
-      l.kind[pos] = 5;
-      l.series[pos++] = i + 1;
-    } else {
-      for (int k = 0; k <= model.q[i]; ++k) {
-        l.kind[pos] = 6;
-        l.series[pos++] = i + 1;
-      }
-      for (int k = 0; k < model.p[i]; ++k) {
-        l.kind[pos] = 7;
-        l.series[pos++] = i + 1;
-      }
-    }
-  }
-  if (pos != npara - 1) return 11;
-  l.kind[npara - 1] = 8;
-  if (set.labels) set.labels(l.kind.data(), l.series.data());
-  l.nvar = l.nest + l.npre;
-  l.in_b.assign(static_cast<std::size_t>(l.nvar), false);
-  l.nb = 0;
-  for (int k = 0; k < l.nest; ++k)
-    if (l.kind[k] == 5 || l.kind[k] == 8) {
-      l.in_b[k] = true;
-      ++l.nb;
-    }
-  const double eps = qel_machine_precision();
-  const double tol = eps * std::fabs(set.delta);
-  const int criteria = set.state_only ? 1 : set.criteria;
-  const double m_obs = criteria == 3 ? static_cast<double>(l.nd - l.nb) : static_cast<double>(l.nd);
-  const double df = static_cast<double>(l.nd) - l.npre - l.nest;
-  if (out.df != nullptr) *out.df = df;
-
-  int outcome = operator_tests(l, para, tol);
-  if (outcome != 0) return outcome;
-
-  Vec x(static_cast<std::size_t>(l.nvar), 0.0);
-  for (int k = 0; k < l.nest; ++k) x[k] = para[k];
-  const Vec fixed(para, para + npara);
-  const int nv = l.nvar;
-
-  Evaluation ev;
-  // The objective and its scaled residual vector at fit variables xv.
-  auto objective = [&](const Vec &xv, Objective &ob, Evaluation &e) {
-    evaluate(l, xv.data(), fixed.data(), xxy, tdxxy, e);
-    if (!e.ok) return false;
-    double logg = 0.0;
-    if (criteria != 1) logg = e.logdet / m_obs;
-    if (criteria == 3 && l.nb > 0) {
-      // The standardised columns of the regression set: e is linear in
-      // those variables, so a unit difference gives them exactly.
-      const std::size_t nd = e.e.size();
-      std::vector<Vec> cols;
-      Evaluation shifted;
-      for (int k = 0; k < nv; ++k) {
-        if (!l.in_b[k]) continue;
-        Vec xs(xv);
-        xs[k] += 1.0;
-        evaluate(l, xs.data(), fixed.data(), xxy, tdxxy, shifted);
-        if (!shifted.ok) return false;
-        Vec col(nd);
-        for (std::size_t t = 0; t < nd; ++t) col[t] = shifted.e[t] - e.e[t];
-        cols.push_back(col);
-      }
-      const int nb = l.nb;
-      Vec xtx(static_cast<std::size_t>(nb) * nb), pv(static_cast<std::size_t>(nb));
-      for (int j = 0; j < nb; ++j)
-        for (int k = 0; k < nb; ++k) {
-          double sum = 0.0;
-          for (std::size_t t = 0; t < nd; ++t) sum += cols[j][t] * cols[k][t];
-          xtx[j * nb + k] = sum;
-        }
-      double det = 0.0;
-      QelErrorRecord local{};
-      f03abc(xtx.data(), nb, nb, &det, pv.data(), &local);
-      if (local.code != 0 || !(det > 0.0)) return false;
-      logg += std::log(det) / m_obs;
-    }
-    ob.g = std::exp(logg);
-    ob.objf = ob.g * e.s;
-    ob.r = e.e;
-    const double sg = std::sqrt(ob.g);
-    for (double &v : ob.r) v *= sg;
-    return true;
-  };
-  // The Jacobian of the vector chosen by `scaled` (sqrt(g) e, or e) by
-  // central differences; row-major nd by nv.
-  auto jacobian = [&](const Vec &xv, bool scaled, Vec &jac) {
-    const std::size_t nd = static_cast<std::size_t>(l.nd);
-    jac.assign(nd * nv, 0.0);
-    Vec xp(xv);
-    Objective op, om;
-    Evaluation ep, em;
-    for (int k = 0; k < nv; ++k) {
-      const double h = std::cbrt(eps) * std::max(1.0, std::fabs(xv[k]));
-      xp[k] = xv[k] + h;
-      if (!objective(xp, op, ep)) return false;
-      xp[k] = xv[k] - h;
-      if (!objective(xp, om, em)) return false;
-      xp[k] = xv[k];
-      const Vec &a = scaled ? op.r : ep.e;
-      const Vec &b = scaled ? om.r : em.e;
-      for (std::size_t t = 0; t < nd; ++t) jac[t * nv + k] = (a[t] - b[t]) / (2.0 * h);
-    }
-    return true;
-  };
-  // M = J'J and g = -J'r.
-  auto normal = [&](const Vec &jac, const Vec &r, Vec &mm, Vec &gv) {
-    mm.assign(static_cast<std::size_t>(nv) * nv, 0.0);
-    gv.assign(static_cast<std::size_t>(nv), 0.0);
-    for (int t = 0; t < l.nd; ++t) {
-      const double *row = jac.data() + static_cast<std::size_t>(t) * nv;
-      for (int j = 0; j < nv; ++j) {
-        gv[j] -= row[j] * r[t];
-        for (int k = 0; k < nv; ++k) mm[j * nv + k] += row[j] * row[k];
-      }
-    }
-    for (int j = 0; j < nv; ++j)
-      if (mm[j * nv + j] == 0.0) mm[j * nv + j] = 1.0;
-  };
-  auto solve = [&](Vec mm, const Vec &gv, Vec &step) {
-    Vec pv(static_cast<std::size_t>(nv)), bb(static_cast<std::size_t>(nv));
-    step.assign(static_cast<std::size_t>(nv), 0.0);
-    QelErrorRecord local{};
-    f04asc(mm.data(), nv, gv.data(), nv, step.data(), pv.data(), bb.data(), &local);
-    return local.code == 0;
-  };
-  auto publish = [&](const Vec &xv) {
-    for (int k = 0; k < l.nest; ++k) para[k] = xv[k];
-  };
-
-  Objective cur;
-  if (!objective(x, cur, ev)) return 8;
-  int iter = -1;
-  double lambda = set.alpha;
-  Vec jac, mm, gv, step;
-  bool converged = false;
-  const double floor = 2.0 * eps * set.beta;
-  // Undamped step over the variables in which the residuals are linear
-  // (the constant, the type-1 coefficients and the pre-period values),
-  // the others held: one Gauss-Newton step puts them at their
-  // least-squares values.
-  std::vector<int> lin;
-  for (int k = 0; k < nv; ++k)
-    if (k >= l.nest || l.kind[k] == 5 || l.kind[k] == 8) lin.push_back(k);
-  const int nl = static_cast<int>(lin.size());
-  if (nl > 0) {
-    if (!jacobian(x, true, jac)) return 8;
-    normal(jac, cur.r, mm, gv);
-    Vec ml(static_cast<std::size_t>(nl) * nl), gl(static_cast<std::size_t>(nl));
-    for (int j = 0; j < nl; ++j) {
-      gl[j] = gv[lin[j]];
-      for (int k = 0; k < nl; ++k) ml[j * nl + k] = mm[lin[j] * nv + lin[k]];
-    }
-    Vec pv(static_cast<std::size_t>(nl)), bb(static_cast<std::size_t>(nl));
-    step.assign(static_cast<std::size_t>(nl), 0.0);
-    QelErrorRecord local{};
-    f04asc(ml.data(), nl, gl.data(), nl, step.data(), pv.data(), bb.data(), &local);
-    if (local.code != 0) return 8;
-    Vec trial(x);
-    for (int j = 0; j < nl; ++j) trial[lin[j]] += step[j];
-    Objective ob;
-    Evaluation et;
-    if (objective(trial, ob, et)) {
-      x = trial;
-      cur = ob;
-      ev = et;
-    }
-  }
-  int last = 0;
-  const int max_iter = set.state_only ? 0 : set.max_iter;
-  for (iter = 0;; ++iter) {
-    publish(x);
-    if (set.monitor) set.monitor(iter, ev.s, cur.objf, para);
-    if (max_iter == 0 || converged || nv == 0) break;
-    if (iter >= max_iter) {
-      outcome = 12;
-      iter = max_iter;
-      break;
-    }
-    if (!jacobian(x, true, jac)) {
-      outcome = 8;
-      break;
-    }
-    normal(jac, cur.r, mm, gv);
-    bool accepted = false;
-    last = 0;
-    while (lambda < 1.0e9) {
-      Vec md(mm);
-      for (int k = 0; k < nv; ++k) md[k * nv + k] *= 1.0 + lambda;
-      Objective ob;
-      Evaluation et;
-      bool reject = !solve(md, gv, step);
-      if (reject) last = 8;
-      Vec trial(x);
-      if (!reject) {
-        for (int k = 0; k < nv; ++k) trial[k] += step[k];
-        Vec ptrial(fixed);
-        unpack(l, trial.data(), ptrial.data());
-        const int test = operator_tests(l, ptrial.data(), tol);
-        if (test != 0) {
-          last = test;
-          reject = true;
-        }
-      }
-      if (!reject && (!objective(trial, ob, et) || !(ob.objf < cur.objf))) {
-        if (!et.ok) last = 8;
-        reject = true;
-      }
-      if (reject) {
-        lambda *= set.beta;
-        continue;
-      }
-      converged = 1.0 - ob.objf / cur.objf < set.gamma && lambda < 1.0;
-      x = trial;
-      cur = ob;
-      ev = et;
-      if (lambda > floor) lambda /= set.beta;
-      accepted = true;
-      break;
-    }
-    if (!accepted) {
-      outcome = last == 8 ? 8 : (last == 3 || last == 10 ? last : 0);
-      break;
-    }
-  }
-  if (out.iter != nullptr) *out.iter = std::max(iter, 0);
-  publish(x);
-  const double s = ev.s;
-  const double sigma2 = df > 0.0 ? s / df : 0.0;
-  if (out.rss != nullptr) *out.rss = set.state_only ? sigma2 : s;
-  if (out.objf != nullptr) *out.objf = cur.objf;
-  if (!set.state_only) {
-    if (out.res != nullptr) std::copy(ev.e.begin(), ev.e.end(), out.res);
-    // Covariance of the estimates: sigma^2 (J'J)^-1 with J the Jacobian
-    // of the standardised innovations.
-    bool inverted = nv == 0;
-    Vec inv(static_cast<std::size_t>(nv) * nv, 0.0);
-    if (nv > 0 && jacobian(x, false, jac)) {
-      normal(jac, ev.e, mm, gv);
-      inverted = true;
-      Vec col(static_cast<std::size_t>(nv)), sol;
-      for (int k = 0; k < nv && inverted; ++k) {
-        std::fill(col.begin(), col.end(), 0.0);
-        col[k] = 1.0;
-        inverted = solve(mm, col, sol);
-        for (int j = 0; j < nv; ++j) inv[j * nv + k] = sol[j];
-      }
-    }
-    if (!inverted) {
-      if (outcome == 0) outcome = 9;
-    } else {
-      for (int j = 0; j < npara; ++j) {
-        const bool est_j = j < l.nest;
-        const double vj = est_j ? inv[j * nv + j] : 0.0;
-        if (out.sd != nullptr) out.sd[j] = est_j && vj > 0.0 ? std::sqrt(vj * sigma2) : 0.0;
-        if (out.par_corr == nullptr) continue;
-        for (int k = 0; k < npara; ++k) {
-          const bool est_k = k < l.nest;
-          double c = 0.0;
-          if (est_j && est_k) {
-            const double vk = inv[k * nv + k];
-            c = j == k ? 1.0 : (vj > 0.0 && vk > 0.0 ? inv[j * nv + k] / std::sqrt(vj * vk) : 0.0);
-          }
-          out.par_corr[static_cast<std::int64_t>(j) * out.tdpar_corr + k] = c;
-        }
-      }
-    }
-  }
-  // Filtered inputs and the noise.
-  if (out.filtered != nullptr)
-    for (int i = 0; i < model.ninputs; ++i)
-      for (std::int64_t t = 0; t < nxxy; ++t)
-        out.filtered[t * out.tdfiltered + i] = ev.filtered[static_cast<std::size_t>(i) * nxxy + t];
-  if (out.noise != nullptr) std::copy(ev.noise.begin(), ev.noise.end(), out.noise);
-  // The state set: for each transfer function the last b + q input values
-  // and the last p filtered values; the last D* + s bigp noise values; the
-  // last max(p, s bigq) values of u; the last q residuals.
-  std::vector<double> st;
-  for (int i = 0; i < model.ninputs; ++i) {
-    if (model.r[i] == 1) continue;
-    const int nb = model.b[i] + model.q[i];
-    for (int k = nb; k >= 1; --k) st.push_back(nxxy - k >= 0 ? xxy[(nxxy - k) * static_cast<std::int64_t>(tdxxy) + i] : 0.0);
-    for (int k = model.p[i]; k >= 1; --k)
-      st.push_back(nxxy - k >= 0 ? ev.filtered[static_cast<std::size_t>(i) * nxxy + nxxy - k] : 0.0);
-  }
-  const std::int64_t dstar = o[1] + static_cast<std::int64_t>(o[6]) * o[4];
-  const std::int64_t nn = dstar + static_cast<std::int64_t>(o[6]) * o[3];
-  for (std::int64_t k = nn; k >= 1; --k) st.push_back(nxxy - k >= 0 ? ev.noise[nxxy - k] : 0.0);
-  // The seasonal-stage series and the residuals at the end of the data,
-  // as their means given the data: the values from which the forecasts
-  // continue.  The residual recursion reaches back q steps; the seasonal
-  // moving-average terms act on u.
-  const int nu = std::max(o[0], o[6] * o[5]);
-  Vec u_end, a_end;
-  if (nu + o[2] > 0 && !noise_state_means(o, para, ev.w, nu, u_end, a_end) && outcome == 0) outcome = 8;
-  u_end.resize(static_cast<std::size_t>(nu), 0.0);
-  a_end.resize(static_cast<std::size_t>(o[2]), 0.0);
-  st.insert(st.end(), u_end.begin(), u_end.end());
-  st.insert(st.end(), a_end.begin(), a_end.end());
-  std::int64_t stored = 0;
-  if (out.state != nullptr) {
-    stored = std::min<std::int64_t>(static_cast<std::int64_t>(st.size()), out.lenstate);
-    std::copy(st.begin(), st.begin() + stored, out.state);
-  }
-  if (out.nstate != nullptr) *out.nstate = static_cast<int>(stored);
-  if (out.state != nullptr && stored < static_cast<std::int64_t>(st.size()) && (outcome == 0 || outcome == 12))
-    outcome = 11;
-  return outcome;
+  Fit fit(model, para, npara, nxxy, xxy, tdxxy, set, out);
+  if (!fit.consistent()) return kTsaFitStateShort;
+  Workspace<int> ints(fit.int_length());
+  Workspace<double> reals(fit.real_length());
+  if (!ints || !reals) return kTsaFitNoWorkspace;
+  return fit.run(ints.get(), reals.get());
 }
 
 }  // namespace qel

@@ -10,8 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <vector>
 
 #include "foundation/argument_checks.h"
 #include "foundation/services.h"
@@ -23,24 +21,20 @@
 namespace qel {
 namespace {
 
-using Vec = std::vector<double>;
-
-// The coefficients c_1 .. c_D* of (1 - B)^d (1 - B^s)^bigd = 1 - sum c_k B^k.
-Vec differencing_coefficients(int d, int bigd, int s) {
-  Vec poly{1.0};
-  const auto times = [&poly](int lag) {
-    Vec next(poly.size() + static_cast<std::size_t>(lag), 0.0);
-    for (std::size_t k = 0; k < poly.size(); ++k) {
-      next[k] += poly[k];
-      next[k + static_cast<std::size_t>(lag)] -= poly[k];
-    }
-    poly.swap(next);
+// The coefficients c_1 .. c_D* of (1 - B)^d (1 - B^s)^bigd = 1 - sum c_k B^k
+// into c, which holds D* + 1 values: the polynomial is formed there first.
+void differencing_coefficients(int d, int bigd, int s, double *c) {
+  std::int64_t degree = 0;
+  c[0] = 1.0;
+  // Multiplies the polynomial by 1 - B^lag.
+  const auto times = [&](int lag) {
+    for (std::int64_t k = degree + 1; k <= degree + lag; ++k) c[k] = 0.0;
+    for (std::int64_t k = degree; k >= 0; --k) c[k + lag] -= c[k];
+    degree += lag;
   };
   for (int k = 0; k < d; ++k) times(1);
   for (int k = 0; k < bigd; ++k) times(s);
-  Vec c(poly.size() - 1);
-  for (std::size_t k = 1; k < poly.size(); ++k) c[k - 1] = -poly[k];
-  return c;
+  for (std::int64_t k = 1; k <= degree; ++k) c[k - 1] = -c[k];
 }
 
 // The ARIMA model o (p, d, q, bigp, bigd, bigq, s) with parameters par
@@ -51,12 +45,12 @@ Vec differencing_coefficients(int d, int bigd, int s) {
 // D* + s bigp values, the last max(p, s bigq) values of u and the last q
 // residuals (null: zero); future residuals are 0, except a unit residual
 // at the first step when `impulse` is set (the psi weights, from zero
-// histories).  out receives the nfv undifferenced values.
-void arima_forward(const int *o, const double *par, double c, const double *series, const double *u_hist,
+// histories).  out receives the nfv undifferenced values.  False when the
+// work arrays could not be had.
+bool arima_forward(const int *o, const double *par, double c, const double *series, const double *u_hist,
                    const double *a_hist, bool impulse, int nfv, double *out) {
   const int p = o[0], q = o[2], bigp = o[3], bigq = o[5], s = o[6];
-  const Vec delta = differencing_coefficients(o[1], o[4], s);
-  const std::int64_t dstar = static_cast<std::int64_t>(delta.size());
+  const std::int64_t dstar = o[1] + static_cast<std::int64_t>(s) * o[4];
   const std::int64_t sp = static_cast<std::int64_t>(s) * bigp;
   const std::int64_t nn = dstar + sp;
   const std::int64_t nu = std::max<std::int64_t>(p, static_cast<std::int64_t>(s) * bigq);
@@ -65,11 +59,17 @@ void arima_forward(const int *o, const double *par, double c, const double *seri
   const double *bphi = theta + q;
   const double *btheta = bphi + bigp;
   // Index j of each array is time T + 1 + j - (its history length).
-  Vec n(static_cast<std::size_t>(nn + nfv), 0.0), w(static_cast<std::size_t>(sp + nfv), 0.0),
-      u(static_cast<std::size_t>(nu + nfv), 0.0), a(static_cast<std::size_t>(q + nfv), 0.0);
-  if (series != nullptr) std::copy(series, series + nn, n.begin());
-  if (u_hist != nullptr) std::copy(u_hist, u_hist + nu, u.begin());
-  if (a_hist != nullptr) std::copy(a_hist, a_hist + q, a.begin());
+  Workspace<double> coefficients(dstar + 1), n(nn + nfv), w(sp + nfv), u(nu + nfv), a(q + nfv);
+  if (!coefficients || !n || !w || !u || !a) return false;
+  double *delta = coefficients.get();
+  differencing_coefficients(o[1], o[4], s, delta);
+  std::fill(n.get(), n.get() + nn + nfv, 0.0);
+  std::fill(w.get(), w.get() + sp + nfv, 0.0);
+  std::fill(u.get(), u.get() + nu + nfv, 0.0);
+  std::fill(a.get(), a.get() + q + nfv, 0.0);
+  if (series != nullptr) std::copy(series, series + nn, n.get());
+  if (u_hist != nullptr) std::copy(u_hist, u_hist + nu, u.get());
+  if (a_hist != nullptr) std::copy(a_hist, a_hist + q, a.get());
   // The differenced history: w at T - sp + 1 .. T.
   for (std::int64_t j = 0; j < sp; ++j) {
     double v = n[dstar + j];
@@ -92,18 +92,23 @@ void arima_forward(const int *o, const double *par, double c, const double *seri
     n[in] = nv;
     out[h - 1] = nv;
   }
+  return true;
 }
 
 // A transfer function z(t) = sum delta_j z(t-j) + w0 x(t-b) - sum w_k
 // x(t-b-k) run forward nfv steps: x_hist the last b + q inputs and z_hist
 // the last p filtered values (null: zero), x_future the future inputs
-// (stride incx).  out receives z at T + 1 .. T + nfv.
-void transfer_forward(int b, int q, int p, const double *omega, const double *delta, const double *x_hist,
+// (stride incx).  out receives z at T + 1 .. T + nfv.  False when the work
+// arrays could not be had.
+bool transfer_forward(int b, int q, int p, const double *omega, const double *delta, const double *x_hist,
                       const double *z_hist, const double *x_future, std::int64_t incx, int nfv, double *out) {
   const std::int64_t nx = static_cast<std::int64_t>(b) + q;
-  Vec x(static_cast<std::size_t>(nx + nfv), 0.0), z(static_cast<std::size_t>(p + nfv), 0.0);
-  if (x_hist != nullptr) std::copy(x_hist, x_hist + nx, x.begin());
-  if (z_hist != nullptr) std::copy(z_hist, z_hist + p, z.begin());
+  Workspace<double> x(nx + nfv), z(static_cast<std::int64_t>(p) + nfv);
+  if (!x || !z) return false;
+  std::fill(x.get(), x.get() + nx + nfv, 0.0);
+  std::fill(z.get(), z.get() + p + nfv, 0.0);
+  if (x_hist != nullptr) std::copy(x_hist, x_hist + nx, x.get());
+  if (z_hist != nullptr) std::copy(z_hist, z_hist + p, z.get());
   for (int h = 0; h < nfv; ++h) x[nx + h] = x_future[h * incx];
   for (int h = 1; h <= nfv; ++h) {
     // x(T + h - b - k) sits at index h - 1 + q - k.
@@ -113,6 +118,7 @@ void transfer_forward(int b, int q, int p, const double *omega, const double *de
     z[p + h - 1] = v;
     out[h - 1] = v;
   }
+  return true;
 }
 
 }  // namespace
@@ -145,42 +151,46 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
   if (!qel_tsa_differenced_count(fail, kName, arimav, nxxy, nd)) return;
   const std::int64_t dstar = nxxy - nd;
   const int ninputs = nseries - 1;
-  std::vector<int> orders;
-  std::vector<int> xorders(static_cast<std::size_t>(7) * std::max(ninputs, 0));
+  // The inputs' own orders, seven per input.
+  Workspace<int> xorders(7 * static_cast<std::int64_t>(std::max(ninputs, 0)));
   std::int64_t nce = 1;
   // The input series' own ARIMA models, checked between the orders
   // record and the inputs' types.
   const auto input_models = [&] {
     if (tdmrx < ninputs) {
-      qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdmrx", static_cast<long>(tdmrx), "nseries - 1",
-                                  static_cast<long>(ninputs), "tdmrx", "nseries-1");
+      qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdmrx", tdmrx, "nseries - 1", ninputs, "tdmrx", "nseries-1");
       return false;
     }
     if (!qel_arrays_given(fail, kName, {{mrx, "mrx"}, {parx, "parx"}})) return false;
+    if (ninputs > 0 && !xorders) {
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
+      return false;
+    }
     static const char *const kRows[7] = {"mrx[0][i]", "mrx[1][i]", "mrx[2][i]", "mrx[3][i]",
                                          "mrx[4][i]", "mrx[5][i]", "mrx[6][i]"};
     for (int i = 0; i < ninputs; ++i) {
-      int *col = xorders.data() + static_cast<std::size_t>(7) * i;
+      int *col = xorders.get() + static_cast<std::int64_t>(7) * i;
       for (int k = 0; k < 7; ++k) col[k] = mrx[static_cast<std::int64_t>(k) * tdmrx + i];
       if (!qel_orders_valid(fail, kName, col, kRows, false)) return false;
       nce = std::max<std::int64_t>(nce, static_cast<std::int64_t>(col[0]) + col[2] + col[3] + col[5]);
     }
     if (ldparx < nce) {
-      qel_report<QE_2_INT_ARG_LT>(fail, kName, "ldparx", static_cast<long>(ldparx), "nce", static_cast<long>(nce),
-                                  "ldparx", "nce");
+      qel_report<QE_2_INT_ARG_LT>(fail, kName, "ldparx", ldparx, "nce", nce, "ldparx", "nce");
       return false;
     }
-    return qel_check<QE_2_INT_ARG_LT>(tdparx >= ninputs, fail, kName, "tdparx", static_cast<long>(tdparx),
-                                      "nseries - 1", static_cast<long>(ninputs), "tdparx", "nseries - 1");
+    return qel_check<QE_2_INT_ARG_LT>(tdparx >= ninputs, fail, kName, "tdparx", tdparx, "nseries - 1", ninputs,
+                                      "tdparx", "nseries - 1");
   };
-  if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, orders, input_models)) return;
+  if (!qel_tsa_model_orders(fail, kName, arimav, nseries, transfv, input_models)) return;
+  Workspace<int> orders(4 * static_cast<std::int64_t>(ninputs));
+  if (!qel_tsa_copy_orders(fail, kName, transfv, nseries, orders)) return;
   if (!qel_tsa_caller_strides(fail, kName, caller, -1, ninputs)) return;
 
   // The result arrays: the filtered inputs and the noise cover the data
   // and the forecasts.
   QelTsaOptions local;
   g13bxc(&local);
-  const std::int64_t lstate = std::max<std::int64_t>(qel_tsa_state_length(arimav, ninputs, orders.data()), 0);
+  const std::int64_t lstate = std::max<std::int64_t>(qel_tsa_state_length(arimav, ninputs, orders.get()), 0);
   const std::int64_t rows = static_cast<std::int64_t>(nxxy) + nfv;
   if (caller != nullptr) {
     if (caller->arrays_assigned == 1) {
@@ -211,7 +221,7 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     write_back();
     return qel_report<QE_INVALID_NSER>(fail, kName);
   }
-  if (npara != qel_tsa_parameter_count(arimav, ninputs, orders.data())) {
+  if (npara != qel_tsa_parameter_count(arimav, ninputs, orders.get())) {
     write_back();
     return qel_report<QE_NPARA_MR_MT_INCONSIST>(fail, kName);
   }
@@ -223,12 +233,12 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
   qel_arima_orders_vector(arimav, mr);
   const TsaModel model{mr,
                        ninputs,
-                       orders.data(),
-                       orders.data() + ninputs,
-                       orders.data() + 2 * ninputs,
-                       orders.data() + 3 * ninputs};
+                       orders.get(),
+                       orders.get() + ninputs,
+                       orders.get() + 2 * ninputs,
+                       orders.get() + 3 * ninputs};
   const double eps = qel_machine_precision();
-  TsaFitSettings set{1, 0, 0.01, 10.0, 1000.0, std::max(100.0 * eps, 1.0e-7), false, true, {}, {}};
+  TsaFitSettings set{kTsaFitLeastSquares, 0, 0.01, 10.0, 1000.0, std::max(100.0 * eps, 1.0e-7), false, true, {}, {}};
   double sigma2 = 0.0, s = 0.0, df_core = 0.0;
   TsaFitOutputs out{nullptr,
                     &sigma2,
@@ -245,7 +255,7 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                     local.lenstate,
                     &local.nstate};
   const int outcome = qel_tsa_fit(model, para, npara, nxxy, xxy, tdxxy, set, out);
-  if (outcome != 0) {
+  if (outcome != kTsaFitDone) {
     qel_tsa_report_outcome(fail, kName, outcome, 0);
     write_back();
     return;
@@ -261,8 +271,14 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
   // function the last b + q inputs and p filtered values, then the noise,
   // u and the residuals.
   const double *state = local.state;
+  const auto no_workspace = [&] {
+    write_back();
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+  };
+  Workspace<std::int64_t> input_at(ninputs);
+  Workspace<double> noise_fc(nfv), psi(nfv), var(nfv), z(nfv), xpsi(nfv), v(nfv), xpar(nce);
+  if (!input_at || !noise_fc || !psi || !var || !z || !xpsi || !v || !xpar) return no_workspace();
   std::int64_t at = 0;
-  std::vector<std::int64_t> input_at(static_cast<std::size_t>(std::max(ninputs, 1)), 0);
   for (int i = 0; i < ninputs; ++i) {
     input_at[i] = at;
     if (orders[3 * ninputs + i] > 1)
@@ -271,9 +287,10 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
   const std::int64_t nn = dstar + static_cast<std::int64_t>(arimav->s) * arimav->bigp;
   const std::int64_t nu = std::max<std::int64_t>(arimav->p, static_cast<std::int64_t>(arimav->s) * arimav->bigq);
   const double constant = para[npara - 1];
-  Vec noise_fc(static_cast<std::size_t>(nfv)), psi(static_cast<std::size_t>(nfv)), var(static_cast<std::size_t>(nfv));
-  arima_forward(mr, para, constant, state + at, state + at + nn, state + at + nn + nu, false, nfv, noise_fc.data());
-  arima_forward(mr, para, 0.0, nullptr, nullptr, nullptr, true, nfv, psi.data());
+  if (!arima_forward(mr, para, constant, state + at, state + at + nn, state + at + nn + nu, false, nfv,
+                     noise_fc.get()) ||
+      !arima_forward(mr, para, 0.0, nullptr, nullptr, nullptr, true, nfv, psi.get()))
+    return no_workspace();
   double sum = 0.0;
   for (int h = 0; h < nfv; ++h) {
     fcast[h] = noise_fc[h];
@@ -281,7 +298,6 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     sum += psi[h] * psi[h];
     var[h] = noise_var * sum;
   }
-  Vec z(static_cast<std::size_t>(nfv)), xpsi(static_cast<std::size_t>(nfv)), v(static_cast<std::size_t>(nfv));
   std::int64_t first = narma;
   for (int i = 0; i < ninputs; ++i) {
     const int b = orders[i], q = orders[ninputs + i], p = orders[2 * ninputs + i], r = orders[3 * ninputs + i];
@@ -291,22 +307,22 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
     const double *zh = r > 1 ? state + input_at[i] + b + q : nullptr;
     if (r == 1) {
       for (int h = 0; h < nfv; ++h) z[h] = coef[0] * future[static_cast<std::int64_t>(h) * tdxxy];
-    } else {
-      transfer_forward(b, q, p, coef, coef + q + 1, xh, zh, future, tdxxy, nfv, z.data());
+    } else if (!transfer_forward(b, q, p, coef, coef + q + 1, xh, zh, future, tdxxy, nfv, z.get())) {
+      return no_workspace();
     }
     for (int h = 0; h < nfv; ++h) {
       fcast[h] += z[h];
       local.filtered_inputs[(static_cast<std::int64_t>(nxxy) + h) * local.tdfiltered_inputs + i] = z[h];
     }
     if (resvar[i] > 0.0) {
-      const int *xo = xorders.data() + static_cast<std::size_t>(7) * i;
-      Vec xpar(static_cast<std::size_t>(std::max<std::int64_t>(nce, 1)));
+      const int *xo = xorders.get() + static_cast<std::int64_t>(7) * i;
       for (std::int64_t k = 0; k < nce; ++k) xpar[k] = parx[k * tdparx + i];
-      arima_forward(xo, xpar.data(), 0.0, nullptr, nullptr, nullptr, true, nfv, xpsi.data());
+      if (!arima_forward(xo, xpar.get(), 0.0, nullptr, nullptr, nullptr, true, nfv, xpsi.get()))
+        return no_workspace();
       if (r == 1) {
         for (int h = 0; h < nfv; ++h) v[h] = coef[0] * xpsi[h];
-      } else {
-        transfer_forward(b, q, p, coef, coef + q + 1, nullptr, nullptr, xpsi.data(), 1, nfv, v.data());
+      } else if (!transfer_forward(b, q, p, coef, coef + q + 1, nullptr, nullptr, xpsi.get(), 1, nfv, v.get())) {
+        return no_workspace();
       }
       double vsum = 0.0;
       for (int h = 0; h < nfv; ++h) {

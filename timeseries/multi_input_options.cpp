@@ -5,7 +5,6 @@
 // monitoring and parameter lines of the iterations, the result block, and
 // the alternative of a caller's print function.  Every line goes through
 // the chapter's print messages with the prefix "G13".
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/print_messages.h"
@@ -16,44 +15,11 @@
 namespace qel {
 namespace {
 
-enum : int {
-  kItcSD = 1,
-  kParSeries = 1,  // entries 2..9: the parameter lines with the series number
-  kPar = 9,        // entries 10..17: the lines with the value alone
-  kConstant = 17,
-  kTitle = 20,
-  kNseries = 21,
-  kCfixedBec = 22,
-  kCfixedBjc = 23,
-  kCriteria = 24,
-  kAlpha = 25,
-  kBeta = 26,
-  kDelta = 27,
-  kGamma = 28,
-  kPrintLevel = 29,
-  kOutfile = 30,
-  kIter = 31,
-  kSolnTitle = 32,
-  kSoln = 33,
-  kRss = 34,
-  kObjf = 35,
-  kDf = 36,
-};
-
-// One G13 message, formatted from its template when it carries values.
-template <class... V>
-void g13_message(QelPrintRecord *rec, int msgno, const V &...values) {
-  if constexpr (sizeof...(V) == 0) {
-    qel_print_message(rec, nullptr, msgno, nullptr);
-  } else {
-    char text[kMessageSize + 600];
-    std::snprintf(text, sizeof text, kPrintMessagesG13[msgno], values...);
-    qel_print_message(rec, text, msgno, nullptr);
-  }
-}
-
-char kNameBec[] = "g13bec";
-char kNameBjc[] = "g13bjc";
+// The routines' names.  The option record's `name` is a plain char pointer
+// (the C record keeps its type): it is pointed at these constant texts,
+// which the library never writes through and a caller only reads.
+constexpr char kNameBec[] = "g13bec";
+constexpr char kNameBjc[] = "g13bjc";
 
 const char *criteria_text(int criteria) {
   switch (criteria) {
@@ -103,9 +69,9 @@ void take_outfile(QelTsaOptions *local, const QelTsaOptions *caller) {
 }
 
 // The local record holding `name`'s defaults common to both routines.
-void common_defaults(QelTsaOptions *local, char *name) {
+void common_defaults(QelTsaOptions *local, const char *name) {
   g13bxc(local);
-  local->name = name;
+  local->name = const_cast<char *>(name);
   local->list = 1;
   local->cfixed = 0;
   local->iter = 0;
@@ -113,23 +79,51 @@ void common_defaults(QelTsaOptions *local, char *name) {
 }
 
 void print_option_list_bec(QelPrintRecord *print, const QelTsaOptions *o, int nseries) {
-  g13_message(print, kTitle, o->name);
-  g13_message(print, kNseries, static_cast<long>(nseries));
-  g13_message(print, kCriteria, criteria_text(o->criteria));
-  g13_message(print, kCfixedBec, boolean_text(o->cfixed));
-  g13_message(print, kAlpha, o->alpha);
-  g13_message(print, kBeta, o->beta);
-  g13_message(print, kDelta, o->delta);
-  g13_message(print, kGamma, o->gamma);
-  g13_message(print, kPrintLevel, print_level_text(o->print_level));
-  if (o->print_level != Qel_NoPrint) g13_message(print, kOutfile, o->outfile);
+  qel_print<PrintG13::QM_FUNCT_TITLE>(print, o->name);
+  qel_print<PrintG13::QM_NUM_NSERIES>(print, nseries);
+  qel_print<PrintG13::QM_LIKELIHOOD>(print, criteria_text(o->criteria));
+  qel_print<PrintG13::QM_CFIXED_G13BEC_VAL>(print, boolean_text(o->cfixed));
+  qel_print<PrintG13::QM_G13BEC_ALPHA>(print, o->alpha);
+  qel_print<PrintG13::QM_G13BEC_BETA>(print, o->beta);
+  qel_print<PrintG13::QM_G13BEC_DELTA>(print, o->delta);
+  qel_print<PrintG13::QM_G13BEC_GAMMA>(print, o->gamma);
+  qel_print<PrintG13::QM_G13BEC_PRINT_LEVEL>(print, print_level_text(o->print_level));
+  if (o->print_level != Qel_NoPrint) qel_print<PrintG13::QM_G13BEC_OUTFILE>(print, o->outfile);
 }
 
 void print_option_list_bjc(QelPrintRecord *print, const QelTsaOptions *o, int nseries) {
-  g13_message(print, kTitle, o->name);
-  g13_message(print, kNseries, static_cast<long>(nseries));
-  g13_message(print, kCfixedBjc, boolean_text(o->cfixed));
-  g13_message(print, kOutfile, o->outfile);
+  qel_print<PrintG13::QM_FUNCT_TITLE>(print, o->name);
+  qel_print<PrintG13::QM_NUM_NSERIES>(print, nseries);
+  qel_print<PrintG13::QM_CFIXED_G13BJC_VAL>(print, boolean_text(o->cfixed));
+  qel_print<PrintG13::QM_G13BEC_OUTFILE>(print, o->outfile);
+}
+
+// The monitor's line of one parameter: the message WithSeries, which
+// shows the series number, for an input's parameter, else Alone.
+template <PrintG13 WithSeries, PrintG13 Alone>
+void print_parameter_line(QelPrintRecord *print, int series, double value) {
+  if (series != 0) {
+    qel_print<WithSeries>(print, series, value);
+  } else {
+    qel_print<Alone>(print, value);
+  }
+}
+
+// The line of a parameter with the label `kind`; a label outside the codes
+// prints nothing.
+void print_parameter(QelPrintRecord *print, int kind, int series, double value) {
+  using enum PrintG13;
+  switch (kind) {
+    case kTsaPhi: return print_parameter_line<QM_PHI_SER, QM_PHI>(print, series, value);
+    case kTsaTheta: return print_parameter_line<QM_THETA_SER, QM_THETA>(print, series, value);
+    case kTsaSeasonalPhi: return print_parameter_line<QM_SPHI_SER, QM_SPHI>(print, series, value);
+    case kTsaSeasonalTheta: return print_parameter_line<QM_STHETA_SER, QM_STHETA>(print, series, value);
+    case kTsaInputCoefficient: return print_parameter_line<QM_OMEGA_SI_SER, QM_OMEGA_SI>(print, series, value);
+    case kTsaOmega: return print_parameter_line<QM_OMEGA_SER, QM_OMEGA>(print, series, value);
+    case kTsaDelta: return print_parameter_line<QM_DELTA_SER, QM_DELTA_G13>(print, series, value);
+    case kTsaConstant: return print_parameter_line<QM_CONST_SER, QM_CONST_G13>(print, series, value);
+    default: return;
+  }
 }
 
 }  // namespace
@@ -162,7 +156,7 @@ bool qel_g13bec_options(QelErrorRecord *fail, QelTsaOptions *local, QelTsaOption
   const double eps = qel_machine_precision();
   local->gamma = 100.0 * eps >= 1.0e-7 ? 100.0 * eps : 1.0e-7;
   if (caller != nullptr) {
-    caller->name = kNameBec;
+    caller->name = const_cast<char *>(kNameBec);
     switch (caller->print_level) {
       case Qel_NoPrint:
       case Qel_Soln:
@@ -197,8 +191,8 @@ bool qel_g13bec_options(QelErrorRecord *fail, QelTsaOptions *local, QelTsaOption
         *m[1] = *m[0];
     }
   }
-  if (!qel_tsa_outfile_terminated(fail, "g13bec", caller)) return false;
-  if (!qel_prepare_print_record(fail, "g13bec", print, local->outfile, "G13")) return false;
+  if (!qel_tsa_outfile_terminated(fail, kNameBec, caller)) return false;
+  if (!qel_prepare_print_record(fail, kNameBec, print, local->outfile, "G13")) return false;
   if (local->list == 1) print_option_list_bec(print, local, nseries);
   return true;
 }
@@ -207,14 +201,14 @@ bool qel_g13bjc_options(QelErrorRecord *fail, QelTsaOptions *local, QelTsaOption
                         int nseries) {
   common_defaults(local, kNameBjc);
   if (caller != nullptr) {
-    caller->name = kNameBjc;
+    caller->name = const_cast<char *>(kNameBjc);
     if (caller->list == 0) local->list = 0;
     local->cfixed = caller->cfixed;
   }
   // Refused before the option list: a name without its NUL.
-  if (!qel_tsa_outfile_terminated(fail, "g13bjc", caller)) return false;
+  if (!qel_tsa_outfile_terminated(fail, kNameBjc, caller)) return false;
   if (caller != nullptr && outfile_given(caller)) take_outfile(local, caller);
-  if (!qel_prepare_print_record(fail, "g13bjc", print, local->outfile, "G13")) return false;
+  if (!qel_prepare_print_record(fail, kNameBjc, print, local->outfile, "G13")) return false;
   if (local->list == 1) print_option_list_bjc(print, local, nseries);
   return true;
 }
@@ -227,21 +221,15 @@ void qel_tsa_monitor(const QelTsaOptions *o, QelPrintRecord *print, QelCallConte
     return;
   }
   if (o->print_level == Qel_Soln || comm->sol_prt == 1) return;
-  g13_message(print, kItcSD, static_cast<long>(st->iter), st->rss, st->objf);
+  qel_print<PrintG13::QM_ITC_S_D>(print, st->iter, st->rss, st->objf);
   if (o->print_level != Qel_Soln_Iter_Full) return;
   for (int i = 1; i <= st->npara; ++i) {
     const double value = st->para[i - 1];
     if (i > st->nest) {
-      g13_message(print, kConstant, value);
+      qel_print<PrintG13::QM_CONST_G13>(print, value);
       continue;
     }
-    const int k = st->kind[i - 1];
-    const int m = st->series[i - 1];
-    if (k < 1 || k > 8) continue;
-    if (m != 0)
-      g13_message(print, kParSeries + k, static_cast<long>(m), value);
-    else
-      g13_message(print, kPar + k, value);
+    print_parameter(print, st->kind[i - 1], st->series[i - 1], value);
   }
 }
 
@@ -253,13 +241,12 @@ void qel_tsa_result(const QelTsaOptions *o, QelPrintRecord *print, QelCallContex
     return;
   }
   if (o->print_level == Qel_Iter) return;
-  g13_message(print, kIter, static_cast<long>(o->iter));
-  g13_message(print, kSolnTitle);
-  for (int i = 1; i <= st->npara; ++i)
-    g13_message(print, kSoln, static_cast<long>(i), st->para[i - 1], st->sd[i - 1]);
-  g13_message(print, kRss, st->rss);
-  g13_message(print, kObjf, st->objf);
-  g13_message(print, kDf, st->df);
+  qel_print<PrintG13::QM_G13BEC_ITER>(print, o->iter);
+  qel_print<PrintG13::QM_G13BEC_SOLN_TITLE>(print);
+  for (int i = 1; i <= st->npara; ++i) qel_print<PrintG13::QM_G13BEC_SOLN>(print, i, st->para[i - 1], st->sd[i - 1]);
+  qel_print<PrintG13::QM_G13BEC_RESD>(print, st->rss);
+  qel_print<PrintG13::QM_G13BEC_FUNCT_VAL>(print, st->objf);
+  qel_print<PrintG13::QM_G13BEC_DF>(print, st->df);
 }
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "timeseries/internal.h"
@@ -85,30 +86,25 @@ extern "C" void g13dlc(int k, int n, const double z[], const int tr[], const int
                        double w[], int *nd, QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13dlc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{z, "z"}, {tr, "tr"}, {id, "id"}, {delta, "delta"}, {w, "w"}, {nd, "nd"}}))
-    return;
-  if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", static_cast<long>(k), "k >= 1")) return;
-  if (!qel_check<QE_INT>(n >= 1, fail, kName, "n", static_cast<long>(n), "n >= 1")) return;
-  for (int i = 0; i < k; ++i)
-    if (!qel_check<QE_INT_ARRAY>(tr[i] == -1 || tr[i] == 0 || tr[i] == 1, fail, kName, "tr", static_cast<long>(i),
-                                 static_cast<long>(tr[i]), "(tr[i] == -1 || tr[i] == 0 || tr[i] == 1)"))
-      return;
-  for (int i = 0; i < k; ++i)
-    if (!qel_check<QE_CONSTRAINT>(id[i] >= 0 && id[i] < n, fail, kName, "0 <= id[i] < n")) return;
-  Workspace<char> letters(k);
-  Workspace<double> work(static_cast<std::int64_t>(k) * n);
-  if (!letters || !work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  for (int i = 0; i < k; ++i) letters[i] = tr[i] == 1 ? 'L' : tr[i] == -1 ? 'S' : 'N';
-  char errbuf[kCodedErrorLength];
-  int ifail = 1;
-  G13DLF(&k, &n, z, &k, letters.get(), 1, id, delta, w, nd, work.get(), errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13dlfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13dlfFailures>(
+      kName, fail, {{z, "z"}, {tr, "tr"}, {id, "id"}, {delta, "delta"}, {w, "w"}, {nd, "nd"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", k, "k >= 1")) return false;
+        if (!qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n >= 1")) return false;
+        for (int i = 0; i < k; ++i)
+          if (!qel_check<QE_INT_ARRAY>(tr[i] == -1 || tr[i] == 0 || tr[i] == 1, fail, kName, "tr", i, tr[i],
+                                       "(tr[i] == -1 || tr[i] == 0 || tr[i] == 1)"))
+            return false;
+        for (int i = 0; i < k; ++i)
+          if (!qel_check<QE_CONSTRAINT>(id[i] >= 0 && id[i] < n, fail, kName, "0 <= id[i] < n")) return false;
+        Workspace<char> letters(k);
+        Workspace<double> work(static_cast<std::int64_t>(k) * n);
+        if (!letters || !work) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        for (int i = 0; i < k; ++i) letters[i] = tr[i] == 1 ? 'L' : tr[i] == -1 ? 'S' : 'N';
+        G13DLF(&k, &n, z, &k, letters.get(), 1, id, delta, w, nd, work.get(), errbuf, kCodedErrorLength, ifail);
+        return true;
+      });
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
@@ -57,27 +58,20 @@ extern "C" void g13dxc(int k, int ip, const double par[], double rr[], double ri
                        QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13dxc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{par, "par"}, {rr, "rr"}, {ri, "ri"}, {rmod, "rmod"}})) return;
-  if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", static_cast<long>(k), "k >= 1")) return;
-  if (!qel_check<QE_INT>(ip >= 1, fail, kName, "ip", static_cast<long>(ip), "ip >= 1")) return;
-  const std::int64_t n = static_cast<std::int64_t>(k) * ip;
-  if (n > INT_MAX) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  Workspace<double> work(n * n);
-  Workspace<int> iwork(n);
-  if (!work || !iwork) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  char errbuf[kCodedErrorLength];
-  int ifail = 1;
-  G13DXF(&k, &ip, par, rr, ri, rmod, work.get(), iwork.get(), errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13dxfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13dxfFailures>(
+      kName, fail, {{par, "par"}, {rr, "rr"}, {ri, "ri"}, {rmod, "rmod"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", k, "k >= 1")) return false;
+        if (!qel_check<QE_INT>(ip >= 1, fail, kName, "ip", ip, "ip >= 1")) return false;
+        // The companion matrix has order k ip; beyond an int (the worker's
+        // order) its square is not formed.
+        const std::int64_t n = static_cast<std::int64_t>(k) * ip;
+        Workspace<double> work(n <= INT_MAX ? n * n : -1);
+        Workspace<int> iwork(n);
+        if (!work || !iwork) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        G13DXF(&k, &ip, par, rr, ri, rmod, work.get(), iwork.get(), errbuf, kCodedErrorLength, ifail);
+        return true;
+      });
 }

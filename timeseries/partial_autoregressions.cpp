@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
@@ -208,7 +209,7 @@ void G13DPF(const int *query, const int *k, const int *n, const double *z, const
       work[0] = static_cast<double>(need);
       iwork[0] = static_cast<int>(e - 1);
     } else if (*lwork < need) {
-      frame.fail<99994>(*lwork, static_cast<long>(need));
+      frame.fail<99994>(*lwork, need);
     } else {
       int status = 0;
       qel_tsa_partial_ar_f(k, n, z, ik, m, maxlag, parlag, se, qq, x, pvalue, loglhd, work, iwork, &status);
@@ -224,30 +225,23 @@ extern "C" void g13dpc(int k, int n, const double z[], int m, int *maxlag, doubl
                        double qq[], double x[], double pvalue[], double loglhd[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13dpc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName,
-                        {{z, "z"},
-                         {maxlag, "maxlag"},
-                         {parlag, "parlag"},
-                         {se, "se"},
-                         {qq, "qq"},
-                         {x, "x"},
-                         {pvalue, "pvalue"},
-                         {loglhd, "loglhd"}}))
-    return;
-  if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", static_cast<long>(k), "k >= 1")) return;
-  char errbuf[kCodedErrorLength];
-  int ifail = 1;
-  if (!qel_tsa_query_and_compute(
-          fail, kName, errbuf, &ifail,
-          [&](const int *query, double *work, const int *lwork, int *iwork, char *buf, int *fl) {
-            G13DPF(query, &k, &n, z, &k, &m, maxlag, parlag, se, qq, x, pvalue, loglhd, work, lwork, iwork, buf,
-                   kCodedErrorLength, fl);
-          }))
-    return;
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13dpfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13dpfFailures>(
+      kName, fail,
+      {{z, "z"},
+       {maxlag, "maxlag"},
+       {parlag, "parlag"},
+       {se, "se"},
+       {qq, "qq"},
+       {x, "x"},
+       {pvalue, "pvalue"},
+       {loglhd, "loglhd"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", k, "k >= 1")) return false;
+        return qel_tsa_query_and_compute(
+            fail, kName, errbuf, ifail,
+            [&](const int *query, double *work, const int *lwork, int *iwork, char *buf, int *fl) {
+              G13DPF(query, &k, &n, z, &k, &m, maxlag, parlag, se, qq, x, pvalue, loglhd, work, lwork, iwork, buf,
+                     kCodedErrorLength, fl);
+            });
+      });
 }

@@ -13,6 +13,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
@@ -133,7 +134,7 @@ void G13DNF(const int *query, const int *k, const int *n, const int *m, const in
     if (*query == 1) {
       work[0] = static_cast<double>(need);
     } else if (*lwork < need) {
-      frame.fail<99994>(*lwork, static_cast<long>(need));
+      frame.fail<99994>(*lwork, need);
     } else {
       // G(0) .. G(M) from the standard deviations and correlations.
       const int kk = *k;
@@ -158,22 +159,14 @@ extern "C" void g13dnc(int k, int n, int m, const double r0[], const double r[],
                        double x[], double pvalue[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13dnc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName,
-                        {{r0, "r0"}, {r, "r"}, {maxlag, "maxlag"}, {parlag, "parlag"}, {x, "x"}, {pvalue, "pvalue"}}))
-    return;
-  if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", static_cast<long>(k), "k >= 1")) return;
-  char errbuf[kCodedErrorLength];
-  int ifail = 1;
-  if (!qel_tsa_query_and_compute(fail, kName, errbuf, &ifail,
-                                 [&](const int *query, double *work, const int *lwork, int *, char *buf, int *fl) {
-                                   G13DNF(query, &k, &n, &m, &k, r0, r, maxlag, parlag, x, pvalue, work, lwork, buf,
-                                          kCodedErrorLength, fl);
-                                 }))
-    return;
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13dnfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13dnfFailures>(
+      kName, fail, {{r0, "r0"}, {r, "r"}, {maxlag, "maxlag"}, {parlag, "parlag"}, {x, "x"}, {pvalue, "pvalue"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", k, "k >= 1")) return false;
+        return qel_tsa_query_and_compute(
+            fail, kName, errbuf, ifail,
+            [&](const int *query, double *work, const int *lwork, int *, char *buf, int *fl) {
+              G13DNF(query, &k, &n, &m, &k, r0, r, maxlag, parlag, x, pvalue, work, lwork, buf, kCodedErrorLength, fl);
+            });
+      });
 }

@@ -158,7 +158,8 @@ void g13bzc(QelTransfOrdersArray *transfv);
    arimav the first p + s*bigp + d + s*bigd values of b are 0; with the
    series' own model arimav (its parameters after the filter's, constant
    yconst) the series is first extended backwards by back-forecasts and all
-   ny filtered values are defined. */
+   ny filtered values are defined.  Without arimav (null), yconst is not
+   read: pass 0. */
 void g13bac(const double y[], int ny, QelArimaOrders *arimaf, QelArimaOrders *arimav, double par[], int npar,
             double yconst, double b[], int blen, QelErrorRecord *fail);
 
@@ -166,7 +167,8 @@ void g13bac(const double y[], int ny, QelArimaOrders *arimaf, QelArimaOrders *ar
    transfv->qel_b, numerator order qel_q and denominator order qel_p
    (parameters par: omega0..omegaq, delta1..deltap), into b[0..blen-1];
    with the series' model arimas (its parameters after, constant xconst)
-   after back-forecasts, else with b[0 .. b+q-1] set to 0. */
+   after back-forecasts, else with b[0 .. b+q-1] set to 0.  Without arimas
+   (null), xconst is not read: pass 0. */
 void g13bbc(const double y[], int ny, QelTransfOrders *transfv, QelArimaOrders *arimas, double par[], int npar,
             double xconst, double b[], int blen, QelErrorRecord *fail);
 
@@ -188,12 +190,15 @@ typedef int Qel_ControllerShape; /* Qel_UH_Controller, Qel_LH_Controller */
    y(i) = C x(i) + v(i): the lower triangular s (P = S S') becomes the square
    root of the predicted covariance; with k given, k receives the gain
    A P C' H^-1 and h the lower triangular square root of H = C P C' + R R'.
-   q (lower, Q Q' the process noise covariance) may be null for I. */
+   q (lower, Q Q' the process noise covariance) may be null for I; tdq is
+   then not read.  Without k (null) the gain is not formed: h may be null,
+   and tdk, tdh and tol are not read (pass 0). */
 void g13eac(int n, int m, int p, double s[], int tds, const double a[], int tda, const double b[], int tdb,
             const double q[], int tdq, const double c[], int tdc, const double r[], int tdr, double k[], int tdk,
             double h[], int tdh, double tol, QelErrorRecord *fail);
 
-/* The step of g13eac for (A, C) in lower observer Hessenberg form. */
+/* The step of g13eac for (A, C) in lower observer Hessenberg form; the
+   same arguments may be left out. */
 void g13ebc(int n, int m, int p, double s[], int tds, const double a[], int tda, const double b[], int tdb,
             const double q[], int tdq, const double c[], int tdc, const double r[], int tdr, double k[], int tdk,
             double h[], int tdh, double tol, QelErrorRecord *fail);
@@ -202,23 +207,26 @@ void g13ebc(int n, int m, int p, double s[], int tds, const double a[], int tda,
    B w(i), y(i+1) = C x(i+1) + v(i+1): the upper triangular t (T'T = P^-1)
    and the state estimate x advance through the transition and the
    measurement r_inv_y (= R^-1/2 y).  b holds A^-1 B (Qel_ab_prod) or B
-   (Qel_ab_sep); r_inv may be null for I. */
+   (Qel_ab_sep); r_inv may be null for I, and tdr is then not read. */
 void g13ecc(int n, int m, int p, Qel_AbForm inp_ab, double t[], int tdt, const double a_inv[], int tda,
             const double b[], int tdb, const double r_inv[], int tdr, const double c[], int tdc,
             const double q_inv[], int tdq, double x[], const double r_inv_y[], const double w_mean[], double tol,
             QelErrorRecord *fail);
 
-/* The step of g13ecc for (A^-1, A^-1 B) in upper controller Hessenberg form. */
+/* The step of g13ecc for (A^-1, A^-1 B) in upper controller Hessenberg
+   form; r_inv may be null for I, and tdr is then not read. */
 void g13edc(int n, int m, int p, double t[], int tdt, const double a_inv[], int tda, const double a_inv_b[],
             int tdai, const double r_inv[], int tdr, const double c[], int tdc, const double q_inv[], int tdq,
             double x[], const double r_inv_y[], const double w_mean[], double tol, QelErrorRecord *fail);
 
 /* Brings (A, C) to upper or lower observer Hessenberg form by an orthogonal
-   change of state coordinates, in place; u (or null) := u U0. */
+   change of state coordinates, in place; u (or null) := u U0.  Without u,
+   tdu is not read. */
 void g13ewc(int n, int p, Qel_ObserverShape reduceto, double a[], int tda, double c[], int tdc, double u[],
             int tdu, QelErrorRecord *fail);
 
-/* Brings (A, B) to upper or lower controller Hessenberg form, in place. */
+/* Brings (A, B) to upper or lower controller Hessenberg form, in place;
+   u (or null) as in g13ewc. */
 void g13exc(int n, int m, Qel_ControllerShape reduceto, double a[], int tda, double b[], int tdb, double u[],
             int tdu, QelErrorRecord *fail);
 /* Spectral estimation of one series. */
@@ -228,7 +236,8 @@ typedef int Qel_SpectrumLogging;  /* Qel_Unlogged, Qel_Logged */
 /* Lag-window spectrum of one series: the autocovariances c[0..nc-1] are
    computed from the series in xg[0..nx-1] (ic = 0: corrected by mtx, split
    cosine tapered over the proportion px, transforms of length kc) or
-   supplied (ic != 0); they are smoothed by the lag window iw (1
+   supplied (ic != 0: mtx and kc are not read, pass 0; px still scales the
+   estimates for the taper); they are smoothed by the lag window iw (1
    rectangular, 2 Bartlett, 3 Tukey, 4 Parzen) of cut-off mw and
    transformed with l frequency divisions.  xg receives the ng = l/2 + 1
    estimates at 2 pi j / l and zeros up to nxg; stats the degrees of
@@ -240,7 +249,7 @@ void g13cac(int nx, int mtx, double px, int iw, int mw, int ic, int nc, double c
 /* Smoothed periodogram of the series x[0..nx-1], corrected and tapered as
    in g13cac, from a transform of length kc; smoothed by the trapezium
    frequency window of width set by mw with flat proportion pw (mw = nx:
-   the raw periodogram) and given at the ng = l/2 + 1 frequencies
+   the raw periodogram, pw not read) and given at the ng = l/2 + 1 frequencies
    2 pi j / l.  *g receives an array of ng estimates allocated by the
    library (release it with x04bdc), or null; stats as in g13cac. */
 void g13cbc(int nx, Qel_SeriesCorrection mt_correction, double px, int mw, double pw, int l, int kc,
@@ -293,7 +302,9 @@ void g13dxc(int k, int ip, const double par[], double rr[], double ri[], double 
    cross-covariances cxy[k] (x leading y by k) and cyx[k], k = 0 .. nc-1,
    computed from the first nxy values of x and y (ic = 0: corrected by
    mtxy_correction, split cosine tapered over the proportion pxy,
-   transforms of length kc) or supplied (ic != 0), and smoothed by the lag
+   transforms of length kc) or supplied (ic != 0: x, y and kc are not read,
+   x and y may be null; mtxy_correction must still be one of its values and
+   pxy still scales the estimates for the taper), and smoothed by the lag
    window iw (1 rectangular, 2 Bartlett, 3 Tukey, 4 Parzen) of cut-off mw
    centred at lag ish. */
 void g13ccc(int nxy, Qel_SeriesCorrection mtxy_correction, double pxy, int iw, int mw, int ish, int ic, int nc,
@@ -303,7 +314,7 @@ void g13ccc(int nxy, Qel_SeriesCorrection mtxy_correction, double pxy, int iw, i
 /* Cross spectrum of x[0..nxy-1] and y[0..nxy-1] from their cross
    periodogram (transforms of length kc), smoothed by the trapezium
    frequency window of width set by mw with flat proportion pw (mw = nxy:
-   unsmoothed) and aligned by the shift is, at the ng = l/2 + 1 frequencies
+   unsmoothed, pw not read) and aligned by the shift is, at the ng = l/2 + 1 frequencies
    2 pi j / l.  *g receives an array of ng values allocated by the library
    (release it with x04bdc), or null. */
 void g13cdc(int nxy, Qel_SeriesCorrection mt_correction, double pxy, int mw, int is, double pw, int l, int kc,
@@ -341,7 +352,8 @@ void g13cgc(const double xg[], const double yg[], const QelComplex xyg[], int ng
    deviations, rss, objf and df the residual sum of squares, the objective
    and the degrees of freedom.  options (or null) steers the fit and
    receives the correlation matrix, the residuals, the filtered inputs, the
-   noise and the state set for forecasting. */
+   noise and the state set for forecasting.  With nseries = 1 (no inputs)
+   transfv is not read and may be null. */
 void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, double para[], int npara, int nxxy,
             const double xxy[], int tdxxy, double sd[], double *rss, double *objf, double *df, QelTsaOptions *options,
             QelErrorRecord *fail);
@@ -356,7 +368,9 @@ void g13bec(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, 
    noise model's residual variance in entry nseries.  fcast and fcast_sd
    receive the nfv forecasts and their standard errors; options (or null)
    receives the filtered inputs, the noise (both over the data and the
-   forecasts) and the state set at the end of the data. */
+   forecasts) and the state set at the end of the data.  With nseries = 1
+   (no inputs) transfv, mrx and parx are not read and may be null, nor are
+   tdmrx, ldparx and tdparx (pass 1). */
 void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray *transfv, double para[], int npara, int nxxy,
             int nfv, double xxy[], int tdxxy, double resvar[], int mrx[], int tdmrx, double parx[], int ldparx,
             int tdparx, double fcast[], double fcast_sd[], QelTsaOptions *options, QelErrorRecord *fail);
@@ -390,24 +404,30 @@ typedef struct QelGarchModel {
    when mn = 1, b(1..nreg)) holds the start and receives the estimates;
    param_se, score and param_cov (row stride tdc) their standard errors,
    the gradient of the negative log-likelihood and their covariance; h0 is
-   the pre-sample variance (estimated with Qel_Garch_Est_Initial_True and
-   max_iter > 0); resid, condvar and loglik the residuals, conditional
-   variances and log-likelihood at the estimates.  x has num rows of stride
-   tdx.  max_iter = 0 evaluates the model at the given param and h0. */
+   the pre-sample variance: read, or, with Qel_Garch_Est_Initial_True and
+   max_iter > 0, estimated together with the starting values of mu and
+   b(1..nreg), whose entries of param are then not read; resid, condvar
+   and loglik the residuals, conditional variances and log-likelihood at
+   the estimates.  x has num rows of stride tdx; with nreg = 0 it is not
+   read and may be null.  max_iter = 0 evaluates the model at the given
+   param and h0. */
 void g13fac(const double y[], const double x[], int tdx, int num, int p, int q, int nreg, int mn, int isym,
             double param[], double param_se[], double score[], double param_cov[], int tdc, double *h0,
             double resid[], double condvar[], double *loglik, Qel_GarchStationarity stat_opt,
             Qel_GarchInitEstimate est_opt, int max_iter, double tol, QelErrorRecord *fail);
 
 /* As g13fac with the asymmetric innovation term a(i) (|e| + gamma e)^2 and
-   gamma always present (npar = 2 + p + q + mn + nreg). */
+   gamma always present (npar = 2 + p + q + mn + nreg); h0 and the starting
+   mean parameters are estimated with Qel_Garch_Est_Initial_True whatever
+   max_iter. */
 void g13fcc(const double y[], const double x[], int tdx, int num, int p, int q, int nreg, int mn, double param[],
             double param_se[], double score[], double param_cov[], int tdc, double *h0, double resid[],
             double condvar[], double *loglik, Qel_GarchStationarity stat_opt, Qel_GarchInitEstimate est_opt,
             int max_iter, double tol, QelErrorRecord *fail);
 
 /* As g13fcc with the GJR innovation term (a(i) + gamma [e < 0]) e^2 and
-   gamma > 0. */
+   gamma > 0; h0 and the starting mean parameters are estimated with
+   Qel_Garch_Est_Initial_True and max_iter > 0, as in g13fac. */
 void g13fec(const double y[], const double x[], int tdx, int num, int p, int q, int nreg, int mn, double param[],
             double param_se[], double score[], double param_cov[], int tdc, double *h0, double resid[],
             double condvar[], double *loglik, Qel_GarchStationarity stat_opt, Qel_GarchInitEstimate est_opt,

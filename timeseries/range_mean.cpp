@@ -3,9 +3,9 @@
 // by-reference G13AUF gives each group's mean and range or standard
 // deviation.
 #include <cmath>
-#include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "timeseries/internal.h"
 
@@ -28,7 +28,7 @@ void G13AUF(const int *n, const double *z, const int *m, const int *ngrps, const
     const int size = *m;
     // Group k (1-based, in time order) ends at position n - (ngrps - k) m.
     for (int k = *ngrps; k >= 1; --k) {
-      const double *group = z + (*n - static_cast<long>(*ngrps - k + 1) * size);
+      const double *group = z + (*n - static_cast<std::ptrdiff_t>(*ngrps - k + 1) * size);
       double sum = 0.0;
       for (int i = size - 1; i >= 0; --i) sum += group[i];
       const double centre = sum / size;
@@ -59,20 +59,13 @@ extern "C" void g13auc(int n, const double z[], int m, Qel_GroupSpread rs, doubl
                        QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13auc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName, {{z, "z"}, {y, "y"}, {mean, "mean"}})) return;
-  if (!qel_enum_in(fail, kName, "rs", rs, {Qel_UseRange, Qel_UseSD})) return;
-  if (!qel_check<QE_INT_2>(n >= m, fail, kName, "n", n, "m", m, "n >= m")) return;
-  if (!qel_check<QE_INT>(m > 1, fail, kName, "m", m, "m >= 2")) return;
-  const int ngrps = n / m;
-  const char letter = rs == Qel_UseRange ? 'R' : 'S';
-  char errbuf[kCodedErrorLength];
-  std::memset(errbuf, ' ', sizeof errbuf);
-  int ifail = 1;
-  G13AUF(&n, z, &m, &ngrps, &letter, 1, y, mean, errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13aufFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13aufFailures>(kName, fail, {{z, "z"}, {y, "y"}, {mean, "mean"}}, [&](char *errbuf, int *ifail) {
+    if (!qel_enum_in(fail, kName, "rs", rs, {Qel_UseRange, Qel_UseSD})) return false;
+    if (!qel_check<QE_INT_2>(n >= m, fail, kName, "n", n, "m", m, "n >= m")) return false;
+    if (!qel_check<QE_INT>(m > 1, fail, kName, "m", m, "m >= 2")) return false;
+    const int ngrps = n / m;
+    const char letter = rs == Qel_UseRange ? 'R' : 'S';
+    G13AUF(&n, z, &m, &ngrps, &letter, 1, y, mean, errbuf, kCodedErrorLength, ifail);
+    return true;
+  });
 }

@@ -65,7 +65,7 @@ extern "C" void g13byc(int nseries, QelTransfOrdersArray *t, QelErrorRecord *fai
   constexpr const char *kName = "g13byc";
   qel_clear_record(fail);
   if (nseries < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "nseries", "1", "nseries", static_cast<long>(nseries));
+    qel_report<QE_INT_ARG_LT>(fail, kName, "nseries", "1", "nseries", nseries);
     return;
   }
   if (t != nullptr) {

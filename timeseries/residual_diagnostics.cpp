@@ -13,6 +13,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
@@ -58,6 +59,15 @@ constexpr ValueWorkerFailure kG13asfFailures[] = {
      "     ONE OF ITS DIAGONAL ELEMENTS WAS FOUND TO BE NON-POSITIVE"},
 };
 
+// g13asc's reports of G13ASF's failures.  Failure 1 (an argument or a work
+// length that the worker refuses after g13asc's own checks) has no row: it
+// is reported as QE_INTERNAL_ERROR.
+constexpr PlainFailure kG13ascFailures[] = {
+    {.ierror = 2, .code = QE_G13AS_AR},   {.ierror = 3, .code = QE_G13AS_ZERO_VAR},
+    {.ierror = 4, .code = QE_G13AS_ITER}, {.ierror = 5, .code = QE_G13AS_FACT},
+    {.ierror = 6, .code = QE_G13AS_DIAG},
+};
+
 bool orders_valid(const QelArimaOrders &o) {
   if (o.p < 0 || o.q < 0 || o.bigp < 0 || o.bigq < 0 || o.s < 0) return false;
   if (o.s == 0 && (o.bigp > 0 || o.bigq > 0)) return false;
@@ -100,7 +110,7 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
     return *ifail = frame.finish(*ifail);
   }
   if (lwork < work_length(o, m, npar)) {
-    frame.fail<kShortWork>(lwork, static_cast<long>(work_length(o, m, npar)));
+    frame.fail<kShortWork>(lwork, work_length(o, m, npar));
     return *ifail = frame.finish(*ifail);
   }
   const std::int64_t ld = ircm;
@@ -255,6 +265,7 @@ extern "C" void g13asc(const QelArimaOrders *arima, int n, const double v[], int
                        QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13asc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
                         {{arima, "arima"}, {v, "v"}, {par, "par"}, {r, "r"}, {rcm, "rcm"}, {chi, "chi"},
                          {idf, "idf"}, {siglev, "siglev"}}))
@@ -285,19 +296,5 @@ extern "C" void g13asc(const QelArimaOrders *arima, int n, const double v[], int
   for (int i = 0; i < m; ++i)
     std::memcpy(rcm + static_cast<std::int64_t>(i) * tdrc, &matrix[static_cast<std::int64_t>(i) * m],
                 static_cast<std::size_t>(m) * sizeof(double));
-  int code = QE_INTERNAL_ERROR;
-  switch (ifail) {
-    case 0: code = QE_NOERROR; break;
-    case 2: code = QE_G13AS_AR; break;
-    case 3: code = QE_G13AS_ZERO_VAR; break;
-    case 4: code = QE_G13AS_ITER; break;
-    case 5: code = QE_G13AS_FACT; break;
-    case 6: code = QE_G13AS_DIAG; break;
-    default: break;
-  }
-  if (code == QE_NOERROR) {
-    if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
-  } else {
-    qel_error_report(nullptr, code, kName, fail);
-  }
+  if (qel_ifail_succeeded<kG13ascFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

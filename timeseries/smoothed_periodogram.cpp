@@ -16,6 +16,7 @@ void qel_smoothed_periodogram(int nx, Qel_SeriesCorrection mt_correction, double
                               Qel_SpectrumLogging lg_spect, const double x[], double **g, int *ng, double stats[],
                               QelErrorRecord *fail, void *(*reallocate)(void *, int)) {
   constexpr const char *kName = "g13cbc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x", nx > 0}, {g, "g"}, {ng, "ng"}, {stats, "stats"}})) return;
   *g = nullptr;
   if (!qel_enum_in(fail, kName, "lg_spect", lg_spect, {Qel_Unlogged, Qel_Logged})) return;
@@ -28,12 +29,10 @@ void qel_smoothed_periodogram(int nx, Qel_SeriesCorrection mt_correction, double
   if (mw < nx && !qel_real_at_least(fail, kName, "pw", pw, 0.0, "0.0")) return;
   if (mw < nx && !qel_real_at_most(fail, kName, "pw", pw, 1.0, "1.0")) return;
   if (!qel_int_at_least(fail, kName, "l", l, 1, "1")) return;
-  if (!qel_check<QE_2_INT_ARG_CONS>(kc >= 2 * static_cast<std::int64_t>(nx), fail, kName, "kc", static_cast<long>(kc),
-                                    "nx", static_cast<long>(nx), "kc>=2*nx", "nx>0"))
+  if (!qel_check<QE_2_INT_ARG_CONS>(kc >= 2 * static_cast<std::int64_t>(nx), fail, kName, "kc", kc, "nx", nx,
+                                    "kc>=2*nx", "nx>0"))
     return;
-  if (!qel_check<QE_2_INT_ARG_CONS>(kc % l == 0, fail, kName, "kc", static_cast<long>(kc), "l", static_cast<long>(l),
-                                    "kc%l == 0", "l>0"))
-    return;
+  if (!qel_check<QE_2_INT_ARG_CONS>(kc % l == 0, fail, kName, "kc", kc, "l", l, "kc%l == 0", "l>0")) return;
 
   // The work array of kc doubles, its size in bytes formed in 64 bits.
   const std::int64_t bytes = static_cast<std::int64_t>(std::max(kc, 1)) * static_cast<std::int64_t>(sizeof(double));
@@ -63,7 +62,7 @@ void qel_smoothed_periodogram(int nx, Qel_SeriesCorrection mt_correction, double
 
   switch (status) {
     case 0:
-      if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
+      qel_report_success(kName, fail);
       break;
     case 2:
       qel_report<QE_FACTOR_GT>(fail, kName, "kc");

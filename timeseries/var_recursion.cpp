@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
@@ -223,7 +224,7 @@ void G13DBF(const int *query, const double *c0, const double *c, const int *nsm,
     work[0] = static_cast<double>(static_cast<std::int64_t>(*ns) * (2 * static_cast<std::int64_t>(*nsm) + 1));
   } else if (*lwork < static_cast<std::int64_t>(*ns) * (2 * static_cast<std::int64_t>(*nsm) + 1)) {
     const std::int64_t need = static_cast<std::int64_t>(*ns) * (2 * static_cast<std::int64_t>(*nsm) + 1);
-    frame.fail<99993>(*lwork, static_cast<long>(need));
+    frame.fail<99993>(*lwork, need);
   } else {
     int status = 0;
     qel_tsa_var_recursion_f(c0, c, nsm, ns, nk, p, v0, v, d, db, w, wb, nvp, work, &status);
@@ -240,31 +241,16 @@ extern "C" void g13dbc(const double c0[], const double c[], int ns, int nl, int 
                        QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g13dbc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName,
-                        {{c0, "c0"},
-                         {c, "c"},
-                         {p, "p"},
-                         {v0, "v0"},
-                         {v, "v"},
-                         {d, "d"},
-                         {db, "db"},
-                         {w, "w"},
-                         {wb, "wb"},
-                         {nvp, "nvp"}}))
-    return;
-  if (!qel_check<QE_INT>(ns >= 1, fail, kName, "ns", static_cast<long>(ns), "ns >= 1")) return;
-  char errbuf[kCodedErrorLength];
-  int ifail = 1;
-  if (!qel_tsa_query_and_compute(fail, kName, errbuf, &ifail,
-                                 [&](const int *query, double *work, const int *lwork, int *, char *buf, int *fl) {
-                                   G13DBF(query, c0, c, &ns, &ns, &nl, &nk, p, v0, v, d, db, w, wb, nvp, work, lwork,
-                                          buf, kCodedErrorLength, fl);
-                                 }))
-    return;
-  if (ifail != 0) {
-    qel_report_worker_failure<kG13dbfFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  qel_report_success(kName, fail);
+  qel_public_routine<kG13dbfFailures>(
+      kName, fail,
+      {{c0, "c0"}, {c, "c"}, {p, "p"}, {v0, "v0"}, {v, "v"}, {d, "d"}, {db, "db"}, {w, "w"}, {wb, "wb"}, {nvp, "nvp"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_INT>(ns >= 1, fail, kName, "ns", ns, "ns >= 1")) return false;
+        return qel_tsa_query_and_compute(
+            fail, kName, errbuf, ifail,
+            [&](const int *query, double *work, const int *lwork, int *, char *buf, int *fl) {
+              G13DBF(query, c0, c, &ns, &ns, &nl, &nk, p, v0, v, d, db, w, wb, nvp, work, lwork, buf, kCodedErrorLength,
+                     fl);
+            });
+      });
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/services.h"
+#include "platform/testing/compare.h"
 #include "timeseries/internal.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/tests/cross_spectrum_reference.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace ref = qel::reference::cross_spectrum;
+using qel::testing::expect_mixed_close;
 constexpr int kN = static_cast<int>(std::size(ref::kX));
 constexpr double kPi = std::numbers::pi;
 
@@ -190,10 +192,6 @@ std::vector<QelComplex> cross(const double *co, const double *quad, int n) {
   return v;
 }
 
-void expect_close(const double *got, const double *want, int n, double tol) {
-  for (int i = 0; i < n; ++i) EXPECT_NEAR(got[i], want[i], tol * std::max(1.0, std::fabs(want[i]))) << i;
-}
-
 TEST(BivariateStatistics, ClosedForms) {
   const std::vector<QelComplex> xyg = cross(ref::kCo, ref::kQuad, kNg);
   // The limits carry the Normal, t, F and chi-square deviates, which the
@@ -204,12 +202,12 @@ TEST(BivariateStatistics, ClosedForms) {
     QelErrorRecord rec{};
     g13cec(ref::kXg, ref::kYg, xyg.data(), kNg, kStats, amp, lo, hi, &crit, coh, clo, chi, &rec);
     ASSERT_EQ(rec.code, 0) << rec.message;
-    expect_close(amp, ref::kAmp, kNg, 1e-15);
-    expect_close(coh, ref::kCoh, kNg, 1e-15);
-    expect_close(lo, ref::kAmpLo, kNg, kTol);
-    expect_close(hi, ref::kAmpHi, kNg, kTol);
-    expect_close(clo, ref::kCohLo, kNg, kTol);
-    expect_close(chi, ref::kCohHi, kNg, kTol);
+    expect_mixed_close(amp, ref::kAmp, 1e-15, "amp");
+    expect_mixed_close(coh, ref::kCoh, 1e-15, "coh");
+    expect_mixed_close(lo, ref::kAmpLo, kTol, "lo");
+    expect_mixed_close(hi, ref::kAmpHi, kTol, "hi");
+    expect_mixed_close(clo, ref::kCohLo, kTol, "clo");
+    expect_mixed_close(chi, ref::kCohHi, kTol, "chi");
     EXPECT_NEAR(crit, ref::kCohCrit, kTol * ref::kCohCrit);
   }
   {
@@ -217,20 +215,20 @@ TEST(BivariateStatistics, ClosedForms) {
     QelErrorRecord rec{};
     g13cfc(ref::kXg, ref::kYg, xyg.data(), kNg, kStats, gain, glo, ghi, ph, plo, phi, &rec);
     ASSERT_EQ(rec.code, 0) << rec.message;
-    expect_close(gain, ref::kGain, kNg, 1e-15);
-    expect_close(ph, ref::kPhase, kNg, 1e-15);
-    expect_close(glo, ref::kGainLo, kNg, kTol);
-    expect_close(ghi, ref::kGainHi, kNg, kTol);
-    expect_close(plo, ref::kPhaseLo, kNg, kTol);
-    expect_close(phi, ref::kPhaseHi, kNg, kTol);
+    expect_mixed_close(gain, ref::kGain, 1e-15, "gain");
+    expect_mixed_close(ph, ref::kPhase, 1e-15, "ph");
+    expect_mixed_close(glo, ref::kGainLo, kTol, "glo");
+    expect_mixed_close(ghi, ref::kGainHi, kTol, "ghi");
+    expect_mixed_close(plo, ref::kPhaseLo, kTol, "plo");
+    expect_mixed_close(phi, ref::kPhaseHi, kTol, "phi");
   }
   {
     double noise[kNg], impulse[10], nlo = 0, nhi = 0, se = 0;
     QelErrorRecord rec{};
     g13cgc(ref::kXg, ref::kYg, xyg.data(), kNg, kStats, 10, 64, noise, &nlo, &nhi, impulse, &se, &rec);
     ASSERT_EQ(rec.code, 0) << rec.message;
-    expect_close(noise, ref::kNoise, kNg, 1e-15);
-    expect_close(impulse, ref::kImpulse, 10, 1e-14);
+    expect_mixed_close(noise, ref::kNoise, 1e-15, "noise");
+    expect_mixed_close(impulse, ref::kImpulse, 1e-14, "impulse");
     EXPECT_NEAR(se, ref::kImpulseSe, 1e-14 * ref::kImpulseSe);
     EXPECT_NEAR(nlo, ref::kNoiseLo, kTol * ref::kNoiseLo);
     EXPECT_NEAR(nhi, ref::kNoiseHi, kTol * ref::kNoiseHi);

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/testing/compare.h"
 #include "timeseries/internal.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/tests/filtering_reference.h"
@@ -19,6 +21,7 @@
 namespace {
 
 namespace ref = qel::reference::filtering;
+using qel::testing::expect_mixed_close;
 
 // The codes the two filters report with texts of their own.
 static_assert(QE_INIT_FILTER == 2065 && QE_ORDERS_ARIMA == 2066 && QE_ORDERS_FILTER == 2067 &&
@@ -31,19 +34,6 @@ QelArimaOrders orders(const int o[7]) { return {o[0], o[1], o[2], o[3], o[4], o[
 // Recursions of 36 steps whose weights stay below 1 in sum: a few units of
 // rounding of the values' size (about 25).
 constexpr double kTolerance = 1e-12;
-
-void expect_close(const double *got, const double *want, int n) {
-  double worst = 0.0;
-  int at = -1;
-  for (int i = 0; i < n; ++i) {
-    const double e = std::fabs(got[i] - want[i]) / std::max(1.0, std::fabs(want[i]));
-    if (!(e <= worst)) {
-      worst = e;
-      at = i;
-    }
-  }
-  EXPECT_LE(worst, kTolerance) << "worst at " << at << ": " << got[at] << " vs " << want[at];
-}
 
 TEST(ArimaFilter, MatchesRFilter) {
   for (const ref::ArimaFilterCase &c : ref::kArimaCases) {
@@ -59,7 +49,7 @@ TEST(ArimaFilter, MatchesRFilter) {
     g13bac(ref::kSeries, kNy, &f, c.with_series ? &v : nullptr, par.data(), c.npar, c.constant, b.data(), blen,
            &fail);
     ASSERT_EQ(fail.code, 0) << fail.message;
-    expect_close(b.data(), c.b, kNy);
+    expect_mixed_close(std::span<const double>(b.data(), kNy), std::span<const double>(c.b, kNy), kTolerance, "b");
     for (int i = kNy; i < blen; ++i) EXPECT_EQ(b[i], 0.0);
   }
 }
@@ -79,7 +69,7 @@ TEST(TransferFilter, MatchesRFilter) {
     g13bbc(ref::kSeries, kNy, &t, c.with_series ? &v : nullptr, par.data(), c.npar, c.constant, b.data(), blen,
            &fail);
     ASSERT_EQ(fail.code, 0) << fail.message;
-    expect_close(b.data(), c.z, kNy);
+    expect_mixed_close(std::span<const double>(b.data(), kNy), std::span<const double>(c.z, kNy), kTolerance, "z");
   }
 }
 

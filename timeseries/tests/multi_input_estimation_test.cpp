@@ -12,6 +12,7 @@
 
 #include "foundation/enum_values.h"
 #include "timeseries/qel_g13.h"
+#include "timeseries/tests/multi_input_criteria_reference.h"
 #include "timeseries/tests/multi_input_fit_reference.h"
 
 namespace {
@@ -217,6 +218,42 @@ TEST(G13bec, SeasonalMovingAverageStateFitsItsLength) {
   EXPECT_EQ(fail.code, 0) << fail.message;
   EXPECT_EQ(q.o.lenstate, 1 + 4 + 1);  // d, then max(p, s bigq), then q
   EXPECT_EQ(q.o.nstate, q.o.lenstate);
+}
+
+// A yearly period of daily data: the stationary covariance of the state
+// of a seasonal autoregression with period 365 has 66795 unknowns, whose
+// equations need some 36 GB.  The fit is refused as an allocation failure,
+// at once, and the record's arrays are left for g13xzc.
+TEST(G13bec, ModelBeyondTheWorkspaceIsAnAllocationFailure) {
+  const auto &c = find("ar1");
+  QelArimaOrders a{0, 0, 0, 1, 0, 0, 365};
+  Quiet q;
+  double para[2] = {0.1, 0.0}, sd[2] = {}, rss = 0, objf = 0, df = 0;
+  QelErrorRecord fail{};
+  g13bec(&a, 1, nullptr, para, 2, c.n, c.xxy, 1, sd, &rss, &objf, &df, &q.o, &fail);
+  EXPECT_EQ(fail.code, QE_ALLOC_FAIL) << fail.message;
+  EXPECT_EQ(q.o.noise, q.o.noise_saved);
+  EXPECT_EQ(para[0], 0.1);
+}
+
+// The criterion of the option record reaches the fit: least squares and
+// the marginal likelihood give their own minima (scipy's, from the
+// covariance matrix of the process), not the exact likelihood's.
+TEST(G13bec, CriterionOfTheRecordIsTheOneMinimised) {
+  for (const auto &k : qel::reference::multi_input_criteria::kCriterionCases) {
+    SCOPED_TRACE(std::string(k.model) + (k.criteria == 1 ? " least squares" : " marginal"));
+    const auto &c = find(k.model);
+    QelArimaOrders a = orders_of(c);
+    Quiet q;
+    q.o.criteria = k.criteria == 1 ? Qel_LeastSquares : Qel_Marginal;
+    double para[2] = {0.1, 0.0}, sd[2] = {}, rss = 0, objf = 0, df = 0;
+    QelErrorRecord fail{};
+    g13bec(&a, 1, nullptr, para, 2, c.n, c.xxy, 1, sd, &rss, &objf, &df, &q.o, &fail);
+    ASSERT_EQ(fail.code, 0) << fail.message;
+    // The tolerances of the core's own test of the criteria.
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(para[j], k.para[j], 1.0e-3 * c.sd[j]) << j;
+    EXPECT_NEAR(rss, k.rss, 1.0e-6 * k.rss);
+  }
 }
 
 }  // namespace

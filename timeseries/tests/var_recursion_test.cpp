@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 #include "timeseries/internal.h"
 #include "timeseries/qel_g13.h"
@@ -15,6 +16,7 @@
 namespace {
 
 namespace ref = qel::reference::vector_series;
+using qel::testing::expect_mixed_close;
 using qel::testing::illegal_parameter;
 using qel::testing::Reported;
 using qel::testing::set;
@@ -47,11 +49,6 @@ Results run(const double *c0, const double *c, int ns, int nl, int nk) {
   return r;
 }
 
-void expect_close(const std::vector<double> &got, const double *want, double tol, const char *what) {
-  for (std::size_t i = 0; i < got.size(); ++i)
-    EXPECT_NEAR(got[i], want[i], tol * (1.0 + std::fabs(want[i]))) << what << " " << i;
-}
-
 // Coefficient matrices and forward error covariance as R's ar.yw gives
 // them; backward coefficients, backward error covariance and the
 // determinant summaries from the direct solutions.
@@ -60,10 +57,10 @@ TEST(VarRecursion, MatchesYuleWalker) {
   Results r = run(ref::kCov0, c.data(), ref::kK, ref::kNk, ref::kNk);
   ASSERT_EQ(r.rec.code, 0) << r.rec.message;
   EXPECT_EQ(r.nvp, ref::kNk);
-  expect_close(r.w, ref::kYwCoef, 1e-12, "w");
-  expect_close(r.wb, ref::kYwBackCoef, 1e-12, "wb");
-  expect_close(r.d, ref::kYwErrCov, 1e-12, "d");
-  expect_close(r.db, ref::kYwBackVar, 1e-12, "db");
+  expect_mixed_close(r.w, ref::kYwCoef, 1e-12, "w");
+  expect_mixed_close(r.wb, ref::kYwBackCoef, 1e-12, "wb");
+  expect_mixed_close(r.d, ref::kYwErrCov, 1e-12, "d");
+  expect_mixed_close(r.db, ref::kYwBackVar, 1e-12, "db");
   for (int i = 0; i < kSq; ++i)
     EXPECT_NEAR(r.d[(ref::kNk - 1) * kSq + i], ref::kYwVarPred[i], 1e-12) << i;
   EXPECT_NEAR(r.v0, ref::kYwDet0, 1e-13 * ref::kYwDet0);
