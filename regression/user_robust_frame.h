@@ -18,8 +18,8 @@ namespace qel {
 // then at least m (QE_INT_2 with `at_least`).
 inline bool qel_row_stride_given(QelErrorRecord *fail, const char *name, const char *arg, int stride, int m,
                                  const char *positive, const char *at_least) {
-  return qel_check<QE_INT>(stride > 0, fail, name, arg, static_cast<long>(stride), positive) &&
-         qel_check<QE_INT_2>(stride >= m, fail, name, arg, static_cast<long>(stride), "m", static_cast<long>(m),
+  return qel_check<QE_INT>(stride > 0, fail, name, arg, stride, positive) &&
+         qel_check<QE_INT_2>(stride >= m, fail, name, arg, stride, "m", m,
                              at_least);
 }
 
@@ -55,9 +55,9 @@ void user_robust_frame(const char *name, QelErrorRecord *fail, Qel_StorageOrder 
   bool reported = true;
   [&] {
     if (!qel_arrays_given(fail, name, arrays) || !qel_arrays_given(fail, name, functions) || !checks()) return;
-    if (!qel_check<QE_INT>(n > 1, fail, name, "n", static_cast<long>(n), "n>1") ||
-        !qel_check<QE_INT_2>(m >= 1 && (m_below_n ? m < n : m <= n), fail, name, "m", static_cast<long>(m), "n",
-                             static_cast<long>(n), m_below_n ? "1 <= m<n" : "1 <= m <= n"))
+    if (!qel_check<QE_INT>(n > 1, fail, name, "n", n, "n>1") ||
+        !qel_check<QE_INT_2>(m >= 1 && (m_below_n ? m < n : m <= n), fail, name, "m", m, "n",
+                             n, m_below_n ? "1 <= m<n" : "1 <= m <= n"))
       return;
     if (order == Qel_RowMajor) {
       if (!qel_row_stride_given(fail, name, "pdx", pdx, m, "pdx > 0", "pdx>=m")) return;

@@ -205,8 +205,8 @@ extern "C" void g02hfc(Qel_StorageOrder order, QelScalarFunction psi, QelScalarF
       !qel_enum_in(fail, kName, "regtype", regtype, {Qel_HuberReg, Qel_MallowsReg, Qel_SchweppeReg}) ||
       !qel_enum_in(fail, kName, "covmat_est", covmat_est, {Qel_CovMatAve, Qel_CovMatObs}))
     return;
-  if (!qel_check<QE_INT>(n > 1, fail, kName, "n", static_cast<long>(n), "n>1") ||
-      !qel_check<QE_INT_2>(m >= 1 && m < n, fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n),
+  if (!qel_check<QE_INT>(n > 1, fail, kName, "n", n, "n>1") ||
+      !qel_check<QE_INT_2>(m >= 1 && m < n, fail, kName, "m", m, "n", n,
                            "1 <= m<n"))
     return;
   const bool row_major = order == Qel_RowMajor;
