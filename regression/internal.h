@@ -321,11 +321,12 @@ namespace qel {
 double qel_robust_reg_weight_fn(double t, int ind, double c);
 
 // The fixed-point iteration for the upper triangular A (packed by columns,
-// L = m(m+1)/2 elements, in: the start) that makes the u-weighted second
+// m(m+1)/2 elements, in: the start) that makes the u-weighted second
 // moments of A^T x_i the identity: iterates until no element of the update
 // exceeds tol, at most max_iter times (then *status = 1), monitoring every
 // print_iter-th iteration on `print` when print_iter > 0.  On success z[i]
-// = ||A^T x_i||; S (L doubles) is the update.  *nit counts the iterations.
+// = ||A^T x_i||; S (m(m+1)/2 doubles) is the update.  *nit counts the
+// iterations.  L, the length of A and S, is not read: m gives it.
 void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, int m, int L, int tdx, int max_iter,
                                   int print_iter, QelPrintRecord *print, double tol, int *nit, double *z, double *S,
                                   int ind, int *status);
