@@ -341,9 +341,7 @@ extern "C" void g02eac(Qel_StorageOrder order, Qel_MeanTerm mean, int n, int m, 
 
         const bool rows_first = order == Qel_RowMajor;
         if (rows_first) {
-          if (!qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
-              !qel_check<QE_INT_2>(pdx >= m, fail, kName, "pdx", pdx, "m", m, "pdx>=m"))
-            return false;
+          if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m")) return false;
         } else if (order != Qel_ColMajor) {
           qel_report<QE_BAD_PARAM>(fail, kName, "order");
           return false;

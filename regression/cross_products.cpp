@@ -218,10 +218,7 @@ extern "C" void g02buc(Qel_StorageOrder order, Qel_CentringKind mean, int n, int
             !qel_check<QE_INT>(m >= 1, fail, kName, "m", m, "m >= 1"))
           return false;
         if (order == Qel_RowMajor) {
-          if (!qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
-              !qel_check<QE_INT_2>(pdx >= m, fail, kName, "pdx", pdx, "m", m,
-                                   "pdx>=m"))
-            return false;
+          if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m")) return false;
         } else if (order != Qel_ColMajor) {
           qel_report<QE_BAD_PARAM>(fail, kName, "order");
           return false;

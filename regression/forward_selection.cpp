@@ -408,9 +408,7 @@ extern "C" void g02eec(Qel_StorageOrder order, int *istep, Qel_MeanTerm mean, in
         };
         const std::int64_t work_count = 2 * static_cast<std::int64_t>(maxip) + 2;
         if (order == Qel_RowMajor) {
-          if (!qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
-              !qel_check<QE_INT_2>(pdx >= m, fail, kName, "pdx", pdx, "m", m, "pdx>=m"))
-            return false;
+          if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m")) return false;
           Workspace<double> xc(static_cast<std::int64_t>(n) * m);
           if (!xc) {
             qel_report<QE_ALLOC_FAIL>(fail, kName);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
@@ -14,6 +15,14 @@
 #include "regression/services.h"
 
 namespace qel {
+
+// A row-major stride over m columns: positive (QE_INT with `positive`),
+// then at least m (QE_INT_2 with `at_least`).
+inline bool qel_row_stride_given(QelErrorRecord *fail, const char *name, const char *arg, int stride, int m,
+                                 const char *positive, const char *at_least) {
+  return qel_check<QE_INT>(stride > 0, fail, name, arg, stride, positive) &&
+         qel_check<QE_INT_2>(stride >= m, fail, name, arg, stride, "m", m, at_least);
+}
 
 // Adds the row alpha x (n elements, stride incx) to the n by n row-major
 // upper triangular r (stride tdr), so that r'^T r' = r^T r + alpha^2 x x^T.

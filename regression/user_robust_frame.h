@@ -15,15 +15,6 @@
 
 namespace qel {
 
-// A row-major stride over m columns: positive (QE_INT with `positive`),
-// then at least m (QE_INT_2 with `at_least`).
-inline bool qel_row_stride_given(QelErrorRecord *fail, const char *name, const char *arg, int stride, int m,
-                                 const char *positive, const char *at_least) {
-  return qel_check<QE_INT>(stride > 0, fail, name, arg, stride, positive) &&
-         qel_check<QE_INT_2>(stride >= m, fail, name, arg, stride, "m", m,
-                             at_least);
-}
-
 // No checks beyond the frame's own.
 struct NoFurtherChecks {
   bool operator()() const { return true; }
