@@ -60,6 +60,10 @@ constexpr WorkerFailure kG02eafFailures[] = {
 
 using G02eafFrame = RefWorkerFrame<kG02eafFailures>;
 
+// The most free variables the routine takes: 2^k models must be counted in
+// an int.
+constexpr int kMaxFreeVariables = 30;
+
 // The model slots and their names while they are generated.
 struct Slots {
   const char *vname;
@@ -84,7 +88,7 @@ struct Slots {
     nterms[s] = forced + free;
     for (int j = 0; j < forced; ++j) std::memcpy(field(s, j), name(columns[j]), width);
     if (free == 0) return true;
-    int rank[32];
+    int rank[kMaxFreeVariables];
     QelCodedError local = {};
     int ifail = 1;
     const int one = 1;
@@ -156,9 +160,7 @@ void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const
   const int p = q + with_mean;
   if (weight == 'U' && p >= n) return frame.fail<99991>();
   if (k == 0) return frame.fail<99992>();
-  // 2^k as an integer: more than 30 free variables give more models than
-  // an int counts.
-  if (k > 30 || ldm < (1 << k)) return frame.fail<99990>(ldm);
+  if (k > kMaxFreeVariables || ldm < (1 << k)) return frame.fail<99990>(ldm);
   const int models = 1 << k;
   *nmod = models;
 
@@ -295,75 +297,88 @@ extern "C" void g02eac(Qel_StorageOrder order, Qel_MeanTerm mean, int n, int m, 
                        const char *model[], double rss[], int nterms[], int mrank[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g02eac";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName,
-                        {{x, "x"},
-                         {var_names, "var_names"},
-                         {sx, "sx"},
-                         {y, "y"},
-                         {nmod, "nmod"},
-                         {model, "model"},
-                         {rss, "rss"},
-                         {nterms, "nterms"},
-                         {mrank, "mrank"}}) ||
-      !qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero}) ||
-      !qel_check<QE_INT>(n >= 2, fail, kName, "n", static_cast<long>(n), "n >= 2") ||
-      !qel_check<QE_INT>(m >= 2, fail, kName, "m", static_cast<long>(m), "m >= 2"))
-    return;
-  const char mean_letter = mean == Qel_MeanInclude ? 'M' : 'Z';
-  const std::size_t width = qel_name_field_width(m, var_names);
-  const std::int64_t fields = m;
-  Workspace<char> names(fields * static_cast<std::int64_t>(width));
-  if (!names) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  qel_names_to_fields(m, var_names, width, names.get());
-  // The model-name array: max(2^c, m) rows of m fields, its size formed in
-  // 64 bits; a count of models beyond the int range cannot be allocated.
-  int free = 0;
-  for (int j = 0; j < m; ++j)
-    if (sx[j] == 1) ++free;
-  const std::int64_t models = free <= 31 ? (std::int64_t{1} << free) : std::int64_t{-1};
-  const std::int64_t rows = models < 0 ? -1 : (models > fields ? models : fields);
-  const std::int64_t row_bytes = fields * static_cast<std::int64_t>(width);
-  const bool fits = rows >= 0 && rows <= INT_MAX && row_bytes <= INT_MAX && rows <= INT_MAX / row_bytes;
-  Workspace<char> modl(fits ? rows * row_bytes : -1);
-  if (!modl) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  const int ldm = static_cast<int>(rows);
+  qel_public_routine<kG02eafFailures>(
+      kName, fail,
+      {{x, "x"},
+       {var_names, "var_names"},
+       {sx, "sx"},
+       {y, "y"},
+       {nmod, "nmod"},
+       {model, "model"},
+       {rss, "rss"},
+       {nterms, "nterms"},
+       {mrank, "mrank"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero}) ||
+            !qel_check<QE_INT>(n >= 2, fail, kName, "n", n, "n >= 2") ||
+            !qel_check<QE_INT>(m >= 2, fail, kName, "m", m, "m >= 2"))
+          return false;
+        const char mean_letter = mean == Qel_MeanInclude ? 'M' : 'Z';
+        const std::size_t width = qel_name_field_width(m, var_names);
+        const std::int64_t fields = m;
+        Workspace<char> names(fields * static_cast<std::int64_t>(width));
+        if (!names) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        qel_names_to_fields(m, var_names, width, names.get());
+        // The model-name array: max(2^c, m) rows of m fields, its size formed
+        // in 64 bits; a count of models beyond the int range cannot be
+        // allocated.
+        int free = 0;
+        for (int j = 0; j < m; ++j)
+          if (sx[j] == 1) ++free;
+        const std::int64_t models = free <= 31 ? (std::int64_t{1} << free) : std::int64_t{-1};
+        const std::int64_t rows = models < 0 ? -1 : (models > fields ? models : fields);
+        const std::int64_t row_bytes = fields * static_cast<std::int64_t>(width);
+        const bool fits = rows >= 0 && rows <= INT_MAX && row_bytes <= INT_MAX && rows <= INT_MAX / row_bytes;
+        Workspace<char> modl(fits ? rows * row_bytes : -1);
+        if (!modl) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        const int ldm = static_cast<int>(rows);
 
-  const bool rows_first = order == Qel_RowMajor;
-  if (rows_first) {
-    if (!qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0") ||
-        !qel_check<QE_INT_2>(pdx >= m, fail, kName, "pdx", static_cast<long>(pdx), "m", static_cast<long>(m),
-                             "pdx>=m"))
-      return;
-  } else if (order != Qel_ColMajor) {
-    return qel_report<QE_BAD_PARAM>(fail, kName, "order");
-  }
-  // With rows first, x is copied into column-major order.
-  Workspace<double> copy(rows_first ? static_cast<std::int64_t>(n) * m : 0);
-  if (!copy) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  const double *xc = x;
-  int ldx = pdx;
-  if (rows_first) {
-    qel_transpose_copy(m, n, x, pdx, copy.get(), n);
-    xc = copy.get();
-    ldx = n;
-  }
-  Workspace<double> wk(static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(m) + 1));
-  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  const char weight = wt != nullptr ? 'W' : 'U';
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  G02EAF(&mean_letter, 1, &weight, 1, &n, &m, xc, &ldx, names.get(), static_cast<int>(width), sx, y, wt, nmod,
-         modl.get(), static_cast<int>(width), &ldm, rss, nterms, mrank, wk.get(), errbuf, kCodedErrorLength, &ifail);
-  if (ifail != 0) return qel_report_worker_failure<kG02eafFailures>(fail, kName, ifail, errbuf);
-  std::ptrdiff_t next = 0;
-  for (int i = 0; i < *nmod; ++i) {
-    for (int t = 0; t < nterms[i]; ++t) {
-      const char *field = modl.get() + (i + static_cast<std::ptrdiff_t>(t) * ldm) * static_cast<std::ptrdiff_t>(width);
-      const char *pointer = qel_name_pointer(field, width, m, var_names);
-      if (pointer == nullptr) return qel_report<QE_INTERNAL_ERROR>(fail, kName);
-      model[next++] = pointer;
-    }
-  }
-  qel_report_success(kName, fail);
+        const bool rows_first = order == Qel_RowMajor;
+        if (rows_first) {
+          if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m")) return false;
+        } else if (order != Qel_ColMajor) {
+          qel_report<QE_BAD_PARAM>(fail, kName, "order");
+          return false;
+        }
+        // With rows first, x is copied into column-major order.
+        Workspace<double> copy(rows_first ? static_cast<std::int64_t>(n) * m : 0);
+        Workspace<double> wk(static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(m) + 1));
+        if (!copy || !wk) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        const double *xc = x;
+        int ldx = pdx;
+        if (rows_first) {
+          qel_transpose_copy(m, n, x, pdx, copy.get(), n);
+          xc = copy.get();
+          ldx = n;
+        }
+        const char weight = wt != nullptr ? 'W' : 'U';
+        G02EAF(&mean_letter, 1, &weight, 1, &n, &m, xc, &ldx, names.get(), static_cast<int>(width), sx, y, wt,
+               nmod, modl.get(), static_cast<int>(width), &ldm, rss, nterms, mrank, wk.get(), errbuf,
+               kCodedErrorLength, ifail);
+        if (*ifail != 0) return true;
+        // The models' names back as the caller's own pointers.
+        std::ptrdiff_t next = 0;
+        for (int i = 0; i < *nmod; ++i) {
+          for (int t = 0; t < nterms[i]; ++t) {
+            const char *field =
+                modl.get() + (i + static_cast<std::ptrdiff_t>(t) * ldm) * static_cast<std::ptrdiff_t>(width);
+            const char *pointer = qel_name_pointer(field, width, m, var_names);
+            if (pointer == nullptr) {
+              qel_report<QE_INTERNAL_ERROR>(fail, kName);
+              return false;
+            }
+            model[next++] = pointer;
+          }
+        }
+        return true;
+      });
 }

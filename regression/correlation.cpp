@@ -90,20 +90,20 @@ int G02BYF(int m, int ny, int nx, const int isz[], const double r[], int ldr, do
            int *ifail) {
   ValueWorkerFrame<kG02byfFailures> frame("G02BYF");
   [&] {
-    if (m <= 2) return frame.fail<0>(static_cast<long>(m));
-    if (ny <= 1) return frame.fail<1>(static_cast<long>(ny));
-    if (nx < 1) return frame.fail<2>(static_cast<long>(nx));
-    if (ny + nx > m) return frame.fail<3>(static_cast<long>(ny), static_cast<long>(nx), static_cast<long>(m));
-    if (ldr < m) return frame.fail<4>(static_cast<long>(ldr), static_cast<long>(m));
-    if (ldp < ny) return frame.fail<5>(static_cast<long>(ldp), static_cast<long>(ny));
+    if (m <= 2) return frame.fail<0>(m);
+    if (ny <= 1) return frame.fail<1>(ny);
+    if (nx < 1) return frame.fail<2>(nx);
+    if (ny + nx > m) return frame.fail<3>(ny, nx, m);
+    if (ldr < m) return frame.fail<4>(ldr, m);
+    if (ldp < ny) return frame.fail<5>(ldp, ny);
     long ycount = 0;
     long xcount = 0;
     for (int j = 0; j < m; ++j) {
       if (isz[j] < 0) ++ycount;
       if (isz[j] > 0) ++xcount;
     }
-    if (ycount != ny) return frame.fail<6>(ycount, static_cast<long>(ny));
-    if (xcount != nx) return frame.fail<7>(xcount, static_cast<long>(nx));
+    if (ycount != ny) return frame.fail<6>(ycount, ny);
+    if (xcount != nx) return frame.fail<7>(xcount, nx);
     const std::ptrdiff_t lr = ldr;
     const std::ptrdiff_t lp = ldp;
     const std::ptrdiff_t nxx = static_cast<std::ptrdiff_t>(nx) * (nx + 1) / 2;
@@ -293,8 +293,8 @@ extern "C" void g02byc(int m, int ny, int nx, const int isz[], const double r[],
   if (!qel_arrays_given(fail, kName, {{isz, "isz"}, {r, "r"}, {p, "p"}}) ||
       !qel_int_at_least(fail, kName, "m", m, 3, "3") || !qel_int_at_least(fail, kName, "ny", ny, 2, "2") ||
       !qel_int_at_least(fail, kName, "nx", nx, 1, "1") ||
-      !qel_check<QE_3_INT_ARG_CONS>(static_cast<long>(ny) + nx <= m, fail, kName, "ny", static_cast<long>(ny), "nx",
-                                    static_cast<long>(nx), "m", static_cast<long>(m), "ny + nx <= m") ||
+      !qel_check<QE_3_INT_ARG_CONS>(static_cast<long>(ny) + nx <= m, fail, kName, "ny", ny, "nx",
+                                    nx, "m", m, "ny + nx <= m") ||
       !qel_int_at_least_arg(fail, kName, "tdr", tdr, "m", m) || !qel_int_at_least_arg(fail, kName, "tdp", tdp, "ny", ny))
     return;
   long ycount = 0;
@@ -303,8 +303,8 @@ extern "C" void g02byc(int m, int ny, int nx, const int isz[], const double r[],
     if (isz[j] < 0) ++ycount;
     if (isz[j] > 0) ++xcount;
   }
-  if (!qel_check<QE_BAD_NY_SET>(ycount == ny, fail, kName, static_cast<long>(ny), ycount) ||
-      !qel_check<QE_BAD_NX_SET>(xcount == nx, fail, kName, static_cast<long>(nx)))
+  if (!qel_check<QE_BAD_NY_SET>(ycount == ny, fail, kName, ny, ycount) ||
+      !qel_check<QE_BAD_NX_SET>(xcount == nx, fail, kName, nx))
     return;
   const std::int64_t y64 = ny;
   const std::int64_t x64 = nx;

@@ -214,14 +214,11 @@ extern "C" void g02buc(Qel_StorageOrder order, Qel_CentringKind mean, int n, int
   qel_public_routine<kG02bufFailures>(
       kName, fail, {{x, "x"}, {sw, "sw"}, {wmean, "wmean"}, {c, "c"}}, [&](char *errbuf, int *ifail) {
         if (!qel_enum_in(fail, kName, "mean", mean, {Qel_AboutMean, Qel_AboutZero}) ||
-            !qel_check<QE_INT>(n >= 1, fail, kName, "n", static_cast<long>(n), "n >= 1") ||
-            !qel_check<QE_INT>(m >= 1, fail, kName, "m", static_cast<long>(m), "m >= 1"))
+            !qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n >= 1") ||
+            !qel_check<QE_INT>(m >= 1, fail, kName, "m", m, "m >= 1"))
           return false;
         if (order == Qel_RowMajor) {
-          if (!qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0") ||
-              !qel_check<QE_INT_2>(pdx >= m, fail, kName, "pdx", static_cast<long>(pdx), "m", static_cast<long>(m),
-                                   "pdx>=m"))
-            return false;
+          if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m")) return false;
         } else if (order != Qel_ColMajor) {
           qel_report<QE_BAD_PARAM>(fail, kName, "order");
           return false;

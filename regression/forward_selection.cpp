@@ -332,122 +332,136 @@ extern "C" void g02eec(Qel_StorageOrder order, int *istep, Qel_MeanTerm mean, in
                        double exss[], double q[], int pdq, double p[], QelErrorRecord *fail) {
   using namespace qel;
   constexpr const char *kName = "g02eec";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName,
-                        {{istep, "istep"},
-                         {x, "x"},
-                         {var_names, "var_names"},
-                         {sx, "sx"},
-                         {y, "y"},
-                         {addvar, "addvar"},
-                         {newvar, "newvar"},
-                         {chrss, "chrss"},
-                         {f, "f"},
-                         {model, "model"},
-                         {nterm, "nterm"},
-                         {rss, "rss"},
-                         {idf, "idf"},
-                         {ifr, "ifr"},
-                         {free_vars, "free_vars"},
-                         {exss, "exss"},
-                         {q, "q"},
-                         {p, "p"}}) ||
-      !qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero}) ||
-      !qel_check<QE_INT>(*istep >= 0, fail, kName, "istep", static_cast<long>(*istep), "*istep >= 0") ||
-      !qel_check<QE_INT>(n >= 2, fail, kName, "n", static_cast<long>(n), "n >= 2") ||
-      !qel_check<QE_INT>(m >= 1, fail, kName, "m", static_cast<long>(m), "m >= 1"))
-    return;
-  const bool continuing = *istep != 0;
-  if (continuing) {
-    if (!qel_check<QE_INT_2>(*nterm >= 1, fail, kName, "istep", static_cast<long>(*istep), "nterm",
-                             static_cast<long>(*nterm), "if *istep != 0 then *nterm > 0"))
-      return;
-    if (!(*rss > 0.0)) {
-      qel_report_text(fail, kName, QE_INT_REAL,
-                      "QE_INT_REAL:\n    On entry, *istep = %ld and *rss = %g.\nConstraint: if *istep != 0 then "
-                      "*rss > 0.",
-                      static_cast<long>(*istep), *rss);
-      return;
-    }
-    // The names of the model and of the candidates are read back from the
-    // caller's arrays of maxip entries, and the model and the candidates
-    // share the maxip columns of q after the mean: their counts must fit.
-    if (!qel_check<QE_INT_2>(*nterm <= maxip, fail, kName, "nterm", static_cast<long>(*nterm), "maxip",
-                             static_cast<long>(maxip), "*nterm <= maxip") ||
-        !qel_check<QE_INT_2>(*ifr >= 0 && *ifr <= maxip - *nterm, fail, kName, "ifr", static_cast<long>(*ifr),
-                             "maxip", static_cast<long>(maxip), "0 <= *ifr <= maxip - *nterm"))
-      return;
-  }
-  const std::size_t width = qel_name_field_width(m, var_names);
-  const std::int64_t w = static_cast<std::int64_t>(width);
-  const int field = width <= INT_MAX ? static_cast<int>(width) : INT_MAX;
-  Workspace<char> names(static_cast<std::int64_t>(m) * w);
-  if (!names) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  qel_names_to_fields(m, var_names, width, names.get());
-  Workspace<char> model_names(static_cast<std::int64_t>(maxip) * w);
-  if (!model_names) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  if (continuing) qel_names_to_fields(*nterm, model, width, model_names.get());
-  Workspace<char> free_names(static_cast<std::int64_t>(maxip) * w);
-  if (!free_names) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  if (continuing) qel_names_to_fields(*ifr, free_vars, width, free_names.get());
-  Workspace<char> new_name(w);
-  if (!new_name) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  std::memset(new_name.get(), 0, width);
-  const char mean_letter = mean == Qel_MeanInclude ? 'M' : 'Z';
-  const char weight = wt != nullptr ? 'W' : 'U';
+  qel_public_routine<kG02eefFailures>(
+      kName, fail,
+      {{istep, "istep"},
+       {x, "x"},
+       {var_names, "var_names"},
+       {sx, "sx"},
+       {y, "y"},
+       {addvar, "addvar"},
+       {newvar, "newvar"},
+       {chrss, "chrss"},
+       {f, "f"},
+       {model, "model"},
+       {nterm, "nterm"},
+       {rss, "rss"},
+       {idf, "idf"},
+       {ifr, "ifr"},
+       {free_vars, "free_vars"},
+       {exss, "exss"},
+       {q, "q"},
+       {p, "p"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero}) ||
+            !qel_check<QE_INT>(*istep >= 0, fail, kName, "istep", *istep, "*istep >= 0") ||
+            !qel_check<QE_INT>(n >= 2, fail, kName, "n", n, "n >= 2") ||
+            !qel_check<QE_INT>(m >= 1, fail, kName, "m", m, "m >= 1"))
+          return false;
+        const bool continuing = *istep != 0;
+        if (continuing) {
+          if (!qel_check<QE_INT_2>(*nterm >= 1, fail, kName, "istep", *istep, "nterm", *nterm,
+                                   "if *istep != 0 then *nterm > 0"))
+            return false;
+          if (!(*rss > 0.0)) {
+            qel_report_text(fail, kName, QE_INT_REAL,
+                            "QE_INT_REAL:\n    On entry, *istep = %ld and *rss = %g.\nConstraint: if *istep != 0 "
+                            "then *rss > 0.",
+                            static_cast<long>(*istep), *rss);
+            return false;
+          }
+          // The names of the model and of the candidates are read back from
+          // the caller's arrays of maxip entries, and the model and the
+          // candidates share the maxip columns of q after the mean: their
+          // counts must fit.
+          if (!qel_check<QE_INT_2>(*nterm <= maxip, fail, kName, "nterm", *nterm, "maxip", maxip,
+                                   "*nterm <= maxip") ||
+              !qel_check<QE_INT_2>(*ifr >= 0 && *ifr <= maxip - *nterm, fail, kName, "ifr", *ifr, "maxip", maxip,
+                                   "0 <= *ifr <= maxip - *nterm"))
+            return false;
+        }
+        const std::size_t width = qel_name_field_width(m, var_names);
+        const std::int64_t w = static_cast<std::int64_t>(width);
+        const int field = width <= INT_MAX ? static_cast<int>(width) : INT_MAX;
+        Workspace<char> names(static_cast<std::int64_t>(m) * w);
+        Workspace<char> model_names(static_cast<std::int64_t>(maxip) * w);
+        Workspace<char> free_names(static_cast<std::int64_t>(maxip) * w);
+        Workspace<char> new_name(w);
+        if (!names || !model_names || !free_names || !new_name) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        qel_names_to_fields(m, var_names, width, names.get());
+        if (continuing) {
+          qel_names_to_fields(*nterm, model, width, model_names.get());
+          qel_names_to_fields(*ifr, free_vars, width, free_names.get());
+        }
+        std::memset(new_name.get(), 0, width);
+        const char mean_letter = mean == Qel_MeanInclude ? 'M' : 'Z';
+        const char weight = wt != nullptr ? 'W' : 'U';
 
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  const std::int64_t qcolumns = static_cast<std::int64_t>(maxip) + 2;
-  auto run = [&](const double *xc, int ldx, double *qc, int ldq, double *wk) {
-    G02EEF(istep, &mean_letter, 1, &weight, 1, &n, &m, xc, &ldx, names.get(), field, sx, &maxip, y, wt, &fin,
-           addvar, new_name.get(), field, chrss, f, model_names.get(), field, nterm, rss, idf, ifr,
-           free_names.get(), field, exss, qc, &ldq, p, wk, errbuf, kCodedErrorLength, &ifail);
-  };
-  const std::int64_t work_count = 2 * static_cast<std::int64_t>(maxip) + 2;
-  if (order == Qel_RowMajor) {
-    if (!qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", static_cast<long>(pdx), "pdx > 0") ||
-        !qel_check<QE_INT_2>(pdx >= m, fail, kName, "pdx", static_cast<long>(pdx), "m", static_cast<long>(m),
-                             "pdx>=m"))
-      return;
-    Workspace<double> xc(static_cast<std::int64_t>(n) * m);
-    if (!xc) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-    qel_transpose_copy(m, n, x, pdx, xc.get(), n);
-    if (!qel_check<QE_INT>(pdq >= 1, fail, kName, "pdq", static_cast<long>(pdq), "pdq > 0") ||
-        !qel_check<QE_INT_2>(pdq >= qcolumns, fail, kName, "pdq", static_cast<long>(pdq), "maxip+2",
-                             static_cast<long>(qcolumns), "pdq>=maxip+2"))
-      return;
-    Workspace<double> qc(static_cast<std::int64_t>(n) * qcolumns);
-    if (!qc) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-    const int ncols = static_cast<int>(qcolumns);
-    qel_transpose_copy(ncols, n, q, pdq, qc.get(), n);
-    Workspace<double> wk(work_count);
-    if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-    run(xc.get(), n, qc.get(), n, wk.get());
-    qel_transpose_copy(n, ncols, qc.get(), n, q, pdq);
-  } else if (order == Qel_ColMajor) {
-    Workspace<double> wk(work_count);
-    if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-    run(x, pdx, q, pdq, wk.get());
-  } else {
-    return qel_report<QE_BAD_PARAM>(fail, kName, "order");
-  }
-  if (ifail != 0) return qel_report_worker_failure<kG02eefFailures>(fail, kName, ifail, errbuf);
-  auto pointer = [&](const char *text) { return qel_name_pointer(text, width, m, var_names); };
-  if (*addvar == 1) {
-    const char *name = pointer(new_name.get());
-    if (name == nullptr) return qel_report<QE_INTERNAL_ERROR>(fail, kName);
-    *newvar = name;
-  }
-  for (int i = 0; i < *nterm; ++i) {
-    const char *name = pointer(model_names.get() + static_cast<std::ptrdiff_t>(i) * w);
-    if (name == nullptr) return qel_report<QE_INTERNAL_ERROR>(fail, kName);
-    model[i] = name;
-  }
-  for (int i = 0; i < *ifr; ++i) {
-    const char *name = pointer(free_names.get() + static_cast<std::ptrdiff_t>(i) * w);
-    if (name == nullptr) return qel_report<QE_INTERNAL_ERROR>(fail, kName);
-    free_vars[i] = name;
-  }
-  qel_report_success(kName, fail);
+        const std::int64_t qcolumns = static_cast<std::int64_t>(maxip) + 2;
+        auto run = [&](const double *xc, int ldx, double *qc, int ldq, double *wk) {
+          G02EEF(istep, &mean_letter, 1, &weight, 1, &n, &m, xc, &ldx, names.get(), field, sx, &maxip, y, wt, &fin,
+                 addvar, new_name.get(), field, chrss, f, model_names.get(), field, nterm, rss, idf, ifr,
+                 free_names.get(), field, exss, qc, &ldq, p, wk, errbuf, kCodedErrorLength, ifail);
+        };
+        const std::int64_t work_count = 2 * static_cast<std::int64_t>(maxip) + 2;
+        if (order == Qel_RowMajor) {
+          if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m")) return false;
+          Workspace<double> xc(static_cast<std::int64_t>(n) * m);
+          if (!xc) {
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
+            return false;
+          }
+          qel_transpose_copy(m, n, x, pdx, xc.get(), n);
+          if (!qel_check<QE_INT>(pdq >= 1, fail, kName, "pdq", pdq, "pdq > 0") ||
+              !qel_check<QE_INT_2>(pdq >= qcolumns, fail, kName, "pdq", pdq, "maxip+2", qcolumns, "pdq>=maxip+2"))
+            return false;
+          Workspace<double> qc(static_cast<std::int64_t>(n) * qcolumns);
+          Workspace<double> wk(work_count);
+          if (!qc || !wk) {
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
+            return false;
+          }
+          const int ncols = static_cast<int>(qcolumns);
+          qel_transpose_copy(ncols, n, q, pdq, qc.get(), n);
+          run(xc.get(), n, qc.get(), n, wk.get());
+          qel_transpose_copy(n, ncols, qc.get(), n, q, pdq);
+        } else if (order == Qel_ColMajor) {
+          Workspace<double> wk(work_count);
+          if (!wk) {
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
+            return false;
+          }
+          run(x, pdx, q, pdq, wk.get());
+        } else {
+          qel_report<QE_BAD_PARAM>(fail, kName, "order");
+          return false;
+        }
+        if (*ifail != 0) return true;
+        // The names of the variable added, the model and the candidates back
+        // as the caller's own pointers.
+        auto pointer = [&](const char *text) { return qel_name_pointer(text, width, m, var_names); };
+        auto unknown_name = [&] {
+          qel_report<QE_INTERNAL_ERROR>(fail, kName);
+          return false;
+        };
+        if (*addvar == 1) {
+          const char *name = pointer(new_name.get());
+          if (name == nullptr) return unknown_name();
+          *newvar = name;
+        }
+        for (int i = 0; i < *nterm; ++i) {
+          const char *name = pointer(model_names.get() + static_cast<std::ptrdiff_t>(i) * w);
+          if (name == nullptr) return unknown_name();
+          model[i] = name;
+        }
+        for (int i = 0; i < *ifr; ++i) {
+          const char *name = pointer(free_names.get() + static_cast<std::ptrdiff_t>(i) * w);
+          if (name == nullptr) return unknown_name();
+          free_vars[i] = name;
+        }
+        return true;
+      });
 }

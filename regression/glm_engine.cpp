@@ -4,7 +4,6 @@
 // covariance and leverages of the final fit.
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
@@ -61,15 +60,9 @@ SharedLink shared_link(int link) {
 bool integral(double b) { return std::trunc(b) == b; }
 
 void monitor(QelPrintRecord *print, int iteration, double dev, bool svd, const double *b, int ip) {
-  const PrintMessageTable g02 = qel_print_message_table("G02");
-  char text[160];
-  std::snprintf(text, sizeof text, g02.entries[7], static_cast<long>(iteration), dev);
-  qel_print_message(print, text, 7, nullptr);
-  if (svd) qel_print_message(print, nullptr, 8, nullptr);
-  for (int i = 0; i < ip; ++i) {
-    std::snprintf(text, sizeof text, g02.entries[9], static_cast<long>(i), b[i]);
-    qel_print_message(print, text, 9, nullptr);
-  }
+  qel_print<PrintG02::QM_G02_IT_DEV>(print, iteration, dev);
+  if (svd) qel_print<PrintG02::QM_G02_WT_EQU_SING>(print);
+  for (int i = 0; i < ip; ++i) qel_print<PrintG02::QM_G02_BETA_ARR>(print, i, b[i]);
 }
 
 }  // namespace

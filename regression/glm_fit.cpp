@@ -183,7 +183,7 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
     if (sx[j] < 0) {
       const ElementName sn("sx", j);
       const char *nm = sn.text;
-      qel_report<QE_INT_ARG_LT>(fail, name, nm, "0", nm, static_cast<long>(sx[j]));
+      qel_report<QE_INT_ARG_LT>(fail, name, nm, "0", nm, sx[j]);
       return;
     }
     if (sx[j] > 0) ++selected;
@@ -276,7 +276,7 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
       qel_report<QE_SVD_NOT_CONV>(fail, name);
       return;
     case 3:
-      qel_report<QE_LSQ_ITER_NOT_CONV>(fail, name, static_cast<long>(max_iter));
+      qel_report<QE_LSQ_ITER_NOT_CONV>(fail, name, max_iter);
       warned = true;
       break;
     case 4:
@@ -347,8 +347,8 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
 }  // namespace
 
 bool qel::qel_glm_tdv_valid(QelErrorRecord *fail, const char *routine, int tdv, int ip) {
-  return qel_check<QE_2_INT_ARG_LT>(tdv >= static_cast<long>(ip) + 6, fail, routine, "tdv", static_cast<long>(tdv),
-                                    "ip", static_cast<long>(ip), "tdv", "ip+6");
+  return qel_check<QE_2_INT_ARG_LT>(tdv >= static_cast<long>(ip) + 6, fail, routine, "tdv", tdv,
+                                    "ip", ip, "tdv", "ip+6");
 }
 
 extern "C" void g02gac(Qel_LinkFunction link, Qel_MeanTerm mean, int n, const double x[], int tdx, int m,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
@@ -14,6 +15,14 @@
 #include "regression/services.h"
 
 namespace qel {
+
+// A row-major stride over m columns: positive (QE_INT with `positive`),
+// then at least m (QE_INT_2 with `at_least`).
+inline bool qel_row_stride_given(QelErrorRecord *fail, const char *name, const char *arg, int stride, int m,
+                                 const char *positive, const char *at_least) {
+  return qel_check<QE_INT>(stride > 0, fail, name, arg, stride, positive) &&
+         qel_check<QE_INT_2>(stride >= m, fail, name, arg, stride, "m", m, at_least);
+}
 
 // Adds the row alpha x (n elements, stride incx) to the n by n row-major
 // upper triangular r (stride tdr), so that r'^T r' = r^T r + alpha^2 x x^T.
@@ -321,11 +330,12 @@ namespace qel {
 double qel_robust_reg_weight_fn(double t, int ind, double c);
 
 // The fixed-point iteration for the upper triangular A (packed by columns,
-// L = m(m+1)/2 elements, in: the start) that makes the u-weighted second
+// m(m+1)/2 elements, in: the start) that makes the u-weighted second
 // moments of A^T x_i the identity: iterates until no element of the update
 // exceeds tol, at most max_iter times (then *status = 1), monitoring every
 // print_iter-th iteration on `print` when print_iter > 0.  On success z[i]
-// = ||A^T x_i||; S (L doubles) is the update.  *nit counts the iterations.
+// = ||A^T x_i||; S (m(m+1)/2 doubles) is the update.  *nit counts the
+// iterations.  L, the length of A and S, is not read: m gives it.
 void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, int m, int L, int tdx, int max_iter,
                                   int print_iter, QelPrintRecord *print, double tol, int *nit, double *z, double *S,
                                   int ind, int *status);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 
 #include "foundation/print_messages.h"
 #include "foundation/workspace.h"
@@ -33,13 +32,10 @@ double normal_density(double d) {
 // Column k (0-based) of the packed A: a label and its k+1 values, seven
 // to a line.
 void print_column(QelPrintRecord *print, const double *A, int k) {
-  char text[128];
-  std::snprintf(text, sizeof text, kPrintMessagesG02[14], static_cast<long>(k + 1));
-  qel_print_message(print, text, 14, nullptr);
+  qel_print<PrintG02::QM_G02_J>(print, k + 1);
   for (int j = 0; j <= k; ++j) {
     const bool last = j == k || j % 7 == 6;
-    std::snprintf(text, sizeof text, kPrintMessagesG02[15], A[packed(j, k)], last ? '\n' : ' ');
-    qel_print_message(print, text, 15, nullptr);
+    qel_print<PrintG02::QM_G02_A>(print, A[packed(j, k)], last ? '\n' : ' ');
   }
 }
 
@@ -70,12 +66,12 @@ double qel_robust_reg_weight_fn(double t, int ind, double c) {
   return 1.0;
 }
 
-void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, int m, int L, int tdx, int max_iter,
+void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, int m, int /*L*/, int tdx, int max_iter,
                                   int print_iter, QelPrintRecord *print, double tol, int *nit, double *z, double *S,
                                   int ind, int *status) {
   *status = 0;
   *nit = 0;
-  if (print_iter > 0) qel_print_message(print, nullptr, 10, nullptr);
+  if (print_iter > 0) qel_print<PrintG02::QM_G02_IT_MON_WT>(print);
   const std::ptrdiff_t mm = m;
   const LeverageEnd end = qel_leverage_iteration(
       n, m, [&](int i, double *out) { std::copy(x + i * static_cast<std::ptrdiff_t>(tdx), x + i * static_cast<std::ptrdiff_t>(tdx) + mm, out); },
@@ -86,14 +82,11 @@ void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, i
       },
       [&](int pass, double g) {
         if (print_iter <= 0 || (pass % print_iter != 0 && pass != 1)) return;
-        char text[128];
-        std::snprintf(text, sizeof text, kPrintMessagesG02[11], static_cast<long>(pass), g);
-        qel_print_message(print, text, 11, nullptr);
-        qel_print_message(print, nullptr, 12, nullptr);
-        qel_print_message(print, nullptr, 13, nullptr);
+        qel_print<PrintG02::QM_G02_IT_S>(print, pass, g);
+        qel_print<PrintG02::QM_G02_LAB_A>(print);
+        qel_print<PrintG02::QM_G02_ROW_LAB>(print);
         for (int k = 0; k < m; ++k) print_column(print, A, k);
       });
-  (void)L;
   if (end != LeverageEnd::kConverged) *status = 1;
 }
 

@@ -171,7 +171,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       char name[32];
       std::snprintf(name, sizeof name, "sx[%3ld]", static_cast<long>(j));
       const char *nm = name;
-      qel_report<QE_INT_ARG_LT>(fail, kName, nm, "0", nm, static_cast<long>(sx[j]));
+      qel_report<QE_INT_ARG_LT>(fail, kName, nm, "0", nm, sx[j]);
       return;
     }
     if (sx[j] > 0) ++selected;

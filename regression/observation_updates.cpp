@@ -102,10 +102,10 @@ extern "C" void g02dcc(Qel_UpdateObserv update, Qel_MeanTerm mean, int m, const 
   if (selected + (constant ? 1 : 0) != ip) {
     if (constant) {
       qel_report<QE_IP_INCOMP_WITH_SX>(fail, kName, "Qel_MeanInclude", "ip-1", selected, "ip-1",
-                                       static_cast<long>(ip) - 1);
+                                       ip - 1);
     } else {
       qel_report<QE_IP_INCOMP_WITH_SX>(fail, kName, "Qel_MeanZero", "ip", selected, "ip",
-                                       static_cast<long>(ip));
+                                       ip);
     }
     return;
   }

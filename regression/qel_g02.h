@@ -66,7 +66,9 @@ void g02dfc(int ip, double q[], int tdq, int indx, double *rss, QelErrorRecord *
 /* Refits the design factorised by g02dac (q, p, and work holding Q_s after
    a decomposition fit, svd = 1) to the new response y with weights wt:
    estimates b, residuals res, the new *rss, and cov scaled by the ratio of
-   the new rss to the old *rss, with se its diagonal's square roots. */
+   the new rss to the old *rss, with se its diagonal's square roots.  After
+   a fit without the decomposition (svd = 0) work is not read and may be
+   null. */
 void g02dgc(int n, const double wt[], double *rss, int ip, int rank, double cov[], double q[], int tdq, int svd,
             const double p[], const double y[], double b[], double se[], double res[], const double work[],
             QelErrorRecord *fail);
@@ -154,7 +156,10 @@ void g02ecc(Qel_MeanTerm mean, int n, double sigsq, double tss, int nmod, const 
    remaining candidates by their reduction of the residual sum of squares
    (exss, the largest in *chrss with its F statistic *f) and adds the best
    one when *f > fin.  All state between calls lives in the caller's
-   arguments; q holds n rows by maxip + 2 columns in the layout of order. */
+   arguments; q holds n rows by maxip + 2 columns in the layout of order.
+   The first call (*istep = 0) does not read the values of *nterm, *rss,
+   *ifr, model and free_vars: it sets them; later calls pass them back as
+   the previous call left them. */
 void g02eec(Qel_StorageOrder order, int *istep, Qel_MeanTerm mean, int n, int m, const double x[], int pdx,
             const char *var_names[], const int sx[], int maxip, const double y[], const double wt[], double fin,
             int *addvar, const char **newvar, double *chrss, double *f, const char *model[], int *nterm,
@@ -174,7 +179,8 @@ void g02eec(Qel_StorageOrder order, int *istep, Qel_MeanTerm mean, int n, int m,
    leverage, and in columns 6.. of the first ip rows the final
    factorisation (R, or S^-1 P^T over the rest of P^T when the fit used a
    singular value decomposition).  Every print_iter-th iteration is
-   monitored on outfile (null or "": standard output). */
+   monitored on outfile (null or "": standard output).  ex_power is read
+   only with the link Qel_Expo (pass 0.0 with any other link). */
 void g02gac(Qel_LinkFunction link, Qel_MeanTerm mean, int n, const double x[], int tdx, int m, const int sx[], int ip,
             const double y[], const double wt[], const double offset[], double *scale, double ex_power, double *dev,
             double *df, double b[], int *rank, double se[], double cov[], double v[], int tdv, double tol,
@@ -225,7 +231,11 @@ void g02gnc(int ip, int rank, const double b[], const double cov[], const double
    it; rs the residuals y - X theta; info the scale step's beta, the
    iterations of the weights and of theta and sigma, and the rank of the
    weighted design.  Every print_iter-th iteration is written to outfile
-   (null or empty: standard output); 0 prints nothing. */
+   (null or empty: standard output); 0 prints nothing.  A constant that a
+   mode does not use is ignored (pass 0.0): cpsi serves only psifun
+   Qel_HuberFun, dchi only sigma_est Qel_SigmaChi, cucv only Mallows and
+   Schweppe regression; hpsi must hold three values in every mode but they
+   are used only with Qel_HampelFun (pass zeros otherwise). */
 void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_SigmaKind sigma_est, Qel_CovMatKind covmat_est,
             int n, int m, const double x[], int tdx, const double y[], double cpsi, const double hpsi[],
             double cucv, double dchi, double theta[], double *sigma, double c[], int tdc, double rs[],
@@ -236,7 +246,8 @@ void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_SigmaKind sigma_
    the n by m row-major x (stride tdx), resisting a proportion eps of gross
    errors (eps = 0: the means and the covariance with divisor n).
    Monitoring every print_iter iterations to outfile (null or "":
-   standard output); *nit the iterations made. */
+   standard output); *nit the iterations made.  With eps = 0 there is no
+   iteration: nit is not written and may be null. */
 void g02hkc(int n, int m, const double x[], int tdx, double eps, double cov[], double theta[], int max_iter,
             int print_iter, const char *outfile, double tol, int *nit, QelErrorRecord *fail);
 
@@ -280,7 +291,10 @@ void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int m, const d
    starting and final values; *k is the rank of the weighted design, rs the
    residuals, *nit the iterations; eps the solver's rank tolerance;
    monitoring every nitmon iterations on outfile (null or "": standard
-   output).  x, y and wgt are not changed. */
+   output).  x, y and wgt are not changed.  chi is called only with
+   Qel_SigmaChi (otherwise it may be null), beta is not read with
+   Qel_SigmaConst (pass 0.0), and Huber regression does not read wgt (any
+   array of n doubles). */
 void g02hdc(Qel_StorageOrder order, QelScalarFunction chi, QelScalarFunction psi, double psip0, double beta,
             Qel_RegressionKind regtype, Qel_SigmaKind sigma_est, int n, int m, const double x[], int pdx,
             const double y[], const double wgt[], double theta[], int *k, double *sigma, double rs[], double tol,
@@ -292,7 +306,9 @@ void g02hdc(Qel_StorageOrder order, QelScalarFunction chi, QelScalarFunction psi
    Mallows and Schweppe regression, the weights wgt (each >= 0).  comm_arr
    holds at least m(n + m + 1) + 2n doubles; for Mallows and Schweppe
    regression its first n receive the factors q_i of S1 and the next n the
-   factors r_i of S2. */
+   factors r_i of S2.  Huber regression reads neither wgt nor covmat_est
+   and leaves comm_arr as it was: pass any array of n doubles for wgt and
+   either value of covmat_est. */
 void g02hfc(Qel_StorageOrder order, QelScalarFunction psi, QelScalarFunction psp, Qel_RegressionKind regtype,
             Qel_CovMatKind covmat_est, double sigma, int n, int m, const double x[], int pdx, const double rs[],
             const double wgt[], double cov[], int pdc, double comm_arr[], void *comm, QelErrorRecord *fail);

@@ -24,37 +24,24 @@ namespace qel {
 
 namespace {
 
-// The monitoring of the engine: one G02 message, formatted from its whole
-// template when it carries values.
-template <class... V>
-void g02_message(QelPrintRecord *rec, int msgno, const V &...values) {
-  if constexpr (sizeof...(V) == 0) {
-    qel_print_message(rec, nullptr, msgno, nullptr);
-  } else {
-    char text[256];
-    std::snprintf(text, sizeof text, kPrintMessagesG02[msgno], values...);
-    qel_print_message(rec, text, msgno, nullptr);
-  }
-}
-
-constexpr int kBanner = 0, kItDelta = 1, kJTheta = 2, kRval = 3, kMatBanner = 4, kThetaBanner = 5, kBlank = 6;
-
+// The monitoring of the engine after each pass: the pass, the largest
+// change, theta and the packed matrix A, five elements to a line.
 void monitor_pass(QelPrintRecord *rec, int m, int nit, double delta, const double *theta, const double *a) {
-  g02_message(rec, kBlank);
-  g02_message(rec, kItDelta, static_cast<long>(nit), delta);
-  g02_message(rec, kBlank);
-  g02_message(rec, kThetaBanner);
-  g02_message(rec, kBlank);
+  qel_print<PrintG02::QM_G02_BLANK>(rec);
+  qel_print<PrintG02::QM_G02_IT_DELTA>(rec, nit, delta);
+  qel_print<PrintG02::QM_G02_BLANK>(rec);
+  qel_print<PrintG02::QM_G02_THETA_BANNER>(rec);
+  qel_print<PrintG02::QM_G02_BLANK>(rec);
   for (int j = 0; j < m; ++j) {
-    g02_message(rec, kJTheta, static_cast<long>(j + 1), theta[j]);
-    g02_message(rec, kBlank);
+    qel_print<PrintG02::QM_G02_J_THETA>(rec, j + 1, theta[j]);
+    qel_print<PrintG02::QM_G02_BLANK>(rec);
   }
-  g02_message(rec, kMatBanner, "A");
-  g02_message(rec, kBlank);
+  qel_print<PrintG02::QM_G02_MAT_BANNER>(rec, "A");
+  qel_print<PrintG02::QM_G02_BLANK>(rec);
   for (int k = 0; k < m; ++k)
     for (int j = 0; j <= k; ++j) {
-      g02_message(rec, kRval, a[robcov::packed(j, k)]);
-      if ((j + 1) % 5 == 0 || j == k) g02_message(rec, kBlank);
+      qel_print<PrintG02::QM_G02_RVAL>(rec, a[robcov::packed(j, k)]);
+      if ((j + 1) % 5 == 0 || j == k) qel_print<PrintG02::QM_G02_BLANK>(rec);
     }
 }
 
@@ -66,7 +53,7 @@ void g02hlc_0(QelRobcovWeights ucv, void *comm, int v_choice, int n, int m, cons
   constexpr const char *kName = "g02hlc_0";
   fail->errnum = 1;
   if (!qel_int_at_least(fail, kName, "m", m, 1, "1") || !qel_int_at_least(fail, kName, "n", n, 2, "2") ||
-      !qel_check<QE_2_INT_ARG_LT>(n >= m, fail, kName, "n", static_cast<long>(n), "m", static_cast<long>(m), "n",
+      !qel_check<QE_2_INT_ARG_LT>(n >= m, fail, kName, "n", n, "m", m, "n",
                                   "m") ||
       !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m))
     return;
@@ -84,12 +71,12 @@ void g02hlc_0(QelRobcovWeights ucv, void *comm, int v_choice, int n, int m, cons
   const robcov::Data data{n, m, x, tdx, 1};
   if (const int j = robcov::constant_column(data); j != 0) {
     fail->errnum = 3;
-    qel_report<QE_CONST_COL>(fail, kName, static_cast<long>(j), "x");
+    qel_report<QE_CONST_COL>(fail, kName, j, "x");
     return;
   }
   if (print_iter > 0) {
-    g02_message(print_record, kBanner);
-    g02_message(print_record, kBlank);
+    qel_print<PrintG02::QM_G02_MON_BANNER>(print_record);
+    qel_print<PrintG02::QM_G02_BLANK>(print_record);
   }
   const robcov::Settings settings{v_choice == 1, true, bl, bd, tol, maxit, print_iter};
   const robcov::Outcome out = robcov::iterate(
@@ -123,7 +110,7 @@ void g02hlc_0(QelRobcovWeights ucv, void *comm, int v_choice, int n, int m, cons
       return;
     case robcov::End::kTooMany:
       fail->errnum = 5;
-      qel_report<QE_TOO_MANY>(fail, kName, static_cast<long>(maxit));
+      qel_report<QE_TOO_MANY>(fail, kName, maxit);
       return;
   }
 }
@@ -313,7 +300,7 @@ extern "C" void g02hkc(int n, int m, const double x[], int tdx, double eps, doub
       const double range = wt[n - 1] - wt[0];
       if (!(range != 0.0)) {
         set_errnum(2);
-        qel_report<QE_CONST_COL>(fail, kName, static_cast<long>(j + 1), "x");
+        qel_report<QE_CONST_COL>(fail, kName, j + 1, "x");
         return;
       }
       scale = range / 2.0;
@@ -338,7 +325,7 @@ extern "C" void g02hkc(int n, int m, const double x[], int tdx, double eps, doub
   for (std::int64_t k = 0; k < tri; ++k) cov[k] *= factor;
   if (errnum == 5) {
     set_errnum(3);
-    qel_report<QE_TOO_MANY>(fail, kName, static_cast<long>(max_iter));
+    qel_report<QE_TOO_MANY>(fail, kName, max_iter);
     return;
   }
   set_errnum(0);

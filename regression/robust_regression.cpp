@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
@@ -94,8 +93,8 @@ RobustIterStatus qel_robust_reg_iterate(int regcode, int ipsi, int sigcode, int 
                                         double *rs, double tol, int max_iter, int print_iter, QelPrintRecord *print,
                                         int *nit, double *work, bool *deficient) {
   if (print_iter != 0) {
-    qel_print_message(print, nullptr, 16, nullptr);
-    qel_print_message(print, nullptr, 17, nullptr);
+    qel_print<PrintG02::QM_G02_IT_MON_THETA>(print);
+    qel_print<PrintG02::QM_G02_IT_MON_THETA_LAB1>(print);
   }
   const RobustIterSettings settings{regcode,
                                     sigcode,
@@ -114,13 +113,8 @@ RobustIterStatus qel_robust_reg_iterate(int regcode, int ipsi, int sigcode, int 
       },
       [&](int pass, double s, const double *th, const double *delta) {
         if (print_iter == 0 || (pass % std::abs(print_iter) != 0 && pass != 1)) return;
-        char text[160];
-        std::snprintf(text, sizeof text, kPrintMessagesG02[18], static_cast<long>(pass), s, 1L, th[0], delta[0]);
-        qel_print_message(print, text, 18, nullptr);
-        for (std::ptrdiff_t j = 1; j < m; ++j) {
-          std::snprintf(text, sizeof text, kPrintMessagesG02[19], static_cast<long>(j + 1), th[j], delta[j]);
-          qel_print_message(print, text, 19, nullptr);
-        }
+        qel_print<PrintG02::QM_G02_MON_NSJTR>(print, pass, s, 1, th[0], delta[0]);
+        for (std::ptrdiff_t j = 1; j < m; ++j) qel_print<PrintG02::QM_G02_MON_JTR>(print, j + 1, th[j], delta[j]);
       },
       theta, rank, sigma, rs, nit, work, deficient);
   // Every weight of the built-in iteration is positive: a scale step
@@ -183,9 +177,9 @@ extern "C" void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_Sigma
                                              hpsi[2] > 0.0),
                                         fail, kName, hpsi[0], hpsi[1], hpsi[2]) ||
       !qel_check<QE_INVALID_SCHWEPPE_REG_C>(regtype != Qel_SchweppeReg || cucv > std::sqrt(static_cast<double>(m)),
-                                            fail, kName, cucv, static_cast<long>(m)) ||
+                                            fail, kName, cucv, m) ||
       !qel_check<QE_INVALID_MALLOWS_REG_C>(regtype != Qel_MallowsReg || cucv >= m, fail, kName, cucv,
-                                           static_cast<long>(m)) ||
+                                           m) ||
       !qel_real_above(fail, kName, "tol", tol, 0.0, "0.0") ||
       !qel_int_above(fail, kName, "max_iter", max_iter, 0, "0"))
     return;
@@ -282,7 +276,7 @@ extern "C" void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_Sigma
   info[3] = rank;
   switch (outcome) {
     case RobustIterStatus::kTooFewDof:
-      qel_report<QE_ERR_DOF_LEQ_ZERO>(fail, kName, static_cast<long>(n), static_cast<long>(rank));
+      qel_report<QE_ERR_DOF_LEQ_ZERO>(fail, kName, n, rank);
       return;
     case RobustIterStatus::kSigmaNotPositive:
       qel_report<QE_ESTIM_SIGMA_ZERO>(fail, kName);

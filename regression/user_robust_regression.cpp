@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
@@ -193,69 +194,63 @@ extern "C" void g02hfc(Qel_StorageOrder order, QelScalarFunction psi, QelScalarF
                        const double x[], int pdx, const double rs[], const double wgt[], double cov[], int pdc,
                        double comm_arr[], void *comm, QelErrorRecord *fail) {
   constexpr const char *kName = "g02hfc";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName,
-                        {{x, "x"},
-                         {rs, "rs"},
-                         {wgt, "wgt"},
-                         {cov, "cov"},
-                         {comm_arr, "comm_arr"},
-                         {reinterpret_cast<const void *>(psi), "psi"},
-                         {reinterpret_cast<const void *>(psp), "psp"}}) ||
-      !qel_enum_in(fail, kName, "regtype", regtype, {Qel_HuberReg, Qel_MallowsReg, Qel_SchweppeReg}) ||
-      !qel_enum_in(fail, kName, "covmat_est", covmat_est, {Qel_CovMatAve, Qel_CovMatObs}))
-    return;
-  if (!qel_check<QE_INT>(n > 1, fail, kName, "n", static_cast<long>(n), "n>1") ||
-      !qel_check<QE_INT_2>(m >= 1 && m < n, fail, kName, "m", static_cast<long>(m), "n", static_cast<long>(n),
-                           "1 <= m<n"))
-    return;
-  const bool row_major = order == Qel_RowMajor;
-  if (row_major) {
-    if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m") ||
-        !qel_row_stride_given(fail, kName, "pdc", pdc, m, "pdc > 0", "pdc>=m"))
-      return;
-  } else if (order != Qel_ColMajor) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "order");
-    return;
-  }
-  const std::int64_t nn = n;
-  const std::int64_t mm = m;
-  // The worker's space: q and r, then the matrices of the sandwich; the
-  // factors are handed to comm_arr afterwards, so comm_arr is never written
-  // past its first 2n elements.
-  Workspace<double> wk(2 * nn + 5 * mm * mm + 2 * mm);
-  Workspace<double> xcopy(row_major ? nn * mm : 0);
-  Workspace<double> ccopy(row_major ? mm * mm : 0);
-  if (!wk || !xcopy || !ccopy) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  const double *xc = x;
-  double *cc = cov;
-  int ldx = pdx;
-  int ldc = pdc;
-  if (row_major) {
-    qel_transpose_copy(m, n, x, pdx, xcopy.get(), n);
-    xc = xcopy.get();
-    cc = ccopy.get();
-    ldx = n;
-    ldc = m;
-  }
-  const int indw = regtype == Qel_HuberReg ? 0 : regtype == Qel_MallowsReg ? -1 : 1;
-  const int indc = covmat_est == Qel_CovMatAve ? 1 : 0;
-  QelCodedError errbuf = {};
-  int ifail = 1;
-  int extra = 0;
-  G02HFF(psi, &qel_user_fn_adaptor, psp, &qel_user_fn_adaptor, &indw, &indc, &sigma, &n, &m, xc, &ldx, rs, wgt, cc,
-         &ldc, wk.get(), &comm, &extra, static_cast<char *>(errbuf), kCodedErrorLength, &ifail);
-  // The matrix is formed on success and, with the factor 1, when the
-  // correction factor is not positive; the factors q and r whenever the
-  // checks passed.
-  if (row_major && (ifail == 0 || ifail == 4)) qel_transpose_copy(m, m, cc, m, cov, pdc);
-  if (indw != 0 && (ifail == 0 || ifail == 3)) std::copy(wk.get(), wk.get() + 2 * nn, comm_arr);
-  if (ifail != 0) {
-    qel_report_worker_failure<kG02hffFailures>(fail, kName, ifail, errbuf);
-    return;
-  }
-  if (fail == nullptr || fail->code == 0) qel_report_success(kName, fail);
+  qel_public_routine<kG02hffFailures>(
+      kName, fail,
+      {{x, "x"},
+       {rs, "rs"},
+       {wgt, "wgt"},
+       {cov, "cov"},
+       {comm_arr, "comm_arr"},
+       {reinterpret_cast<const void *>(psi), "psi"},
+       {reinterpret_cast<const void *>(psp), "psp"}},
+      [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "regtype", regtype, {Qel_HuberReg, Qel_MallowsReg, Qel_SchweppeReg}) ||
+            !qel_enum_in(fail, kName, "covmat_est", covmat_est, {Qel_CovMatAve, Qel_CovMatObs}) ||
+            !qel_check<QE_INT>(n > 1, fail, kName, "n", n, "n>1") ||
+            !qel_check<QE_INT_2>(m >= 1 && m < n, fail, kName, "m", m, "n", n, "1 <= m<n"))
+          return false;
+        const bool row_major = order == Qel_RowMajor;
+        if (row_major) {
+          if (!qel_row_stride_given(fail, kName, "pdx", pdx, m, "pdx > 0", "pdx>=m") ||
+              !qel_row_stride_given(fail, kName, "pdc", pdc, m, "pdc > 0", "pdc>=m"))
+            return false;
+        } else if (order != Qel_ColMajor) {
+          qel_report<QE_BAD_PARAM>(fail, kName, "order");
+          return false;
+        }
+        const std::int64_t nn = n;
+        const std::int64_t mm = m;
+        // The worker's space: q and r, then the matrices of the sandwich;
+        // the factors are handed to comm_arr afterwards, so comm_arr is never
+        // written past its first 2n elements.
+        Workspace<double> wk(2 * nn + 5 * mm * mm + 2 * mm);
+        Workspace<double> xcopy(row_major ? nn * mm : 0);
+        Workspace<double> ccopy(row_major ? mm * mm : 0);
+        if (!wk || !xcopy || !ccopy) {
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
+          return false;
+        }
+        const double *xc = x;
+        double *cc = cov;
+        int ldx = pdx;
+        int ldc = pdc;
+        if (row_major) {
+          qel_transpose_copy(m, n, x, pdx, xcopy.get(), n);
+          xc = xcopy.get();
+          cc = ccopy.get();
+          ldx = n;
+          ldc = m;
+        }
+        const int indw = regtype == Qel_HuberReg ? 0 : regtype == Qel_MallowsReg ? -1 : 1;
+        const int indc = covmat_est == Qel_CovMatAve ? 1 : 0;
+        int extra = 0;
+        G02HFF(psi, &qel_user_fn_adaptor, psp, &qel_user_fn_adaptor, &indw, &indc, &sigma, &n, &m, xc, &ldx, rs, wgt,
+               cc, &ldc, wk.get(), &comm, &extra, errbuf, kCodedErrorLength, ifail);
+        // The matrix is formed on success and, with the factor 1, when the
+        // correction factor is not positive; the factors q and r whenever
+        // the checks passed.
+        if (row_major && (*ifail == 0 || *ifail == 4)) qel_transpose_copy(m, m, cc, m, cov, pdc);
+        if (indw != 0 && (*ifail == 0 || *ifail == 3)) std::copy(wk.get(), wk.get() + 2 * nn, comm_arr);
+        return true;
+      });
 }

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "glm_reference.h"
+#include "platform/testing/compare.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 
 namespace {
 
 namespace ref = qel::reference::glm;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 
 constexpr int kN = 15;
 constexpr int kIp = 5;
@@ -73,11 +74,11 @@ TEST(ConstrainedEstimates, AfterLinearRegression) {
   QelErrorRecord rec{};
   g02dkc(kIp, 1, f.r.p.data(), kSumToZero, 1, b.data(), f.r.rss, f.r.df, se.data(), cov.data(), &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
-  expect_close(b, ref::kLmB, kIp, qel::testing::kRegressionTol, "b");
-  expect_close(se, ref::kLmSe, kIp, qel::testing::kRegressionTol, "se");
-  expect_close(cov, ref::kLmCov, cov.size(), qel::testing::kRegressionTol, "cov");
+  expect_normwise_close(b, ref::kLmB, qel::testing::kRegressionTol, "b");
+  expect_normwise_close(se, ref::kLmSe, qel::testing::kRegressionTol, "se");
+  expect_normwise_close(cov, ref::kLmCov, qel::testing::kRegressionTol, "cov");
   EXPECT_NEAR(b[1] + b[2] + b[3] + b[4], 0.0, 1e-14);
-  expect_close(fitted(b), before.data(), before.size(), qel::testing::kRegressionTol, "fitted values");
+  expect_normwise_close(fitted(b), before, qel::testing::kRegressionTol, "fitted values");
 }
 
 TEST(ConstrainedEstimates, AfterPoissonModel) {
@@ -93,11 +94,11 @@ TEST(ConstrainedEstimates, AfterPoissonModel) {
   ASSERT_EQ(rec.code, 0) << rec.message;
   // The fit's own convergence limits the agreement (see the tests of the
   // models themselves).
-  expect_close(b, ref::kPoissonB, kIp, 1e-7, "b");
-  expect_close(se, ref::kPoissonSe, kIp, 1e-7, "se");
-  expect_close(cov, ref::kPoissonCov, cov.size(), 1e-7, "cov");
+  expect_normwise_close(b, ref::kPoissonB, 1e-7, "b");
+  expect_normwise_close(se, ref::kPoissonSe, 1e-7, "se");
+  expect_normwise_close(cov, ref::kPoissonCov, 1e-7, "cov");
   EXPECT_NEAR(b[1] + b[2] + b[3] + b[4], 0.0, 1e-14);
-  expect_close(fitted(b), before.data(), before.size(), 1e-13, "linear predictor");
+  expect_normwise_close(fitted(b), before, 1e-13, "linear predictor");
 }
 
 // Two factors, each with an indicator for every level: two undetermined
@@ -119,9 +120,9 @@ TEST(ConstrainedEstimates, TwoConstraints) {
   QelErrorRecord rec{};
   g02dkc(ip, 2, r.p.data(), c, 2, b.data(), r.rss, r.df, se.data(), cov.data(), &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
-  expect_close(b, ref::kTwowayEstimates, ip, qel::testing::kRegressionTol, "b");
-  expect_close(se, ref::kTwowaySe, ip, qel::testing::kRegressionTol, "se");
-  expect_close(cov, ref::kTwowayCov, cov.size(), qel::testing::kRegressionTol, "cov");
+  expect_normwise_close(b, ref::kTwowayEstimates, qel::testing::kRegressionTol, "b");
+  expect_normwise_close(se, ref::kTwowaySe, qel::testing::kRegressionTol, "se");
+  expect_normwise_close(cov, ref::kTwowayCov, qel::testing::kRegressionTol, "cov");
   EXPECT_NEAR(b[1] + b[2] + b[3], 0.0, 1e-14);
   EXPECT_NEAR(b[4] + b[5], 0.0, 1e-14);
 }

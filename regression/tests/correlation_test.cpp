@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failure_table.h"
+#include "platform/testing/compare.h"
 #include "regression/qel_g02.h"
 #include "regression_correlation_reference.h"
 #include "regression_fit.h"
@@ -15,7 +16,7 @@
 namespace {
 
 namespace ref = qel::reference::regression_correlation;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 
 constexpr double kTol = qel::testing::kRegressionTol;
 
@@ -24,7 +25,7 @@ TEST(PackedCorrelation, MatchesR) {
   QelErrorRecord rec{};
   g02bwc(3, r.data(), &rec);
   EXPECT_EQ(rec.code, 0) << rec.message;
-  expect_close(r, ref::kCrossCorPacked, 6, kTol, "r");
+  expect_normwise_close(r, ref::kCrossCorPacked, kTol, "r");
   for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k * (k + 1) / 2 + k], 1.0);
 
   double one[] = {4.0};
@@ -73,8 +74,8 @@ TEST(DataCorrelation, MatchesR) {
          s.v.data(), 6, &s.rec);
   EXPECT_EQ(s.rec.code, 0) << s.rec.message;
   EXPECT_NEAR(s.sw, ref::kChosenSw, 1e-14 * ref::kChosenSw);
-  expect_close(s.mean, ref::kChosenMean, 2, kTol, "wmean");
-  expect_close(s.std, ref::kChosenStd, 2, kTol, "std");
+  expect_normwise_close(s.mean, ref::kChosenMean, kTol, "wmean");
+  expect_normwise_close(s.std, ref::kChosenStd, kTol, "std");
   for (std::size_t a = 0; a < 2; ++a)
     for (std::size_t b = 0; b < 2; ++b) {
       EXPECT_NEAR(s.r[a * 5 + b], ref::kChosenR[a * 2 + b], kTol) << a << b;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failure_table.h"
+#include "platform/testing/compare.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
 #include "regression_correlation_reference.h"
@@ -16,7 +17,7 @@
 namespace {
 
 namespace ref = qel::reference::regression_correlation;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 
 constexpr double kTol = qel::testing::kRegressionTol;
 constexpr int kN = ref::kCrossN;
@@ -61,8 +62,8 @@ TEST(CrossProducts, MatchesR) {
       SCOPED_TRACE(what);
       EXPECT_EQ(s.rec.code, 0) << s.rec.message;
       EXPECT_NEAR(s.sw, ref::kCrossSw, 1e-14 * ref::kCrossSw);
-      expect_close(s.mean, ref::kCrossMean, kM, kTol, "wmean");
-      expect_close(s.c, want, kPacked, kTol, "c");
+      expect_normwise_close(s.mean, ref::kCrossMean, kTol, "wmean");
+      expect_normwise_close(s.c, std::span<const double>(want, kPacked), kTol, "c");
     };
     for (const Layout &l : layouts) {
       Sums s;
@@ -88,8 +89,8 @@ TEST(CrossProducts, UnitWeightsAndSmallCases) {
     g02buc(Qel_RowMajor, mean, kN, kM, x.data(), 5, nullptr, &a.sw, a.mean.data(), a.c.data(), &a.rec);
     g02buc(Qel_RowMajor, mean, kN, kM, x.data(), 5, ones.data(), &b.sw, b.mean.data(), b.c.data(), &b.rec);
     EXPECT_EQ(a.sw, kN);
-    expect_close(a.mean, b.mean, 1e-14, "wmean");
-    expect_close(a.c, b.c, 1e-13, "c");
+    expect_normwise_close(a.mean, b.mean, 1e-14, "wmean");
+    expect_normwise_close(a.c, b.c, 1e-13, "c");
 
     const double w1[] = {2.5};
     Sums one;
@@ -127,8 +128,10 @@ TEST(CrossProductUpdates, OneAtATimeEqualsAllAtOnce) {
       ASSERT_EQ(s.rec.code, 0) << s.rec.message;
     }
     EXPECT_NEAR(s.sw, ref::kCrossSw, 1e-14 * ref::kCrossSw);
-    expect_close(s.mean, ref::kCrossMean, kM, kTol, "xbar");
-    expect_close(s.c, mean == Qel_AboutMean ? ref::kCrossSspMean : ref::kCrossSspZero, kPacked, kTol, "c");
+    expect_normwise_close(s.mean, ref::kCrossMean, kTol, "xbar");
+    expect_normwise_close(
+        s.c, std::span<const double>(mean == Qel_AboutMean ? ref::kCrossSspMean : ref::kCrossSspZero, kPacked), kTol,
+        "c");
 
     const Sums before = s;
     const double extra[] = {3.5, -1.25, 7.0};
@@ -136,8 +139,8 @@ TEST(CrossProductUpdates, OneAtATimeEqualsAllAtOnce) {
     g02btc(mean, kM, -1.75, extra, 1, &s.sw, s.mean.data(), s.c.data(), &s.rec);
     EXPECT_EQ(s.rec.code, 0);
     EXPECT_NEAR(s.sw, before.sw, 1e-14 * before.sw);
-    expect_close(s.mean, before.mean, 1e-13, "xbar restored");
-    expect_close(s.c, before.c, 1e-13, "c restored");
+    expect_normwise_close(s.mean, before.mean, 1e-13, "xbar restored");
+    expect_normwise_close(s.c, before.c, 1e-13, "c restored");
 
     // Removing an observation equals never adding it.
     Sums rest;
@@ -146,8 +149,8 @@ TEST(CrossProductUpdates, OneAtATimeEqualsAllAtOnce) {
       g02btc(mean, kM, ref::kCrossW[i], ref::kCrossX + i * kM, 1, &rest.sw, rest.mean.data(), rest.c.data(), &rest.rec);
     g02btc(mean, kM, -ref::kCrossW[0], ref::kCrossX, 1, &s.sw, s.mean.data(), s.c.data(), &s.rec);
     EXPECT_NEAR(s.sw, rest.sw, 1e-14 * rest.sw);
-    expect_close(s.mean, rest.mean, 1e-12, "xbar without the first");
-    expect_close(s.c, rest.c, 1e-12, "c without the first");
+    expect_normwise_close(s.mean, rest.mean, 1e-12, "xbar without the first");
+    expect_normwise_close(s.c, rest.c, 1e-12, "c without the first");
 
     Sums only;
     only.sw = 0.0;

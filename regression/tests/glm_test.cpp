@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-
 #include "failure_table.h"
 #include "glm_reference.h"
+#include "platform/testing/compare.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
@@ -23,7 +23,7 @@ namespace {
 
 using qel::reference::glm::Fit;
 using qel::reference::glm::kFits;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 
 // The iterations stop on the change of the deviance, which near the
 // optimum is of the order of the square of the estimates' remaining error:
@@ -124,13 +124,13 @@ TEST(GeneralisedLinearModels, MatchR) {
     if (f.family == 'N' || f.family == 'G') {
       EXPECT_NEAR(g.scale, f.scale, kGlmTol * f.scale);
     }
-    expect_close(g.b, f.b, np, kGlmTol, "b");
-    expect_close(g.se, f.se, np, kGlmTol, "se");
-    expect_close(g.cov, f.cov, np * (np + 1) / 2, kGlmTol, "cov");
-    expect_close(g.column(0), f.eta, n, kGlmTol, "eta");
-    expect_close(g.column(1), f.mu, n, kGlmTol, "mu");
-    expect_close(g.column(4), f.res, n, kGlmTol, "residuals");
-    expect_close(g.column(5), f.h, n, kGlmTol, "leverages");
+    expect_normwise_close(g.b, std::span<const double>(f.b, np), kGlmTol, "b");
+    expect_normwise_close(g.se, std::span<const double>(f.se, np), kGlmTol, "se");
+    expect_normwise_close(g.cov, std::span<const double>(f.cov, np * (np + 1) / 2), kGlmTol, "cov");
+    expect_normwise_close(g.column(0), std::span<const double>(f.eta, n), kGlmTol, "eta");
+    expect_normwise_close(g.column(1), std::span<const double>(f.mu, n), kGlmTol, "mu");
+    expect_normwise_close(g.column(4), std::span<const double>(f.res, n), kGlmTol, "residuals");
+    expect_normwise_close(g.column(5), std::span<const double>(f.h, n), kGlmTol, "leverages");
   }
 }
 
@@ -192,7 +192,7 @@ TEST(GeneralisedLinearModels, GivenScale) {
     const std::size_t np = static_cast<std::size_t>(f.ip);
     std::vector<double> want(f.cov, f.cov + np * (np + 1) / 2);
     for (double &c : want) c *= 2.0 / f.scale;
-    expect_close(g.cov, want, kGlmTol, "cov");
+    expect_normwise_close(g.cov, want, kGlmTol, "cov");
   }
 }
 
@@ -216,7 +216,7 @@ TEST(GeneralisedLinearModels, IterationLimit) {
     if (limit == 1) {
       // One weighted least-squares step from the starting values already
       // comes close to the estimates.
-      expect_close(g.b, f.b, static_cast<std::size_t>(f.ip), 0.5, "b");
+      expect_normwise_close(g.b, std::span<const double>(f.b, static_cast<std::size_t>(f.ip)), 0.5, "b");
     }
   }
 }
@@ -293,9 +293,9 @@ TEST(GeneralisedLinearModels, DependentColumns) {
   // beta_2 x + beta_3 (2 x) with beta_3 = 2 beta_2: the minimum length.
   const double effect = f.b[2];
   const double want[] = {f.b[0], f.b[1], effect / 5.0, 2.0 * effect / 5.0};
-  expect_close(g.b, want, 4, kGlmTol, "b");
-  expect_close(g.column(1), f.mu, static_cast<std::size_t>(f.n), kGlmTol, "mu");
-  expect_close(g.column(5), f.h, static_cast<std::size_t>(f.n), kGlmTol, "leverages");
+  expect_normwise_close(g.b, want, kGlmTol, "b");
+  expect_normwise_close(g.column(1), std::span<const double>(f.mu, static_cast<std::size_t>(f.n)), kGlmTol, "mu");
+  expect_normwise_close(g.column(5), std::span<const double>(f.h, static_cast<std::size_t>(f.n)), kGlmTol, "leverages");
   // The standard errors of the shared effect split as the estimates do.
   EXPECT_NEAR(g.se[0], f.se[0], kGlmTol * f.se[0]);
   EXPECT_NEAR(g.se[2], f.se[2] / 5.0, kGlmTol * f.se[2]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "failure_table.h"
+#include "platform/testing/compare.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "regression_reference.h"
@@ -15,7 +16,7 @@ namespace {
 
 using qel::reference::regression::Fit;
 using qel::reference::regression::kFits;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 using qel::testing::Regression;
 
 constexpr double kTol = qel::testing::kRegressionTol;
@@ -39,11 +40,12 @@ void expect_matches(const Regression &r, const Fit &f) {
   const bool exact = f.rss < 1e-20;
   const double b_scale = largest(f.b, f.ip);
   const double y_scale = largest(f.y, f.n);
-  expect_close(r.b, f.b, np, kTol, "b");
-  expect_close(r.se, f.se, np, kTol, "se", exact ? b_scale : 0.0);
-  expect_close(r.cov, f.cov, np * (np + 1) / 2, kTol, "cov", exact ? b_scale : 0.0);
-  expect_close(r.res, f.res, static_cast<std::size_t>(f.n), kTol, "res", exact ? y_scale : 0.0);
-  expect_close(r.h, f.h, static_cast<std::size_t>(f.n), kTol, "h");
+  expect_normwise_close(r.b, std::span<const double>(f.b, np), kTol, "b");
+  expect_normwise_close(r.se, std::span<const double>(f.se, np), kTol, "se", exact ? b_scale : 0.0);
+  expect_normwise_close(r.cov, std::span<const double>(f.cov, np * (np + 1) / 2), kTol, "cov", exact ? b_scale : 0.0);
+  expect_normwise_close(r.res, std::span<const double>(f.res, static_cast<std::size_t>(f.n)), kTol, "res",
+                        exact ? y_scale : 0.0);
+  expect_normwise_close(r.h, std::span<const double>(f.h, static_cast<std::size_t>(f.n)), kTol, "h");
   if (exact) {
     EXPECT_LE(r.rss, 1e-24 * y_scale * y_scale * f.n);
   } else {

@@ -1,6 +1,5 @@
-// A call of g02dac with its outputs held in vectors, for the tests of the
-// regression routines; and the comparison of results with a tolerance
-// relative to the largest element of the expected vector.
+// A call of g02dac with its outputs held in vectors, and the reference fits
+// of robust regression, for the tests of the regression routines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,31 +48,6 @@ inline Regression fit(bool constant, int n, int m, const double *x, const int *s
          r.se.data(), r.cov.data(), r.res.data(), r.h.data(), r.q.data(), r.tdq, &r.svd, &r.rank, r.p.data(), tol,
          r.work.data(), &r.rec);
   return r;
-}
-
-// Every element within tol times the largest magnitude of `want` (at
-// least `floor`, for vectors that are zero but for rounding).
-inline void expect_close(const std::vector<double> &got, const double *want, std::size_t count, double tol,
-                         const char *what, double floor = 0.0) {
-  ASSERT_GE(got.size(), count) << what;
-  double scale = floor;
-  for (std::size_t i = 0; i < count; ++i) scale = std::max(scale, std::fabs(want[i]));
-  double worst = 0.0;
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double e = std::fabs(got[i] - want[i]);
-    if (!(e <= worst)) {
-      worst = e;
-      at = i;
-    }
-  }
-  EXPECT_LE(worst, tol * scale) << what << ": worst at " << at << ", got " << got[at] << ", want " << want[at];
-}
-
-inline void expect_close(const std::vector<double> &got, const std::vector<double> &want, double tol,
-                         const char *what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  expect_close(got, want.data(), want.size(), tol, what);
 }
 
 // E[min(Z^2, q^2)] for a standard Normal Z, from the reference table.

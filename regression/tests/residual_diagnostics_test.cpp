@@ -10,6 +10,7 @@
 #include "basicstats/services.h"
 #include "failure_table.h"
 #include "foundation/worker.h"
+#include "platform/testing/compare.h"
 #include "regression/qel_g02.h"
 #include "regression_correlation_reference.h"
 #include "regression_fit.h"
@@ -17,14 +18,14 @@
 namespace {
 
 namespace ref = qel::reference::regression_correlation;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 
 TEST(ResidualDiagnostics, MatchesR) {
   std::vector<double> stats(4 * ref::kDiagN, -7.0);
   QelErrorRecord rec{};
   g02fac(ref::kDiagN, ref::kDiagIp, ref::kDiagN, ref::kDiagRes, ref::kDiagH, ref::kDiagRms, stats.data(), &rec);
   EXPECT_EQ(rec.code, 0) << rec.message;
-  expect_close(stats, ref::kDiagStats, stats.size(), qel::testing::kRegressionTol, "resid_stats");
+  expect_normwise_close(stats, ref::kDiagStats, qel::testing::kRegressionTol, "resid_stats");
 }
 
 // A residual of 0 gives a row of zeros whatever its leverage; a residual

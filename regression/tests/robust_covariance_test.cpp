@@ -13,6 +13,7 @@
 
 #include "foundation/print_messages.h"
 #include "foundation/worker.h"
+#include "platform/testing/compare.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
@@ -21,7 +22,7 @@
 namespace {
 
 namespace ref = qel::reference::robust_covariance;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 
 constexpr int kTri = ref::kM * (ref::kM + 1) / 2;
 
@@ -71,8 +72,8 @@ TEST(RobustCovarianceEngine, ConstantWeightsGiveMlCovariance) {
                               std::vector<double>(ref::kM, 0.0), 200, 1e-12);
   ASSERT_EQ(e.rec.code, 0) << e.rec.message;
   EXPECT_EQ(e.rec.errnum, 0);
-  expect_close(e.cov, ref::kCovMl, kTri, 1e-9, "cov");
-  expect_close(e.theta, ref::kMeans, ref::kM, 1e-9, "theta");
+  expect_normwise_close(e.cov, ref::kCovMl, 1e-9, "cov");
+  expect_normwise_close(e.theta, ref::kMeans, 1e-9, "theta");
   for (double w : e.wt) EXPECT_EQ(w, 1.0);
 }
 
@@ -86,7 +87,7 @@ TEST(RobustCovarianceEngine, StartAtFixedPointConvergesOnSecondPass) {
   EXPECT_EQ(e.nit, 2);
   EXPECT_EQ(e.a, identity_packed(2));
   EXPECT_EQ(e.theta, (std::vector<double>{0.0, 0.0}));
-  expect_close(e.cov, identity_packed(2).data(), 3, 1e-15, "cov");
+  expect_normwise_close(e.cov, identity_packed(2), 1e-15, "cov");
   EXPECT_EQ(e.wt, std::vector<double>(4, 1.0));
 }
 
@@ -274,8 +275,8 @@ TEST(RobustCovariance, ZeroEpsIsClassical) {
   ASSERT_EQ(h.rec.code, 0) << h.rec.message;
   EXPECT_EQ(h.rec.errnum, 0);
   EXPECT_EQ(h.nit, -7);
-  expect_close(h.cov, ref::kCovMl, kTri, 1e-12, "cov");
-  expect_close(h.theta, ref::kMeans, ref::kM, 1e-12, "theta");
+  expect_normwise_close(h.cov, ref::kCovMl, 1e-12, "cov");
+  expect_normwise_close(h.theta, ref::kMeans, 1e-12, "theta");
 }
 
 // Gross errors inflate the classical estimate; the robust one stays near
@@ -503,8 +504,8 @@ TEST(UserRobustCovariance, ConstantWeightsGiveMlCovariance) {
   g.tol = 1e-12;
   for (const User &u : {run_hl(&unit_ucv, g), run_hm(&unit_pair, g)}) {
     ASSERT_EQ(u.rec.code, 0) << u.rec.message;
-    expect_close(u.cov, ref::kCovMl, kTri, 1e-9, "cov");
-    expect_close(u.theta, ref::kMeans, ref::kM, 1e-14, "theta");
+    expect_normwise_close(u.cov, ref::kCovMl, 1e-9, "cov");
+    expect_normwise_close(u.theta, ref::kMeans, 1e-14, "theta");
     EXPECT_EQ(u.wt, std::vector<double>(ref::kN, 1.0));
   }
 }

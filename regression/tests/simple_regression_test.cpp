@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "failure_table.h"
+#include "platform/testing/compare.h"
 #include "regression/qel_g02.h"
 #include "regression_correlation_reference.h"
 #include "regression_fit.h"
@@ -16,13 +17,15 @@
 namespace {
 
 namespace ref = qel::reference::regression_correlation;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 
 constexpr double kTol = qel::testing::kRegressionTol;
-// The Student t deviates of g01fbc come from Hill's expansion (3 degrees of
-// freedom and more), whose relative error is within 3e-5: the half-widths
-// of the limits carry it.
-constexpr double kDeviateTol = 3e-5;
+// The half-widths of the limits carry the relative error of the Student t
+// deviates of g01fbc (Hill's expansion from 3 degrees of freedom on).  At
+// the degrees of freedom of these fits (10, 11 and the weighted fits'
+// non-integer ones) and the levels 0.90 and 0.95 the worst half-width is
+// 1.4e-7 from R's qt(); 1e-6 leaves a modest margin above that.
+constexpr double kDeviateTol = 1e-6;
 
 // Each limit's half-width |limit - fit| against R's, relative to it.
 void expect_half_widths(const std::vector<double> &limit, const std::vector<double> &fit, const double *want,
@@ -85,7 +88,7 @@ TEST(SimpleRegression, MatchesR) {
     const Limits l = line_limits(mean, ref::kLineN, ref::kLineX, ref::kLineY, r.w, 0.95, 0.90);
     EXPECT_EQ(l.rec.code, 0) << l.rec.message;
     const std::size_t n = ref::kLineN;
-    expect_close(l.yhat, r.yhat, n, kTol, "yhat");
+    expect_normwise_close(l.yhat, std::span<const double>(r.yhat, n), kTol, "yhat");
     expect_half_widths(l.mean_lo, l.yhat, r.mean_lo, r.yhat, n, "mean_lo");
     expect_half_widths(l.mean_hi, l.yhat, r.mean_hi, r.yhat, n, "mean_hi");
     expect_half_widths(l.pred_lo, l.yhat, r.pred_lo, r.yhat, n, "pred_lo");
@@ -95,8 +98,8 @@ TEST(SimpleRegression, MatchesR) {
       EXPECT_NEAR(l.mean_hi[i] - l.yhat[i], l.yhat[i] - l.mean_lo[i], 1e-13 * std::fabs(r.yhat[i])) << i;
       EXPECT_NEAR(l.pred_hi[i] - l.yhat[i], l.yhat[i] - l.pred_lo[i], 1e-13 * std::fabs(r.yhat[i])) << i;
     }
-    expect_close(l.h, r.h, n, kTol, "h");
-    expect_close(l.res, r.res, n, kTol, "res");
+    expect_normwise_close(l.h, std::span<const double>(r.h, n), kTol, "h");
+    expect_normwise_close(l.res, std::span<const double>(r.res, n), kTol, "res");
     EXPECT_NEAR(l.rms, r.rms, kTol * r.rms);
   }
 }

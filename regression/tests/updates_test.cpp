@@ -10,6 +10,7 @@
 
 #include "failure_table.h"
 #include "linalg/services.h"
+#include "platform/testing/compare.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
@@ -19,7 +20,7 @@ namespace {
 
 using qel::reference::regression::Fit;
 using qel::reference::regression::kFits;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 using qel::testing::Regression;
 
 constexpr double kTol = qel::testing::kRegressionTol;
@@ -54,9 +55,9 @@ void expect_reference(const Estimates &e, const Fit &f) {
   SCOPED_TRACE(f.name);
   EXPECT_EQ(e.rec.code, 0) << e.rec.message;
   const std::size_t np = static_cast<std::size_t>(f.ip);
-  expect_close(e.b, f.b, np, kTol, "b");
-  expect_close(e.se, f.se, np, kTol, "se");
-  expect_close(e.cov, f.cov, np * (np + 1) / 2, kTol, "cov");
+  expect_normwise_close(e.b, std::span<const double>(f.b, np), kTol, "b");
+  expect_normwise_close(e.se, std::span<const double>(f.se, np), kTol, "se");
+  expect_normwise_close(e.cov, std::span<const double>(f.cov, np * (np + 1) / 2), kTol, "cov");
   EXPECT_NEAR(e.rss, f.rss, kTol * f.rss);
   EXPECT_EQ(e.df, f.df);
 }
@@ -98,7 +99,7 @@ TEST(TriangularRowUpdates, GramMatrixChangesByTheRow) {
     for (int j = 0; j < n; ++j) want[static_cast<std::size_t>(i * n + j)] += alpha * alpha * x0[static_cast<std::size_t>(2 * i)] * x0[static_cast<std::size_t>(2 * j)];
   std::vector<double> x = x0, c(3), s(3);
   qel::qel_tri_row_add(n, alpha, x.data(), 2, r.data(), td, c.data(), s.data());
-  expect_close(gram(r), want, 1e-15, "added");
+  expect_normwise_close(gram(r), want, 1e-15, "added");
   for (int k = 0; k < n; ++k) {
     EXPECT_NEAR(c[static_cast<std::size_t>(k)] * c[static_cast<std::size_t>(k)] + s[static_cast<std::size_t>(k)] * s[static_cast<std::size_t>(k)], 1.0, 1e-15);
     EXPECT_NEAR(x[static_cast<std::size_t>(2 * k)], s[static_cast<std::size_t>(k)] / c[static_cast<std::size_t>(k)], 1e-15);  // the tangents
@@ -107,7 +108,7 @@ TEST(TriangularRowUpdates, GramMatrixChangesByTheRow) {
   double result = -1.0;
   qel::qel_tri_row_delete(n, alpha, x0.data(), 2, r.data(), td, c.data(), s.data(), &result);
   EXPECT_GT(result, 0.0);
-  expect_close(gram(r), gram(r0), 1e-14, "removed");
+  expect_normwise_close(gram(r), gram(r0), 1e-14, "removed");
   EXPECT_EQ(r[3], 9.0);
   // A row that R^T R does not contain: refused, R unchanged.
   const std::vector<double> big = {10.0, 0, 0, 0, 0};
@@ -151,8 +152,8 @@ TEST(ObservationUpdates, DeletingEqualsTheFreshFit) {
   EXPECT_NEAR(rss, f.rss, 1e-11 * f.rss);
   const Estimates e = estimate(r, positive_weights(f), rss);
   const std::size_t np = static_cast<std::size_t>(f.ip);
-  expect_close(e.b, f.b, np, 1e-11, "b");
-  expect_close(e.cov, f.cov, np * (np + 1) / 2, 1e-11, "cov");
+  expect_normwise_close(e.b, std::span<const double>(f.b, np), 1e-11, "b");
+  expect_normwise_close(e.cov, std::span<const double>(f.cov, np * (np + 1) / 2), 1e-11, "cov");
 }
 
 // Adding an observation and removing it again restores R, Q^T y and rss;
@@ -229,14 +230,14 @@ TEST(FactorisationEstimates, ResidualSumOfSquaresAndDegreesOfFreedom) {
   const std::size_t np = static_cast<std::size_t>(f.ip);
   std::vector<double> want(f.cov, f.cov + np * (np + 1) / 2);
   for (double &v : want) v *= 5.0 / f.rss;
-  expect_close(five.cov, want, kTol, "cov with rss 5");
+  expect_normwise_close(five.cov, want, kTol, "cov with rss 5");
 
   const Estimates none = estimate(r, f.ip, 0.0);
   EXPECT_EQ(none.rec.code, QE_DOF_LE_ZERO);
   EXPECT_EQ(none.df, 0.0);
-  expect_close(none.b, f.b, np, kTol, "b");
+  expect_normwise_close(none.b, std::span<const double>(f.b, np), kTol, "b");
   for (double &v : want) v /= 5.0 / (f.n - f.ip);  // (X^T X)^-1
-  expect_close(none.cov, want, kTol, "unscaled cov");
+  expect_normwise_close(none.cov, want, kTol, "unscaled cov");
   EXPECT_EQ(none.se, std::vector<double>(np, -7.0));
 }
 
@@ -390,8 +391,8 @@ TEST(VariableUpdates, RemovingEqualsTheFreshFit) {
     Regression reduced = r;
     reduced.ip = f.ip - 1;
     const Estimates e = estimate(reduced, n_e, rss);
-    expect_close(e.b, fresh.b, kTol, "b");
-    expect_close(e.cov, fresh.cov, kTol, "cov");
+    expect_normwise_close(e.b, fresh.b, kTol, "b");
+    expect_normwise_close(e.cov, fresh.cov, kTol, "cov");
   }
 }
 
@@ -414,14 +415,14 @@ TEST(ResponseUpdate, EqualsTheFreshFit) {
              se.data(), res.data(), r.work.data(), &rec);
       EXPECT_EQ(rec.code, 0);
       if (y == f.y) {
-        expect_close(b, b0, kTol, "b again");
-        expect_close(r.cov, cov0, kTol, "cov again");
+        expect_normwise_close(b, b0, kTol, "b again");
+        expect_normwise_close(r.cov, cov0, kTol, "cov again");
         continue;
       }
-      expect_close(b, fresh.b, kTol, "b");
-      expect_close(se, fresh.se, kTol, "se");
-      expect_close(r.cov, fresh.cov, kTol, "cov");
-      expect_close(res, fresh.res, kTol, "res");
+      expect_normwise_close(b, fresh.b, kTol, "b");
+      expect_normwise_close(se, fresh.se, kTol, "se");
+      expect_normwise_close(r.cov, fresh.cov, kTol, "cov");
+      expect_normwise_close(res, fresh.res, kTol, "res");
       EXPECT_NEAR(rss, fresh.rss, kTol * fresh.rss);
     }
   }

@@ -3,6 +3,7 @@
 // the treatment of zero weights, the inputs left untouched, the monitoring
 // file and the failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "nonparam/services.h"
+#include "platform/testing/compare.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
@@ -24,7 +24,7 @@ namespace {
 
 namespace ref = qel::reference::robust_regression;
 using qel::testing::clipped_moment;
-using qel::testing::expect_close;
+using qel::testing::expect_normwise_close;
 using qel::testing::read_file;
 constexpr int kN = ref::kN;
 constexpr int kM = ref::kM;
@@ -127,7 +127,7 @@ TEST(UserRobustRegression, HuberFunctionsMatchRlm) {
       ASSERT_EQ(f.rec.code, 0) << f.rec.message;
       EXPECT_EQ(f.k, kM);
       EXPECT_GT(f.nit, 2);
-      expect_close(f.theta, c.fit->theta, f.theta.size(), 10 * f.tol, "theta");
+      expect_normwise_close(f.theta, std::span<const double>(c.fit->theta, f.theta.size()), 10 * f.tol, "theta");
       EXPECT_NEAR(f.sigma, c.fit->sigma, 10 * f.tol * c.fit->sigma);
       // The residuals within the estimates' error times the size of a row.
       double scale = 0.0;
@@ -143,7 +143,7 @@ TEST(UserRobustRegression, HuberFunctionsMatchRlm) {
       v.rs = f.rs;
       run(v);
       ASSERT_EQ(v.rec.code, 0) << v.rec.message;
-      expect_close(v.cov, c.fit->cov, v.cov.size(), 10 * f.tol, "cov");
+      expect_normwise_close(v.cov, std::span<const double>(c.fit->cov, v.cov.size()), 10 * f.tol, "cov");
     }
 }
 
@@ -159,7 +159,7 @@ TEST(UserRobustRegression, LeastSquaresFunctionsGiveTheOrdinaryFit) {
   f.sigma_est = Qel_SigmaChi;
   run(f);
   ASSERT_EQ(f.rec.code, 0) << f.rec.message;
-  expect_close(f.theta, ref::kLeastSquares.theta, f.theta.size(), 1e-12, "theta");
+  expect_normwise_close(f.theta, std::span<const double>(ref::kLeastSquares.theta, f.theta.size()), 1e-12, "theta");
   EXPECT_NEAR(f.sigma, ref::kLeastSquares.sigma, 1e-12 * ref::kLeastSquares.sigma);
   Cov v;
   v.psi = identity;
@@ -168,7 +168,7 @@ TEST(UserRobustRegression, LeastSquaresFunctionsGiveTheOrdinaryFit) {
   v.rs = f.rs;
   run(v);
   ASSERT_EQ(v.rec.code, 0) << v.rec.message;
-  expect_close(v.cov, ref::kLeastSquares.cov, v.cov.size(), 1e-12, "cov");
+  expect_normwise_close(v.cov, std::span<const double>(ref::kLeastSquares.cov, v.cov.size()), 1e-12, "cov");
 }
 
 // g02hac's Mallows and Schweppe fits with Huber's psi and the chi scale:
@@ -199,9 +199,9 @@ TEST(UserRobustRegression, CallerFunctionsReproduceTheBuiltinFit) {
       ASSERT_EQ(f.rec.code, 0) << f.rec.message;
       EXPECT_EQ(f.nit, static_cast<int>(info[2]));
       EXPECT_EQ(f.k, static_cast<int>(info[3]));
-      expect_close(f.theta, theta.data(), f.theta.size(), 1e-14, "theta");
+      expect_normwise_close(f.theta, theta, 1e-14, "theta");
       EXPECT_NEAR(f.sigma, sigma, 1e-14 * sigma);
-      expect_close(f.rs, rs.data(), f.rs.size(), 1e-13, "rs");
+      expect_normwise_close(f.rs, rs, 1e-13, "rs");
       Cov v;
       v.regtype = reg;
       v.covmat_est = cov;
@@ -256,7 +256,7 @@ TEST(UserRobustRegression, ZeroWeightLeavesTheRowOut) {
     run(rest);
     ASSERT_EQ(rest.rec.code, 0) << rest.rec.message;
     EXPECT_EQ(mallows.rs[0], 0.0);
-    expect_close(mallows.theta, rest.theta.data(), mallows.theta.size(), 1e-14, "theta");
+    expect_normwise_close(mallows.theta, rest.theta, 1e-14, "theta");
     EXPECT_NEAR(mallows.sigma, rest.sigma, 1e-14 * rest.sigma);
     for (int i = 1; i < kN; ++i)
       EXPECT_NEAR(mallows.rs[static_cast<std::size_t>(i)], rest.rs[static_cast<std::size_t>(i - 1)], 1e-13) << i;
