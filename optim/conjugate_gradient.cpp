@@ -23,36 +23,6 @@ namespace {
 
 constexpr const char *kRoutine = "e04dgc";
 
-// Entries of the chapter table.
-enum : int {
-  kOptRes = 2,
-  kIterRes = 3,
-  kIterHeadings = 4,
-  kInitIterVals = 9,
-  kIterVals = 12,
-  kExitIterNum = 21,
-  kSolnRes = 22,
-  kSolnHeadings = 23,
-  kSolnVals = 25,
-  kObjValue = 28,
-  kSolnFound = 30,
-  kWarning = 31,
-  kParamTitle = 161,
-  kNumVar = 162,
-  kMaxLineStep = 166,
-  kMachPrec = 168,
-  kOptimTol = 170,
-  kLinesearchTol = 171,
-  kFEst = 172,
-  kFPrec = 173,
-  kVerifyGrad = 175,
-  kMaxIter = 176,
-  kPrintLevel = 178,
-  kPrintGcheck = 179,
-  kOutfile = 180,
-  kDebug = 181,
-};
-
 double dot(int n, const double *a, const double *b) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) s += a[i] * b[i];
@@ -110,26 +80,26 @@ void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserO
   if (!m.result) {
     if (!prints_iterations(set.print_level)) return;
     if (iter == 0) {
-      qel_e04_message(rec, kOptRes, kRoutine);
-      qel_e04_message(rec, kIterRes);
-      qel_e04_message(rec, kIterHeadings);
-      qel_e04_message(rec, kInitIterVals, iter, nf, m.f, m.gnorm, m.xnorm);
+      qel_print<PrintE04::QM_OPT_RES>(rec, kRoutine);
+      qel_print<PrintE04::QM_ITER_RES>(rec);
+      qel_print<PrintE04::QM_ITER_HEADINGS>(rec);
+      qel_print<PrintE04::QM_INIT_ITER_VALS>(rec, iter, nf, m.f, m.gnorm, m.xnorm);
     } else {
-      qel_e04_message(rec, kIterVals, iter, nf, m.f, m.gnorm, m.xnorm, m.change, m.step);
+      qel_print<PrintE04::QM_ITER_VALS>(rec, iter, nf, m.f, m.gnorm, m.xnorm, m.change, m.step);
     }
     return;
   }
   if (set.print_level == Qel_NoPrint) return;
-  if (set.print_level == Qel_Soln) qel_e04_message(rec, kOptRes, kRoutine);
-  qel_e04_message(rec, kSolnRes);
-  qel_e04_message(rec, kSolnHeadings);
-  for (int i = 0; i < m.n; ++i) qel_e04_message(rec, kSolnVals, static_cast<long>(i + 1), m.x[i], m.g[i]);
-  qel_e04_message(rec, kObjValue, m.f);
-  qel_e04_message(rec, kExitIterNum, iter, nf);
+  if (set.print_level == Qel_Soln) qel_print<PrintE04::QM_OPT_RES>(rec, kRoutine);
+  qel_print<PrintE04::QM_SOLN_RES>(rec);
+  qel_print<PrintE04::QM_SOLN_HEADINGS>(rec);
+  for (int i = 0; i < m.n; ++i) qel_print<PrintE04::QM_SOLN_VALS>(rec, i + 1, m.x[i], m.g[i]);
+  qel_print<PrintE04::QM_OBJ_VALUE>(rec, m.f);
+  qel_print<PrintE04::QM_EXIT_ITER_NUM>(rec, iter, nf);
   if (m.state == 0)
-    qel_e04_message(rec, kSolnFound);
+    qel_print<PrintE04::QM_SOLN_FOUND>(rec);
   else if (m.state >= 1 && m.state <= 6)
-    qel_e04_message(rec, kWarning);
+    qel_print<PrintE04::QM_WARNING>(rec);
 }
 
 const char *verify_grad_text(Qel_GradientCheck v) {
@@ -146,23 +116,23 @@ const char *print_level_text(Qel_PrintLevel v) {
 }
 
 void print_option_list(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
-  qel_e04_message(rec, kParamTitle, kRoutine);
-  qel_e04_message(rec, kNumVar, static_cast<long>(n));
-  qel_e04_message(rec, kMaxLineStep, o.max_line_step);
-  qel_e04_message(rec, kMachPrec, x02ajc());
-  qel_e04_message(rec, kOptimTol, o.optim_tol);
-  qel_e04_message(rec, kLinesearchTol, o.linesearch_tol);
+  qel_print<PrintE04::QM_PARAM_TITLE>(rec, kRoutine);
+  qel_print<PrintE04::QM_NUM_VAR>(rec, n);
+  qel_print<PrintE04::QM_MAX_LINE_STEP>(rec, o.max_line_step);
+  qel_print<PrintE04::QM_MACH_PREC>(rec, x02ajc());
+  qel_print<PrintE04::QM_OPTIM_TOL>(rec, o.optim_tol);
+  qel_print<PrintE04::QM_LINESEARCH_TOL>(rec, o.linesearch_tol);
   if (qel_opt_unset(o.f_est))
-    qel_print_message(rec, "QM_F_EST: " "                                  ", kFEst, nullptr);  // 34 blanks
+    qel_e04_print_own<PrintE04::QM_F_EST, "QM_F_EST: " "                                  ">(rec);  // 34 blanks
   else
-    qel_e04_message(rec, kFEst, o.f_est);
-  qel_e04_message(rec, kFPrec, o.f_prec);
-  qel_e04_message(rec, kVerifyGrad, verify_grad_text(o.verify_grad));
-  qel_e04_message(rec, kMaxIter, static_cast<long>(o.max_iter));
-  qel_e04_message(rec, kPrintLevel, print_level_text(o.print_level));
-  qel_e04_message(rec, kPrintGcheck, o.print_gcheck ? " TRUE" : "FALSE");
-  if (o.print_level != Qel_NoPrint || o.print_gcheck) qel_e04_message(rec, kOutfile, rec->outfile);
-  if (o.debug) qel_e04_message(rec, kDebug, "TRUE", static_cast<long>(o.debug_iter));
+    qel_print<PrintE04::QM_F_EST>(rec, o.f_est);
+  qel_print<PrintE04::QM_F_PREC>(rec, o.f_prec);
+  qel_print<PrintE04::QM_VERIFY_GRAD>(rec, verify_grad_text(o.verify_grad));
+  qel_print<PrintE04::QM_MAX_ITER>(rec, o.max_iter);
+  qel_print<PrintE04::QM_PRINT_LEVEL>(rec, print_level_text(o.print_level));
+  qel_print<PrintE04::QM_PRINT_GCHECK>(rec, o.print_gcheck ? " TRUE" : "FALSE");
+  if (o.print_level != Qel_NoPrint || o.print_gcheck) qel_print<PrintE04::QM_OUTFILE>(rec, rec->outfile);
+  if (o.debug) qel_print<PrintE04::QM_DEBUG>(rec, "TRUE", o.debug_iter);
 }
 
 // The option checks; false after reporting the first violation.

@@ -6,7 +6,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
@@ -272,15 +274,35 @@ inline void qel_iteration_status_clear(QelIterationStatus *st) {
   st->reserved_ns_state = Qel_NS_NotSet;
 }
 
-// Prints the message at `entry` of the chapter "E04" table on the record's
-// output: the template itself, or filled with `args`.
-inline void qel_e04_message(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
+// A template of the optimisers' own that stands in for a message of the
+// chapter table (a variant with a column added or its end left off), given
+// as a literal: "<name>:<separator><text>", as the table writes them.
+template <std::size_t N>
+struct E04OwnText {
+  char text[N];
+  Conversions conversions;
+  constexpr E04OwnText(const char (&t)[N]) : conversions(parse_conversions(t)) {  // NOLINT: a literal converts
+    for (std::size_t i = 0; i < N; ++i) text[i] = t[i];
+  }
+};
 
-template <class... A>
-void qel_e04_message(QelPrintRecord *rec, int entry, A... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
-  qel_print_message(rec, text, entry, nullptr);
+// Prints the own template `Text` under the number of message `Entry`,
+// filled with the arguments, whose kinds and count are checked against
+// the template at compile time as qel_print checks a table message.
+template <PrintE04 Entry, E04OwnText Text, class... A>
+  requires(Text.conversions.valid && detail::all_fit<A...>(Text.conversions))
+void qel_e04_print_own(QelPrintRecord *rec, const A &...args) {
+  constexpr int number = static_cast<int>(Entry);
+  if constexpr (sizeof...(A) == 0) {
+    qel_print_message(rec, Text.text, number, nullptr);
+  } else {
+    char text[kPrintMessageSize];
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      constexpr Conversions c = Text.conversions;
+      detail::format_filled(text, sizeof text, Text.text, detail::pass<c.kind[I]>(args)...);
+    }(std::index_sequence_for<A...>{});
+    qel_print_message(rec, text, number, nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------

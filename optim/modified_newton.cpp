@@ -21,40 +21,24 @@ namespace qel {
 
 namespace {
 
-// Entries of the chapter table printed here.
-enum : int {
-  kOptRes = 2,
-  kIterRes = 3,
-  kFree = 17,
-  kUpper = 18,
-  kLower = 19,
-  kConst = 20,
-  kSolnRes = 22,
-  kSolnHeadings = 23,
-  kSolnVals = 25,
-  kParamTitle = 161,
-  kNumVar = 162,
-  kMachPrec = 168,
-  kOptimTol = 170,
-  kLinesearchTol = 171,
-  kMaxIter = 176,
-  kPrintLevel = 178,
-  kOutfile = 180,
-  kStepMax = 182,
-  kDerivCheck = 184,
-  kMemAlloc = 188,
-  kState = 192,
-  kHesl = 193,
-  kHesd = 194,
-  kIterHeadings = 416,
-  kInitIterVals = 417,
-  kIterVals = 418,
-};
 
 // The variable table of the final result carries a status column: the
-// heading and value lines of the plain table with it added.
-constexpr const char *kSolnHeadingsStatus = "QM_SOLN_HEADINGS: \n Variable         x                g          Status\n";
-constexpr const char *kSolnValsNoEnd = "QM_SOLN_VALS: %5ld       %12.4e     %12.4e";
+// heading and value lines of the plain table with it added (the status
+// ends the line).
+constexpr E04OwnText kSolnHeadingsStatus = "QM_SOLN_HEADINGS: \n Variable         x                g          Status\n";
+constexpr E04OwnText kSolnValsNoEnd = "QM_SOLN_VALS: %5ld       %12.4e     %12.4e";
+
+// The status of a variable at the end of its line.
+void print_state(QelPrintRecord *prec, int s) {
+  if (s >= 1)
+    qel_print<PrintE04::QM_FREE>(prec);
+  else if (s == -1)
+    qel_print<PrintE04::QM_UPPER>(prec);
+  else if (s == -2)
+    qel_print<PrintE04::QM_LOWER>(prec);
+  else
+    qel_print<PrintE04::QM_CONST>(prec);
+}
 
 const char *yes_no(int posdef) { return posdef ? "Yes" : "No"; }
 
@@ -84,28 +68,25 @@ void qel_bound_newton_print(int n, const double *x, double f, const double *g, d
   const Qel_PrintLevel level = options->print_level;
   const bool final = comm->sol_prt == 1;
   if (level == Qel_Soln && !final) return;
-  if (final) qel_e04_message(prec, kSolnRes);
+  if (final) qel_print<PrintE04::QM_SOLN_RES>(prec);
   double xnorm = 0.0;
   for (int j = 0; j < n; ++j) xnorm += x[j] * x[j];
   xnorm = std::sqrt(xnorm);
   if (options->iter == 0) {
-    qel_e04_message(prec, kOptRes, options->name != nullptr ? options->name : "");
-    qel_e04_message(prec, kIterRes);
-    qel_e04_message(prec, kIterHeadings);
-    qel_e04_message(prec, kInitIterVals, 0L, static_cast<long>(options->nf), f, gnorm, xnorm, cond, yes_no(posdef));
+    qel_print<PrintE04::QM_OPT_RES>(prec, options->name != nullptr ? options->name : "");
+    qel_print<PrintE04::QM_ITER_RES>(prec);
+    qel_print<PrintE04::QM_ITER_HEADINGS_MODN_1>(prec);
+    qel_print<PrintE04::QM_INIT_ITER_VALS_MODN_1>(prec, 0L, options->nf, f, gnorm, xnorm, cond, yes_no(posdef));
   } else {
-    if (level == Qel_Soln_Iter_Full || level == Qel_Soln) qel_e04_message(prec, kIterHeadings);
-    qel_e04_message(prec, kIterVals, static_cast<long>(options->iter), static_cast<long>(options->nf), f, gnorm, xnorm, xk_norm,
+    if (level == Qel_Soln_Iter_Full || level == Qel_Soln) qel_print<PrintE04::QM_ITER_HEADINGS_MODN_1>(prec);
+    qel_print<PrintE04::QM_ITER_VALS_MODN_1>(prec, options->iter, options->nf, f, gnorm, xnorm, xk_norm,
         step, cond, yes_no(posdef));
   }
   if (level == Qel_Soln_Iter_Full || final) {
-    qel_print_message(prec, kSolnHeadingsStatus, kSolnHeadings, nullptr);
+    qel_e04_print_own<PrintE04::QM_SOLN_HEADINGS, kSolnHeadingsStatus>(prec);
     for (int j = 0; j < n; ++j) {
-      char text[128];
-      std::snprintf(text, sizeof text, kSolnValsNoEnd, static_cast<long>(j + 1), x[j], g[j]);
-      qel_print_message(prec, text, kSolnVals, nullptr);
-      const int s = options->state != nullptr ? options->state[j] : 1;
-      qel_e04_message(prec, s >= 1 ? kFree : s == -1 ? kUpper : s == -2 ? kLower : kConst);
+      qel_e04_print_own<PrintE04::QM_SOLN_VALS, kSolnValsNoEnd>(prec, j + 1, x[j], g[j]);
+      print_state(prec, options->state != nullptr ? options->state[j] : 1);
     }
   }
 }
@@ -192,20 +173,20 @@ const char *print_level_text(int level) {
 const char *owner(const void *ptr, const void *copy) { return ptr == copy ? " Qel" : "User"; }
 
 void print_options(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
-  qel_e04_message(rec, kParamTitle, o.name);
-  qel_e04_message(rec, kNumVar, static_cast<long>(n));
-  qel_e04_message(rec, kOptimTol, o.optim_tol);
-  qel_e04_message(rec, kLinesearchTol, o.linesearch_tol);
-  qel_e04_message(rec, kStepMax, o.step_max);
-  qel_e04_message(rec, kMaxIter, static_cast<long>(o.max_iter));
-  qel_e04_message(rec, kPrintLevel, print_level_text(o.print_level));
-  qel_e04_message(rec, kMachPrec, x02ajc());
-  qel_e04_message(rec, kDerivCheck, o.deriv_check ? " TRUE" : "FALSE");
-  if (o.print_level != Qel_NoPrint) qel_e04_message(rec, kOutfile, rec->outfile);
-  qel_e04_message(rec, kMemAlloc);
-  qel_e04_message(rec, kState, owner(o.state, o.state_copy));
-  qel_e04_message(rec, kHesl, owner(o.hesl, o.hesl_copy));
-  qel_e04_message(rec, kHesd, owner(o.hesd, o.hesd_copy));
+  qel_print<PrintE04::QM_PARAM_TITLE>(rec, o.name);
+  qel_print<PrintE04::QM_NUM_VAR>(rec, n);
+  qel_print<PrintE04::QM_OPTIM_TOL>(rec, o.optim_tol);
+  qel_print<PrintE04::QM_LINESEARCH_TOL>(rec, o.linesearch_tol);
+  qel_print<PrintE04::QM_STEP_MAX>(rec, o.step_max);
+  qel_print<PrintE04::QM_MAX_ITER>(rec, o.max_iter);
+  qel_print<PrintE04::QM_PRINT_LEVEL>(rec, print_level_text(o.print_level));
+  qel_print<PrintE04::QM_MACH_PREC>(rec, x02ajc());
+  qel_print<PrintE04::QM_DERIV_CHECK>(rec, o.deriv_check ? " TRUE" : "FALSE");
+  if (o.print_level != Qel_NoPrint) qel_print<PrintE04::QM_OUTFILE>(rec, rec->outfile);
+  qel_print<PrintE04::QM_MEM_ALLOC>(rec);
+  qel_print<PrintE04::QM_STATE>(rec, owner(o.state, o.state_copy));
+  qel_print<PrintE04::QM_HESL>(rec, owner(o.hesl, o.hesl_copy));
+  qel_print<PrintE04::QM_HESD>(rec, owner(o.hesd, o.hesd_copy));
 }
 
 }  // namespace

@@ -24,15 +24,6 @@ namespace {
 
 constexpr const char *kRoutine = "e04ucc";
 
-// Lines of the E04 table printed by the driver.
-enum : int {
-  kLinearFeasible = 305,
-  kBadInitialHessian = 306,
-  kOptimalFound = 311,
-  kFinalObjective = 312,
-  kMinimumInfeasibilities = 313,
-  kFinalInfeasibilities = 314,
-};
 
 bool is_print_level(int v) {
   return v == Qel_PrintNotSet || v == Qel_NoPrint || v == Qel_Soln || v == Qel_Iter || v == Qel_Iter_Long ||
@@ -609,7 +600,7 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
     } else {
       fp_done = true;
       if (local.minor_print_level != Qel_NoPrint && local.print_fun == nullptr)
-        qel_e04_message(&rec, kLinearFeasible);
+        qel_print<PrintE04::QM_QPNL_ucc_lin_con_feas>(&rec);
     }
   }
 
@@ -623,7 +614,7 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
       qel_vec_abs_max_min(n, r, n + 1, &drmax, &drmin);
       const double rcond = qel_safe_div(drmax, drmin, &overflow);
       if (rcond > cond.rcndbd || 100.0 * rootn * drmax < cond.rfrobn) {
-        if (local.print_level != Qel_NoPrint && local.print_fun == nullptr) qel_e04_message(&rec, kBadInitialHessian);
+        if (local.print_level != Qel_NoPrint && local.print_fun == nullptr) qel_print<PrintE04::QM_QPNL_ucc_bad_init_hess_r_refact>(&rec);
         qel_hess_refactor(s.unitq, n, s.nfree, s.nz, strides.tdQ, n, iw + (np_loc[kNpLocPerm] - 1), kx, gq, r, q, p,
                           res, &cond);
       }
@@ -717,14 +708,14 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
     qel_report<QE_WRITE_ERROR>(fail, kRoutine, rec.outfile);
   const Qel_PrintLevel pl = local.print_level;
   if (pl != Qel_NoPrint && pl != Qel_Iter && pl != Qel_Iter_Long && local.print_fun == nullptr) {
-    if (status == 0) qel_e04_message(&rec, kOptimalFound);
+    if (status == 0) qel_print<PrintE04::QM_QPNL_ucc_opt_found>(&rec);
     if (status >= 0 && status <= 6) {
       if (fp_done)
-        qel_e04_message(&rec, kFinalObjective, objective);
+        qel_print<PrintE04::QM_QPNL_ucc_final_obj_val>(&rec, objective);
       else if (fp_inform == 3)
-        qel_e04_message(&rec, kMinimumInfeasibilities, suminf);
+        qel_print<PrintE04::QM_QPNL_ucc_min_sum_infeas>(&rec, suminf);
       else
-        qel_e04_message(&rec, kFinalInfeasibilities, suminf);
+        qel_print<PrintE04::QM_QPNL_ucc_final_sum_infeas>(&rec, suminf);
     }
   }
   if (ncnlin > 0) std::copy(cjac, cjac + static_cast<std::ptrdiff_t>(ncnlin) * n, local.conjac);
