@@ -137,31 +137,21 @@ void print_option_list(int n, const QelOptimiserOptions &o, QelPrintRecord *rec)
 
 // The option checks; false after reporting the first violation.
 bool options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
-  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
-  const int pl = o->print_level;
-  if (pl != Qel_PrintNotSet && pl != Qel_NoPrint && pl != Qel_Soln && pl != Qel_Iter && pl != Qel_Soln_Iter) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
-    return false;
-  }
-  const int vg = o->verify_grad;
-  if (vg != Qel_ChkNotSet && vg != Qel_NoCheck && vg != Qel_SimpleCheck && vg != Qel_CheckObj) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.verify_grad");
-    return false;
-  }
   const double eps = x02ajc();
-  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
+  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
+      !qel_enum_in(fail, kRoutine, "options.print_level", o->print_level,
+                   {Qel_PrintNotSet, Qel_NoPrint, Qel_Soln, Qel_Iter, Qel_Soln_Iter}) ||
+      !qel_enum_in(fail, kRoutine, "options.verify_grad", o->verify_grad,
+                   {Qel_ChkNotSet, Qel_NoCheck, Qel_SimpleCheck, Qel_CheckObj}) ||
+      !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
       !qel_option_positive_valid(o->max_line_step, "options.max_line_step", "max_line_step >", kRoutine, fail) ||
       !qel_option_below_one_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", kRoutine, fail) ||
       !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
                                  kRoutine, fail))
     return false;
   const double lower = qel_opt_unset(o->f_prec) ? std::pow(eps, 0.9) : o->f_prec;
-  if (!qel_opt_unset(o->optim_tol) && !(o->optim_tol >= lower && o->optim_tol < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_EF>(fail, kRoutine, o->optim_tol, "options.optim_tol", lower,
-                                         "<= optim_tol <", 1.0);
-    return false;
-  }
-  return qel_optimiser_outfile_check(o, kRoutine, fail);
+  return qel_option_below_one_valid(o->optim_tol, lower, "options.optim_tol", "<= optim_tol <", kRoutine, fail) &&
+         qel_optimiser_outfile_check(o, kRoutine, fail);
 }
 
 // The defaults with the caller's set members merged over them.
@@ -505,10 +495,7 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
                        QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
-    return;
-  }
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
   if (!qel_arrays_given(fail, kRoutine, {{reinterpret_cast<const void *>(objfun), "objfun"}, {x, "x"},
                                          {objf, "objf"}, {g, "g"}}))
     return;

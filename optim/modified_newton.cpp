@@ -110,23 +110,20 @@ namespace qel {
 
 bool qel_bound_newton_options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
-  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
-  if (!is_print_level(o->print_level)) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
-    return false;
-  }
-  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
+  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
+      !qel_check<QE_BAD_PARAM>(is_print_level(o->print_level), fail, kRoutine, "options.print_level") ||
+      !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
       !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kRoutine, fail) ||
       !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
                                  kRoutine, fail))
     return false;
+  // step_max against the tolerance in force; a NaN step_max fails as a
+  // value below it does.
   const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
-  if (!qel_opt_unset(o->step_max) && o->step_max < tol) {
-    qel_report<QE_2_REAL_ARG_LT>(fail, kRoutine, "options.step_max", o->step_max, "options.optim_tol", tol,
-                                 "step_max", "optim_tol");
-    return false;
-  }
-  return qel_optimiser_outfile_check(o, kRoutine, fail);
+  return qel_check<QE_2_REAL_ARG_LT>(qel_opt_unset(o->step_max) || o->step_max >= tol, fail, kRoutine,
+                                     "options.step_max", o->step_max, "options.optim_tol", tol, "step_max",
+                                     "optim_tol") &&
+         qel_optimiser_outfile_check(o, kRoutine, fail);
 }
 
 }  // namespace qel
@@ -138,16 +135,10 @@ using namespace qel;
 // The checks of the arguments and of the caller's record, in order.
 bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double *bu, const double *x,
                      const double *objf, const double *g, const QelOptimiserOptions *o, QelErrorRecord *fail) {
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kRoutine, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}) ||
+      !qel_enum_in(fail, kRoutine, "bound", bound, {Qel_Bounds, Qel_BoundsZero, Qel_BoundsEqual, Qel_NoBounds}))
     return false;
-  }
-  if (!qel_arrays_given(fail, kRoutine, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}))
-    return false;
-  if (bound != Qel_Bounds && bound != Qel_BoundsZero && bound != Qel_BoundsEqual && bound != Qel_NoBounds) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "bound");
-    return false;
-  }
   if (bound == Qel_Bounds || bound == Qel_BoundsEqual) {
     const int last = bound == Qel_Bounds ? n : 1;
     for (int j = 0; j < last; ++j) {

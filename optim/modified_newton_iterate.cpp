@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
-#include <new>
 
 #include "foundation/enum_values.h"
+#include "foundation/workspace.h"
 #include "linalg/services.h"
 #include "optim/internal.h"
 
@@ -169,12 +168,12 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
   // diagonal and the packed lower triangle of the full Hessian.
   const std::int64_t nn = n > 0 ? n : 0;
   const std::int64_t size = std::max<std::int64_t>(8, nn * (nn - 1) / 2 + 7 * nn);
-  std::unique_ptr<double[]> work;
-  if (size <= INT32_MAX) work.reset(new (std::nothrow) double[size]());
+  Workspace<double> work(size);
   if (!work) {
     *status = 4;
     return;
   }
+  std::fill(work.get(), work.get() + size, 0.0);
   *status = 1;
 
   const double eps = x02ajc(), sqeps = std::sqrt(eps);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/error_codes.h"
 #include "foundation/print_messages.h"
@@ -249,30 +250,24 @@ namespace qel {
 // Range checks of option members
 
 bool qel_option_count_valid(int v, const char *name, const char *range, const char *routine, QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || v >= 0) return true;
-  qel_report<QE_INVALID_INT_RANGE_1>(fail, routine, v, name, range, 0);
-  return false;
+  return qel_check<QE_INVALID_INT_RANGE_1>(qel_opt_unset(v) || v >= 0, fail, routine, v, name, range, 0);
 }
 
 bool qel_option_positive_valid(double v, const char *name, const char *range, const char *routine,
                                QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || v > 0.0) return true;
-  qel_report<QE_INVALID_REAL_RANGE_F>(fail, routine, v, name, range, 0.0);
-  return false;
+  return qel_check<QE_INVALID_REAL_RANGE_F>(qel_opt_unset(v) || v > 0.0, fail, routine, v, name, range, 0.0);
 }
 
 bool qel_option_below_one_valid(double v, double low, const char *name, const char *range, const char *routine,
                                 QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || (v >= low && v < 1.0)) return true;
-  qel_report<QE_INVALID_REAL_RANGE_EF>(fail, routine, v, name, low, range, 1.0);
-  return false;
+  return qel_check<QE_INVALID_REAL_RANGE_EF>(qel_opt_unset(v) || (v >= low && v < 1.0), fail, routine, v, name,
+                                             low, range, 1.0);
 }
 
 bool qel_option_fraction_valid(double v, bool closed, const char *name, const char *range, const char *routine,
                                QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || (v >= 0.0 && (closed ? v <= 1.0 : v < 1.0))) return true;
-  qel_report<QE_INVALID_REAL_RANGE_FF>(fail, routine, v, name, 0.0, range, 1.0);
-  return false;
+  return qel_check<QE_INVALID_REAL_RANGE_FF>(qel_opt_unset(v) || (v >= 0.0 && (closed ? v <= 1.0 : v < 1.0)), fail,
+                                             routine, v, name, 0.0, range, 1.0);
 }
 
 // ---------------------------------------------------------------------------

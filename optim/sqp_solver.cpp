@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
@@ -25,9 +26,11 @@ namespace {
 constexpr const char *kRoutine = "e04ucc";
 
 
-bool is_print_level(int v) {
-  return v == Qel_PrintNotSet || v == Qel_NoPrint || v == Qel_Soln || v == Qel_Iter || v == Qel_Iter_Long ||
-         v == Qel_Soln_Iter || v == Qel_Soln_Iter_Long || v == Qel_Soln_Iter_Const || v == Qel_Soln_Iter_Full;
+// A print level the solver takes, with the argument's name for the report.
+bool print_level_valid(int v, const char *name, QelErrorRecord *fail) {
+  return qel_enum_in(fail, kRoutine, name, v,
+                     {Qel_PrintNotSet, Qel_NoPrint, Qel_Soln, Qel_Iter, Qel_Iter_Long, Qel_Soln_Iter,
+                      Qel_Soln_Iter_Long, Qel_Soln_Iter_Const, Qel_Soln_Iter_Full});
 }
 
 bool checks_objective(int v) {
@@ -38,53 +41,31 @@ bool checks_constraints(int v) {
 }
 bool is_x_check(int v) { return v >= Qel_XSimpleCheck && v <= Qel_XCheckObjCon; }
 
-// The range checks of a pair of check positions (start, stop).
+// The range checks of a pair of check positions (start, stop); an unset
+// position passes.
 bool check_range_valid(int n, int start, int stop, const char *start_name, const char *stop_name,
                        QelErrorRecord *fail) {
-  if (!qel_opt_unset(start) && start < 1) {
-    qel_report<QE_INT_OPT_ARG_LT>(fail, kRoutine, start_name, start, start_name, "1");
-    return false;
-  }
-  if (!qel_opt_unset(start) && start > n) {
-    qel_report<QE_INT_OPT_ARG_GT>(fail, kRoutine, start_name, start, start_name, "n");
-    return false;
-  }
-  if (!qel_opt_unset(stop) && stop < 1) {
-    qel_report<QE_INT_OPT_ARG_LT>(fail, kRoutine, stop_name, stop, stop_name, "1");
-    return false;
-  }
-  if (!qel_opt_unset(stop) && stop > n) {
-    qel_report<QE_INT_OPT_ARG_GT>(fail, kRoutine, stop_name, stop, stop_name, "n");
-    return false;
-  }
-  if (!qel_opt_unset(start) && !qel_opt_unset(stop) && start > stop) {
-    qel_report<QE_2_INT_OPT_ARG_CONS>(fail, kRoutine, start_name, start, stop_name, stop, start_name, "<=",
-                                      stop_name);
-    return false;
-  }
-  return true;
+  const bool start_set = !qel_opt_unset(start), stop_set = !qel_opt_unset(stop);
+  return qel_check<QE_INT_OPT_ARG_LT>(!start_set || start >= 1, fail, kRoutine, start_name, start, start_name,
+                                      "1") &&
+         qel_check<QE_INT_OPT_ARG_GT>(!start_set || start <= n, fail, kRoutine, start_name, start, start_name,
+                                      "n") &&
+         qel_check<QE_INT_OPT_ARG_LT>(!stop_set || stop >= 1, fail, kRoutine, stop_name, stop, stop_name, "1") &&
+         qel_check<QE_INT_OPT_ARG_GT>(!stop_set || stop <= n, fail, kRoutine, stop_name, stop, stop_name, "n") &&
+         qel_check<QE_2_INT_OPT_ARG_CONS>(!start_set || !stop_set || start <= stop, fail, kRoutine, start_name,
+                                          start, stop_name, stop, start_name, "<=", stop_name);
 }
 
 // The checks of the caller's option record, in their order.
 bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
-  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
-  if (o->start != Qel_StartNotSet && o->start != Qel_Cold && o->start != Qel_Warm) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.start");
+  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
+      !qel_enum_in(fail, kRoutine, "options.start", o->start, {Qel_StartNotSet, Qel_Cold, Qel_Warm}) ||
+      !print_level_valid(o->print_level, "options.print_level", fail) ||
+      !print_level_valid(o->minor_print_level, "options.minor_print_level", fail) ||
+      !qel_check<QE_BAD_PARAM>(o->verify_grad >= Qel_ChkNotSet && o->verify_grad <= Qel_XCheckObjCon, fail,
+                               kRoutine, "options.verify_grad"))
     return false;
-  }
-  if (!is_print_level(o->print_level)) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
-    return false;
-  }
-  if (!is_print_level(o->minor_print_level)) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.minor_print_level");
-    return false;
-  }
-  if (o->verify_grad < Qel_ChkNotSet || o->verify_grad > Qel_XCheckObjCon) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.verify_grad");
-    return false;
-  }
   if (checks_objective(o->verify_grad) &&
       !check_range_valid(n, o->obj_check_start, o->obj_check_stop, "options.obj_check_start",
                          "options.obj_check_stop", fail))
@@ -93,11 +74,9 @@ bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
       !check_range_valid(n, o->con_check_start, o->con_check_stop, "options.con_check_start",
                          "options.con_check_stop", fail))
     return false;
-  if (o->print_deriv != Qel_D_NotSet && o->print_deriv != Qel_D_NoPrint && o->print_deriv != Qel_D_Sum &&
-      o->print_deriv != Qel_D_Full) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_deriv");
+  if (!qel_enum_in(fail, kRoutine, "options.print_deriv", o->print_deriv,
+                   {Qel_D_NotSet, Qel_D_NoPrint, Qel_D_Sum, Qel_D_Full}))
     return false;
-  }
   const char *r = kRoutine;
   if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", r, fail) ||
       !qel_option_count_valid(o->minor_max_iter, "options.minor_max_iter", "minor_max_iter >= ", r, fail) ||
@@ -262,22 +241,10 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
   using namespace qel;
   qel_clear_record(fail);
   // Argument checks.
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") || !qel_int_at_least(fail, kRoutine, "nclin", nclin, 0, "0") ||
+      !qel_int_at_least(fail, kRoutine, "ncnlin", ncnlin, 0, "0") ||
+      (nclin > 0 && !qel_int_at_least_arg(fail, kRoutine, "tda", tda, "n", n)))
     return;
-  }
-  if (nclin < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "nclin", "0", "nclin", nclin);
-    return;
-  }
-  if (ncnlin < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "ncnlin", "0", "ncnlin", ncnlin);
-    return;
-  }
-  if (nclin > 0 && tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tda", tda, "n", n, "tda", "n");
-    return;
-  }
   if (!qel_arrays_given(fail, kRoutine,
                         {{a, "a", nclin > 0},
                          {bl, "bl"},

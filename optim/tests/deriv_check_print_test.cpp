@@ -7,10 +7,13 @@
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "optim/internal.h"
-#include "optim/tests/temp_dir.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
+
+using qel::testing::read_file;
+using qel::testing::TempDir;
 
 // Prints through a record on a file of a fresh directory; returns the text.
 template <class Print>
@@ -22,7 +25,7 @@ std::string printed(Print print) {
   EXPECT_TRUE(qel_prepare_print_record(&fail, "e04dgc", &rec, file.c_str(), "E04"));
   print(&rec);
   EXPECT_EQ(rec.error, 0);
-  return slurp(file);
+  return read_file(file);
 }
 
 QelDerivInfo blank_info() {
