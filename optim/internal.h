@@ -1,10 +1,11 @@
-// Internal interface of the optimisers: the option services (initialiser,
-// validity test, output-file test, debug file, work-array layout of the
-// SQP solver), the difference intervals and difference estimates of
-// missing derivatives, and the derivative checks with their report.
+// Internal interface of the optimisers: the option services (validity
+// test, output-file test, debug file, work-array layout of the SQP solver),
+// the difference intervals and difference estimates of missing
+// derivatives, the derivative checks with their report, and the workers of
+// the three minimisers.  What other subsystems use is in services.h, which
+// this header includes.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
@@ -15,17 +16,17 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
 #include "optim/qel_e04.h"
+#include "optim/services.h"
 
 namespace qel {
 
 // ---------------------------------------------------------------------------
-// Markers and unset values
+// Markers and unset values (the unset values of the option record and the
+// test for them are in services.h)
 
 inline constexpr int kOptMarker1 = -11111;
 inline constexpr int kOptMarker2 = -23456;
-inline constexpr int kOptUnsetInt = -11111;
 inline constexpr int kOptUnsetDerivCheck = -111;
-inline constexpr double kOptUnsetReal = -11111.0;
 // A derivative element the user function left unset.
 inline constexpr double kDerivMissing = -11111.0;
 // During the interval search: an element found constant, not yet confirmed.
@@ -33,20 +34,8 @@ inline constexpr double kDerivConstantCandidate = 11111.0;
 // The gradient fill of a level that admits no missing element.
 inline constexpr double kDerivNotMissingFill = -22222.0;
 
-// True when v holds exactly the bit pattern of `marker` (no tolerance).
-inline bool qel_is_marker(double v, double marker) {
-  return std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(marker);
-}
-inline bool qel_opt_unset(double v) { return qel_is_marker(v, kOptUnsetReal); }
-inline bool qel_opt_unset(int v) { return v == kOptUnsetInt; }
-
 // ---------------------------------------------------------------------------
 // Option services
-
-// Stores the unset value in every member that has one and returns the
-// argument (null for null).  Members without an unset value (and the tails
-// of the texts) are left as they were.
-QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *options);
 
 // The validity test of an optimiser: true when both markers are right,
 // else QE_OPT_NOT_INIT reported under `routine`.
@@ -124,6 +113,28 @@ bool qel_take_option_array(T *QelOptimiserOptions::*ptr, T *QelOptimiserOptions:
   if (caller != nullptr && a != nullptr) caller->*ptr = caller->*copy = a;
   return a != nullptr;
 }
+
+// The local option record of one optimiser call, initialised.  Without a
+// caller's record (`owns_arrays`) the arrays the call allocates into it are
+// the call's own and are released on every way out; with one, they went to
+// the caller's record as well and stay there.
+class QelLocalOptions {
+ public:
+  explicit QelLocalOptions(bool owns_arrays) : owns_arrays_(owns_arrays) { qel_optimiser_options_init(&record_); }
+  ~QelLocalOptions() {
+    if (!owns_arrays_) return;
+    QelErrorRecord ignore{};
+    e04xzc(&record_, "", &ignore);
+  }
+  QelLocalOptions(const QelLocalOptions &) = delete;
+  QelLocalOptions &operator=(const QelLocalOptions &) = delete;
+
+  QelOptimiserOptions *get() { return &record_; }
+
+ private:
+  QelOptimiserOptions record_;
+  bool owns_arrays_;
+};
 
 // ---------------------------------------------------------------------------
 // Difference intervals and missing derivatives

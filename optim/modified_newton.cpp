@@ -15,7 +15,6 @@
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
 #include "optim/internal.h"
-#include "optim/services.h"
 
 namespace qel {
 
@@ -189,18 +188,14 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   qel_clear_record(fail);
   if (!arguments_valid(n, bound, bl, bu, x, objf, g, options, fail)) return;
 
-  QelOptimiserOptions local;
-  qel_optimiser_options_init(&local);
+  QelLocalOptions local_record(options == nullptr);
+  QelOptimiserOptions &local = *local_record.get();
   const std::int64_t nn = n;
   const std::int64_t nlow = std::max<std::int64_t>(1, nn * (nn - 1) / 2);
   const bool have = qel_take_option_array(&QelOptimiserOptions::hesd, &QelOptimiserOptions::hesd_copy, nn, options, &local) &
                     qel_take_option_array(&QelOptimiserOptions::hesl, &QelOptimiserOptions::hesl_copy, nlow, options, &local) &
                     qel_take_option_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nn, options, &local);
   if (!have) {
-    if (options == nullptr) {
-      QelErrorRecord ignore{};
-      e04xzc(&local, "", &ignore);
-    }
     qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
     return;
   }
@@ -240,13 +235,7 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   // The output name is read within its member; an over-long one was
   // refused by the output-file test above.
   QelPrintRecord prec{};
-  if (!qel_optimiser_print_record(&local, kRoutine, fail, &prec)) {
-    if (options == nullptr) {
-      QelErrorRecord ignore{};
-      e04xzc(&local, "", &ignore);
-    }
-    return;
-  }
+  if (!qel_optimiser_print_record(&local, kRoutine, fail, &prec)) return;
   if (local.list) print_options(n, local, &prec);
 
   comm->sol_prt = 0;
@@ -299,8 +288,5 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   if (options != nullptr) {
     options->nf = local.nf;
     options->iter = local.iter;
-  } else {
-    QelErrorRecord ignore{};
-    e04xzc(&local, "", &ignore);
   }
 }

@@ -15,9 +15,8 @@
 #include "optim/internal.h"
 #include "platform/platform.h"
 
-namespace qel {
-
-QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *o) {
+extern "C" QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *o) {
+  using namespace qel;
   if (o == nullptr) return nullptr;
   constexpr int U = kOptUnsetInt;
   constexpr double R = kOptUnsetReal;
@@ -122,6 +121,8 @@ QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *o) {
   o->reserved44 = Qel_DirectionNotSet;
   return o;
 }
+
+namespace qel {
 
 bool qel_optimiser_options_valid(const QelOptimiserOptions *options, const char *routine,
                                  QelErrorRecord *fail) {
