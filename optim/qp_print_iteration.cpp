@@ -80,7 +80,6 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
     *warn = 0;
     // The multipliers are handed over in wrk: artificial constraints,
     // fixed variables, then the general constraints of the working set.
-    (void)prbtyp;
     if (multipliers) {
       const int nart = nz - nzr;
       const int nfixed = n - nfree;

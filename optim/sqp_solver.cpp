@@ -500,8 +500,8 @@ struct SqpRun {
 
     // The crash.
     int nartif = 0;
-    e04ncu(cold ? 1 : 0, 0, nclin, n + nclin, &s.nactiv, &nartif, &s.nfree, n, tdA, istate, kactiv, bigbnd,
-           local.crash_tol, ca, ax, bl, bu, x, wrk1, wrk2, active_debug);
+    e04ncu(cold ? 1 : 0, nclin, n + nclin, &s.nactiv, &nartif, &s.nfree, n, tdA, istate, kactiv, bigbnd,
+           local.crash_tol, ca, ax, bl, bu, x, wrk1, active_debug);
 
     // The Hessian factor and the working-set factorisation.
     for (int j = 0; j < n; ++j) kx[j] = j + 1;
@@ -522,7 +522,7 @@ struct SqpRun {
       const int nact1 = s.nactiv;
       int inform = 0, nrejtd = 0;
       s.nactiv = 0;
-      qel_qp_add_constraints(&s.unitq, 0, &inform, 1, nact1, &s.nactiv, &nartif, &s.nz, &s.nfree, nrank, &nrejtd,
+      qel_qp_add_constraints(&s.unitq, &inform, 1, nact1, &s.nactiv, &s.nz, &s.nfree, nrank, &nrejtd,
                              0, 0, n, strides.tdQ, tdA, n, strides.tdT, istate, kactiv, kx, 1.0 / std::sqrt(eps), ca,
                              r, t, res, gq, q, wrk, wrk1, wrk2, &qp_fail, active_debug, &size);
     }

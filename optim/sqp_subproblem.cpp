@@ -218,8 +218,8 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
     *nactiv = first - 1;
     *nz = *nfree - *nactiv;
     if (first <= old_nactiv) {
-      int inform = 0, nartif = 0, nrejtd = 0;
-      qel_qp_add_constraints(unitq, 0, &inform, first, old_nactiv, nactiv, &nartif, nz, nfree, n, &nrejtd, 0, 1, n,
+      int inform = 0, nrejtd = 0;
+      qel_qp_add_constraints(unitq, &inform, first, old_nactiv, nactiv, nz, nfree, n, &nrejtd, 0, 1, n,
                              tdQ, tdAqp, tdR, tdT, istate, kactiv, kx, condmax, aqp, r, t, res, cq, q, wrk, scratch1,
                              scratch2, fail, active_debug, size);
     }
