@@ -23,6 +23,10 @@ namespace {
 
 constexpr const char *kRoutine = "e04dgc";
 
+// The f_est item of the option list when no estimate is set: blanks in
+// place of the value (34 after the separator).
+constexpr E04OwnText kFEstUnset = "QM_F_EST:                                   ";
+
 double dot(int n, const double *a, const double *b) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) s += a[i] * b[i];
@@ -123,7 +127,7 @@ void print_option_list(int n, const QelOptimiserOptions &o, QelPrintRecord *rec)
   qel_print<PrintE04::QM_OPTIM_TOL>(rec, o.optim_tol);
   qel_print<PrintE04::QM_LINESEARCH_TOL>(rec, o.linesearch_tol);
   if (qel_opt_unset(o.f_est))
-    qel_e04_print_own<PrintE04::QM_F_EST, "QM_F_EST: " "                                  ">(rec);  // 34 blanks
+    qel_e04_print_own<PrintE04::QM_F_EST, kFEstUnset>(rec);
   else
     qel_print<PrintE04::QM_F_EST>(rec, o.f_est);
   qel_print<PrintE04::QM_F_PREC>(rec, o.f_prec);
@@ -146,8 +150,8 @@ bool options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
       !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
       !qel_option_positive_valid(o->max_line_step, "options.max_line_step", "max_line_step >", kRoutine, fail) ||
       !qel_option_below_one_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", kRoutine, fail) ||
-      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
-                                 kRoutine, fail))
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kRoutine,
+                                 fail))
     return false;
   const double lower = qel_opt_unset(o->f_prec) ? std::pow(eps, 0.9) : o->f_prec;
   return qel_option_below_one_valid(o->optim_tol, lower, "options.optim_tol", "<= optim_tol <", kRoutine, fail) &&
@@ -275,15 +279,6 @@ bool check_gradient(int n, QelObjectiveFunction objfun, double *x, double *objf,
   }
   qel_deriv_info_free(&info);
   return true;
-}
-
-void report_write_error(const QelPrintRecord &rec, QelErrorRecord *fail) {
-  if (rec.error == QE_NOT_APPEND_FILE)
-    qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, rec.outfile);
-  else if (rec.error == QE_NOT_CLOSE_FILE)
-    qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, rec.outfile);
-  else
-    qel_report<QE_WRITE_ERROR>(fail, kRoutine, rec.outfile);
 }
 
 }  // namespace
@@ -559,7 +554,7 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
   if (state == 6) qel_report<QW_NO_IMPROVEMENT>(fail, kRoutine);
   if (state == 7) qel_report<QE_DERIV_ERRORS>(fail, kRoutine, "");
   if (state == 8) qel_report<QE_GRAD_TOO_SMALL>(fail, kRoutine);
-  if (rec.error != 0) report_write_error(rec, fail);
+  qel_optimiser_print_error(rec, kRoutine, fail);
   if (fail != nullptr && fail->code == 0) qel_report_success(kRoutine, fail);
   if (options != nullptr) {
     options->iter = loc.iter;

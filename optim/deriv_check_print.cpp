@@ -48,14 +48,13 @@ void report_row(const RowReport &row, int start, int stop, int n, const double *
       if (c.zero_const) {
         if (zeros[0]++ == 0) zeros[1] = j + 1;
       } else if (full) {
-        qel_print<PrintE04::QM_COMP_VALS>(rec, j + 1, x[j], c.interval, row.value[j], c.estimate, "OK",
-            c.itns, "");
+        qel_print<PrintE04::QM_COMP_VALS>(rec, j + 1, x[j], c.interval, row.value[j], c.estimate, "OK", c.itns, "");
       }
     } else {
       ++bad;
       if (full)
-        qel_print<PrintE04::QM_COMP_VALS>(rec, j + 1, x[j], c.interval, row.value[j], c.estimate, "BAD?",
-            c.itns, c.comment);
+        qel_print<PrintE04::QM_COMP_VALS>(rec, j + 1, x[j], c.interval, row.value[j], c.estimate, "BAD?", c.itns,
+                                          c.comment);
       if (c.comment != nullptr && std::strncmp(c.comment, "Small", 5) == 0) ++small;
     }
     if (max_elem == 0 || c.rel_err > max_err) {
@@ -136,7 +135,8 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
     } else if (some_g_level) {
       qel_print<PrintE04::QM_SOME_G_OBJ>(rec, set, n, info->missing_g + info->const_g);
     }
-    if (info->level != Qel_AllG_SomeJ && info->const_g > 0) qel_print<PrintE04::QM_SOME_CONST_G_OBJ>(rec, info->const_g);
+    if (info->level != Qel_AllG_SomeJ && info->const_g > 0)
+      qel_print<PrintE04::QM_SOME_CONST_G_OBJ>(rec, info->const_g);
     if (info->missing_g == 0 && info->const_g > 0) {
       qel_print<PrintE04::QM_ALL_CONST_G_OBJ>(rec);
       qel_deriv_level_print(rec, info->level);
@@ -162,12 +162,13 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
     const long total = static_cast<long>(n) * ncnlin;
     if (info->missing_j + info->const_j > 0) {
       qel_print<PrintE04::QM_SOME_G_CON>(rec, total - info->missing_j - info->const_j, total,
-          info->missing_j + info->const_j);
+                                         info->missing_j + info->const_j);
     } else {
       qel_print<PrintE04::QM_ALL_G_CON>(rec);
       if (is_kind(info->level_start, {Qel_SomeG_SomeJ, Qel_AllG_SomeJ})) qel_deriv_level_print(rec, info->level);
     }
-    if (info->level != Qel_SomeG_AllJ && info->const_j > 0) qel_print<PrintE04::QM_SOME_CONST_G_CON>(rec, info->const_j);
+    if (info->level != Qel_SomeG_AllJ && info->const_j > 0)
+      qel_print<PrintE04::QM_SOME_CONST_G_CON>(rec, info->const_j);
     if (info->missing_j == 0 && !is_kind(info->level_start, {Qel_SomeG_AllJ, Qel_AllG_AllJ})) {
       qel_print<PrintE04::QM_ALL_CONST_G_CON>(rec);
       qel_deriv_level_print(rec, info->level);

@@ -49,6 +49,12 @@ bool qel_optimiser_options_valid(const QelOptimiserOptions *options, const char 
 bool qel_optimiser_print_record(const QelOptimiserOptions *options, const char *routine,
                                 QelErrorRecord *fail, QelPrintRecord *rec);
 
+// Reports a failure of the record's output under `routine`: the file that
+// did not open for appending (QE_NOT_APPEND_FILE), did not close
+// (QE_NOT_CLOSE_FILE) or took no write (QE_WRITE_ERROR); nothing while the
+// record has no error.
+void qel_optimiser_print_error(const QelPrintRecord &rec, const char *routine, QelErrorRecord *fail);
+
 // The output-file test on the caller's record, for a non-empty outfile: a
 // name too long for the print record, "stdin", or a file that cannot be
 // opened for appending gives QE_NOT_APPEND_FILE, a failed close

@@ -20,7 +20,6 @@ namespace qel {
 
 namespace {
 
-
 // The variable table of the final result carries a status column: the
 // heading and value lines of the plain table with it added (the status
 // ends the line).
@@ -78,8 +77,8 @@ void qel_bound_newton_print(int n, const double *x, double f, const double *g, d
     qel_print<PrintE04::QM_INIT_ITER_VALS_MODN_1>(prec, 0L, options->nf, f, gnorm, xnorm, cond, yes_no(posdef));
   } else {
     if (level == Qel_Soln_Iter_Full || level == Qel_Soln) qel_print<PrintE04::QM_ITER_HEADINGS_MODN_1>(prec);
-    qel_print<PrintE04::QM_ITER_VALS_MODN_1>(prec, options->iter, options->nf, f, gnorm, xnorm, xk_norm,
-        step, cond, yes_no(posdef));
+    qel_print<PrintE04::QM_ITER_VALS_MODN_1>(prec, options->iter, options->nf, f, gnorm, xnorm, xk_norm, step, cond,
+                                             yes_no(posdef));
   }
   if (level == Qel_Soln_Iter_Full || final) {
     qel_e04_print_own<PrintE04::QM_SOLN_HEADINGS, kSolnHeadingsStatus>(prec);
@@ -113,8 +112,8 @@ bool qel_bound_newton_options_valid(const QelOptimiserOptions *o, QelErrorRecord
       !qel_check<QE_BAD_PARAM>(is_print_level(o->print_level), fail, kRoutine, "options.print_level") ||
       !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
       !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kRoutine, fail) ||
-      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
-                                 kRoutine, fail))
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kRoutine,
+                                 fail))
     return false;
   // step_max against the tolerance in force; a NaN step_max fails as a
   // value below it does.
@@ -277,12 +276,7 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
     } else if (status == 5) {
       qel_report<QW_LAGRANGE_MULT_ZERO>(fail, kRoutine);
     }
-    if (prec.error == QE_NOT_APPEND_FILE)
-      qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, prec.outfile);
-    else if (prec.error == QE_NOT_CLOSE_FILE)
-      qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, prec.outfile);
-    else if (prec.error == QE_WRITE_ERROR)
-      qel_report<QE_WRITE_ERROR>(fail, kRoutine, prec.outfile);
+    qel_optimiser_print_error(prec, kRoutine, fail);
   }
   qel_report_success(kRoutine, fail);
   if (options != nullptr) {

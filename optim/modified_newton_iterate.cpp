@@ -360,12 +360,10 @@ struct Run {
     const double tolrel = std::max(eps, t0);
     const double tolabs =
         std::max(qel_safe_div(eps * (1.0 + xnorm), dnorm, &dfail),
-                 qel_safe_div(t0 * xnorm + fp / (std::sqrt(fp) - qel_safe_div(gtd, dnorm, &dfail)),
-                              dnorm, &dfail));
+                 qel_safe_div(t0 * xnorm + fp / (std::sqrt(fp) - qel_safe_div(gtd, dnorm, &dfail)), dnorm, &dfail));
     zstep = false;
     int count = 0, failure = 0;
-    qel_newton_linesearch(n, objfun, tolrel, tolabs, eta, alpha_max, d, gtd, x, &f, &alpha, g, &count,
-                          &failure, comm);
+    qel_newton_linesearch(n, objfun, tolrel, tolabs, eta, alpha_max, d, gtd, x, &f, &alpha, g, &count, &failure, comm);
     if (alpha_max == 0.0) {
       failure = 0;
       alpha = 0.0;
@@ -433,7 +431,6 @@ struct Run {
     }
   }
 };
-
 
 }  // namespace
 

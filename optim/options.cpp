@@ -141,6 +141,15 @@ bool qel_optimiser_print_record(const QelOptimiserOptions *options, const char *
   return qel_prepare_print_record(fail, routine, rec, name, "E04");
 }
 
+void qel_optimiser_print_error(const QelPrintRecord &rec, const char *routine, QelErrorRecord *fail) {
+  if (rec.error == QE_NOT_APPEND_FILE)
+    qel_report<QE_NOT_APPEND_FILE>(fail, routine, rec.outfile);
+  else if (rec.error == QE_NOT_CLOSE_FILE)
+    qel_report<QE_NOT_CLOSE_FILE>(fail, routine, rec.outfile);
+  else if (rec.error == QE_WRITE_ERROR)
+    qel_report<QE_WRITE_ERROR>(fail, routine, rec.outfile);
+}
+
 bool qel_optimiser_outfile_check(const QelOptimiserOptions *options, const char *routine,
                                  QelErrorRecord *fail) {
   if (options->outfile[0] == '\0') return true;
@@ -261,8 +270,8 @@ bool qel_option_positive_valid(double v, const char *name, const char *range, co
 
 bool qel_option_below_one_valid(double v, double low, const char *name, const char *range, const char *routine,
                                 QelErrorRecord *fail) {
-  return qel_check<QE_INVALID_REAL_RANGE_EF>(qel_opt_unset(v) || (v >= low && v < 1.0), fail, routine, v, name,
-                                             low, range, 1.0);
+  return qel_check<QE_INVALID_REAL_RANGE_EF>(qel_opt_unset(v) || (v >= low && v < 1.0), fail, routine, v, name, low,
+                                             range, 1.0);
 }
 
 bool qel_option_fraction_valid(double v, bool closed, const char *name, const char *range, const char *routine,

@@ -151,10 +151,10 @@ void qel_qp_fix_bounds(int *nz, const int *nfree, int nrank, int nres, int n, in
   *nz = nf;
 }
 
-void qel_qp_add_constraints(int *unitq, int *inform, int first, int last, int *nactiv, int *nz, int *nfree,
-                            int nrank, int *nrejtd, int nres, int ngq, int n, int tdQ, int tdA, int tdR, int tdT,
-                            int istate[], int kactiv[], int kx[], double condmax, const double a[], double r[],
-                            double t[], double res[], double gq[], double q[], double wrk[], double cs[], double sn[],
+void qel_qp_add_constraints(int *unitq, int *inform, int first, int last, int *nactiv, int *nz, int *nfree, int nrank,
+                            int *nrejtd, int nres, int ngq, int n, int tdQ, int tdA, int tdR, int tdT, int istate[],
+                            int kactiv[], int kx[], double condmax, const double a[], double r[], double t[],
+                            double res[], double gq[], double q[], double wrk[], double cs[], double sn[],
                             QelErrorRecord *fail, const int debug[6], QelWsSize *size) {
   if (*nactiv == 0) {
     size->dtmax = 0.0;

@@ -167,10 +167,11 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
   const long art = nz - nzr;
   if (nrank == 0)
     qel_print<PrintE04::QM_QPNL_ncj_iter_line_1>(rec, iter % 10000, jdel_shown, ldel, jadd, ladd, alfa, numinf,
-                    objective, bnd, nactiv, art, nzr % 10000, gzrnorm, gfnorm, condt);
+                                                 objective, bnd, nactiv, art, nzr % 10000, gzrnorm, gfnorm, condt);
   else
     qel_print<PrintE04::QM_QPNL_ncj_iter_line_2>(rec, iter % 10000, jdel_shown, ldel, jadd, ladd, alfa, numinf,
-                    objective, bnd, nactiv, art, nzr % 10000, gzrnorm, gfnorm, condt, condrz);
+                                                 objective, bnd, nactiv, art, nzr % 10000, gzrnorm, gfnorm, condt,
+                                                 condrz);
   if (!detailed) return;
   qel_print<PrintE04::QM_QPNL_ncj_head4>(rec, prbtyp);
   for (int j = 0; j < n; ++j) qel_print<PrintE04::QM_QPNL_ncj_state_1>(rec, x[j], istate[j]);

@@ -220,12 +220,12 @@ void qel_sqp_print_iteration(const int kt[2], int convrg, char msg[6], int ldR, 
       }
       const long nzp = nz % 1000, bnd = n - nfree;
       if (ncnlin == 0)
-        qel_print<PrintE04::QM_QPNL_uct_Nnlncon_line1>(rec, maj, mnr, alfa, nf, merit, gznorm, nzp, bnd, linact, gfnorm, condh, condhz,
-                        condt, tf(convrg), tf(kt[0]), tf(kt[1]), msg);
+        qel_print<PrintE04::QM_QPNL_uct_Nnlncon_line1>(rec, maj, mnr, alfa, nf, merit, gznorm, nzp, bnd, linact, gfnorm,
+                                                       condh, condhz, condt, tf(convrg), tf(kt[0]), tf(kt[1]), msg);
       else
-        qel_print<PrintE04::QM_QPNL_uct_nlncon_line1>(rec, maj, mnr, alfa, nf, merit, cvnorm, gznorm, nzp, bnd, linact, nlnact,
-                        merit_rec->scale * merit_rec->rhonrm, gfnorm, condh, condhz, condt, tf(convrg), tf(kt[0]),
-                        tf(kt[1]), msg);
+        qel_print<PrintE04::QM_QPNL_uct_nlncon_line1>(rec, maj, mnr, alfa, nf, merit, cvnorm, gznorm, nzp, bnd, linact,
+                                                      nlnact, merit_rec->scale * merit_rec->rhonrm, gfnorm, condh,
+                                                      condhz, condt, tf(convrg), tf(kt[0]), tf(kt[1]), msg);
     }
   }
   if (detailed) {

@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char *kRoutine = "e04ucc";
 
-
 // A print level the solver takes, with the argument's name for the report.
 bool print_level_valid(int v, const char *name, QelErrorRecord *fail) {
   return qel_enum_in(fail, kRoutine, name, v,
@@ -46,14 +45,12 @@ bool is_x_check(int v) { return v >= Qel_XSimpleCheck && v <= Qel_XCheckObjCon; 
 bool check_range_valid(int n, int start, int stop, const char *start_name, const char *stop_name,
                        QelErrorRecord *fail) {
   const bool start_set = !qel_opt_unset(start), stop_set = !qel_opt_unset(stop);
-  return qel_check<QE_INT_OPT_ARG_LT>(!start_set || start >= 1, fail, kRoutine, start_name, start, start_name,
-                                      "1") &&
-         qel_check<QE_INT_OPT_ARG_GT>(!start_set || start <= n, fail, kRoutine, start_name, start, start_name,
-                                      "n") &&
+  return qel_check<QE_INT_OPT_ARG_LT>(!start_set || start >= 1, fail, kRoutine, start_name, start, start_name, "1") &&
+         qel_check<QE_INT_OPT_ARG_GT>(!start_set || start <= n, fail, kRoutine, start_name, start, start_name, "n") &&
          qel_check<QE_INT_OPT_ARG_LT>(!stop_set || stop >= 1, fail, kRoutine, stop_name, stop, stop_name, "1") &&
          qel_check<QE_INT_OPT_ARG_GT>(!stop_set || stop <= n, fail, kRoutine, stop_name, stop, stop_name, "n") &&
-         qel_check<QE_2_INT_OPT_ARG_CONS>(!start_set || !stop_set || start <= stop, fail, kRoutine, start_name,
-                                          start, stop_name, stop, start_name, "<=", stop_name);
+         qel_check<QE_2_INT_OPT_ARG_CONS>(!start_set || !stop_set || start <= stop, fail, kRoutine, start_name, start,
+                                          stop_name, stop, start_name, "<=", stop_name);
 }
 
 // The checks of the caller's option record, in their order.
@@ -63,8 +60,8 @@ bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
       !qel_enum_in(fail, kRoutine, "options.start", o->start, {Qel_StartNotSet, Qel_Cold, Qel_Warm}) ||
       !print_level_valid(o->print_level, "options.print_level", fail) ||
       !print_level_valid(o->minor_print_level, "options.minor_print_level", fail) ||
-      !qel_check<QE_BAD_PARAM>(o->verify_grad >= Qel_ChkNotSet && o->verify_grad <= Qel_XCheckObjCon, fail,
-                               kRoutine, "options.verify_grad"))
+      !qel_check<QE_BAD_PARAM>(o->verify_grad >= Qel_ChkNotSet && o->verify_grad <= Qel_XCheckObjCon, fail, kRoutine,
+                               "options.verify_grad"))
     return false;
   if (checks_objective(o->verify_grad) &&
       !check_range_valid(n, o->obj_check_start, o->obj_check_stop, "options.obj_check_start",
@@ -318,8 +315,7 @@ struct SqpRun {
   int qp_loc[15], np_loc[28];
   int *iw = nullptr;
   double *w = nullptr;
-  double *ax, *featol, *anorm, *wtinf, *wrk, *gq, *res, *res0, *t, *q, *p, *wrk1, *wrk2, *x0, *cmul, *rho, *cjac,
-      *grad;
+  double *ax, *featol, *anorm, *wtinf, *wrk, *gq, *res, *res0, *t, *q, *p, *wrk1, *wrk2, *x0, *cmul, *rho, *cjac, *grad;
   int *kactiv, *kx, *needc;
   double *r, *c, *cjacu, *clamda, *aqp;
   int tdAqp;
@@ -337,10 +333,11 @@ struct SqpRun {
   SqpRun(int n_, int nclin_, int ncnlin_, const double *a, int tda, const double *bl_, const double *bu_,
          QelObjectiveFunction objfun_, QelConstraintFunction confun_, double *x_, double *g_,
          QelOptimiserOptions &local_, QelCallContext *comm_, QelPrintRecord *rec_, const QelErrorRecord *fail)
-      : n(n_), nclin(nclin_), ncnlin(ncnlin_), nctotl(n_ + nclin_ + ncnlin_), ca(nclin_ > 0 ? a : &kNoLinearConstraint),
-        tdA(nclin_ > 0 ? tda : n_), bl(bl_), bu(bu_), objfun(objfun_), confun(confun_), x(x_), g(g_),
-        local(local_), comm(comm_), rec(rec_), eps(x02ajc()), rootn(std::sqrt(static_cast<double>(n_))),
-        bigbnd(local_.inf_bound), cold(local_.start == Qel_Cold), istate(local_.state) {
+      : n(n_), nclin(nclin_), ncnlin(ncnlin_), nctotl(n_ + nclin_ + ncnlin_),
+        ca(nclin_ > 0 ? a : &kNoLinearConstraint), tdA(nclin_ > 0 ? tda : n_), bl(bl_), bu(bu_), objfun(objfun_),
+        confun(confun_), x(x_), g(g_), local(local_), comm(comm_), rec(rec_), eps(x02ajc()),
+        rootn(std::sqrt(static_cast<double>(n_))), bigbnd(local_.inf_bound), cold(local_.start == Qel_Cold),
+        istate(local_.state) {
     qel_iteration_status_clear(&st);
     qp_fail.print = fail == nullptr || fail->print == 1;
     qp_fail.handler = fail != nullptr ? fail->handler : nullptr;
@@ -448,8 +445,8 @@ struct SqpRun {
   // res and res0 (2n doubles together) serve as the check's workspace.
   void evaluate_and_check(Qel_GradientCheck check, bool report) {
     const QelDiffProblem dp{n, ncnlin, n, n, confun, objfun, needc, bigbnd, local.f_prec, bl, bu, comm};
-    const QelDiffArrays arrays{0.0, c, wrk1, wrk2, cjac, cjacu, grad, g, wv_at(np_loc[kNpLocFwdInt]),
-                               wv_at(np_loc[kNpLocCenInt])};
+    const QelDiffArrays arrays{
+        0.0, c, wrk1, wrk2, cjac, cjacu, grad, g, wv_at(np_loc[kNpLocFwdInt]), wv_at(np_loc[kNpLocCenInt])};
     const QelDerivCheckRanges ranges{check, local.obj_check_start, local.obj_check_stop, local.con_check_start,
                                      local.con_check_stop};
     int result = 0;
@@ -522,9 +519,9 @@ struct SqpRun {
       const int nact1 = s.nactiv;
       int inform = 0, nrejtd = 0;
       s.nactiv = 0;
-      qel_qp_add_constraints(&s.unitq, &inform, 1, nact1, &s.nactiv, &s.nz, &s.nfree, nrank, &nrejtd,
-                             0, 0, n, strides.tdQ, tdA, n, strides.tdT, istate, kactiv, kx, 1.0 / std::sqrt(eps), ca,
-                             r, t, res, gq, q, wrk, wrk1, wrk2, &qp_fail, active_debug, &size);
+      qel_qp_add_constraints(&s.unitq, &inform, 1, nact1, &s.nactiv, &s.nz, &s.nfree, nrank, &nrejtd, 0, 0, n,
+                             strides.tdQ, tdA, n, strides.tdT, istate, kactiv, kx, 1.0 / std::sqrt(eps), ca, r, t, res,
+                             gq, q, wrk, wrk1, wrk2, &qp_fail, active_debug, &size);
     }
 
     // The feasibility phase, with the minor iterations' limits and print
@@ -540,8 +537,8 @@ struct SqpRun {
     local.print_level = local.minor_print_level;
     local.debug_iter = local.minor_debug_iter;
     e04ncz("FP", 0, &s.unitq, &fp_inform, &fp_iter, 0, nclin, n + nclin, &s.nactiv, &s.nfree, nrank, &s.nz, &nzr, n,
-           tdA, n, istate, kactiv, kx, &ctx, &ssq, 0.0, &suminf, &numinf, &s.xnorm, bl, bu, ca, clamda, ax, featol,
-           r, x, w, &local, comm, rec, &st, &qp_fail, qp_loc, &strides, qp_debug, &size, active_debug, &alloc_fail);
+           tdA, n, istate, kactiv, kx, &ctx, &ssq, 0.0, &suminf, &numinf, &s.xnorm, bl, bu, ca, clamda, ax, featol, r,
+           x, w, &local, comm, rec, &st, &qp_fail, qp_loc, &strides, qp_debug, &size, active_debug, &alloc_fail);
     local.max_iter = saved_max;
     local.print_level = saved_print;
     local.debug_iter = saved_debug;
@@ -653,13 +650,7 @@ void report_outcome(const SqpRun &run, QelErrorRecord *fail) {
       default: break;
     }
   }
-  const QelPrintRecord &rec = *run.rec;
-  if (rec.error == QE_NOT_APPEND_FILE)
-    qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, rec.outfile);
-  else if (rec.error == QE_NOT_CLOSE_FILE)
-    qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, rec.outfile);
-  else if (rec.error == QE_WRITE_ERROR)
-    qel_report<QE_WRITE_ERROR>(fail, kRoutine, rec.outfile);
+  qel_optimiser_print_error(*run.rec, kRoutine, fail);
   const Qel_PrintLevel pl = run.local.print_level;
   if (pl != Qel_NoPrint && pl != Qel_Iter && pl != Qel_Iter_Long && run.local.print_fun == nullptr) {
     if (run.status == 0) qel_print<PrintE04::QM_QPNL_ucc_opt_found>(run.rec);
@@ -678,10 +669,9 @@ void report_outcome(const SqpRun &run, QelErrorRecord *fail) {
 
 }  // namespace qel
 
-extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, const double bl[],
-                       const double bu[], QelObjectiveFunction objfun, QelConstraintFunction confun, double x[],
-                       double *objf, double g[], QelOptimiserOptions *options, QelCallContext *comm,
-                       QelErrorRecord *fail) {
+extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, const double bl[], const double bu[],
+                       QelObjectiveFunction objfun, QelConstraintFunction confun, double x[], double *objf, double g[],
+                       QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
   if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") || !qel_int_at_least(fail, kRoutine, "nclin", nclin, 0, "0") ||

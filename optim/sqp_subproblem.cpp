@@ -219,9 +219,9 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
     *nz = *nfree - *nactiv;
     if (first <= old_nactiv) {
       int inform = 0, nrejtd = 0;
-      qel_qp_add_constraints(unitq, &inform, first, old_nactiv, nactiv, nz, nfree, n, &nrejtd, 0, 1, n,
-                             tdQ, tdAqp, tdR, tdT, istate, kactiv, kx, condmax, aqp, r, t, res, cq, q, wrk, scratch1,
-                             scratch2, fail, active_debug, size);
+      qel_qp_add_constraints(unitq, &inform, first, old_nactiv, nactiv, nz, nfree, n, &nrejtd, 0, 1, n, tdQ, tdAqp, tdR,
+                             tdT, istate, kactiv, kx, condmax, aqp, r, t, res, cq, q, wrk, scratch1, scratch2, fail,
+                             active_debug, size);
     }
   }
 

@@ -23,13 +23,13 @@
 namespace qel {
 namespace {
 
-using optim_test::HsSetup;
 using optim_test::hs_hessian;
 using optim_test::hs_objective;
+using optim_test::HsSetup;
 using qel::testing::check_failures;
 using qel::testing::contains;
-using qel::testing::set;
 using qel::testing::read_file;
+using qel::testing::set;
 using qel::testing::TempDir;
 
 // One run of e04lbc on a problem, without printing unless asked.

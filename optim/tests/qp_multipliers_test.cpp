@@ -26,9 +26,9 @@ TEST(QpMultipliers, SatisfyStationarityAndNameTheConstraintToDelete) {
          t.data(), res.data(), gq.data(), q.data(), wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
   --nfree;
   --nz;
-  qel_qp_add_constraints(&unitq, &inform, 1, 2, &nactiv, &nz, &nfree, 0, &nrejtd, 0, 1, n, n, n, n, n,
-                         istate.data(), kactiv.data(), kx.data(), 1e8, a.data(), r.data(), t.data(), res.data(),
-                         gq.data(), q.data(), wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
+  qel_qp_add_constraints(&unitq, &inform, 1, 2, &nactiv, &nz, &nfree, 0, &nrejtd, 0, 1, n, n, n, n, n, istate.data(),
+                         kactiv.data(), kx.data(), 1e8, a.data(), r.data(), t.data(), res.data(), gq.data(), q.data(),
+                         wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
   ASSERT_EQ(nactiv, 2);
   ASSERT_EQ(nz, 1);
   struct Case {

@@ -25,12 +25,12 @@
 namespace qel {
 namespace {
 
-using optim_test::SqpSetup;
 using optim_test::sqp_constraint;
 using optim_test::sqp_objective;
+using optim_test::SqpSetup;
 using qel::testing::check_failures;
-using reference::SqpProblem;
 using qel::testing::TempDir;
+using reference::SqpProblem;
 
 const SqpProblem &problem(const char *name) {
   for (const auto &p : reference::kSqpProblems)
