@@ -510,14 +510,8 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
   QelPrintRecord rec{};
   if (!qel_optimiser_print_record(&loc, kRoutine, fail, &rec)) return;
   if (loc.list) print_option_list(n, loc, &rec);
-  comm->first = 1;
-  comm->flag = 0;
-  comm->nf = 0;
-  comm->it_prt = 0;
-  comm->sol_prt = 0;
+  qel_optimiser_run_start(comm, &loc);
   comm->deriv_prt = 0;
-  loc.nf = 0;
-  loc.iter = 0;
   int state = 0;
   for (int i = 0; i < n; ++i) g[i] = 0.0;
 

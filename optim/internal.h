@@ -142,6 +142,20 @@ class QelLocalOptions {
   bool owns_arrays_;
 };
 
+// The start of an optimiser's run: the call context at its first call
+// (first 1, flag 0, no evaluation counted, no report under way in it_prt and
+// sol_prt) and the counts of the local record at 0.  Each optimiser clears
+// the other report flags it uses itself.
+inline void qel_optimiser_run_start(QelCallContext *comm, QelOptimiserOptions *local) {
+  comm->first = 1;
+  comm->flag = 0;
+  comm->nf = 0;
+  comm->it_prt = 0;
+  comm->sol_prt = 0;
+  local->nf = 0;
+  local->iter = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Difference intervals and missing derivatives
 

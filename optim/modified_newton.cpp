@@ -237,13 +237,7 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   if (!qel_optimiser_print_record(&local, kRoutine, fail, &prec)) return;
   if (local.list) print_options(n, local, &prec);
 
-  comm->sol_prt = 0;
-  comm->it_prt = 0;
-  comm->flag = 0;
-  comm->first = 1;
-  comm->nf = 0;
-  local.nf = 0;
-  local.iter = 0;
+  qel_optimiser_run_start(comm, &local);
 
   QelErrorRecord check{};
   bool checked = true;

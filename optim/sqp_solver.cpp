@@ -350,17 +350,11 @@ struct SqpRun {
 
   // 6. Initial values of the call context, the counts and the controls.
   void initial_values() {
-    comm->first = 1;
-    comm->flag = 0;
-    comm->nf = 0;
-    comm->it_prt = 0;
+    qel_optimiser_run_start(comm, &local);
     comm->maj_prt = 0;
     comm->sqp_sol_prt = 0;
-    comm->sol_prt = 0;
     comm->deriv_prt = 0;
     comm->reserved2 = 0;
-    local.nf = 0;
-    local.iter = 0;
     std::fill(g, g + n, 0.0);
     control.mode = qel_opt_unset(local.f_diff_int) ? 0 : (local.f_diff_int >= 0.0 ? 1 : 2);
     const bool needfd = local.obj_deriv == 0 || (local.con_deriv == 0 && ncnlin > 0);
