@@ -47,7 +47,9 @@ void qel_report_success(const char *routine, QelErrorRecord *fail);
 // What one conversion takes.
 enum class ArgKind : unsigned char { kText, kInt, kLong, kReal, kChar };
 
-inline constexpr int kMaxConversions = 16;
+// The most conversions of a template: the longest, an iteration line of the
+// SQP solver's printed report, has twenty.
+inline constexpr int kMaxConversions = 24;
 
 struct Conversions {
   bool valid = true;  // false: a conversion this library does not use

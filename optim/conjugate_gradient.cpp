@@ -23,35 +23,9 @@ namespace {
 
 constexpr const char *kRoutine = "e04dgc";
 
-// Entries of the chapter table.
-enum : int {
-  kOptRes = 2,
-  kIterRes = 3,
-  kIterHeadings = 4,
-  kInitIterVals = 9,
-  kIterVals = 12,
-  kExitIterNum = 21,
-  kSolnRes = 22,
-  kSolnHeadings = 23,
-  kSolnVals = 25,
-  kObjValue = 28,
-  kSolnFound = 30,
-  kWarning = 31,
-  kParamTitle = 161,
-  kNumVar = 162,
-  kMaxLineStep = 166,
-  kMachPrec = 168,
-  kOptimTol = 170,
-  kLinesearchTol = 171,
-  kFEst = 172,
-  kFPrec = 173,
-  kVerifyGrad = 175,
-  kMaxIter = 176,
-  kPrintLevel = 178,
-  kPrintGcheck = 179,
-  kOutfile = 180,
-  kDebug = 181,
-};
+// The f_est item of the option list when no estimate is set: blanks in
+// place of the value (34 after the separator).
+constexpr E04OwnText kFEstUnset = "QM_F_EST:                                   ";
 
 double dot(int n, const double *a, const double *b) {
   double s = 0.0;
@@ -110,26 +84,26 @@ void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserO
   if (!m.result) {
     if (!prints_iterations(set.print_level)) return;
     if (iter == 0) {
-      qel_e04_message(rec, kOptRes, kRoutine);
-      qel_e04_message(rec, kIterRes);
-      qel_e04_message(rec, kIterHeadings);
-      qel_e04_message(rec, kInitIterVals, iter, nf, m.f, m.gnorm, m.xnorm);
+      qel_print<PrintE04::QM_OPT_RES>(rec, kRoutine);
+      qel_print<PrintE04::QM_ITER_RES>(rec);
+      qel_print<PrintE04::QM_ITER_HEADINGS>(rec);
+      qel_print<PrintE04::QM_INIT_ITER_VALS>(rec, iter, nf, m.f, m.gnorm, m.xnorm);
     } else {
-      qel_e04_message(rec, kIterVals, iter, nf, m.f, m.gnorm, m.xnorm, m.change, m.step);
+      qel_print<PrintE04::QM_ITER_VALS>(rec, iter, nf, m.f, m.gnorm, m.xnorm, m.change, m.step);
     }
     return;
   }
   if (set.print_level == Qel_NoPrint) return;
-  if (set.print_level == Qel_Soln) qel_e04_message(rec, kOptRes, kRoutine);
-  qel_e04_message(rec, kSolnRes);
-  qel_e04_message(rec, kSolnHeadings);
-  for (int i = 0; i < m.n; ++i) qel_e04_message(rec, kSolnVals, static_cast<long>(i + 1), m.x[i], m.g[i]);
-  qel_e04_message(rec, kObjValue, m.f);
-  qel_e04_message(rec, kExitIterNum, iter, nf);
+  if (set.print_level == Qel_Soln) qel_print<PrintE04::QM_OPT_RES>(rec, kRoutine);
+  qel_print<PrintE04::QM_SOLN_RES>(rec);
+  qel_print<PrintE04::QM_SOLN_HEADINGS>(rec);
+  for (int i = 0; i < m.n; ++i) qel_print<PrintE04::QM_SOLN_VALS>(rec, i + 1, m.x[i], m.g[i]);
+  qel_print<PrintE04::QM_OBJ_VALUE>(rec, m.f);
+  qel_print<PrintE04::QM_EXIT_ITER_NUM>(rec, iter, nf);
   if (m.state == 0)
-    qel_e04_message(rec, kSolnFound);
+    qel_print<PrintE04::QM_SOLN_FOUND>(rec);
   else if (m.state >= 1 && m.state <= 6)
-    qel_e04_message(rec, kWarning);
+    qel_print<PrintE04::QM_WARNING>(rec);
 }
 
 const char *verify_grad_text(Qel_GradientCheck v) {
@@ -146,52 +120,42 @@ const char *print_level_text(Qel_PrintLevel v) {
 }
 
 void print_option_list(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
-  qel_e04_message(rec, kParamTitle, kRoutine);
-  qel_e04_message(rec, kNumVar, static_cast<long>(n));
-  qel_e04_message(rec, kMaxLineStep, o.max_line_step);
-  qel_e04_message(rec, kMachPrec, x02ajc());
-  qel_e04_message(rec, kOptimTol, o.optim_tol);
-  qel_e04_message(rec, kLinesearchTol, o.linesearch_tol);
+  qel_print<PrintE04::QM_PARAM_TITLE>(rec, kRoutine);
+  qel_print<PrintE04::QM_NUM_VAR>(rec, n);
+  qel_print<PrintE04::QM_MAX_LINE_STEP>(rec, o.max_line_step);
+  qel_print<PrintE04::QM_MACH_PREC>(rec, x02ajc());
+  qel_print<PrintE04::QM_OPTIM_TOL>(rec, o.optim_tol);
+  qel_print<PrintE04::QM_LINESEARCH_TOL>(rec, o.linesearch_tol);
   if (qel_opt_unset(o.f_est))
-    qel_print_message(rec, "QM_F_EST: " "                                  ", kFEst, nullptr);  // 34 blanks
+    qel_e04_print_own<PrintE04::QM_F_EST, kFEstUnset>(rec);
   else
-    qel_e04_message(rec, kFEst, o.f_est);
-  qel_e04_message(rec, kFPrec, o.f_prec);
-  qel_e04_message(rec, kVerifyGrad, verify_grad_text(o.verify_grad));
-  qel_e04_message(rec, kMaxIter, static_cast<long>(o.max_iter));
-  qel_e04_message(rec, kPrintLevel, print_level_text(o.print_level));
-  qel_e04_message(rec, kPrintGcheck, o.print_gcheck ? " TRUE" : "FALSE");
-  if (o.print_level != Qel_NoPrint || o.print_gcheck) qel_e04_message(rec, kOutfile, rec->outfile);
-  if (o.debug) qel_e04_message(rec, kDebug, "TRUE", static_cast<long>(o.debug_iter));
+    qel_print<PrintE04::QM_F_EST>(rec, o.f_est);
+  qel_print<PrintE04::QM_F_PREC>(rec, o.f_prec);
+  qel_print<PrintE04::QM_VERIFY_GRAD>(rec, verify_grad_text(o.verify_grad));
+  qel_print<PrintE04::QM_MAX_ITER>(rec, o.max_iter);
+  qel_print<PrintE04::QM_PRINT_LEVEL>(rec, print_level_text(o.print_level));
+  qel_print<PrintE04::QM_PRINT_GCHECK>(rec, o.print_gcheck ? " TRUE" : "FALSE");
+  if (o.print_level != Qel_NoPrint || o.print_gcheck) qel_print<PrintE04::QM_OUTFILE>(rec, rec->outfile);
+  if (o.debug) qel_print<PrintE04::QM_DEBUG>(rec, "TRUE", o.debug_iter);
 }
 
 // The option checks; false after reporting the first violation.
 bool options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
-  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
-  const int pl = o->print_level;
-  if (pl != Qel_PrintNotSet && pl != Qel_NoPrint && pl != Qel_Soln && pl != Qel_Iter && pl != Qel_Soln_Iter) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
-    return false;
-  }
-  const int vg = o->verify_grad;
-  if (vg != Qel_ChkNotSet && vg != Qel_NoCheck && vg != Qel_SimpleCheck && vg != Qel_CheckObj) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.verify_grad");
-    return false;
-  }
   const double eps = x02ajc();
-  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
+  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
+      !qel_enum_in(fail, kRoutine, "options.print_level", o->print_level,
+                   {Qel_PrintNotSet, Qel_NoPrint, Qel_Soln, Qel_Iter, Qel_Soln_Iter}) ||
+      !qel_enum_in(fail, kRoutine, "options.verify_grad", o->verify_grad,
+                   {Qel_ChkNotSet, Qel_NoCheck, Qel_SimpleCheck, Qel_CheckObj}) ||
+      !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
       !qel_option_positive_valid(o->max_line_step, "options.max_line_step", "max_line_step >", kRoutine, fail) ||
       !qel_option_below_one_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", kRoutine, fail) ||
-      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
-                                 kRoutine, fail))
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kRoutine,
+                                 fail))
     return false;
   const double lower = qel_opt_unset(o->f_prec) ? std::pow(eps, 0.9) : o->f_prec;
-  if (!qel_opt_unset(o->optim_tol) && !(o->optim_tol >= lower && o->optim_tol < 1.0)) {
-    qel_report<QE_INVALID_REAL_RANGE_EF>(fail, kRoutine, o->optim_tol, "options.optim_tol", lower,
-                                         "<= optim_tol <", 1.0);
-    return false;
-  }
-  return qel_optimiser_outfile_check(o, kRoutine, fail);
+  return qel_option_below_one_valid(o->optim_tol, lower, "options.optim_tol", "<= optim_tol <", kRoutine, fail) &&
+         qel_optimiser_outfile_check(o, kRoutine, fail);
 }
 
 // The defaults with the caller's set members merged over them.
@@ -315,15 +279,6 @@ bool check_gradient(int n, QelObjectiveFunction objfun, double *x, double *objf,
   }
   qel_deriv_info_free(&info);
   return true;
-}
-
-void report_write_error(const QelPrintRecord &rec, QelErrorRecord *fail) {
-  if (rec.error == QE_NOT_APPEND_FILE)
-    qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, rec.outfile);
-  else if (rec.error == QE_NOT_CLOSE_FILE)
-    qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, rec.outfile);
-  else
-    qel_report<QE_WRITE_ERROR>(fail, kRoutine, rec.outfile);
 }
 
 }  // namespace
@@ -535,10 +490,7 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
                        QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail) {
   using namespace qel;
   qel_clear_record(fail);
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
-    return;
-  }
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
   if (!qel_arrays_given(fail, kRoutine, {{reinterpret_cast<const void *>(objfun), "objfun"}, {x, "x"},
                                          {objf, "objf"}, {g, "g"}}))
     return;
@@ -558,14 +510,8 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
   QelPrintRecord rec{};
   if (!qel_optimiser_print_record(&loc, kRoutine, fail, &rec)) return;
   if (loc.list) print_option_list(n, loc, &rec);
-  comm->first = 1;
-  comm->flag = 0;
-  comm->nf = 0;
-  comm->it_prt = 0;
-  comm->sol_prt = 0;
+  qel_optimiser_run_start(comm, &loc);
   comm->deriv_prt = 0;
-  loc.nf = 0;
-  loc.iter = 0;
   int state = 0;
   for (int i = 0; i < n; ++i) g[i] = 0.0;
 
@@ -602,7 +548,7 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
   if (state == 6) qel_report<QW_NO_IMPROVEMENT>(fail, kRoutine);
   if (state == 7) qel_report<QE_DERIV_ERRORS>(fail, kRoutine, "");
   if (state == 8) qel_report<QE_GRAD_TOO_SMALL>(fail, kRoutine);
-  if (rec.error != 0) report_write_error(rec, fail);
+  qel_optimiser_print_error(rec, kRoutine, fail);
   if (fail != nullptr && fail->code == 0) qel_report_success(kRoutine, fail);
   if (options != nullptr) {
     options->iter = loc.iter;

@@ -14,49 +14,11 @@ namespace qel {
 
 namespace {
 
-// Entries of the chapter table that the report prints.
-enum : int {
-  kObjGrad = 120,
-  kAllGObj = 121,
-  kSomeGObj = 122,
-  kSomeConstGObj = 123,
-  kAllConstGObj = 124,
-  kSimpleCheck = 125,
-  kWrongGrad = 127,
-  kOkGrad = 128,
-  kJacOk = 129,
-  kJacNok = 130,
-  kSimpleGRes = 131,
-  kCompCheck = 133,
-  kObjCompHeadings = 136,
-  kConCompHeadings = 137,
-  kCompVals = 138,
-  kZeroElement = 140,
-  kZeroElements = 141,
-  kZeroElementIs = 142,
-  kZeroElementsAre = 143,
-  kAllObjGood = 144,
-  kSomeObjWrong = 145,
-  kAllJacGood = 146,
-  kSomeJacWrong = 147,
-  kSmallDeriv = 148,
-  kSizeError = 149,
-  kSizeJacError = 150,
-  kChangeDerLevel = 151,
-  kConGrad = 152,
-  kAllGCon = 153,
-  kSomeGCon = 154,
-  kConRelErr = 155,
-  kConNo = 156,
-  kSomeConstGCon = 157,
-  kAllConstGCon = 158,
-  kFinDiffHead = 159,
-  kFinDiffInt = 160,
-};
-
-template <class... A>
-void put(QelPrintRecord *rec, int entry, A... args) {
-  qel_e04_message(rec, entry, args...);
+// The characters a positive index takes in a "%2ld" field.
+std::size_t shown_width(long v) {
+  std::size_t digits = 1;
+  for (; v >= 10; v /= 10) ++digits;
+  return std::max<std::size_t>(digits, 2);
 }
 
 bool is_kind(Qel_GradientCheck k, std::initializer_list<int> kinds) {
@@ -86,14 +48,13 @@ void report_row(const RowReport &row, int start, int stop, int n, const double *
       if (c.zero_const) {
         if (zeros[0]++ == 0) zeros[1] = j + 1;
       } else if (full) {
-        put(rec, kCompVals, static_cast<long>(j + 1), x[j], c.interval, row.value[j], c.estimate, "OK",
-            static_cast<long>(c.itns), "");
+        qel_print<PrintE04::QM_COMP_VALS>(rec, j + 1, x[j], c.interval, row.value[j], c.estimate, "OK", c.itns, "");
       }
     } else {
       ++bad;
       if (full)
-        put(rec, kCompVals, static_cast<long>(j + 1), x[j], c.interval, row.value[j], c.estimate, "BAD?",
-            static_cast<long>(c.itns), c.comment);
+        qel_print<PrintE04::QM_COMP_VALS>(rec, j + 1, x[j], c.interval, row.value[j], c.estimate, "BAD?", c.itns,
+                                          c.comment);
       if (c.comment != nullptr && std::strncmp(c.comment, "Small", 5) == 0) ++small;
     }
     if (max_elem == 0 || c.rel_err > max_err) {
@@ -102,10 +63,13 @@ void report_row(const RowReport &row, int start, int stop, int n, const double *
     }
   }
 
-  if (zeros[0] == 1) put(rec, kZeroElement);
-  if (zeros[0] > 1) put(rec, kZeroElements, static_cast<long>(zeros[0]));
+  if (zeros[0] == 1) qel_print<PrintE04::QM_ZERO_ELEMENT>(rec);
+  if (zeros[0] > 1) qel_print<PrintE04::QM_ZERO_ELEMENTS>(rec, zeros[0]);
   if (zeros[0] > 0 && full) {
-    put(rec, zeros[0] == 1 ? kZeroElementIs : kZeroElementsAre);
+    if (zeros[0] == 1)
+      qel_print<PrintE04::QM_ZERO_ELEMENT_IS>(rec);
+    else
+      qel_print<PrintE04::QM_ZERO_ELEMENTS_ARE>(rec);
     // Items " %2ld" (" %2ld,%2ld" for a constraint) separated by commas;
     // a line is broken after an item that ends past its 70th character.
     std::size_t column = zeros[0] == 1 ? std::strlen("The zero element is") : 0;
@@ -114,34 +78,31 @@ void report_row(const RowReport &row, int start, int stop, int n, const double *
       const QelDerivComp &c = row.comp[j];
       if (!(c.checked && c.ok && c.zero_const)) continue;
       --left;
-      char item[64];
-      const int len = row.constraint > 0
-                          ? std::snprintf(item, sizeof item, " %2ld,%2ld", static_cast<long>(row.constraint),
-                                          static_cast<long>(j + 1))
-                          : std::snprintf(item, sizeof item, " %2ld", static_cast<long>(j + 1));
-      column += static_cast<std::size_t>(len);
+      column += 1 + shown_width(j + 1) + (row.constraint > 0 ? 1 + shown_width(row.constraint) : 0);
       const char *sep = ".\n";
       if (left > 0) sep = column > 70 ? ",\n" : ",";
       column = std::strcmp(sep, ",") == 0 ? column + 1 : 0;
-      std::strncat(item, sep, sizeof item - std::strlen(item) - 1);
-      qel_print_message(rec, item, 0, nullptr);
+      if (row.constraint > 0)
+        qel_e04_print_own<PrintE04::QM_ZERO_ELEMENTS_ARE, " %2ld,%2ld%s">(rec, row.constraint, j + 1, sep);
+      else
+        qel_e04_print_own<PrintE04::QM_ZERO_ELEMENTS_ARE, " %2ld%s">(rec, j + 1, sep);
     }
   }
 
   if (row.constraint == 0) {
     if (bad == 0)
-      put(rec, kAllObjGood, good, checked, static_cast<long>(start), static_cast<long>(stop));
+      qel_print<PrintE04::QM_ALL_OBJ_GOOD>(rec, good, checked, start, stop);
     else if (small == bad)
-      put(rec, kSmallDeriv, bad, checked);
+      qel_print<PrintE04::QM_SMALL_DERIV>(rec, bad, checked);
     else
-      put(rec, kSomeObjWrong, bad, checked, static_cast<long>(start), static_cast<long>(stop));
-    put(rec, kSizeError, max_err, max_elem);
+      qel_print<PrintE04::QM_SOME_OBJ_WRONG>(rec, bad, checked, start, stop);
+    qel_print<PrintE04::QM_SIZE_ERROR>(rec, max_err, max_elem);
   } else {
     if (bad == 0)
-      put(rec, kAllJacGood, good, checked, static_cast<long>(start), static_cast<long>(stop));
+      qel_print<PrintE04::QM_ALL_JAC_GOOD>(rec, good, checked, start, stop);
     else
-      put(rec, kSomeJacWrong, bad, checked, static_cast<long>(start), static_cast<long>(stop));
-    put(rec, kSizeJacError, max_err, static_cast<long>(row.constraint), max_elem);
+      qel_print<PrintE04::QM_SOME_JAC_WRONG>(rec, bad, checked, start, stop);
+    qel_print<PrintE04::QM_SIZE_JAC_ERROR>(rec, max_err, row.constraint, max_elem);
   }
 }
 
@@ -152,7 +113,7 @@ void qel_deriv_level_print(QelPrintRecord *rec, Qel_DerivLevel level) {
   if (level == Qel_AllG_SomeJ) name = "Qel_AllG_SomeJ";
   if (level == Qel_SomeG_AllJ) name = "Qel_SomeG_AllJ";
   if (level == Qel_AllG_AllJ) name = "Qel_AllG_AllJ";
-  if (name != nullptr) put(rec, kChangeDerLevel, name);
+  if (name != nullptr) qel_print<PrintE04::QM_CHANGE_DER_LEVEL>(rec, name);
 }
 
 void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const double *x, const double *g, int ncnlin,
@@ -166,26 +127,30 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
 
   if (is_kind(kind, {Qel_SimpleCheck, Qel_CheckObj, Qel_CheckObjCon, Qel_XSimpleCheck, Qel_XCheckObj,
                      Qel_XCheckObjCon})) {
-    put(rec, kObjGrad);
+    qel_print<PrintE04::QM_OBJ_GRAD>(rec);
     const long set = static_cast<long>(n) - info->missing_g - info->const_g;
     if (set == n) {
-      put(rec, kAllGObj);
+      qel_print<PrintE04::QM_ALL_G_OBJ>(rec);
       if (some_g_start) qel_deriv_level_print(rec, info->level);
     } else if (some_g_level) {
-      put(rec, kSomeGObj, set, static_cast<long>(n), static_cast<long>(info->missing_g + info->const_g));
+      qel_print<PrintE04::QM_SOME_G_OBJ>(rec, set, n, info->missing_g + info->const_g);
     }
-    if (info->level != Qel_AllG_SomeJ && info->const_g > 0) put(rec, kSomeConstGObj, static_cast<long>(info->const_g));
+    if (info->level != Qel_AllG_SomeJ && info->const_g > 0)
+      qel_print<PrintE04::QM_SOME_CONST_G_OBJ>(rec, info->const_g);
     if (info->missing_g == 0 && info->const_g > 0) {
-      put(rec, kAllConstGObj);
+      qel_print<PrintE04::QM_ALL_CONST_G_OBJ>(rec);
       qel_deriv_level_print(rec, info->level);
     }
     if (set > 0) {
-      if (simple) put(rec, kSimpleCheck);
-      put(rec, info->g_ok ? kOkGrad : kWrongGrad);
-      put(rec, kSimpleGRes, info->g_dir, info->g_dir_diff);
+      if (simple) qel_print<PrintE04::QM_SIMPLE_CHECK>(rec);
+      if (info->g_ok)
+        qel_print<PrintE04::QM_OK_GRAD>(rec);
+      else
+        qel_print<PrintE04::QM_WRONG_GRAD>(rec);
+      qel_print<PrintE04::QM_SIMPLE_G_RES>(rec, info->g_dir, info->g_dir_diff);
       if (is_kind(kind, {Qel_CheckObj, Qel_CheckObjCon, Qel_XCheckObj, Qel_XCheckObjCon})) {
-        put(rec, kCompCheck);
-        if (full) put(rec, kObjCompHeadings);
+        qel_print<PrintE04::QM_COMP_CHECK>(rec);
+        if (full) qel_print<PrintE04::QM_OBJ_COMP_HEADINGS>(rec);
         report_row({info->f_comp, g, 0}, ranges.obj_check_start, ranges.obj_check_stop, n, x, full, rec);
       }
     }
@@ -193,30 +158,34 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
 
   if (ncnlin > 0 && is_kind(kind, {Qel_SimpleCheck, Qel_CheckCon, Qel_CheckObjCon, Qel_XSimpleCheck,
                                    Qel_XCheckCon, Qel_XCheckObjCon})) {
-    put(rec, kConGrad);
+    qel_print<PrintE04::QM_CON_GRAD>(rec);
     const long total = static_cast<long>(n) * ncnlin;
     if (info->missing_j + info->const_j > 0) {
-      put(rec, kSomeGCon, total - info->missing_j - info->const_j, total,
-          static_cast<long>(info->missing_j + info->const_j));
+      qel_print<PrintE04::QM_SOME_G_CON>(rec, total - info->missing_j - info->const_j, total,
+                                         info->missing_j + info->const_j);
     } else {
-      put(rec, kAllGCon);
+      qel_print<PrintE04::QM_ALL_G_CON>(rec);
       if (is_kind(info->level_start, {Qel_SomeG_SomeJ, Qel_AllG_SomeJ})) qel_deriv_level_print(rec, info->level);
     }
-    if (info->level != Qel_SomeG_AllJ && info->const_j > 0) put(rec, kSomeConstGCon, static_cast<long>(info->const_j));
+    if (info->level != Qel_SomeG_AllJ && info->const_j > 0)
+      qel_print<PrintE04::QM_SOME_CONST_G_CON>(rec, info->const_j);
     if (info->missing_j == 0 && !is_kind(info->level_start, {Qel_SomeG_AllJ, Qel_AllG_AllJ})) {
-      put(rec, kAllConstGCon);
+      qel_print<PrintE04::QM_ALL_CONST_G_CON>(rec);
       qel_deriv_level_print(rec, info->level);
     }
     if (info->j_cols > 0) {
-      if (simple) put(rec, kSimpleCheck);
-      put(rec, info->j_ok ? kJacOk : kJacNok);
-      put(rec, kConRelErr, info->j_err, static_cast<long>(info->j_row));
+      if (simple) qel_print<PrintE04::QM_SIMPLE_CHECK>(rec);
+      if (info->j_ok)
+        qel_print<PrintE04::QM_JAC_OK>(rec);
+      else
+        qel_print<PrintE04::QM_JAC_NOK>(rec);
+      qel_print<PrintE04::QM_CON_REL_ERR>(rec, info->j_err, info->j_row);
     }
     if (is_kind(kind, {Qel_CheckCon, Qel_CheckObjCon, Qel_XCheckCon, Qel_XCheckObjCon})) {
-      put(rec, kCompCheck);
+      qel_print<PrintE04::QM_COMP_CHECK>(rec);
       for (int i = 0; i < ncnlin; ++i) {
-        put(rec, kConNo, static_cast<long>(i + 1));
-        if (full) put(rec, kConCompHeadings);
+        qel_print<PrintE04::QM_CON_NO>(rec, i + 1);
+        if (full) qel_print<PrintE04::QM_CON_COMP_HEADINGS>(rec);
         report_row({info->c_comp + static_cast<std::ptrdiff_t>(i) * n, cjac + static_cast<std::ptrdiff_t>(i) * ldcj,
                     i + 1},
                    ranges.con_check_start, ranges.con_check_stop, n, x, full, rec);
@@ -225,14 +194,14 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
   }
 
   if (full && ((info->missing_g > 0 && some_g_level) || (info->missing_j > 0 && some_j_level))) {
-    put(rec, kFinDiffHead);
+    qel_print<PrintE04::QM_FIN_DIFF_HEAD>(rec);
     for (int j = 0; j < n; ++j) {
       bool unchecked = !info->f_comp[j].checked;
       for (int i = 0; i < ncnlin && !unchecked && info->c_comp != nullptr; ++i)
         unchecked = !info->c_comp[static_cast<std::ptrdiff_t>(i) * n + j].checked;
       if (!unchecked) continue;
       const double *row = info->fd_table + 3 * static_cast<std::ptrdiff_t>(j);
-      put(rec, kFinDiffInt, static_cast<long>(j + 1), x[j], row[0], row[1], row[2]);
+      qel_print<PrintE04::QM_FIN_DIFF_INT>(rec, j + 1, x[j], row[0], row[1], row[2]);
     }
   }
 }

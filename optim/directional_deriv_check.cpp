@@ -3,13 +3,14 @@
 // differences of function values, the second derivatives against forward
 // differences of gradients.  The directions are built by a fixed recurrence,
 // so every call checks the same directions.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
-#include <new>
 
+#include "foundation/argument_checks.h"
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
+#include "foundation/workspace.h"
 #include "linalg/services.h"
 #include "optim/internal.h"
 
@@ -59,25 +60,15 @@ void qel_packed_quadratic_form(int n, const double *hesl, const double *hesd, co
 
 namespace {
 
-// A workspace of `per_n` times n doubles (at least one); null when it
-// cannot be had.
-std::unique_ptr<double[]> check_workspace(int n, int per_n) {
-  const std::int64_t size = static_cast<std::int64_t>(per_n) * (n > 0 ? n : 1);
-  if (size > INT32_MAX) return nullptr;
-  return std::unique_ptr<double[]>(new (std::nothrow) double[size]());
-}
-
-// The start of both checks: the record cleared, n checked and a workspace
-// of per_n times n doubles obtained; null after a report.
-std::unique_ptr<double[]> check_start(const char *routine, int n, int per_n, QelErrorRecord *fail) {
-  qel_clear_record(fail);
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, routine, "n", "1", "n", n);
-    return nullptr;
+// The workspace of both checks (`count` doubles) cleared; false after
+// reporting that it could not be had.
+bool workspace_ready(const char *routine, const Workspace<double> &work, std::int64_t count, QelErrorRecord *fail) {
+  if (!work) {
+    qel_report<QE_ALLOC_FAIL>(fail, routine);
+    return false;
   }
-  std::unique_ptr<double[]> work = check_workspace(n, per_n);
-  if (!work) qel_report<QE_ALLOC_FAIL>(fail, routine);
-  return work;
+  std::fill(work.get(), work.get() + count, 0.0);
+  return true;
 }
 
 // The end of both checks: a user stop reported with its flag, then success.
@@ -98,8 +89,11 @@ extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], dou
   using namespace qel;
   constexpr const char *kRoutine = "e04hcc";
   // p1, p2, the trial point and the gradient there.
-  std::unique_ptr<double[]> work = check_start(kRoutine, n, 4, fail);
-  if (!work) return;
+  qel_clear_record(fail);
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
+  const std::int64_t size = 4 * static_cast<std::int64_t>(n);
+  Workspace<double> work(size);
+  if (!workspace_ready(kRoutine, work, size, fail)) return;
   QelCallContext local{};
   if (comm == nullptr) comm = &local;
   double *p1 = work.get(), *p2 = p1 + n, *y = p2 + n, *gy = y + n;
@@ -140,8 +134,11 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   using namespace qel;
   constexpr const char *kRoutine = "e04hdc";
   // p1, p2, the trial point, the gradient there and H p.
-  std::unique_ptr<double[]> work = check_start(kRoutine, n, 5, fail);
-  if (!work) return;
+  qel_clear_record(fail);
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
+  const std::int64_t size = 5 * static_cast<std::int64_t>(n);
+  Workspace<double> work(size);
+  if (!workspace_ready(kRoutine, work, size, fail)) return;
   QelCallContext local{};
   if (comm == nullptr) comm = &local;
   double *p1 = work.get(), *p2 = p1 + n, *y = p2 + n, *gy = y + n, *hp = gy + n;

@@ -1,29 +1,32 @@
-// Internal interface of the optimisers: the option services (initialiser,
-// validity test, output-file test, debug file, work-array layout of the
-// SQP solver), the difference intervals and difference estimates of
-// missing derivatives, and the derivative checks with their report.
+// Internal interface of the optimisers: the option services (validity
+// test, output-file test, debug file, work-array layout of the SQP solver),
+// the difference intervals and difference estimates of missing
+// derivatives, the derivative checks with their report, and the workers of
+// the three minimisers.  What other subsystems use is in services.h, which
+// this header includes.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
 #include "optim/qel_e04.h"
+#include "optim/services.h"
 
 namespace qel {
 
 // ---------------------------------------------------------------------------
-// Markers and unset values
+// Markers and unset values (the unset values of the option record and the
+// test for them are in services.h)
 
 inline constexpr int kOptMarker1 = -11111;
 inline constexpr int kOptMarker2 = -23456;
-inline constexpr int kOptUnsetInt = -11111;
 inline constexpr int kOptUnsetDerivCheck = -111;
-inline constexpr double kOptUnsetReal = -11111.0;
 // A derivative element the user function left unset.
 inline constexpr double kDerivMissing = -11111.0;
 // During the interval search: an element found constant, not yet confirmed.
@@ -31,20 +34,8 @@ inline constexpr double kDerivConstantCandidate = 11111.0;
 // The gradient fill of a level that admits no missing element.
 inline constexpr double kDerivNotMissingFill = -22222.0;
 
-// True when v holds exactly the bit pattern of `marker` (no tolerance).
-inline bool qel_is_marker(double v, double marker) {
-  return std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(marker);
-}
-inline bool qel_opt_unset(double v) { return qel_is_marker(v, kOptUnsetReal); }
-inline bool qel_opt_unset(int v) { return v == kOptUnsetInt; }
-
 // ---------------------------------------------------------------------------
 // Option services
-
-// Stores the unset value in every member that has one and returns the
-// argument (null for null).  Members without an unset value (and the tails
-// of the texts) are left as they were.
-QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *options);
 
 // The validity test of an optimiser: true when both markers are right,
 // else QE_OPT_NOT_INIT reported under `routine`.
@@ -57,6 +48,12 @@ bool qel_optimiser_options_valid(const QelOptimiserOptions *options, const char 
 // QE_NOT_APPEND_FILE (the name cut in the message) and false is returned.
 bool qel_optimiser_print_record(const QelOptimiserOptions *options, const char *routine,
                                 QelErrorRecord *fail, QelPrintRecord *rec);
+
+// Reports a failure of the record's output under `routine`: the file that
+// did not open for appending (QE_NOT_APPEND_FILE), did not close
+// (QE_NOT_CLOSE_FILE) or took no write (QE_WRITE_ERROR); nothing while the
+// record has no error.
+void qel_optimiser_print_error(const QelPrintRecord &rec, const char *routine, QelErrorRecord *fail);
 
 // The output-file test on the caller's record, for a non-empty outfile: a
 // name too long for the print record, "stdin", or a file that cannot be
@@ -121,6 +118,42 @@ bool qel_take_option_array(T *QelOptimiserOptions::*ptr, T *QelOptimiserOptions:
   local->*ptr = local->*copy = a;
   if (caller != nullptr && a != nullptr) caller->*ptr = caller->*copy = a;
   return a != nullptr;
+}
+
+// The local option record of one optimiser call, initialised.  Without a
+// caller's record (`owns_arrays`) the arrays the call allocates into it are
+// the call's own and are released on every way out; with one, they went to
+// the caller's record as well and stay there.
+class QelLocalOptions {
+ public:
+  explicit QelLocalOptions(bool owns_arrays) : owns_arrays_(owns_arrays) { qel_optimiser_options_init(&record_); }
+  ~QelLocalOptions() {
+    if (!owns_arrays_) return;
+    QelErrorRecord ignore{};
+    e04xzc(&record_, "", &ignore);
+  }
+  QelLocalOptions(const QelLocalOptions &) = delete;
+  QelLocalOptions &operator=(const QelLocalOptions &) = delete;
+
+  QelOptimiserOptions *get() { return &record_; }
+
+ private:
+  QelOptimiserOptions record_;
+  bool owns_arrays_;
+};
+
+// The start of an optimiser's run: the call context at its first call
+// (first 1, flag 0, no evaluation counted, no report under way in it_prt and
+// sol_prt) and the counts of the local record at 0.  Each optimiser clears
+// the other report flags it uses itself.
+inline void qel_optimiser_run_start(QelCallContext *comm, QelOptimiserOptions *local) {
+  comm->first = 1;
+  comm->flag = 0;
+  comm->nf = 0;
+  comm->it_prt = 0;
+  comm->sol_prt = 0;
+  local->nf = 0;
+  local->iter = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -272,15 +305,35 @@ inline void qel_iteration_status_clear(QelIterationStatus *st) {
   st->reserved_ns_state = Qel_NS_NotSet;
 }
 
-// Prints the message at `entry` of the chapter "E04" table on the record's
-// output: the template itself, or filled with `args`.
-inline void qel_e04_message(QelPrintRecord *rec, int entry) { qel_print_message(rec, nullptr, entry, nullptr); }
+// A template of the optimisers' own that stands in for a message of the
+// chapter table (a variant with a column added or its end left off), given
+// as a literal: "<name>:<separator><text>", as the table writes them.
+template <std::size_t N>
+struct E04OwnText {
+  char text[N];
+  Conversions conversions;
+  constexpr E04OwnText(const char (&t)[N]) : conversions(parse_conversions(t)) {  // NOLINT: a literal converts
+    for (std::size_t i = 0; i < N; ++i) text[i] = t[i];
+  }
+};
 
-template <class... A>
-void qel_e04_message(QelPrintRecord *rec, int entry, A... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, kPrintMessagesE04[entry], args...);
-  qel_print_message(rec, text, entry, nullptr);
+// Prints the own template `Text` under the number of message `Entry`,
+// filled with the arguments, whose kinds and count are checked against
+// the template at compile time as qel_print checks a table message.
+template <PrintE04 Entry, E04OwnText Text, class... A>
+  requires(Text.conversions.valid && detail::all_fit<A...>(Text.conversions))
+void qel_e04_print_own(QelPrintRecord *rec, const A &...args) {
+  constexpr int number = static_cast<int>(Entry);
+  if constexpr (sizeof...(A) == 0) {
+    qel_print_message(rec, Text.text, number, nullptr);
+  } else {
+    char text[kPrintMessageSize];
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      constexpr Conversions c = Text.conversions;
+      detail::format_filled(text, sizeof text, Text.text, detail::pass<c.kind[I]>(args)...);
+    }(std::index_sequence_for<A...>{});
+    qel_print_message(rec, text, number, nullptr);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -15,46 +15,28 @@
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
 #include "optim/internal.h"
-#include "optim/services.h"
 
 namespace qel {
 
 namespace {
 
-// Entries of the chapter table printed here.
-enum : int {
-  kOptRes = 2,
-  kIterRes = 3,
-  kFree = 17,
-  kUpper = 18,
-  kLower = 19,
-  kConst = 20,
-  kSolnRes = 22,
-  kSolnHeadings = 23,
-  kSolnVals = 25,
-  kParamTitle = 161,
-  kNumVar = 162,
-  kMachPrec = 168,
-  kOptimTol = 170,
-  kLinesearchTol = 171,
-  kMaxIter = 176,
-  kPrintLevel = 178,
-  kOutfile = 180,
-  kStepMax = 182,
-  kDerivCheck = 184,
-  kMemAlloc = 188,
-  kState = 192,
-  kHesl = 193,
-  kHesd = 194,
-  kIterHeadings = 416,
-  kInitIterVals = 417,
-  kIterVals = 418,
-};
-
 // The variable table of the final result carries a status column: the
-// heading and value lines of the plain table with it added.
-constexpr const char *kSolnHeadingsStatus = "QM_SOLN_HEADINGS: \n Variable         x                g          Status\n";
-constexpr const char *kSolnValsNoEnd = "QM_SOLN_VALS: %5ld       %12.4e     %12.4e";
+// heading and value lines of the plain table with it added (the status
+// ends the line).
+constexpr E04OwnText kSolnHeadingsStatus = "QM_SOLN_HEADINGS: \n Variable         x                g          Status\n";
+constexpr E04OwnText kSolnValsNoEnd = "QM_SOLN_VALS: %5ld       %12.4e     %12.4e";
+
+// The status of a variable at the end of its line.
+void print_state(QelPrintRecord *prec, int s) {
+  if (s >= 1)
+    qel_print<PrintE04::QM_FREE>(prec);
+  else if (s == -1)
+    qel_print<PrintE04::QM_UPPER>(prec);
+  else if (s == -2)
+    qel_print<PrintE04::QM_LOWER>(prec);
+  else
+    qel_print<PrintE04::QM_CONST>(prec);
+}
 
 const char *yes_no(int posdef) { return posdef ? "Yes" : "No"; }
 
@@ -84,28 +66,25 @@ void qel_bound_newton_print(int n, const double *x, double f, const double *g, d
   const Qel_PrintLevel level = options->print_level;
   const bool final = comm->sol_prt == 1;
   if (level == Qel_Soln && !final) return;
-  if (final) qel_e04_message(prec, kSolnRes);
+  if (final) qel_print<PrintE04::QM_SOLN_RES>(prec);
   double xnorm = 0.0;
   for (int j = 0; j < n; ++j) xnorm += x[j] * x[j];
   xnorm = std::sqrt(xnorm);
   if (options->iter == 0) {
-    qel_e04_message(prec, kOptRes, options->name != nullptr ? options->name : "");
-    qel_e04_message(prec, kIterRes);
-    qel_e04_message(prec, kIterHeadings);
-    qel_e04_message(prec, kInitIterVals, 0L, static_cast<long>(options->nf), f, gnorm, xnorm, cond, yes_no(posdef));
+    qel_print<PrintE04::QM_OPT_RES>(prec, options->name != nullptr ? options->name : "");
+    qel_print<PrintE04::QM_ITER_RES>(prec);
+    qel_print<PrintE04::QM_ITER_HEADINGS_MODN_1>(prec);
+    qel_print<PrintE04::QM_INIT_ITER_VALS_MODN_1>(prec, 0L, options->nf, f, gnorm, xnorm, cond, yes_no(posdef));
   } else {
-    if (level == Qel_Soln_Iter_Full || level == Qel_Soln) qel_e04_message(prec, kIterHeadings);
-    qel_e04_message(prec, kIterVals, static_cast<long>(options->iter), static_cast<long>(options->nf), f, gnorm, xnorm, xk_norm,
-        step, cond, yes_no(posdef));
+    if (level == Qel_Soln_Iter_Full || level == Qel_Soln) qel_print<PrintE04::QM_ITER_HEADINGS_MODN_1>(prec);
+    qel_print<PrintE04::QM_ITER_VALS_MODN_1>(prec, options->iter, options->nf, f, gnorm, xnorm, xk_norm, step, cond,
+                                             yes_no(posdef));
   }
   if (level == Qel_Soln_Iter_Full || final) {
-    qel_print_message(prec, kSolnHeadingsStatus, kSolnHeadings, nullptr);
+    qel_e04_print_own<PrintE04::QM_SOLN_HEADINGS, kSolnHeadingsStatus>(prec);
     for (int j = 0; j < n; ++j) {
-      char text[128];
-      std::snprintf(text, sizeof text, kSolnValsNoEnd, static_cast<long>(j + 1), x[j], g[j]);
-      qel_print_message(prec, text, kSolnVals, nullptr);
-      const int s = options->state != nullptr ? options->state[j] : 1;
-      qel_e04_message(prec, s >= 1 ? kFree : s == -1 ? kUpper : s == -2 ? kLower : kConst);
+      qel_e04_print_own<PrintE04::QM_SOLN_VALS, kSolnValsNoEnd>(prec, j + 1, x[j], g[j]);
+      print_state(prec, options->state != nullptr ? options->state[j] : 1);
     }
   }
 }
@@ -129,23 +108,20 @@ namespace qel {
 
 bool qel_bound_newton_options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
-  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
-  if (!is_print_level(o->print_level)) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
-    return false;
-  }
-  if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
+  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
+      !qel_check<QE_BAD_PARAM>(is_print_level(o->print_level), fail, kRoutine, "options.print_level") ||
+      !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
       !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kRoutine, fail) ||
-      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <",
-                                 kRoutine, fail))
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kRoutine,
+                                 fail))
     return false;
+  // step_max against the tolerance in force; a NaN step_max fails as a
+  // value below it does.
   const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
-  if (!qel_opt_unset(o->step_max) && o->step_max < tol) {
-    qel_report<QE_2_REAL_ARG_LT>(fail, kRoutine, "options.step_max", o->step_max, "options.optim_tol", tol,
-                                 "step_max", "optim_tol");
-    return false;
-  }
-  return qel_optimiser_outfile_check(o, kRoutine, fail);
+  return qel_check<QE_2_REAL_ARG_LT>(qel_opt_unset(o->step_max) || o->step_max >= tol, fail, kRoutine,
+                                     "options.step_max", o->step_max, "options.optim_tol", tol, "step_max",
+                                     "optim_tol") &&
+         qel_optimiser_outfile_check(o, kRoutine, fail);
 }
 
 }  // namespace qel
@@ -157,16 +133,10 @@ using namespace qel;
 // The checks of the arguments and of the caller's record, in order.
 bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double *bu, const double *x,
                      const double *objf, const double *g, const QelOptimiserOptions *o, QelErrorRecord *fail) {
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kRoutine, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}) ||
+      !qel_enum_in(fail, kRoutine, "bound", bound, {Qel_Bounds, Qel_BoundsZero, Qel_BoundsEqual, Qel_NoBounds}))
     return false;
-  }
-  if (!qel_arrays_given(fail, kRoutine, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}))
-    return false;
-  if (bound != Qel_Bounds && bound != Qel_BoundsZero && bound != Qel_BoundsEqual && bound != Qel_NoBounds) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "bound");
-    return false;
-  }
   if (bound == Qel_Bounds || bound == Qel_BoundsEqual) {
     const int last = bound == Qel_Bounds ? n : 1;
     for (int j = 0; j < last; ++j) {
@@ -192,20 +162,20 @@ const char *print_level_text(int level) {
 const char *owner(const void *ptr, const void *copy) { return ptr == copy ? " Qel" : "User"; }
 
 void print_options(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
-  qel_e04_message(rec, kParamTitle, o.name);
-  qel_e04_message(rec, kNumVar, static_cast<long>(n));
-  qel_e04_message(rec, kOptimTol, o.optim_tol);
-  qel_e04_message(rec, kLinesearchTol, o.linesearch_tol);
-  qel_e04_message(rec, kStepMax, o.step_max);
-  qel_e04_message(rec, kMaxIter, static_cast<long>(o.max_iter));
-  qel_e04_message(rec, kPrintLevel, print_level_text(o.print_level));
-  qel_e04_message(rec, kMachPrec, x02ajc());
-  qel_e04_message(rec, kDerivCheck, o.deriv_check ? " TRUE" : "FALSE");
-  if (o.print_level != Qel_NoPrint) qel_e04_message(rec, kOutfile, rec->outfile);
-  qel_e04_message(rec, kMemAlloc);
-  qel_e04_message(rec, kState, owner(o.state, o.state_copy));
-  qel_e04_message(rec, kHesl, owner(o.hesl, o.hesl_copy));
-  qel_e04_message(rec, kHesd, owner(o.hesd, o.hesd_copy));
+  qel_print<PrintE04::QM_PARAM_TITLE>(rec, o.name);
+  qel_print<PrintE04::QM_NUM_VAR>(rec, n);
+  qel_print<PrintE04::QM_OPTIM_TOL>(rec, o.optim_tol);
+  qel_print<PrintE04::QM_LINESEARCH_TOL>(rec, o.linesearch_tol);
+  qel_print<PrintE04::QM_STEP_MAX>(rec, o.step_max);
+  qel_print<PrintE04::QM_MAX_ITER>(rec, o.max_iter);
+  qel_print<PrintE04::QM_PRINT_LEVEL>(rec, print_level_text(o.print_level));
+  qel_print<PrintE04::QM_MACH_PREC>(rec, x02ajc());
+  qel_print<PrintE04::QM_DERIV_CHECK>(rec, o.deriv_check ? " TRUE" : "FALSE");
+  if (o.print_level != Qel_NoPrint) qel_print<PrintE04::QM_OUTFILE>(rec, rec->outfile);
+  qel_print<PrintE04::QM_MEM_ALLOC>(rec);
+  qel_print<PrintE04::QM_STATE>(rec, owner(o.state, o.state_copy));
+  qel_print<PrintE04::QM_HESL>(rec, owner(o.hesl, o.hesl_copy));
+  qel_print<PrintE04::QM_HESD>(rec, owner(o.hesd, o.hesd_copy));
 }
 
 }  // namespace
@@ -217,18 +187,14 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   qel_clear_record(fail);
   if (!arguments_valid(n, bound, bl, bu, x, objf, g, options, fail)) return;
 
-  QelOptimiserOptions local;
-  qel_optimiser_options_init(&local);
+  QelLocalOptions local_record(options == nullptr);
+  QelOptimiserOptions &local = *local_record.get();
   const std::int64_t nn = n;
   const std::int64_t nlow = std::max<std::int64_t>(1, nn * (nn - 1) / 2);
   const bool have = qel_take_option_array(&QelOptimiserOptions::hesd, &QelOptimiserOptions::hesd_copy, nn, options, &local) &
                     qel_take_option_array(&QelOptimiserOptions::hesl, &QelOptimiserOptions::hesl_copy, nlow, options, &local) &
                     qel_take_option_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nn, options, &local);
   if (!have) {
-    if (options == nullptr) {
-      QelErrorRecord ignore{};
-      e04xzc(&local, "", &ignore);
-    }
     qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
     return;
   }
@@ -268,22 +234,10 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   // The output name is read within its member; an over-long one was
   // refused by the output-file test above.
   QelPrintRecord prec{};
-  if (!qel_optimiser_print_record(&local, kRoutine, fail, &prec)) {
-    if (options == nullptr) {
-      QelErrorRecord ignore{};
-      e04xzc(&local, "", &ignore);
-    }
-    return;
-  }
+  if (!qel_optimiser_print_record(&local, kRoutine, fail, &prec)) return;
   if (local.list) print_options(n, local, &prec);
 
-  comm->sol_prt = 0;
-  comm->it_prt = 0;
-  comm->flag = 0;
-  comm->first = 1;
-  comm->nf = 0;
-  local.nf = 0;
-  local.iter = 0;
+  qel_optimiser_run_start(comm, &local);
 
   QelErrorRecord check{};
   bool checked = true;
@@ -316,19 +270,11 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
     } else if (status == 5) {
       qel_report<QW_LAGRANGE_MULT_ZERO>(fail, kRoutine);
     }
-    if (prec.error == QE_NOT_APPEND_FILE)
-      qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, prec.outfile);
-    else if (prec.error == QE_NOT_CLOSE_FILE)
-      qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, prec.outfile);
-    else if (prec.error == QE_WRITE_ERROR)
-      qel_report<QE_WRITE_ERROR>(fail, kRoutine, prec.outfile);
+    qel_optimiser_print_error(prec, kRoutine, fail);
   }
   qel_report_success(kRoutine, fail);
   if (options != nullptr) {
     options->nf = local.nf;
     options->iter = local.iter;
-  } else {
-    QelErrorRecord ignore{};
-    e04xzc(&local, "", &ignore);
   }
 }

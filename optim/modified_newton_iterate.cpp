@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
-#include <new>
 
 #include "foundation/enum_values.h"
+#include "foundation/workspace.h"
 #include "linalg/services.h"
 #include "optim/internal.h"
 
@@ -29,6 +28,9 @@ int renumber_free(int n, int *state) {
   return nfree;
 }
 
+// The stages of the iteration: each leads to the next one to run.
+enum class Stage { kIterate, kTests, kStep, kRelease, kAfterEscape, kFinish, kEnd };
+
 // The run's arrays, scalars and flags, shared by its stages.
 struct Run {
   int n;
@@ -45,6 +47,15 @@ struct Run {
   double *trial, *trial2, *trial3, *d, *gF, *p, *hdiag, *hlow;
 
   double eps, sqeps, big;
+
+  // The settings of the iteration and its outcome.
+  int max_iter = 0;
+  double eta = 0.0, step_max = 0.0;
+  double c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0;  // the convergence tests' tolerances
+  int *status = nullptr;
+  double *objf = nullptr;
+  double fs = 1.0;  // 1 + |f| at the start of the iteration
+
   double f = 0.0, fprev = 0.0, xnorm = 0.0, alpha = 0.0, dnorm = 0.0, gnorm2 = 0.0, gtd = 0.0;
   double delta = 0.0;
   int k = 0, nfree = 0, nconst = 0, iter = 0, r = 0;
@@ -152,9 +163,274 @@ struct Run {
       objfun(n, y, &fy, gy, comm);
     } while (comm->flag >= 0 && fy < f && qel_vec_dot(n, v, gy) <= 0.0);
   }
-};
 
-enum class Stage { kIterate, kTests, kStep, kRelease, kAfterEscape, kFinish, kEnd };
+  // The start: each variable free, or fixed at (and moved onto) a bound;
+  // the objective at x; the stage to begin with.
+  Stage start() {
+    for (int j = 0; j < n; ++j) {
+      const double tl = sqeps * (1.0 + std::fabs(bl[j])), tu = sqeps * (1.0 + std::fabs(bu[j]));
+      if (x[j] - bl[j] > tl && bu[j] - x[j] > tu) {
+        state[j] = 1;
+        continue;
+      }
+      double tol;
+      if (x[j] - bl[j] <= tl) {
+        x[j] = bl[j];
+        state[j] = -2;
+        tol = tl;
+      } else {
+        x[j] = bu[j];
+        state[j] = -1;
+        tol = tu;
+      }
+      if (bu[j] - bl[j] <= tol) {
+        state[j] = -3;
+        ++nconst;
+      }
+    }
+    nfree = renumber_free(n, state);
+
+    Stage stage = Stage::kIterate;
+    const bool first_ok = evaluate();
+    options->nf = comm->nf;
+    if (!first_ok) {
+      *status = comm->flag;
+      stage = Stage::kFinish;
+    } else {
+      *objf = f;
+      if (nconst == n) {
+        stage = Stage::kFinish;
+      } else if (nfree == 0) {
+        gnorm2 = 0.0;
+        stage = Stage::kRelease;
+      }
+    }
+    fs = 1.0 + std::fabs(f);
+    return stage;
+  }
+
+  // A new iteration: the factorisation brought up to date and the direction
+  // (Newton, or of negative curvature where the projected Hessian is not
+  // positive definite); the limit on the iterations ends the run.
+  Stage iterate() {
+    *status = 0;
+    *objf = f;
+    if (iter >= max_iter) {
+      *status = 2;
+      return Stage::kFinish;
+    }
+    comm->flag = 1;
+    fs = 1.0 + std::fabs(f);
+    if (current) {
+      if (r == 0) return Stage::kTests;
+      if (r > 0) append(r - 1);
+    } else if (!factorise_afresh()) {
+      *status = comm->flag;
+      return Stage::kFinish;
+    }
+    posdef = k == 0;
+    gnorm2 = qel_vec_dot(nfree, gF, gF);
+    if (gnorm2 > fs * fs * sqeps || posdef) {
+      qel_newton_direction(nfree, hesl, hesd, gF, p);
+      gtd = -qel_vec_dot(nfree, gF, p);
+      qel_free_scatter(n, state, p, -1.0, d);
+    } else {
+      qel_negcurv_direction(nfree, k, hesl, p);
+      gtd = qel_vec_dot(nfree, gF, p);
+      double sign = 1.0;
+      if (gtd > 0.0) {
+        sign = -1.0;
+        gtd = -gtd;
+      }
+      qel_free_scatter(n, state, p, sign, d);
+    }
+    current = true;
+    return posdef ? Stage::kTests : Stage::kStep;
+  }
+
+  // The convergence tests, and whether to release a variable from its bound
+  // before the next step.
+  Stage tests() {
+    const double df = fprev - f;
+    if (r != 0) {
+      if (zstep) return Stage::kStep;
+      if (gnorm2 > 0.01 * fs * fs && (iter == 0 || df > 0.1 * (1.0 + std::fabs(fprev)))) return Stage::kStep;
+      if (n - nfree > nconst) return Stage::kRelease;
+    }
+    if ((iter > 0 && alpha * dnorm < c1 * (1.0 + xnorm) && std::fabs(df) < c2 * fs && gnorm2 < c3 * fs * fs) ||
+        gnorm2 < c4 * fs * fs) {
+      conv = true;
+      return Stage::kRelease;
+    }
+    return Stage::kStep;
+  }
+
+  // The release of variables whose multiplier estimates show that f
+  // decreases away from their bound; several candidates at a possible
+  // saddle point are left by the escape.
+  Stage release() {
+    *objf = f;
+    if (n - nfree <= nconst) return Stage::kFinish;
+    double lmin = -sqeps;
+    int m = 0;
+    r = 0;
+    for (int j = 0; j < n; ++j) {
+      if (state[j] != -1 && state[j] != -2) continue;
+      const double sgn = state[j] == -1 ? -1.0 : 1.0;
+      const double h = sgn * g[j];
+      if (h > sqeps) continue;
+      double corr = 0.0;
+      const bool formed = *status != 3 && nfree > 0 && !conv;
+      if (formed) {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+          if (state[i] >= 1) sum += (i > j ? hlow[qel_packed_offset(i, j)] : hlow[qel_packed_offset(j, i)]) * d[i];
+        corr = sgn * sum;
+      }
+      const double l = h + corr;
+      const bool candidate =
+          l <= sqeps && (!formed || (h + 2.0 * std::fabs(corr) < 0.0 && l + 2.0 * std::fabs(corr) < 0.0));
+      if (!candidate) continue;
+      state[j] -= 3;
+      ++m;
+      if (l < lmin) {
+        r = j + 1;
+        lmin = l;
+      }
+    }
+    const bool done = m == 0;
+    if (r > 0) {
+      double avg = sqeps;
+      if (nfree > 0) {
+        double sum = 0.0;
+        for (int j = 0; j < n; ++j)
+          if (state[j] >= 1) sum += g[j] * g[j];
+        avg = std::sqrt(sum) / nfree;
+      }
+      if (avg >= std::fabs(lmin)) r = 0;
+    }
+    if (r > 0 || (!conv && *status != 3 && nfree > 0)) {
+      for (int j = 0; j < n; ++j) {
+        if (state[j] == -4) state[j] = -1;
+        if (state[j] == -5) state[j] = -2;
+      }
+      m = 0;
+    }
+    if (done && (conv || nfree == 0 || *status == 3)) return Stage::kFinish;
+    if (m > 0) {
+      escape();
+      return Stage::kAfterEscape;
+    }
+    if (r > 0) {
+      state[r - 1] = ++nfree;
+      conv = false;
+    }
+    return Stage::kIterate;
+  }
+
+  // After the escape: a stop or no lower point ends the run, else x is
+  // evaluated again.
+  Stage after_escape() {
+    if (comm->flag < 0 || comm->flag == 5 || !evaluate()) {
+      *status = comm->flag;
+      return Stage::kFinish;
+    }
+    return Stage::kIterate;
+  }
+
+  // The step: printed, taken by the line search within the bounds and
+  // step_max, and the variables that reached a bound fixed there.
+  Stage step() {
+    const double gnorm = std::sqrt(gnorm2);
+    if (print_level != Qel_NoPrint && print_level != Qel_Soln) print(gnorm, condition(), false);
+    r = -1;
+    dnorm = norm2(nfree, p);
+    fprev = f;
+    alpha = 1.0;
+    int dfail = 0;
+    double alpha_max = qel_safe_div(step_max, dnorm, &dfail);
+    for (int j = 0; j < n; ++j) {
+      if (std::fabs(d[j]) < eps) continue;
+      const double t = ((d[j] > 0.0 ? bu[j] : bl[j]) - x[j]) / d[j];
+      alpha_max = std::min(alpha_max, t);
+    }
+    alpha = std::min(1.0, alpha_max);
+    const double fp = 10.0 * eps * fs;
+    const double t0 = 10.0 * eps / (std::sqrt(10.0 * eps) - qel_safe_div(eta * gtd, gnorm * dnorm, &dfail));
+    const double tolrel = std::max(eps, t0);
+    const double tolabs =
+        std::max(qel_safe_div(eps * (1.0 + xnorm), dnorm, &dfail),
+                 qel_safe_div(t0 * xnorm + fp / (std::sqrt(fp) - qel_safe_div(gtd, dnorm, &dfail)), dnorm, &dfail));
+    zstep = false;
+    int count = 0, failure = 0;
+    qel_newton_linesearch(n, objfun, tolrel, tolabs, eta, alpha_max, d, gtd, x, &f, &alpha, g, &count, &failure, comm);
+    if (alpha_max == 0.0) {
+      failure = 0;
+      alpha = 0.0;
+      zstep = true;
+    }
+    ++iter;
+    options->iter += 1;
+    options->nf = comm->nf;
+    if (comm->flag < 0) {
+      *status = comm->flag;
+      return Stage::kFinish;
+    }
+    if (failure) {
+      *status = 3;
+      return Stage::kRelease;
+    }
+    current = false;
+    xnorm = norm2(n, x);
+    bool reevaluate = false;
+    for (int j = 0; j < n; ++j) {
+      if (state[j] < 1) continue;
+      if (d[j] > 0.0 && bu[j] - x[j] <= sqeps * (1.0 + std::fabs(bu[j]))) {
+        if (bu[j] - x[j] >= 10.0 * eps * (1.0 + std::fabs(bu[j]))) reevaluate = true;
+        x[j] = bu[j];
+        state[j] = -1;
+      } else if (d[j] <= 0.0 && x[j] - bl[j] <= sqeps * (1.0 + std::fabs(bl[j]))) {
+        if (x[j] - bl[j] >= 10.0 * eps * (1.0 + std::fabs(bl[j]))) reevaluate = true;
+        x[j] = bl[j];
+        state[j] = -2;
+      }
+    }
+    nfree = renumber_free(n, state);
+    if (reevaluate && !evaluate()) {
+      *status = comm->flag;
+      return Stage::kEnd;  // no final print after a stop here
+    }
+    if (nfree == 0) {
+      gnorm2 = 0.0;
+      return Stage::kRelease;
+    }
+    return Stage::kIterate;
+  }
+
+  // The final report.
+  Stage finish() {
+    if (print_level != Qel_NoPrint) {
+      const double cond = nfree > 0 ? condition() : 0.0;
+      print(std::sqrt(gnorm2), cond, true);
+    }
+    return Stage::kEnd;
+  }
+
+  // Runs the stages from `stage` until the run ends.
+  void run_from(Stage stage) {
+    while (stage != Stage::kEnd) {
+      switch (stage) {
+        case Stage::kIterate: stage = iterate(); break;
+        case Stage::kTests: stage = tests(); break;
+        case Stage::kRelease: stage = release(); break;
+        case Stage::kAfterEscape: stage = after_escape(); break;
+        case Stage::kStep: stage = step(); break;
+        case Stage::kFinish: stage = finish(); break;
+        case Stage::kEnd: break;
+      }
+    }
+  }
+};
 
 }  // namespace
 
@@ -169,12 +445,12 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
   // diagonal and the packed lower triangle of the full Hessian.
   const std::int64_t nn = n > 0 ? n : 0;
   const std::int64_t size = std::max<std::int64_t>(8, nn * (nn - 1) / 2 + 7 * nn);
-  std::unique_ptr<double[]> work;
-  if (size <= INT32_MAX) work.reset(new (std::nothrow) double[size]());
+  Workspace<double> work(size);
   if (!work) {
     *status = 4;
     return;
   }
+  std::fill(work.get(), work.get() + size, 0.0);
   *status = 1;
 
   const double eps = x02ajc(), sqeps = std::sqrt(eps);
@@ -213,279 +489,17 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
   s.hdiag = w + 6 * nn;
   s.hlow = w + 7 * nn;
 
-  const double c1 = xt + sqeps, c2 = xt * xt + eps, c3 = xt * xt + std::pow(eps, 0.6666), c4 = 0.0001 * eps;
+  s.max_iter = max_iter;
+  s.eta = eta;
+  s.step_max = step_max;
+  s.c1 = xt + sqeps;
+  s.c2 = xt * xt + eps;
+  s.c3 = xt * xt + std::pow(eps, 0.6666);
+  s.c4 = 0.0001 * eps;
+  s.status = status;
+  s.objf = objf;
 
-  // Initial placement: free, or fixed at (and moved onto) a bound.
-  for (int j = 0; j < n; ++j) {
-    const double tl = sqeps * (1.0 + std::fabs(bl[j])), tu = sqeps * (1.0 + std::fabs(bu[j]));
-    if (x[j] - bl[j] > tl && bu[j] - x[j] > tu) {
-      state[j] = 1;
-      continue;
-    }
-    double tol;
-    if (x[j] - bl[j] <= tl) {
-      x[j] = bl[j];
-      state[j] = -2;
-      tol = tl;
-    } else {
-      x[j] = bu[j];
-      state[j] = -1;
-      tol = tu;
-    }
-    if (bu[j] - bl[j] <= tol) {
-      state[j] = -3;
-      ++s.nconst;
-    }
-  }
-  s.nfree = renumber_free(n, state);
-
-  Stage stage = Stage::kIterate;
-  const bool first_ok = s.evaluate();
-  options->nf = comm->nf;
-  if (!first_ok) {
-    *status = comm->flag;
-    stage = Stage::kFinish;
-  } else {
-    *objf = s.f;
-    if (s.nconst == n) {
-      stage = Stage::kFinish;
-    } else if (s.nfree == 0) {
-      s.gnorm2 = 0.0;
-      stage = Stage::kRelease;
-    }
-  }
-
-  double fs = 1.0 + std::fabs(s.f);
-  while (stage != Stage::kEnd) {
-    switch (stage) {
-      case Stage::kIterate: {
-        *status = 0;
-        *objf = s.f;
-        if (s.iter >= max_iter) {
-          *status = 2;
-          stage = Stage::kFinish;
-          break;
-        }
-        comm->flag = 1;
-        fs = 1.0 + std::fabs(s.f);
-        if (s.current) {
-          if (s.r == 0) {
-            stage = Stage::kTests;
-            break;
-          }
-          if (s.r > 0) s.append(s.r - 1);
-        } else if (!s.factorise_afresh()) {
-          *status = comm->flag;
-          stage = Stage::kFinish;
-          break;
-        }
-        s.posdef = s.k == 0;
-        s.gnorm2 = qel_vec_dot(s.nfree, s.gF, s.gF);
-        if (s.gnorm2 > fs * fs * sqeps || s.posdef) {
-          qel_newton_direction(s.nfree, hesl, hesd, s.gF, s.p);
-          s.gtd = -qel_vec_dot(s.nfree, s.gF, s.p);
-          qel_free_scatter(n, state, s.p, -1.0, s.d);
-        } else {
-          qel_negcurv_direction(s.nfree, s.k, hesl, s.p);
-          s.gtd = qel_vec_dot(s.nfree, s.gF, s.p);
-          double sign = 1.0;
-          if (s.gtd > 0.0) {
-            sign = -1.0;
-            s.gtd = -s.gtd;
-          }
-          qel_free_scatter(n, state, s.p, sign, s.d);
-        }
-        s.current = true;
-        stage = s.posdef ? Stage::kTests : Stage::kStep;
-        break;
-      }
-
-      case Stage::kTests: {
-        const double df = s.fprev - s.f;
-        stage = Stage::kStep;
-        if (s.r != 0) {
-          if (s.zstep) break;
-          if (s.gnorm2 > 0.01 * fs * fs && (s.iter == 0 || df > 0.1 * (1.0 + std::fabs(s.fprev)))) break;
-          if (n - s.nfree > s.nconst) {
-            stage = Stage::kRelease;
-            break;
-          }
-        }
-        if (s.iter > 0 && s.alpha * s.dnorm < c1 * (1.0 + s.xnorm) && std::fabs(df) < c2 * fs &&
-            s.gnorm2 < c3 * fs * fs) {
-          s.conv = true;
-          stage = Stage::kRelease;
-        } else if (s.gnorm2 < c4 * fs * fs) {
-          s.conv = true;
-          stage = Stage::kRelease;
-        }
-        break;
-      }
-
-      case Stage::kRelease: {
-        *objf = s.f;
-        if (n - s.nfree <= s.nconst) {
-          stage = Stage::kFinish;
-          break;
-        }
-        double lmin = -sqeps;
-        int m = 0;
-        s.r = 0;
-        for (int j = 0; j < n; ++j) {
-          if (state[j] != -1 && state[j] != -2) continue;
-          const double sgn = state[j] == -1 ? -1.0 : 1.0;
-          const double h = sgn * g[j];
-          if (h > sqeps) continue;
-          double corr = 0.0;
-          const bool formed = *status != 3 && s.nfree > 0 && !s.conv;
-          if (formed) {
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i)
-              if (state[i] >= 1) sum += (i > j ? s.hlow[qel_packed_offset(i, j)] : s.hlow[qel_packed_offset(j, i)]) * s.d[i];
-            corr = sgn * sum;
-          }
-          const double l = h + corr;
-          const bool candidate =
-              l <= sqeps && (!formed || (h + 2.0 * std::fabs(corr) < 0.0 && l + 2.0 * std::fabs(corr) < 0.0));
-          if (!candidate) continue;
-          state[j] -= 3;
-          ++m;
-          if (l < lmin) {
-            s.r = j + 1;
-            lmin = l;
-          }
-        }
-        const bool done = m == 0;
-        if (s.r > 0) {
-          double avg = sqeps;
-          if (s.nfree > 0) {
-            double sum = 0.0;
-            for (int j = 0; j < n; ++j)
-              if (state[j] >= 1) sum += g[j] * g[j];
-            avg = std::sqrt(sum) / s.nfree;
-          }
-          if (avg >= std::fabs(lmin)) s.r = 0;
-        }
-        if (s.r > 0 || (!s.conv && *status != 3 && s.nfree > 0)) {
-          for (int j = 0; j < n; ++j) {
-            if (state[j] == -4) state[j] = -1;
-            if (state[j] == -5) state[j] = -2;
-          }
-          m = 0;
-        }
-        if (done && (s.conv || s.nfree == 0 || *status == 3)) {
-          stage = Stage::kFinish;
-        } else if (m > 0) {
-          s.escape();
-          stage = Stage::kAfterEscape;
-        } else {
-          if (s.r > 0) {
-            state[s.r - 1] = ++s.nfree;
-            s.conv = false;
-          }
-          stage = Stage::kIterate;
-        }
-        break;
-      }
-
-      case Stage::kAfterEscape:
-        if (comm->flag < 0 || comm->flag == 5) {
-          *status = comm->flag;
-          stage = Stage::kFinish;
-        } else if (!s.evaluate()) {
-          *status = comm->flag;
-          stage = Stage::kFinish;
-        } else {
-          stage = Stage::kIterate;
-        }
-        break;
-
-      case Stage::kStep: {
-        const double gnorm = std::sqrt(s.gnorm2);
-        if (print_level != Qel_NoPrint && print_level != Qel_Soln) s.print(gnorm, s.condition(), false);
-        s.r = -1;
-        s.dnorm = norm2(s.nfree, s.p);
-        s.fprev = s.f;
-        s.alpha = 1.0;
-        int dfail = 0;
-        double alpha_max = qel_safe_div(step_max, s.dnorm, &dfail);
-        for (int j = 0; j < n; ++j) {
-          if (std::fabs(s.d[j]) < eps) continue;
-          const double t = ((s.d[j] > 0.0 ? bu[j] : bl[j]) - x[j]) / s.d[j];
-          alpha_max = std::min(alpha_max, t);
-        }
-        s.alpha = std::min(1.0, alpha_max);
-        const double fp = 10.0 * eps * fs;
-        const double t0 = 10.0 * eps / (std::sqrt(10.0 * eps) - qel_safe_div(eta * s.gtd, gnorm * s.dnorm, &dfail));
-        const double tolrel = std::max(eps, t0);
-        const double tolabs =
-            std::max(qel_safe_div(eps * (1.0 + s.xnorm), s.dnorm, &dfail),
-                     qel_safe_div(t0 * s.xnorm + fp / (std::sqrt(fp) - qel_safe_div(s.gtd, s.dnorm, &dfail)),
-                                  s.dnorm, &dfail));
-        s.zstep = false;
-        int count = 0, failure = 0;
-        qel_newton_linesearch(n, objfun, tolrel, tolabs, eta, alpha_max, s.d, s.gtd, x, &s.f, &s.alpha, g, &count,
-                              &failure, comm);
-        if (alpha_max == 0.0) {
-          failure = 0;
-          s.alpha = 0.0;
-          s.zstep = true;
-        }
-        ++s.iter;
-        options->iter += 1;
-        options->nf = comm->nf;
-        if (comm->flag < 0) {
-          *status = comm->flag;
-          stage = Stage::kFinish;
-          break;
-        }
-        if (failure) {
-          *status = 3;
-          stage = Stage::kRelease;
-          break;
-        }
-        s.current = false;
-        s.xnorm = norm2(n, x);
-        bool reevaluate = false;
-        for (int j = 0; j < n; ++j) {
-          if (state[j] < 1) continue;
-          if (s.d[j] > 0.0 && bu[j] - x[j] <= sqeps * (1.0 + std::fabs(bu[j]))) {
-            if (bu[j] - x[j] >= 10.0 * eps * (1.0 + std::fabs(bu[j]))) reevaluate = true;
-            x[j] = bu[j];
-            state[j] = -1;
-          } else if (s.d[j] <= 0.0 && x[j] - bl[j] <= sqeps * (1.0 + std::fabs(bl[j]))) {
-            if (x[j] - bl[j] >= 10.0 * eps * (1.0 + std::fabs(bl[j]))) reevaluate = true;
-            x[j] = bl[j];
-            state[j] = -2;
-          }
-        }
-        s.nfree = renumber_free(n, state);
-        if (reevaluate && !s.evaluate()) {
-          *status = comm->flag;
-          stage = Stage::kEnd;  // no final print after a stop here
-          break;
-        }
-        if (s.nfree == 0) {
-          s.gnorm2 = 0.0;
-          stage = Stage::kRelease;
-        } else {
-          stage = Stage::kIterate;
-        }
-        break;
-      }
-
-      case Stage::kFinish:
-        if (print_level != Qel_NoPrint) {
-          const double cond = s.nfree > 0 ? s.condition() : 0.0;
-          s.print(std::sqrt(s.gnorm2), cond, true);
-        }
-        stage = Stage::kEnd;
-        break;
-
-      case Stage::kEnd:
-        break;
-    }
-  }
+  s.run_from(s.start());
   comm->opt_work = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/error_codes.h"
 #include "foundation/print_messages.h"
@@ -14,9 +15,8 @@
 #include "optim/internal.h"
 #include "platform/platform.h"
 
-namespace qel {
-
-QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *o) {
+extern "C" QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *o) {
+  using namespace qel;
   if (o == nullptr) return nullptr;
   constexpr int U = kOptUnsetInt;
   constexpr double R = kOptUnsetReal;
@@ -122,6 +122,8 @@ QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *o) {
   return o;
 }
 
+namespace qel {
+
 bool qel_optimiser_options_valid(const QelOptimiserOptions *options, const char *routine,
                                  QelErrorRecord *fail) {
   if (options->marker1 == kOptMarker1 && options->marker2 == kOptMarker2) return true;
@@ -137,6 +139,15 @@ bool qel_optimiser_print_record(const QelOptimiserOptions *options, const char *
   std::memcpy(name, options->outfile, sizeof options->outfile);
   name[sizeof options->outfile] = '\0';
   return qel_prepare_print_record(fail, routine, rec, name, "E04");
+}
+
+void qel_optimiser_print_error(const QelPrintRecord &rec, const char *routine, QelErrorRecord *fail) {
+  if (rec.error == QE_NOT_APPEND_FILE)
+    qel_report<QE_NOT_APPEND_FILE>(fail, routine, rec.outfile);
+  else if (rec.error == QE_NOT_CLOSE_FILE)
+    qel_report<QE_NOT_CLOSE_FILE>(fail, routine, rec.outfile);
+  else if (rec.error == QE_WRITE_ERROR)
+    qel_report<QE_WRITE_ERROR>(fail, routine, rec.outfile);
 }
 
 bool qel_optimiser_outfile_check(const QelOptimiserOptions *options, const char *routine,
@@ -249,30 +260,24 @@ namespace qel {
 // Range checks of option members
 
 bool qel_option_count_valid(int v, const char *name, const char *range, const char *routine, QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || v >= 0) return true;
-  qel_report<QE_INVALID_INT_RANGE_1>(fail, routine, v, name, range, 0);
-  return false;
+  return qel_check<QE_INVALID_INT_RANGE_1>(qel_opt_unset(v) || v >= 0, fail, routine, v, name, range, 0);
 }
 
 bool qel_option_positive_valid(double v, const char *name, const char *range, const char *routine,
                                QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || v > 0.0) return true;
-  qel_report<QE_INVALID_REAL_RANGE_F>(fail, routine, v, name, range, 0.0);
-  return false;
+  return qel_check<QE_INVALID_REAL_RANGE_F>(qel_opt_unset(v) || v > 0.0, fail, routine, v, name, range, 0.0);
 }
 
 bool qel_option_below_one_valid(double v, double low, const char *name, const char *range, const char *routine,
                                 QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || (v >= low && v < 1.0)) return true;
-  qel_report<QE_INVALID_REAL_RANGE_EF>(fail, routine, v, name, low, range, 1.0);
-  return false;
+  return qel_check<QE_INVALID_REAL_RANGE_EF>(qel_opt_unset(v) || (v >= low && v < 1.0), fail, routine, v, name, low,
+                                             range, 1.0);
 }
 
 bool qel_option_fraction_valid(double v, bool closed, const char *name, const char *range, const char *routine,
                                QelErrorRecord *fail) {
-  if (qel_opt_unset(v) || (v >= 0.0 && (closed ? v <= 1.0 : v < 1.0))) return true;
-  qel_report<QE_INVALID_REAL_RANGE_FF>(fail, routine, v, name, 0.0, range, 1.0);
-  return false;
+  return qel_check<QE_INVALID_REAL_RANGE_FF>(qel_opt_unset(v) || (v >= 0.0 && (closed ? v <= 1.0 : v < 1.0)), fail,
+                                             routine, v, name, 0.0, range, 1.0);
 }
 
 // ---------------------------------------------------------------------------

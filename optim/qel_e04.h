@@ -11,7 +11,7 @@
  * member holding exactly -11111.0, an enum member holding the NotSet value
  * of its type, an empty outfile and a null print_fun take the optimiser's
  * default.  A record is initialised when marker1 is -11111 and marker2 is
- * -23456.
+ * -23456; qel_optimiser_options_init sets both and every unset value.
  *
  * Each array member is followed by a saved copy of its pointer: the array
  * belongs to the library while the pointer equals its copy.
@@ -269,6 +269,14 @@ typedef struct QelOptimiserOptions {
   int reserved43;
   int reserved44;
 } QelOptimiserOptions;
+
+/* Initialises an option record: both markers, and the unset value in every
+   member that has one (arrays and print_fun null, nf and iter 0, outfile
+   empty), so that each optimiser takes its own default for every member
+   the caller does not set afterwards.  The reserved members without an
+   unset value and the tails of the texts are left as they were.  Returns
+   options; null for null. */
+QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *options);
 
 /* Releases the library's arrays of the record: all of them for "" or
    "all", else the one named ("s", "v", "hesl", "hesd", "state", "delta",

@@ -66,11 +66,9 @@ void print_variables(const char *title, int n, const double wx[]) {
 
 }  // namespace
 
-void e04ncu(int cold, int vertex, int nclin, int nctotl, int *nactiv, int *nartif, int *nfree, int n, int tdA,
-            int istate[], int kactiv[], double bigbnd, double tolact, const double a[], double ax[],
-            const double bl[], const double bu[], double x[], double wx[], double wrk[], const int debug[6]) {
-  (void)vertex;
-  (void)wrk;
+void e04ncu(int cold, int nclin, int nctotl, int *nactiv, int *nartif, int *nfree, int n, int tdA, int istate[],
+            int kactiv[], double bigbnd, double tolact, const double a[], double ax[], const double bl[],
+            const double bu[], double x[], double wx[], const int debug[6]) {
   for (int j = 0; j < n; ++j) {
     if (bl[j] > -bigbnd && x[j] < bl[j]) x[j] = bl[j];
     if (bu[j] < bigbnd && x[j] > bu[j]) x[j] = bu[j];
@@ -153,14 +151,11 @@ void qel_qp_fix_bounds(int *nz, const int *nfree, int nrank, int nres, int n, in
   *nz = nf;
 }
 
-void qel_qp_add_constraints(int *unitq, int rset, int *inform, int first, int last, int *nactiv, int *nartif,
-                            int *nz, int *nfree, int nrank, int *nrejtd, int nres, int ngq, int n, int tdQ,
-                            int tdA, int tdR, int tdT, int istate[], int kactiv[], int kx[], double condmax,
-                            const double a[], double r[], double t[], double res[], double gq[], double q[],
-                            double wrk[], double cs[], double sn[], QelErrorRecord *fail, const int debug[6],
-                            QelWsSize *size) {
-  (void)rset;
-  (void)nartif;
+void qel_qp_add_constraints(int *unitq, int *inform, int first, int last, int *nactiv, int *nz, int *nfree, int nrank,
+                            int *nrejtd, int nres, int ngq, int n, int tdQ, int tdA, int tdR, int tdT, int istate[],
+                            int kactiv[], int kx[], double condmax, const double a[], double r[], double t[],
+                            double res[], double gq[], double q[], double wrk[], double cs[], double sn[],
+                            QelErrorRecord *fail, const int debug[6], QelWsSize *size) {
   if (*nactiv == 0) {
     size->dtmax = 0.0;
     size->dtmin = 1.0;

@@ -97,11 +97,10 @@ namespace qel {
 // The crash: moves x into its bounds (wx := the moved point, then the
 // chosen bounds), keeps the caller's istate at a warm start and at a cold
 // start adds the bounds and linear constraints within tolact (relative) of
-// wx.  vertex is unused (always 0).  Ax receives the values of the
-// constraints examined.
-void e04ncu(int cold, int vertex, int nclin, int nctotl, int *nactiv, int *nartif, int *nfree, int n, int tdA,
-            int istate[], int kactiv[], double bigbnd, double tolact, const double a[], double ax[],
-            const double bl[], const double bu[], double x[], double wx[], double wrk[], const int debug[6]);
+// wx.  Ax receives the values of the constraints examined; *nartif is 0.
+void e04ncu(int cold, int nclin, int nctotl, int *nactiv, int *nartif, int *nfree, int n, int tdA, int istate[],
+            int kactiv[], double bigbnd, double tolact, const double a[], double ax[], const double bl[],
+            const double bu[], double x[], double wx[], const int debug[6]);
 
 // Brings the variables the crash fixed to the end of kx (Q is the
 // identity), exchanging the columns of R when nrank > 0; *nz := *nfree.
@@ -111,12 +110,11 @@ void qel_qp_fix_bounds(int *nz, const int *nfree, int nrank, int nres, int n, in
 // Adds the general constraints kactiv[first..last] (1-based positions) one
 // at a time; dependent ones are dropped (istate 0) and the kept ones moved
 // to the front of the range.  *nrejtd := the number dropped.
-void qel_qp_add_constraints(int *unitq, int rset, int *inform, int first, int last, int *nactiv, int *nartif,
-                            int *nz, int *nfree, int nrank, int *nrejtd, int nres, int ngq, int n, int tdQ,
-                            int tdA, int tdR, int tdT, int istate[], int kactiv[], int kx[], double condmax,
-                            const double a[], double r[], double t[], double res[], double gq[], double q[],
-                            double wrk[], double cs[], double sn[], QelErrorRecord *fail, const int debug[6],
-                            QelWsSize *size);
+void qel_qp_add_constraints(int *unitq, int *inform, int first, int last, int *nactiv, int *nz, int *nfree,
+                            int nrank, int *nrejtd, int nres, int ngq, int n, int tdQ, int tdA, int tdR, int tdT,
+                            int istate[], int kactiv[], int kx[], double condmax, const double a[], double r[],
+                            double t[], double res[], double gq[], double q[], double wrk[], double cs[], double sn[],
+                            QelErrorRecord *fail, const int debug[6], QelWsSize *size);
 
 // The nonlinear constraints that start in the working set of the first QP
 // (appended to kactiv, not factorised); *nz := nfree - *nactiv.

@@ -24,32 +24,32 @@ const char *state_letters(int state) {
 
 // Closes a line of `per` items after item i (0-based) of `count`.
 void close_line(QelPrintRecord *rec, int i, int count, int per) {
-  if ((i + 1) % per == 0 || i + 1 == count) qel_e04_message(rec, 1);
+  if ((i + 1) % per == 0 || i + 1 == count) qel_print<PrintE04::QM_END_LINE>(rec);
 }
 
 void print_multipliers(const char *prbtyp, int nactiv, int nfree, int n, int nz, int nzr, const int kactiv[],
                        const int kx[], const double gq[], const double rlamda[], QelPrintRecord *rec) {
   if (nzr < nz) {
-    qel_e04_message(rec, 297);
+    qel_print<PrintE04::QM_QPNL_ncj_head6>(rec);
     for (int i = 0; i < nz - nzr; ++i) {
-      qel_e04_message(rec, 298, gq[nzr + i]);
+      qel_print<PrintE04::QM_QPNL_ncj_gq_val>(rec, gq[nzr + i]);
       close_line(rec, i, nz - nzr, 4);
     }
   }
   const int nfixed = n - nfree;
   if (nfixed > 0) {
-    qel_e04_message(rec, 299, prbtyp);
+    qel_print<PrintE04::QM_QPNL_ncj_head7>(rec, prbtyp);
     for (int k = 0; k < nfixed; ++k) {
-      qel_e04_message(rec, 300, long(kx[nfree + k]));
-      qel_e04_message(rec, 301, rlamda[nactiv + k]);
+      qel_print<PrintE04::QM_QPNL_ncj_kx_free_k>(rec, kx[nfree + k]);
+      qel_print<PrintE04::QM_QPNL_ncj_rlamda_activ>(rec, rlamda[nactiv + k]);
       close_line(rec, k, nfixed, 4);
     }
   }
   if (nactiv > 0) {
-    qel_e04_message(rec, 302, prbtyp);
+    qel_print<PrintE04::QM_QPNL_ncj_head8>(rec, prbtyp);
     for (int k = 0; k < nactiv; ++k) {
-      qel_e04_message(rec, 303, long(kactiv[k]));
-      qel_e04_message(rec, 304, rlamda[k]);
+      qel_print<PrintE04::QM_QPNL_ncj_kactiv>(rec, kactiv[k]);
+      qel_print<PrintE04::QM_QPNL_ncj_rlamda_k>(rec, rlamda[k]);
       close_line(rec, k, nactiv, 4);
     }
   }
@@ -80,7 +80,6 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
     *warn = 0;
     // The multipliers are handed over in wrk: artificial constraints,
     // fixed variables, then the general constraints of the working set.
-    (void)prbtyp;
     if (multipliers) {
       const int nart = nz - nzr;
       const int nfixed = n - nfree;
@@ -134,21 +133,26 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
   }
 
   if (*warn) {
-    if (level != Qel_NoPrint) qel_e04_message(rec, 99);
+    if (level != Qel_NoPrint) qel_print<PrintE04::QM_NOT_SATISFY>(rec);
     *warn = 0;
   }
   if (multipliers) {
     if (detailed) print_multipliers(prbtyp, nactiv, nfree, n, nz, nzr, kactiv, kx, gq, rlamda, rec);
     return;
   }
-  if (detailed) qel_e04_message(rec, 281, prbtyp, long(iter));
+  if (detailed) qel_print<PrintE04::QM_QPNL_ncj_iter>(rec, prbtyp, iter);
   if (level == Qel_NoPrint || level == Qel_Soln) return;
   if (level == Qel_Iter || level == Qel_Soln_Iter) {
-    if (iter == 0) qel_e04_message(rec, 286);
-    qel_e04_message(rec, 287, long(iter % 10000), alfa, long(numinf), objective, gzrnorm);
+    if (iter == 0) qel_print<PrintE04::QM_QPNL_ncj_head3>(rec);
+    qel_print<PrintE04::QM_QPNL_ncj_iter_line_3>(rec, iter % 10000, alfa, numinf, objective, gzrnorm);
     return;
   }
-  if (detailed || iter == 0) qel_e04_message(rec, nrank == 0 ? 282 : 283);
+  if (detailed || iter == 0) {
+    if (nrank == 0)
+      qel_print<PrintE04::QM_QPNL_ncj_head1>(rec);
+    else
+      qel_print<PrintE04::QM_QPNL_ncj_head2>(rec);
+  }
   char ldel[3] = "  ";
   char ladd[3] = "  ";
   long jdel_shown = jdel;
@@ -162,35 +166,36 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
   const long bnd = n - nfree;
   const long art = nz - nzr;
   if (nrank == 0)
-    qel_e04_message(rec, 284, long(iter % 10000), jdel_shown, ldel, long(jadd), ladd, alfa, long(numinf),
-                    objective, bnd, long(nactiv), art, long(nzr % 10000), gzrnorm, gfnorm, condt);
+    qel_print<PrintE04::QM_QPNL_ncj_iter_line_1>(rec, iter % 10000, jdel_shown, ldel, jadd, ladd, alfa, numinf,
+                                                 objective, bnd, nactiv, art, nzr % 10000, gzrnorm, gfnorm, condt);
   else
-    qel_e04_message(rec, 285, long(iter % 10000), jdel_shown, ldel, long(jadd), ladd, alfa, long(numinf),
-                    objective, bnd, long(nactiv), art, long(nzr % 10000), gzrnorm, gfnorm, condt, condrz);
+    qel_print<PrintE04::QM_QPNL_ncj_iter_line_2>(rec, iter % 10000, jdel_shown, ldel, jadd, ladd, alfa, numinf,
+                                                 objective, bnd, nactiv, art, nzr % 10000, gzrnorm, gfnorm, condt,
+                                                 condrz);
   if (!detailed) return;
-  qel_e04_message(rec, 288, prbtyp);
-  for (int j = 0; j < n; ++j) qel_e04_message(rec, 289, x[j], long(istate[j]));
+  qel_print<PrintE04::QM_QPNL_ncj_head4>(rec, prbtyp);
+  for (int j = 0; j < n; ++j) qel_print<PrintE04::QM_QPNL_ncj_state_1>(rec, x[j], istate[j]);
   if (ncqp > 0) {
-    qel_e04_message(rec, 290);
-    for (int i = 0; i < ncqp; ++i) qel_e04_message(rec, 291, ax[i], long(istate[n + i]));
+    qel_print<PrintE04::QM_QPNL_ncj_head5>(rec);
+    for (int i = 0; i < ncqp; ++i) qel_print<PrintE04::QM_QPNL_ncj_state_2>(rec, ax[i], istate[n + i]);
   }
   if (level == Qel_Soln_Iter_Full) {
     if (nactiv > 0) {
-      qel_e04_message(rec, 292, prbtyp);
+      qel_print<PrintE04::QM_QPNL_ncj_work_set_fac1>(rec, prbtyp);
       for (int i = 1; i <= nactiv; ++i) {
-        qel_e04_message(rec, 293, t_diag(i));
+        qel_print<PrintE04::QM_QPNL_ncj_work>(rec, t_diag(i));
         close_line(rec, i - 1, nactiv, 5);
       }
     }
     if (nrank > 0) {
-      qel_e04_message(rec, 294, prbtyp);
+      qel_print<PrintE04::QM_QPNL_ncj_diag_triang_r>(rec, prbtyp);
       for (int i = 1; i <= nrank; ++i) {
-        qel_e04_message(rec, 295, r_diag(i));
+        qel_print<PrintE04::QM_QPNL_ncj_val_diag_elem_r>(rec, r_diag(i));
         close_line(rec, i - 1, nrank, 5);
       }
     }
   }
-  qel_e04_message(rec, 296);
+  qel_print<PrintE04::QM_QPNL_ncj_dash_1>(rec);
 }
 
 }  // namespace qel

@@ -290,7 +290,7 @@ void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, i
   size->dtmax = dtmax;
   size->dtmin = dtmin;
   if (cond >= condmax2 && fail != nullptr) {
-    qel_report<QW_OVERFLOW_WARN>(fail, "e04ncv", static_cast<long>(jadd));
+    qel_report<QW_OVERFLOW_WARN>(fail, "e04ncv", jadd);
     fail->errnum = jadd;
   }
 }

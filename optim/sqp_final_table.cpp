@@ -128,22 +128,22 @@ void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, i
   if (print_level == Qel_NoPrint) return;
   if (print_level != Qel_Soln) {
     if (np != 0)
-      qel_e04_message(rec, 275, long(majits), long(iters));
+      qel_print<PrintE04::QM_QPNL_EX_MAJ_MIN>(rec, majits, iters);
     else
-      qel_e04_message(rec, 276, name, long(iters));
+      qel_print<PrintE04::QM_QPNL_EX_MAJOR>(rec, name, iters);
   }
   if (print_level == Qel_Iter) return;
   static const char kStates[] = "--++FRLLULEQTF";
-  qel_e04_message(rec, 277);
+  qel_print<PrintE04::QM_QPNL_HEAD_V>(rec);
   for (int j = 1; j <= nctotl; ++j) {
     const char *group = "V";
     long number = j;
     if (j > n + nclin) {
-      if (j == n + nclin + 1) qel_e04_message(rec, 280);
+      if (j == n + nclin + 1) qel_print<PrintE04::QM_QPNL_HEAD_N>(rec);
       group = "N";
       number = j - n - nclin;
     } else if (j > n) {
-      if (j == n + 1) qel_e04_message(rec, 278);
+      if (j == n + 1) qel_print<PrintE04::QM_QPNL_HEAD_L>(rec);
       group = "L";
       number = j - n;
     }
@@ -181,7 +181,7 @@ void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, i
       std::snprintf(mult, sizeof mult, "%12.4e", clamda[j - 1]);
       std::snprintf(resid, sizeof resid, "%12.4e", res);
     }
-    qel_e04_message(rec, 279, group, number, key, state, v, lower, upper, mult, resid);
+    qel_print<PrintE04::QM_QPNL_VAR_CON_RES>(rec, group, number, key, state, v, lower, upper, mult, resid);
   }
 }
 

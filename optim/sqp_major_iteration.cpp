@@ -18,9 +18,6 @@ namespace qel {
 
 namespace {
 
-// The line of the E04 table announcing a second solve of the QP.
-constexpr int kResolveQp = 340;
-
 double dot(int n, const double *a, const double *b) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) s += a[i] * b[i];
@@ -276,7 +273,7 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
           msg[2] = 'C';
           newgq = 1;
           control->diff_level = 2;
-          if (!quiet() && minits != 0) qel_e04_message(rec, kResolveQp, long(minits));
+          if (!quiet() && minits != 0) qel_print<PrintE04::QM_QPNL_ucz_minor_itn_head>(rec, minits);
           continue;
         }
       }
@@ -385,7 +382,7 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
       msg[2] = 'C';
       newgq = 1;
       control->diff_level = 2;
-      if (!quiet() && minits != 0) qel_e04_message(rec, kResolveQp, long(minits));
+      if (!quiet() && minits != 0) qel_print<PrintE04::QM_QPNL_ucz_minor_itn_head>(rec, minits);
       continue;
     }
 

@@ -74,48 +74,48 @@ const char *minor_print_level_text(Qel_PrintLevel v) {
 
 // Ends a line of five items after item i (0-based) of count.
 void close_five(QelPrintRecord *rec, int i, int count) {
-  if ((i + 1) % 5 == 0 || i + 1 == count) qel_e04_message(rec, 1);
+  if ((i + 1) % 5 == 0 || i + 1 == count) qel_print<PrintE04::QM_END_LINE>(rec);
 }
 
 }  // namespace
 
 void qel_sqp_option_list(int n, int nclin, int ncnlin, const QelOptimiserOptions *opt, QelPrintRecord *rec) {
-  qel_e04_message(rec, 161, opt->name != nullptr ? opt->name : "");
-  qel_e04_message(rec, 162, long(n));
-  qel_e04_message(rec, 195, long(nclin));
-  qel_e04_message(rec, 198, long(ncnlin));
-  qel_e04_message(rec, 197, start_text(opt->start));
-  qel_e04_message(rec, 215, opt->step_limit);
-  qel_e04_message(rec, 168, x02ajc());
-  qel_e04_message(rec, 216, opt->lin_feas_tol);
-  qel_e04_message(rec, 217, opt->nonlin_feas_tol);
-  qel_e04_message(rec, 170, opt->optim_tol);
-  qel_e04_message(rec, 171, opt->linesearch_tol);
-  qel_e04_message(rec, 204, opt->crash_tol);
-  qel_e04_message(rec, 173, opt->f_prec);
-  qel_e04_message(rec, 199, opt->inf_bound);
-  qel_e04_message(rec, 200, opt->inf_step);
-  qel_e04_message(rec, 177, long(opt->max_iter));
-  qel_e04_message(rec, 218, long(opt->minor_max_iter));
-  qel_e04_message(rec, 219, truth(opt->hessian));
-  qel_e04_message(rec, 1);
+  qel_print<PrintE04::QM_PARAM_TITLE>(rec, opt->name != nullptr ? opt->name : "");
+  qel_print<PrintE04::QM_NUM_VAR>(rec, n);
+  qel_print<PrintE04::QM_NUM_LIN_CON>(rec, nclin);
+  qel_print<PrintE04::QM_NUM_NONLIN_CON>(rec, ncnlin);
+  qel_print<PrintE04::QM_START>(rec, start_text(opt->start));
+  qel_print<PrintE04::QM_STEP_LIMIT>(rec, opt->step_limit);
+  qel_print<PrintE04::QM_MACH_PREC>(rec, x02ajc());
+  qel_print<PrintE04::QM_LIN_FEAS_TOL>(rec, opt->lin_feas_tol);
+  qel_print<PrintE04::QM_NONLIN_FEAS_TOL>(rec, opt->nonlin_feas_tol);
+  qel_print<PrintE04::QM_OPTIM_TOL>(rec, opt->optim_tol);
+  qel_print<PrintE04::QM_LINESEARCH_TOL>(rec, opt->linesearch_tol);
+  qel_print<PrintE04::QM_CRASH_TOL_L>(rec, opt->crash_tol);
+  qel_print<PrintE04::QM_F_PREC>(rec, opt->f_prec);
+  qel_print<PrintE04::QM_INF_BOUND>(rec, opt->inf_bound);
+  qel_print<PrintE04::QM_INF_STEP>(rec, opt->inf_step);
+  qel_print<PrintE04::QM_MAX_ITER_1>(rec, opt->max_iter);
+  qel_print<PrintE04::QM_MINOR_MAX_ITER>(rec, opt->minor_max_iter);
+  qel_print<PrintE04::QM_HESSIAN>(rec, truth(opt->hessian));
+  qel_print<PrintE04::QM_END_LINE>(rec);
   if (opt->f_diff_int > 0.0)
-    qel_e04_message(rec, 221, opt->f_diff_int);
+    qel_print<PrintE04::QM_F_DIFF_INT>(rec, opt->f_diff_int);
   else
-    qel_e04_message(rec, 222);
+    qel_print<PrintE04::QM_F_DIFF_INT_AUTO>(rec);
   if (opt->c_diff_int > 0.0)
-    qel_e04_message(rec, 223, opt->c_diff_int);
+    qel_print<PrintE04::QM_C_DIFF_INT>(rec, opt->c_diff_int);
   else
-    qel_e04_message(rec, 224);
-  qel_e04_message(rec, 225, truth(opt->obj_deriv));
-  qel_e04_message(rec, 226, truth(opt->con_deriv));
-  qel_e04_message(rec, 175, verify_grad_text(opt->verify_grad));
-  qel_e04_message(rec, 227, print_deriv_text(opt->print_deriv));
-  qel_e04_message(rec, 178, print_level_text(opt->print_level));
-  qel_e04_message(rec, 228, minor_print_level_text(opt->minor_print_level));
+    qel_print<PrintE04::QM_C_DIFF_INT_AUTO>(rec);
+  qel_print<PrintE04::QM_OBJ_DERIV>(rec, truth(opt->obj_deriv));
+  qel_print<PrintE04::QM_CON_DERIV>(rec, truth(opt->con_deriv));
+  qel_print<PrintE04::QM_VERIFY_GRAD>(rec, verify_grad_text(opt->verify_grad));
+  qel_print<PrintE04::QM_PRINT_DERIV>(rec, print_deriv_text(opt->print_deriv));
+  qel_print<PrintE04::QM_PRINT_LEVEL>(rec, print_level_text(opt->print_level));
+  qel_print<PrintE04::QM_MINOR_PRINT_LEVEL>(rec, minor_print_level_text(opt->minor_print_level));
   if (!(opt->print_level == Qel_NoPrint && opt->print_deriv == Qel_D_NoPrint))
-    qel_e04_message(rec, 180, rec->outfile);
-  if (opt->debug != 0) qel_e04_message(rec, 181, " TRUE", long(opt->debug_iter));
+    qel_print<PrintE04::QM_OUTFILE>(rec, rec->outfile);
+  if (opt->debug != 0) qel_print<PrintE04::QM_DEBUG>(rec, " TRUE", opt->debug_iter);
 }
 
 void qel_sqp_print_iteration(const int kt[2], int convrg, char msg[6], int ldR, int ldT, int n, int nclin,
@@ -197,68 +197,78 @@ void qel_sqp_print_iteration(const int kt[2], int convrg, char msg[6], int ldR, 
     return;
   }
 
-  if (detailed) qel_e04_message(rec, 316, long(majits));
+  if (detailed) qel_print<PrintE04::QM_QPNL_uct_maj_iter_head>(rec, majits);
   if (level != Qel_NoPrint && level != Qel_Soln) {
     const long maj = majits % 1000, mnr = minits % 1000, nf = nfun % 1000;
     if (level == Qel_Iter || level == Qel_Soln_Iter) {
-      if (opt->minor_print_level != Qel_NoPrint || first) qel_e04_message(rec, ncnlin == 0 ? 322 : 321);
+      if (opt->minor_print_level != Qel_NoPrint || first) {
+        if (ncnlin == 0)
+          qel_print<PrintE04::QM_QPNL_uct_prthdr_Nnlncon_def>(rec);
+        else
+          qel_print<PrintE04::QM_QPNL_uct_prthdr_nlncon_def>(rec);
+      }
       if (ncnlin == 0)
-        qel_e04_message(rec, 324, maj, mnr, alfa, merit, gznorm, condhz, msg);
+        qel_print<PrintE04::QM_QPNL_uct_Nnlncon_def>(rec, maj, mnr, alfa, merit, gznorm, condhz, msg);
       else
-        qel_e04_message(rec, 323, maj, mnr, alfa, merit, cvnorm, gznorm, condhz, msg);
+        qel_print<PrintE04::QM_QPNL_uct_nlncon_def>(rec, maj, mnr, alfa, merit, cvnorm, gznorm, condhz, msg);
     } else {
-      if (opt->minor_print_level != Qel_NoPrint || first || detailed) qel_e04_message(rec, ncnlin == 0 ? 318 : 317);
+      if (opt->minor_print_level != Qel_NoPrint || first || detailed) {
+        if (ncnlin == 0)
+          qel_print<PrintE04::QM_QPNL_uct_prthdr_Nlncon>(rec);
+        else
+          qel_print<PrintE04::QM_QPNL_uct_prthdr_nlncon>(rec);
+      }
       const long nzp = nz % 1000, bnd = n - nfree;
       if (ncnlin == 0)
-        qel_e04_message(rec, 320, maj, mnr, alfa, nf, merit, gznorm, nzp, bnd, long(linact), gfnorm, condh, condhz,
-                        condt, tf(convrg), tf(kt[0]), tf(kt[1]), msg);
+        qel_print<PrintE04::QM_QPNL_uct_Nnlncon_line1>(rec, maj, mnr, alfa, nf, merit, gznorm, nzp, bnd, linact, gfnorm,
+                                                       condh, condhz, condt, tf(convrg), tf(kt[0]), tf(kt[1]), msg);
       else
-        qel_e04_message(rec, 319, maj, mnr, alfa, nf, merit, cvnorm, gznorm, nzp, bnd, long(linact), long(nlnact),
-                        merit_rec->scale * merit_rec->rhonrm, gfnorm, condh, condhz, condt, tf(convrg), tf(kt[0]),
-                        tf(kt[1]), msg);
+        qel_print<PrintE04::QM_QPNL_uct_nlncon_line1>(rec, maj, mnr, alfa, nf, merit, cvnorm, gznorm, nzp, bnd, linact,
+                                                      nlnact, merit_rec->scale * merit_rec->rhonrm, gfnorm, condh,
+                                                      condhz, condt, tf(convrg), tf(kt[0]), tf(kt[1]), msg);
     }
   }
   if (detailed) {
     if (ncnlin > 0) {
-      qel_e04_message(rec, 326, objf);
-      qel_e04_message(rec, 327, qel_qp_two_norm(ncnlin, violn));
+      qel_print<PrintE04::QM_QPNL_uct_ncnln_Nzero_obj>(rec, objf);
+      qel_print<PrintE04::QM_QPNL_uct_ncnln_Nzero_cons>(rec, qel_qp_two_norm(ncnlin, violn));
     } else {
-      qel_e04_message(rec, 325, objf);
+      qel_print<PrintE04::QM_QPNL_uct_ncnln_zero_obj>(rec, objf);
     }
-    qel_e04_message(rec, 328);
+    qel_print<PrintE04::QM_QPNL_uct_cons_head>(rec);
     for (int j = 0; j < n; ++j) {
-      qel_e04_message(rec, 329, x[j], long(istate[j]));
+      qel_print<PrintE04::QM_QPNL_uct_cons_istate>(rec, x[j], istate[j]);
       close_five(rec, j, n);
     }
     if (nclin > 0) {
-      qel_e04_message(rec, 330);
+      qel_print<PrintE04::QM_QPNL_uct_gen_cons_head>(rec);
       for (int i = 0; i < nclin; ++i) {
-        qel_e04_message(rec, 331, ax[i], long(istate[n + i]));
+        qel_print<PrintE04::QM_QPNL_uct_gen_cons_istate>(rec, ax[i], istate[n + i]);
         close_five(rec, i, nclin);
       }
     }
     if (ncnlin > 0) {
-      qel_e04_message(rec, 332);
+      qel_print<PrintE04::QM_QPNL_uct_nlin_head>(rec);
       for (int i = 0; i < ncnlin; ++i) {
-        qel_e04_message(rec, 333, c[i], long(istate[n + nclin + i]));
+        qel_print<PrintE04::QM_QPNL_uct_nlin_state>(rec, c[i], istate[n + nclin + i]);
         close_five(rec, i, ncnlin);
       }
     }
     if (level == Qel_Soln_Iter_Full) {
       if (nactiv > 0) {
-        qel_e04_message(rec, 334);
+        qel_print<PrintE04::QM_QPNL_uct_diag_t_head>(rec);
         for (int k = 1; k <= nactiv; ++k) {
-          qel_e04_message(rec, 335, t_diag(k));
+          qel_print<PrintE04::QM_QPNL_uct_diag_t_val>(rec, t_diag(k));
           close_five(rec, k - 1, nactiv);
         }
       }
-      qel_e04_message(rec, 336);
+      qel_print<PrintE04::QM_QPNL_uct_diag_r_head>(rec);
       for (int k = 1; k <= n; ++k) {
-        qel_e04_message(rec, 337, r_diag(k));
+        qel_print<PrintE04::QM_QPNL_uct_diag_r_val>(rec, r_diag(k));
         close_five(rec, k - 1, n);
       }
     }
-    qel_e04_message(rec, 338);
+    qel_print<PrintE04::QM_QPNL_uct_dashed>(rec);
   }
   reset_message();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
@@ -24,19 +25,11 @@ namespace {
 
 constexpr const char *kRoutine = "e04ucc";
 
-// Lines of the E04 table printed by the driver.
-enum : int {
-  kLinearFeasible = 305,
-  kBadInitialHessian = 306,
-  kOptimalFound = 311,
-  kFinalObjective = 312,
-  kMinimumInfeasibilities = 313,
-  kFinalInfeasibilities = 314,
-};
-
-bool is_print_level(int v) {
-  return v == Qel_PrintNotSet || v == Qel_NoPrint || v == Qel_Soln || v == Qel_Iter || v == Qel_Iter_Long ||
-         v == Qel_Soln_Iter || v == Qel_Soln_Iter_Long || v == Qel_Soln_Iter_Const || v == Qel_Soln_Iter_Full;
+// A print level the solver takes, with the argument's name for the report.
+bool print_level_valid(int v, const char *name, QelErrorRecord *fail) {
+  return qel_enum_in(fail, kRoutine, name, v,
+                     {Qel_PrintNotSet, Qel_NoPrint, Qel_Soln, Qel_Iter, Qel_Iter_Long, Qel_Soln_Iter,
+                      Qel_Soln_Iter_Long, Qel_Soln_Iter_Const, Qel_Soln_Iter_Full});
 }
 
 bool checks_objective(int v) {
@@ -47,53 +40,29 @@ bool checks_constraints(int v) {
 }
 bool is_x_check(int v) { return v >= Qel_XSimpleCheck && v <= Qel_XCheckObjCon; }
 
-// The range checks of a pair of check positions (start, stop).
+// The range checks of a pair of check positions (start, stop); an unset
+// position passes.
 bool check_range_valid(int n, int start, int stop, const char *start_name, const char *stop_name,
                        QelErrorRecord *fail) {
-  if (!qel_opt_unset(start) && start < 1) {
-    qel_report<QE_INT_OPT_ARG_LT>(fail, kRoutine, start_name, start, start_name, "1");
-    return false;
-  }
-  if (!qel_opt_unset(start) && start > n) {
-    qel_report<QE_INT_OPT_ARG_GT>(fail, kRoutine, start_name, start, start_name, "n");
-    return false;
-  }
-  if (!qel_opt_unset(stop) && stop < 1) {
-    qel_report<QE_INT_OPT_ARG_LT>(fail, kRoutine, stop_name, stop, stop_name, "1");
-    return false;
-  }
-  if (!qel_opt_unset(stop) && stop > n) {
-    qel_report<QE_INT_OPT_ARG_GT>(fail, kRoutine, stop_name, stop, stop_name, "n");
-    return false;
-  }
-  if (!qel_opt_unset(start) && !qel_opt_unset(stop) && start > stop) {
-    qel_report<QE_2_INT_OPT_ARG_CONS>(fail, kRoutine, start_name, start, stop_name, stop, start_name, "<=",
-                                      stop_name);
-    return false;
-  }
-  return true;
+  const bool start_set = !qel_opt_unset(start), stop_set = !qel_opt_unset(stop);
+  return qel_check<QE_INT_OPT_ARG_LT>(!start_set || start >= 1, fail, kRoutine, start_name, start, start_name, "1") &&
+         qel_check<QE_INT_OPT_ARG_GT>(!start_set || start <= n, fail, kRoutine, start_name, start, start_name, "n") &&
+         qel_check<QE_INT_OPT_ARG_LT>(!stop_set || stop >= 1, fail, kRoutine, stop_name, stop, stop_name, "1") &&
+         qel_check<QE_INT_OPT_ARG_GT>(!stop_set || stop <= n, fail, kRoutine, stop_name, stop, stop_name, "n") &&
+         qel_check<QE_2_INT_OPT_ARG_CONS>(!start_set || !stop_set || start <= stop, fail, kRoutine, start_name, start,
+                                          stop_name, stop, start_name, "<=", stop_name);
 }
 
 // The checks of the caller's option record, in their order.
 bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
-  if (!qel_optimiser_options_valid(o, kRoutine, fail)) return false;
-  if (o->start != Qel_StartNotSet && o->start != Qel_Cold && o->start != Qel_Warm) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.start");
+  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
+      !qel_enum_in(fail, kRoutine, "options.start", o->start, {Qel_StartNotSet, Qel_Cold, Qel_Warm}) ||
+      !print_level_valid(o->print_level, "options.print_level", fail) ||
+      !print_level_valid(o->minor_print_level, "options.minor_print_level", fail) ||
+      !qel_check<QE_BAD_PARAM>(o->verify_grad >= Qel_ChkNotSet && o->verify_grad <= Qel_XCheckObjCon, fail, kRoutine,
+                               "options.verify_grad"))
     return false;
-  }
-  if (!is_print_level(o->print_level)) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_level");
-    return false;
-  }
-  if (!is_print_level(o->minor_print_level)) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.minor_print_level");
-    return false;
-  }
-  if (o->verify_grad < Qel_ChkNotSet || o->verify_grad > Qel_XCheckObjCon) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.verify_grad");
-    return false;
-  }
   if (checks_objective(o->verify_grad) &&
       !check_range_valid(n, o->obj_check_start, o->obj_check_stop, "options.obj_check_start",
                          "options.obj_check_stop", fail))
@@ -102,11 +71,9 @@ bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
       !check_range_valid(n, o->con_check_start, o->con_check_stop, "options.con_check_start",
                          "options.con_check_stop", fail))
     return false;
-  if (o->print_deriv != Qel_D_NotSet && o->print_deriv != Qel_D_NoPrint && o->print_deriv != Qel_D_Sum &&
-      o->print_deriv != Qel_D_Full) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "options.print_deriv");
+  if (!qel_enum_in(fail, kRoutine, "options.print_deriv", o->print_deriv,
+                   {Qel_D_NotSet, Qel_D_NoPrint, Qel_D_Sum, Qel_D_Full}))
     return false;
-  }
   const char *r = kRoutine;
   if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", r, fail) ||
       !qel_option_count_valid(o->minor_max_iter, "options.minor_max_iter", "minor_max_iter >= ", r, fail) ||
@@ -260,66 +227,13 @@ bool bounds_valid(int n, int nclin, int ncnlin, const double *bl, const double *
   return true;
 }
 
-}  // namespace
-
-}  // namespace qel
-
-extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, const double bl[],
-                       const double bu[], QelObjectiveFunction objfun, QelConstraintFunction confun, double x[],
-                       double *objf, double g[], QelOptimiserOptions *options, QelCallContext *comm,
-                       QelErrorRecord *fail) {
-  using namespace qel;
-  qel_clear_record(fail);
-  // Argument checks.
-  if (n < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
-    return;
-  }
-  if (nclin < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "nclin", "0", "nclin", nclin);
-    return;
-  }
-  if (ncnlin < 0) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "ncnlin", "0", "ncnlin", ncnlin);
-    return;
-  }
-  if (nclin > 0 && tda < n) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tda", tda, "n", n, "tda", "n");
-    return;
-  }
-  if (!qel_arrays_given(fail, kRoutine,
-                        {{a, "a", nclin > 0},
-                         {bl, "bl"},
-                         {bu, "bu"},
-                         {reinterpret_cast<const void *>(objfun), "objfun"},
-                         {reinterpret_cast<const void *>(confun), "confun", ncnlin > 0},
-                         {x, "x"},
-                         {objf, "objf"},
-                         {g, "g"}}))
-    return;
-  if (options != nullptr && !options_valid(n, options, fail)) return;
-
-  const std::int64_t nn = n;
-  const std::int64_t nctotl64 = nn + nclin + ncnlin;
-  if (nctotl64 > INT32_MAX) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    return;
-  }
-  const int nctotl = static_cast<int>(nctotl64);
-
-  // 1. The call context and the local option record.
-  QelCallContext local_comm{};
-  if (comm == nullptr) comm = &local_comm;
-  QelOptimiserOptions local;
-  qel_optimiser_options_init(&local);
-  auto release_local = [&] {
-    if (options == nullptr) {
-      QelErrorRecord ignore{};
-      e04xzc(&local, "", &ignore);
-    }
-  };
-
-  // 2. The result arrays.
+// The arrays the solver returns in the option record.  A record that holds
+// the library's arrays of an earlier call gives them back first (a warm
+// start keeps state, lambda and h); then each array is the caller's, or a
+// new one placed in both records.  False when one cannot be had.
+bool take_result_arrays(int n, int ncnlin, std::int64_t nctotl, QelOptimiserOptions *options,
+                        QelOptimiserOptions *local) {
+  using O = QelOptimiserOptions;
   if (options != nullptr) {
     if (options->alloc_flag == 1) {
       if (options->start == Qel_Cold) {
@@ -332,169 +246,203 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
     }
     options->alloc_flag = 1;
   }
-  bool have = qel_take_option_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nctotl64,
-                                    options, &local);
-  have = qel_take_option_array(&QelOptimiserOptions::lambda, &QelOptimiserOptions::lambda_copy, nctotl64, options,
-                               &local) && have;
-  have = qel_take_option_array(&QelOptimiserOptions::h, &QelOptimiserOptions::h_copy, nn * nn, options, &local) &&
-         have;
+  const std::int64_t nn = n;
+  bool have = qel_take_option_array(&O::state, &O::state_copy, nctotl, options, local);
+  have = qel_take_option_array(&O::lambda, &O::lambda_copy, nctotl, options, local) && have;
+  have = qel_take_option_array(&O::h, &O::h_copy, nn * nn, options, local) && have;
   if (ncnlin > 0) {
-    have = qel_take_option_array(&QelOptimiserOptions::conf, &QelOptimiserOptions::conf_copy, ncnlin, options,
-                                 &local) && have;
-    have = qel_take_option_array(&QelOptimiserOptions::conjac, &QelOptimiserOptions::conjac_copy,
-                                 static_cast<std::int64_t>(ncnlin) * nn, options, &local) && have;
+    have = qel_take_option_array(&O::conf, &O::conf_copy, ncnlin, options, local) && have;
+    have = qel_take_option_array(&O::conjac, &O::conjac_copy, ncnlin * nn, options, local) && have;
   }
-  if (!have) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    release_local();
-    return;
-  }
+  return have;
+}
 
-  // 3. The options.
-  merge_options(n, nclin, ncnlin, options, &local);
+// The options of the run: merged into `local`, listed, and the bounds and
+// a warm start's states checked against them.  False after a report.
+bool start_options(int n, int nclin, int ncnlin, const double *bl, const double *bu, QelOptimiserOptions *options,
+                   QelOptimiserOptions *local, QelPrintRecord *rec, QelErrorRecord *fail) {
+  merge_options(n, nclin, ncnlin, options, local);
   if (options != nullptr) options->name = kRoutine;
-  QelPrintRecord rec{};
-  if (!qel_optimiser_print_record(&local, kRoutine, fail, &rec)) {
-    release_local();
-    return;
+  if (!qel_optimiser_print_record(local, kRoutine, fail, rec)) return false;
+  if (local->list == 1) qel_sqp_option_list(n, nclin, ncnlin, local, rec);
+  if (qel_opt_unset(local->c_diff_int)) local->c_diff_int = std::pow(local->f_prec, 0.33);
+  if (!bounds_valid(n, nclin, ncnlin, bl, bu, local->inf_bound, fail)) return false;
+  if (local->start != Qel_Cold) {
+    const int nctotl = n + nclin + ncnlin;
+    for (int j = 0; j < nctotl; ++j)
+      if (!qel_check<QE_STATE_VAL>(local->state[j] >= -2 && local->state[j] <= 4, fail, kRoutine, j, j,
+                                   local->state[j]))
+        return false;
   }
-  if (local.list == 1) qel_sqp_option_list(n, nclin, ncnlin, &local, &rec);
-  if (qel_opt_unset(local.c_diff_int)) local.c_diff_int = std::pow(local.f_prec, 0.33);
-  const double bigbnd = local.inf_bound;
+  return true;
+}
 
-  // 4, 5. The bounds and a warm start's states.
-  if (!bounds_valid(n, nclin, ncnlin, bl, bu, bigbnd, fail)) {
-    release_local();
-    return;
-  }
-  int *istate = local.state;
-  const bool cold = local.start == Qel_Cold;
-  if (!cold) {
-    for (int j = 0; j < nctotl; ++j) {
-      if (istate[j] < -2 || istate[j] > 4) {
-        qel_report<QE_STATE_VAL>(fail, kRoutine, j, j, istate[j]);
-        release_local();
-        return;
-      }
-    }
-  }
+// One run of the solver after its checks: the arguments, the merged
+// options, the records it shares with the major iterations, the parts of
+// its work arrays and what the run came to.  The phases run in order, each
+// only while the one before left status 0.
+struct SqpRun {
+  // The arguments and the merged options.
+  int n, nclin, ncnlin, nctotl;
+  const double *ca;  // the linear constraints (one zero without them)
+  int tdA;
+  const double *bl, *bu;
+  QelObjectiveFunction objfun;
+  QelConstraintFunction confun;
+  double *x, *g;
+  QelOptimiserOptions &local;
+  QelCallContext *comm;
+  QelPrintRecord *rec;
 
-  // 6. Initial values.
-  comm->first = 1;
-  comm->flag = 0;
-  comm->nf = 0;
-  comm->it_prt = 0;
-  comm->maj_prt = 0;
-  comm->sqp_sol_prt = 0;
-  comm->sol_prt = 0;
-  comm->deriv_prt = 0;
-  comm->reserved2 = 0;
-  local.nf = 0;
-  local.iter = 0;
-  std::fill(g, g + n, 0.0);
-  const double eps = x02ajc();
-  const double rootn = std::sqrt(static_cast<double>(n));
+  double eps, rootn, bigbnd;
+  bool cold;
+  int *istate;
+
+  // The records shared with the derivative checks and the major iterations.
   QelDiffControl control{};
-  control.mode = qel_opt_unset(local.f_diff_int) ? 0 : (local.f_diff_int >= 0.0 ? 1 : 2);
-  const bool needfd = local.obj_deriv == 0 || (local.con_deriv == 0 && ncnlin > 0);
-  control.diff_level = needfd ? 1 : 0;
-  double fdnorm = 0.0;
   int major_debug[6], active_debug[6], qp_debug[6];
-  debug_switches(local.debug_iter, local.debug, major_debug);
-  debug_switches(local.debug_iter, local.debug, active_debug);
-  debug_switches(local.minor_debug_iter, local.debug, qp_debug);
-
-  // 7. The work arrays.
-  int qp_loc[15], np_loc[28];
-  int liwork = 0, lwork = 0;
-  const int dims[3] = {n, n, n};
-  if (!qel_sqp_workspace_layout(n, nclin, ncnlin, nctotl, &liwork, &lwork, qp_loc, np_loc, dims)) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    release_local();
-    return;
-  }
-  const std::int64_t ax_at = lwork;  // nclin values A x
-  const std::int64_t print_at = ax_at + nclin;
-  const std::int64_t ldouble = print_at + (local.print_fun != nullptr ? n : 0);
-  Workspace<int> iwork(liwork);
-  Workspace<double> work(ldouble);
-  if (!iwork || !work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    release_local();
-    return;
-  }
-  int *iw = iwork.get();
-  double *w = work.get();
-  std::fill(iw, iw + std::max(liwork, 1), 0);
-  std::fill(w, w + std::max<std::int64_t>(ldouble, 1), 0.0);
-  double *ax = w + ax_at;
-  comm->print_work = local.print_fun != nullptr ? w + print_at : nullptr;
-  auto wv = [&](int loc) { return w + (loc - 1); };
-  double *featol = wv(qp_loc[kQpLocFeatol]);
-  double *anorm = wv(qp_loc[kQpLocAnorm]);
-  double *wtinf = wv(qp_loc[kQpLocWtinf]);
-  double *wrk = wv(qp_loc[kQpLocWrk]);
-  double *gq = wv(qp_loc[kQpLocCq]);
-  double *res = wv(qp_loc[kQpLocRes]);
-  double *res0 = wv(qp_loc[kQpLocRes0]);
-  double *t = wv(qp_loc[kQpLocT]);
-  double *q = wv(qp_loc[kQpLocQ]);
-  double *p = wv(qp_loc[kQpLocP]);
-  double *wrk1 = wv(np_loc[kNpLocWrk1]);
-  double *wrk2 = wv(np_loc[kNpLocWrk2]);
-  double *x0 = wv(np_loc[kNpLocX1]);
-  double *cmul = wv(np_loc[kNpLocCmul]);
-  double *rho = wv(np_loc[kNpLocRho]);
-  double *cjac = wv(np_loc[kNpLocCjac]);
-  double *grad = wv(np_loc[kNpLocGrad]);
-  int *kactiv = iw + (qp_loc[kQpLocKactiv] - 1);
-  int *kx = iw + (np_loc[kNpLocKx] - 1);
-  int *needc = iw + (np_loc[kNpLocNeedc] - 1);
-  double *r = local.h;
-  double *c = ncnlin > 0 ? local.conf : wrk2;
-  double *cjacu = ncnlin > 0 ? local.conjac : wrk2;
-  double *clamda = local.lambda;
-  const double a_none = 0.0;
-  const double *ca = nclin > 0 ? a : &a_none;
-  const int tdA = nclin > 0 ? tda : n;
-  // The linear rows, then the Jacobian rows, with row stride n when there
-  // are nonlinear constraints; else the caller's array as it stands.
-  double *aqp = ncnlin > 0 ? wv(np_loc[kNpLocAqp]) : const_cast<double *>(ca);
-  const int tdAqp = ncnlin > 0 ? n : tdA;
-  QelQpStrides strides{n, 0, n};
-
-  // 8-11. Condition bound, feasibility tolerances, intervals, x0.
-  QelHessCondition cond{std::sqrt(std::max(1.0 / (100.0 * eps * n), 1e6)), 0.0, 0.0, 0.0};
-  for (int j = 0; j < n + nclin; ++j)
-    if (local.lin_feas_tol > 0.0) featol[j] = local.lin_feas_tol;
-  for (int j = n + nclin; j < nctotl; ++j)
-    if (local.nonlin_feas_tol > 0.0) featol[j] = local.nonlin_feas_tol;
-  std::copy(x, x + n, x0);
-
-  // 12. The derivative-check record.
+  QelQpStrides strides{0, 0, 0};
+  QelHessCondition cond{};
+  QelIterationStatus st{};
+  QelErrorRecord qp_fail{};  // the QP's warnings go to a record of their own
+  QelWsSize size{1.0, 1.0, 1.0};
+  QelMeritRecord merit{};
+  QelSqpState s{};
+  Qel_DerivLevel level = Qel_AllG_AllJ;
   QelDerivInfo info{};
-  if (qel_deriv_info_init(n, ncnlin, &info) == 0) {
-    qel_deriv_info_free(&info);
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    release_local();
-    return;
-  }
-  Qel_DerivLevel level = local.obj_deriv ? (local.con_deriv ? Qel_AllG_AllJ : Qel_AllG_SomeJ)
-                                         : (local.con_deriv ? Qel_SomeG_AllJ : Qel_SomeG_SomeJ);
-  info.level = info.level_start = level;
 
-  QelDiffProblem dp{n, ncnlin, n, n, confun, objfun, needc, bigbnd, local.f_prec, bl, bu, comm};
-  QelDiffArrays arrays{0.0, c, wrk1, wrk2, cjac, cjacu, grad, g, wv(np_loc[kNpLocFwdInt]),
-                       wv(np_loc[kNpLocCenInt])};
-  QelIterationStatus st;
-  qel_iteration_status_clear(&st);
-  int status = 0, nfun = 0, ngrad = 0;
-  double objective = 0.0;
+  // The work arrays and their parts.
+  int qp_loc[15], np_loc[28];
+  int *iw = nullptr;
+  double *w = nullptr;
+  double *ax, *featol, *anorm, *wtinf, *wrk, *gq, *res, *res0, *t, *q, *p, *wrk1, *wrk2, *x0, *cmul, *rho, *cjac, *grad;
+  int *kactiv, *kx, *needc;
+  double *r, *c, *cjacu, *clamda, *aqp;
+  int tdAqp;
+  std::int64_t ax_at = 0;  // where the nclin values A x start in the double work array
+  static constexpr double kNoLinearConstraint = 0.0;
+
+  // What the run came to: status 0 optimal, 1 not converged, 2 the linear
+  // constraints infeasible, 3 the nonlinear ones, 4 the iteration limit, 6
+  // the optimality conditions not met, 7 derivative errors; negative a user
+  // stop.
+  int status = 0, nfun = 0, ngrad = 0, fp_inform = 0, error_flag = 0;
+  double objective = 0.0, fdnorm = 0.0, suminf = 0.0;
+  bool fp_done = false;
+
+  SqpRun(int n_, int nclin_, int ncnlin_, const double *a, int tda, const double *bl_, const double *bu_,
+         QelObjectiveFunction objfun_, QelConstraintFunction confun_, double *x_, double *g_,
+         QelOptimiserOptions &local_, QelCallContext *comm_, QelPrintRecord *rec_, const QelErrorRecord *fail)
+      : n(n_), nclin(nclin_), ncnlin(ncnlin_), nctotl(n_ + nclin_ + ncnlin_),
+        ca(nclin_ > 0 ? a : &kNoLinearConstraint), tdA(nclin_ > 0 ? tda : n_), bl(bl_), bu(bu_), objfun(objfun_),
+        confun(confun_), x(x_), g(g_), local(local_), comm(comm_), rec(rec_), eps(x02ajc()),
+        rootn(std::sqrt(static_cast<double>(n_))), bigbnd(local_.inf_bound), cold(local_.start == Qel_Cold),
+        istate(local_.state) {
+    qel_iteration_status_clear(&st);
+    qp_fail.print = fail == nullptr || fail->print == 1;
+    qp_fail.handler = fail != nullptr ? fail->handler : nullptr;
+    merit = QelMeritRecord{1.0 / eps, 0.0, 1.0, 1.0, 1};
+    s.unitq = 1;
+  }
+
+  // The part of the double work array that starts at the 1-based `loc`.
+  double *wv_at(int loc) const { return w + (loc - 1); }
+
+  // 6. Initial values of the call context, the counts and the controls.
+  void initial_values() {
+    qel_optimiser_run_start(comm, &local);
+    comm->maj_prt = 0;
+    comm->sqp_sol_prt = 0;
+    comm->deriv_prt = 0;
+    comm->reserved2 = 0;
+    std::fill(g, g + n, 0.0);
+    control.mode = qel_opt_unset(local.f_diff_int) ? 0 : (local.f_diff_int >= 0.0 ? 1 : 2);
+    const bool needfd = local.obj_deriv == 0 || (local.con_deriv == 0 && ncnlin > 0);
+    control.diff_level = needfd ? 1 : 0;
+    debug_switches(local.debug_iter, local.debug, major_debug);
+    debug_switches(local.debug_iter, local.debug, active_debug);
+    debug_switches(local.minor_debug_iter, local.debug, qp_debug);
+  }
+
+  // 7. The sizes of the work arrays: false when they exceed what can be
+  // addressed.
+  bool work_sizes(std::int64_t *ints, std::int64_t *doubles) {
+    int liwork = 0, lwork = 0;
+    const int dims[3] = {n, n, n};
+    if (!qel_sqp_workspace_layout(n, nclin, ncnlin, nctotl, &liwork, &lwork, qp_loc, np_loc, dims)) return false;
+    *ints = liwork;
+    // Then nclin values A x and, for a print function, n doubles of its own.
+    ax_at = lwork;
+    *doubles = ax_at + nclin + (local.print_fun != nullptr ? n : 0);
+    return true;
+  }
+
+  // 7-11. The parts of the work arrays (cleared), the condition bound, the
+  // feasibility tolerances and the start x0.
+  void place_work(int *iwork, std::int64_t ints, double *work, std::int64_t doubles) {
+    iw = iwork;
+    w = work;
+    std::fill(iw, iw + std::max<std::int64_t>(ints, 1), 0);
+    std::fill(w, w + std::max<std::int64_t>(doubles, 1), 0.0);
+    ax = w + ax_at;
+    comm->print_work = local.print_fun != nullptr ? w + ax_at + nclin : nullptr;
+    auto wv = [this](int loc) { return wv_at(loc); };
+    featol = wv(qp_loc[kQpLocFeatol]);
+    anorm = wv(qp_loc[kQpLocAnorm]);
+    wtinf = wv(qp_loc[kQpLocWtinf]);
+    wrk = wv(qp_loc[kQpLocWrk]);
+    gq = wv(qp_loc[kQpLocCq]);
+    res = wv(qp_loc[kQpLocRes]);
+    res0 = wv(qp_loc[kQpLocRes0]);
+    t = wv(qp_loc[kQpLocT]);
+    q = wv(qp_loc[kQpLocQ]);
+    p = wv(qp_loc[kQpLocP]);
+    wrk1 = wv(np_loc[kNpLocWrk1]);
+    wrk2 = wv(np_loc[kNpLocWrk2]);
+    x0 = wv(np_loc[kNpLocX1]);
+    cmul = wv(np_loc[kNpLocCmul]);
+    rho = wv(np_loc[kNpLocRho]);
+    cjac = wv(np_loc[kNpLocCjac]);
+    grad = wv(np_loc[kNpLocGrad]);
+    kactiv = iw + (qp_loc[kQpLocKactiv] - 1);
+    kx = iw + (np_loc[kNpLocKx] - 1);
+    needc = iw + (np_loc[kNpLocNeedc] - 1);
+    r = local.h;
+    c = ncnlin > 0 ? local.conf : wrk2;
+    cjacu = ncnlin > 0 ? local.conjac : wrk2;
+    clamda = local.lambda;
+    // The linear rows, then the Jacobian rows, with row stride n when there
+    // are nonlinear constraints; else the caller's array as it stands.
+    aqp = ncnlin > 0 ? wv(np_loc[kNpLocAqp]) : const_cast<double *>(ca);
+    tdAqp = ncnlin > 0 ? n : tdA;
+    strides = QelQpStrides{n, 0, n};
+
+    cond = QelHessCondition{std::sqrt(std::max(1.0 / (100.0 * eps * n), 1e6)), 0.0, 0.0, 0.0};
+    for (int j = 0; j < n + nclin; ++j)
+      if (local.lin_feas_tol > 0.0) featol[j] = local.lin_feas_tol;
+    for (int j = n + nclin; j < nctotl; ++j)
+      if (local.nonlin_feas_tol > 0.0) featol[j] = local.nonlin_feas_tol;
+    std::copy(x, x + n, x0);
+  }
+
+  // 12. The derivative-check record and the starting derivative level;
+  // false when the record cannot be had.
+  bool start_deriv_info() {
+    if (qel_deriv_info_init(n, ncnlin, &info) == 0) return false;
+    level = local.obj_deriv ? (local.con_deriv ? Qel_AllG_AllJ : Qel_AllG_SomeJ)
+                            : (local.con_deriv ? Qel_SomeG_AllJ : Qel_SomeG_SomeJ);
+    info.level = info.level_start = level;
+    return true;
+  }
+
   // One evaluation at x with the derivative check `check`, and its report;
   // res and res0 (2n doubles together) serve as the check's workspace.
-  auto evaluate_and_check = [&](Qel_GradientCheck check, bool report) {
-    QelDerivCheckRanges ranges{check, local.obj_check_start, local.obj_check_stop, local.con_check_start,
-                               local.con_check_stop};
+  void evaluate_and_check(Qel_GradientCheck check, bool report) {
+    const QelDiffProblem dp{n, ncnlin, n, n, confun, objfun, needc, bigbnd, local.f_prec, bl, bu, comm};
+    const QelDiffArrays arrays{
+        0.0, c, wrk1, wrk2, cjac, cjacu, grad, g, wv_at(np_loc[kNpLocFwdInt]), wv_at(np_loc[kNpLocCenInt])};
+    const QelDerivCheckRanges ranges{check, local.obj_check_start, local.obj_check_stop, local.con_check_start,
+                                     local.con_check_stop};
     int result = 0;
     qel_deriv_check(&level, &nfun, &ngrad, dp, qel_qp_two_norm(n, x), x, &objective, arrays, c, local.f_diff_int,
                     local.c_diff_int, &fdnorm, res, &control, major_debug, ranges, &result, &info);
@@ -524,28 +472,14 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
       local.print_fun(&st, comm);
       comm->deriv_prt = 0;
     } else {
-      qel_deriv_check_print(ranges, n, x, grad, ncnlin, cjac, n, &info, &rec);
+      qel_deriv_check_print(ranges, n, x, grad, ncnlin, cjac, n, &info, rec);
     }
-  };
+  }
 
-  // The QP's warnings go to a record of their own.
-  QelErrorRecord qp_fail{};
-  qp_fail.print = fail == nullptr || fail->print == 1;
-  qp_fail.handler = fail != nullptr ? fail->handler : nullptr;
-
-  QelWsSize size{1.0, 1.0, 1.0};
-  QelMeritRecord merit{1.0 / eps, 0.0, 1.0, 1.0, 1};
-  QelSqpState s{};
-  s.unitq = 1;
-  int fp_inform = 0, error_flag = 0;
-  double suminf = 0.0;
-  bool fp_done = false;
-
-  // 13. The check at the initial point.
-  if (is_x_check(local.verify_grad)) evaluate_and_check(local.verify_grad, true);
-
-  if (status == 0) {
-    // 14. Row norms and the weights of the feasibility problem.
+  // 14-17. The weights of the feasibility problem, the crash, the Hessian
+  // factor and the working-set factorisation, then the feasibility phase
+  // for the bounds and linear constraints (status 2 when it fails).
+  void feasibility_phase() {
     size.asize = 0.0;
     for (int i = 0; i < nclin; ++i) {
       anorm[i] = qel_qp_two_norm(n, ca + static_cast<std::ptrdiff_t>(i) * tdA);
@@ -555,12 +489,12 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
     for (int j = 0; j < n + nclin; ++j) fmin = std::min(fmin, std::fabs(featol[j]));
     for (int j = 0; j < n + nclin; ++j) wtinf[j] = featol[j] / fmin;
 
-    // 15. The crash.
+    // The crash.
     int nartif = 0;
-    e04ncu(cold ? 1 : 0, 0, nclin, n + nclin, &s.nactiv, &nartif, &s.nfree, n, tdA, istate, kactiv, bigbnd,
-           local.crash_tol, ca, ax, bl, bu, x, wrk1, wrk2, active_debug);
+    e04ncu(cold ? 1 : 0, nclin, n + nclin, &s.nactiv, &nartif, &s.nfree, n, tdA, istate, kactiv, bigbnd,
+           local.crash_tol, ca, ax, bl, bu, x, wrk1, active_debug);
 
-    // 16. The Hessian factor and the working-set factorisation.
+    // The Hessian factor and the working-set factorisation.
     for (int j = 0; j < n; ++j) kx[j] = j + 1;
     int nrank;
     if (cold) {
@@ -579,42 +513,41 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
       const int nact1 = s.nactiv;
       int inform = 0, nrejtd = 0;
       s.nactiv = 0;
-      qel_qp_add_constraints(&s.unitq, 0, &inform, 1, nact1, &s.nactiv, &nartif, &s.nz, &s.nfree, nrank, &nrejtd,
-                             0, 0, n, strides.tdQ, tdA, n, strides.tdT, istate, kactiv, kx, 1.0 / std::sqrt(eps), ca,
-                             r, t, res, gq, q, wrk, wrk1, wrk2, &qp_fail, active_debug, &size);
+      qel_qp_add_constraints(&s.unitq, &inform, 1, nact1, &s.nactiv, &s.nz, &s.nfree, nrank, &nrejtd, 0, 0, n,
+                             strides.tdQ, tdA, n, strides.tdT, istate, kactiv, kx, 1.0 / std::sqrt(eps), ca, r, t, res,
+                             gq, q, wrk, wrk1, wrk2, &qp_fail, active_debug, &size);
     }
 
-    // 17. The feasibility phase for the bounds and linear constraints.
+    // The feasibility phase, with the minor iterations' limits and print
+    // level.
     int rowerr = 0, jmax = 0, nzr = 0, numinf = 0, fp_iter = 0, alloc_fail = 0;
     double errmax = 0.0, ctx = 0.0, ssq = 0.0;
     e04nch(0, &rowerr, s.unitq, nclin, s.nactiv, s.nfree, nrank, s.nz, n, n + nclin, strides.tdQ, tdA, n,
            strides.tdT, istate, kactiv, kx, &jmax, &errmax, &ctx, &s.xnorm, ca, ax, bl, bu, gq, res, res0, featol, r,
            t, x, q, p, wrk, active_debug);
-    {
-      const int saved_max = local.max_iter, saved_debug = local.debug_iter;
-      const Qel_PrintLevel saved_print = local.print_level;
-      local.max_iter = local.minor_max_iter;
-      local.print_level = local.minor_print_level;
-      local.debug_iter = local.minor_debug_iter;
-      e04ncz("FP", 0, &s.unitq, &fp_inform, &fp_iter, 0, nclin, n + nclin, &s.nactiv, &s.nfree, nrank, &s.nz, &nzr,
-             n, tdA, n, istate, kactiv, kx, &ctx, &ssq, 0.0, &suminf, &numinf, &s.xnorm, bl, bu, ca, clamda, ax,
-             featol, r, x, w, &local, comm, &rec, &st, &qp_fail, qp_loc, &strides, qp_debug, &size, active_debug,
-             &alloc_fail);
-      local.max_iter = saved_max;
-      local.print_level = saved_print;
-      local.debug_iter = saved_debug;
-    }
+    const int saved_max = local.max_iter, saved_debug = local.debug_iter;
+    const Qel_PrintLevel saved_print = local.print_level;
+    local.max_iter = local.minor_max_iter;
+    local.print_level = local.minor_print_level;
+    local.debug_iter = local.minor_debug_iter;
+    e04ncz("FP", 0, &s.unitq, &fp_inform, &fp_iter, 0, nclin, n + nclin, &s.nactiv, &s.nfree, nrank, &s.nz, &nzr, n,
+           tdA, n, istate, kactiv, kx, &ctx, &ssq, 0.0, &suminf, &numinf, &s.xnorm, bl, bu, ca, clamda, ax, featol, r,
+           x, w, &local, comm, rec, &st, &qp_fail, qp_loc, &strides, qp_debug, &size, active_debug, &alloc_fail);
+    local.max_iter = saved_max;
+    local.print_level = saved_print;
+    local.debug_iter = saved_debug;
     if (fp_inform > 0) {
       status = 2;
     } else {
       fp_done = true;
       if (local.minor_print_level != Qel_NoPrint && local.print_fun == nullptr)
-        qel_e04_message(&rec, kLinearFeasible);
+        qel_print<PrintE04::QM_QPNL_ucc_lin_con_feas>(rec);
     }
   }
 
-  if (status == 0) {
-    // 18. A warm start's factor is refactorised when ill-conditioned.
+  // 18, 19. A warm start's factor refactorised when ill-conditioned; the
+  // evaluation (and check) at the feasible point.
+  void evaluate_at_feasible_point() {
     if (!cold) {
       const char *fro = "F", *lower = "L", *nonunit = "N";
       cond.rfrobn = dlantr_(fro, lower, nonunit, &n, &n, r, &n, wrk, 1, 1, 1);
@@ -623,13 +556,12 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
       qel_vec_abs_max_min(n, r, n + 1, &drmax, &drmin);
       const double rcond = qel_safe_div(drmax, drmin, &overflow);
       if (rcond > cond.rcndbd || 100.0 * rootn * drmax < cond.rfrobn) {
-        if (local.print_level != Qel_NoPrint && local.print_fun == nullptr) qel_e04_message(&rec, kBadInitialHessian);
+        if (local.print_level != Qel_NoPrint && local.print_fun == nullptr)
+          qel_print<PrintE04::QM_QPNL_ucc_bad_init_hess_r_refact>(rec);
         qel_hess_refactor(s.unitq, n, s.nfree, s.nz, strides.tdQ, n, iw + (np_loc[kNpLocPerm] - 1), kx, gq, r, q, p,
                           res, &cond);
       }
     }
-
-    // 19. The evaluation (and check) at the feasible point.
     double d2 = 0.0;
     for (int j = 0; j < n; ++j) d2 += (x0[j] - x[j]) * (x0[j] - x[j]);
     const double dx0 = std::sqrt(d2);
@@ -639,11 +571,11 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
       evaluate_and_check(local.verify_grad, local.verify_grad >= Qel_SimpleCheck);
     }
   }
-  qel_deriv_info_free(&info);
 
-  if (status == 0) {
-    // 20. The gradient in the basis of the working set; the Jacobian rows
-    // and the nonlinear part of the working set.
+  // 20-22. The gradient in the basis of the working set, the Jacobian rows
+  // and the nonlinear part of the working set; the major iterations; the
+  // factor of the Hessian in the variables themselves.
+  void major_iterations() {
     std::copy(grad, grad + n, gq);
     qel_qp_apply_q(6, n, s.nz, s.nfree, strides.tdQ, s.unitq, kx, gq, q, wrk);
     if (ncnlin > 0) {
@@ -655,19 +587,17 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
              local.crash_tol, bl, bu, c, active_debug);
     }
 
-    // 21. The major iterations.
     s.objf = objective;
     s.fdnorm = fdnorm;
     s.nfun = nfun;
     s.ngrad = ngrad;
     QelSqpProblem pb{n,     nclin, ncnlin, nctotl, tdAqp,  objfun, confun, aqp, ax, bl, bu,     c,      cjacu,
                      clamda, g,    r,      x,      istate, iw,     w,      qp_loc, np_loc};
-    e04ucz(pb, &s, &status, &control, &local, comm, &rec, &st, &qp_fail, &strides, qp_debug, &size, &merit, &cond,
+    e04ucz(pb, &s, &status, &control, &local, comm, rec, &st, &qp_fail, &strides, qp_debug, &size, &merit, &cond,
            active_debug, major_debug, &error_flag);
     objective = s.objf;
     local.iter = s.majits;
 
-    // 22. The factor of the Hessian in the variables themselves.
     if (local.hessian == 1) {
       for (int k = 1; k <= n; ++k) {
         double *row = r + static_cast<std::ptrdiff_t>(k - 1) * n;
@@ -680,61 +610,130 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
       f01qcc(n, n, r, n, wrk, &qr_fail);
     }
   }
-  if (nfun > 0 || s.nfun > 0) *objf = objective;
 
-  // Result and reports.
-  static constexpr int kNone = 0;
-  int code = kNone;
-  switch (status) {
-    case 1: code = QW_NOT_CONVERGED; break;
-    case 2: code = QW_LIN_NOT_FEASIBLE; break;
-    case 3: code = QW_NONLIN_NOT_FEASIBLE; break;
-    case 4: code = QW_TOO_MANY_ITER; break;
-    case 6: code = QW_KT_CONDITIONS; break;
-    case 7: code = QE_DERIV_ERRORS; break;
-    default: break;
+  // 13-22. The phases after the set-up, each while the run goes on.
+  void solve() {
+    if (is_x_check(local.verify_grad)) evaluate_and_check(local.verify_grad, true);
+    if (status == 0) feasibility_phase();
+    if (status == 0) evaluate_at_feasible_point();
+    qel_deriv_info_free(&info);
+    if (status == 0) major_iterations();
   }
-  if (fail != nullptr && qp_fail.code == QW_OVERFLOW_WARN) {
-    std::memcpy(fail->message, qp_fail.message, sizeof fail->message);
+};
+
+// The report of the run: its code (a warning of the QP first, then a user
+// stop, derivative errors or the run's end), a failure of the output, and
+// the closing lines.
+void report_outcome(const SqpRun &run, QelErrorRecord *fail) {
+  if (fail != nullptr && run.qp_fail.code == QW_OVERFLOW_WARN) {
+    std::memcpy(fail->message, run.qp_fail.message, sizeof fail->message);
     fail->code = QW_OVERFLOW_WARN;
-    fail->errnum = qp_fail.errnum;
+    fail->errnum = run.qp_fail.errnum;
   }
-  if (comm->flag < 0) {
-    qel_report<QE_USER_STOP>(fail, kRoutine, comm->flag);
-    if (fail != nullptr) fail->errnum = comm->flag;
-  } else if (code == QE_DERIV_ERRORS) {
-    qel_report<QE_DERIV_ERRORS>(fail, kRoutine, "\n  and/or the nonlinear constraints");
-  } else if (code == QW_TOO_MANY_ITER) {
-    qel_report<QW_TOO_MANY_ITER>(fail, kRoutine, local.iter);
-  } else if (code != kNone) {
-    qel_error_report(nullptr, code, kRoutine, fail);
-  }
-  if (rec.error == QE_NOT_APPEND_FILE)
-    qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, rec.outfile);
-  else if (rec.error == QE_NOT_CLOSE_FILE)
-    qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, rec.outfile);
-  else if (rec.error == QE_WRITE_ERROR)
-    qel_report<QE_WRITE_ERROR>(fail, kRoutine, rec.outfile);
-  const Qel_PrintLevel pl = local.print_level;
-  if (pl != Qel_NoPrint && pl != Qel_Iter && pl != Qel_Iter_Long && local.print_fun == nullptr) {
-    if (status == 0) qel_e04_message(&rec, kOptimalFound);
-    if (status >= 0 && status <= 6) {
-      if (fp_done)
-        qel_e04_message(&rec, kFinalObjective, objective);
-      else if (fp_inform == 3)
-        qel_e04_message(&rec, kMinimumInfeasibilities, suminf);
-      else
-        qel_e04_message(&rec, kFinalInfeasibilities, suminf);
+  if (run.comm->flag < 0) {
+    qel_report<QE_USER_STOP>(fail, kRoutine, run.comm->flag);
+    if (fail != nullptr) fail->errnum = run.comm->flag;
+  } else {
+    switch (run.status) {
+      case 1: qel_report<QW_NOT_CONVERGED>(fail, kRoutine); break;
+      case 2: qel_report<QW_LIN_NOT_FEASIBLE>(fail, kRoutine); break;
+      case 3: qel_report<QW_NONLIN_NOT_FEASIBLE>(fail, kRoutine); break;
+      case 4: qel_report<QW_TOO_MANY_ITER>(fail, kRoutine, run.local.iter); break;
+      case 6: qel_report<QW_KT_CONDITIONS>(fail, kRoutine); break;
+      case 7: qel_report<QE_DERIV_ERRORS>(fail, kRoutine, "\n  and/or the nonlinear constraints"); break;
+      default: break;
     }
   }
-  if (ncnlin > 0) std::copy(cjac, cjac + static_cast<std::ptrdiff_t>(ncnlin) * n, local.conjac);
-  std::copy(grad, grad + n, g);
+  qel_optimiser_print_error(*run.rec, kRoutine, fail);
+  const Qel_PrintLevel pl = run.local.print_level;
+  if (pl != Qel_NoPrint && pl != Qel_Iter && pl != Qel_Iter_Long && run.local.print_fun == nullptr) {
+    if (run.status == 0) qel_print<PrintE04::QM_QPNL_ucc_opt_found>(run.rec);
+    if (run.status >= 0 && run.status <= 6) {
+      if (run.fp_done)
+        qel_print<PrintE04::QM_QPNL_ucc_final_obj_val>(run.rec, run.objective);
+      else if (run.fp_inform == 3)
+        qel_print<PrintE04::QM_QPNL_ucc_min_sum_infeas>(run.rec, run.suminf);
+      else
+        qel_print<PrintE04::QM_QPNL_ucc_final_sum_infeas>(run.rec, run.suminf);
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace qel
+
+extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, const double bl[], const double bu[],
+                       QelObjectiveFunction objfun, QelConstraintFunction confun, double x[], double *objf, double g[],
+                       QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail) {
+  using namespace qel;
+  qel_clear_record(fail);
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") || !qel_int_at_least(fail, kRoutine, "nclin", nclin, 0, "0") ||
+      !qel_int_at_least(fail, kRoutine, "ncnlin", ncnlin, 0, "0") ||
+      (nclin > 0 && !qel_int_at_least_arg(fail, kRoutine, "tda", tda, "n", n)))
+    return;
+  if (!qel_arrays_given(fail, kRoutine,
+                        {{a, "a", nclin > 0},
+                         {bl, "bl"},
+                         {bu, "bu"},
+                         {reinterpret_cast<const void *>(objfun), "objfun"},
+                         {reinterpret_cast<const void *>(confun), "confun", ncnlin > 0},
+                         {x, "x"},
+                         {objf, "objf"},
+                         {g, "g"}}))
+    return;
+  if (options != nullptr && !options_valid(n, options, fail)) return;
+  const std::int64_t nctotl = static_cast<std::int64_t>(n) + nclin + ncnlin;
+  if (nctotl > INT32_MAX) {
+    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    return;
+  }
+
+  // 1-5. The call context, the local option record with the arrays the
+  // solver returns, the merged options and the checks that need them.
+  QelCallContext local_comm{};
+  if (comm == nullptr) comm = &local_comm;
+  QelLocalOptions local(options == nullptr);
+  if (!take_result_arrays(n, ncnlin, nctotl, options, local.get())) {
+    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    return;
+  }
+  QelPrintRecord rec{};
+  if (!start_options(n, nclin, ncnlin, bl, bu, options, local.get(), &rec, fail)) return;
+
+  // 6-12. Initial values, the work arrays and the derivative-check record.
+  SqpRun run(n, nclin, ncnlin, a, tda, bl, bu, objfun, confun, x, g, *local.get(), comm, &rec, fail);
+  run.initial_values();
+  std::int64_t ints = 0, doubles = 0;
+  if (!run.work_sizes(&ints, &doubles)) {
+    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    return;
+  }
+  Workspace<int> iwork(ints);
+  Workspace<double> work(doubles);
+  if (!iwork || !work) {
+    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    return;
+  }
+  run.place_work(iwork.get(), ints, work.get(), doubles);
+  if (!run.start_deriv_info()) {
+    qel_deriv_info_free(&run.info);
+    comm->print_work = nullptr;  // it pointed into the work array
+    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    return;
+  }
+
+  // 13-22. The computation, then its report.
+  run.solve();
+  if (run.nfun > 0 || run.s.nfun > 0) *objf = run.objective;
+  report_outcome(run, fail);
+  if (ncnlin > 0) std::copy(run.cjac, run.cjac + static_cast<std::ptrdiff_t>(ncnlin) * n, local.get()->conjac);
+  std::copy(run.grad, run.grad + n, g);
   qel_report_success(kRoutine, fail);
   if (options != nullptr) {
     options->nf = comm->nf;
-    options->iter = local.iter;
+    options->iter = local.get()->iter;
   }
   // The reserved vector goes with the work array.
   comm->print_work = nullptr;
-  release_local();
 }

@@ -18,9 +18,6 @@ namespace qel {
 
 namespace {
 
-// The heading of a major iteration in the E04 message table.
-constexpr int kMajorIterationHead = 339;
-
 inline double &el(double *a, int td, int i, int j) { return a[static_cast<std::ptrdiff_t>(i - 1) * td + (j - 1)]; }
 inline double el(const double *a, int td, int i, int j) {
   return a[static_cast<std::ptrdiff_t>(i - 1) * td + (j - 1)];
@@ -133,7 +130,7 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
 
   // 2. The heading.
   if (opt->print_fun == nullptr && opt->minor_print_level != Qel_NoPrint)
-    qel_e04_message(rec, kMajorIterationHead, long(*majits));
+    qel_print<PrintE04::QM_QPNL_ucu_maj_itn_head>(rec, *majits);
 
   // 3. The bounds shifted to x and the weights of the infeasibilities.
   const double bigbnd = opt->inf_bound;
@@ -221,10 +218,10 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
     *nactiv = first - 1;
     *nz = *nfree - *nactiv;
     if (first <= old_nactiv) {
-      int inform = 0, nartif = 0, nrejtd = 0;
-      qel_qp_add_constraints(unitq, 0, &inform, first, old_nactiv, nactiv, &nartif, nz, nfree, n, &nrejtd, 0, 1, n,
-                             tdQ, tdAqp, tdR, tdT, istate, kactiv, kx, condmax, aqp, r, t, res, cq, q, wrk, scratch1,
-                             scratch2, fail, active_debug, size);
+      int inform = 0, nrejtd = 0;
+      qel_qp_add_constraints(unitq, &inform, first, old_nactiv, nactiv, nz, nfree, n, &nrejtd, 0, 1, n, tdQ, tdAqp, tdR,
+                             tdT, istate, kactiv, kx, condmax, aqp, r, t, res, cq, q, wrk, scratch1, scratch2, fail,
+                             active_debug, size);
     }
   }
 

@@ -3,6 +3,7 @@
 // checks and their messages, user stops, the end states, the printed
 // option list and iteration report, and the pieces of the iteration.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,10 +14,18 @@
 
 #include "optim/internal.h"
 #include "optim/tests/conjugate_gradient_reference.h"
-#include "optim/tests/temp_dir.h"
+#include "optim/tests/working_directory.h"
+#include "platform/testing/failure_table.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
+
+using qel::testing::check_failures;
+using qel::testing::illegal_parameter;
+using qel::testing::read_file;
+using qel::testing::set;
+using qel::testing::TempDir;
 
 // The library's machine precision, 2^-53 (1 + 2^-52).
 const double kEps = std::ldexp(1.0, -53) * (1.0 + std::ldexp(1.0, -52));
@@ -177,9 +186,9 @@ TEST(ConjugateGradient, NullOptionsAndNullContext) {
   };
   double x[3] = {0, 0, 0}, g[3], f;
   QelErrorRecord fail{};
-  testing::internal::CaptureStdout();
+  qel::testing::Capture captured(STDOUT_FILENO);
   e04dgc(3, fn, x, &f, g, nullptr, nullptr, &fail);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = captured.text();
   EXPECT_EQ(fail.code, 0) << fail.message;
   EXPECT_NE(out.find("\nParameters to e04dgc\n"), std::string::npos);
   EXPECT_NE(out.find("max_iter................        50\n"), std::string::npos);
@@ -191,69 +200,55 @@ TEST(ConjugateGradient, NullOptionsAndNullContext) {
 // Every option check, in its order, with its message; nothing but the
 // record is touched.
 TEST(ConjugateGradient, OptionChecksAndTheirMessages) {
+  using Options = QelOptimiserOptions;
   char eps_text[64];
   std::snprintf(eps_text, sizeof eps_text, "%g", kEps);
-  struct Case {
-    const char *what;
-    void (*set)(QelOptimiserOptions *);
-    int code;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"markers", [](QelOptimiserOptions *o) { o->marker2 = 0; }, QE_OPT_NOT_INIT,
-       "QE_OPT_NOT_INIT:\n  Options structure not initialized."},
-      {"print_level", [](QelOptimiserOptions *o) { o->print_level = Qel_Soln_Iter_Const; }, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter options.print_level had an illegal value."},
-      {"print_level full", [](QelOptimiserOptions *o) { o->print_level = Qel_Soln_Iter_Full; }, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter options.print_level had an illegal value."},
-      {"verify_grad", [](QelOptimiserOptions *o) { o->verify_grad = Qel_CheckCon; }, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter options.verify_grad had an illegal value."},
-      {"max_iter", [](QelOptimiserOptions *o) { o->max_iter = -1; }, QE_INVALID_INT_RANGE_1,
-       "QE_INVALID_INT_RANGE_1:\n  Value -1 given to options.max_iter is not valid.\n  Correct range is max_iter >=  0."},
-      {"max_line_step", [](QelOptimiserOptions *o) { o->max_line_step = 0.0; }, QE_INVALID_REAL_RANGE_F,
-       "QE_INVALID_REAL_RANGE_F:\n  Value 0 given to options.max_line_step is not valid.\n"
-       "  Correct range is max_line_step > 0."},
-      {"max_line_step NaN",
-       [](QelOptimiserOptions *o) { o->max_line_step = std::numeric_limits<double>::quiet_NaN(); },
-       QE_INVALID_REAL_RANGE_F, ""},
-      {"f_prec", [](QelOptimiserOptions *o) { o->f_prec = 1.0; }, QE_INVALID_REAL_RANGE_EF,
-       std::string("QE_INVALID_REAL_RANGE_EF:\n  Value 1 given to options.f_prec is not valid.\n  Correct range is ") +
-           eps_text + " <= f_prec < 1."},
-      {"f_prec NaN", [](QelOptimiserOptions *o) { o->f_prec = std::numeric_limits<double>::quiet_NaN(); },
-       QE_INVALID_REAL_RANGE_EF, ""},
-      {"linesearch_tol", [](QelOptimiserOptions *o) { o->linesearch_tol = 1.0; }, QE_INVALID_REAL_RANGE_FF,
-       "QE_INVALID_REAL_RANGE_FF:\n  Value 1 given to options.linesearch_tol is not valid.\n"
-       "  Correct range is 0 <= linesearch_tol < 1."},
-      {"optim_tol below f_prec",
-       [](QelOptimiserOptions *o) {
-         o->f_prec = 1e-6;
-         o->optim_tol = 1e-7;
-       },
-       QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value 1e-07 given to options.optim_tol is not valid.\n"
-       "  Correct range is 1e-06 <= optim_tol < 1."},
-      {"optim_tol 1", [](QelOptimiserOptions *o) { o->optim_tol = 1.0; }, QE_INVALID_REAL_RANGE_EF, ""},
-      {"outfile stdin", [](QelOptimiserOptions *o) { std::strcpy(o->outfile, "stdin"); }, QE_NOT_APPEND_FILE,
-       "QE_NOT_APPEND_FILE:\n  Cannot open file stdin for appending."},
-      {"outfile too long", [](QelOptimiserOptions *o) { std::memset(o->outfile, 'a', sizeof o->outfile); },
-       QE_NOT_APPEND_FILE, ""},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    QelOptimiserOptions o = quiet_options();
-    c.set(&o);
-    o.nf = 12345;
-    Problem p;
-    const double start[3] = {0.5, 0.5, 0.5};
-    Outcome r = run(p, start, 3, &o);
-    EXPECT_EQ(r.fail.code, c.code);
-    if (!c.message.empty()) {
-      EXPECT_EQ(std::string(r.fail.message), c.message);
-    }
-    EXPECT_EQ(r.calls, 0);
-    EXPECT_EQ(r.x[0], 0.5);
-    EXPECT_EQ(o.nf, 12345);
-  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  check_failures(
+      quiet_options(),
+      [](Options &o) {
+        o.nf = 12345;
+        Problem p;
+        const double start[3] = {0.5, 0.5, 0.5};
+        Outcome r = run(p, start, 3, &o);
+        EXPECT_EQ(r.calls, 0);
+        EXPECT_EQ(r.x[0], 0.5);
+        EXPECT_EQ(o.nf, 12345);
+        return r.fail;
+      },
+      {
+          {[](Options &o) { o.marker2 = 0; },
+           {QE_OPT_NOT_INIT, "QE_OPT_NOT_INIT:\n  Options structure not initialized."}},
+          {set(&Options::print_level, Qel_Soln_Iter_Const), {QE_BAD_PARAM, illegal_parameter("options.print_level")}},
+          {set(&Options::print_level, Qel_Soln_Iter_Full), {QE_BAD_PARAM, illegal_parameter("options.print_level")}},
+          {set(&Options::verify_grad, Qel_CheckCon), {QE_BAD_PARAM, illegal_parameter("options.verify_grad")}},
+          {set(&Options::max_iter, -1),
+           {QE_INVALID_INT_RANGE_1,
+            "QE_INVALID_INT_RANGE_1:\n  Value -1 given to options.max_iter is not valid.\n"
+            "  Correct range is max_iter >=  0."}},
+          {set(&Options::max_line_step, 0.0),
+           {QE_INVALID_REAL_RANGE_F,
+            "QE_INVALID_REAL_RANGE_F:\n  Value 0 given to options.max_line_step is not "
+            "valid.\n  Correct range is max_line_step > 0."}},
+          {set(&Options::max_line_step, nan), {QE_INVALID_REAL_RANGE_F}},
+          {set(&Options::f_prec, 1.0),
+           {QE_INVALID_REAL_RANGE_EF, std::string("QE_INVALID_REAL_RANGE_EF:\n  Value 1 given to options.f_prec is "
+                                                  "not valid.\n  Correct range is ") +
+                                          eps_text + " <= f_prec < 1."}},
+          {set(&Options::f_prec, nan), {QE_INVALID_REAL_RANGE_EF}},
+          {set(&Options::linesearch_tol, 1.0),
+           {QE_INVALID_REAL_RANGE_FF,
+            "QE_INVALID_REAL_RANGE_FF:\n  Value 1 given to options.linesearch_tol is not "
+            "valid.\n  Correct range is 0 <= linesearch_tol < 1."}},
+          {set(&Options::f_prec, 1e-6).set(&Options::optim_tol, 1e-7),
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value 1e-07 given to options.optim_tol is not "
+            "valid.\n  Correct range is 1e-06 <= optim_tol < 1."}},
+          {set(&Options::optim_tol, 1.0), {QE_INVALID_REAL_RANGE_EF}},
+          {[](Options &o) { std::strcpy(o.outfile, "stdin"); },
+           {QE_NOT_APPEND_FILE, "QE_NOT_APPEND_FILE:\n  Cannot open file stdin for appending."}},
+          {[](Options &o) { std::memset(o.outfile, 'a', sizeof o.outfile); }, {QE_NOT_APPEND_FILE}},
+      });
   // n below 1.
   QelErrorRecord fail{};
   double x[1] = {1}, g[1] = {7}, f = 7;
@@ -365,7 +360,7 @@ TEST(ConjugateGradient, PrintedListAndIterationReport) {
   const double start[3] = {0, 0, 0};
   const Outcome r = run(p, start, 3, &o);
   ASSERT_EQ(r.fail.code, 0) << r.fail.message;
-  const std::string text = slurp(file);
+  const std::string text = read_file(file);
 
   char prec[3][32];
   std::snprintf(prec[0], sizeof prec[0], "%9.2e", kEps);
@@ -474,7 +469,7 @@ TEST(ConjugateGradient, DebugTraceGoesToTheDebugFile) {
   const double start[2] = {-1.2, 1.0};
   const Outcome r = run(p, start, 2, &o);
   EXPECT_EQ(r.fail.code, 0);
-  const std::string trace = slurp("QelDebug_file");
+  const std::string trace = read_file("QelDebug_file");
   for (const char *piece : {"e04dgz:\n  iter =  0  icycle =  1", "e04dgy: n element vector hnew is\n",
                             "e04dgx: n element vector hjp1v is\n", "\nalfmax = ", "*alfa = ", "imprvd = ",
                             "_________________________________________________________\n"})
@@ -485,7 +480,7 @@ TEST(ConjugateGradient, DebugTraceGoesToTheDebugFile) {
   Problem q;
   q.name = "rosenbrock";
   run(q, start, 2, &o);
-  EXPECT_EQ(slurp("QelDebug_file"), "");
+  EXPECT_EQ(read_file("QelDebug_file"), "");
 }
 
 // The first trial step: the unit step without an estimate of the minimum,

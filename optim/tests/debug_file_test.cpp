@@ -8,11 +8,15 @@
 #include <string>
 
 #include "optim/internal.h"
-#include "optim/tests/temp_dir.h"
+#include "optim/tests/working_directory.h"
 #include "platform/platform.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
+
+using qel::testing::read_file;
+using qel::testing::TempDir;
 
 TEST(DebugFile, TextsAreAppendedUnchangedToAnOwnerOnlyFile) {
   TempDir dir;
@@ -20,7 +24,7 @@ TEST(DebugFile, TextsAreAppendedUnchangedToAnOwnerOnlyFile) {
   EXPECT_EQ(qel_optimiser_debug_write("first line\n"), 0);
   EXPECT_EQ(qel_optimiser_debug_write("%s 100% unchanged"), 0);
   EXPECT_EQ(qel_optimiser_debug_printf("\ne04xaz: *iter = %1ld  fx = %12.6e\n", 3L, 1.5), 0);
-  EXPECT_EQ(slurp(dir.path() + "/QelDebug_file"),
+  EXPECT_EQ(read_file(dir.path() + "/QelDebug_file"),
             "first line\n%s 100% unchanged\ne04xaz: *iter = 3  fx = 1.500000e+00\n");
   struct stat st;
   ASSERT_EQ(stat((dir.path() + "/QelDebug_file").c_str(), &st), 0);
@@ -34,10 +38,10 @@ TEST(DebugFile, SymbolicLinkPlantedUnderTheNameIsNotFollowed) {
   ASSERT_EQ(symlink(target.c_str(), (dir.path() + "/QelDebug_file").c_str()), 0);
   WorkingDirectory cwd(dir.path());
   EXPECT_EQ(qel_optimiser_debug_write("trace\n"), 0);  // dropped, no report
-  EXPECT_EQ(slurp(target), "keep");
+  EXPECT_EQ(read_file(target), "keep");
   // The platform call says it could not open the file.
   EXPECT_EQ(platform::append_private_file("QelDebug_file", "x", 1), -1);
-  EXPECT_EQ(slurp(target), "keep");
+  EXPECT_EQ(read_file(target), "keep");
 }
 
 TEST(DebugFile, PlatformCallAppendsAndKeepsExistingPermissions) {
@@ -45,7 +49,7 @@ TEST(DebugFile, PlatformCallAppendsAndKeepsExistingPermissions) {
   const std::string name = dir.path() + "/log";
   EXPECT_EQ(platform::append_private_file(name.c_str(), "ab", 2), 0);
   EXPECT_EQ(platform::append_private_file(name.c_str(), "cdef", 3), 0);
-  EXPECT_EQ(slurp(name), "abcde");
+  EXPECT_EQ(read_file(name), "abcde");
   EXPECT_EQ(platform::append_private_file((dir.path() + "/missing/log").c_str(), "x", 1), -1);
 }
 

@@ -7,10 +7,13 @@
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "optim/internal.h"
-#include "optim/tests/temp_dir.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
+
+using qel::testing::read_file;
+using qel::testing::TempDir;
 
 // Prints through a record on a file of a fresh directory; returns the text.
 template <class Print>
@@ -22,7 +25,7 @@ std::string printed(Print print) {
   EXPECT_TRUE(qel_prepare_print_record(&fail, "e04dgc", &rec, file.c_str(), "E04"));
   print(&rec);
   EXPECT_EQ(rec.error, 0);
-  return slurp(file);
+  return read_file(file);
 }
 
 QelDerivInfo blank_info() {
@@ -158,6 +161,32 @@ TEST(DerivCheckReport, ManyZeroElementsBreakTheirLine) {
       "\n30 objective gradient elements out of the 30 assigned,\n"
       "set in columns 1 through 30, seem to be ok.\n";
   EXPECT_NE(text.find(expected_list), std::string::npos) << text;
+}
+
+TEST(DerivCheckReport, ZeroJacobianElementsListedByRowAndColumn) {
+  // Items " %2ld,%2ld" (constraint, variable): three-digit columns make each
+  // item seven characters wide, so the ninth ends past the 70th character
+  // and the line breaks after it.
+  constexpr int n = 110;
+  QelDerivComp fcomp[n] = {};
+  QelDerivComp ccomp[n] = {};
+  for (int j = 100; j < n; ++j) ccomp[j] = {1, 0, 1e-6, 0.0, 3, 1, "Constant?", 1, 0.0};
+  QelDerivInfo info = blank_info();
+  info.f_comp = fcomp;
+  info.c_comp = ccomp;
+  info.j_cols = 1;
+  info.j_ok = 1;
+  info.j_row = 1;
+  info.print_deriv = Qel_D_Full;
+  double x[n] = {}, g[n] = {}, cjac[n] = {};
+  const QelDerivCheckRanges ranges{Qel_CheckCon, 1, n, 1, n};
+  const std::string text =
+      printed([&](QelPrintRecord *rec) { qel_deriv_check_print(ranges, n, x, g, 1, cjac, n, &info, rec); });
+  EXPECT_NE(text.find("\nThe zero elements are:\n"
+                      "  1,101,  1,102,  1,103,  1,104,  1,105,  1,106,  1,107,  1,108,  1,109,\n"
+                      "  1,110.\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST(DerivCheckReport, EmptyRangePrintsTheOkSummaryWithZeros) {

@@ -13,13 +13,16 @@
 #include "foundation/enum_values.h"
 #include "optim/internal.h"
 #include "optim/tests/fd_intervals_reference.h"
-#include "optim/tests/temp_dir.h"
+#include "optim/tests/working_directory.h"
 #include "optim/tests/test_problem.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
 
 using optim_test::ProblemRun;
+using qel::testing::read_file;
+using qel::testing::TempDir;
 
 constexpr double kEps = 0x1p-52;
 
@@ -92,7 +95,7 @@ TEST(IntervalEstimate, TraceGoesToTheDebugFile) {
   TempDir dir;
   WorkingDirectory cwd(dir.path());
   run_estimate([](double) { return 3.0; }, 0.7, 1e-12, 1);
-  const std::string trace = slurp(dir.path() + "/QelDebug_file");
+  const std::string trace = read_file(dir.path() + "/QelDebug_file");
   EXPECT_NE(trace.find("\n\ne04xaz: *iter = 1  fx = 3.000000e+00  *h = 3.400000e-05\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("e04xaz: *iter = 3"), std::string::npos);
   EXPECT_NE(trace.find("e04xaz: st->ce1big = TRUE\n"), std::string::npos);

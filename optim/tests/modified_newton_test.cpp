@@ -3,9 +3,11 @@
 // outside the bounds, argument checks, user stops, the arrays returned in
 // the option record, and the printed option list and iterations.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,14 +17,20 @@
 #include "optim/internal.h"
 #include "optim/tests/hs_problems.h"
 #include "optim/tests/modified_newton_reference.h"
-#include "optim/tests/temp_dir.h"
+#include "platform/testing/failure_table.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
 
-using optim_test::HsSetup;
 using optim_test::hs_hessian;
 using optim_test::hs_objective;
+using optim_test::HsSetup;
+using qel::testing::check_failures;
+using qel::testing::contains;
+using qel::testing::read_file;
+using qel::testing::set;
+using qel::testing::TempDir;
 
 // One run of e04lbc on a problem, without printing unless asked.
 struct LbcRun {
@@ -188,67 +196,81 @@ TEST(ModifiedNewton, ConstantVariablesNeedOneEvaluation) {
   EXPECT_EQ(r.options.iter, 0);
 }
 
+// The arguments and option members of one call on HS5 (bu[1] is 3).
+struct LbcCall {
+  int n = 2;
+  Qel_BoundKind bound = Qel_Bounds;
+  double bl1 = 0.0;  // bl[1]
+  int max_iter = kOptUnsetInt;
+  double optim_tol = kOptUnsetReal, linesearch_tol = kOptUnsetReal, step_max = kOptUnsetReal;
+  Qel_PrintLevel print_level = Qel_NoPrint;
+  const char *outfile = "";
+  int marker2 = kOptMarker2;
+
+  // The run with these arguments.
+  void apply(LbcRun &r) const {
+    r.n = n;
+    r.bl[1] = bl1;
+    r.bu[1] = 3.0;
+    r.options.max_iter = max_iter;
+    r.options.optim_tol = optim_tol;
+    r.options.linesearch_tol = linesearch_tol;
+    r.options.step_max = step_max;
+    r.options.print_level = print_level;
+    r.options.marker2 = marker2;
+    std::strcpy(r.options.outfile, outfile);
+    r.run(bound);
+  }
+};
+
 TEST(ModifiedNewton, ArgumentAndOptionChecks) {
   const double eps = x02ajc();
-  struct Case {
-    const char *what;
-    int n;
-    Qel_BoundKind bound;
-    double bl1;             // bl[1] (bu[1] is 3)
-    int max_iter;
-    double optim_tol, linesearch_tol, step_max;
-    Qel_PrintLevel print_level;
-    const char *outfile;
-    int code;
-    const char *message;  // start of the message text
-  };
-  const double U = kOptUnsetReal;
-  const int UI = kOptUnsetInt;
-  const Case cases[] = {
-      {"n", 0, Qel_Bounds, 0, UI, U, U, U, Qel_PrintNotSet, "", QE_INT_ARG_LT, "On entry, n must not be less than 1: n = 0."},
-      {"bound", 2, Qel_NoBounds_One_Call, 0, UI, U, U, U, Qel_PrintNotSet, "", QE_BAD_PARAM, "On entry, parameter bound had"},
-      {"bound unset", 2, Qel_BoundNotSet, 0, UI, U, U, U, Qel_PrintNotSet, "", QE_BAD_PARAM, "On entry, parameter bound had"},
-      {"bl > bu", 2, Qel_Bounds, 4.0, UI, U, U, U, Qel_PrintNotSet, "", QE_BOUND, "The lower bound for variable 2 (array element bl[1])"},
-      {"print_level", 2, Qel_Bounds, 0, UI, U, U, U, 1126, "", QE_BAD_PARAM, "On entry, parameter options.print_level"},
-      {"max_iter", 2, Qel_Bounds, 0, -1, U, U, U, Qel_PrintNotSet, "", QE_INVALID_INT_RANGE_1, "Value -1 given to options.max_iter"},
-      {"optim_tol 1", 2, Qel_Bounds, 0, UI, 1.0, U, U, Qel_PrintNotSet, "", QE_INVALID_REAL_RANGE_EF, "Value 1 given to options.optim_tol"},
-      {"optim_tol small", 2, Qel_Bounds, 0, UI, eps / 2, U, U, Qel_PrintNotSet, "", QE_INVALID_REAL_RANGE_EF, "Value "},
-      {"linesearch_tol", 2, Qel_Bounds, 0, UI, U, 1.0, U, Qel_PrintNotSet, "", QE_INVALID_REAL_RANGE_FF, "Value 1 given to options.linesearch_tol"},
-      {"step_max", 2, Qel_Bounds, 0, UI, 1e-3, U, 1e-4, Qel_PrintNotSet, "", QE_2_REAL_ARG_LT, "On entry, options.step_max = 0.0001 while options.optim_tol = 0.001."},
-      {"stdin", 2, Qel_Bounds, 0, UI, U, U, U, Qel_PrintNotSet, "stdin", QE_NOT_APPEND_FILE, "Cannot open file stdin for appending."},
-      // Edge values that are accepted.
-      {"optim_tol eps", 2, Qel_Bounds, 0, UI, eps, U, U, Qel_PrintNotSet, "", 0, ""},
-      {"step_max = optim_tol", 2, Qel_Bounds, 0, UI, 1e-3, U, 1e-3, Qel_PrintNotSet, "", 0, ""},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  check_failures(
+      LbcCall{},
+      [](const LbcCall &c) {
+        LbcRun r(problem("HS5"));
+        c.apply(r);
+        EXPECT_EQ(r.user.objective_calls, 0);
+        return r.fail;
+      },
+      {
+          {set(&LbcCall::n, 0), {QE_INT_ARG_LT, contains("On entry, n must not be less than 1: n = 0.")}},
+          {set(&LbcCall::bound, Qel_NoBounds_One_Call), {QE_BAD_PARAM, contains("On entry, parameter bound had")}},
+          {set(&LbcCall::bound, Qel_BoundNotSet), {QE_BAD_PARAM, contains("On entry, parameter bound had")}},
+          {set(&LbcCall::bl1, 4.0), {QE_BOUND, contains("The lower bound for variable 2 (array element bl[1])")}},
+          {set(&LbcCall::print_level, 1126), {QE_BAD_PARAM, contains("On entry, parameter options.print_level")}},
+          {set(&LbcCall::max_iter, -1), {QE_INVALID_INT_RANGE_1, contains("Value -1 given to options.max_iter")}},
+          {set(&LbcCall::optim_tol, 1.0), {QE_INVALID_REAL_RANGE_EF, contains("Value 1 given to options.optim_tol")}},
+          {set(&LbcCall::optim_tol, eps / 2), {QE_INVALID_REAL_RANGE_EF, contains("Value ")}},
+          {set(&LbcCall::linesearch_tol, 1.0),
+           {QE_INVALID_REAL_RANGE_FF, contains("Value 1 given to options.linesearch_tol")}},
+          {set(&LbcCall::optim_tol, 1e-3).set(&LbcCall::step_max, 1e-4),
+           {QE_2_REAL_ARG_LT, contains("On entry, options.step_max = 0.0001 while options.optim_tol = 0.001.")}},
+          // A NaN step_max is refused as one below the tolerance is, not
+          // replaced by the default.
+          {set(&LbcCall::step_max, nan),
+           {QE_2_REAL_ARG_LT, contains("On entry, options.step_max = nan while options.optim_tol = ")}},
+          {set(&LbcCall::optim_tol, 1e-3).set(&LbcCall::step_max, nan),
+           {QE_2_REAL_ARG_LT, contains("On entry, options.step_max = nan while options.optim_tol = 0.001.")}},
+          {set(&LbcCall::outfile, "stdin"), {QE_NOT_APPEND_FILE, contains("Cannot open file stdin for appending.")}},
+          {set(&LbcCall::marker2, 0), {QE_OPT_NOT_INIT}},
+      });
+}
+
+TEST(ModifiedNewton, OptionValuesAtTheEdgesAreAccepted) {
+  // Accepted: the minimisation runs (to its end or its limit).
+  const double eps = x02ajc();
+  LbcCall optim_tol_eps, step_max_at_optim_tol;
+  optim_tol_eps.optim_tol = eps;
+  step_max_at_optim_tol.optim_tol = step_max_at_optim_tol.step_max = 1e-3;
+  for (const LbcCall &c : {optim_tol_eps, step_max_at_optim_tol}) {
+    SCOPED_TRACE(c.optim_tol);
     LbcRun r(problem("HS5"));
-    r.n = c.n;
-    r.bl[1] = c.bl1;
-    r.bu[1] = 3.0;
-    r.options.max_iter = c.max_iter;
-    r.options.optim_tol = c.optim_tol;
-    r.options.linesearch_tol = c.linesearch_tol;
-    r.options.step_max = c.step_max;
-    r.options.print_level = c.print_level == Qel_PrintNotSet ? Qel_NoPrint : c.print_level;
-    std::strcpy(r.options.outfile, c.outfile);
-    r.run(c.bound);
-    if (c.code != 0) {
-      EXPECT_EQ(r.fail.code, c.code);
-      EXPECT_NE(std::strstr(r.fail.message, c.message), nullptr) << r.fail.message;
-      EXPECT_EQ(r.user.objective_calls, 0);
-    } else {
-      // Accepted: the minimisation runs (to its end or its limit).
-      EXPECT_TRUE(r.fail.code == 0 || r.fail.code == QW_COND_MIN || r.fail.code == QW_TOO_MANY_ITER)
-          << r.fail.message;
-      EXPECT_GT(r.user.objective_calls, 3);
-    }
+    c.apply(r);
+    EXPECT_TRUE(r.fail.code == 0 || r.fail.code == QW_COND_MIN || r.fail.code == QW_TOO_MANY_ITER) << r.fail.message;
+    EXPECT_GT(r.user.objective_calls, 3);
   }
-  // A record whose markers are not set.
-  LbcRun r(problem("HS5"));
-  r.options.marker2 = 0;
-  r.run();
-  EXPECT_EQ(r.fail.code, QE_OPT_NOT_INIT);
 }
 
 TEST(ModifiedNewton, OutputFileNameThatFillsItsMemberIsRefused) {
@@ -290,9 +312,9 @@ TEST(ModifiedNewton, DefaultsWithoutAnOptionRecord) {
   };
   double bl[1] = {-10}, bu[1] = {10}, x[1] = {5}, g[1], objf;
   QelErrorRecord fail{};
-  testing::internal::CaptureStdout();
+  qel::testing::Capture captured(STDOUT_FILENO);
   e04lbc(1, Quartic::f, Quartic::h, Qel_Bounds, bl, bu, x, &objf, g, nullptr, nullptr, &fail);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = captured.text();
   EXPECT_TRUE(fail.code == 0 || fail.code == QW_COND_MIN) << fail.message;
   EXPECT_NEAR(x[0], 2.0 - std::cbrt(0.25), 1e-7);
   EXPECT_NE(out.find("max_iter................        50"), std::string::npos) << out;
@@ -376,7 +398,7 @@ TEST(ModifiedNewton, CallersArraysAreUsedAndShownAsTheUsers) {
   EXPECT_EQ(r.fail.code, 0);
   EXPECT_EQ(state[0], -2);
   EXPECT_EQ(state[1], -2);
-  const std::string out = slurp(file);
+  const std::string out = read_file(file);
   EXPECT_NE(out.find("state...................      User\n"), std::string::npos) << out;
   EXPECT_NE(out.find("hesl....................      User    hesd...................       User\n"), std::string::npos);
   r.options.hesl = r.options.hesl_copy = nullptr;
@@ -398,7 +420,7 @@ TEST(ModifiedNewton, PrintedOptionListAndIterations) {
   std::strcpy(r.options.outfile, file.c_str());
   r.run();
   ASSERT_EQ(r.fail.code, 0);
-  const std::string out = slurp(file);
+  const std::string out = read_file(file);
   char eps_text[32];
   std::snprintf(eps_text, sizeof eps_text, "%9.2e", x02ajc());
   const std::string options_text =
@@ -611,9 +633,9 @@ TEST(ModifiedNewton, PrintFunctionReplacesThePrintedOutput) {
   r.comm.user[1] = &seen;
   r.options.print_fun = record_print;
   r.options.print_level = Qel_Soln_Iter;
-  testing::internal::CaptureStdout();
+  qel::testing::Capture captured(STDOUT_FILENO);
   r.run();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = captured.text();
   EXPECT_EQ(r.fail.code, 0);
   EXPECT_EQ(seen.finals, 1);
   EXPECT_EQ(seen.calls, r.options.iter + 1);

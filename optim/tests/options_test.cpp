@@ -16,10 +16,14 @@
 
 #include "foundation/error_codes.h"
 #include "optim/internal.h"
-#include "optim/tests/temp_dir.h"
+#include "platform/testing/failure_table.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
+
+using qel::testing::check_failures;
+using qel::testing::TempDir;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
@@ -264,28 +268,27 @@ TEST(OptimiserOptions, ReleasingNamesFreesTheTextBlockAndTheArray) {
 
 TEST(OptimiserOptions, OutputFileTest) {
   TempDir dir;
-  const std::string created = dir.path() + "/new_output.txt";
-  struct Case {
-    std::string name;
-    int code;
-  };
-  const Case cases[] = {
-      {"", 0},
-      {"stdin", QE_NOT_APPEND_FILE},
-      {dir.path() + "/no_such_directory/out.txt", QE_NOT_APPEND_FILE},
-      {created, 0},
-  };
-  for (const Case &c : cases) {
-    QelOptimiserOptions o;
-    qel_optimiser_options_init(&o);
-    std::snprintf(o.outfile, sizeof o.outfile, "%s", c.name.c_str());
-    QelErrorRecord fail{};
-    EXPECT_EQ(qel_optimiser_outfile_check(&o, "e04lbc", &fail), c.code == 0) << c.name;
-    EXPECT_EQ(fail.code, c.code) << c.name;
-    if (c.code == QE_NOT_APPEND_FILE) {
-      EXPECT_EQ(std::string(fail.message), "QE_NOT_APPEND_FILE:\n  Cannot open file " + c.name + " for appending.");
-    }
-  }
+  const std::string created = dir.file("new_output.txt");
+  const std::string missing = dir.file("no_such_directory/out.txt");
+  check_failures(
+      std::string(),
+      [](std::string &name) {
+        QelOptimiserOptions o;
+        qel_optimiser_options_init(&o);
+        std::snprintf(o.outfile, sizeof o.outfile, "%s", name.c_str());
+        QelErrorRecord fail{};
+        const bool passed = qel_optimiser_outfile_check(&o, "e04lbc", &fail);
+        EXPECT_EQ(passed, fail.code == 0);
+        return fail;
+      },
+      {
+          {[](std::string &) {}, {0}},
+          {[](std::string &name) { name = "stdin"; },
+           {QE_NOT_APPEND_FILE, "QE_NOT_APPEND_FILE:\n  Cannot open file stdin for appending."}},
+          {[&](std::string &name) { name = missing; },
+           {QE_NOT_APPEND_FILE, "QE_NOT_APPEND_FILE:\n  Cannot open file " + missing + " for appending."}},
+          {[&](std::string &name) { name = created; }, {0}},
+      });
   struct stat st;
   ASSERT_EQ(stat(created.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);

@@ -16,10 +16,12 @@
 #include "optim/internal.h"
 #include "optim/qp_kernel.h"
 #include "optim/tests/qp_active_set_reference.h"
-#include "optim/tests/temp_dir.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
+
+using qel::testing::TempDir;
 
 constexpr double kInf = 1e20;
 

@@ -25,10 +25,9 @@ CrashResult crash(int cold, int n, int nclin, const std::vector<double> &a, cons
   res.istate = istate.empty() ? std::vector<int>(n + nclin, -9) : istate;
   res.kactiv.assign(n, 0);
   res.wx.assign(n, 0.0);
-  std::vector<double> ax(nclin > 0 ? nclin : 1, 0.0), wrk(n);
-  e04ncu(cold, 0, nclin, n + nclin, &res.nactiv, &res.nartif, &res.nfree, n, n, res.istate.data(),
-         res.kactiv.data(), kBig, tolact, a.data(), ax.data(), bl.data(), bu.data(), x.data(), res.wx.data(),
-         wrk.data(), nullptr);
+  std::vector<double> ax(nclin > 0 ? nclin : 1, 0.0);
+  e04ncu(cold, nclin, n + nclin, &res.nactiv, &res.nartif, &res.nfree, n, n, res.istate.data(), res.kactiv.data(), kBig,
+         tolact, a.data(), ax.data(), bl.data(), bu.data(), x.data(), res.wx.data(), nullptr);
   res.x = x;
   return res;
 }
@@ -129,11 +128,11 @@ TEST(QpAddConstraints, DependentRowsAreDroppedAndTheRestMovedToTheFront) {
   std::vector<int> kx = {1, 2, 3, 4};
   std::vector<double> r(n * n, 0.0), t(n * n, 0.0), q(n * n, 0.0), res(n), gq(n, 0.0), wrk(n), cs(n), sn(n);
   for (int i = 0; i < n; ++i) r[i * n + i] = 1.0;
-  int unitq = 1, inform = 0, nactiv = 0, nartif = 0, nz = n, nfree = n, nrejtd = -1;
+  int unitq = 1, inform = 0, nactiv = 0, nz = n, nfree = n, nrejtd = -1;
   QelWsSize size{std::sqrt(15.0), 1.0, 1.0};
-  qel_qp_add_constraints(&unitq, 0, &inform, 1, 4, &nactiv, &nartif, &nz, &nfree, n, &nrejtd, 0, 1, n, n, n, n, n,
-                         istate.data(), kactiv.data(), kx.data(), 1e8, a.data(), r.data(), t.data(), res.data(),
-                         gq.data(), q.data(), wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
+  qel_qp_add_constraints(&unitq, &inform, 1, 4, &nactiv, &nz, &nfree, n, &nrejtd, 0, 1, n, n, n, n, n, istate.data(),
+                         kactiv.data(), kx.data(), 1e8, a.data(), r.data(), t.data(), res.data(), gq.data(), q.data(),
+                         wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
   EXPECT_EQ(nactiv, 3);
   EXPECT_EQ(nz, 1);
   EXPECT_EQ(nrejtd, 1);

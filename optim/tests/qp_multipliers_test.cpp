@@ -20,15 +20,15 @@ TEST(QpMultipliers, SatisfyStationarityAndNameTheConstraintToDelete) {
   std::vector<int> istate = {0, 0, 0, 1, 1, 2, 0};
   std::vector<int> kactiv = {1, 2, 0, 0}, kx = {1, 2, 3, 4};
   std::vector<double> r(n * n, 0.0), t(n * n, 0.0), q(n * n, 0.0), res(n), gq(n, 0.0), wrk(n), cs(n), sn(n);
-  int unitq = 1, inform = 0, nactiv = 0, nartif = 0, nfree = n, nz = n, nrejtd = 0;
+  int unitq = 1, inform = 0, nactiv = 0, nfree = n, nz = n, nrejtd = 0;
   QelWsSize size{std::sqrt(11.0), 1.0, 1.0};
   e04ncv(&unitq, &inform, 4, 0, 4, 0, nz, nfree, 0, 0, 0, n, n, n, n, n, kx.data(), 1e8, a.data(), r.data(),
          t.data(), res.data(), gq.data(), q.data(), wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
   --nfree;
   --nz;
-  qel_qp_add_constraints(&unitq, 0, &inform, 1, 2, &nactiv, &nartif, &nz, &nfree, 0, &nrejtd, 0, 1, n, n, n, n, n,
-                         istate.data(), kactiv.data(), kx.data(), 1e8, a.data(), r.data(), t.data(), res.data(),
-                         gq.data(), q.data(), wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
+  qel_qp_add_constraints(&unitq, &inform, 1, 2, &nactiv, &nz, &nfree, 0, &nrejtd, 0, 1, n, n, n, n, n, istate.data(),
+                         kactiv.data(), kx.data(), 1e8, a.data(), r.data(), t.data(), res.data(), gq.data(), q.data(),
+                         wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
   ASSERT_EQ(nactiv, 2);
   ASSERT_EQ(nz, 1);
   struct Case {

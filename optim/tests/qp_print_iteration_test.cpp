@@ -10,10 +10,13 @@
 #include "foundation/print_messages.h"
 #include "optim/internal.h"
 #include "optim/qp_kernel.h"
-#include "optim/tests/temp_dir.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
+
+using qel::testing::read_file;
+using qel::testing::TempDir;
 
 // A QP state: n = 3, one general constraint in the working set, the third
 // variable fixed, R of rank 2 (diagonal 2, 0.5), T's one diagonal -1.25.
@@ -69,7 +72,7 @@ std::string printed(QpState &s, Qel_PrintLevel level) {
                          wrk.data(), s.kactiv.data(), s.kx.data(), s.gq.data(), s.rlamda.data(), s.multipliers,
                          &opt, &comm, &st, &s.warn, &rec);
   EXPECT_EQ(rec.error, 0);
-  return slurp(file);
+  return read_file(file);
 }
 
 const char kFullLine[] =
@@ -227,7 +230,7 @@ TEST(QpPrintIteration, PrintFunctionReceivesTheIterationData) {
   EXPECT_EQ(seen.t_diag, std::vector<double>{-1.25});
   EXPECT_EQ(seen.r_diag, (std::vector<double>{2.0, 0.5}));
   EXPECT_EQ(s.warn, 0);
-  EXPECT_EQ(slurp(file), "");
+  EXPECT_EQ(read_file(file), "");
 }
 
 }  // namespace

@@ -129,11 +129,11 @@ TEST(QpRefinement, RestoresTheWorkingSetRows) {
   std::vector<int> istate = {0, 0, 0, 0, 2, 1, 2};
   std::vector<int> kactiv = {1, 2}, kx = {1, 2, 3, 4, 5};
   std::vector<double> r(n * n, 0.0), t(n * n, 0.0), q(n * n, 0.0), res(n, 0.0), gq(n, 0.0), wrk(n), cs(n), sn(n);
-  int unitq = 1, inform = 0, nactiv = 0, nartif = 0, nfree = 4, nz = 4, nrejtd = 0;
+  int unitq = 1, inform = 0, nactiv = 0, nfree = 4, nz = 4, nrejtd = 0;
   QelWsSize size{5.0, 1.0, 1.0};
-  qel_qp_add_constraints(&unitq, 0, &inform, 1, 2, &nactiv, &nartif, &nz, &nfree, 0, &nrejtd, 0, 1, n, n, n, n, n,
-                         istate.data(), kactiv.data(), kx.data(), 1e8, a.data(), r.data(), t.data(), res.data(),
-                         gq.data(), q.data(), wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
+  qel_qp_add_constraints(&unitq, &inform, 1, 2, &nactiv, &nz, &nfree, 0, &nrejtd, 0, 1, n, n, n, n, n, istate.data(),
+                         kactiv.data(), kx.data(), 1e8, a.data(), r.data(), t.data(), res.data(), gq.data(), q.data(),
+                         wrk.data(), cs.data(), sn.data(), nullptr, nullptr, &size);
   ASSERT_EQ(nactiv, 2);
   std::vector<double> x = {0.3, -0.2, 1.1, 0.4, 1.9}, ax(nclin), p(n), featol(n + nclin, 1e-12), cq(n, 0.0);
   int rowerr = -1, jmax = 0;

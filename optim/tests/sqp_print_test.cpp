@@ -12,10 +12,13 @@
 #include "foundation/print_messages.h"
 #include "optim/internal.h"
 #include "optim/qp_kernel.h"
-#include "optim/tests/temp_dir.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
+
+using qel::testing::read_file;
+using qel::testing::TempDir;
 
 struct Output {
   TempDir dir;
@@ -27,7 +30,7 @@ struct Output {
   }
   std::string text() {
     EXPECT_EQ(rec.error, 0);
-    return slurp(file);
+    return read_file(file);
   }
 };
 

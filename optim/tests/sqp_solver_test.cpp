@@ -3,6 +3,7 @@
 // warm starts, the Hessian factor in the variables themselves, user stops,
 // the argument and option checks, and the printed output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -17,14 +18,18 @@
 #include "optim/internal.h"
 #include "optim/tests/sqp_problems.h"
 #include "optim/tests/sqp_solver_reference.h"
-#include "optim/tests/temp_dir.h"
+#include "optim/tests/working_directory.h"
+#include "platform/testing/failure_table.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
 
-using optim_test::SqpSetup;
 using optim_test::sqp_constraint;
 using optim_test::sqp_objective;
+using optim_test::SqpSetup;
+using qel::testing::check_failures;
+using qel::testing::TempDir;
 using reference::SqpProblem;
 
 const SqpProblem &problem(const char *name) {
@@ -112,10 +117,10 @@ TEST(SqpSolver, NullOptionsAndNullContext) {
   TempDir dir;
   WorkingDirectory here(dir.path());
   UccRun r(problem("HS21"));
-  testing::internal::CaptureStdout();
+  qel::testing::Capture captured(STDOUT_FILENO);
   optim_test::sqp_default_setup().name = "HS21";
   r.run(false, false);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = captured.text();
   EXPECT_TRUE(r.fail.code == 0 || r.fail.code == QW_NOT_CONVERGED) << r.fail.message;
   r.expect_minimum(1e-6, 1e-9);
   EXPECT_NE(out.find("Parameters to e04ucc"), std::string::npos);
@@ -131,168 +136,185 @@ namespace qel {
 namespace {
 
 TEST(SqpSolver, ArgumentAndOptionChecksInTheirOrder) {
-  // Each case breaks one argument or option of a valid run; the first
+  // Each row breaks one argument or option of a valid run; the first
   // violation is reported with the table text filled in, and nothing of x,
   // objf, g or the option record is touched.
-  struct Case {
-    const char *problem;
-    void (*spoil)(UccRun &);
-    int code;
-    const char *message;
-  };
-  const Case cases[] = {
-      {"HS71", [](UccRun &r) { r.n = 0; }, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."},
-      {"HS71", [](UccRun &r) { r.nclin = -1; }, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, nclin must not be less than 0: nclin = -1."},
-      {"HS71", [](UccRun &r) { r.ncnlin = -2; }, QE_INT_ARG_LT,
-       "QE_INT_ARG_LT:\n  On entry, ncnlin must not be less than 0: ncnlin = -2."},
-      {"HS76", [](UccRun &r) { r.tda = 3; }, QE_2_INT_ARG_LT,
-       "QE_2_INT_ARG_LT:\n  On entry, tda =  3 while n =  4.\n  These parameters must satisfy tda >= n."},
-      {"HS71", [](UccRun &r) { r.options.marker2 = 0; }, QE_OPT_NOT_INIT,
-       "QE_OPT_NOT_INIT:\n  Options structure not initialized."},
-      {"HS71", [](UccRun &r) { r.options.start = Qel_Hot; }, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter options.start had an illegal value."},
-      {"HS71", [](UccRun &r) { r.options.print_level = Qel_Soln_Iter_Diag; }, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter options.print_level had an illegal value."},
-      {"HS71", [](UccRun &r) { r.options.minor_print_level = Qel_Soln_Root; }, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter options.minor_print_level had an illegal value."},
-      {"HS71", [](UccRun &r) { r.options.verify_grad = 1146; }, QE_BAD_PARAM,
-       "QE_BAD_PARAM:\n  On entry, parameter options.verify_grad had an illegal value."},
-      {"HS71",
-       [](UccRun &r) {
-         r.options.verify_grad = Qel_CheckObj;
-         r.options.obj_check_start = 0;
-       },
-       QE_INT_OPT_ARG_LT,
-       "QE_INT_OPT_ARG_LT:\n  On entry, options.obj_check_start = 0.\n  Constraint: options.obj_check_start must "
-       "not be less than 1."},
-      {"HS71",
-       [](UccRun &r) {
-         r.options.verify_grad = Qel_XCheckObjCon;
-         r.options.obj_check_start = 5;
-       },
-       QE_INT_OPT_ARG_GT,
-       "QE_INT_OPT_ARG_GT:\n  On entry, options.obj_check_start = 5.\n  Constraint: options.obj_check_start must "
-       "not be greater than n."},
-      {"HS71",
-       [](UccRun &r) {
-         r.options.verify_grad = Qel_CheckObjCon;
-         r.options.obj_check_stop = 5;
-       },
-       QE_INT_OPT_ARG_GT,
-       "QE_INT_OPT_ARG_GT:\n  On entry, options.obj_check_stop = 5.\n  Constraint: options.obj_check_stop must "
-       "not be greater than n."},
-      {"HS71",
-       [](UccRun &r) {
-         r.options.verify_grad = Qel_CheckCon;
-         r.options.con_check_start = 3;
-         r.options.con_check_stop = 2;
-       },
-       QE_2_INT_OPT_ARG_CONS,
-       "QE_2_INT_OPT_ARG_CONS:\n  On entry, options.con_check_start = 3 while options.con_check_stop = 2.\n  "
-       "Constraint: options.con_check_start <= options.con_check_stop."},
-      {"HS71",
-       [](UccRun &r) {
-         r.options.verify_grad = Qel_CheckObj;  // the constraint ranges are not checked
-         r.options.con_check_start = 3;
-         r.options.con_check_stop = 2;
-         r.options.print_deriv = Qel_D_Print;
-       },
-       QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter options.print_deriv had an illegal value."},
-      {"HS71", [](UccRun &r) { r.options.max_iter = -1; }, QE_INVALID_INT_RANGE_1,
-       "QE_INVALID_INT_RANGE_1:\n  Value -1 given to options.max_iter is not valid.\n  Correct range is "
-       "max_iter >=  0."},
-      {"HS71", [](UccRun &r) { r.options.minor_max_iter = -3; }, QE_INVALID_INT_RANGE_1,
-       "QE_INVALID_INT_RANGE_1:\n  Value -3 given to options.minor_max_iter is not valid.\n  Correct range is "
-       "minor_max_iter >=  0."},
-      {"HS71", [](UccRun &r) { r.options.inf_bound = 0.0; }, QE_INVALID_REAL_RANGE_F,
-       "QE_INVALID_REAL_RANGE_F:\n  Value 0 given to options.inf_bound is not valid.\n  Correct range is "
-       "inf_bound > 0."},
-      {"HS71", [](UccRun &r) { r.options.inf_step = std::nan(""); }, QE_INVALID_REAL_RANGE_F,
-       "QE_INVALID_REAL_RANGE_F:\n  Value nan given to options.inf_step is not valid.\n  Correct range is "
-       "inf_step > 0."},
-      {"HS71", [](UccRun &r) { r.options.step_limit = -2.0; }, QE_INVALID_REAL_RANGE_F,
-       "QE_INVALID_REAL_RANGE_F:\n  Value -2 given to options.step_limit is not valid.\n  Correct range is "
-       "step_limit > 0."},
-      {"HS71", [](UccRun &r) { r.options.crash_tol = 1.5; }, QE_INVALID_REAL_RANGE_FF,
-       "QE_INVALID_REAL_RANGE_FF:\n  Value 1.5 given to options.crash_tol is not valid.\n  Correct range is 0 "
-       "<= crash_tol <= 1."},
-      {"HS71", [](UccRun &r) { r.options.linesearch_tol = 1.0; }, QE_INVALID_REAL_RANGE_FF,
-       "QE_INVALID_REAL_RANGE_FF:\n  Value 1 given to options.linesearch_tol is not valid.\n  Correct range is 0 "
-       "<= linesearch_tol < 1."},
-      {"HS71", [](UccRun &r) { r.options.f_prec = 1e-17; }, QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value 1e-17 given to options.f_prec is not valid.\n  Correct range is "
-       "1.11022e-16 <= f_prec < 1."},
-      // A NaN tolerance fails its range check too.
-      {"HS71", [](UccRun &r) { r.options.f_prec = std::nan(""); }, QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value nan given to options.f_prec is not valid.\n  Correct range is "
-       "1.11022e-16 <= f_prec < 1."},
-      {"HS71", [](UccRun &r) { r.options.optim_tol = std::nan(""); }, QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value nan given to options.optim_tol is not valid.\n  Correct range is "
-       "4.3739e-15 <= optim_tol < 1."},
-      {"HS71", [](UccRun &r) { r.options.lin_feas_tol = 1.0; }, QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value 1 given to options.lin_feas_tol is not valid.\n  Correct range is "
-       "1.11022e-16 <= lin_feas_tol < 1."},
-      {"HS71", [](UccRun &r) { r.options.nonlin_feas_tol = 0.0; }, QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value 0 given to options.nonlin_feas_tol is not valid.\n  Correct range is "
-       "1.11022e-16 <= nonlin_feas_tol < 1."},
-      // optim_tol is checked against the caller's f_prec when it is set.
-      {"HS71",
-       [](UccRun &r) {
-         r.options.f_prec = 1e-6;
-         r.options.optim_tol = 1e-7;
-       },
-       QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value 1e-07 given to options.optim_tol is not valid.\n  Correct range is "
-       "1e-06 <= optim_tol < 1."},
-      {"HS71", [](UccRun &r) { r.options.c_diff_int = 2.0; }, QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value 2 given to options.c_diff_int is not valid.\n  Correct range is "
-       "1.11022e-16 <= c_diff_int < 1."},
-      {"HS71", [](UccRun &r) { r.options.f_diff_int = -1e-3; }, QE_INVALID_REAL_RANGE_EF,
-       "QE_INVALID_REAL_RANGE_EF:\n  Value -0.001 given to options.f_diff_int is not valid.\n  Correct range is "
-       "1.11022e-16 <= f_diff_int < 1."},
-      {"HS71", [](UccRun &r) { std::strcpy(r.options.outfile, "stdin"); }, QE_NOT_APPEND_FILE,
-       "QE_NOT_APPEND_FILE:\n  Cannot open file stdin for appending."},
-      // The bounds: variables, then linear, then nonlinear constraints.
-      {"HS76", [](UccRun &r) { r.bl[1] = 60.0; r.bu[1] = 50.0; }, QE_BOUND,
-       "QE_BOUND:\n  The lower bound for variable 2 (array element bl[1])\n  is greater than the upper bound."},
-      {"HS76", [](UccRun &r) { r.bl[0] = r.bu[0] = 1e20; }, QE_BOUND_EQ,
-       "QE_BOUND_EQ:\n  The equal bounds for variable 1 (array elements bl[0] and bu[0])\n  are infinite."},
-      {"HS76", [](UccRun &r) { r.bl[5] = 4.5; }, QE_BOUND_LCON,
-       "QE_BOUND_LCON:\n  The lower bound for linear constraint 2 (array element bl[5])\n  is greater than the "
-       "upper bound."},
-      {"HS76", [](UccRun &r) { r.bl[6] = r.bu[6] = -2e20; }, QE_BOUND_EQ_LCON,
-       "QE_BOUND_EQ_LCON:\n  The equal bounds for linear constraint 3 (array elements bl[6] and bu[6])\n  are "
-       "infinite."},
-      {"HS71", [](UccRun &r) { r.bl[5] = 41.0; }, QE_BOUND_NLCON,
-       "QE_BOUND_NLCON:\n  The lower bound for nonlinear constraint 2 (array element bl[5])\n  is greater than "
-       "the upper bound."},
-      {"HS71", [](UccRun &r) { r.bl[4] = r.bu[4] = 1e21; }, QE_BOUND_EQ_NLCON,
-       "QE_BOUND_EQ_NLCON:\n  The equal bounds for nonlinear constraint 1 (array elements bl[4] and bu[4])\n  "
-       "are infinite."},
-      // A smaller infinity makes 1e19 infinite too.
-      {"HS71",
-       [](UccRun &r) {
-         r.options.inf_bound = 1e18;
-         r.bl[2] = r.bu[2] = 1e19;
-       },
-       QE_BOUND_EQ,
-       "QE_BOUND_EQ:\n  The equal bounds for variable 3 (array elements bl[2] and bu[2])\n  are infinite."},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.message);
-    UccRun r(problem(c.problem));
-    c.spoil(r);
+  auto call = [](UccRun &r) {
+    r.comm.user[0] = &r.user;  // this copy's own count of calls
     const std::vector<double> x0 = r.x;
     r.run();
-    EXPECT_EQ(r.fail.code, c.code);
-    EXPECT_STREQ(r.fail.message, c.message);
     EXPECT_EQ(r.x, x0);
     EXPECT_EQ(r.objf, -1.0);
     EXPECT_EQ(r.comm.nf, 0);
     EXPECT_EQ(r.user.objective_calls, 0);
-  }
+    return r.fail;
+  };
+  // Four variables and three linear constraints.
+  check_failures(
+      UccRun(problem("HS76")), call,
+      {
+          {[](UccRun &r) { r.tda = 3; },
+           {QE_2_INT_ARG_LT,
+            "QE_2_INT_ARG_LT:\n  On entry, tda =  3 while n =  4.\n  These parameters must satisfy tda >= n."}},
+          // The bounds of the variables and of the linear constraints.
+          {[](UccRun &r) {
+             r.bl[1] = 60.0;
+             r.bu[1] = 50.0;
+           },
+           {QE_BOUND,
+            "QE_BOUND:\n  The lower bound for variable 2 (array element bl[1])\n  is greater than the upper bound."}},
+          {[](UccRun &r) { r.bl[0] = r.bu[0] = 1e20; },
+           {QE_BOUND_EQ,
+            "QE_BOUND_EQ:\n  The equal bounds for variable 1 (array elements bl[0] and bu[0])\n  are infinite."}},
+          {[](UccRun &r) { r.bl[5] = 4.5; },
+           {QE_BOUND_LCON,
+            "QE_BOUND_LCON:\n  The lower bound for linear constraint 2 (array element bl[5])\n  is greater than the "
+            "upper bound."}},
+          {[](UccRun &r) { r.bl[6] = r.bu[6] = -2e20; },
+           {QE_BOUND_EQ_LCON,
+            "QE_BOUND_EQ_LCON:\n  The equal bounds for linear constraint 3 (array elements bl[6] and bu[6])\n  are "
+            "infinite."}},
+      });
+  // Four variables and two nonlinear constraints.
+  check_failures(
+      UccRun(problem("HS71")), call,
+      {
+          {[](UccRun &r) { r.n = 0; },
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0."}},
+          {[](UccRun &r) { r.nclin = -1; },
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, nclin must not be less than 0: nclin = -1."}},
+          {[](UccRun &r) { r.ncnlin = -2; },
+           {QE_INT_ARG_LT, "QE_INT_ARG_LT:\n  On entry, ncnlin must not be less than 0: ncnlin = -2."}},
+          {[](UccRun &r) { r.options.marker2 = 0; },
+           {QE_OPT_NOT_INIT, "QE_OPT_NOT_INIT:\n  Options structure not initialized."}},
+          {[](UccRun &r) { r.options.start = Qel_Hot; },
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter options.start had an illegal value."}},
+          {[](UccRun &r) { r.options.print_level = Qel_Soln_Iter_Diag; },
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter options.print_level had an illegal value."}},
+          {[](UccRun &r) { r.options.minor_print_level = Qel_Soln_Root; },
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter options.minor_print_level had an illegal value."}},
+          {[](UccRun &r) { r.options.verify_grad = 1146; },
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter options.verify_grad had an illegal value."}},
+          {[](UccRun &r) {
+             r.options.verify_grad = Qel_CheckObj;
+             r.options.obj_check_start = 0;
+           },
+           {QE_INT_OPT_ARG_LT,
+            "QE_INT_OPT_ARG_LT:\n  On entry, options.obj_check_start = 0.\n  Constraint: options.obj_check_start must "
+            "not be less than 1."}},
+          {[](UccRun &r) {
+             r.options.verify_grad = Qel_XCheckObjCon;
+             r.options.obj_check_start = 5;
+           },
+           {QE_INT_OPT_ARG_GT,
+            "QE_INT_OPT_ARG_GT:\n  On entry, options.obj_check_start = 5.\n  Constraint: options.obj_check_start must "
+            "not be greater than n."}},
+          {[](UccRun &r) {
+             r.options.verify_grad = Qel_CheckObjCon;
+             r.options.obj_check_stop = 5;
+           },
+           {QE_INT_OPT_ARG_GT,
+            "QE_INT_OPT_ARG_GT:\n  On entry, options.obj_check_stop = 5.\n  Constraint: options.obj_check_stop must "
+            "not be greater than n."}},
+          {[](UccRun &r) {
+             r.options.verify_grad = Qel_CheckCon;
+             r.options.con_check_start = 3;
+             r.options.con_check_stop = 2;
+           },
+           {QE_2_INT_OPT_ARG_CONS,
+            "QE_2_INT_OPT_ARG_CONS:\n  On entry, options.con_check_start = 3 while options.con_check_stop = 2.\n  "
+            "Constraint: options.con_check_start <= options.con_check_stop."}},
+          {[](UccRun &r) {
+             r.options.verify_grad = Qel_CheckObj;  // the constraint ranges are not checked
+             r.options.con_check_start = 3;
+             r.options.con_check_stop = 2;
+             r.options.print_deriv = Qel_D_Print;
+           },
+           {QE_BAD_PARAM, "QE_BAD_PARAM:\n  On entry, parameter options.print_deriv had an illegal value."}},
+          {[](UccRun &r) { r.options.max_iter = -1; },
+           {QE_INVALID_INT_RANGE_1,
+            "QE_INVALID_INT_RANGE_1:\n  Value -1 given to options.max_iter is not valid.\n  Correct range is "
+            "max_iter >=  0."}},
+          {[](UccRun &r) { r.options.minor_max_iter = -3; },
+           {QE_INVALID_INT_RANGE_1,
+            "QE_INVALID_INT_RANGE_1:\n  Value -3 given to options.minor_max_iter is not valid.\n  Correct range is "
+            "minor_max_iter >=  0."}},
+          {[](UccRun &r) { r.options.inf_bound = 0.0; },
+           {QE_INVALID_REAL_RANGE_F,
+            "QE_INVALID_REAL_RANGE_F:\n  Value 0 given to options.inf_bound is not valid.\n  Correct range is "
+            "inf_bound > 0."}},
+          {[](UccRun &r) { r.options.inf_step = std::nan(""); },
+           {QE_INVALID_REAL_RANGE_F,
+            "QE_INVALID_REAL_RANGE_F:\n  Value nan given to options.inf_step is not valid.\n  Correct range is "
+            "inf_step > 0."}},
+          {[](UccRun &r) { r.options.step_limit = -2.0; },
+           {QE_INVALID_REAL_RANGE_F,
+            "QE_INVALID_REAL_RANGE_F:\n  Value -2 given to options.step_limit is not valid.\n  Correct range is "
+            "step_limit > 0."}},
+          {[](UccRun &r) { r.options.crash_tol = 1.5; },
+           {QE_INVALID_REAL_RANGE_FF,
+            "QE_INVALID_REAL_RANGE_FF:\n  Value 1.5 given to options.crash_tol is not valid.\n  Correct range is 0 "
+            "<= crash_tol <= 1."}},
+          {[](UccRun &r) { r.options.linesearch_tol = 1.0; },
+           {QE_INVALID_REAL_RANGE_FF,
+            "QE_INVALID_REAL_RANGE_FF:\n  Value 1 given to options.linesearch_tol is not valid.\n  Correct range is 0 "
+            "<= linesearch_tol < 1."}},
+          {[](UccRun &r) { r.options.f_prec = 1e-17; },
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value 1e-17 given to options.f_prec is not valid.\n  Correct range is "
+            "1.11022e-16 <= f_prec < 1."}},
+          // A NaN tolerance fails its range check too.
+          {[](UccRun &r) { r.options.f_prec = std::nan(""); },
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value nan given to options.f_prec is not valid.\n  Correct range is "
+            "1.11022e-16 <= f_prec < 1."}},
+          {[](UccRun &r) { r.options.optim_tol = std::nan(""); },
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value nan given to options.optim_tol is not valid.\n  Correct range is "
+            "4.3739e-15 <= optim_tol < 1."}},
+          {[](UccRun &r) { r.options.lin_feas_tol = 1.0; },
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value 1 given to options.lin_feas_tol is not valid.\n  Correct range is "
+            "1.11022e-16 <= lin_feas_tol < 1."}},
+          {[](UccRun &r) { r.options.nonlin_feas_tol = 0.0; },
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value 0 given to options.nonlin_feas_tol is not valid.\n  Correct range is "
+            "1.11022e-16 <= nonlin_feas_tol < 1."}},
+          // optim_tol is checked against the caller's f_prec when it is set.
+          {[](UccRun &r) {
+             r.options.f_prec = 1e-6;
+             r.options.optim_tol = 1e-7;
+           },
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value 1e-07 given to options.optim_tol is not valid.\n  Correct range is "
+            "1e-06 <= optim_tol < 1."}},
+          {[](UccRun &r) { r.options.c_diff_int = 2.0; },
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value 2 given to options.c_diff_int is not valid.\n  Correct range is "
+            "1.11022e-16 <= c_diff_int < 1."}},
+          {[](UccRun &r) { r.options.f_diff_int = -1e-3; },
+           {QE_INVALID_REAL_RANGE_EF,
+            "QE_INVALID_REAL_RANGE_EF:\n  Value -0.001 given to options.f_diff_int is not valid.\n  Correct range is "
+            "1.11022e-16 <= f_diff_int < 1."}},
+          {[](UccRun &r) { std::strcpy(r.options.outfile, "stdin"); },
+           {QE_NOT_APPEND_FILE, "QE_NOT_APPEND_FILE:\n  Cannot open file stdin for appending."}},
+          // The bounds of the nonlinear constraints.
+          {[](UccRun &r) { r.bl[5] = 41.0; },
+           {QE_BOUND_NLCON,
+            "QE_BOUND_NLCON:\n  The lower bound for nonlinear constraint 2 (array element bl[5])\n  is greater than "
+            "the upper bound."}},
+          {[](UccRun &r) { r.bl[4] = r.bu[4] = 1e21; },
+           {QE_BOUND_EQ_NLCON,
+            "QE_BOUND_EQ_NLCON:\n  The equal bounds for nonlinear constraint 1 (array elements bl[4] and bu[4])\n  "
+            "are infinite."}},
+          // A smaller infinity makes 1e19 infinite too.
+          {[](UccRun &r) {
+             r.options.inf_bound = 1e18;
+             r.bl[2] = r.bu[2] = 1e19;
+           },
+           {QE_BOUND_EQ,
+            "QE_BOUND_EQ:\n  The equal bounds for variable 3 (array elements bl[2] and bu[2])\n  are infinite."}},
+      });
 }
 
 TEST(SqpSolver, EqualBoundsBelowInfinityAreTaken) {

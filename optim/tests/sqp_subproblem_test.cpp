@@ -8,27 +8,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/enum_values.h"
 #include "optim/internal.h"
 #include "optim/qp_kernel.h"
-#include "optim/tests/temp_dir.h"
+#include "optim/tests/working_directory.h"
+#include "testing.h"
 
 namespace qel {
 namespace {
 
-constexpr double kInf = 1e20;
+using qel::testing::read_file;
+using qel::testing::TempDir;
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+constexpr double kInf = 1e20;
 
 int occurrences(const std::string &text, const std::string &what) {
   int count = 0;
@@ -340,7 +335,7 @@ TEST(SqpSubproblem, QpInfeasibleInALinearRowIsRestartedOnce) {
     EXPECT_EQ(s.nqperr, 3);
     EXPECT_GT(s.numinf, 0);
     EXPECT_EQ(s.feasqp, ncnlin == 1 ? 0 : 1);
-    EXPECT_EQ(occurrences(slurp("QelDebug_file"), "NQPERR"), 2);
+    EXPECT_EQ(occurrences(read_file("QelDebug_file"), "NQPERR"), 2);
     // After the second failure the working set stays empty.
     EXPECT_EQ(s.nactiv, 0);
     EXPECT_EQ(s.nfree, 2);
@@ -373,7 +368,7 @@ TEST(SqpSubproblem, QpInfeasibleOnlyInNonlinearRowsIsNotRestarted) {
   s.run();
   EXPECT_GT(s.numinf, 0);
   EXPECT_EQ(s.feasqp, 0);
-  EXPECT_EQ(occurrences(slurp("QelDebug_file"), "NQPERR"), 1);
+  EXPECT_EQ(occurrences(read_file("QelDebug_file"), "NQPERR"), 1);
   for (int j = 0; j < 2; ++j) EXPECT_GE(s.istate[j], 0);
   EXPECT_LT(s.istate[2], 0);
   for (double v : s.clamda) EXPECT_EQ(v, 0.0);
