@@ -2,16 +2,13 @@
 // header qel_e04.h (the option record, its initialiser
 // qel_optimiser_options_init, its releaser e04xzc and the minimisers): the
 // unset values of the option record, and the option checks of e04lbc for a
-// caller that hands its record on.  The print records and print calls come
-// with it, for a caller's print function that reports an optimiser's
-// progress in the optimisers' way.  Other subsystems include this header,
+// caller that hands its record on.  Other subsystems include this header,
 // never optim's own headers.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
-#include "foundation/print_messages.h"
 #include "foundation/qel_foundation.h"
 #include "optim/qel_e04.h"
 
