@@ -57,8 +57,9 @@ double S14AEF(double x, int k, int *ifail);
 }  // namespace byval
 
 // ---- Zeros of Bessel functions, Carlson's elliptic integrals, Jacobian
-// elliptic functions, Legendre functions (R_C, S21BAF: specfun/services.h)
-// ----
+// elliptic functions, Legendre functions ----
+
+// (R_C for the by-reference workers, S21BAF: specfun/services.h.)
 
 // sn, cn, dn of u and m: IERROR 1 for |u| too large, 2 for |m| too large
 // at a tiny |u|; the outputs are 0 after a failure.
