@@ -1,35 +1,23 @@
-// Internal interface of the distributions: the workers that other chapters
-// call, in their by-value (namespace qel::byval) and by-reference (qel)
-// flavours, and the small functions beneath them.
+// Internal interface of the distributions: the workers in their by-value
+// (namespace qel::byval) and by-reference (qel) flavours, and the small
+// functions beneath them.  Those that other chapters call are declared in
+// basicstats/services.h.
 #pragma once
 
 #include "basicstats/qel_basicstats.h"
+#include "basicstats/services.h"
 #include "support/services.h"
 
 namespace qel {
 
 // ---- The Normal distribution ----
 
+// The tail G01EAF, the deviate G01FAF, the lower tail and the density:
+// basicstats/services.h.
+
 // Inverse of the standard Normal lower tail for 0 < p < 1; IERROR 1 (no
 // message) and 0 for any other p.
 double G01FAZ(const double *p, int *ifail);
-
-// Tail probability selected by the first letter of TAIL (L, U, S, C in
-// either case); IERROR 1 for another letter.  Coded record of 200
-// characters with its length.
-double G01EAF(const char *tail, int tail_len, const double *x, char *errbuf, int errbuf_len, int *ifail);
-
-// Deviate for the tail selected by TAIL; IERROR 1 for a bad letter, 2 for
-// p outside (0, 1).
-double G01FAF(const char *tail, int tail_len, const double *p, char *errbuf, int errbuf_len, int *ifail);
-
-// P(X <= x) = 0.5 erfc(-x / sqrt 2); sets *ifail to 0.
-double qel_normal_lower_tail_f(const double *x, int *ifail);
-
-// The standard Normal density, 0 where exp(-x^2/2) would underflow (below
-// the smallest normalised number, by-value; the safe range, by-reference).
-double qel_normal_density(double x);
-double qel_normal_density_f(const double *x);
 
 // erf(x); sets *ifail to 0.
 double qel_erf_f(const double *x, int *ifail);
@@ -69,16 +57,9 @@ void qel_log_beta_density_f(const double *x, const double *a, const double *b, d
 
 // ---- Beta, chi-square and gamma tails ----
 
-// Beta(a, b) at x: p, q and the density.  IERROR 1 x outside [0, 1], 2 a or
-// b not positive or above 1e6, 3 accuracy not reached, 4 probability too
-// close to 0 or 1.
+// Beta(a, b) at x: p, q and the density, IERROR as byval::G01EEF's.
 void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
             double *pdf, char *errbuf, int errbuf_len, int *ifail);
-
-// Chi-square tail; IERROR 1 bad TAIL, 2 x < 0, 3 df <= 0, 4 the incomplete
-// gamma series did not end.
-double G01ECF(const char *tail, int tail_len, const double *x, const double *df, char *errbuf, int errbuf_len,
-              int *ifail);
 
 // The chi-square tail of g01ecc (the incomplete gamma ratios at df/2, x/2
 // with the tolerance 5e-6) for x >= 0, df > 0, unchecked and without a
@@ -105,25 +86,14 @@ inline double qel_positive_quotient(double num, double den) {
 
 namespace byval {
 
-// The by-value copies: the same values; messages built in the call.
+// The by-value copies: the same values; messages built in the call
+// (G01EEF and G01ECF: basicstats/services.h).
 double G01FAZ(double p, int *ifail);
 double G01EAF(const char *tail, double x, int *ifail, int tail_len = 1);
-// Returns the failure number it stores in *ifail.
-int G01EEF(double x, double a, double b, double tol, double *p, double *q, double *pdf, int *ifail);
-double G01ECF(const char *tail, double x, double df, int *ifail, int tail_len = 1);
 
 }  // namespace byval
 
-// ---- Student's t and F tails ----
-
-namespace byval {
-
-// F tail selected by the first letter of TAIL (L or U in either case);
-// IERROR 1 bad TAIL, 2 f < 0, 3 df1 or df2 not positive, 4 the beta tail
-// too close to 0 or 1.  TAIL's length is not read.
-double G01EDF(const char *tail, double f, double df1, double df2, int *ifail, int tail_len);
-
-}  // namespace byval
+// ---- Student's t and F tails (G01EDF: basicstats/services.h) ----
 
 // ---- Binomial, Poisson and hypergeometric probabilities ----
 
@@ -156,15 +126,7 @@ void qel_poisson_tails(double lambda, double b, double *upper, double *lower, do
 void qel_poisson_tails_plain(double lambda, double b, double *upper, double *lower, double *pmf);
 void qel_hypergeom_tails(int k, int n, int l, int m, double *lower, double *upper, double *pmf, int *ifail);
 
-namespace byval {
-
-// Binomial and Poisson P(X <= k), P(X > k), P(X = k), with the argument
-// checks of g01bjc and g01bkc; IFAIL 1..5 (binomial), 1..3 (Poisson), the
-// outputs unwritten on failure.
-void G01BJF(int n, double p, int k, double *prob_le, double *prob_gt, double *prob_eq, int *ifail);
-void G01BKF(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, int *ifail);
-
-}  // namespace byval
+// The workers G01BJF and G01BKF: basicstats/services.h.
 
 // ---- Non-central t, chi-square, F and beta probabilities ----
 
@@ -190,9 +152,7 @@ double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit
 // failed.
 double G01FFF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail);
-// The chi-square deviate; IERROR 1 p, 2 df, then 3, 4, 5 of the gamma
-// deviate.
-double G01FCF(const double *p, const double *df, char *errbuf, int errbuf_len, int *ifail);
+// The chi-square deviate G01FCF: basicstats/services.h.
 
 // The chi-square deviate of g01fcc for 0 <= p < 1, df > 0, unchecked and
 // without a record: *code 0, or the code g01fcc reports
@@ -226,20 +186,11 @@ double chi_square_upper_deviate(double q, double df, int *ifail);
 // converged with a beta tail that reported a failure.
 double G01FEF(const double *p, const double *a, const double *b, const double *tol, char *errbuf, int errbuf_len,
               int *ifail);
-// The t deviate for the tail selected by the first letter of TAIL (C, L,
-// S, U in either case); IERROR 1 TAIL, 2 p, 3 df < 1, 4 the tangent failed
-// (df = 1), 5 the beta deviate failed (the computed t returned).
-double G01FBF(const char *tail, int tail_len, const double *p, const double *df, char *errbuf, int errbuf_len,
-              int *ifail);
+// The t deviates G01FBF and the F deviate G01FDF: basicstats/services.h.
 
 namespace byval {
 
 double G01FEF(double p, double a, double b, double tol, int *ifail);
-double G01FBF(const char *tail, double p, double df, int *ifail, int tail_len = 1);
-// The F deviate; IERROR 1 p, 2 df1 or df2, 3 a deviate beneath did not
-// converge (the computed value returned; 0 when the chi-square deviate
-// failed in its incomplete gamma step), 4 p too close to 0 or 1.
-double G01FDF(double p, double df1, double df2, int *ifail);
 }  // namespace byval
 
 // ---- Normal scores, ranks and frequency tables ----
@@ -271,12 +222,8 @@ double qel_extreme_score_variance(const int *n);
 void G01DAF(const int *query, const int *n, double *pp, const double *etol, double *errest, double *work,
             const int *iw, char *errbuf, int errbuf_len, int *ifail);
 
-// Normal scores by approximation; IFAIL 1 N < 1.
-void G01DBF(const int *n, double *pp, char *errbuf, int errbuf_len, int *ifail);
-
-// Covariance matrix of the Normal order statistics, packed; IFAIL 1 N < 1.
-void G01DCF(const int *n, const double *exp1, const double *exp2, const double *sumsq, double *vec, char *errbuf,
-            int errbuf_len, int *ifail);
+// Normal scores by approximation (G01DBF) and their covariance matrix
+// (G01DCF): basicstats/services.h.
 
 // Mean, standard deviation, skewness and kurtosis of grouped data: K class
 // boundaries X, K-1 frequencies; IFAIL 1 K <= 1, 2 X decreasing, 3 a
@@ -292,15 +239,7 @@ namespace byval {
 void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *ifreq, double *smallest,
             double *largest, int *ifail);
 
-// Two-way contingency table (R+1 by C+1 counts with room for the totals,
-// column-major, leading dimension ldc): totals, merging of empty (and, when
-// *nprob is 1 on entry, sparse) rows and columns, then the exact
-// probabilities of a 2 by 2 table of total at most 40 (*nprob of them, the
-// observed one at *npos) or the expected counts (leading dimension lde) and
-// the chi-square statistic; IFAIL 1 a table of one row or column, 2 a
-// negative count or a zero total, 4 a leading dimension too small.
-void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double *expected, double *chi,
-            double *prob, int *npos, int *ndf, int *rows_used, int *cols_used, int *ifail);
+// The two-way contingency table G01AFF: basicstats/services.h.
 
 }  // namespace byval
 
@@ -342,8 +281,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
 // q <= 0; 2 a quadrature reported a failure.  Coded record of 200
 // characters with its length.
 double G01EMF(const double *q, const double *v, const int *ir, char *errbuf, int errbuf_len, int *ifail);
-// The deviate q with P(Q <= q) = p; IFAIL 1 bad argument, 2 no bracket
-// found, 3 accuracy in doubt.
+// The deviate q with P(Q <= q) = p; IFAIL as byval::G01FMF's.
 double G01FMF(const double *p, const double *v, const int *ir, char *errbuf, int errbuf_len, int *ifail);
 // A bracket [q0, q1] of the deviate, with the probabilities p0 and p1 there
 // (by-value and by-reference services); false after 100 steps without one.
@@ -353,7 +291,6 @@ bool qel_srange_bracket_f(double p, double v, int ir, double *q0, double *q1, do
 namespace byval {
 
 double G01EMF(double q, double v, int ir, int *ifail);
-double G01FMF(double p, double v, int ir, int *ifail);
 
 }  // namespace byval
 
@@ -443,26 +380,16 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
 
 // ---- Durbin-Watson bounds, the von Mises distribution, Kolmogorov-Smirnov ----
 
-// PDL = P(d_L < D) and PDU = P(d_U < D) for the bounding statistics of the
-// Durbin-Watson statistic with N observations and IP regressors; WORK of
-// N doubles.  IFAIL 1 N <= IP or IP < 1, 2 D < 0.
-void G01EPF(const int *n, const int *ip, const double *d, double *pdl, double *pdu, double work[], char *errbuf,
-            int errbuf_len, int *ifail);
+// The Durbin-Watson bounds G01EPF: basicstats/services.h.
 
 // The von Mises distribution function with concentration VK at the angle
 // T reduced to (-pi, pi]; IFAIL 1 VK < 0 (or NaN), result 0.
 double G01ERF(const double *t, const double *vk, char *errbuf, int errbuf_len, int *ifail);
 
-// P(D_n+ >= d) of the one-sided one-sample statistic, for n >= 1 and
-// 0 <= d <= 1.
-double qel_ks_one_sided_tail(const int *n, const double *d);
-
-// P(D >= d) of the two-sample statistic for samples of n1 and n2 (>= 1);
-// status 3 (result 1) when Smirnov's series ran out of terms, else 0.
-double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, int *status);
-
-// The same through the coded record: IFAIL 1 N < 1 (N1 or N2 < 1), 2 D
-// outside [0, 1] (result 0); G01EZF's IFAIL 3 is the series' failure.
+// The tails of the Kolmogorov-Smirnov statistics (qel_ks_one_sided_tail,
+// qel_ks_two_sample_tail: basicstats/services.h) through the coded record:
+// IFAIL 1 N < 1 (N1 or N2 < 1), 2 D outside [0, 1] (result 0); G01EZF's
+// IFAIL 3 is the series' failure.
 double G01EYF(const int *n, const double *d, char *errbuf, int errbuf_len, int *ifail);
 double G01EZF(const int *n1, const int *n2, const double *d, char *errbuf, int errbuf_len, int *ifail);
 
@@ -484,9 +411,8 @@ double G01FTF(const double *x, char *errbuf, int errbuf_len, int *ifail);
 // e^(t^2) erfc(|t|) for t > -6.25, 0 below.
 double qel_scaled_erfc(double t);
 
-// phi(x)/(1 - Phi(x)) for the standard Normal: 0 where e^(x^2/2) would
-// overflow for negative x, x itself for x >= 1e10, NaN for NaN.
-double qel_reciprocal_mills_ratio(const double *x);
+// The reciprocal Mills ratio qel_reciprocal_mills_ratio:
+// basicstats/services.h.
 
 // Set-up of the Vavilov distribution into comm (322 doubles); IFAIL 1 for
 // kappa outside [0.01, 10] or beta2 outside [0, 1], 2 when a zero search

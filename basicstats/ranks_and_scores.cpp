@@ -12,6 +12,7 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "random/qel_random.h"
+#include "support/ranking/qel_sorting.h"
 #include "support/services.h"
 
 namespace qel {

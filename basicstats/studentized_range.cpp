@@ -25,6 +25,7 @@
 #include "foundation/worker_frame.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/services.h"
+#include "support/quadrature/qel_quadrature.h"
 #include "support/services.h"
 
 namespace qel {

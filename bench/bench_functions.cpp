@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "specfun/qel_specfun.h"
 #include "specfun/services.h"
 
 namespace {

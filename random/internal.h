@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "random/qel_random.h"
+#include "random/services.h"
 
 namespace qel {
 
@@ -43,9 +44,9 @@ void qel_random_state_set(const int digits[8], const double values[3]);
 // divided by its last value, and the guide in positions 3..b-1.
 void qel_ref_vec_guide(std::int64_t a, int b, double r[], int nr);
 
-// ---- Seeded generators kept by the caller (every argument by reference).
+// ---- Seeded generators kept by the caller (every argument by reference;
+// qel_seeded_uniform: random/services.h).
 
-double qel_seeded_uniform(int *igen, int iseed[4]);
 void qel_seeded_uniform_vector(const int *n, double x[], int *igen, int iseed[4]);
 double qel_basic_uniform(int iseed[4]);
 void qel_basic_uniform_vector(const int *n, double x[], int iseed[4]);

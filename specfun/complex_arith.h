@@ -10,6 +10,7 @@
 #pragma once
 
 #include "foundation/qel_foundation.h"
+#include "specfun/services.h"
 
 namespace qel {
 
@@ -18,11 +19,8 @@ namespace qel {
 
 // (z.re, -z.im); a zero imaginary part changes sign too.
 QelComplex qel_complex_conj(QelComplex z);
-double qel_imag_part(QelComplex z);
-// z.re, the twin of qel_imag_part.
-double qel_real_part(QelComplex z);
-// The complex number (re, im).
-QelComplex qel_complex_make(double re, double im);
+// The parts z.im and z.re, and the complex number (re, im): see
+// specfun/services.h.
 // sqrt(x^2 + y^2) without overflow or underflow of the squares.
 double qel_hypot(double x, double y);
 // (ln |z|, atan2(z.im, z.re)).

@@ -1,37 +1,26 @@
-// Internal interface of the special functions: the by-reference twins that
-// the workers of other chapters call, and the evaluation helpers the
-// routines share.
+// Internal interface of the special functions: the by-reference twins and
+// the evaluation helpers the routines share.  What other chapters' workers
+// call is declared in specfun/services.h.
 #pragma once
 
 #include "foundation/polynomials.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/complex_arith.h"
+#include "specfun/services.h"
 
 namespace qel {
-
-// By-reference twins of s01bac and s07aac for workers: coded error record
-// (at least 200 characters) with its length, and IFAIL.  S01BAF fails with
-// IERROR 1 for x <= -1; S07AAF with IERROR 1 for |x| > 1e13 and IERROR 2
-// at an odd multiple of pi/2.
-double S01BAF(const double *x, char *errbuf, int errbuf_len, int *ifail);
-double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail);
-
-// erfc(x) by the formula and constants of s15adc; sets *ifail to 0.
-double qel_erfc_f(const double *x, int *ifail);
 
 // Dawson's integral exp(-x^2) * integral of exp(t^2) over [0, x]; sets
 // *ifail to 0.
 double qel_dawson_f(const double *x, int *ifail);
 
 // Gamma family: by-reference workers (coded record `errbuf` of 200
-// characters followed by its length, then IFAIL).
+// characters followed by its length, then IFAIL); S14ABF and S14BAF are in
+// specfun/services.h.
 double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail);
-double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail);
 double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail);
 void S14ADF(const double *x, const int *n, const int *m, double ans[], char *errbuf,
             int errbuf_len, int *ifail);
-void S14BAF(const double *a, const double *x, const double *tol, double *p, double *q,
-            char *errbuf, int errbuf_len, int *ifail);
 
 // Stirling's formula in the constants of each flavour of log-gamma: for
 // x > 15, ln Gamma(x) = (x - 0.5) ln x - x + C(x) + ln sqrt(2 pi), where
@@ -70,10 +59,7 @@ double S14AEF(double x, int k, int *ifail);
 // ---- Zeros of Bessel functions, Carlson's elliptic integrals, Jacobian
 // elliptic functions, Legendre functions ----
 
-// R_C(x, y) for the by-reference workers (coded record of 200 characters
-// with its length, then IFAIL): IERROR 1 for x < 0 (or NaN), 2 for y = 0
-// (or NaN); an infinite argument gives 0.
-double S21BAF(const double *x, const double *y, char *errbuf, int errbuf_len, int *ifail);
+// (R_C for the by-reference workers, S21BAF: specfun/services.h.)
 
 // sn, cn, dn of u and m: IERROR 1 for |u| too large, 2 for |m| too large
 // at a tiny |u|; the outputs are 0 after a failure.
@@ -105,15 +91,9 @@ namespace byval {
 QelComplex S14AFF(QelComplex z, int k, int *ifail);
 }  // namespace byval
 
-// Exponential, sine and cosine integrals: by-reference workers (coded
-// record of 200 characters followed by its length, then IFAIL).  S13AAF
-// gives E1(x) for every x other than 0 (for x < 0 the real value -Ei(-x),
-// from qel_exp_integral_neg_f); IERROR 1 for x = 0 or NaN, 2 for
-// x < ln(safe minimum).  S13ACF gives Ci(x), IERROR 1 for x <= 0 or NaN.
-// qel_sine_integral_f gives Si(x) and sets *ifail to 0.
-double S13AAF(const double *x, char *errbuf, int errbuf_len, int *ifail);
-double S13ACF(const double *x, char *errbuf, int errbuf_len, int *ifail);
+// Exponential, sine and cosine integrals (S13AAF, S13ACF and
+// qel_sine_integral_f: specfun/services.h): -Ei(-x) for x < 0, the real
+// value S13AAF gives there.
 double qel_exp_integral_neg_f(const double *x);
-double qel_sine_integral_f(const double *x, int *ifail);
 
 }  // namespace qel

@@ -5,15 +5,13 @@
 // workers' error exits without message records.
 #pragma once
 
+#include "linalg/services.h"
+
 namespace qel {
 
-// ---- Symmetric eigenproblem (by reference).
+// ---- Symmetric eigenproblem (by reference; the driver F02ABZ:
+// linalg/services.h).
 
-// All eigenvalues R (ascending) and orthonormal eigenvectors V (column i
-// for R(i)) of the symmetric matrix whose lower triangle A holds; E is
-// workspace of N.  Failure 1: the QL iteration did not converge.
-void F02ABZ(const double *a, const int *ia, const int *n, double *r, double *v, const int *iv,
-            double *e, int *ifail);
 // Householder reduction of the lower triangle of A to tridiagonal form:
 // diagonal D, off-diagonal E (E(i) couples rows i-1 and i, E(1) = 0) and the
 // orthogonal V with V^T A V tridiagonal.  `spare` is neither read nor written.
@@ -27,12 +25,7 @@ void F02AMZ(const int *n, const double *acheps, double *d, double *e, double *v,
 
 // ---- Eigenvalues of a real general matrix.
 
-// By reference (failures through qel_error_exit_f); the by-value F02AFF is
-// in qel::byval.  RR, RI: the eigenvalues where the QR algorithm found
-// them; INTGER: the iteration counts (minus the count at the lower position
-// of a pair).  Failure 1: the QR algorithm did not converge within 30N
-// iterations.
-void F02AFZ(double *a, const int *ia, const int *n, double *rr, double *ri, int *intger, int *ifail);
+// (The driver F02AFZ and its by-value twin F02AFF: linalg/services.h.)
 
 // Balancing with radix ib: isolates eigenvalues by permutations and scales
 // rows and columns K..L by powers of the radix.  D records exchanges
@@ -54,8 +47,6 @@ void F02APZ(const int *n, const double *acheps, double *a, const int *ia, double
             int *intger, int *ifail);
 
 namespace byval {
-// F02AFZ by value: IA and N by value, failures through qel_error_exit.
-void F02AFF(double *a, int ia, int n, double *rr, double *ri, int *intger, int *ifail);
 // F02APZ with ACHEPS, N and IA by value and the by-value constants.
 void F02APZ(int n, double acheps, double *a, int ia, double *rr, double *ri, int *intger, int *ifail);
 }  // namespace byval

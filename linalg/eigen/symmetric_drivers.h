@@ -10,18 +10,11 @@
 
 #include <cstddef>
 
+#include "linalg/services.h"
+
 namespace qel {
 
-// All eigenvalues w and, with *jobz 'V' (either case; 'N' for values only),
-// the orthonormal eigenvectors of the n by n row-major symmetric matrix
-// whose *uplo triangle ('U': row <= column, 'L': row >= column, either
-// case) a holds with row stride lda.  With eigenvectors a is overwritten by
-// them; without, the named triangle is destroyed.  work: lwork >= max(1, 3n)
-// doubles.  *info: 0 success; 1 an invalid argument (nothing touched);
-// 2 the iteration did not converge (w, a and work as it left them, the
-// scaling not undone).  No messages.
-void qel_sym_eigen(const char *jobz, const char *uplo, int n, double *a, int lda, double *w,
-                   double *work, int lwork, int *info);
+// (The row-major driver qel_sym_eigen: linalg/services.h.)
 
 // Implicit QL/QR iteration on the symmetric tridiagonal matrix with
 // diagonal d (n) and off-diagonal e (n-1, destroyed).  *compz: 'N' values
@@ -57,17 +50,7 @@ void qel_rot_gen_r_signed(double f, double g, double *c, double *s, double *r);
 // negating the column; a NaN there negates it too.
 void qel_eigvec_sign_rule(int n, double *a, std::ptrdiff_t row_step, std::ptrdiff_t col_step);
 
-namespace byval {
-
-// The column-major driver for by-value workers: JOB 'V'/'N', UPLO
-// 'U'/'L' (either case), the matrix A with leading dimension LDA, WORK of
-// LWORK >= max(1, 3N).  Invalid arguments are each reported in a box and
-// counted (failure 1); failure 2: the QR iteration did not converge.
-// *ifail on entry selects what the error exit prints; on return 0 or the
-// failure number.  The two lengths are not used.
-void F02FAF(const char *job, const char *uplo, int n, double *a, int lda, double *w, double *work,
-            int lwork, int *ifail, int len_job, int len_uplo);
-
-}  // namespace byval
+// (The column-major driver of the by-value workers, byval::F02FAF:
+// linalg/services.h.)
 
 }  // namespace qel

@@ -2,7 +2,8 @@
 // the f06 adapters, the column-major BLAS entry points with letter options,
 // the parameter-error handlers that the linked BLAS and LAPACK report to,
 // the invalid-parameter printers of the workers, the block-size tuning
-// table and the matrix norms.
+// table and the matrix norms.  Those that other subsystems call are
+// declared in linalg/services.h.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"
+#include "linalg/services.h"
 
 // The handler that the linked BLAS and LAPACK call with their routine name
 // and the position of an illegal argument (exported by libqel.dl, so that
@@ -73,7 +75,7 @@ bool qel_f06_finish(QelErrorRecord &rec, const char *name,
 // character of a letter is read, and a null letter counts as an illegal
 // one.  An illegal argument is printed as a QE_F06_BAD_PARAM report
 // numbered in the entry point's own list, and the call returns having
-// changed nothing.
+// changed nothing.  (dtrsv, dtpsv and dgemm: linalg/services.h.)
 
 // The first character of a letter argument; NUL (no option's letter) for a
 // null pointer.
@@ -81,13 +83,8 @@ inline char qel_first_letter(const char *letter) { return letter != nullptr ? le
 
 void qel_dgemv_char(const char *trans, int m, int n, double alpha, const double *a, int lda,
                     const double *x, int incx, double beta, double *y, int incy, int trans_len);
-void qel_dtrsv_char(const char *uplo, const char *trans, const char *diag, int n, const double *a,
-                    int lda, double *x, int incx, int uplo_len, int trans_len, int diag_len);
 void qel_dtrmv_char(const char *uplo, const char *trans, const char *diag, int n, const double *a,
                     int lda, double *x, int incx, int uplo_len, int trans_len, int diag_len);
-void qel_dtpsv_char(const char *uplo, const char *trans, const char *diag, int n,
-                    const double *ap, double *x, int incx, int uplo_len, int trans_len,
-                    int diag_len);
 void qel_dtpmv_char(const char *uplo, const char *trans, const char *diag, int n,
                     const double *ap, double *x, int incx, int uplo_len, int trans_len,
                     int diag_len);
@@ -105,9 +102,6 @@ void qel_dsyrk_char(const char *uplo, const char *trans, int n, int k, double al
 void qel_dsyr2k_char(const char *uplo, const char *trans, int n, int k, double alpha,
                      const double *a, int lda, const double *b, int ldb, double beta, double *c,
                      int ldc, int uplo_len, int trans_len);
-void qel_dgemm_char(const char *transa, const char *transb, int m, int n, int k, double alpha,
-                    const double *a, int lda, const double *b, int ldb, double beta, double *c,
-                    int ldc, int transa_len, int transb_len);
 void qel_dtrsm_char(const char *side, const char *uplo, const char *transa, const char *diag,
                     int m, int n, double alpha, const double *a, int lda, double *b, int ldb,
                     int side_len, int uplo_len, int transa_len, int diag_len);
@@ -119,9 +113,7 @@ void qel_dtrmm_char(const char *side, const char *uplo, const char *transa, cons
 // characters such as "F07FDF/DPOTRF"; number: the 1-based position of the
 // illegal argument).
 
-// Row-major by-value LAPACK: prints the QE_F06_BAD_PARAM report under
-// `name` on the standard error stream; returns.
-void qel_lapack_param_error(const char *name, int number);
+// Row-major by-value LAPACK: qel_lapack_param_error (linalg/services.h).
 
 // Column-major by-value LAPACK: prints the " ** On entry to ..." record and
 // the abnormal-exit and hard-failure lines; returns.  name_len is ignored.
@@ -189,18 +181,11 @@ void qel_dsy_norm(Qel_StorageOrder order, Qel_NormKind norm, Qel_TrianglePart up
 double qel_dlansy_char(const char *norm, const char *uplo, int n, const double *a, int lda,
                        double *work, int norm_len, int uplo_len);
 
-// By-reference norm of a column-major matrix, computed here: NORM 'M'
-// (largest absolute value), '1'/'O' (one norm), 'I' (infinity norm), 'F'/'E'
-// (Frobenius), in either case; MATRIX 'G' general, 'U'/'L' triangular,
-// 'S'/'H' symmetric from the upper triangle, 'Y'/'E' symmetric from the
-// lower triangle.  Other letters give 0.  A letter length below 1 is a
-// fatal error.
-double qel_matrix_norm_f(const char *norm, int norm_len, const char *matrix, int matrix_len,
-                         const int *m, const int *n, const double *a, const int *lda);
+// The by-reference norm of a column-major matrix, qel_matrix_norm_f, and
+// the by-value qel_scaled_norm: linalg/services.h.
 
-// scale * sqrt(ssq) without overflow: 2^1022 (by value) or its stored
-// by-reference twin when the product would exceed it.
-double qel_scaled_norm(double scale, double ssq);
+// scale * sqrt(ssq) without overflow: the stored by-reference twin of
+// 2^1022 when the product would exceed it.
 double qel_scaled_norm_f(const double *scale, const double *ssq);
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include "foundation/report.h"
 #include "foundation/argument_checks.h"
 #include "linalg/lu/qel_lu.h"
+#include "linalg/services.h"
 
 namespace qel::lu {
 
@@ -194,7 +195,9 @@ bool row_scale(const double *row, int n, std::ptrdiff_t inc, double &scale);
 // Every argument by pointer; a character argument is followed by its
 // length; errbuf is the 200-character coded record (QelCodedError) with its
 // length.  Arrays are column-major with leading dimension LDA (or IA, IB,
-// ...), rows and columns numbered from 1 in the comments.
+// ...), rows and columns numbered from 1 in the comments.  F04ARF, F01ACZ,
+// F01ABF, F03ABF, F04ABF and the by-value F01ADF and F01BQZ are declared in
+// linalg/services.h.
 namespace qel {
 
 // P A = L U of the M by N matrix A by Crout's method with partial pivoting
@@ -221,10 +224,6 @@ void F07AEG(const char *trans, int trans_len, const int *n, const int *nrhs, con
 // EPS is not used.  Failures: 1 approximately singular, 2 N or IA.
 void F03AFF(const int *n, const double *eps, double *a, const int *ia, double *d1, int *id, double *p,
             char *errbuf, int errbuf_len, int *ifail);
-// C := A^-1 B for one right-hand side; A receives the factors, WKSPCE the
-// pivots.  Failures: 1 approximately singular, 2 N or IA.
-void F04ARF(double *a, const int *ia, const double *b, const int *n, double *c, double *wkspce, char *errbuf,
-            int errbuf_len, int *ifail);
 // X (N by N, leading dimension IX) := A^-1; A receives the factors, P the
 // pivots.  Failures (no message records): 1 approximately singular, 2 N or
 // IA, 3 IX < max(1, N).
@@ -235,30 +234,6 @@ void F01AAZ(double *a, const int *ia, const int *n, double *x, const int *ix, do
 // triangle of A^-1 ends at A(i+1, j), i >= j.  Failures: 1 not
 // positive-definite, 2 N < 0 or IA < N+1.
 void F01ADF(const int *n, double *a, const int *ia, char *errbuf, int errbuf_len, int *ifail);
-// The same inverse, refined iteratively until a correction is within 2 EPS
-// of the inverse; B (N by N) and Z (N) are workspace, L the number of
-// corrections.  Failures (no message records): 1 not positive-definite, 2
-// ill-conditioned (a correction that does not halve), 3 N < 0, IA < N+1 or
-// IB < max(1, N).
-void F01ACZ(const int *n, const double *eps, double *a, const int *ia, double *b, const int *ib, double *z,
-            int *l, int *ifail);
-// F01ACZ with the machine precision; the lower triangle of A^-1 into B's
-// lower triangle.  Failures: 1 not positive-definite, 2 ill-conditioned, 3
-// N < 0, IA < N+1 or IB < max(1, N).
-void F01ABF(double *a, const int *ia, const int *n, double *b, const int *ib, double *z, char *errbuf,
-            int errbuf_len, int *ifail);
-// det(A) of the symmetric positive-definite A (upper triangle) as a
-// double; A in the factor form (L strictly below the diagonal), WK(i) =
-// 1/L(i, i).  Failures: 1 not positive-definite (DET 0), 2 determinant too
-// large (DET the reciprocal safe minimum), 3 too small (DET 0), 4 N or IA.
-void F03ABF(double *a, const int *ia, const int *n, double *det, double *wk, char *errbuf, int errbuf_len,
-            int *ifail);
-// C (N by M) := the refined solution of A C = B, BB the last residuals, A
-// and WKSPCE the factor form.  Failures: 1 not positive-definite, 2
-// refinement fails, 3 N, M or a leading dimension.
-void F04ABF(double *a, const int *ia, const double *b, const int *ib, const int *n, const int *m, double *c,
-            const int *ic, double *wkspce, double *bb, const int *ibb, char *errbuf, int errbuf_len,
-            int *ifail);
 // The refinement of F04ABF from the factor form (A, P): X the solution, BB
 // the residuals, K the iterations.  Failures: 1 a correction that does not
 // halve, 2 N < 1, M < 1, or a leading dimension below N.
@@ -270,22 +245,5 @@ void F04AFF(const int *n, const int *m, double *a, const int *ia, double *p, con
 // dimension.
 void F04AGF(const int *mode, const int *n, const int *ir, double *a, const int *ia, double *p, const double *b,
             const int *ib, double *x, const int *ix, char *errbuf, int errbuf_len, int *ifail);
-
-namespace byval {
-
-// The by-value F01ADF: the same inverse and checks; the message goes
-// through the by-value error exit (no coded record).  *ifail receives the
-// failure number.
-void F01ADF(int n, double *a, int ia, int *ifail);
-
-// L D L^T = A + E of the symmetric matrix A (strict lower triangle packed
-// by rows in rl, diagonal in d), with E diagonal and non-negative: pivots
-// that are too small or negative are raised.  eps: on entry the relative
-// tolerance, on exit the bound used.  Returns the new ifail: 0, or the
-// 1-based row whose pivot was raised most (a later row winning a tie),
-// through the by-value error exit without message.  rl_len is not used.
-int F01BQZ(int n, double *eps, double *rl, int rl_len, double *d, int *ifail);
-
-}  // namespace byval
 
 }  // namespace qel

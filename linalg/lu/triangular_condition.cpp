@@ -12,7 +12,7 @@
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal_aux.h"
-#include "linalg/svd/test_seams.h"
+#include "linalg/svd/lsq_limits.h"
 
 namespace qel {
 

@@ -11,19 +11,19 @@
 // Status of the by-value members: the caller sets it to 0; it is written
 // only on failure, with one of the values below.  A caller that passes it
 // uncleared makes the inverse norm give up after its first solve.
+//
+// The condition number itself, qel_tri_condition and its twin
+// qel_tri_condition_f, and the status kTriStatusNoWorkspace (73) are
+// declared in linalg/services.h.
 #pragma once
+
+#include "linalg/services.h"
 
 namespace qel {
 
-inline constexpr int kTriStatusNoWorkspace = 73;
 inline constexpr int kTriStatusRefused = 442;  // a division would overflow
 inline constexpr int kTriStatusOrder = 11;     // n < 1
 inline constexpr int kTriStatusStride = 17;    // tdr < n
-
-// kappa(R), capped at BIG; work holds n doubles.  0 with status 73 when a
-// workspace block cannot be had for ||R||_F; BIG when a solve is refused.
-double qel_tri_condition(int n, const double *r, int tdr, double *work, int *status);
-double qel_tri_condition_f(const int *n, const double *r, const int *ldr, double *work);
 
 // ||R^-1||_F, or BIG when a solve fails (status then set).
 double qel_tri_inv_frob_norm(int n, const double *r, int tdr, double *work, int *status);

@@ -23,8 +23,8 @@
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
-#include "linalg/orthogonal/internal_qr.h"
 #include "linalg/qel_f01.h"
+#include "linalg/services.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "linalg/lu/triangular_condition.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
-#include "linalg/svd/test_seams.h"
+#include "linalg/svd/lsq_limits.h"
 
 namespace qel {
 

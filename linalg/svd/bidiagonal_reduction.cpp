@@ -17,7 +17,7 @@
 #include "foundation/workspace.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
-#include "linalg/svd/test_seams.h"
+#include "linalg/svd/lsq_limits.h"
 
 namespace qel {
 

@@ -18,7 +18,7 @@
 #include "linalg/qel_f01.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
-#include "linalg/svd/test_seams.h"
+#include "linalg/svd/lsq_limits.h"
 
 namespace qel {
 

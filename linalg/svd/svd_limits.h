@@ -1,8 +1,9 @@
-// Limits of the singular value decompositions, with test seams: the sweep
-// budget of the bidiagonal QR iteration (50 sweeps per unit of the order,
-// for all singular values together) and a countdown that makes a chosen
-// workspace request of the SVD and RQ code fail, so that tests can reach
-// the non-convergence and allocation-failure paths.  Both are per thread.
+// Limits of the singular value decompositions, as the library reads them:
+// the sweep budget of the bidiagonal QR iteration (50 sweeps per unit of
+// the order, for all singular values together) and a countdown that makes
+// a chosen workspace request of the SVD and RQ code fail, so that tests can
+// reach the non-convergence and allocation-failure paths.  Both are per
+// thread; the tests set them through linalg/svd/tests/test_seams.h.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,5 @@ inline std::int64_t svd_workspace_request(std::int64_t count) {
   if (svd_workspace_countdown > 0 && --svd_workspace_countdown == 0) return -1;
   return count;
 }
-
-namespace testing {
-inline void set_svd_sweep_budget(int per_order) { svd_sweeps_per_order = per_order; }
-inline void fail_svd_workspace_request(int k) { svd_workspace_countdown = k; }
-}  // namespace testing
 
 }  // namespace qel

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "failure_table.h"
-#include "linalg/services.h"
+#include "linalg/svd/tests/test_seams.h"
 #include "platform/testing/compare.h"
 #include "regression/internal.h"
 #include "regression/qel_g02.h"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "support/fft/qel_fft.h"
+#include "support/services.h"
 
 namespace qel {
 
@@ -59,9 +60,7 @@ void qel_fft_hermitian_pass5(double x[], int n, int m);
 void qel_fft_hermitian_pass8(double x[], int n, int m);
 void qel_fft_hermitian_pass_odd(double x[], int n, int m, int p);
 
-// By-reference workers: the transforms of c06eac and c06ebc with a coded
-// error record (errbuf, at least 200 characters) and IFAIL.
-void C06EAF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail);
-void C06EBF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail);
+// The by-reference workers C06EAF and C06EBF are declared in
+// support/services.h.
 
 }  // namespace qel

@@ -18,33 +18,14 @@
 #include <cstdint>
 
 #include "support/quadrature/qel_quadrature.h"
+#include "support/services.h"
 
 namespace qel {
 
-// ---------------------------------------------------------------------------
-// By-reference integrands
-
-// The user function of a by-reference routine, as an opaque function
-// pointer: only the evaluator knows its real type and calls it.
-using QuadUserFunction = void (*)();
-
-// Two-word evaluator: the value of F at *x with the pass-through words.
-using QuadEvaluator = double (*)(QuadUserFunction fn, const double *x, void *u1, void *u2);
-// Four-word evaluator.
-using QuadEvaluator4 = double (*)(QuadUserFunction fn, const double *x, void *u1, void *u2, void *u3, void *u4);
-
-// The integrand type that qel_call_integrand calls.
-using QuadRefIntegrand = double (*)(const double *x, void *u1, void *u2);
-
-// The evaluator of D01AJF and D01AMF: calls fn, a QuadRefIntegrand, with
-// its three other arguments in order and returns what it returns.
-double qel_call_integrand(QuadUserFunction fn, const double *p1, void *p2, void *p3);
-
-// A user function passed as the opaque pointer (cast back by its evaluator).
-template <class R, class... A>
-QuadUserFunction qel_quad_user_function(R (*fn)(A...)) {
-  return reinterpret_cast<QuadUserFunction>(fn);
-}
+// The by-reference integrands (QuadUserFunction, the evaluator types,
+// qel_call_integrand), the workers D01AJF, D01AMF and D01DAF, the
+// infinite-range loop qel_quad_semi_infinite and the non-adaptive rule
+// qel_quad_nonadaptive are declared in support/services.h.
 
 // ---------------------------------------------------------------------------
 // Gauss-Kronrod rules.  Outputs of one application on [a, b]: R the Kronrod
@@ -115,62 +96,6 @@ void qel_quad_adaptive_infinite_f(QuadUserFunction F, QuadEvaluator ev, const do
                                   double *elist, double *rlist, const int *limit, int *iord, double *result,
                                   double *abserr, int *neval, int *ier, double *x1, double *x2, double *x3,
                                   double *x4, void *u1, void *u2);
-
-// The by-reference infinite-range loop with a four-word evaluator and
-// its own list of 200 subintervals: the integral of F over [bound, inf)
-// (inf 1), (-inf, bound] (inf -1) or the whole line (inf 2); ier as above.
-void qel_quad_semi_infinite(QuadUserFunction F, QuadEvaluator4 ev, const double *bound, const int *inf,
-                            const double *epsabs, const double *epsrel, double *result, double *abserr, int *ier,
-                            void *u1, void *u2, void *u3, void *u4);
-
-// ---------------------------------------------------------------------------
-// By-reference workers with caller workspace: W (LW doubles) and IW (LIW
-// ints) hold LIMIT = min(LW/4, LIW) subintervals.  On return (after the
-// loop ran) with n subintervals: W(1..n) left ends, W(n+1..2n) right ends,
-// W(2n+1..3n) error estimates, W(3n+1..4n) results, sorted by left end,
-// the rest of W zero, IW(1) = n.  Failures: 1 limit, 2 round-off, 3 bad
-// integrand behaviour, 4 round-off in the extrapolation, 5 divergence,
-// 6 invalid LW, LIW or INF.
-void D01AJF(QuadUserFunction F, QuadEvaluator ev, const double *a, const double *b, const double *epsabs,
-            const double *epsrel, double *result, double *abserr, double *w, const int *lw, int *iw, const int *liw,
-            void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail);
-void D01AMF(QuadUserFunction F, QuadEvaluator ev, const double *bound, const int *inf, const double *epsabs,
-            const double *epsrel, double *result, double *abserr, double *w, const int *lw, int *iw,
-            const int *liw, void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail);
-
-// ---------------------------------------------------------------------------
-// Two-dimensional quadrature over ya <= y <= yb, phi1(y) <= x <= phi2(y),
-// to an absolute accuracy, by Patterson's nested rules of 3 to 255 points
-// in both directions.  ans: the estimate; npts: the evaluations of f.
-// Failure number: 10 for every inner integral that did not converge with
-// 255 points, plus 1 when the outer integral did not.
-
-// By value: the limits phi(y, comm) and the integrand f(x, y, comm).
-using QuadLimit = double (*)(double y, void *comm);
-using QuadIntegrand2 = double (*)(double x, double y, void *comm);
-
-// Evaluator of the by-reference integrand: the value of F at (*x, *y).
-using QuadEvaluator2 = double (*)(QuadUserFunction fn, const double *x, const double *y, void *u1, void *u2);
-
-// By reference: the limits through their two-word evaluators (such as
-// qel_call_integrand), the integrand through evf.
-void D01DAF(const double *ya, const double *yb, QuadUserFunction phi1, QuadEvaluator ev1, QuadUserFunction phi2,
-            QuadEvaluator ev2, QuadUserFunction f, QuadEvaluator2 evf, const double *absacc, double *ans, int *npts,
-            void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail);
-
-namespace byval {
-void D01DAF(double ya, double yb, QuadLimit phi1, QuadLimit phi2, QuadIntegrand2 f, double absacc, double *ans,
-            int *npts, void *comm, int *ifail);
-}  // namespace byval
-
-// ---------------------------------------------------------------------------
-// Non-adaptive quadrature of a smooth function over [a, b] by the nested
-// rules of 21, 43 and 87 points, stopping at the first whose error
-// estimate abserr meets max(epsabs, epsrel |result|).  No failure is
-// reported: after 87 points the routine returns what it has.
-void qel_quad_nonadaptive(QuadUserFunction F, QuadEvaluator4 ev, const double *a, const double *b,
-                          const double *epsabs, const double *epsrel, double *result, double *abserr, void *u1,
-                          void *u2, void *u3, void *u4);
 
 // ---------------------------------------------------------------------------
 // Multidimensional adaptive quadrature over a box (the loop of d01wcc) on

@@ -12,6 +12,7 @@
 
 #include "foundation/argument_checks.h"
 #include "support/ranking/qel_sorting.h"
+#include "support/services.h"
 
 namespace qel {
 
@@ -26,42 +27,16 @@ inline bool qel_sort_count_given(QelErrorRecord *fail, const char *routine, int 
                                   n);
 }
 
-// Comparison functions on doubles for m01dsc.
-//   qel_compare_double: -1 when *a < *b or unordered, 0 when equal, +1 otherwise.
-//   qel_compare_double_diff: the sign of *a - *b, with -1 for a NaN difference.
-int qel_compare_double(const void *a, const void *b);
+// Comparison function on doubles for m01dsc (qel_compare_double, which
+// gives -1 for unordered values: support/services.h): the sign of *a - *b,
+// with -1 for a NaN difference.
 int qel_compare_double_diff(const void *a, const void *b);
 
-// Sorting a section into ascending ("A"/"a") or descending ("D"/"d") order.
-void M01CAF(double *rv, const int *m1, const int *m2, const char *order, int order_len, char *errbuf,
-            int errbuf_len, int *ifail);
-void M01CBF(int *iv, const int *m1, const int *m2, const char *order, int order_len, char *errbuf, int errbuf_len,
-            int *ifail);
-
-// Stable ranking of a section: irank(i) := rank of element i counted from M1.
-void M01DAF(const double *rv, const int *m1, const int *m2, const char *order, int order_len, int *irank,
-            char *errbuf, int errbuf_len, int *ifail);
-void M01DBF(const int *iv, const int *m1, const int *m2, const char *order, int order_len, int *irank,
-            char *errbuf, int errbuf_len, int *ifail);
-
-// Rearranging a section into rank order: element irank(i) receives what
-// element i held.  irank is unchanged afterwards.
-void M01EAF(double *rv, const int *m1, const int *m2, int *irank, char *errbuf, int errbuf_len, int *ifail);
-// ch: strings of ch_len characters (at most 255) stored one after another.
-void M01ECF(char *ch, int ch_len, const int *m1, const int *m2, int *irank, char *errbuf, int errbuf_len,
-            int *ifail);
+// The sorting, ranking and rearranging workers M01CAF, M01CBF, M01DAF,
+// M01DBF, M01EAF, M01ECF of both flavours and byval::M01ZAF are declared in
+// support/services.h.
 
 // Inverting a permutation of M1..M2 in place.
 void M01ZAF(int *iperm, const int *m1, const int *m2, char *errbuf, int errbuf_len, int *ifail);
-
-namespace byval {
-
-void M01CAF(double *rv, int m1, int m2, const char *order, int *ifail, int order_len = 1);
-void M01CBF(int *iv, int m1, int m2, const char *order, int *ifail, int order_len = 1);
-void M01DAF(const double *rv, int m1, int m2, const char *order, int *irank, int *ifail, int order_len = 1);
-void M01EAF(double *rv, int m1, int m2, int *irank, int *ifail);
-void M01ZAF(int *iperm, int m1, int m2, int *ifail);
-
-}  // namespace byval
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 // flavours, and the step that c05azc and both workers share.
 #pragma once
 
+#include "support/services.h"
 #include "support/zeros/qel_zeros.h"
 
 namespace qel {
@@ -25,19 +26,6 @@ enum class ZeroStep {
 ZeroStep qel_zero_step(double *x, double *y, double fx, double xtol, int ir, double *c, int *ind, double eps,
                        double safe_min);
 
-// By-reference worker: every argument by pointer, the coded error record
-// (200 characters) with its length, and IFAIL, which is written only when
-// IND becomes 0.  Failures: 1 same sign at the start, 2 invalid IND,
-// 3 invalid TOLX or IR, 4 probable pole, 5 TOLX too small.
-void C05AZF(double *x, double *y, const double *fx, const double *tolx, const int *ir, double *c, int *ind,
-            char *errbuf, int errbuf_len, int *ifail);
-
-namespace byval {
-
-// By-value worker: the same failures through the by-value error exit,
-// without message text.
-void C05AZF(double *x, double *y, const double *fx, double tolx, int ir, double *c, int *ind, int *ifail);
-
-}  // namespace byval
+// The workers C05AZF of both flavours are declared in support/services.h.
 
 }  // namespace qel

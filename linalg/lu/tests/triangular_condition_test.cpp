@@ -10,8 +10,8 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
 #include "linalg/lu/triangular_condition.h"
-#include "linalg/svd/test_seams.h"
 #include "linalg/svd/tests/lsq_reference.h"
+#include "linalg/svd/tests/test_seams.h"
 
 namespace {
 

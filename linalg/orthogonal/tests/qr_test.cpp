@@ -16,9 +16,9 @@
 
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
-#include "linalg/orthogonal/internal_qr.h"
 #include "linalg/orthogonal/tests/qr_reference.h"
 #include "linalg/qel_f01.h"
+#include "linalg/services.h"
 #include "platform/testing/failure_table.h"
 #include "testing.h"
 

@@ -13,9 +13,9 @@
 
 #include "foundation/error_codes.h"
 #include "linalg/qel_f02.h"
-#include "linalg/svd/svd_limits.h"
 #include "linalg/svd/tests/svd_checks.h"
 #include "linalg/svd/tests/svd_reference.h"
+#include "linalg/svd/tests/test_seams.h"
 #include "platform/testing/failure_table.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "foundation/worker.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
-#include "linalg/svd/test_seams.h"
 #include "linalg/svd/tests/lsq_reference.h"
+#include "linalg/svd/tests/test_seams.h"
 #include "platform/testing/failure_table.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/qel_foundation.h"
-#include "linalg/svd/svd_limits.h"
 #include "linalg/svd/tests/svd_reference.h"
+#include "linalg/svd/tests/test_seams.h"
 
 namespace svd_reference {
 // Test parameters print as their names.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/services.h"
+#include "linalg/svd/tests/test_seams.h"
 #include "multivar/g03/internal.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"

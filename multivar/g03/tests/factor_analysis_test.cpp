@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/services.h"
+#include "linalg/svd/tests/test_seams.h"
 #include "multivar/g03/internal.h"
 #include "multivar/g03/tests/factor_analysis_reference.h"
 #include "optim/services.h"

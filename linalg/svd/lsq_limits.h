@@ -2,7 +2,8 @@
 // reach paths that ordinary data never take: the sweep limit of the
 // bidiagonal SVD iteration (50 sweeps per unit of the order, for all
 // singular values together) and a count of workspace blocks after which
-// every further block is refused.
+// every further block is refused.  This is what the library reads; the
+// tests set them through linalg/svd/tests/test_seams.h.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +26,5 @@ inline std::int64_t lsq_block_count(std::int64_t count) {
   --lsq_blocks_before_refusal;
   return count;
 }
-
-namespace testing {
-inline void set_bidiag_sweep_limit(int per_order) { bidiag_sweeps_per_order = per_order; }
-inline void refuse_lsq_blocks_after(long granted) { lsq_blocks_before_refusal = granted; }
-}  // namespace testing
 
 }  // namespace qel
