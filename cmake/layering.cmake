@@ -227,7 +227,9 @@ endfunction()
 #   that call; Layering.LinkCheckAcceptsSameCallWithItsLayer: the same probe
 #   linked with the special functions' objects as well succeeds, so the
 #   refusal comes from the layering alone.  Both build a target of this
-#   build tree (not built by default) and so run one at a time.
+#   build tree (not built by default) and so run one at a time; their COST
+#   starts them among the first, so that the tests that run one at a time
+#   do not end the run.
 function(qel_layering_tests)
   get_property(declared GLOBAL PROPERTY QEL_SUBSYSTEMS_DECLARED)
   string(REPLACE ";" "," declared "${declared}")
@@ -252,9 +254,9 @@ function(qel_layering_tests)
     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target qel_layering_probe_link_check)
   set_tests_properties(Layering.LinkCheckRefusesCallAcrossLayers PROPERTIES
     PASS_REGULAR_EXPRESSION "undefined reference to `qel::S14ABF\\(double const\\*, char\\*, int, int\\*\\)'"
-    RESOURCE_LOCK qel_build_tree)
+    RESOURCE_LOCK qel_build_tree COST 500)
   add_test(NAME Layering.LinkCheckAcceptsSameCallWithItsLayer
     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target qel_layering_probe_specfun_link_check)
   set_tests_properties(Layering.LinkCheckAcceptsSameCallWithItsLayer PROPERTIES
-    RESOURCE_LOCK qel_build_tree)
+    RESOURCE_LOCK qel_build_tree COST 500)
 endfunction()
