@@ -254,9 +254,9 @@ function(qel_layering_tests)
     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target qel_layering_probe_link_check)
   set_tests_properties(Layering.LinkCheckRefusesCallAcrossLayers PROPERTIES
     PASS_REGULAR_EXPRESSION "undefined reference to `qel::S14ABF\\(double const\\*, char\\*, int, int\\*\\)'"
-    RESOURCE_LOCK qel_build_tree COST 500)
+    RESOURCE_LOCK qel_build_tree COST 500 LABELS build)
   add_test(NAME Layering.LinkCheckAcceptsSameCallWithItsLayer
     COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target qel_layering_probe_specfun_link_check)
   set_tests_properties(Layering.LinkCheckAcceptsSameCallWithItsLayer PROPERTIES
-    RESOURCE_LOCK qel_build_tree COST 500)
+    RESOURCE_LOCK qel_build_tree COST 500 LABELS build)
 endfunction()
