@@ -20,6 +20,7 @@
 #include "platform/testing/testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -403,4 +404,5 @@ TEST(BadInputTails, ChiSquareCombinationRefusesNaN) {
   EXPECT_EQ(rece.code, QE_REAL);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -23,6 +23,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -509,4 +510,5 @@ TEST(CountsScoresBadInput, SizesOfScoresRanksAndTables) {
   run_rows(rows);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/testing/worst_case.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -334,9 +335,11 @@ TEST(ChiSquareAndGamma, Failures) {
   EXPECT_EQ(std::string(errbuf, 38), "G01ECF     2 99999     1  -2.50000E+00");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(BetaTails, WorkerMessagesPrintedWhenAsked) {
   double x = 0.5, a = 3.0, b = 2e6, tol = 0.0, p, q, pdf;
@@ -365,4 +368,5 @@ TEST(ChiSquareTailsDeathTest, EmptyTailEndsTheProcess) {
               "shorter than dummy arg");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -21,6 +21,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::contains;
 using qel::testing::set;
@@ -681,4 +682,5 @@ TEST(Deviates, ExportsThroughTheHost) {
   EXPECT_EQ(rec.code, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -20,6 +20,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -313,4 +314,5 @@ TEST(ChisqCombination, Export) {
   EXPECT_NEAR(p, k.p, 2e-6);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -8,6 +8,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -62,4 +63,5 @@ TEST(DiscreteExports, NoncentralChiSquare) {
   EXPECT_EQ(gec.read(), 7);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -287,4 +288,5 @@ TEST(DiscreteProbabilities, ByValueCopies) {
   EXPECT_EQ(eq, p.eq);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

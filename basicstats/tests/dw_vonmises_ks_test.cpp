@@ -20,6 +20,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -352,4 +353,5 @@ TEST(DwVonMisesKs, Exports) {
   EXPECT_EQ(rec.code, QE_INT);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -419,4 +420,5 @@ TEST(ContingencyTable, MergingAndFailures) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

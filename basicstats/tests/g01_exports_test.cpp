@@ -13,6 +13,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -130,4 +131,5 @@ TEST(G01Exports, ChapterExportSet) {
   EXPECT_EQ(exported, expected);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::contains;
 using qel::testing::set;
@@ -358,4 +359,5 @@ TEST(GammaDeviates, ExportsThroughTheHost) {
   EXPECT_EQ(rec.code, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

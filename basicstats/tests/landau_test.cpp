@@ -17,6 +17,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 // The rational forms are accurate to a few parts in 1e7 (the distribution
@@ -158,4 +159,5 @@ TEST(Landau, QuantileFailures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -81,4 +82,5 @@ TEST(LandauVavilovExports, VavilovSetUpAndEvaluators) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/testing/accuracy.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::cases_of;
 using qel::accuracy::sweep;
@@ -91,4 +92,5 @@ TEST(LogBetaDensity, AgainstMpmathAllForms) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/testing/accuracy.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(MillsRatio, AgainstMpmath) {
   using qel::reference::mills_ratio::kRegions;
@@ -42,4 +43,5 @@ TEST(MillsRatio, ContinuousAtNine) {
   EXPECT_NEAR(below, above, 1e-13 * below);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "specfun/qel_specfun.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -235,4 +236,5 @@ TEST(MultivariateNormal, AccuracyNotReached) {
   EXPECT_NEAR(p3, c3.p, 1e-9);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

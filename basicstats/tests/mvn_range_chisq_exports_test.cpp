@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -96,4 +97,5 @@ TEST(MvnRangeChisqExports, ChisqCombination) {
   EXPECT_NEAR(pdf, want_pdf, 5e-11 * want_pdf);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

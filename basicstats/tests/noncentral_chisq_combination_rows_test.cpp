@@ -12,6 +12,7 @@
 #include "foundation/error_codes.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct ElementCase {
   const char *what;
@@ -54,4 +55,5 @@ TEST(ChisqCombinationRows, ElementFailuresShowTheIndexZeroBased) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

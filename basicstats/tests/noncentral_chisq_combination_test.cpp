@@ -16,6 +16,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -175,4 +176,5 @@ TEST(ChisqCombination, NanAndInfinityInTheData) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "specfun/qel_specfun.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -307,4 +308,5 @@ TEST(NoncentralPublic, FRoutes) {
   EXPECT_EQ(e.code, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "specfun/qel_specfun.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -135,4 +136,5 @@ TEST(Noncentral, ArgumentChecks) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

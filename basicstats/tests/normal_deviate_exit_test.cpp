@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::Capture;
 
@@ -78,4 +79,5 @@ TEST_F(NormalDeviateExitDeathTest, HardFailureEndsTheProcess) {
               " \\*\\* QEL hard failure - execution terminated\n$");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -307,4 +308,5 @@ TEST(NormalScores, PackedIndex) {
   for (const auto &c : cases) EXPECT_EQ(qel::qel_packed_index(&c.i, &c.j), c.k) << c.i << "," << c.j;
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/testing/worst_case.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -259,4 +260,5 @@ TEST(NormalFailures, WorkerMessagesPrintedWhenAsked) {
   EXPECT_NE(text.find(" ** On entry, TAIL is an invalid character : TAIL = z"), std::string::npos) << text;
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -20,6 +20,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -273,4 +274,5 @@ TEST(QuadraticFormMoments, Export) {
   EXPECT_NEAR(rmom[1], 17.0, 1e-14);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -338,4 +339,5 @@ TEST(QuadraticFormRatios, Export) {
   EXPECT_NEAR(rmom[0], k.rmom[0], 1e-7 * k.rmom[0]);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

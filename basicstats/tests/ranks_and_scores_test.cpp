@@ -16,6 +16,7 @@
 #include "random/qel_random.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -193,4 +194,5 @@ TEST(RankScores, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/error_codes.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct ReuseCase {
   const char *what;
@@ -45,4 +46,5 @@ TEST(RecordReuse, SuccessAfterAFailureIsReportedAsSuccess) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

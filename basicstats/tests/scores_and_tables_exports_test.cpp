@@ -9,6 +9,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -96,4 +97,5 @@ TEST(ScoresAndTablesExports, FrequencyTables) {
   EXPECT_EQ(ifreq[2], 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

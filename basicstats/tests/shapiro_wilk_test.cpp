@@ -9,6 +9,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -210,4 +211,5 @@ TEST(ShapiroWilk, Failures) {
   EXPECT_EQ(rec.code, QE_BAD_PARAM);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "specfun/qel_specfun.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -162,4 +163,5 @@ TEST(StudentizedRange, ByValueWorkerPrints) {
   EXPECT_NE(out.find("ABNORMAL EXIT from QEL Library routine G01EMF: IFAIL =     1"), std::string::npos) << out;
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr int kEarlierErrnum = 7;
 
@@ -88,4 +89,5 @@ TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
     qel::testing::expect_success_over_a_failure(c, QE_INTERNAL_ERROR, kEarlierErrnum, kEarlierErrnum);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/testing/accuracy.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::distribution_reference::kFiveNumber;
 using qel::distribution_reference::kSamples;
@@ -216,4 +217,5 @@ TEST(G01alc, TooFewObservations) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

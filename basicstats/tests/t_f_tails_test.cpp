@@ -20,6 +20,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::contains;
 using qel::testing::set;
@@ -311,4 +312,5 @@ TEST(FTails, ExportsThroughTheHost) {
   EXPECT_EQ(ifail, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/testing/accuracy.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::RegionBound;
 using qel::accuracy::sweep;
@@ -360,4 +361,5 @@ TEST(EveryTail, Discrete) {
                   });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

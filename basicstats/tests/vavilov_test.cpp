@@ -12,6 +12,7 @@
 #include "foundation/error_codes.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr int kArray = 322;
 
@@ -161,4 +162,5 @@ TEST(Vavilov, CorruptTermCount) {
   EXPECT_TRUE(std::isfinite(g01muc(mid, s.comm.data())));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -135,4 +136,5 @@ TEST_F(ClockDeathTest, CalendarFailureEndsTheProcess) {
       "failed.\n\\.\\.\\.Program Aborted");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::Capture;
 using qel::testing::illegal_parameter;
@@ -198,4 +199,5 @@ TEST(X04BadInput, AbsentRoutinesReadNullArguments) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 std::string name_of(int value) {
   // Exactly 28 characters: the longest name and its NUL fit, nothing more.
@@ -248,4 +249,5 @@ TEST(EnumNames, ThroughTheHost) {
   EXPECT_STREQ(buffer, "unknown_enum_value");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::Capture;
 
@@ -288,4 +289,5 @@ TEST(ErrorExitExport, X04aafThroughTheHost) {
   EXPECT_EQ(unit, -5);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -10,6 +10,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct HandlerCall {
   std::string message;
@@ -147,4 +148,5 @@ TEST_F(ErrorReportDeathTest, FailureWithoutRecordAborts) {
               "Warning from QEL routine r3:\nQW_W:\n  w\n\\.\\.\\.Program Aborted");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -10,6 +10,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(Exports, SymbolListMatchesTheMarkedDefinitions) {
   const auto declared = qel::testing::exports_defined_in_sources(QEL_SOURCE_DIR);
@@ -61,4 +62,5 @@ TEST(Exports, ReaderFindsMarkedDefinitionsOnly) {
   EXPECT_EQ(found.unreadable[0], "foundation/host/wrappers.cpp: QEL_EXPORT int unreadable_variable = 1;");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::qel_edit_exponent;
 using qel::qel_edit_fixed;
@@ -212,4 +213,5 @@ TEST(FortranFormat, ItemsKeepTheirTextAcrossCopies) {
   EXPECT_EQ(qel::qel_fortran_lines("(3A1)", copy), std::vector<std::string>{"abc"});
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -22,6 +22,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::TempDir;
 using qel::testing::read_file;
@@ -463,4 +464,5 @@ TEST(PackedMatrixPrinter, RefusalAfterOpeningStillClosesTheFile) {
   EXPECT_EQ(status, 14);  // the open comes before the format
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/message_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct NamedCode {
   int code;
@@ -334,4 +335,5 @@ TEST(MessageTable, WholeTableIsUnchanged) {
   EXPECT_EQ(hash, 0x79c0424a30a6b04bu);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -431,4 +432,5 @@ TEST_F(OutputUnitsDeathTest, HardFailureClosesTheFiles) {
             " ** QEL hard failure - execution terminated\n");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

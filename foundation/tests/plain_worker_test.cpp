@@ -7,6 +7,7 @@
 #include "foundation/plain_worker.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::args;
 using qel::PlainFailure;
@@ -134,9 +135,11 @@ TEST(PlainWorker, IfailAloneDecodesFixedRows) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 
 namespace {
+namespace QEL_UNITY_ID {
 
 // Values the routine holds fill the words of every row that shows them; a
 // row may give a fixed integer.
@@ -170,4 +173,5 @@ TEST(PlainWorker, RoutineValuesAndFixedNumbersFillTheRows) {
   EXPECT_EQ(rec.code, QE_INTERNAL_ERROR);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

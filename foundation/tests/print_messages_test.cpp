@@ -17,6 +17,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::TempDir;
 using qel::testing::read_file;
@@ -452,7 +453,6 @@ TEST(PreparePrintRecord, NamedFileIsCheckedForAppending) {
   fs::remove(path);
 }
 
-}  // namespace
 
 // --- the typed print call ---------------------------------------------------------
 
@@ -517,3 +517,6 @@ TEST(PrintTyped, LongestFileNameIsNotCut) {
 }
 
 }  // namespace typed
+
+}  // namespace QEL_UNITY_ID
+}  // namespace

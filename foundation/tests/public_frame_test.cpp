@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::as_read;
 using qel::shown;
@@ -399,4 +400,5 @@ TEST(TwinFrames, OneBodyRaisesTheSameFailureInBothFlavours) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -125,4 +126,5 @@ TEST(PublicHeaders, WalkNamesWhatQelHMisses) {
   EXPECT_EQ(missing, (std::set<std::string>{"b/sub/qel_b.h", "b/sub/values.h"}));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

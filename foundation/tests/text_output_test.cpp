@@ -20,6 +20,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::TempDir;
 using qel::testing::read_file;
@@ -271,4 +272,5 @@ TEST(X02X04Exports, AllTwentyFiveAreInTheLibrary) {
   EXPECT_EQ(found, expected);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

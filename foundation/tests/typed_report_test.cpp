@@ -8,6 +8,7 @@
 #include "foundation/services.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 // Every text of the table has conversions the typed report can check.
 consteval bool every_text_parses() {
@@ -80,4 +81,5 @@ TEST(TypedReport, NullTextPrintsAsEmptyAndLongArgumentsAreCut) {
   EXPECT_EQ(std::strlen(rec.message), 511u);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

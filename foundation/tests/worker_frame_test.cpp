@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::EditKind;
 using qel::RefWorkerFrame;
@@ -313,4 +314,5 @@ TEST(WorkerFrame, ByValueTextsAndExit) {
             " ** QEL soft failure - control returned\n");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/worker.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::CodedErrorHead;
 using qel::CodedErrorValues;
@@ -133,4 +134,5 @@ TEST(WorkerProtocol, TransposeCopy) {
   EXPECT_EQ(untouched, std::vector<double>(4, 9.0));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

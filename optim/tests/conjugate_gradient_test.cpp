@@ -20,6 +20,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::check_failures;
 using qel::testing::illegal_parameter;
@@ -563,5 +564,6 @@ TEST(ConjugateGradient, DiagonalPreconditionerUpdate) {
   EXPECT_NEAR(d[0] / d[1], limit, 1e-9 * limit);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

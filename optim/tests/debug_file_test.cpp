@@ -14,6 +14,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
 using qel::testing::TempDir;
@@ -65,5 +66,6 @@ TEST(DebugFile, FileThatCannotBeOpenedLosesTheTraceSilently) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -11,6 +11,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
 using qel::testing::TempDir;
@@ -219,5 +220,6 @@ TEST(DerivCheckReport, LevelLine) {
     EXPECT_EQ(printed([&](QelPrintRecord *rec) { qel_deriv_level_print(rec, c.level); }), c.text);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -15,6 +15,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using optim_test::ProblemRun;
 
@@ -201,5 +202,6 @@ TEST(DerivCheck, UserStopDuringTheChecksRestoresX) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

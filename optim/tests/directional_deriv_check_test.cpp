@@ -13,6 +13,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using optim_test::HsSetup;
 using optim_test::hs_hessian;
@@ -259,5 +260,6 @@ TEST(NewtonLinesearch, FindsTheMinimumOfACubicAlongTheLine) {
   EXPECT_EQ(f, x[0] * x[0] * x[0] / 3 - x[0]);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

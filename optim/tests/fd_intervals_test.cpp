@@ -19,6 +19,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using optim_test::ProblemRun;
 using qel::testing::read_file;
@@ -238,5 +239,6 @@ TEST(MissingDerivatives, UserStopRestoresX) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -11,6 +11,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(PivotedQr, MatchesTheLapackPivotedFactorisation) {
   for (const auto &c : pivoted_qr_reference::kCases) {
@@ -136,5 +137,6 @@ TEST(HessRefactor, RankDeficientBlockGetsTheSmallDiagonal) {
   EXPECT_EQ(upper(a.r, 2, 2), r11 / 1e4);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

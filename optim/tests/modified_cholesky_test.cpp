@@ -12,6 +12,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 // Packs the strictly lower triangle of a row-major m x m matrix by rows.
 std::vector<double> pack_lower(const double *h, int m) {
@@ -192,5 +193,6 @@ TEST(ModifiedCholesky, ScatterAndConditionEstimate) {
   EXPECT_EQ(overflow, 1);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

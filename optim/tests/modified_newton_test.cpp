@@ -22,6 +22,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using optim_test::hs_hessian;
 using optim_test::hs_objective;
@@ -644,5 +645,6 @@ TEST(ModifiedNewton, PrintFunctionReplacesThePrintedOutput) {
   EXPECT_EQ(out.find("Iteration results"), std::string::npos);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

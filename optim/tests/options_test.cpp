@@ -21,6 +21,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::check_failures;
 using qel::testing::TempDir;
@@ -371,5 +372,6 @@ TEST(SqpWorkspaceLayout, TotalsStartOffsetsAndOverflow) {
   EXPECT_EQ(qp[0], 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -20,6 +20,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::TempDir;
 
@@ -433,5 +434,6 @@ TEST(QpActiveSet, PrintFunctionReceivesIterationsMultipliersAndTheResult) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

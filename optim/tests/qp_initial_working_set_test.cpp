@@ -10,6 +10,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kBig = 1e20;
 
@@ -197,5 +198,6 @@ TEST(QpNonlinearWorkingSet, NearestConstraintsJoinUntilFull) {
   EXPECT_EQ(istate[6], 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -9,6 +9,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(QpMultipliers, SatisfyStationarityAndNameTheConstraintToDelete) {
   // n 4; variable 4 fixed at its lower bound; rows 1 (lower) and 2 (upper)
@@ -92,5 +93,6 @@ TEST(QpMultipliers, ArtificialConstraintsAndPhaseOne) {
   EXPECT_EQ(trulam, -4.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -14,6 +14,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
 using qel::testing::TempDir;
@@ -233,5 +234,6 @@ TEST(QpPrintIteration, PrintFunctionReceivesTheIterationData) {
   EXPECT_EQ(read_file(file), "");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -10,6 +10,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kBigalf = 1e10, kBigbnd = 1e20;
 
@@ -183,5 +184,6 @@ TEST(QpDirection, NewtonDirectionOfAQuadraticInTheNullSpace) {
   EXPECT_EQ(p, (std::vector<double>{-0.5, 1.0, 0.0}));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -14,6 +14,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using Vec = std::vector<double>;
 
@@ -354,5 +355,6 @@ TEST(QpWorkingSet, ConditionThresholdsOfTheFirstConstraint) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

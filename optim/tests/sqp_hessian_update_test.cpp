@@ -12,6 +12,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using Matrix = std::vector<double>;
 
@@ -221,5 +222,6 @@ TEST(SqpHessianUpdate, TooLittleCurvatureSkipsTheUpdate) {
   EXPECT_EQ(run.r, r0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -13,6 +13,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 // One-dimensional objectives f(x) with their minimiser on [0, alfmax]
 // worked out by hand: (x - 0.7)^2 has its minimum at 0.7; (x - 2)^4 + x
@@ -266,11 +267,13 @@ TEST(SqpLinesearch, StepBoundOnHandCases) {
   EXPECT_EQ(info, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 // One variable, the objective (x - 5)^2 and one nonlinear constraint c(x) =
 // x, searched from x1 = 0 along dx = 1 with derivatives.
@@ -367,5 +370,6 @@ TEST(SqpLinesearch, MeritFunctionAndPathAtTheAcceptedStep) {
   EXPECT_NEAR(s.objalf, (a - 5.0) * (a - 5.0) - s.cmul * cs + cs * cs, 1e-13);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -10,6 +10,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kInf = 1e20;
 
@@ -111,5 +112,6 @@ TEST(SqpMerit, InfeasibleQpKeepsPenaltiesAndUsesTheLargestScale) {
   EXPECT_NEAR(grdalf, g, 1e-12);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
 using qel::testing::TempDir;
@@ -511,5 +512,6 @@ TEST(SqpPrint, CopyTextN) {
   EXPECT_STREQ(qel_copy_text_n(dst, "FRLL", 3), "FRL");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -24,6 +24,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using optim_test::sqp_constraint;
 using optim_test::sqp_objective;
@@ -104,11 +105,13 @@ TEST(SqpSolver, HockSchittkowskiProblemsReachTheirPublishedMinima) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(SqpSolver, NullOptionsAndNullContext) {
   // Defaults throughout; nothing is left allocated (the sanitizer's leak
@@ -129,11 +132,13 @@ TEST(SqpSolver, NullOptionsAndNullContext) {
   EXPECT_EQ(r.user.objective_calls, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(SqpSolver, ArgumentAndOptionChecksInTheirOrder) {
   // Each row breaks one argument or option of a valid run; the first
@@ -348,11 +353,13 @@ TEST(SqpSolver, NullArraysAreRefused) {
   EXPECT_STREQ(r.fail.message, "QE_BAD_PARAM:\n  On entry, parameter a had an illegal value.");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(SqpSolver, UserStopsFromTheObjectiveAndTheConstraints) {
   struct Case {
@@ -593,11 +600,13 @@ TEST(SqpSolver, PrintedOptionListIterationsAndFinalTable) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 // What a print function saw.
 struct PrintLog {
@@ -659,11 +668,13 @@ TEST(SqpSolver, OutputNameFillingItsMemberIsRefused) {
   EXPECT_EQ(r.user.objective_calls, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(SqpSolver, MergedOptionsFollowTheCallersSettings) {
   // optim_tol follows the caller's f_prec (1e-10^0.8 = 1e-8), inf_step the
@@ -752,5 +763,6 @@ TEST(SqpSolver, MergedOptionsFollowTheCallersSettings) {
   e04xzc(&o, "", &ignore);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

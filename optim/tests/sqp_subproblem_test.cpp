@@ -19,6 +19,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
 using qel::testing::TempDir;
@@ -385,5 +386,6 @@ TEST(SqpSubproblem, QpInfeasibleOnlyInNonlinearRowsIsNotRestarted) {
   EXPECT_NEAR(s.dx[1], 1.0, 1e-14);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

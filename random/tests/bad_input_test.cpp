@@ -21,6 +21,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -695,4 +696,5 @@ TEST(RandomBadInput, TwoWayTableReadsOnlyTheReferenceVectorItIsGiven) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

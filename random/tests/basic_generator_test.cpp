@@ -14,6 +14,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using random_reference::kDefaultStream;
 using random_reference::kSeededStreams;
@@ -246,5 +247,6 @@ TEST(BasicGenerator, BlocksOutliveTheirThreads) {
   EXPECT_EQ(pair[0], 1.0);  // still readable after the thread ended
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -12,6 +12,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 // A vector of length nr for the table of cumulative values `cum` (not yet
 // normalised) whose first value is lo.
@@ -137,5 +138,6 @@ TEST(DiscreteReferenceVector, CorruptVectorRefusedUntouched) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -24,6 +24,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -592,5 +593,6 @@ TEST(MultivariateArmaExports, FailureReachesTheScriptHandler) {
       "QE_OUTSIDE_STATIONARITY:\n    On entry, the AR parameter matrices are outside the stationarity region.");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

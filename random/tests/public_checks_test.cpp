@@ -18,6 +18,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 struct Seed {
   int igen;
@@ -226,5 +227,6 @@ TEST(PublicChecksDeathTest, GeneratorStateOutlivesStaticDestruction) {
       ::testing::ExitedWithCode(0), "drawn at exit");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

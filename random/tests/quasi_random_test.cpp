@@ -14,6 +14,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -210,11 +211,13 @@ TEST(QuasiRandomExports, PointsThroughTheHost) {
   EXPECT_EQ(x[2], 0.75);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 // Skipping to the Sobol point that would need the thirtieth column is
 // refused as a skip too large.
@@ -232,5 +235,6 @@ TEST(QuasiRandom, SobolSkipBeyondTheBuiltColumns) {
   EXPECT_EQ(rec.code, 2048);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

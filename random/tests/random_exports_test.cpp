@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::random_reference::kSeededStreams;
 
@@ -258,4 +259,5 @@ TEST(RandomExports, ChapterExportSet) {
   EXPECT_EQ(exported, expected);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -25,6 +25,7 @@ extern "C" void dsyev_(const char *jobz, const char *uplo, const int *n, double 
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -357,5 +358,6 @@ TEST(RandomCorrelation, UnitEigenvaluesNeedNoRotation) {
   EXPECT_EQ(std::memcmp(s.iseed, t.iseed, sizeof s.iseed), 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

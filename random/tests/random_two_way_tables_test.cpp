@@ -19,6 +19,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -247,5 +248,6 @@ TEST(RandomTwoWayTables, ChangedTotalsRefusedInModeOne) {
   EXPECT_EQ(x[0] + x[2], 4);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

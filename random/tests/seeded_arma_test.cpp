@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -254,5 +255,6 @@ TEST(SeededArma, ContinuationRefusesBadHeader) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

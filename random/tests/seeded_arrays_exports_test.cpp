@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -105,4 +106,5 @@ TEST(SeededArraysExports, FailureReachesTheScriptHandler) {
   EXPECT_EQ(rec.errnum, 2);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

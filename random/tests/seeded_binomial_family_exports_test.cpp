@@ -13,6 +13,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -77,4 +78,5 @@ TEST(SeededBinomialFamilyExports, FailureReachesTheScriptHandler) {
   EXPECT_STREQ(rec.message, "QE_REAL:\n    On entry, lambda = -0.1000000E+01.\nConstraint: lambda >= 0.0.");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

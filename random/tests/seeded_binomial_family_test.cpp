@@ -20,6 +20,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -367,5 +368,6 @@ TEST(SeededBinomialFamily, LargeMeansStayInRange) {
   EXPECT_NEAR(sum / 300.0, INT_MAX * 0.5, 5.0 * std::sqrt(INT_MAX * 0.25 / 300.0));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -59,4 +60,5 @@ TEST(SeededDiscreteExports, FailureReachesTheScriptHandler) {
   EXPECT_STREQ(rec.message, "QE_INT_2:\n    On entry, a = 5 and b = 1.\nConstraint: b >= a.");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

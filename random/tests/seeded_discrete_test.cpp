@@ -19,6 +19,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -311,5 +312,6 @@ TEST(SeededDiscrete, ExtremeParametersStayInRange) {
   EXPECT_LT(negative, 350);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 bool is_prime(int n) {
   if (n < 2) return false;
@@ -191,5 +192,6 @@ TEST(SeededGenerators, ClockSeedsInRangeAndInitialisations) {
   EXPECT_EQ(iseed[0] % 4, 2);  // every value of a basic stream is 2 mod 4
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -19,6 +19,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -220,5 +221,6 @@ TEST(SeededGivenDistribution, ModeOneChecksTheStoredValues) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -182,5 +183,6 @@ TEST(SeededHypergeometric, Failures) {
   EXPECT_TRUE(same_state(s, before));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -17,6 +17,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -240,5 +241,6 @@ TEST(SeededMultinomial, CorruptVectorIsRefused) {
   EXPECT_EQ(rec.code, QE_REF_VEC);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -18,6 +18,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -157,5 +158,6 @@ TEST(SeededPermutation, TrivialCasesAndDrawCounts) {
   EXPECT_EQ(std::memcmp(t.iseed, u.iseed, sizeof u.iseed), 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -19,6 +19,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -134,5 +135,6 @@ TEST(PoissonMeans, ExportMatchesDirectCall) {
   EXPECT_TRUE(same_state(hosted, direct));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

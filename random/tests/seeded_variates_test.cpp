@@ -20,6 +20,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using seeded_reference::kExactCases;
 using seeded_reference::kFitCases;
@@ -393,5 +394,6 @@ TEST(SeededVariates, ExtremeParametersEndWithSoundValues) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

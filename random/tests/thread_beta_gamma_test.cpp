@@ -15,6 +15,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -153,5 +154,6 @@ TEST(ThreadBetaGamma, Failures) {
   EXPECT_STREQ(fail.message, "QE_NOERROR:\n  No error.");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -20,6 +20,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -413,5 +414,6 @@ TEST(ThreadReferenceVectors, DeathWithoutRecord) {
       "QE_REAL_ARG_LT");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

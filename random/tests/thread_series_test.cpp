@@ -15,6 +15,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using testing::set;
 
@@ -324,5 +325,6 @@ TEST(ThreadSeries, GarchFailures) {
   EXPECT_STREQ(fail.message, "QE_NOERROR:\n  No error.");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using random_reference::kSeededStreams;
 
@@ -303,5 +304,6 @@ TEST(ThreadVariates, PermutationFailureNamesTheRoutineInUpperCase) {
       "Error detected by QEL routine G05EHC");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

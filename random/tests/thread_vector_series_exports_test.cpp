@@ -14,6 +14,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::random_reference::kSeededStreams;
 
@@ -168,4 +169,5 @@ TEST(ThreadVectorSeriesExports, BetaGammaAndSeries) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

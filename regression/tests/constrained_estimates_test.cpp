@@ -15,6 +15,7 @@
 #include "regression_fit.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::glm;
 using qel::testing::expect_normwise_close;
@@ -283,4 +284,5 @@ TEST(ConstrainedEstimates, ArgumentChecks) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

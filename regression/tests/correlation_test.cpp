@@ -14,6 +14,7 @@
 #include "regression_fit.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::regression_correlation;
 using qel::testing::expect_normwise_close;
@@ -274,4 +275,5 @@ TEST(PartialCorrelation, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "regression_fit.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::regression_correlation;
 using qel::testing::expect_normwise_close;
@@ -265,4 +266,5 @@ TEST(CrossProductUpdates, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -719,4 +720,5 @@ TEST(G02Exports, ConstrainedEstimatesAndEstimableFunctions) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -20,6 +20,7 @@
 #include "regression_fit.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::glm::Fit;
 using qel::reference::glm::kFits;
@@ -637,4 +638,5 @@ TEST(GeneralisedLinearModels, FittedValueAtBoundary) {
   EXPECT_EQ(g.rec.code, QE_VALUE_AT_BOUNDARY_C);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

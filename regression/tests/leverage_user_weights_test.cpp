@@ -17,6 +17,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
 
@@ -152,4 +153,5 @@ TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   std::filesystem::remove(path);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "regression_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::regression::Fit;
 using qel::reference::regression::kFits;
@@ -244,4 +245,5 @@ TEST(MultipleRegression, ArgumentChecks) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

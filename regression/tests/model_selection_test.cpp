@@ -20,6 +20,7 @@
 #include "regression_fit.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::model_selection::DataSet;
 using qel::reference::model_selection::kSets;
@@ -761,4 +762,5 @@ TEST(ForwardSelection, ForcedVariablesNotOfFullRank) {
   EXPECT_EQ(istep, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

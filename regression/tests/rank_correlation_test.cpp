@@ -14,6 +14,7 @@
 #include "regression_correlation_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::regression_correlation;
 
@@ -144,4 +145,5 @@ TEST(RankCorrelation, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

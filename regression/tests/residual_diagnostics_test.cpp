@@ -16,6 +16,7 @@
 #include "regression_fit.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::regression_correlation;
 using qel::testing::expect_normwise_close;
@@ -142,4 +143,5 @@ TEST(DurbinWatson, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

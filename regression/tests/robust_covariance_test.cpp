@@ -20,6 +20,7 @@
 #include "robust_covariance_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::robust_covariance;
 using qel::testing::expect_normwise_close;
@@ -621,4 +622,5 @@ TEST(UserRobustCovariance, MonitoringOnAttachedFileClosedOnEveryPath) {
   std::remove(path.c_str());
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

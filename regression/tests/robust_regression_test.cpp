@@ -24,6 +24,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
 
@@ -683,7 +684,6 @@ TEST(RobustRegression, WeightIterationLimit) {
   EXPECT_EQ(b.info[2], 2.0);
 }
 
-}  // namespace
 
 // Failures of the iteration, each with info written: a scale of 0 from
 // the median absolute residual (eleven of twenty residuals exactly 0 at
@@ -785,3 +785,6 @@ TEST(RobustRegression, ScaleStepBeta) {
   qel::qel_robust_reg_beta(-1, 1, 1, 6, 1.5, mallows, &beta, 50, 1e-12, &status);
   EXPECT_EQ(beta, 0.6744897501962756);
 }
+
+}  // namespace QEL_UNITY_ID
+}  // namespace

@@ -15,6 +15,7 @@
 #include "regression_fit.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::regression_correlation;
 using qel::testing::expect_normwise_close;
@@ -328,4 +329,5 @@ TEST(SimpleRegression, ArgumentChecks) {
       limits_rows);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

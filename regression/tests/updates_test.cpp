@@ -17,6 +17,7 @@
 #include "regression_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::regression::Fit;
 using qel::reference::regression::kFits;
@@ -598,4 +599,5 @@ TEST(VariableUpdates, ArgumentChecks) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -21,6 +21,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::robust_regression;
 using qel::testing::clipped_moment;
@@ -490,4 +491,5 @@ TEST(UserRobustRegression, FailuresOfTheCovariance) {
     }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -22,6 +22,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::illegal_parameter;
 
@@ -647,4 +648,5 @@ TEST(SpecfunBadInput, OneArgumentFunctionsNeverReportNaNAsSuccess) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "specfun/tests/reference_values_complex_bessel_dispatch.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::ComplexBesselLimits;
 
@@ -238,4 +239,5 @@ TEST(BesselIRightHalf, FailureCounts) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -12,6 +12,7 @@
 #include "specfun/qel_specfun.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct RunCase {
   double a;
@@ -55,4 +56,5 @@ TEST(BesselJOrderRun, ReflectionKeepsSmallMembersAccurate) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

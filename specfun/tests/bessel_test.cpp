@@ -21,6 +21,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -489,4 +490,5 @@ TEST(BesselRecords, SuccessReplacesAnEarlierFailureInEveryRegion) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

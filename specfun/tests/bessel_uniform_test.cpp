@@ -18,6 +18,7 @@
 #include "specfun/tests/reference_values_complex_bessel_uniform_left.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::ComplexBesselLimits;
 using cld = std::complex<long double>;
@@ -559,4 +560,5 @@ TEST(BesselUniformSequences, ContinuedIntoTheLeftHalfPlane) {
   sweep_sequences(kRegions, "besselk_uniform_left", Kind::kK, {{"debye_left", 4}, {"airy_left", 4}});
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

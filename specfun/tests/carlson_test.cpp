@@ -19,6 +19,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::QelCodedError;
 using qel::accuracy::sweep;
@@ -304,4 +305,5 @@ TEST(Carlson, ExportsThroughTheHost) {
   EXPECT_EQ(rec.code, 4);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -12,6 +12,7 @@
 #include "specfun/tests/reference_values_complex_airy_bi.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct BiResult {
   QelComplex v = {9.0, 9.0};
@@ -113,4 +114,5 @@ TEST(ComplexAiryBi, IllegalLetters) {
   EXPECT_NE(r.record.find("99998"), std::string::npos) << r.record;
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

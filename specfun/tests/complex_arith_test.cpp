@@ -21,6 +21,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::QelCodedError;
 using qel::accuracy::sweep;
@@ -396,4 +397,5 @@ TEST(ComplexExp, ByValueMessages) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

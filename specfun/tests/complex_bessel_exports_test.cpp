@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::specfun_test::same_bits;
 
@@ -312,4 +313,5 @@ TEST(ComplexBesselExports, SpecialFunctionChapterExportSet) {
   EXPECT_EQ(exported, expected);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

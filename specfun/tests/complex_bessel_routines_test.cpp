@@ -22,6 +22,7 @@
 #include "specfun/qel_specfun.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const QelComplex kMark = {777.0, -777.0};  // an output the routine has not written
@@ -488,4 +489,5 @@ TEST(ComplexBesselRoutinesDeathTest, WarningWithoutARecordEndsTheProcess) {
                "s17dgc(.|\n)*Results lack precision(.|\n)*Program Aborted");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

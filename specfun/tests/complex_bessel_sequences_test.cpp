@@ -24,6 +24,7 @@
 #include "specfun/tests/reference_values_complex_bessel_sequences.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::RegionBound;
 using qel::reference::ReferenceCase;
@@ -521,4 +522,5 @@ TEST(ComplexBesselSequences, ByValueWorkersMatchThePublicRoutines) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -21,6 +21,7 @@
 #include "specfun/tests/reference_values_complex_bessel.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::ComplexBesselLimits;
 using qel::QelCodedError;
@@ -620,4 +621,5 @@ TEST(ComplexBesselFlavours, AgreeToAFewUnits) {
   std::printf("flavours: worst difference %.3g units\n", worst);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "specfun/tests/reference_values_faddeeva.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::QelCodedError;
 using qel::accuracy::sweep;
@@ -196,4 +197,5 @@ TEST(Faddeeva, FailuresResultsAndMessages) {
   EXPECT_NEAR(far.im, 1.0 / (std::sqrt(M_PI) * 1e160), 1e-175);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

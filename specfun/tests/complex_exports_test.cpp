@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::specfun_test::same_bits;
 
@@ -102,4 +103,5 @@ TEST(SpecfunComplexExports, LogGammaAndFaddeeva) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "specfun/tests/reference_values_complex_gamma.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::Reported;
 using qel::testing::set;
@@ -300,4 +301,5 @@ TEST(ComplexLogGamma, Failures) {
   EXPECT_EQ(ok.errnum, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

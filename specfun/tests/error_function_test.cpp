@@ -14,6 +14,7 @@
 #include "specfun/tests/reference_values_error_function.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -141,4 +142,5 @@ TEST(ErrorFunctionValues, DawsonZeroKeepsTheSignOfX) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -21,6 +21,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -332,4 +333,5 @@ TEST(ExpIntegralFailures, TwinsSucceedWithNoneInTheRecord) {
   EXPECT_EQ(record_text(errbuf), "NONE" + std::string(195, ' '));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using Plain = double (*)(double);
 using WithRecord = double (*)(double, QelErrorRecord *);
@@ -138,4 +139,5 @@ TEST(SpecfunExports, AbsentRoutineReadsItsArgumentsAndTouchesNothing) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

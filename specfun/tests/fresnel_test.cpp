@@ -16,6 +16,7 @@
 #include "specfun/tests/reference_values_fresnel.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -135,4 +136,5 @@ TEST(FresnelValues, NaNGivesNaN) {
   EXPECT_TRUE(std::isnan(s20adc(kNaN)));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

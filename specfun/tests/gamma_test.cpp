@@ -16,6 +16,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::QelCodedError;
 using qel::accuracy::sweep;
@@ -244,4 +245,5 @@ TEST(GammaExports, ThroughTheHost) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

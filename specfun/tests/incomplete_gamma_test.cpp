@@ -20,6 +20,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::WorkerFailed;
 
@@ -368,7 +369,6 @@ TEST(IncompleteGammaExports, ThroughTheHost) {
   }
 }
 
-}  // namespace
 
 // Null outputs are named before anything is computed.
 TEST(IncompleteGammaNullOutputs, AreNamed) {
@@ -382,3 +382,6 @@ TEST(IncompleteGammaNullOutputs, AreNamed) {
   EXPECT_STREQ(rec.message, "QE_BAD_PARAM:\n  On entry, parameter q had an illegal value.");
   EXPECT_EQ(p, -1.0);
 }
+
+}  // namespace QEL_UNITY_ID
+}  // namespace

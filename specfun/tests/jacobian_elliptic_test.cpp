@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::set;
 
@@ -184,4 +185,5 @@ TEST(JacobianElliptic, ExportThroughTheHost) {
   EXPECT_EQ(args.read(), 6);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "specfun/tests/reference_values_kelvin.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -187,4 +188,5 @@ TEST(KelvinFailures, CodeMessageAndValue) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::Reported;
 using qel::testing::set;
@@ -186,4 +187,5 @@ TEST(Legendre, ExportThroughTheHost) {
   EXPECT_EQ(args.read(), 6);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

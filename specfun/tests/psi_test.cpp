@@ -21,6 +21,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::WorkerFailed;
 
@@ -427,5 +428,6 @@ TEST(PsiExports, ThroughTheHost) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using SuccessCase = qel::testing::SuccessCall<QelErrorRecord>;
 
@@ -47,4 +48,5 @@ TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
   for (const SuccessCase &c : cases) qel::testing::expect_success_over_a_failure(c, QE_REAL, 3, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "specfun/tests/call_helpers.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::QelCodedError;
 using qel::testing::coded_record;
@@ -179,4 +180,5 @@ TEST(TwinWorkerMessages, ByReferenceYPassesOnTheHankelFailure) {
   EXPECT_EQ(ifail, 6);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "timeseries/tests/state_space.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::kalman;
 using qel::testing::illegal_parameter;
@@ -219,4 +220,5 @@ TEST(CovarianceFilter, Failures) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

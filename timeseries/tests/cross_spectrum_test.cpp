@@ -19,6 +19,7 @@
 #include "timeseries/tests/cross_spectrum_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::cross_spectrum;
 using qel::testing::expect_mixed_close;
@@ -399,4 +400,5 @@ TEST(BivariateStatistics, CoherencyAndPhaseMatchR) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

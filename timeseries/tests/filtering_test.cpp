@@ -19,6 +19,7 @@
 #include "timeseries/tests/filtering_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::filtering;
 using qel::testing::expect_mixed_close;
@@ -328,4 +329,5 @@ TEST(OperatorRegion, StepDownTest) {
   EXPECT_NEAR(factor, (1 - 0.81 * 0.81) * (1 - (1.8 / 1.81) * (1.8 / 1.81)), 1e-15);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "timeseries/qel_g13.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -567,7 +568,6 @@ TEST(G13Exports, BivariateStatistics) {
   }
 }
 
-}  // namespace
 
 // The multi-input model estimation: fourteen arguments read, success (an
 // AR(1) fit without an option record) and a refusal through the script.
@@ -606,3 +606,6 @@ TEST(G13Exports, MultiInputForecast) {
     }
   }
 }
+
+}  // namespace QEL_UNITY_ID
+}  // namespace

@@ -18,6 +18,7 @@
 #include "timeseries/tests/garch_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::garch;
 using qel::testing::check_failures;
@@ -365,4 +366,5 @@ TEST(GarchEstimation, ChecksOfEachRoutineInItsOrder) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -12,6 +12,7 @@
 #include "timeseries/qel_g13.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::check_failures;
 using qel::testing::illegal_parameter;
@@ -169,4 +170,5 @@ TEST(GarchForecast, ArgumentChecks) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "timeseries/tests/garch_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::garch;
 using qel::GarchKind;
@@ -130,4 +131,5 @@ TEST(GarchLikelihood, InformationMatrixFailureSetsStatus) {
   EXPECT_EQ(fx.work[fx.layout.se], -7.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

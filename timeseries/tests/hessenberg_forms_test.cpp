@@ -16,6 +16,7 @@
 #include "timeseries/tests/state_space.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::kalman;
 using qel::testing::illegal_parameter;
@@ -235,4 +236,5 @@ TEST(HessenbergForms, Failures) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "timeseries/tests/timeseries_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::timeseries;
 using qel::testing::contains;
@@ -364,4 +365,5 @@ TEST(RangeMean, WorkerFailuresDecoded) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

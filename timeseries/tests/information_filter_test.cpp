@@ -15,6 +15,7 @@
 #include "timeseries/tests/state_space.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::kalman;
 using qel::testing::illegal_parameter;
@@ -212,4 +213,5 @@ TEST(InformationFilter, Failures) {
       edc_rows);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

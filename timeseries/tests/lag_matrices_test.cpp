@@ -14,6 +14,7 @@
 #include "timeseries/tests/vector_series_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::vector_series;
 using qel::testing::illegal_parameter;
@@ -245,4 +246,5 @@ TEST(CrossCovariances, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "timeseries/tests/multi_input_fit_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::multi_input_fit;
 
@@ -180,9 +181,11 @@ TEST(G13bec, OutcomesOfTheCoreAsCodes) {
   EXPECT_NEAR(para[0], c.para[0], 0.05 * c.sd[0]);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 
 namespace {
+namespace QEL_UNITY_ID {
 
 // A caller's state array with its length set is written no further: too
 // short for the state set, it is an internal inconsistency (code 74).
@@ -256,4 +259,5 @@ TEST(G13bec, CriterionOfTheRecordIsTheOneMinimised) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "timeseries/tests/multi_input_fit_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::multi_input_fit;
 
@@ -178,4 +179,5 @@ TEST(TsaFitCore, ShortStateArrayIsAnInternalInconsistency) {
   for (int k = 0; k < 5; ++k) EXPECT_EQ(f.state[k], f.noise[c.n - 5 + k]);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

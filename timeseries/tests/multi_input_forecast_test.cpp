@@ -16,6 +16,7 @@
 #include "timeseries/tests/multi_input_forecast_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::multi_input_forecast;
 
@@ -254,4 +255,5 @@ TEST(G13bjc, ModelBeyondTheWorkspaceIsAnAllocationFailure) {
   EXPECT_EQ(k.fcast[0], -99.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

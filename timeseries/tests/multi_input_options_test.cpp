@@ -15,6 +15,7 @@
 #include "timeseries/qel_g13.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
 using qel::testing::TempDir;
@@ -237,4 +238,5 @@ TEST(TsaPrinting, OutfileRefusals) {
   EXPECT_TRUE(qel::qel_tsa_outfile_check(&fail, "g13bec", nullptr));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "timeseries/tests/vector_series_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::vector_series;
 using qel::testing::illegal_parameter;
@@ -87,4 +88,5 @@ TEST(OperatorZeros, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "timeseries/tests/vector_series_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::vector_series;
 using qel::testing::illegal_parameter;
@@ -116,4 +117,5 @@ TEST(PartialLagCorrelations, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -8,6 +8,7 @@
 #include "timeseries/qel_g13.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 double *library_block(int count) { return static_cast<double *>(x04bbc(count * static_cast<int>(sizeof(double)))); }
 
@@ -187,4 +188,5 @@ TEST(TransfOrders, CallerReplacedArrays) {
   x04bdc(&p);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -12,6 +12,7 @@
 #include "timeseries/tests/timeseries_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::timeseries;
 using qel::testing::illegal_parameter;
@@ -191,4 +192,5 @@ TEST(ResidualDiagnostics, SmallestSeries) {
   EXPECT_EQ(out.idf, 1);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "timeseries/tests/spectrum_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::spectrum;
 using qel::testing::illegal_parameter;
@@ -489,4 +490,5 @@ TEST(SmoothedPeriodogram, FailedShrinkReleasesTheWorkArray) {
   EXPECT_EQ(g, nullptr);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "timeseries/tests/vector_series_reference.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::vector_series;
 using qel::testing::expect_mixed_close;
@@ -191,4 +192,5 @@ TEST(VarRecursion, WorkerQueryAndShortWorkspace) {
   qel::testing::WorkerFailed{1, qel::testing::coded_record("G13DBF", 1, 99993, {9, 10}), ""}.check(got);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

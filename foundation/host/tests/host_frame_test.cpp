@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 // The test wrapper file's slots, one set per thread.
 using File = qel::host::ThreadSlots<struct TestFile>;
@@ -389,4 +390,5 @@ TEST(HostExports, AbsentRoutinesReadTheirArgumentsAndTouchNothing) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

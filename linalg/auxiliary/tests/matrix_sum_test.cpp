@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::coded_record;
 using qel::testing::record_text;
@@ -148,5 +149,6 @@ TEST(MatrixSum, FailureTable) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include "linalg/interface/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 // A well-conditioned packed triangle of order n with distinct elements.
 std::vector<double> triangle(int n) {
@@ -122,4 +123,5 @@ TEST(PackedByValue, ReflectionApplicationEqualsItsTwin) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

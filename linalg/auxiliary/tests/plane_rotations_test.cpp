@@ -11,6 +11,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using rotation_reference::Dense;
 
@@ -262,5 +263,6 @@ TEST(PlaneRotationApply, NoActionGuards) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -11,6 +11,7 @@
 #include "linalg/interface/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct Generated {
   double alpha;  // beta on return
@@ -265,4 +266,5 @@ TEST(Reflections, ApplicationMapsAndRestores) {
   EXPECT_NEAR(x[1], 0.0, 1e-14);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "linalg/qel_f01.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 QelErrorRecord quiet_record() {
   QelErrorRecord rec{};
@@ -114,4 +115,5 @@ TEST(F01crc, MarkersBeyondTheAllocatorSizeAreAnAllocationFailure) {
   EXPECT_EQ(rec.code, QE_ALLOC_FAIL);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using rotation_reference::columns;
 using rotation_reference::Dense;
@@ -413,5 +414,6 @@ TEST(TriangularUpdates, NoActionGuards) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

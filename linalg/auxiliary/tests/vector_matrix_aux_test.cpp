@@ -11,6 +11,7 @@
 #include "linalg/interface/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -396,4 +397,5 @@ TEST(PackedAux, TriangularInverse) {
   EXPECT_EQ(one[0], 0.25);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

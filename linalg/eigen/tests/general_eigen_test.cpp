@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
@@ -222,5 +223,6 @@ TEST(GeneralEigenvalues, ByReferenceFailurePrintsOnlyTheExitLines) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

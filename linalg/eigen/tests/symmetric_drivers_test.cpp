@@ -23,6 +23,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::Capture;
 using sym_driver_reference::DriverCase;
@@ -645,5 +646,6 @@ TEST(TridiagonalEigen, RotationGivesRTheSignOfTheLargerComponent) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -19,6 +19,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
@@ -297,5 +298,6 @@ TEST(RotationSequenceLetters, MatchesTheEnumApplierAndGuards) {
               ::testing::ExitedWithCode(1), "shorter than dummy arg");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -16,6 +16,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using adapter_reports::expect_values;
 using adapter_reports::f06_report;
@@ -238,4 +239,5 @@ TEST(LetterEntryPoints, ARejectedCallChangesNothing) {
   expect_values(y, {7, 8}, "y after a rejected product");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

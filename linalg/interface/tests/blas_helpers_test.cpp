@@ -14,6 +14,7 @@
 #include "far_memory.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -207,4 +208,5 @@ TEST(BlasHelpers, ComplexScaleBeyondTheBlasIndexRange) {
   EXPECT_EQ(z[last].im, 1.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

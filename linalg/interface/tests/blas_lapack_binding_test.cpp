@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(BlasLapackBinding, EveryDeclaredRoutineLinks) {
   const void *routines[] = {
@@ -93,4 +94,5 @@ TEST(BlasLapackBinding, CharacterArgumentsWithHiddenLengths) {
   EXPECT_DOUBLE_EQ(c[3], 7.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -10,6 +10,7 @@
 #include "linalg/interface/internal_l2.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 // The defaults of the column-major form by family: values of queries 1, 2,
 // 3, 4 and 8 (5 to 7 are 0).
@@ -177,4 +178,5 @@ TEST(TuningTableDeathTest, ShortNameOfTheByReferenceFormIsFatal) {
               "CHARACTER actual arg LEN=5 shorter than dummy arg LEN=6");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr int RM = 101, CM = 102;
 constexpr int NT = 111, TR = 112, CT = 113;
@@ -658,4 +659,5 @@ TEST(CheckedBlasArgs, AllocationFailureOfAVectorCopy) {
   EXPECT_TRUE(buffers_untouched());
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

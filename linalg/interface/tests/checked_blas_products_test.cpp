@@ -20,6 +20,7 @@
 #include "linalg/interface/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using cd = std::complex<double>;
 
@@ -985,4 +986,5 @@ TEST(CheckedBlasProducts, ComplexVectorsBeyondTheBlasIndexRange) {
   EXPECT_EQ(rec.code, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

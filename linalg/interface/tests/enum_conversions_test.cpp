@@ -12,6 +12,7 @@
 #include "linalg/interface/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using Conversion = int (*)(int);
 
@@ -113,4 +114,5 @@ TEST(EnumConversions, CheckedToBlasLetters) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using adapter_reports::expect_values;
 using adapter_reports::f06_report;
@@ -312,4 +313,5 @@ TEST(F06Adapters, WorkArrayFailureIsReportedWithTheTableText) {
   expect_complex(y, {{5, 6}}, "y after the failure");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using adapter_reports::f06_report;
 using norm_values::NormSet;
@@ -617,4 +618,5 @@ TEST(ScaledNorm, NaNAndInfinityAreNotClamped) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::Capture;
 
@@ -324,4 +325,5 @@ TEST_F(ParamErrors, BoxesAreSilentForSoftSilentIfailButStillCount) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

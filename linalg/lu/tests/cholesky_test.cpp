@@ -15,6 +15,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using lu_test::Matrix;
 using lu_test::quiet_record;
@@ -522,4 +523,5 @@ TEST(F01acc, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

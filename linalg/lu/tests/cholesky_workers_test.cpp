@@ -18,6 +18,7 @@
 #include "platform/testing/testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using lu_test::CMatrix;
 using lu_test::column_error;
@@ -663,4 +664,5 @@ TEST(F04aff, SizesRefusedBeforeAnythingIsWritten) {
   EXPECT_GE(k, 2);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using lu_test::quiet_record;
 namespace ref = lu_reference;
@@ -258,4 +259,5 @@ TEST(F04akc, SolvesFromTheFactorsAndClearsTheRecord) {
   EXPECT_TRUE(b.padding_intact());
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using lu_test::Matrix;
 using lu_test::quiet_record;
@@ -523,9 +524,11 @@ TEST(F01aac, Failures) {
   EXPECT_STREQ(fail.message, kSingular);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 
 namespace {
+namespace QEL_UNITY_ID {
 
 // A null array that a call of that size would use is refused by name
 // before anything is done; zero-size calls report their size instead.
@@ -556,4 +559,5 @@ TEST(LuNullArguments, AreRefusedByName) {
   EXPECT_EQ(fail.code, QE_INT_ARG_LT);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/testing/testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using lu_test::CMatrix;
 using lu_test::column_error;
@@ -448,4 +449,5 @@ TEST(F01aaz, InverseAndFailures) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/testing/testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr double kEps = DBL_EPSILON / 2;
 
@@ -133,4 +134,5 @@ TEST(F01bqz, ReportThroughTheByValueExit) {
             " ** ABNORMAL EXIT from QEL Library routine F01BQZ: IFAIL =     2 **\n ** QEL soft failure - control returned\n");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

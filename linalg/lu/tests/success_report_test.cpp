@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr int kEarlierErrnum = 7;
 
@@ -69,4 +70,5 @@ TEST(SuccessReport, SuccessAfterAnEarlierFailureIsReportedOnce) {
     qel::testing::expect_success_over_a_failure(c, QE_SINGULAR, kEarlierErrnum, kEarlierErrnum);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

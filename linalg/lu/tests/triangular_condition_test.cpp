@@ -14,6 +14,7 @@
 #include "linalg/svd/tests/test_seams.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace qel;
 
@@ -126,4 +127,5 @@ TEST(TriCondition, SumOfSquaresSkipsNaNsAndCaps) {
   EXPECT_EQ(qel_ssq_norm_capped(10.0, 4.0, 41.0), 20.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

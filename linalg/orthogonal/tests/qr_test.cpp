@@ -23,6 +23,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qr_reference::QrCase;
 
@@ -479,4 +480,5 @@ TEST(QrWorkersDeathTest, HardFailureEndsTheProcess) {
   EXPECT_EXIT(qel::F01QCZ(&m, &n, a, &lda, zeta, &ifail), ::testing::ExitedWithCode(1), "");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

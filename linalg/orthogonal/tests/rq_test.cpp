@@ -17,6 +17,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace svd_checks;
 using svd_reference::SvdCase;
@@ -168,4 +169,5 @@ TEST(RqFactor, ErrorTables) {
   EXPECT_EQ(rec.code, QE_NOERROR);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace qel;
 using Vec = std::vector<double>;
@@ -392,4 +393,5 @@ TEST(BidiagReduction, ArgumentErrors) {
   EXPECT_EQ(ifail, 1);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace svd_checks;
 using svd_reference::SvdCase;
@@ -279,4 +280,5 @@ TEST(GeneralSvd, ErrorTable) {
   EXPECT_EQ(failinfo, -5);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace qel;
 using Vec = std::vector<double>;
@@ -471,4 +472,5 @@ TEST(QrSvdRank, MissingWorkspaceForTheConditionNumberIsReported) {
   EXPECT_EQ(rec2.code, QE_ALLOC_FAIL);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/testing/testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace qel;
 
@@ -70,4 +71,5 @@ TEST(SilentExits, FailurePrintsOnlyTheExitLines) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace svd_checks;
 using svd_reference::SvdCase;
@@ -473,4 +474,5 @@ TEST(TriangularSvd, ErrorTables) {
   EXPECT_EQ(s1, 2.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = reference;
 using mvtest::expect_column;
@@ -366,5 +367,6 @@ TEST(WorkspaceSizes, BeyondTheAllocatorAreAllocationFailures) {
   EXPECT_EQ(rec.code, QE_ALLOC_FAIL) << "g03dac " << rec.message;
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

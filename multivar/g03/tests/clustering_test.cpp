@@ -15,6 +15,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::contains;
 using qel::testing::illegal_parameter;
@@ -424,4 +425,5 @@ TEST(KMeans, Failures) {
   EXPECT_EQ(kmeans(nullptr, 0).rec.code, QE_INT_ARG_LE);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

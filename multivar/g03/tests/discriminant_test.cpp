@@ -18,6 +18,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = reference;
 
@@ -370,5 +371,6 @@ TEST(DiscriminantAllocation, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

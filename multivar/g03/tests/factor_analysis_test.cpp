@@ -20,6 +20,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 using reference::FactorAnalysisCase;
 
@@ -450,5 +451,6 @@ TEST(FactorAnalysis, RankDeficientInputIsRefused) {
   EXPECT_EQ(f.rec.code, QE_MAT_RANK) << f.rec.message;
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -16,6 +16,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -409,4 +410,5 @@ TEST(G03Exports, ChapterExportSet) {
                                              "g03fac_zudl"}));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "random/qel_random.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference;
 
@@ -160,4 +161,5 @@ TEST(InverseIteration, ArgumentErrors) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

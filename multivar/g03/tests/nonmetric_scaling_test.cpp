@@ -17,6 +17,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 std::vector<double> rows_to_columns(const double *rows, int n, int ndim) {
   std::vector<double> cols(static_cast<std::size_t>(n) * ndim);
@@ -333,17 +334,18 @@ TEST(NonmetricScaling, OptionsOfTheMinimiser) {
   EXPECT_EQ(fail.code, QE_OPT_NOT_INIT);
   EXPECT_STREQ(fail.message, "QE_OPT_NOT_INIT:\n  Options structure not initialized.");
 
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   g03fcc(Qel_Stress, 3, 2, d, x, 2, &stress, dfit, nullptr, &fail);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
   QelOptimiserOptions listed;
   qel_optimiser_options_init(&listed);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   g03fcc(Qel_Stress, 3, 2, d, x, 2, &stress, dfit, &listed, &fail);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("\nParameters to e04dgc\n", 0), 0u) << out;
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = reference;
 using mvtest::expect_column;
@@ -289,5 +290,6 @@ TEST(ColumnPreparation, WeightedAndNegativeSets) {
   EXPECT_EQ(s[0], 0.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

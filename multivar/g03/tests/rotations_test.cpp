@@ -16,6 +16,7 @@
 
 namespace qel {
 namespace {
+namespace QEL_UNITY_ID {
 
 // Column j of the reference, with its sign, that column c of flr matches
 // (the criterion fixes the columns only up to order and sign).
@@ -314,5 +315,6 @@ TEST(FactorScores, Failures) {
       rows);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel

@@ -14,6 +14,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::anova;
 using qel::testing::expect_mixed_close;
@@ -206,4 +207,5 @@ TEST(BlockDesigns, Failures) {
       rows);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::anova;
 using qel::testing::expect_mixed_close;
@@ -166,4 +167,5 @@ TEST(DummyVariables, Failures) {
       rows);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::anova;
 using qel::testing::expect_mixed_close;
@@ -161,4 +162,5 @@ TEST(FactorialDesigns, Failures) {
       rows);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::anova;
 
@@ -158,4 +159,5 @@ TEST(G04Exports, ChapterExportSet) {
                                              "g04dbc_zudl", "g04eac_zudl"}));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

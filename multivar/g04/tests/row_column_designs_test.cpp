@@ -16,6 +16,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::anova;
 using qel::testing::expect_mixed_close;
@@ -161,4 +162,5 @@ TEST(RowColumnDesigns, TreatmentsConfoundedWithRows) {
   EXPECT_EQ(r.rec.code, QE_G04BC_REPS);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::anova;
 using qel::testing::expect_mixed_close;
@@ -147,4 +148,5 @@ TEST(TreatmentIntervals, Failures) {
       rows);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

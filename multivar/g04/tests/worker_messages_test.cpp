@@ -10,6 +10,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct WorkerCase {
   const char *what;
@@ -76,4 +77,5 @@ TEST(AnovaWorkers, FailureNumbersAndMessages) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

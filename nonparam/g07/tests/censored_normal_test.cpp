@@ -15,6 +15,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::censored_normal::CensoredCase;
 using qel::reference::censored_normal::kCases;
@@ -261,4 +262,5 @@ TEST(CensoredNormal, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

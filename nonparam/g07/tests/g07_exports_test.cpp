@@ -16,6 +16,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -423,4 +424,5 @@ TEST(G07Exports, ChapterExportSets) {
                                               "g12aac_zudl", "g12aaf_f_zudl", "g12bac_zudl"}));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -275,4 +276,5 @@ TEST(RobustFunctions, NotANumberGivesNotANumber) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::rank_interval::IntervalCase;
 using qel::reference::rank_interval::kNotComputed;
@@ -555,4 +556,5 @@ TEST(DifferenceRankInterval, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/testing/success_report.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -311,4 +312,5 @@ TEST(RobustLocation, SuccessOverAnEarlierFailure) {
       QE_TOO_MANY, 3, 3);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/testing/success_report.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -291,4 +292,5 @@ TEST(TTestAndTrimmedMeans, SuccessOverAnEarlierFailure) {
       QE_INTERNAL_ERROR, 2, 2);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

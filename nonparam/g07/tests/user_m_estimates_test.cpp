@@ -16,6 +16,7 @@
 #include "specfun/qel_specfun.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 const double kDchi = 1.5;
 const double kC = 1.5;
@@ -306,4 +307,5 @@ TEST(UserMEstimates, SuccessOverAnEarlierFailure) {
       QE_SIGMA_NEGATIVE, 4, 4);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/testing/compare.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 struct Problem {
   std::vector<int> nv;
@@ -365,4 +366,5 @@ TEST(CensoredRankRegression, NotANumberInTheData) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

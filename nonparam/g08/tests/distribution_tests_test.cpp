@@ -16,6 +16,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::cases_of;
 using qel::reference::ReferenceCase;
@@ -397,4 +398,5 @@ TEST(ClassFrequencyTest, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

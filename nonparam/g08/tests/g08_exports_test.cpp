@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -229,4 +230,5 @@ TEST(G08Exports, ChapterExportSet) {
   EXPECT_EQ(exported, expected);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

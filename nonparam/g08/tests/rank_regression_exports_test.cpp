@@ -14,6 +14,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -87,4 +88,5 @@ TEST(RankRegressionExports, ScriptHandlerSeesEachReport) {
   EXPECT_EQ(zu::bad_interpreter_uses(), 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::rank_regression;
 
@@ -603,4 +604,5 @@ TEST(RankRegression, NotANumberInTheData) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

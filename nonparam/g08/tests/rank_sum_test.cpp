@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -416,4 +417,5 @@ TEST(RankSum, NotANumber) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

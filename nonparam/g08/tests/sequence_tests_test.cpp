@@ -15,6 +15,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::cases_of;
 using qel::reference::ReferenceCase;
@@ -452,4 +453,5 @@ TEST(PairsTripletsGaps, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

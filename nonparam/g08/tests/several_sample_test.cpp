@@ -13,6 +13,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -195,4 +196,5 @@ TEST(KruskalWallis, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

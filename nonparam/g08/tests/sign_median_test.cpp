@@ -13,6 +13,7 @@
 #include "platform/testing/failure_table.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::cases_of;
 using qel::accuracy::sweep;
@@ -359,4 +360,5 @@ TEST(MedianTest, FailuresAndWorker) {
   EXPECT_TRUE(std::isnan(nan.p));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -21,6 +21,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::cases_of;
 using qel::accuracy::sweep;
@@ -345,4 +346,5 @@ TEST(SignedRank, WorkerRecordsAndMessages) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::illegal_parameter;
 using qel::testing::set;
@@ -167,4 +168,5 @@ TEST(G10zac, WorkerChecks) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::illegal_parameter;
 using qel::testing::set;
@@ -245,4 +246,5 @@ TEST(G10baf, WorkerChecks) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

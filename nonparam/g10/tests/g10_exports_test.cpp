@@ -10,6 +10,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -110,4 +111,5 @@ TEST(G10Exports, ChapterExportSet) {
   EXPECT_EQ(exported, (std::set<std::string>{"g10abc_zudl", "g10acc_zudl", "g10bac_zudl", "g10cac_zudl", "g10zac_zudl"}));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

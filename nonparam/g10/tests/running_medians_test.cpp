@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::running_medians::kSeries;
 using qel::testing::illegal_parameter;
@@ -93,4 +94,5 @@ TEST(G10cac, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -20,6 +20,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::smoothing_parameter::kData;
 using qel::reference::smoothing_parameter::kMinima;
@@ -365,4 +366,5 @@ TEST(G10acf, WorkerChecks) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::reference::smoothing_spline::kFits;
 using qel::testing::illegal_parameter;
@@ -269,4 +270,5 @@ TEST(G10abc, NullArrays) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -212,4 +213,5 @@ TEST(G11aac, OutputsOnFailure) {
   EXPECT_EQ(degenerate.df, -1.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

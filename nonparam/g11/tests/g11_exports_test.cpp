@@ -9,6 +9,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 zu::Library &lib() { return qel::testing::library(); }
 
@@ -107,4 +108,5 @@ TEST(G11Exports, ChapterExportSet) {
   EXPECT_EQ(exported, (std::set<std::string>{"g11aac_zudl", "g11bac_zudl", "g11bbc_zudl"}));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

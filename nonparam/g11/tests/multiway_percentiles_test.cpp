@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -183,4 +184,5 @@ TEST(G11bbc, WorkerChecks) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -404,4 +405,5 @@ TEST(TableIndexSubscripts, EdgesAndFaults) {
   EXPECT_EQ(odd[4], 1);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -6,6 +6,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 TEST(G12Exports, AbsentRoutineReadsItsTwelveArguments) {
   int words[12];
@@ -55,4 +56,5 @@ TEST(G12Exports, ProportionalHazards) {
   EXPECT_EQ(b, 0.0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

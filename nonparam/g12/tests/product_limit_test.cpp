@@ -12,6 +12,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -134,4 +135,5 @@ TEST(G12aac, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

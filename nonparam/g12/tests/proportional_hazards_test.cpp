@@ -19,6 +19,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::accuracy::sweep;
 using qel::reference::ReferenceCase;
@@ -278,4 +279,5 @@ TEST(G12bac, Failures) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

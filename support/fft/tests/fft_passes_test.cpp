@@ -14,6 +14,7 @@
 #include "support/fft/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using Cx = std::complex<long double>;
 const long double kPi = 3.141592653589793238462643383279502884L;
@@ -173,4 +174,5 @@ TEST(FftPasses, FusedRadicesMatchChainedRadixTwo) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/fft/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 std::vector<int> list_of(const int *list) {
   std::vector<int> out;
@@ -161,4 +162,5 @@ TEST(FftPermute, TwelveInTheOrderOfItsDigits) {
   EXPECT_EQ(x, (std::vector<double>{0, 6, 2, 8, 4, 10, 1, 7, 3, 9, 5, 11}));
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 #include "fft_reference.inc"
 
@@ -284,4 +285,5 @@ TEST(FftWorkers, SuccessLeavesNoneInTheRecord) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 constexpr int kEarlierErrnum = 7;
 
@@ -89,4 +90,5 @@ TEST(SuccessReport, IntegrandReportingIntoTheCallersRecordDoesNotHideTheSuccess)
   EXPECT_EQ(qel::testing::report_log().routine, "d01wcc");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

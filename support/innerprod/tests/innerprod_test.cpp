@@ -16,6 +16,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::coded_record;
 
@@ -261,4 +262,5 @@ TEST_F(RoundingRestore, ExtendedModeRoundsToNearestAndRestoresTheCallersMode) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/quadrature/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace qel;
 
@@ -283,4 +284,5 @@ TEST(MultidimensionalQuadrature, ArgumentFailures) {
   EXPECT_STREQ(fail.message, "QE_BAD_PARAM:\n  On entry, parameter f had an illegal value.");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/quadrature/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace qel;
 
@@ -119,4 +120,5 @@ TEST(NonadaptiveQuadrature, FirstPointsAreTheCentreThenUpperBeforeLower) {
   EXPECT_EQ(o.points[1] - 1.0, 1.0 - o.points[2]);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/quadrature/patterson_rules.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace qel::quad;
 
@@ -127,4 +128,5 @@ TEST(PattersonRules, EachStageOfTheSequenceTo87PointsIsExactToItsDegree) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

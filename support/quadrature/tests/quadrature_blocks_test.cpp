@@ -14,6 +14,7 @@
 #include "support/quadrature/kronrod_rules.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 #include "quadrature_gauss_reference.inc"
 
@@ -461,4 +462,5 @@ TEST(QuadratureOrder, HandWorkedSteps) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

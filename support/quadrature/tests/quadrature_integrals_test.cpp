@@ -13,6 +13,7 @@
 #include "support/quadrature/tests/quadrature_helpers.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using namespace qel::quadtest;
 
@@ -141,4 +142,5 @@ TEST(QuadratureIntegrals, InfiniteByReference) {
   }
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -20,6 +20,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::coded_record;
 
@@ -486,4 +487,5 @@ TEST(QuadratureWorkers, SuccessMatchesTheIntervalRecord) {
   EXPECT_EQ(out.text(), "");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::coded_record;
 
@@ -261,4 +262,5 @@ TEST(TwoDimensionalQuadrature, NanCountsAsConverged) {
   EXPECT_EQ(o.ifail, 0);
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

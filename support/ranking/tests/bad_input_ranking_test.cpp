@@ -13,6 +13,7 @@
 #include "support/ranking/qel_sorting.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::illegal_parameter;
 
@@ -115,4 +116,5 @@ TEST(RankingBadInput, CountsThatNeedNoArray) {
   EXPECT_EQ(rec.code, 0) << rec.message;
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/ranking/internal.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 #include "sorting_reference.inc"
 
@@ -481,4 +482,5 @@ TEST(M01esc, ArgumentErrors) {
       });
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::coded_record;
 
@@ -554,4 +555,5 @@ TEST(M01zaf, SingleElementAndTexts) {
             " ** QEL soft failure - control returned\n");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

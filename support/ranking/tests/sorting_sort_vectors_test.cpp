@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::coded_record;
 
@@ -532,4 +533,5 @@ TEST(M01cafDeathTest, ShortRecordOrOrderEndsTheProcess) {
               "CHARACTER actual arg LEN=0 shorter than dummy arg LEN=1");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "testing.h"
 
 namespace {
+namespace QEL_UNITY_ID {
 
 using qel::testing::coded_record;
 
@@ -454,4 +455,5 @@ TEST(ZeroFinder, NullArgumentsAreReportedBeforeAnythingElse) {
   EXPECT_STREQ(fail.message, "QE_BAD_PARAM:\n  On entry, parameter y had an illegal value.");
 }
 
+}  // namespace QEL_UNITY_ID
 }  // namespace
