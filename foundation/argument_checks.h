@@ -160,4 +160,19 @@ inline bool qel_real_at_most(QelErrorRecord *fail, const char *routine, const ch
   return qel_check<QE_REAL_ARG_GT>(x <= bound, fail, routine, name, bound_text, name, x);
 }
 
+// ---------------------------------------------------------------------------
+// Data values the routine constrains (weights non-negative).  A NaN weight
+// fails, so that it is refused instead of silently dropping its observation.
+
+// w is a usable weight: w >= 0 and not NaN.
+inline bool qel_weight_valid(double w) { return w >= 0.0; }
+
+// The index of the first weight in wt[0], wt[stride], ..., wt[(n-1)*stride]
+// that is negative or NaN, or -1 when every weight is usable.
+inline long qel_first_bad_weight(const double *wt, long n, long stride = 1) {
+  for (long i = 0; i < n; ++i)
+    if (!qel_weight_valid(wt[i * stride])) return i;
+  return -1;
+}
+
 }  // namespace qel

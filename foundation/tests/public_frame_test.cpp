@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/argument_checks.h"
 #include "foundation/public_routine.h"
@@ -239,6 +241,31 @@ TEST(ArgumentChecks, PassOrReportWithTheTableText) {
       {"check passes", qel::qel_check<QE_INT>(true, &r[15], "g01xyc", "n", 0, "n >= 1"), nullptr},
   };
   expect_checks(cases, std::size(cases), r);
+}
+
+TEST(ArgumentChecks, WeightsRefuseNegativeAndNaN) {
+  const double nan = std::nan("");
+  struct Case {
+    const char *what;
+    std::vector<double> wt;
+    long stride;
+    long first_bad;
+  };
+  const Case cases[] = {
+      {"all usable", {0.0, 1.0, 2.5}, 1, -1},
+      {"negative", {1.0, -0.5, 2.0}, 1, 1},
+      {"NaN", {1.0, 2.0, nan}, 1, 2},
+      {"negative zero is usable", {-0.0, 1.0}, 1, -1},
+      {"stride skips the others", {1.0, nan, 2.0, nan}, 2, -1},
+      {"stride finds", {1.0, 0.0, nan, 0.0}, 2, 1},
+  };
+  for (const Case &c : cases) {
+    const long n = static_cast<long>(c.wt.size()) / c.stride;
+    EXPECT_EQ(qel::qel_first_bad_weight(c.wt.data(), n, c.stride), c.first_bad) << c.what;
+  }
+  EXPECT_FALSE(qel::qel_weight_valid(nan));
+  EXPECT_FALSE(qel::qel_weight_valid(-1e-310));
+  EXPECT_TRUE(qel::qel_weight_valid(std::numeric_limits<double>::infinity()));
 }
 
 // ---------------------------------------------------------------------------
