@@ -53,8 +53,12 @@ void f02wec(int m, int n, double a[], int tda, int ncolb, double b[], int tdb, i
       !qel_check<QE_TDP_LT_N>(!pt_formed || tdpt >= n, fail, kName, "tdpt", tdpt, "n", n, "tdpt", "n"))
     return;
 
+  // W holds the k by k singular vectors of the triangular factor, k =
+  // min(m, n): n by n when m >= n, m by m when m < n (a square max(m, n)
+  // block would reach 2 GiB at 16,384 rows and is never used beyond k^2).
+  const std::int64_t small = std::min(m, n);
   const std::int64_t big = std::max(m, n);
-  const Workspace<double> work(svd_workspace_request(big * big));
+  const Workspace<double> work(svd_workspace_request(small * small));
   if (!work) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   const Workspace<double> zeta_space(svd_workspace_request(n));
   if (!zeta_space) return qel_report<QE_ALLOC_FAIL>(fail, kName);

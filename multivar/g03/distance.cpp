@@ -1,6 +1,4 @@
-// Distances between the rows of a data matrix after scaling each variable,
-// and agglomerative hierarchical clustering of such distances by the
-// Lance-Williams update rules, with the dendrogram order of the objects.
+// Distances between the rows of a data matrix after scaling each variable.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -17,7 +15,6 @@ namespace qel {
 namespace {
 
 constexpr const char *kDistanceRoutine = "g03eac";
-constexpr const char *kClusterRoutine = "g03ecc";
 
 std::int64_t pair_count(int n) { return static_cast<std::int64_t>(n) * (n - 1) / 2; }
 
@@ -84,89 +81,6 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
   }
 }
 
-double qel_lance_williams(int method, double a, double b, double c, double nj, double ni, double nh) {
-  switch (method) {
-    case 1: return std::min(a, b);
-    case 2: return std::max(a, b);
-    case 3: return (nj * a + ni * b) / (nj + ni);
-    case 4: return (nj * a + ni * b - c * nj * ni / (nj + ni)) / (nj + ni);
-    case 5: return (a + b) / 2.0 - c / 4.0;
-    default: return ((nj + nh) * a + (ni + nh) * b - nh * c) / (nj + ni + nh);
-  }
-}
-
-bool qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, const double *cd, int *dend_order,
-                          double *dord, int *iwk) {
-  // resume[p]: the next merge step to look at for the object at position
-  // p; stack: the positions whose clusters are being placed.
-  int *resume = iwk, *stack = iwk + n;
-  dend_order[0] = 1;
-  dord[n - 1] = cd[n - 2];
-  resume[0] = 0;
-  stack[0] = 0;
-  int top = 1, count = 1;
-  while (top > 0) {
-    const int p = stack[top - 1], a = dend_order[p];
-    int k = resume[p];
-    while (k < n - 1 && merge_low[k] != a) ++k;
-    if (k == n - 1) {
-      --top;
-      continue;
-    }
-    resume[p] = k + 1;
-    if (count >= n) return false;
-    dend_order[count] = merge_high[k];
-    dord[count - 1] = cd[k];
-    resume[count] = 0;
-    stack[top++] = count;
-    ++count;
-  }
-  return count == n;
-}
-
-void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_low, int *merge_high, double *cd,
-                                     int *dend_order, double *dord, int *iwk, PlainOutcome<kClusterFailures> &out) {
-  if (n < 2 || method < 1 || method > 6) return out.fail<1>();
-  const std::int64_t nd = pair_count(n);
-  for (std::int64_t k = 0; k < nd; ++k)
-    if (!(d[k] >= 0.0)) return out.fail<2>(k, d[k]);
-  // Cluster sizes; 0 marks a cluster merged into another.
-  int *size = iwk + n;
-  std::fill(size, size + n, 1);
-  auto at = [d](int i, int j) -> double & { return i > j ? d[pair_index(i, j)] : d[pair_index(j, i)]; };
-  bool decreasing = false;
-  for (int step = 0; step < n - 1; ++step) {
-    int bi = -1, bj = -1;
-    double best = 0.0;
-    for (int i = 1; i < n; ++i) {
-      if (size[i] == 0) continue;
-      for (int j = 0; j < i; ++j) {
-        if (size[j] == 0) continue;
-        const double v = d[pair_index(i, j)];
-        if (bi < 0 || v <= best) {
-          best = v;
-          bi = i;
-          bj = j;
-        }
-      }
-    }
-    merge_low[step] = bj + 1;
-    merge_high[step] = bi + 1;
-    cd[step] = best;
-    if (step > 0 && cd[step] < cd[step - 1]) decreasing = true;
-    if (step == n - 2) break;
-    const double ni = size[bi], nj = size[bj];
-    for (int h = 0; h < n; ++h) {
-      if (size[h] == 0 || h == bi || h == bj) continue;
-      at(h, bj) = qel_lance_williams(method, at(h, bj), at(h, bi), best, nj, ni, size[h]);
-    }
-    size[bj] += size[bi];
-    size[bi] = 0;
-  }
-  if (!qel_dendrogram_order(n, merge_low, merge_high, cd, dend_order, dord, iwk)) return out.fail<4>();
-  if (decreasing) out.fail<3>();
-}
-
 }  // namespace qel
 
 extern "C" void g03eac(Qel_MatUpdateKind update, Qel_DistanceKind dist, Qel_VarScaleKind scale, int n, int m,
@@ -192,27 +106,4 @@ extern "C" void g03eac(Qel_MatUpdateKind update, Qel_DistanceKind dist, Qel_VarS
   PlainOutcome<kDistanceFailures> out;
   qel_distance_matrix_worker(&u, &t, &sc, n, m, x, tdx, isx, s, d, out);
   if (qel_plain_succeeded(fail, kDistanceRoutine, out)) qel_report_success(kDistanceRoutine, fail);
-}
-
-extern "C" void g03ecc(Qel_ClusterMethod method, int n, double d[], int merge_low[], int merge_high[], double cd[],
-                       int dend_order[], double dord[], QelErrorRecord *fail) {
-  using namespace qel;
-  qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kClusterRoutine, "n", n, 2, "2")) return;
-  if (!qel_enum_in(fail, kClusterRoutine, "method", method,
-                   {Qel_SingleLink, Qel_CompleteLink, Qel_GroupAverage, Qel_Centroid, Qel_Median, Qel_MinVariance}))
-    return;
-  if (!qel_arrays_given(fail, kClusterRoutine,
-                        {{d, "d"}, {merge_low, "merge_low"}, {merge_high, "merge_high"}, {cd, "cd"},
-                         {dend_order, "dend_order"}, {dord, "dord"}}))
-    return;
-  Workspace<int> iwk(2 * static_cast<std::int64_t>(n));
-  if (!iwk || pair_count(n) > INT_MAX) {
-    qel_report<QE_ALLOC_FAIL>(fail, kClusterRoutine);
-    return;
-  }
-  PlainOutcome<kClusterFailures> out;
-  qel_hierarchical_cluster_worker(method - Qel_SingleLink + 1, n, d, merge_low, merge_high, cd, dend_order, dord,
-                                  iwk.get(), out);
-  if (qel_plain_succeeded(fail, kClusterRoutine, out)) qel_report_success(kClusterRoutine, fail);
 }

@@ -51,6 +51,9 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
   int iter = 0, failinfo = 0;
   QelErrorRecord local{};
   f02wec(n, nvar, v, tdv, 0, nullptr, 1, 1, nullptr, 1, sv, 1, p, tdp, &iter, wk, &failinfo, &local);
+  // The decomposition's own workspace refused is an allocation failure, not
+  // a decomposition that failed to converge.
+  if (local.code == QE_ALLOC_FAIL) return out.fail<8>();
   if (local.code != 0) return out.fail<6>();
   for (int k = 0; k < nvar; ++k) E(k, 0) = sv[k];
   const double dof = wsum - 1.0;
