@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -145,6 +146,38 @@ TEST(GeneralSvd, SingleRow) {
   const double row[5] = {3.0, 0.0, 4.0, -12.0, 0.0};
   for (int j = 0; j < 5; ++j) EXPECT_NEAR(q[0] * a[j], row[j] / 13.0, 1e-15) << j;
   EXPECT_EQ(b[0], 2.0 * q[0]);
+}
+
+// A longer side of 20,000 (a square workspace of that order would be 3.2 GB):
+// A = U S V^T with U's columns the orthonormal discrete cosines
+// sqrt(2/L) cos(pi l (i + 1/2) / L), l = 1, 2, S = diag(3, 0.5) and V the
+// rotation with cosine 0.6 and sine 0.8; tall (L by 2) and wide (its
+// transpose).
+TEST(GeneralSvd, LongerSideBeyondTheSquareWorkspace) {
+  constexpr int kLong = 20000;
+  const double sv_want[2] = {3.0, 0.5}, v[2][2] = {{0.6, -0.8}, {0.8, 0.6}};
+  Matrix tall(kLong, 2, 2);
+  for (int i = 0; i < kLong; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int l = 0; l < 2; ++l)
+        tall(i, j) += std::sqrt(2.0 / kLong) * std::cos(std::numbers::pi * (l + 1) * (i + 0.5) / kLong) * sv_want[l] * v[j][l];
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "tall");
+    const Matrix a0 = wide ? transpose(tall) : tall;
+    Matrix a = a0, q(2, 2, 2), pt(2, 2, 2);
+    double sv[2] = {}, e[1] = {};
+    int iter = -5, failinfo = -5;
+    QelErrorRecord rec = quiet_record();
+    f02wec(a.rows, a.cols, a.data(), a.td, 0, nullptr, 1, 1, q.data(), q.td, sv, 1, pt.data(), pt.td, &iter, e,
+           &failinfo, &rec);
+    ASSERT_EQ(rec.code, QE_NOERROR) << rec.message;
+    // Backward error of order sqrt(L) eps |A|.
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(sv[k], sv_want[k], 1e-13 * sv_want[0]) << k;
+    const Matrix &left = wide ? q : a, &right = wide ? a : pt;
+    EXPECT_LT(column_orthogonality(left), 1e-13);
+    EXPECT_LT(row_orthogonality(right), 1e-13);
+    EXPECT_LT(max_diff(recompose(left, sv, right), a0), 1e-13 * sv_want[0]);
+  }
 }
 
 TEST(GeneralSvd, ZeroSizesAndStridesThatAreNotUsed) {
