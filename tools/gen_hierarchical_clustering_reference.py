@@ -12,29 +12,13 @@ two merged names first).
 Usage: /usr/bin/python3 tools/gen_hierarchical_clustering_reference.py
        writes multivar/g03/tests/hierarchical_clustering_reference.h.
 """
-import subprocess
+from gen_clustering_reference import arr, iarr, r_eval, r_nums
 
 TABLE = "multivar/g03/tests/hierarchical_clustering_reference.h"
 N = 200
 DIM = 3
 METHODS = [("single", False), ("complete", False), ("average", False), ("centroid", True), ("median", True),
            ("ward.D", False)]
-
-
-def r_eval(script):
-    return subprocess.run(["Rscript", "-e", script], check=True, capture_output=True, text=True).stdout
-
-
-def r_nums(script):
-    return [float(t) for t in r_eval(script).split()]
-
-
-def arr(v):
-    return "{" + ", ".join(repr(float(t)) for t in v) + "}"
-
-
-def iarr(v):
-    return "{" + ", ".join(str(int(t)) for t in v) + "}"
 
 
 def library_merges(merge):
