@@ -39,7 +39,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   double total = 0.0;
   for (int i = 0; i < n; ++i) {
     if (weighted) {
-      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
       if (wt[i] == 0.0) {
         rootw[i] = 0.0;
         continue;

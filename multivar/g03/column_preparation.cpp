@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "basicstats/qel_basicstats.h"
+#include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -74,7 +75,7 @@ int qel_positive_count(int m, const int *isx) {
 int qel_root_weights(int n, const double *wt, double *rootw, double *wsum) {
   *wsum = 0.0;
   for (int i = 0; i < n; ++i) {
-    if (wt[i] < 0.0) return i;
+    if (!qel_weight_valid(wt[i])) return i;
     rootw[i] = wt[i] > 0.0 ? std::sqrt(wt[i]) : 0.0;
     *wsum += wt[i];
   }

@@ -53,7 +53,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   if (weighted) {
     for (int j = 0; j < ng; ++j) logdet[j] = 0.0;
     for (int i = 0; i < n; ++i) {
-      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
       if (wt[i] == 0.0) continue;
       if (ing[i] < 1 || ing[i] > ng) return out.fail<4>(i, ing[i], ng);
       ++nig[ing[i] - 1];

@@ -183,7 +183,7 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
   if (wt != nullptr) {
     int positive = 0;
     for (int i = 0; i < n; ++i) {
-      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
       if (wt[i] > 0.0) ++positive;
     }
     if (positive < 2) return out.fail<3>();

@@ -27,6 +27,13 @@ void scale_by(int n, int m, double *a, int tda, double f) {
   for (std::ptrdiff_t i = 0; i < n; ++i)
     for (int j = 0; j < m; ++j) a[i * tda + j] *= f;
 }
+
+// Divides by the norm itself: the reciprocal of a norm below about
+// 1/DBL_MAX would overflow.
+void divide_by(int n, int m, double *a, int tda, double f) {
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) a[i * tda + j] /= f;
+}
 }  // namespace
 
 int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr) {
@@ -72,8 +79,8 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     if (s == 'M') {
       scale_by(n, m, x, tdx, ny / nx);
     } else {
-      scale_by(n, m, x, tdx, 1.0 / nx);
-      scale_by(n, m, y, tdy, 1.0 / ny);
+      divide_by(n, m, x, tdx, nx);
+      divide_by(n, m, y, tdy, ny);
     }
   }
 
