@@ -4,6 +4,7 @@
 // tests of a canonical analysis.
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
@@ -70,6 +71,18 @@ int qel_positive_count(int m, const int *isx) {
   for (int j = 0; j < m; ++j)
     if (isx[j] > 0) ++count;
   return count;
+}
+
+bool qel_mv_any_nan(int rows, int cols, const double *a, int tda) {
+  for (std::ptrdiff_t i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      if (std::isnan(a[i * tda + j])) return true;
+  return false;
+}
+
+void qel_mv_fill_nan(int rows, int cols, double *a, int tda) {
+  for (std::ptrdiff_t i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) a[i * tda + j] = std::numeric_limits<double>::quiet_NaN();
 }
 
 int qel_root_weights(int n, const double *wt, double *rootw, double *wsum) {

@@ -120,11 +120,13 @@ struct KMeans {
             if ((pos >= live[l1] && pos >= live[l]) || l == l1 || l == ll) continue;
             const double limit = addition_limit(l, i, r2);
             const double dc = dist2_below(i, l, limit);
-            if (dc >= limit) continue;
+            // Only a distance known to be smaller competes: a NaN one
+            // (NaN data or centre) never moves an observation.
+            if (!(dc < limit)) continue;
             r2 = addition(l, i, dc);
             l2 = l;
           }
-          if (r2 >= dcost[i]) {
+          if (!(r2 < dcost[i])) {
             ic2[i] = l2;
           } else {
             indx = 0;

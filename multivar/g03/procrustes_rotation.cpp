@@ -28,6 +28,12 @@ void scale_by(int n, int m, double *a, int tda, double f) {
     for (int j = 0; j < m; ++j) a[i * tda + j] *= f;
 }
 
+// The power of two nearest below a norm (1 for a norm of 0, infinity or
+// NaN): dividing by it is exact and brings the norm into [1, 2).
+double unit_scale(double norm) {
+  return norm > 0.0 && std::isfinite(norm) ? std::ldexp(1.0, std::ilogb(norm)) : 1.0;
+}
+
 // Divides by the norm itself: the reciprocal of a norm below about
 // 1/DBL_MAX would overflow.
 void divide_by(int n, int m, double *a, int tda, double f) {
@@ -37,6 +43,17 @@ void divide_by(int n, int m, double *a, int tda, double f) {
 }  // namespace
 
 int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr) {
+  // A NaN in c (from NaN data) leaves the factor undefined: it is NaN, not
+  // whatever the decomposition makes of the NaN.
+  for (std::ptrdiff_t i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j)
+      if (std::isnan(c[i * tdc + j])) {
+        for (std::ptrdiff_t a = 0; a < m; ++a) {
+          sv[a] = c[i * tdc + j];
+          for (int b = 0; b < m; ++b) r[a * tdr + b] = c[i * tdc + j];
+        }
+        return 0;
+      }
   QelErrorRecord local{};
   int sweeps = 0, failinfo = 0;
   f02wec(m, m, c, tdc, 0, nullptr, 1, 1, nullptr, 1, sv, 1, pt, tdpt, &sweeps, e, &failinfo, &local);
@@ -85,7 +102,20 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
   }
 
   // C = x^T y in the leading m by m block of yhat; r = U V^T from its SVD.
-  f06yac(Transpose, NoTranspose, m, m, n, 1.0, x, tdx, y, tdy, 0.0, yhat, tdy);
+  // C is formed from copies of x and y divided by the powers of two gx and
+  // gy that bring them to unit size, so that the products of very small
+  // (or very large) coordinates do not underflow (or overflow): its
+  // singular vectors are those of x^T y, its singular values those of
+  // x^T y divided by gx gy.
+  const double gx = unit_scale(frobenius(n, m, x, tdx)), gy = unit_scale(frobenius(n, m, y, tdy));
+  Workspace<double> xs(static_cast<std::int64_t>(n) * m), ys(static_cast<std::int64_t>(n) * m);
+  if (!xs || !ys) return out.fail<5>();
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) {
+      xs[i * m + j] = x[at(i, tdx, j)] / gx;
+      ys[i * m + j] = y[at(i, tdy, j)] / gy;
+    }
+  f06yac(Transpose, NoTranspose, m, m, n, 1.0, xs.get(), m, ys.get(), m, 0.0, yhat, tdy);
   const int code = qel_orthogonal_factor(m, yhat, tdy, pt, m, sv, e, r, tdr);
   if (code == QE_ALLOC_FAIL) return out.fail<5>();
   if (code != 0) return out.fail<4>();
@@ -96,7 +126,9 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     if (f <= 0.0) return out.fail<3>();
     double trace = 0.0;
     for (int j = 0; j < m; ++j) trace += sv[j];
-    *alpha = trace / (f * f);
+    // The sum of the singular values of x^T y over f^2, with the scales
+    // of C taken out one factor at a time.
+    *alpha = trace * (gx / f) * (gy / f);
     scale_by(n, m, yhat, tdy, *alpha);
   }
   if (translate_back)
