@@ -213,7 +213,7 @@ extern "C" void g03ejc(int n, const double cd[], const int dend_order[], const d
     const int object = dend_order[i];
     if (object < 1 || object > n || seen[object - 1] != 0)
       return qel_report<QE_INTARR>(fail, kCutRoutine, "dend_order", i, object,
-                                   "dend_order holds each of 1,2,...,n once.");
+                                   "dend_order holds each of 1,2,...,n once");
     seen[object - 1] = 1;
   }
   PlainOutcome<kClusterCutFailures> out;

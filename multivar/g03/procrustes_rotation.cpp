@@ -3,6 +3,7 @@
 // optional centring and normalisation, with an optional least-squares
 // scale; the fitted configuration and each point's residual distance.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -139,12 +140,24 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
       }
   double total = 0.0;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
-    double t = 0.0;
+    double t = 0.0, big = 0.0;
     for (int j = 0; j < m; ++j) {
       const double d = y[at(i, tdy, j)] - yhat[at(i, tdy, j)];
       t += d * d;
+      big = std::max(big, std::fabs(d));
     }
-    res[i] = std::sqrt(t);
+    if (big > 0.0 && std::isfinite(big) && (std::isinf(t) || t < DBL_MIN)) {
+      // The squares overflow or underflow: the distance from the
+      // differences scaled by the largest of them.
+      double u = 0.0;
+      for (int j = 0; j < m; ++j) {
+        const double d = (y[at(i, tdy, j)] - yhat[at(i, tdy, j)]) / big;
+        u += d * d;
+      }
+      res[i] = big * std::sqrt(u);
+    } else {
+      res[i] = std::sqrt(t);
+    }
     total += t;
   }
   *rss = total;
