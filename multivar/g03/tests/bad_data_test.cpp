@@ -334,6 +334,36 @@ TEST(BadData, PrincipalComponentsOfNaNData) {
   }
 }
 
+// A NaN in an observation of weight 0 (row 17) changes nothing: that
+// observation takes no part.
+TEST(BadData, NaNInAnObservationOfWeightZeroIsIgnored) {
+  ASSERT_EQ(ref::kMvWeight[kNanRow], 0.0);
+  const std::vector<double> good = mvtest::wide_data(), x = data_with_nan();
+  std::vector<double> e[2], p[2];
+  for (int t = 0; t < 2; ++t) {
+    std::vector<double> s(5, 1.0), v(30 * 5);
+    e[t].assign(4 * 7, -7.0);
+    p[t].assign(4 * 5, -7.0);
+    QelErrorRecord rec{};
+    g03aac(Qel_MatCorrelation, Qel_ScoresNotStand, 30, 5, (t == 0 ? good : x).data(), kTd, mvtest::kWideIsx, s.data(),
+           ref::kMvWeight, 4, e[t].data(), 7, p[t].data(), 5, v.data(), 5, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+  }
+  EXPECT_EQ(e[0], e[1]);
+  EXPECT_EQ(p[0], p[1]);
+  double means[2][12], logdet[2][3], r[2][40], stat[2], df, signif[2];
+  for (int t = 0; t < 2; ++t) {
+    int nig[3];
+    QelErrorRecord rec{};
+    g03dac(30, 5, (t == 0 ? good : x).data(), kTd, mvtest::kWideIsx, 4, ref::kMvGroup, 3, ref::kMvWeight, nig,
+           means[t], 4, logdet[t], r[t], &stat[t], &df, &signif[t], &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+  }
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(means[0][k], means[1][k]) << k;
+  for (int k = 0; k < 40; ++k) EXPECT_EQ(r[0][k], r[1][k]) << k;
+  EXPECT_EQ(stat[0], stat[1]);
+}
+
 // Before, the NaN made the rank 0 (QE_RANK_ZERO, QE_MAT_RANK_ZERO).
 TEST(BadData, CanonicalAnalysesOfNaNData) {
   const std::vector<double> x = data_with_nan();
@@ -501,18 +531,30 @@ TEST(BadData, KMeansOfNaNData) {
     SCOPED_TRACE("row " + std::to_string(row));
     std::vector<double> x = mvtest::wide_data();
     x[row * kTd + 1] = NAN;
-    double centres[6] = {5, 3.4, 6, 2.8, 7, 3}, ss[3], cw[3];
     const int isx[5] = {1, 1, 0, 0, 0};
-    int cluster_of[30], size[3];
-    QelErrorRecord rec{};
-    g03efc(30, 5, x.data(), kTd, isx, 2, 3, centres, 2, nullptr, cluster_of, size, ss, cw, 50, &rec);
-    ASSERT_EQ(rec.code, 0) << rec.message;
-    const int l = cluster_of[row] - 1;
-    ASSERT_TRUE(l >= 0 && l < 3);
-    EXPECT_TRUE(std::isnan(centres[l * 2 + 1]));
-    EXPECT_TRUE(std::isnan(ss[l]));
-    EXPECT_EQ(size[0] + size[1] + size[2], 30);
-    for (int v : cluster_of) EXPECT_TRUE(v >= 1 && v <= 3);
+    for (const double *wt : {static_cast<const double *>(nullptr), ref::kMvWeight}) {
+      SCOPED_TRACE(wt != nullptr ? "weighted" : "unweighted");
+      double centres[6] = {5, 3.4, 6, 2.8, 7, 3}, ss[3], cw[3];
+      int cluster_of[30], size[3];
+      std::fill(cluster_of, cluster_of + 30, -7);
+      QelErrorRecord rec{};
+      g03efc(30, 5, x.data(), kTd, isx, 2, 3, centres, 2, wt, cluster_of, size, ss, cw, 50, &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      if (wt != nullptr && wt[row] == 0.0) {
+        // An observation of weight 0 takes no part, NaN or not.
+        EXPECT_EQ(cluster_of[row], -7);
+        for (int t = 0; t < 3; ++t) EXPECT_TRUE(std::isfinite(ss[t]) && std::isfinite(centres[2 * t + 1])) << t;
+        continue;
+      }
+      const int l = cluster_of[row] - 1;
+      ASSERT_TRUE(l >= 0 && l < 3);
+      EXPECT_TRUE(std::isnan(centres[l * 2 + 1]));
+      EXPECT_TRUE(std::isnan(ss[l]));
+      if (wt == nullptr) {
+        EXPECT_EQ(size[0] + size[1] + size[2], 30);
+        for (int v : cluster_of) EXPECT_TRUE(v >= 1 && v <= 3);
+      }
+    }
   }
 }
 
@@ -526,6 +568,23 @@ TEST(BadData, StandardiseNaNData) {
   ASSERT_EQ(rec.code, 0);
   for (int i = 0; i < 30; ++i)
     for (int c = 0; c < 4; ++c) EXPECT_EQ(std::isnan(z[i * 4 + c]), i == kNanRow && c == 1) << i << c;
+}
+
+// A NaN in the starting configuration of the non-metric scaling: the
+// criterion and the fitted values are NaN (before: the minimiser reported
+// errors in the derivatives), and the configuration is left as given.
+TEST(BadData, NonmetricScalingFromANaNStart) {
+  const double d[6] = {1, 2, 3, 2.5, 1.5, 2};
+  for (int type : {Qel_Stress, Qel_SStress}) {
+    double x[8] = {0, 0, 1, NAN, 0, 1, 1, 1}, stress = -1, dfit[24];
+    QelErrorRecord rec{};
+    g03fcc(type, 4, 2, d, x, 2, &stress, dfit, nullptr, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_TRUE(std::isnan(stress));
+    expect_all_nan(dfit, 1, 24, 0, "dfit");
+    EXPECT_EQ(x[2], 1.0);
+    EXPECT_EQ(x[7], 1.0);
+  }
 }
 
 }  // namespace QEL_UNITY_ID
