@@ -309,12 +309,15 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
       double &cell = p[static_cast<std::ptrdiff_t>(i) * tdp + j];
       const double dist = cell;
       if (want_atyp != 0 && std::isnan(dist)) {
-        // NaN in the point (or the group's statistics): no index.
+        // NaN in the point (or in the group's statistics): no index.
         atyp[static_cast<std::ptrdiff_t>(i) * tdp + j] = dist;
       } else if (want_atyp != 0) {
         QelErrorRecord local{};
         double lower = 0.0, upper = 0.0, pdf = 0.0;
-        g01eec(dist / (dist + 1.0 / jj), pv / 2.0, (h - pv) / 2.0, 5e-05, &lower, &upper, &pdf, &local);
+        // An infinite distance (infinite data) is at the top of the range:
+        // the quotient's limit 1, not inf/inf.
+        const double xb = std::isinf(dist) ? 1.0 : dist / (dist + 1.0 / jj);
+        g01eec(xb, pv / 2.0, (h - pv) / 2.0, 5e-05, &lower, &upper, &pdf, &local);
         if (local.code != 0) return out.fail<10>();
         atyp[static_cast<std::ptrdiff_t>(i) * tdp + j] = lower;
       }

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
@@ -44,14 +45,14 @@ void divide_by(int n, int m, double *a, int tda, double f) {
 }  // namespace
 
 int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr) {
-  // A NaN in c (from NaN data) leaves the factor undefined: it is NaN, not
-  // whatever the decomposition makes of the NaN.
+  // A NaN or an infinity in c (from such data) leaves the factor
+  // undefined: it is NaN, not whatever the decomposition makes of it.
   for (std::ptrdiff_t i = 0; i < m; ++i)
     for (int j = 0; j < m; ++j)
-      if (std::isnan(c[i * tdc + j])) {
+      if (!std::isfinite(c[i * tdc + j])) {
         for (std::ptrdiff_t a = 0; a < m; ++a) {
-          sv[a] = c[i * tdc + j];
-          for (int b = 0; b < m; ++b) r[a * tdr + b] = c[i * tdc + j];
+          sv[a] = std::numeric_limits<double>::quiet_NaN();
+          for (int b = 0; b < m; ++b) r[a * tdr + b] = std::numeric_limits<double>::quiet_NaN();
         }
         return 0;
       }

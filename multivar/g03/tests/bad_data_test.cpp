@@ -587,6 +587,68 @@ TEST(BadData, NonmetricScalingFromANaNStart) {
   }
 }
 
+// An infinity that leaves a result undefined gives NaN there, as NaN does;
+// where the result has a limit it is the limit.  Every call ends with
+// code 0 and the caller's loadings come back unchanged.
+TEST(BadData, InfiniteData) {
+  {
+    double fl[8] = {0.8, 0.3, 0.7, INFINITY, 0.2, 0.9, 0.3, 0.8}, flr[8], r[4];
+    int iter = -1;
+    QelErrorRecord rec{};
+    g03bac(Qel_RoLoadStand, 1.0, 4, 2, fl, 2, flr, r, 2, 0.0, 50, &iter, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    expect_all_nan(r, 2, 2, 2, "r");
+    EXPECT_EQ(fl[2], 0.7);
+    EXPECT_EQ(fl[3], INFINITY);
+  }
+  {
+    double x[8] = {1, 2, 3, INFINITY, 0, 1, 5, 2}, y[8] = {2, 1, 3, 3, 1, 0, 2, 5}, yhat[8], r[4], rss, res[4];
+    QelErrorRecord rec{};
+    g03bcc(Qel_NoTransNorm, Qel_NotLsqScale, 4, 2, x, 2, y, 2, yhat, r, 2, nullptr, &rss, res, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    expect_all_nan(r, 2, 2, 2, "r");
+  }
+  {
+    // A point infinitely far from every group in its last variable (the
+    // triangular solve meets no inf - inf): its distances are infinite and
+    // its atypicality indices the limit 1 (before: an internal error from
+    // inf/inf).
+    const std::vector<double> good = mvtest::wide_data();
+    std::vector<double> x = good;
+    x[kNanRow * kTd + 4] = INFINITY;
+    int nig[3];
+    double means[12], logdet[3], r[40], stat, df, signif;
+    QelErrorRecord rec{};
+    g03dac(30, 5, good.data(), kTd, mvtest::kWideIsx, 4, ref::kMvGroup, 3, nullptr, nig, means, 4, logdet, r, &stat,
+           &df, &signif, &rec);
+    ASSERT_EQ(rec.code, 0);
+    std::vector<double> p(90), atyp(90), d(90);
+    int agroup[30];
+    double prior[3];
+    g03dbc(Qel_EqualCovar, Qel_SamplePoints, 4, 3, means, 4, r, 30, 5, mvtest::kWideIsx, x.data(), kTd, d.data(), 3,
+           &rec);
+    ASSERT_EQ(rec.code, 0);
+    g03dcc(Qel_DiscrimEstimate, Qel_EqualCovar, Qel_EqualPrior, 4, 3, nig, means, 4, r, logdet, 30, 5,
+           mvtest::kWideIsx, x.data(), kTd, prior, p.data(), 3, agroup, 1, atyp.data(), &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    for (int j = 0; j < 3; ++j) {
+      ASSERT_EQ(d[kNanRow * 3 + j], INFINITY) << j;
+      EXPECT_EQ(atyp[kNanRow * 3 + j], 1.0) << j;
+      EXPECT_EQ(p[kNanRow * 3 + j], 0.0) << j;
+    }
+    EXPECT_EQ(agroup[kNanRow], -1);
+  }
+  {
+    const double d[6] = {1, 2, 3, 2.5, 1.5, 2};
+    double x[8] = {0, 0, 1, INFINITY, 0, 1, 1, 1}, stress = -1, dfit[24];
+    QelErrorRecord rec{};
+    g03fcc(Qel_Stress, 4, 2, d, x, 2, &stress, dfit, nullptr, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_TRUE(std::isnan(stress));
+    EXPECT_EQ(x[3], INFINITY);
+  }
+}
+
 }  // namespace QEL_UNITY_ID
 }  // namespace
 }  // namespace qel
