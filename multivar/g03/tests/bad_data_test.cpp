@@ -191,27 +191,29 @@ TEST(BadData, ClusterCutRefusesAnOrderThatIsNotAPermutation) {
   EXPECT_EQ(std::vector<int>(cluster_of, cluster_of + 5), (std::vector<int>{1, 2, 1, 4, 3}));
 }
 
+// The code of cutting five objects in order 1..5 into three clusters.
+int cut_code(const double *cd, const double *dord) {
+  const int order[5] = {1, 2, 3, 4, 5};
+  int k = 3, cluster_of[5];
+  double level = 0;
+  QelErrorRecord rec{};
+  g03ejc(5, cd, order, dord, &k, &level, cluster_of, &rec);
+  return rec.code;
+}
+
 // A NaN merge distance is neither in order nor the largest.
 TEST(BadData, ClusterCutAndDendrogramRefuseNaNDistances) {
-  const int order[5] = {1, 2, 3, 4, 5};
   const double good_cd[4] = {1, 2, 2, 4}, good_dord[5] = {1, 2, 2, 4, 4};
   for (int at = 0; at < 4; ++at) {
     double cd[4] = {1, 2, 2, 4};
     cd[at] = NAN;
-    int k = 3, cluster_of[5];
-    double level = 0;
-    QelErrorRecord rec{};
-    g03ejc(5, cd, order, good_dord, &k, &level, cluster_of, &rec);
-    EXPECT_EQ(rec.code, QE_NOT_INCREASING) << at;
+    EXPECT_EQ(cut_code(cd, good_dord), QE_NOT_INCREASING) << at;
   }
   for (int at = 0; at < 5; ++at) {
     double dord[5] = {1, 2, 2, 4, 4};
     dord[at] = NAN;
-    int k = 3, cluster_of[5];
-    double level = 0;
+    EXPECT_EQ(cut_code(good_cd, dord), QE_INCOMP_ARRAYS) << at;
     QelErrorRecord rec{};
-    g03ejc(5, good_cd, order, dord, &k, &level, cluster_of, &rec);
-    EXPECT_EQ(rec.code, QE_INCOMP_ARRAYS) << at;
     char **out = nullptr;
     g03ehc(Qel_DendNorth, 5, dord, 0, 1, 4, &out, &rec);
     EXPECT_EQ(rec.code, QE_DENDROGRAM_ARRAY) << at;
