@@ -52,8 +52,9 @@ TEST(BadData, DistancesOfNaNData) {
   for (int scale : {Qel_VarScaleStd, Qel_VarScaleRange, Qel_NoVarScale}) {
     for (int row : {0, 1, 2, 4}) {
       for (bool constant : {false, true}) {
-        SCOPED_TRACE("scale " + std::to_string(scale) + " row " + std::to_string(row) +
-                     (constant ? " constant column" : ""));
+        const int dist = constant ? Qel_DistAbs : row == 1 ? Qel_DistSquared : Qel_DistEuclid;
+        SCOPED_TRACE("scale " + std::to_string(scale) + " dist " + std::to_string(dist) + " row " +
+                     std::to_string(row) + (constant ? " constant column" : ""));
         std::vector<double> x = {1, 5, 2, 5, 4, 5, 3, 5, 7, 5};
         if (!constant)
           for (int i = 0; i < n; ++i) x[i * 2 + 1] = i * i;
@@ -61,7 +62,7 @@ TEST(BadData, DistancesOfNaNData) {
         const int isx[2] = {1, 1};
         std::vector<double> s(2, -1.0), d(10, -1.0);
         QelErrorRecord rec{};
-        g03eac(Qel_NoMatUp, Qel_DistEuclid, scale, n, 2, x.data(), 2, isx, s.data(), d.data(), &rec);
+        g03eac(Qel_NoMatUp, dist, scale, n, 2, x.data(), 2, isx, s.data(), d.data(), &rec);
         ASSERT_EQ(rec.code, 0) << rec.message;
         EXPECT_TRUE(std::isfinite(s[0]));
         EXPECT_EQ(std::isnan(s[1]), scale != Qel_NoVarScale);
