@@ -189,6 +189,15 @@ void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, 
                         rootw.get());
   qel_mv_centre_columns(x_larger ? 'N' : 'U', wc, n, z, tdz, m, isz, wt, total, by, q, nullptr, means.get(),
                         rootw.get());
+  if (qel_mv_any_nan(n, p, bx, p) || qel_mv_any_nan(n, q, by, q)) {
+    // NaN data: the ranks cannot be told; they stay as given, and every
+    // correlation and coefficient is NaN.
+    *ncv = mxy;
+    qel_mv_fill_nan(mxy, 6, e, tde);
+    qel_mv_fill_nan(kx, mxy, cvx, tdcvx);
+    qel_mv_fill_nan(ky, mxy, cvy, tdcvy);
+    return;
+  }
   int rank_p = 0, rank_q = 0, status = 0;
   const double scale = std::sqrt(total - 1.0);
   if (x_larger) {

@@ -39,7 +39,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   double total = 0.0;
   for (int i = 0; i < n; ++i) {
     if (weighted) {
-      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
       if (wt[i] == 0.0) {
         rootw[i] = 0.0;
         continue;
@@ -65,6 +65,24 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   double *xc = wk;
   qel_mv_centre_columns('U', weighted ? 'W' : 'U', n, x, tdx, m, isx, wt, total, xc, nx, nullptr, means.get(),
                         rootw.get());
+  if (qel_mv_any_nan(n, nx, xc, nx)) {
+    // NaN data: the rank and the number of variates cannot be told; they
+    // are given as for full rank, and every real result is NaN.
+    const int groups = static_cast<int>(std::count_if(nig, nig + ng, [](int c) { return c > 0; }));
+    if (groups < 2 || used < groups + nx) return out.fail<7>();
+    *irankx = nx;
+    *ncv = std::min(nx, groups - 1);
+    qel_mv_fill_nan(*ncv, 6, e, tde);
+    qel_mv_fill_nan(nx, *ncv, cvx, tdcvx);
+    for (int j = 0; j < ng; ++j) {
+      double *row = cvm + static_cast<std::ptrdiff_t>(j) * tdcvm;
+      if (nig[j] == 0)
+        for (int k = 0; k < nx; ++k) row[k] = 0.0;
+      else
+        qel_mv_fill_nan(1, *ncv, row, tdcvm);
+    }
+    return;
+  }
   QelErrorRecord local{};
   f01qcc(n, nx, xc, nx, zeta.get(), &local);
   if (local.code == QE_ALLOC_FAIL) return out.fail<10>();

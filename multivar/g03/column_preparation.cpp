@@ -4,8 +4,10 @@
 // tests of a canonical analysis.
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "basicstats/qel_basicstats.h"
+#include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -71,10 +73,22 @@ int qel_positive_count(int m, const int *isx) {
   return count;
 }
 
+bool qel_mv_any_nan(int rows, int cols, const double *a, int tda) {
+  for (std::ptrdiff_t i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      if (std::isnan(a[i * tda + j])) return true;
+  return false;
+}
+
+void qel_mv_fill_nan(int rows, int cols, double *a, int tda) {
+  for (std::ptrdiff_t i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) a[i * tda + j] = std::numeric_limits<double>::quiet_NaN();
+}
+
 int qel_root_weights(int n, const double *wt, double *rootw, double *wsum) {
   *wsum = 0.0;
   for (int i = 0; i < n; ++i) {
-    if (wt[i] < 0.0) return i;
+    if (!qel_weight_valid(wt[i])) return i;
     rootw[i] = wt[i] > 0.0 ? std::sqrt(wt[i]) : 0.0;
     *wsum += wt[i];
   }

@@ -9,6 +9,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/workspace.h"
 #include "multivar/g03/internal.h"
 
 namespace qel {
@@ -96,10 +97,16 @@ void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, d
 void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_order, const double *dord, int *k,
                                    double *dlevel, int *cluster_of, PlainOutcome<kClusterCutFailures> &out) {
   if (n < 2 || *k > n || (*k <= 0 && !(*dlevel > 0.0))) return out.fail<1>();
+  // Written so that a NaN distance fails: it is neither in order nor the
+  // largest.
   for (int p = 1; p < n - 1; ++p)
-    if (cd[p] < cd[p - 1]) return out.fail<2>(p, cd[p], p - 1, cd[p - 1]);
-  const double dmax = *std::max_element(dord, dord + n - 1);
-  if (!(dord[n - 1] == cd[n - 2] && dord[n - 1] == dmax)) return out.fail<3>();
+    if (!(cd[p] >= cd[p - 1])) return out.fail<2>(p, cd[p], p - 1, cd[p - 1]);
+  bool compatible = dord[n - 1] == cd[n - 2], reached = false;
+  for (int i = 0; i < n - 1; ++i) {
+    if (!(dord[i] <= dord[n - 1])) compatible = false;
+    if (dord[i] == dord[n - 1]) reached = true;
+  }
+  if (!(compatible && reached)) return out.fail<3>();
   auto singletons = [&] {
     for (int j = 0; j < n; ++j) cluster_of[j] = j + 1;
   };
@@ -144,7 +151,7 @@ void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_orde
       tied = true;
     }
   }
-  cluster_of[0] = 1;
+  cluster_of[dend_order[0] - 1] = 1;
   int c = 1;
   for (int p = 1; p < n; ++p) {
     if (dord[p - 1] > *dlevel) ++c;
@@ -197,6 +204,17 @@ extern "C" void g03ejc(int n, const double cd[], const int dend_order[], const d
   if (*k <= 0 && !(*dlevel > 0.0)) {
     qel_report<QE_REAL_INT>(fail, kCutRoutine, "dlevel", *dlevel, "*k", *k, "*k <= 0 && *dlevel > 0.0");
     return;
+  }
+  // The order indexes cluster_of: it must hold every object once.
+  Workspace<unsigned char> seen(n);
+  if (!seen) return qel_report<QE_ALLOC_FAIL>(fail, kCutRoutine);
+  std::fill(seen.get(), seen.get() + n, static_cast<unsigned char>(0));
+  for (int i = 0; i < n; ++i) {
+    const int object = dend_order[i];
+    if (object < 1 || object > n || seen[object - 1] != 0)
+      return qel_report<QE_INTARR>(fail, kCutRoutine, "dend_order", i, object,
+                                   "dend_order holds each of 1,2,...,n once");
+    seen[object - 1] = 1;
   }
   PlainOutcome<kClusterCutFailures> out;
   qel_cluster_extraction_worker(n, cd, dend_order, dord, k, dlevel, cluster_of, out);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
@@ -53,7 +54,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   if (weighted) {
     for (int j = 0; j < ng; ++j) logdet[j] = 0.0;
     for (int i = 0; i < n; ++i) {
-      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
       if (wt[i] == 0.0) continue;
       if (ing[i] < 1 || ing[i] > ng) return out.fail<4>(i, ing[i], ng);
       ++nig[ing[i] - 1];
@@ -144,6 +145,24 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   }
   const double pooled_scale = 1.0 / std::sqrt(total - ng);
   for (int k = 0; k < nvar; ++k) f06fdc(k + 1, pooled_scale, first + k, static_cast<int>(width), r + packed(0, k), 1);
+  // NaN data: column k of a factor depends on the columns 0..k of the
+  // data, and of the pooled factor on those of every group.  Neither the
+  // factorisation nor the rotations carry a NaN that far, so each factor
+  // is made NaN from its first column holding one (the pooled factor from
+  // the first column where a group's factor holds one).
+  bool pooled_nan = false;
+  for (int k = 0; k < nvar; ++k) {
+    for (int j = 0; j < ng; ++j) {
+      double *rj = r + (j + 1) * tri;
+      bool group_nan = k > 0 && std::isnan(rj[packed(0, k - 1)]);
+      for (int a = 0; a <= k; ++a) group_nan = group_nan || std::isnan(rj[packed(a, k)]);
+      if (group_nan)
+        for (int a = 0; a <= k; ++a) rj[packed(a, k)] = std::numeric_limits<double>::quiet_NaN();
+      pooled_nan = pooled_nan || group_nan;
+    }
+    if (pooled_nan)
+      for (int a = 0; a <= k; ++a) r[packed(a, k)] = std::numeric_limits<double>::quiet_NaN();
+  }
 
   double l0 = 0.0;
   for (int k = 0; k < nvar; ++k) {
@@ -289,10 +308,16 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
     for (int i = 0; i < nobs; ++i) {
       double &cell = p[static_cast<std::ptrdiff_t>(i) * tdp + j];
       const double dist = cell;
-      if (want_atyp != 0) {
+      if (want_atyp != 0 && std::isnan(dist)) {
+        // NaN in the point (or in the group's statistics): no index.
+        atyp[static_cast<std::ptrdiff_t>(i) * tdp + j] = dist;
+      } else if (want_atyp != 0) {
         QelErrorRecord local{};
         double lower = 0.0, upper = 0.0, pdf = 0.0;
-        g01eec(dist / (dist + 1.0 / jj), pv / 2.0, (h - pv) / 2.0, 5e-05, &lower, &upper, &pdf, &local);
+        // An infinite distance (infinite data) is at the top of the range:
+        // the quotient's limit 1, not inf/inf.
+        const double xb = std::isinf(dist) ? 1.0 : dist / (dist + 1.0 / jj);
+        g01eec(xb, pv / 2.0, (h - pv) / 2.0, 5e-05, &lower, &upper, &pdf, &local);
         if (local.code != 0) return out.fail<10>();
         atyp[static_cast<std::ptrdiff_t>(i) * tdp + j] = lower;
       }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
@@ -45,22 +46,28 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
     if (sc == 'G') {
       if (!(s[j] > 0.0)) return out.fail<4>(j, s[j]);
     } else if (sc == 'R') {
+      // A NaN anywhere in the column makes the range NaN (min and max
+      // would skip it or not depending on where it stands), so that the
+      // distances are NaN; only a column of equal numbers is constant.
       double lo = x[j], hi = x[j];
+      bool nan = std::isnan(x[j]);
       for (int i = 1; i < n; ++i) {
         const double v = x[static_cast<std::ptrdiff_t>(i) * tdx + j];
+        nan = nan || std::isnan(v);
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
-      if (!(hi > lo)) return out.fail<5>();
-      s[j] = hi - lo;
+      if (!nan && hi == lo) return out.fail<5>();
+      s[j] = nan ? std::numeric_limits<double>::quiet_NaN() : hi - lo;
     } else if (sc == 'S') {
       // The sum of squares about the mean, by the cross-products routine
-      // on the one column.
+      // on the one column.  Only an exact zero is a constant column: NaN
+      // in the data gives a NaN scale and NaN distances.
       double sw = 0.0, mean = 0.0, ss = 0.0;
       QelErrorRecord r{};
       g02buc_0(Qel_MeanInclude, n, 1, x + j, tdx, nullptr, &sw, &mean, &ss, &r);
       if (r.code != 0) return out.fail<6>();
-      if (!(ss > 0.0)) return out.fail<5>();
+      if (ss == 0.0) return out.fail<5>();
       s[j] = std::sqrt(ss / (n - 1));
     } else {
       s[j] = 1.0;

@@ -1,6 +1,8 @@
 // Factor score coefficients from the loadings, uniquenesses and eigenvalues
 // of a maximum-likelihood factor analysis, regression or Bartlett, with an
 // optional orthogonal rotation of the factors.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
@@ -33,8 +35,15 @@ void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, 
     if (!(psi[i] > 0.0)) return out.fail<3>(i, psi[i], 0.0);
     wk[i] = 1.0 / psi[i];
   }
-  for (std::ptrdiff_t i = 0; i < nvar; ++i)
-    for (int j = 0; j < nfac; ++j) fs[at(i, tdfs, j)] *= wk[i];
+  // A uniqueness whose reciprocal overflows divides its row instead, so
+  // that a zero loading stays 0 and the others keep their true size.
+  for (std::ptrdiff_t i = 0; i < nvar; ++i) {
+    const bool divide = std::isinf(wk[i]);
+    for (int j = 0; j < nfac; ++j) {
+      double &f = fs[at(i, tdfs, j)];
+      f = divide ? f / psi[i] : f * wk[i];
+    }
+  }
   if (rotated) {
     // Row i of fs times r, the row kept in wk (nvar >= nfac doubles).
     for (std::ptrdiff_t i = 0; i < nvar; ++i) {

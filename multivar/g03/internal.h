@@ -174,9 +174,16 @@ void qel_mv_centre_columns(char mode, char weight, int n, const double *x, int t
 // The number of isx[j] > 0 among the m.
 int qel_positive_count(int m, const int *isx);
 
+// Whether the rows by cols block a (row stride tda) holds a NaN; and the
+// block set to NaN.  An analysis whose every result depends on all of its
+// prepared data gives NaN results for NaN data, instead of letting a rank
+// or convergence test take a degenerate branch.
+bool qel_mv_any_nan(int rows, int cols, const double *a, int tda);
+void qel_mv_fill_nan(int rows, int cols, double *a, int tda);
+
 // rootw[i] := sqrt(wt[i]) for positive weights, 0 for zero ones, and
 // *wsum := the sum of the weights.  Returns -1, or the index of the first
-// negative weight, where it stops.
+// negative or NaN weight, where it stops.
 int qel_root_weights(int n, const double *wt, double *rootw, double *wsum);
 
 // The numerical rank of the n by n upper triangular R (row stride tdr)

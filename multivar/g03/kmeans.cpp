@@ -120,11 +120,13 @@ struct KMeans {
             if ((pos >= live[l1] && pos >= live[l]) || l == l1 || l == ll) continue;
             const double limit = addition_limit(l, i, r2);
             const double dc = dist2_below(i, l, limit);
-            if (dc >= limit) continue;
+            // Only a distance known to be smaller competes: a NaN one
+            // (NaN data or centre) never moves an observation.
+            if (!(dc < limit)) continue;
             r2 = addition(l, i, dc);
             l2 = l;
           }
-          if (r2 >= dcost[i]) {
+          if (!(r2 < dcost[i])) {
             ic2[i] = l2;
           } else {
             indx = 0;
@@ -183,7 +185,7 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
   if (wt != nullptr) {
     int positive = 0;
     for (int i = 0; i < n; ++i) {
-      if (wt[i] < 0.0) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
       if (wt[i] > 0.0) ++positive;
     }
     if (positive < 2) return out.fail<3>();

@@ -120,10 +120,13 @@ bool same_point(int p, const double *psi, const double *kept) {
 // Data input: the prepared columns reduced to R by a QR factorisation.
 void factor_data(char weight, int n, int m, const double *x, int tdx, int p, const int *isx, const double *wt,
                  const double *rootw, double wsum, double eps, double *com, double *wk, std::int64_t lwk,
-                 Outcome &out) {
+                 bool *nan_data, Outcome &out) {
   double *z = wk;
   double *mean = wk + lwk - 3 * static_cast<std::int64_t>(p), *zeta = mean + p, *work = zeta + p;
   qel_mlfa_prepare(weight, n, m, x, tdx, isx, wt, rootw, wsum, z, com, mean);
+  // A NaN in a used column makes its sum of squares NaN.
+  *nan_data = qel_mv_any_nan(1, p, com, p);
+  if (*nan_data) return;
   QelErrorRecord rec{};
   f01qcc(n, p, z, p, zeta, &rec);
   if (rec.code == QE_ALLOC_FAIL) return out.fail<9>();
@@ -361,6 +364,17 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
   const Layout l(p);
   double *d = wk + l.d;
 
+  // NaN data (or a NaN element of the given matrix): every result depends
+  // on them, and the rank test and the minimiser are not to see them.
+  auto nan_results = [&] {
+    qel_mv_fill_nan(1, p, e, p);
+    qel_mv_fill_nan(1, 4, stat, 4);
+    qel_mv_fill_nan(1, p, com, p);
+    qel_mv_fill_nan(1, p, psi, p);
+    qel_mv_fill_nan(1, p * (p - 1) / 2, res, p * (p - 1) / 2);
+    qel_mv_fill_nan(p, k, fl, tdfl);
+  };
+
   // Set-up.
   double wsum = n;
   if (mat != 'C') {
@@ -370,10 +384,16 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
       if (mat == 'S' && wsum <= 1.0) return out.fail<4>(wsum, p);
     }
     if (!(std::floor(wsum) > p)) return out.fail<4>(wsum, p);
-    factor_data(wc, n, m, x, tdx, p, isx, wt, rootw, wsum, eps, com, wk, lwk, out);
+    bool nan_data = false;
+    factor_data(wc, n, m, x, tdx, p, isx, wt, rootw, wsum, eps, com, wk, lwk, &nan_data, out);
+    if (nan_data) return nan_results();
     if (out.failed()) return;
     for (int i = 0; i < p; ++i) d[i] = 1.0;
   } else {
+    for (int i = 0; i < m; ++i)
+      for (int j = i; j < m; ++j)
+        if (isx[i] > 0 && isx[j] > 0 && std::isnan(x[static_cast<std::ptrdiff_t>(i) * tdx + j]))
+          return nan_results();
     if (!factor_matrix(m, x, tdx, p, isx, com, wk + l.r)) return out.fail<5>();
     for (int i = 0; i < p; ++i) d[i] = com[i];
   }

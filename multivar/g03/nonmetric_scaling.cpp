@@ -180,6 +180,15 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
   double *xv = wk, *gv = wk + nx64;
   for (int c = 0; c < ndim; ++c)
     for (int i = 0; i < n; ++i) xv[static_cast<std::ptrdiff_t>(c) * n + i] = x[static_cast<std::ptrdiff_t>(i) * tdx + c];
+  if (std::any_of(xv, xv + nx64, [](double v) { return !std::isfinite(v); })) {
+    // A NaN or an infinity in the starting configuration: the criterion
+    // and every fitted value depend on it (an infinite distance makes them
+    // undefined), and the minimiser is not to meet it; the configuration
+    // is left as given.
+    *stress = std::numeric_limits<double>::quiet_NaN();
+    std::fill(dfit, dfit + 4 * nd64, std::numeric_limits<double>::quiet_NaN());
+    return;
+  }
 
   Workspace<int> rank(nd);
   // A missing dissimilarity that is NaN ranks first, as the negative ones

@@ -69,12 +69,15 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
   auto at = [](std::ptrdiff_t i, int td, int j) { return i * td + j; };
 
   // A row of zeros has no direction to standardise: it is left as it is
-  // (its norm 0 leaves it unchanged on the way back too).
+  // (its norm 0 leaves it unchanged on the way back too).  So is a row
+  // holding a NaN or an infinity, whose other loadings the caller gets
+  // back unchanged (every result is NaN then).
   if (stand)
     for (std::ptrdiff_t i = 0; i < nvar; ++i) {
       double s = 0.0;
       for (int j = 0; j < k; ++j) s += fl[at(i, tdf, j)] * fl[at(i, tdf, j)];
       h[i] = std::sqrt(s);
+      if (!std::isfinite(h[i])) h[i] = 0.0;
       if (h[i] != 0.0)
         for (int j = 0; j < k; ++j) fl[at(i, tdf, j)] /= h[i];
     }

@@ -46,6 +46,13 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
   if (!scratch) return out.fail<8>();
   double *sv = scratch.get();
   qel_mv_centre_columns(mat, wc, n, x, tdx, m, isx, wt, wsum, v, tdv, s, sv, rootw.get());
+  if (qel_mv_any_nan(n, nvar, v, tdv)) {
+    // NaN data: every eigenvalue, component and score depends on them.
+    qel_mv_fill_nan(nvar, 6, e, tde);
+    qel_mv_fill_nan(nvar, nvar, p, tdp);
+    qel_mv_fill_nan(n, nvar, v, tdv);
+    return;
+  }
 
   auto E = [&](int k, int c) -> double & { return e[static_cast<std::ptrdiff_t>(k) * tde + c]; };
   int iter = 0, failinfo = 0;

@@ -3,8 +3,10 @@
 // optional centring and normalisation, with an optional least-squares
 // scale; the fitted configuration and each point's residual distance.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
@@ -27,9 +29,33 @@ void scale_by(int n, int m, double *a, int tda, double f) {
   for (std::ptrdiff_t i = 0; i < n; ++i)
     for (int j = 0; j < m; ++j) a[i * tda + j] *= f;
 }
+
+// The power of two nearest below a norm (1 for a norm of 0, infinity or
+// NaN): dividing by it is exact and brings the norm into [1, 2).
+double unit_scale(double norm) {
+  return norm > 0.0 && std::isfinite(norm) ? std::ldexp(1.0, std::ilogb(norm)) : 1.0;
+}
+
+// Divides by the norm itself: the reciprocal of a norm below about
+// 1/DBL_MAX would overflow.
+void divide_by(int n, int m, double *a, int tda, double f) {
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) a[i * tda + j] /= f;
+}
 }  // namespace
 
 int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr) {
+  // A NaN or an infinity in c (from such data) leaves the factor
+  // undefined: it is NaN, not whatever the decomposition makes of it.
+  for (std::ptrdiff_t i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j)
+      if (!std::isfinite(c[i * tdc + j])) {
+        for (std::ptrdiff_t a = 0; a < m; ++a) {
+          sv[a] = std::numeric_limits<double>::quiet_NaN();
+          for (int b = 0; b < m; ++b) r[a * tdr + b] = std::numeric_limits<double>::quiet_NaN();
+        }
+        return 0;
+      }
   QelErrorRecord local{};
   int sweeps = 0, failinfo = 0;
   f02wec(m, m, c, tdc, 0, nullptr, 1, 1, nullptr, 1, sv, 1, pt, tdpt, &sweeps, e, &failinfo, &local);
@@ -72,13 +98,26 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     if (s == 'M') {
       scale_by(n, m, x, tdx, ny / nx);
     } else {
-      scale_by(n, m, x, tdx, 1.0 / nx);
-      scale_by(n, m, y, tdy, 1.0 / ny);
+      divide_by(n, m, x, tdx, nx);
+      divide_by(n, m, y, tdy, ny);
     }
   }
 
   // C = x^T y in the leading m by m block of yhat; r = U V^T from its SVD.
-  f06yac(Transpose, NoTranspose, m, m, n, 1.0, x, tdx, y, tdy, 0.0, yhat, tdy);
+  // C is formed from copies of x and y divided by the powers of two gx and
+  // gy that bring them to unit size, so that the products of very small
+  // (or very large) coordinates do not underflow (or overflow): its
+  // singular vectors are those of x^T y, its singular values those of
+  // x^T y divided by gx gy.
+  const double gx = unit_scale(frobenius(n, m, x, tdx)), gy = unit_scale(frobenius(n, m, y, tdy));
+  Workspace<double> xs(static_cast<std::int64_t>(n) * m), ys(static_cast<std::int64_t>(n) * m);
+  if (!xs || !ys) return out.fail<5>();
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) {
+      xs[i * m + j] = x[at(i, tdx, j)] / gx;
+      ys[i * m + j] = y[at(i, tdy, j)] / gy;
+    }
+  f06yac(Transpose, NoTranspose, m, m, n, 1.0, xs.get(), m, ys.get(), m, 0.0, yhat, tdy);
   const int code = qel_orthogonal_factor(m, yhat, tdy, pt, m, sv, e, r, tdr);
   if (code == QE_ALLOC_FAIL) return out.fail<5>();
   if (code != 0) return out.fail<4>();
@@ -89,7 +128,9 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     if (f <= 0.0) return out.fail<3>();
     double trace = 0.0;
     for (int j = 0; j < m; ++j) trace += sv[j];
-    *alpha = trace / (f * f);
+    // The sum of the singular values of x^T y over f^2, with the scales
+    // of C taken out one factor at a time.
+    *alpha = trace * (gx / f) * (gy / f);
     scale_by(n, m, yhat, tdy, *alpha);
   }
   if (translate_back)
@@ -100,12 +141,24 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
       }
   double total = 0.0;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
-    double t = 0.0;
+    double t = 0.0, big = 0.0;
     for (int j = 0; j < m; ++j) {
       const double d = y[at(i, tdy, j)] - yhat[at(i, tdy, j)];
       t += d * d;
+      big = std::max(big, std::fabs(d));
     }
-    res[i] = std::sqrt(t);
+    if (big > 0.0 && std::isfinite(big) && (std::isinf(t) || t < DBL_MIN)) {
+      // The squares overflow or underflow: the distance from the
+      // differences scaled by the largest of them.
+      double u = 0.0;
+      for (int j = 0; j < m; ++j) {
+        const double d = (y[at(i, tdy, j)] - yhat[at(i, tdy, j)]) / big;
+        u += d * d;
+      }
+      res[i] = big * std::sqrt(u);
+    } else {
+      res[i] = std::sqrt(t);
+    }
     total += t;
   }
   *rss = total;

@@ -1,5 +1,6 @@
 // g03zac: standardised values (x - loc)/s of the chosen columns of a data
 // matrix, through its worker.
+#include <cmath>
 #include <cstddef>
 
 #include "foundation/argument_checks.h"
@@ -20,8 +21,14 @@ void qel_standardise_worker(int n, int m, const double *x, int tdx, int nvar, co
   for (int j = 0; j < m; ++j) {
     if (isx[j] == 0) continue;
     if (!(s[j] > 0.0)) return out.fail<3>(j, isx[j], s[j]);
+    // The reciprocal of a scale below about 1/DBL_MAX overflows: such a
+    // scale divides instead, so that a value at the location gives 0.
     const double reciprocal = 1.0 / s[j];
-    for (std::ptrdiff_t i = 0; i < n; ++i) z[i * tdz + c] = reciprocal * (x[i * tdx + j] - loc[j]);
+    const bool divide = std::isinf(reciprocal);
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      const double diff = x[i * tdx + j] - loc[j];
+      z[i * tdz + c] = divide ? diff / s[j] : reciprocal * diff;
+    }
     ++c;
   }
 }

@@ -89,6 +89,10 @@ TEST(DistanceMatrix, Failures) {
            {QE_INTARR, "QE_INTARR:\n  On entry, isx[0] = 0.\n  Constraint: isx[i-1] > 0, for at least one i, i=1,2,...,m."}},
           {set(&Args::d, std::vector<double>{0, -2, 0}), {QE_REALARR, contains("d[1] = -2.")}},
           {set(&Args::scale, Qel_VarScaleUser).set(&Args::s, std::vector<double>{0, 1}), {QE_REALARR, contains("s[0] = 0.")}},
+          // A NaN scale or distance fails the constraint on it.
+          {set(&Args::scale, Qel_VarScaleUser).set(&Args::s, std::vector<double>{NAN, 1}),
+           {QE_REALARR, contains("s[0] = nan.")}},
+          {set(&Args::d, std::vector<double>{0, NAN, 0}), {QE_REALARR, contains("d[1] = nan.")}},
           // The second column is constant but excluded; included, it fails.
           {set(&Args::isx, std::vector<int>{1, 1}), {QE_IDEN_ELEM_COND}},
           {set(&Args::isx, std::vector<int>{0, 1}).set(&Args::scale, Qel_VarScaleStd), {QE_IDEN_ELEM_COND}},
