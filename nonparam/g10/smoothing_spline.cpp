@@ -213,9 +213,9 @@ bool data_valid(QelErrorRecord *fail, const char *routine, int n, const double *
                                          "weights[i] > 0, for i = 0,1,..n-1"))
         return false;
   }
-  // A NaN passes here and is refused by the set-up.
+  // A NaN is in no order: it fails the test as an unordered pair.
   for (int i = 0; i + 1 < n; ++i)
-    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(!(x[i] >= x[i + 1]), fail, routine, "x", "x", i, x[i], "x", i + 1,
+    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(x[i] < x[i + 1], fail, routine, "x", "x", i, x[i], "x", i + 1,
                                                x[i + 1]))
       return false;
   return true;

@@ -362,8 +362,8 @@ TEST(G10acc, Failures) {
           {set(&Args::x, std::vector<double>{0, 2, 1, 3}),
            {QE_NOT_STRICTLY_INCREASING,
             "QE_NOT_STRICTLY_INCREASING:\n  The sequence x is not strictly increasing:\n  x[1] = 2, x[2] = 1."}},
-          // A NaN passes the ordering test and the worker refuses it.
-          {set(&Args::x, std::vector<double>{0, nan, 2, 3}), {QE_INTERNAL_ERROR, contains("internal")}},
+          // A NaN is in no order.
+          {set(&Args::x, std::vector<double>{0, nan, 2, 3}), {QE_NOT_STRICTLY_INCREASING, contains("x[1] = nan")}},
           // The checks in order.
           {set(&Args::null_x, true).set(&Args::n, 2), {QE_BAD_PARAM, illegal_parameter("x")}},
           {set(&Args::n, 2).set(&Args::maxcal, 2), {QE_INT_ARG_LT, contains("n = 2")}},

@@ -192,8 +192,10 @@ TEST(G10abc, Failures) {
           {set(&Args::x, std::vector<double>{0, 1, 1, 3}),
            {QE_NOT_STRICTLY_INCREASING,
             "QE_NOT_STRICTLY_INCREASING:\n  The sequence x is not strictly increasing:\n  x[1] = 1, x[2] = 1."}},
-          // A NaN passes the ordering test and the worker refuses it.
-          {set(&Args::x, std::vector<double>{0, nan, 2, 3}), {QE_INTERNAL_ERROR, qel::testing::contains("internal")}},
+          // A NaN is in no order.
+          {set(&Args::x, std::vector<double>{0, nan, 2, 3}),
+           {QE_NOT_STRICTLY_INCREASING,
+            "QE_NOT_STRICTLY_INCREASING:\n  The sequence x is not strictly increasing:\n  x[0] = 0, x[1] = nan."}},
       });
 }
 
