@@ -123,11 +123,12 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
           t += w0 * w * dev * dev / sum;
           break;
         }
+        // A NaN value makes its cell's extreme NaN, wherever it comes.
         case 'L':
-          if (icount[c] == 1 || !(t >= v)) t = v;
+          if (icount[c] == 1 || std::isnan(v) || t < v) t = v;
           break;
         default:
-          if (icount[c] == 1 || t > v) t = v;
+          if (icount[c] == 1 || std::isnan(v) || t > v) t = v;
           break;
       }
     }
