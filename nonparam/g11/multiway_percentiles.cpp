@@ -146,6 +146,13 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
         empty = true;
         continue;
       }
+      // A NaN in the cell has no rank: its percentile is NaN.
+      bool unknown = false;
+      for (int j = s; j < e; ++j) unknown = unknown || std::isnan(wk[j]);
+      if (unknown) {
+        table[c] = std::nan("");
+        continue;
+      }
       int inner = 1;
       if (!weighted) {
         M01CAF(wk, s + 1, e, "A", &inner);
