@@ -1,6 +1,7 @@
 // g07cac: the two-sample t test and confidence interval from the samples'
 // sizes, means and standard deviations.  g07ddc: trimmed and Winsorised
 // means of a sample with estimates of their variances.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,19 +31,29 @@ extern "C" void g07cac(Qel_TailKind tail, Qel_PopVariance equal, int nx, int ny,
   // for large samples.
   const double mx = nx;
   const double my = ny;
-  const double d = xmean - ymean;
+  // The standard deviations are squared over the larger of them, so that
+  // no square overflows or underflows where se is representable; the
+  // degrees of freedom do not depend on that factor.
+  const double scale = std::max(xstd, ystd);
+  const double sx = xstd == scale ? 1.0 : xstd / scale;  // exact, and 1 for an infinite one
+  const double sy = ystd == scale ? 1.0 : ystd / scale;
   double se;
   double nu;
   if (equal == Qel_PopVarEqual) {
     nu = mx + my - 2.0;
-    se = std::sqrt((xstd * xstd * (mx - 1.0) + ystd * ystd * (my - 1.0)) / nu * (mx + my) / (mx * my));
+    se = scale * std::sqrt((sx * sx * (mx - 1.0) + sy * sy * (my - 1.0)) / nu * (mx + my) / (mx * my));
   } else {
-    const double u = xstd * xstd / mx;
-    const double v = ystd * ystd / my;
-    se = std::sqrt(u + v);
+    const double u = sx * sx / mx;
+    const double v = sy * sy / my;
+    se = scale * std::sqrt(u + v);
     nu = (u + v) * (u + v) / (v * v / (my - 1.0) + u * u / (mx - 1.0));
   }
-  *t = d / se;
+  // Means of opposite signs near the overflow threshold: the difference
+  // is carried halved, t and the limits formed from the half.
+  const double half = 0.5 * xmean - 0.5 * ymean;
+  const bool halved = std::isinf(xmean - ymean) && std::isfinite(half);
+  const double d = halved ? half : xmean - ymean;
+  *t = halved ? d / se * 2.0 : d / se;
   *df = nu;
   // The Student t routines report into a silent record of this call.
   QelErrorRecord local{};
@@ -53,8 +64,13 @@ extern "C" void g07cac(Qel_TailKind tail, Qel_PopVariance equal, int nx, int ny,
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
     return;
   }
-  *dl = d - q * se;
-  *du = d + q * se;
+  if (halved) {
+    *dl = (d - q * (0.5 * se)) * 2.0;
+    *du = (d + q * (0.5 * se)) * 2.0;
+  } else {
+    *dl = d - q * se;
+    *du = d + q * se;
+  }
   qel_report_success(kName, fail);
 }
 
@@ -92,13 +108,18 @@ extern "C" void g07ddc(int n, const double x[], double alpha, double *tmean, dou
   const int last = n - 1 - trimmed;
   double sum = 0.0;
   for (int i = first; i <= last; ++i) sum += sx[i];
+  // A NaN has no rank: which values are trimmed is unknown, so every
+  // estimate is NaN, whether or not the sort left it among the kept ones.
+  bool unknown = false;
+  for (int i = 0; i < n; ++i) unknown = unknown || std::isnan(x[i]);
+  if (unknown) sum = std::nan("");
   const double tm = sum / (nn - 2.0 * kk);
   const double wm = (sum + kk * (sx[first] + sx[last])) / nn;
   *tmean = tm;
   *wmean = wm;
   if (n - 2 * trimmed == 1) {
-    *tvar = 0.0;
-    *wvar = 0.0;
+    *tvar = unknown ? sum : 0.0;
+    *wvar = unknown ? sum : 0.0;
   } else {
     // The Winsorised sums of squares about each mean, divided by n^2.
     double a = 0.0;

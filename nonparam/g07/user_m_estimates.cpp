@@ -1,6 +1,8 @@
 // g07dcc and its by-reference worker G07DCF: the location and scale
 // M-estimates of g07dbc with the caller's chi and psi functions (called
 // through the one-value adaptor) and the caller's consistency constant.
+#include <cmath>
+
 #include "foundation/argument_checks.h"
 #include "foundation/public_routine.h"
 #include "foundation/workspace.h"
@@ -52,7 +54,9 @@ void G07DCF(QelScalarFunction chi, QelUserFnAdaptor chi_adaptor, QelScalarFuncti
         problem, state, rs,
         [&](double t, double *v) {
           *v = chi_adaptor(chi, &t, comm, extra);
-          return *v >= 0.0;
+          // A NaN argument (NaN in the data) is no fault of chi: the NaN
+          // goes on to end the iteration as g07dbc's does.
+          return *v >= 0.0 || std::isnan(t);
         },
         [&](double t) { return psi_adaptor(psi, &t, comm, extra); });
     switch (outcome.end) {

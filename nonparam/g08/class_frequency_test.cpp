@@ -193,7 +193,9 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
     *chisq = sum;
     *ndf = nclass - npest - 1;
     int tail_fail = 1;
-    *p = G01ECF("U", sum, *ndf, &tail_fail);
+    // A NaN statistic (a NaN boundary or parameter) has a NaN tail, which
+    // the chi-square routine would refuse and leave as 0.
+    *p = std::isnan(sum) ? sum : G01ECF("U", sum, *ndf, &tail_fail);
     // An expected frequency that did not converge is the graver warning:
     // it is reported over the classes with small expected frequencies.
     if (not_converged != 0) return frame.fail<kCgConvergence>();

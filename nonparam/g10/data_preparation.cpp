@@ -97,7 +97,7 @@ int G10ZAF(const char *weight, int n, const double *x, const double *y, const do
         ysort[m] = y[i];
         wwt[m] = wt[i];
         ++m;
-      } else if (wt[i] < 0.0) {
+      } else if (!qel_weight_valid(wt[i])) {
         return frame.fail<2>();
       }
     }
@@ -126,7 +126,7 @@ extern "C" void g10zac(int n, const double x[], const double y[], const double w
   if (weights != nullptr) {
     bool positive = false;
     for (int i = 0; i < n; ++i) {
-      if (!qel_check<QE_REAL_ARRAY_CONS>(weights[i] >= 0.0, fail, kName, "weights", i, weights[i],
+      if (!qel_check<QE_REAL_ARRAY_CONS>(qel_weight_valid(weights[i]), fail, kName, "weights", i, weights[i],
                                          "weights[i] >= 0, for i = 0,1,..n-1"))
         return;
       positive = positive || weights[i] > 0.0;

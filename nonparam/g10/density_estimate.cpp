@@ -36,6 +36,7 @@ struct TransformState {
   int n = 0, ns = 0;
   double low = 0.0, high = 0.0;
   double min = 0.0, max = 0.0;
+  bool unknown = false;  // a NaN among the data
 };
 thread_local TransformState g_state;
 
@@ -49,17 +50,24 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
     if (ns < 2) return frame.fail<1>(ns);
     if (!(shi > slo)) return frame.fail<2>(shi, slo);
     if (!(window > 0.0)) return frame.fail<3>(window);
-    const double length = shi - slo;
-    const double delta = length / ns;
-    const double o = std::pow(std::numbers::pi * window / (delta * ns), 2);
+    bool unknown = false;
+    // An interval wider than the largest double (low and high near
+    // -+DBL_MAX) is measured in halves: the grid, the binning and the
+    // damping rate are exactly those of the halved problem.
+    const double s = std::isinf(shi - slo) ? 0.5 : 1.0;
+    const double length = s * shi - s * slo;
+    const double delta = length / ns;  // s times the cell width
+    const double o = std::pow(std::numbers::pi * (s * window) / (delta * ns), 2);
     const double exponent_limit = -std::log(x02akc());
     if (!usefft) {
-      const double v = 1.0 / (n * delta);
-      const double origin = slo - delta / 2.0;
+      const double v = s == 1.0 ? 1.0 / (n * delta) : 1.0 / n / (delta / s);
+      const double origin = s * slo - delta / 2.0;
       for (int i = 0; i < ns; ++i) fft[i] = 0.0;
       double lo = x[0], hi = x[0];
       for (int i = 0; i < n; ++i) {
-        const double g = (x[i] - origin) / delta;
+        // A NaN datum may lie anywhere: every estimate depends on it.
+        if (std::isnan(x[i])) unknown = true;
+        const double g = (s * x[i] - origin) / delta;
         // Only data that land in cells 1..ns are binned; the comparison
         // comes first, so that a datum far outside the grid, or NaN, never
         // reaches the integer conversion.
@@ -75,10 +83,11 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
       QelErrorRecord local{};
       c06eac(ns, fft, &local);
       if (local.code != 0) return frame.fail<4>();
-      g_state = TransformState{true, n, ns, slo, shi, lo, hi};
+      g_state = TransformState{true, n, ns, slo, shi, lo, hi, unknown};
     } else {
       if (!g_state.made) return frame.fail<5>();
       if (g_state.n != n || g_state.ns != ns || g_state.low != slo || g_state.high != shi) return frame.fail<6>();
+      unknown = g_state.unknown;
     }
     if (slo > g_state.min - 3.0 * window || shi < g_state.max + 3.0 * window) frame.fail<7>();
     // Frequencies above the underflow limit J are set to 0; J is kept in
@@ -96,7 +105,8 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
     c06ebc(ns, smooth, &local);
     for (int i = 0; i < ns; ++i) {
       if (!(smooth[i] >= 0.0)) smooth[i] = 0.0;
-      t[i] = slo + (i + 0.5) * length / ns;
+      if (unknown) smooth[i] = std::nan("");
+      t[i] = s == 1.0 ? slo + (i + 0.5) * length / ns : (s * slo + (i + 0.5) * delta) / s;
     }
   }();
   return *ifail = frame.finish(*ifail);

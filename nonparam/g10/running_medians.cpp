@@ -1,5 +1,6 @@
 // g10cac: compound smoothers of running medians (4253H and 3RSSH), each
 // applied to the series and again to its residuals ("twicing").
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -9,11 +10,22 @@
 
 namespace {
 
-// The median of three, b kept on ties; *changed set when it is not b.
+// The median of three, b kept on ties; *changed set when the value moves.
+// The sign tests (c - b)(b - a) >= 0 and (c - b)(c - a) > 0 are made by
+// comparison, so that no difference overflows and infinities compare as
+// values.  A NaN among the three gives NaN: its rank is unknown, so the
+// median is too.  Passes repeated "until nothing changes" then end, since
+// NaN only spreads and a NaN that stays NaN is no change.
 double median3(double a, double b, double c, bool *changed) {
-  if ((c - b) * (b - a) >= 0.0) return b;
-  *changed = true;
-  return (c - b) * (c - a) > 0.0 ? a : c;
+  double out;
+  if (std::isnan(a) || std::isnan(b) || std::isnan(c))
+    out = a + b + c;
+  else if ((a <= b && b <= c) || (c <= b && b <= a))
+    out = b;
+  else
+    out = (c > a && c > b) || (c < a && c < b) ? a : c;
+  if (!(out == b) && !(std::isnan(out) && std::isnan(b))) *changed = true;
+  return out;
 }
 
 double median3(double a, double b, double c) {
@@ -30,10 +42,12 @@ void running_median(double *z, int n, int span) {
   for (int s = 0; s + span <= n; ++s) {
     if (s > 0) before[(s - 1) % span] = z[s + span - 1];
     for (int k = 0; k < span; ++k) window[k] = before[k];
-    // Insertion sort of the window (well defined also with NaN).
+    // Insertion sort of the window; a NaN in it leaves the median unknown.
+    bool unordered = false;
+    for (int k = 0; k < span; ++k) unordered = unordered || std::isnan(window[k]);
     for (int i = 1; i < span; ++i)
       for (int j = i; j > 0 && window[j] < window[j - 1]; --j) std::swap(window[j], window[j - 1]);
-    z[s + 2] = span == 5 ? window[2] : (window[1] + window[2]) / 2.0;
+    z[s + 2] = unordered ? std::nan("") : span == 5 ? window[2] : (window[1] + window[2]) / 2.0;
   }
 }
 

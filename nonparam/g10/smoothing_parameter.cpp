@@ -340,12 +340,19 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
       const int kind = md == 'C' ? -1 : 0;
       const auto value = [&](double t) { return spline::criterion(kind, t, s, x, e, r); };
       search = cv_search(value, u, tol, maxcal, rho, crit);
-      double total = n;
+      // crit / (wbar^2 S): wbar^2 = mean of 1/w and S = the sum of the
+      // weights, both taken over the largest weight, whose factor cancels.
+      double mean_inverse = 1.0, total = n;
       if (w == 'W') {
-        total = 0.0;
-        for (int i = 0; i < n; ++i) total += wt[i];
+        const double top = *std::max_element(wt, wt + n);
+        mean_inverse = total = 0.0;
+        for (int i = 0; i < n; ++i) {
+          mean_inverse += top / wt[i];
+          total += wt[i] / top;
+        }
+        mean_inverse /= n;
       }
-      *crit = *crit / (wbar * wbar) / total;
+      *crit = *crit / mean_inverse / total;
     }
     if (search == 5) frame.fail<12>(tol);
     if (search == 6) frame.fail<13>();

@@ -2,6 +2,7 @@
 // knots at the abscissae for a given smoothing parameter, built by
 // Reinsch's method on banded matrices in scaled abscissae.  The band
 // routines here also serve the choice of the smoothing parameter.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <utility>
@@ -34,13 +35,20 @@ int setup(const SplineBands &s, const double *x, const double *y, const double *
   }
   *e = sum / (n - 1);
   if (weighted) {
-    double inv = 0.0;
+    // wbar = sqrt(mean of 1/w), formed from the weights over the largest,
+    // so that neither 1/w nor the sum overflows for weights near the
+    // underflow threshold or loses digits for huge ones; the d_i do not
+    // depend on a common factor of the weights.
+    double top = 0.0;
     for (int i = 0; i < n; ++i) {
       if (!(wt[i] > 0.0)) return 2;
-      inv += 1.0 / wt[i];
+      top = std::max(top, wt[i]);
     }
-    *wbar = std::sqrt(inv / n);
-    for (int i = 1; i <= n; ++i) s.d[i] = 1.0 / (*wbar * std::sqrt(wt[i - 1]));
+    double inv = 0.0;
+    for (int i = 0; i < n; ++i) inv += top / wt[i];
+    const double scaled = std::sqrt(inv / n);  // wbar sqrt(top)
+    *wbar = scaled / std::sqrt(top);
+    for (int i = 1; i <= n; ++i) s.d[i] = 1.0 / (scaled * std::sqrt(wt[i - 1] / top));
   } else {
     *wbar = 1.0;
     for (int i = 1; i <= n; ++i) s.d[i] = 1.0;
@@ -192,7 +200,7 @@ void fit(const SplineBands &s, const double *x, const double *y, double e, doubl
     yhat[i] = y[i] - s.d[i + 1] * res[i];
     res[i] /= wbar;
   }
-  *rss = sum / (wbar * wbar);
+  *rss = sum / wbar / wbar;  // wbar^2 may overflow where the rss does not
   *df = p * tr;
   if (c != nullptr) coefficients(s, x, e, q, yhat, c);
   leverages(s, x, e, p, h);
@@ -205,9 +213,9 @@ bool data_valid(QelErrorRecord *fail, const char *routine, int n, const double *
                                          "weights[i] > 0, for i = 0,1,..n-1"))
         return false;
   }
-  // A NaN passes here and is refused by the set-up.
+  // A NaN is in no order: it fails the test as an unordered pair.
   for (int i = 0; i + 1 < n; ++i)
-    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(!(x[i] >= x[i + 1]), fail, routine, "x", "x", i, x[i], "x", i + 1,
+    if (!qel_check<QE_NOT_STRICTLY_INCREASING>(x[i] < x[i + 1], fail, routine, "x", "x", i, x[i], "x", i + 1,
                                                x[i + 1]))
       return false;
   return true;

@@ -108,7 +108,7 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
       // The cells counted, made cumulative, and the values placed from the
       // top of each cell's block down (a counting sort).
       for (int i = 0; i < n; ++i) {
-        if (weighted && !(wt[i] >= 0.0)) return frame.fail<8>(i + 1, wt[i]);
+        if (weighted && !qel_weight_valid(wt[i])) return frame.fail<8>(i + 1, wt[i]);
         if (!used(i)) continue;
         int bad = -1;
         const int cell = qel_table_cell(shape, i, nfac, isf, lfac, ifac, ldf, iwk, &bad);
@@ -127,7 +127,7 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
       }
     } else {
       for (int i = 0; i < n; ++i) {
-        if (weighted && !(wt[i] >= 0.0)) return frame.fail<8>(i + 1, wt[i]);
+        if (weighted && !qel_weight_valid(wt[i])) return frame.fail<8>(i + 1, wt[i]);
         if (!used(i)) continue;
         wk[m] = y[i];
         if (weighted) wk[n + m] = wt[i];
@@ -144,6 +144,13 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
       if (r == 0) {
         table[c] = 0.0;
         empty = true;
+        continue;
+      }
+      // A NaN in the cell has no rank: its percentile is NaN.
+      bool unknown = false;
+      for (int j = s; j < e; ++j) unknown = unknown || std::isnan(wk[j]);
+      if (unknown) {
+        table[c] = std::nan("");
         continue;
       }
       int inner = 1;
@@ -206,7 +213,7 @@ extern "C" void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[]
   const char *type_letter = type == Qel_TabulateVarDiscr ? "D" : "C";
   if (wt != nullptr)
     for (int i = 0; i < n; ++i)
-      if (!qel_check<QE_REAL_ARRAY_CONS>(wt[i] >= 0.0, fail, kName, "wt", i, wt[i],
+      if (!qel_check<QE_REAL_ARRAY_CONS>(qel_weight_valid(wt[i]), fail, kName, "wt", i, wt[i],
                                          "wt[i] >= 0, for i = 0,1,..n-1"))
         return;
   if (!qel_table_factors_valid(fail, kName, n, nfac, sf, lfac, factor, tdf,

@@ -90,7 +90,7 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
       double w = 1.0;
       if (weighted) {
         w = wt[i];
-        if (!(w >= 0.0)) return frame.fail<9>(i + 1, w);
+        if (!qel_weight_valid(w)) return frame.fail<9>(i + 1, w);
         if (w == 0.0) continue;
       }
       int bad = -1;
@@ -123,11 +123,12 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
           t += w0 * w * dev * dev / sum;
           break;
         }
+        // A NaN value makes its cell's extreme NaN, wherever it comes.
         case 'L':
-          if (icount[c] == 1 || !(t >= v)) t = v;
+          if (icount[c] == 1 || std::isnan(v) || t < v) t = v;
           break;
         default:
-          if (icount[c] == 1 || t > v) t = v;
+          if (icount[c] == 1 || std::isnan(v) || t > v) t = v;
           break;
       }
     }
@@ -202,7 +203,7 @@ extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_W
   if (!qel_check<QE_WT_ARGS>(weight == Qel_NoWeights || wt != nullptr, fail, kName, "weight")) return;
   if (weight != Qel_NoWeights)
     for (int i = 0; i < n; ++i)
-      if (!qel_check<QE_REAL_ARRAY_CONS>(wt[i] >= 0.0, fail, kName, "wt", i, wt[i],
+      if (!qel_check<QE_REAL_ARRAY_CONS>(qel_weight_valid(wt[i]), fail, kName, "wt", i, wt[i],
                                          "if weight = Qel_Weights or Qel_Weightsvar, wt[i] >= 0.0 for i=0,1,..n-1"))
         return;
   if (!qel_enum_in(fail, kName, "update", update, {Qel_TableUpdateU, Qel_TableUpdateI})) return;

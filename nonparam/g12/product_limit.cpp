@@ -61,6 +61,12 @@ extern "C" void g12aac(int n, const double t[], const int ic[], const int ifreq[
   }
   const auto frequency = [ifreq](int i) -> std::int64_t { return ifreq != nullptr ? ifreq[i] : 1; };
 
+  // A NaN time that counts (a frequency above 0) has no place in the
+  // order, so the number at risk at every failure time is unknown: every
+  // estimate and standard error is NaN.  It forms a group of its own.
+  bool unordered = false;
+  for (int i = 0; i < n; ++i) unordered = unordered || (std::isnan(t[i]) && frequency(i) > 0);
+
   std::int64_t at_risk = total;
   double greenwood = 0.0;
   int k = 0;
@@ -68,7 +74,7 @@ extern "C" void g12aac(int n, const double t[], const int ic[], const int ifreq[
     const double time = t[order[first]];
     int last = first;
     std::int64_t deaths = 0, group = 0;
-    while (last < n && t[order[last]] == time) {
+    while (last < n && (last == first || t[order[last]] == time)) {
       const int i = order[last];
       group += frequency(i);
       if (ic[i] == 0) deaths += frequency(i);
@@ -87,6 +93,7 @@ extern "C" void g12aac(int n, const double t[], const int ic[], const int ifreq[
         surv[k] = 0.0;
         se[k] = 0.0;
       }
+      if (unordered) surv[k] = se[k] = std::nan("");
       ++k;
       *nd = k;
     }

@@ -243,7 +243,7 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
       order[nfit++] = i;
     }
     for (int p = 0; p < nfit;) {
-      int q = p;
+      int q = p + 1;  // a NaN time is a run of its own
       while (q < nfit && t[order[q]] == t[order[p]]) ++q;
       std::stable_partition(order + p, order + q, [ic](int i) { return ic[i] == 0; });
       p = q;
@@ -284,6 +284,28 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
       for (int i = 0; i < n; ++i)
         x[i + static_cast<std::ptrdiff_t>(a) * ldz] = z[i + static_cast<std::ptrdiff_t>(j) * ldz] - zbar[a];
       ++a;
+    }
+    // A NaN time, covariate or offset in the fit (an infinite covariate
+    // centres to NaN) enters every risk set or sum: every result is NaN.
+    // The iteration would otherwise run to its limit on a NaN deviance.
+    bool unknown = false;
+    for (int p = 0; p < nfit && !unknown; ++p) {
+      const int i = order[p];
+      unknown = std::isnan(t[i]) || (off == 'Y' && std::isnan(omega[i]));
+      for (int j = 0; j < ip && !unknown; ++j) unknown = std::isnan(x[i + static_cast<std::ptrdiff_t>(j) * ldz]);
+    }
+    if (unknown) {
+      const double nan = std::nan("");
+      *dev = nan;
+      std::fill(b, b + ip, nan);
+      std::fill(se, se + ip, nan);
+      std::fill(sc, sc + ip, nan);
+      std::fill(cov, cov + static_cast<std::ptrdiff_t>(ip) * (ip + 1) / 2, nan);
+      for (int p = 0; p < nfit; ++p) res[order[p]] = nan;
+      for (int s = 0; s < std::max(ns, 1); ++s) std::fill(sur + static_cast<std::ptrdiff_t>(s) * ndmax,
+                                                         sur + static_cast<std::ptrdiff_t>(s) * ndmax + count, nan);
+      iwk[0] = 0;
+      return;
     }
     const Fit fit{n, ns, ip, count, nfit, x, off == 'Y' ? omega : nullptr, ic, isi, order, start, s1, fsum, s2, r};
     int iterations = 0;

@@ -107,6 +107,60 @@ TEST(TwoSampleTTest, EqualSizesAndDeviations) {
   EXPECT_NEAR(a.t, 1.25 / (1.25 * std::sqrt(2.0 / 9.0)), 1e-15);
 }
 
+// Means and standard deviations scaled by 2^+-560 (squares beyond the
+// range of doubles): t, df and the probability are R's, the limits R's
+// scaled by the same power of two.  Squaring first used to give infinite
+// limits (or a zero se) with success.  Means of opposite signs near the
+// overflow threshold give a finite t.
+TEST(TwoSampleTTest, ExtremeScales) {
+  for (const double f : {0x1p560, 0x1p-560}) {
+    SCOPED_TRACE(f);
+    for (const char *what : {"ttest_t", "ttest_df", "ttest_prob", "ttest_lower", "ttest_upper"}) {
+      for (const auto &c : qel::accuracy::cases_of(kRegions, what)) {
+        const auto &s = kSummaries[static_cast<int>(c.arg[0])];
+        TTest r;
+        g07cac(kTails[static_cast<int>(c.arg[2])], c.arg[1] == 1.0 ? Qel_PopVarEqual : Qel_PopVarNotEqual, s.nx,
+               s.ny, s.xmean * f, s.ymean * f, s.xstd * f, s.ystd * f, c.arg[3], &r.t, &r.df, &r.prob, &r.dl,
+               &r.du, &r.rec);
+        ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+        const std::string name = what;
+        const double got = name == "ttest_t"      ? r.t
+                           : name == "ttest_df"   ? r.df
+                           : name == "ttest_prob" ? r.prob
+                           : name == "ttest_lower" ? r.dl / f
+                                                   : r.du / f;
+        const double bound = name == "ttest_prob" ? 3e-6
+                             : name == "ttest_t" || name == "ttest_df" ? 16 * 0x1p-52 * c.scale
+                                                                       : 1e-6 * c.scale;
+        EXPECT_NEAR(got, c.hi, bound) << what << " summary " << c.arg[0];
+      }
+    }
+  }
+  // Means +-1e308, deviations 5e307 with 5 in each sample (R, on the
+  // data scaled by 1e-8): t = 2e308 / (5e307 sqrt(2/5)), the lower limit
+  // 2e308 - qt(0.975, 8) se, the upper one beyond the doubles.
+  TTest r;
+  g07cac(Qel_TwoTail, Qel_PopVarEqual, 5, 5, 1e308, -1e308, 5e307, 5e307, 0.95, &r.t, &r.df, &r.prob, &r.dl, &r.du,
+         &r.rec);
+  EXPECT_EQ(r.rec.code, 0);
+  EXPECT_NEAR(r.t, 6.3245553203367582, 1e-14 * 6.4);
+  EXPECT_EQ(r.df, 8.0);
+  EXPECT_TRUE(std::isinf(r.du) && r.du > 0);
+  EXPECT_NEAR(r.dl, 1.2707774638987964e308, 1e-6 * 5e307);
+}
+
+// A NaN mean: NaN in t, the probability and both limits; the degrees of
+// freedom do not depend on the means.
+TEST(TwoSampleTTest, NaNMean) {
+  for (const Qel_TailKind tail : kTails) {
+    TTest r;
+    g07cac(tail, Qel_PopVarNotEqual, 5, 7, NAN, 1.0, 2.0, 3.0, 0.95, &r.t, &r.df, &r.prob, &r.dl, &r.du, &r.rec);
+    EXPECT_EQ(r.rec.code, 0) << r.rec.message;
+    EXPECT_TRUE(std::isnan(r.t) && std::isnan(r.prob) && std::isnan(r.dl) && std::isnan(r.du));
+    EXPECT_TRUE(std::isfinite(r.df));
+  }
+}
+
 TEST(TwoSampleTTest, Failures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Args {
@@ -193,6 +247,24 @@ TEST(TrimmedMeans, AgainstR) {
         [](const ReferenceCase &c) { return trimmed(c).tvar; });
   sweep(kRegions, "winsorised_var", "g07ddc wvar", {{"trim", 16}},
         [](const ReferenceCase &c) { return trimmed(c).wvar; });
+}
+
+// A NaN, wherever the sort puts it and whether or not it is trimmed,
+// leaves every estimate NaN: which values are trimmed is unknown.
+TEST(TrimmedMeans, NaNInSample) {
+  for (const double alpha : {0.0, 0.2, 0.45}) {
+    for (const int at : {0, 4, 9}) {
+      std::vector<double> x = {4.0, -1.0, 2.5, 9.0, 0.5, 3.0, 7.0, 1.0, 6.0, 2.0};
+      x[at] = NAN;
+      const Trimmed r = trimmed(x, alpha);
+      EXPECT_EQ(r.rec.code, 0);
+      EXPECT_EQ(r.k, static_cast<int>(alpha * 10));
+      EXPECT_TRUE(std::isnan(r.tmean) && std::isnan(r.wmean) && std::isnan(r.tvar) && std::isnan(r.wvar))
+          << alpha << " " << at;
+    }
+  }
+  const Trimmed one = trimmed({NAN, 2.0, 3.0}, 0.4);
+  EXPECT_TRUE(std::isnan(one.tvar) && std::isnan(one.wvar));
 }
 
 TEST(TrimmedMeans, EdgeCases) {

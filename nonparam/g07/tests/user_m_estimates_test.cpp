@@ -182,6 +182,20 @@ TEST(UserMEstimates, FailuresOfTheIteration) {
   expect_stopped(zero_psi, QE_ZERO_RESID, 6, "QE_ZERO_RESID:\n    All winsorized residuals are zero.", 2.0, 1.0, 1);
 }
 
+// A NaN in the data: NaN estimates after the first pass, reported as not
+// converged, as the built-in functions give; chi, given a NaN residual, is
+// not blamed for returning NaN.
+TEST(UserMEstimates, NaNInTheData) {
+  const std::vector<double> x = {1.0, 3.0, std::nan(""), 8.0, 2.0};
+  for (int isigma : {0, 1}) {
+    SCOPED_TRACE(isigma);
+    const Estimate e = user_estimate(&huber_chi, &huber_psi, isigma, x, huber_beta(kDchi), 0.0, 0.0, 1000000);
+    EXPECT_EQ(e.rec.code, QE_TOO_MANY_ITER);
+    EXPECT_EQ(e.nit, 1);
+    EXPECT_TRUE(std::isnan(e.theta));
+  }
+}
+
 TEST(UserMEstimates, ArgumentFailures) {
   static const double kX[] = {1.0, 3.0, 8.0, 2.0};
   static const double kEqual[] = {3.0, 3.0, 3.0};

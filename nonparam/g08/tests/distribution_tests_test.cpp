@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "basicstats/services.h"
@@ -345,6 +346,28 @@ TEST(ClassFrequencyTest, WorkedCasesAndWarnings) {
   EXPECT_EQ(zero.ndf, -1);
   EXPECT_EQ(zero.p, -1.0);
   EXPECT_EQ(zero.chisq, zero.chisqi[0] + zero.chisqi[1]);
+}
+
+// A NaN class boundary of two classes (no order to check) or a NaN mean:
+// NaN expected frequencies, statistic and tail (the tail used to be 0).  A
+// NaN boundary among three or more is out of order, and one that must not
+// be negative fails that constraint.
+TEST(ClassFrequencyTest, NaNBoundaryOrParameter) {
+  const double nan = std::nan("");
+  const int f[3] = {10, 30, 5};
+  const double normal[2] = {0, 1}, nan_mean[2] = {nan, 1}, one[1] = {nan}, two[2] = {0.5, 1.5};
+  for (const auto &[cint, par, nclass] : {std::tuple{one, normal, 2}, std::tuple{two, nan_mean, 3}}) {
+    {
+      const ClassResult r = class_test(nclass, f, cint, Qel_Normal, par, 0, nullptr);
+      EXPECT_EQ(r.rec.code, 0) << r.rec.message;
+      EXPECT_TRUE(std::isnan(r.eval[0]) && std::isnan(r.chisq) && std::isnan(r.p)) << r.p;
+    }
+  }
+  const double three[2] = {0.5, nan};
+  EXPECT_EQ(class_test(3, f, three, Qel_Normal, normal, 0, nullptr).rec.code, QE_NOT_STRICTLY_INCREASING);
+  // A lower bound of 0 is a constraint on the first boundary.
+  const double rate[1] = {2};
+  EXPECT_EQ(class_test(2, f, one, Qel_Exponential, rate, 0, nullptr).rec.code, QE_REAL_ARRAY_ELEM_CONS);
 }
 
 TEST(ClassFrequencyTest, Failures) {

@@ -92,6 +92,13 @@ TEST(Friedman, WorkedExampleAndBlocks) {
   EXPECT_EQ(t.rec.code, 0);
 }
 
+// A NaN has no rank within its block: fr and p are NaN.
+TEST(Friedman, NaNInABlock) {
+  const Result r = friedman(3, 2, {1, 10, kNaN, 20, 3, 30}, 2);
+  EXPECT_EQ(r.rec.code, 0);
+  EXPECT_TRUE(std::isnan(r.stat) && std::isnan(r.p));
+}
+
 TEST(Friedman, Failures) {
   struct Args {
     int k = 3, n = 2, tdx = 2;

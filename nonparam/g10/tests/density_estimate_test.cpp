@@ -108,25 +108,61 @@ TEST(G10bac, WarningWithValidEstimate) {
   }
 }
 
-// Data beyond the grid (far beyond, at the first point outside, and NaN)
+// Data beyond the grid (far beyond, infinite, at the first point outside)
 // are left out; the weight of each datum stays 1/(n delta).
-TEST(G10bac, DataOutsideTheGridAndNaNLeftOut) {
+TEST(G10bac, DataOutsideTheGridLeftOut) {
   const std::vector<double> base = sample();
   const double low = -8.0, high = 8.0, window = 0.4;
   const int ns = 512;
   const double delta = (high - low) / ns;
-  std::vector<double> x{std::nan("")};
-  x.insert(x.end(), base.begin(), base.end());
-  for (double v : {1e300, -1e300, HUGE_VAL, -HUGE_VAL, std::nan(""), high + delta / 2, low - 1.0, 1e20})
-    x.push_back(v);
+  std::vector<double> x = base;
+  for (double v : {1e300, -1e300, HUGE_VAL, -HUGE_VAL, high + delta / 2, low - 1.0, 1e20}) x.push_back(v);
   const Estimate with = estimate(x, window, low, high, ns);
   const Estimate without = estimate(base, window, low, high, ns);
   EXPECT_EQ(with.rec.code, 0) << with.rec.message;
   const double scale = static_cast<double>(base.size()) / x.size();
   for (int i = 0; i < ns; ++i) EXPECT_NEAR(with.smooth[i], scale * without.smooth[i], 1e-13) << i;
-  // A NaN first datum does not hide the binned data from the interval test.
-  const Estimate near_edge = estimate(x, window, -2.5, 8.0, ns);
-  EXPECT_EQ(near_edge.rec.code, QE_G10BA_INTERVAL);
+}
+
+// A NaN datum may lie anywhere, so every estimate is NaN (it used to be
+// left out silently); the grid is still written, and a NaN first datum
+// does not hide the other data from the interval test.
+TEST(G10bac, NaNDatumGivesNaN) {
+  const std::vector<double> base = sample();
+  std::vector<double> x{std::nan("")};
+  x.insert(x.end(), base.begin(), base.end());
+  for (const double low : {-8.0, -2.5}) {
+    const Estimate e = estimate(x, 0.4, low, 8.0, 512);
+    EXPECT_EQ(e.rec.code, low == -8.0 ? 0 : QE_G10BA_INTERVAL) << e.rec.message;
+    for (int i = 0; i < 512; ++i) {
+      EXPECT_TRUE(std::isnan(e.smooth[i])) << i;
+      EXPECT_TRUE(std::isfinite(e.t[i])) << i;
+    }
+  }
+}
+
+// low and high at -+1.5 * 2^1023, whose difference overflows: the
+// estimate is the kernel sum of the problem scaled by 2^-1020 (grid
+// [-12, 12]), scaled back; it used to be NaN throughout.
+TEST(G10bac, IntervalBeyondTheLargestDouble) {
+  const double c = 0x1p1020;
+  const std::vector<double> base = sample();
+  std::vector<double> x;
+  for (double v : base) x.push_back(v * c);
+  const int ns = 512;
+  const Estimate e = estimate(x, 0.4 * c, -12.0 * c, 12.0 * c, ns);
+  EXPECT_EQ(e.rec.code, 0) << e.rec.message;
+  const double delta = 24.0 / ns;
+  Estimate unit = e;
+  for (int i = 0; i < ns; ++i) {
+    EXPECT_NEAR(e.t[i] / c, -12.0 + (i + 0.5) * delta, 4 * 0x1p-52 * 24) << i;
+    unit.t[i] = e.t[i] / c;
+    unit.smooth[i] = e.smooth[i] * c;
+  }
+  expect_kernel_sum(unit, base, 0.4, -12.0 + 1.2, 12.0 - 1.2, delta);
+  double mass = 0.0;
+  for (double v : unit.smooth) mass += v * delta;
+  EXPECT_NEAR(mass, 1.0, 1e-12);
 }
 
 // The binning of single data on a grid of 2 points: at t[0] all in cell

@@ -73,6 +73,39 @@ TEST(G10cac, ConstantAndSpike) {
   }
 }
 
+// A NaN has no rank, so every median it enters is NaN: the repeated
+// medians of 3RSSH spread it over the whole series, the fixed passes of
+// 4253H over a neighbourhood, and both return.  A series of NaN used to
+// make every pass of 3R a change and never end, and so did a run of two
+// infinities (3RSSH splits that flat and leaves it in rough).
+TEST(G10cac, NaNAndInfiniteData) {
+  std::vector<double> y(30);
+  for (int i = 0; i < 30; ++i) y[i] = std::sin(0.7 * i) + 0.1 * i;
+  std::vector<double> one_nan(y);
+  one_nan[15] = NAN;
+  for (int code : {Qel_4253H, Qel_3RSSH}) {
+    SCOPED_TRACE(code);
+    const Smoothed all = smooth(code, std::vector<double>(9, NAN));
+    EXPECT_EQ(all.rec.code, 0);
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(std::isnan(all.smooth[i]) && std::isnan(all.rough[i])) << i;
+
+    const Smoothed s = smooth(code, one_nan);
+    EXPECT_EQ(s.rec.code, 0);
+    EXPECT_TRUE(std::isnan(s.smooth[15]) && std::isnan(s.rough[15]));
+    // Value 1505 runs 3RSSH: NaN everywhere.  4253H keeps the ends.
+    for (int i : {0, 1, 28, 29}) {
+      EXPECT_EQ(std::isnan(s.smooth[i]), code == Qel_4253H) << i;
+      EXPECT_EQ(std::isnan(s.rough[i]), code == Qel_4253H) << i;
+    }
+
+    std::vector<double> inf(y);
+    inf[10] = inf[11] = INFINITY;
+    const Smoothed t = smooth(code, inf);
+    EXPECT_EQ(t.rec.code, 0);
+    EXPECT_FALSE(std::isfinite(t.rough[10]));
+  }
+}
+
 TEST(G10cac, Failures) {
   struct Args {
     int smoother = Qel_4253H, n = 7;

@@ -71,7 +71,9 @@ void expect_consistent_fit(int n, const double *x, const double *y, const double
     EXPECT_NEAR(f.res[i], r, 1e-13 * ys * std::sqrt(w[i])) << i;
     rss += r * r;
   }
-  EXPECT_NEAR(f.rss, rss, 1e-12 * rss);
+  // A subnormal rss (weights near the underflow threshold) is held to the
+  // spacing of the subnormals.
+  EXPECT_NEAR(f.rss, rss, 1e-12 * rss + 4 * std::numeric_limits<double>::denorm_min());
   EXPECT_NEAR(f.df, n - f.trace(), 1e-12 * n);
   for (int i = 0; i + 1 < n; ++i) {
     const double dz = x[i + 1] - x[i];
@@ -134,6 +136,39 @@ TEST(G10acc, DegreesOfFreedomTarget) {
     }
     EXPECT_NEAR(f.trace(), t.crit + step * dtrace, 1e-11 * d.n);
     expect_consistent_fit(d.n, d.x, d.y, d.w_values, f);
+  }
+}
+
+// A common factor of the weights changes neither rho, the criteria nor the
+// fit; rss and the weighted residuals carry it.  Equal weights near the
+// underflow threshold used to overflow 1/w (crit NaN), huge ones the sum
+// of the weights (crit 0).  The unweighted references stand.
+TEST(G10acc, CommonWeightFactor) {
+  for (const double c : {1e-310, 1e308}) {
+    SCOPED_TRACE(c);
+    for (const auto &m : kMinima) {
+      const auto &d = kData[m.data];
+      if (d.w != nullptr || m.rho == m.u) continue;
+      const std::vector<double> w(d.n, c);
+      Choice f(d.n);
+      f.choose(method_of(m.method), d.n, d.x, d.y, w.data(), m.u, 1e-6, 200);
+      ASSERT_EQ(f.rec.code, 0) << f.rec.message;
+      EXPECT_NEAR(f.rho, m.rho, 2e-6 * (m.rho + 1));
+      EXPECT_NEAR(f.crit, m.crit, 1e-9 * m.crit);
+      expect_consistent_fit(d.n, d.x, d.y, w.data(), f);
+    }
+    for (const auto &t : kTargets) {
+      const auto &d = kData[t.data];
+      if (d.w != nullptr) continue;
+      const std::vector<double> w(d.n, c);
+      Choice f(d.n);
+      f.crit = t.crit;
+      f.choose(Qel_SmoothParamDF, d.n, d.x, d.y, w.data(), 1000.0, 1e-10, 100);
+      ASSERT_EQ(f.rec.code, 0) << f.rec.message;
+      EXPECT_NEAR(f.rho, t.rho, 0.5e-10 * std::max(t.rho, 1.0) * (1 + 1e-9));
+      for (int i = 0; i < d.n; ++i) EXPECT_NEAR(f.h[i], t.leverage[i] + (f.rho - t.rho) * t.dleverage_drho[i], 1e-11);
+      expect_consistent_fit(d.n, d.x, d.y, w.data(), f);
+    }
   }
 }
 
@@ -327,8 +362,8 @@ TEST(G10acc, Failures) {
           {set(&Args::x, std::vector<double>{0, 2, 1, 3}),
            {QE_NOT_STRICTLY_INCREASING,
             "QE_NOT_STRICTLY_INCREASING:\n  The sequence x is not strictly increasing:\n  x[1] = 2, x[2] = 1."}},
-          // A NaN passes the ordering test and the worker refuses it.
-          {set(&Args::x, std::vector<double>{0, nan, 2, 3}), {QE_INTERNAL_ERROR, contains("internal")}},
+          // A NaN is in no order.
+          {set(&Args::x, std::vector<double>{0, nan, 2, 3}), {QE_NOT_STRICTLY_INCREASING, contains("x[1] = nan")}},
           // The checks in order.
           {set(&Args::null_x, true).set(&Args::n, 2), {QE_BAD_PARAM, illegal_parameter("x")}},
           {set(&Args::n, 2).set(&Args::maxcal, 2), {QE_INT_ARG_LT, contains("n = 2")}},

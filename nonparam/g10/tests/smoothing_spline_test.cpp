@@ -192,9 +192,46 @@ TEST(G10abc, Failures) {
           {set(&Args::x, std::vector<double>{0, 1, 1, 3}),
            {QE_NOT_STRICTLY_INCREASING,
             "QE_NOT_STRICTLY_INCREASING:\n  The sequence x is not strictly increasing:\n  x[1] = 1, x[2] = 1."}},
-          // A NaN passes the ordering test and the worker refuses it.
-          {set(&Args::x, std::vector<double>{0, nan, 2, 3}), {QE_INTERNAL_ERROR, qel::testing::contains("internal")}},
+          // A NaN is in no order.
+          {set(&Args::x, std::vector<double>{0, nan, 2, 3}),
+           {QE_NOT_STRICTLY_INCREASING,
+            "QE_NOT_STRICTLY_INCREASING:\n  The sequence x is not strictly increasing:\n  x[0] = 0, x[1] = nan."}},
       });
+}
+
+// A NaN datum: NaN in the fit and rss, while the leverages, which do not
+// depend on y, stay those of the dense solve.  Weights all 1e-310 or 1e308
+// change neither the fit nor the leverages.
+TEST(G10abc, NaNDatumAndCommonWeightFactor) {
+  for (const auto &f : kFits) {
+    if (f.w != nullptr) continue;
+    SCOPED_TRACE(f.name);
+    const int n = f.n;
+    std::vector<double> y(f.y, f.y + n);
+    y[n / 2] = NAN;
+    Spline s(n);
+    s.fit(Qel_SmoothFitFull, n, f.x, y.data(), nullptr, f.rho);
+    EXPECT_EQ(s.rec.code, 0);
+    EXPECT_TRUE(std::isnan(s.yhat[n / 2]) && std::isnan(s.res[n / 2]) && std::isnan(s.rss) && std::isnan(s.c[0]));
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(s.h[i], f.leverage[i], 1e-12 * (1 + f.rho / 10)) << i;
+    for (const double c : {1e-310, 1e308}) {
+      const std::vector<double> w(n, c);
+      Spline t(n);
+      t.fit(Qel_SmoothFitFull, n, f.x, f.y, w.data(), f.rho);
+      ASSERT_EQ(t.rec.code, 0);
+      const double ys = 1 + max_abs(f.y, n);
+      for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(t.yhat[i], f.yhat[i], 1e-12 * ys) << c << " " << i;
+        EXPECT_NEAR(t.h[i], f.leverage[i], 1e-12 * (1 + f.rho / 10)) << c << " " << i;
+      }
+      EXPECT_NEAR(t.df, f.df, 1e-11 * n);
+      // rss carries the factor (beyond the doubles for 1e308).
+      if (c < 1) {
+        EXPECT_NEAR(t.rss / c, f.rss,
+                    1e-11 * (f.rss + ys * ys * 1e-3) + 8 * std::numeric_limits<double>::denorm_min() / c);
+      }
+    }
+  }
 }
 
 TEST(G10abc, WorkerChecks) {

@@ -109,6 +109,28 @@ TEST(G11bbc, SingleAndEmptyCells) {
   EXPECT_EQ(w.table[0], 6.0);
 }
 
+// A NaN in a cell has no rank: that cell's percentile is NaN for every
+// kind, the other cells keep theirs, and the counts are unchanged.  A NaN
+// weight fails the weights' constraint.
+TEST(G11bbc, NaNValueInACell) {
+  const int sf[] = {1};
+  const int lfac[] = {2};
+  const int factor[] = {1, 2, 1, 2, 1};
+  const double y[] = {3, 5, NAN, 7, 1};
+  const double wt[] = {1, 1, 1, 1, 1};
+  for (const Qel_TabulateVarKind type : {Qel_TabulateVarDiscr, Qel_TabulateVarCont}) {
+    for (const double *w : {static_cast<const double *>(nullptr), wt}) {
+      const PercentileTable t = percentiles(type, 5, 1, sf, lfac, factor, 50, y, w);
+      EXPECT_EQ(t.rec.code, 0);
+      EXPECT_TRUE(std::isnan(t.table[0]));
+      EXPECT_EQ(t.icount[0], 3);
+      EXPECT_EQ(t.table[1], type == Qel_TabulateVarDiscr ? 6.0 : 5.5);
+    }
+  }
+  const double nan_wt[] = {1, 1, NAN, 1, 1};
+  EXPECT_EQ(percentiles(Qel_TabulateVarCont, 5, 1, sf, lfac, factor, 50, y, nan_wt).rec.code, QE_REAL_ARRAY_CONS);
+}
+
 TEST(G11bbc, CellCountBeyondThirtyTwoBits) {
   const int sf[] = {1, 1, 1};
   const int lfac[] = {65536, 65536, 2};

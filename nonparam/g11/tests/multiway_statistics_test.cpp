@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "nonparam/g11/internal.h"
@@ -157,6 +158,39 @@ TEST(G11bac, CellOfTwoFactors) {
   EXPECT_EQ(icount[3], 1);
   EXPECT_EQ(table[2], 2.0);
   EXPECT_EQ(ncells, 6);
+}
+
+// One factor of two levels; level 1 holds a NaN first or last among three
+// values, level 2 none.  Every statistic of level 1 but the count is NaN
+// (the largest and smallest used to drop a NaN that came before another
+// value); level 2 keeps its values.
+TEST(G11bac, NaNValueInACell) {
+  const int sf[] = {1};
+  const int lfac[] = {2};
+  const int factor[] = {1, 2, 1, 2, 1};
+  for (const int at : {0, 4}) {
+    double y[] = {3.0, 5.0, 1.0, 6.0, 2.0};
+    y[at] = NAN;
+    for (const Qel_TableStatKind stat : {Qel_TableStatsNObs, Qel_TableStatsTotal, Qel_TableStatsAv,
+                                         Qel_TableStatsVar, Qel_TableStatsLarge, Qel_TableStatsSmall}) {
+      SCOPED_TRACE(std::to_string(at) + " " + std::to_string(stat));
+      double table[2], auxt[4];
+      int icount[2], idim[1], ncells = 0, ndim = 0;
+      QelErrorRecord rec{};
+      g11bac(stat, Qel_TableUpdateI, Qel_NoWeights, 5, 1, sf, lfac, factor, 1, y, nullptr, table, 2, &ncells, &ndim,
+             idim, icount, auxt, &rec);
+      EXPECT_EQ(rec.code, 0);
+      EXPECT_EQ(icount[0], 3);
+      EXPECT_EQ(std::isnan(table[0]), stat != Qel_TableStatsNObs) << table[0];
+      const double level2 = stat == Qel_TableStatsNObs    ? 2.0
+                            : stat == Qel_TableStatsTotal ? 11.0
+                            : stat == Qel_TableStatsAv    ? 5.5
+                            : stat == Qel_TableStatsVar   ? 0.5
+                            : stat == Qel_TableStatsLarge ? 6.0
+                                                          : 5.0;
+      EXPECT_EQ(table[1], level2);
+    }
+  }
 }
 
 // Weight 0 leaves an observation out; NObs with weights adds 1 per

@@ -103,6 +103,27 @@ TEST(G12aac, Frequencies) {
   }
 }
 
+// A NaN time has no place among the others, so no number at risk is known:
+// every estimate is NaN, in bounded time (one NaN among ten used to hang
+// the grouping of equal times).  With a frequency of 0 it counts nowhere.
+TEST(G12aac, NaNTime) {
+  const std::vector<double> t{6, 3, 8, 1, NAN, 4, 9, 2, 7, 5};
+  for (int code : {0, 1}) {
+    SCOPED_TRACE(code);
+    std::vector<int> ic{0, 0, 1, 0, code, 0, 0, 1, 0, 0};
+    const Estimate e = estimate(t, ic);
+    EXPECT_EQ(e.rec.code, 0);
+    ASSERT_EQ(e.nd, code == 0 ? 8 : 7);
+    for (int k = 0; k < e.nd; ++k) EXPECT_TRUE(std::isnan(e.surv[k]) && std::isnan(e.se[k])) << k;
+  }
+  const int freq[] = {1, 1, 0};
+  const Estimate zero = estimate({1, 2, NAN}, {0, 0, 0}, freq);
+  EXPECT_EQ(zero.rec.code, 0);
+  ASSERT_EQ(zero.nd, 2);
+  EXPECT_EQ(zero.surv[0], 0.5);
+  EXPECT_EQ(zero.surv[1], 0.0);
+}
+
 TEST(G12aac, Failures) {
   struct Args {
     int n = 3;

@@ -154,6 +154,41 @@ TEST(G12bac, SingularInformationAndUnderflow) {
   EXPECT_TRUE(std::isfinite(dev));
 }
 
+// A NaN time, selected covariate or offset of an observation in the fit
+// (an infinite covariate centres to NaN) gives NaN in every result, at
+// once and with success; a NaN time used to hang the grouping of equal
+// times.  A NaN in an unselected column or in an observation left out by
+// its stratum changes nothing.
+TEST(G12bac, NaNData) {
+  struct Case {
+    const char *what;
+    int row, column;  // column 2: the time, 3: the offset
+    double value;
+    bool unknown;
+  };
+  for (const Case &c : {Case{"time", 2, 2, NAN, true}, Case{"covariate", 4, 0, NAN, true},
+                        Case{"infinite covariate", 0, 0, INFINITY, true}, Case{"offset", 1, 3, NAN, true},
+                        Case{"unselected covariate", 3, 1, NAN, false}, Case{"left-out time", 5, 2, NAN, false}}) {
+    SCOPED_TRACE(c.what);
+    double z[] = {0.3, 1, -0.2, 2, 0.5, 3, 0.1, 4, -0.4, 5, 0.9, 6, 0.0, 7};
+    double t[] = {5, 2, 4, 2, 6, 1, 3};
+    double offset[] = {0.1, 0, -0.1, 0, 0.2, 0, 0};
+    const int sz[] = {1, 0};
+    const int ic[] = {0, 1, 0, 0, 0, 1, 0};
+    const int isi[] = {1, 1, 1, 1, 1, 0, 1};
+    (c.column < 2 ? z[2 * c.row + c.column] : c.column == 2 ? t[c.row] : offset[c.row]) = c.value;
+    double dev = -1, b = 0, se = -1, sc = -1, cov = -1, res[7], etime[7], surv[7];
+    int nd = -1;
+    QelErrorRecord rec{};
+    g12bac(7, 2, 1, z, 2, sz, 1, t, ic, offset, isi, &dev, &b, &se, &sc, &cov, res, &nd, etime, surv, 1, 7, 1e-10,
+           50, 0, nullptr, &rec);
+    EXPECT_EQ(rec.code, 0);
+    EXPECT_EQ(nd, 5);
+    for (double v : {dev, b, se, sc, cov, res[0], res[6], surv[0], surv[nd - 1]})
+      EXPECT_EQ(std::isnan(v), c.unknown) << v;
+  }
+}
+
 // No Newton step with max_iter 0 or 1: the values at the starting point.
 TEST(G12bac, IterationLimit) {
   for (int limit : {0, 1}) {
