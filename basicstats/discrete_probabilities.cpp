@@ -293,7 +293,16 @@ int binomial_probabilities(int n, double p, int k, double *ple, double *pgt, dou
     *ple = lo;
     *pgt = up;
   }
-  *peq = q * dens / (h - kk);
+  if (k == 0) {
+    // q^n, formed directly as p^n is for k = n.  Through the density it
+    // would be q exp(G)/n with G near ln n: the few units in the last place
+    // of G become as many in a value near 1 when n p is tiny, and can
+    // carry it above 1.
+    const double e = h * std::log1p(-p);
+    *peq = e < log_safe_min() ? 0.0 : std::exp(e);
+  } else {
+    *peq = q * dens / (h - kk);
+  }
   return 0;
 }
 
