@@ -26,6 +26,10 @@ the absolute error that rounding of P1 allows, 2^-53 / g(0), g the density.
 A deviate beyond the largest double (df = 1 below p near 3.5e-309) is
 written as infinity.
 
+The t tails at small |t|: the confidence tail P(|T| < t) =
+I_y(1/2, df/2), y = t^2/(df + t^2), and the significance tail 1 - that,
+from mpmath's regularized incomplete beta function at 160 bits.
+
 The binomial row: P(X = 0) = (1 - p)^n, P(X > 0) = 1 - (1 - p)^n, formed in
 mpmath at 160 bits.
 
@@ -46,6 +50,7 @@ DBL_MAX = 1.7976931348623157e308
 PS = [4.9406564584124654e-324, 1.4821969375237396e-323, 1e-310, 3e-308]
 DFS = [1.0, 1.5, 2.0, 3.0, 5.0, 30.0, 1000.0, 1e5, DBL_MAX]
 KINDS = ["Qel_LowerTail", "Qel_UpperTail", "Qel_TwoTailSignif", "Qel_TwoTailConfid"]
+T_TAILS = [(t, df) for t in (1e-3, 1e-7, 1e-9, 1e-12) for df in (1.0, 5.0, 19.5, 50.0)]
 BINOMIAL = [(2147483646, 1.1016290800742185e-130, 0), (1000000, 1e-300, 0)]
 
 
@@ -149,6 +154,11 @@ def main():
             for kind in KINDS:
                 t, rel, ab = t_row(kind, p, df)
                 lines.append("    {%s, %r, %s, %s, %r, %r}," % (kind, p, fmt(df), fmt(t), rel, ab))
+    trows = []
+    for t, df in T_TAILS:
+        t2 = mpf(t) ** 2
+        c = mp.betainc(mpf(1) / 2, mpf(df) / 2, 0, t2 / (df + t2), regularized=True)
+        trows.append("    {%r, %r, %s, %s}," % (t, df, fmt(c), fmt(1 - c)))
     brows = []
     for n, p, k in BINOMIAL:
         eq = mp.exp(n * mp.log1p(-mpf(p)))
@@ -169,6 +179,10 @@ def main():
                   "struct TDeviateRow {\n  Qel_TailKind tail;\n  double p, df, t, rel, abs;\n};\n\n"
                   "inline constexpr TDeviateRow kTDeviates[] = {\n")
         out.write("\n".join(lines) + "\n};\n\n")
+        out.write("// t, df, P(|T| < t), P(|T| > t)\n"
+                  "struct TTailRow {\n  double t, df, confid, signif;\n};\n\n"
+                  "inline constexpr TTailRow kTTails[] = {\n")
+        out.write("\n".join(trows) + "\n};\n\n")
         out.write("// n, p, k, P(X <= k), P(X > k), P(X = k)\n"
                   "struct BinomialRow {\n  int n;\n  double p;\n  int k;\n  double le, gt, eq;\n};\n\n"
                   "inline constexpr BinomialRow kBinomial[] = {\n")
