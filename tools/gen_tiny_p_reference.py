@@ -50,7 +50,7 @@ DBL_MAX = 1.7976931348623157e308
 PS = [4.9406564584124654e-324, 1.4821969375237396e-323, 1e-310, 3e-308]
 DFS = [1.0, 1.5, 2.0, 3.0, 5.0, 30.0, 1000.0, 1e5, DBL_MAX]
 KINDS = ["Qel_LowerTail", "Qel_UpperTail", "Qel_TwoTailSignif", "Qel_TwoTailConfid"]
-T_TAILS = [(t, df) for t in (1e-3, 1e-7, 1e-9, 1e-12) for df in (1.0, 5.0, 19.5, 50.0)]
+T_TAILS = [(t, df) for t in (1e-3, 1e-7, 1e-9, 1e-12, 1e-160, 1e-300) for df in (1.0, 5.0, 19.5, 50.0)]
 BINOMIAL = [(2147483646, 1.1016290800742185e-130, 0), (1000000, 1e-300, 0)]
 
 
