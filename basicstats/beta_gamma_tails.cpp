@@ -20,6 +20,100 @@ enum class BetaStatus { kOk, kNotAccurate, kUnderflow };
 
 constexpr long kMaxSeriesTerms = 1000000;
 
+// The sum of the series for the lower tail of Beta(pp, qq) at xx (cx = 1 -
+// xx, s = pp + qq) to the relative tolerance tol; its stopping rules end it
+// (the terms fall geometrically once ai passes qq), or the bound on its
+// terms does (`capped`).  `accurate` is false where rounding ended it before
+// the tolerance was met; where the bound ended it, `remainder` estimates
+// the relative size of the terms left out (infinite where they do not yet
+// fall).
+struct SeriesSum {
+  double sum;
+  bool accurate, capped;
+  double remainder;
+};
+
+SeriesSum beta_series(double xx, double cx, double pp, double qq, double s, double tol, double eps) {
+  long ns = static_cast<long>(qq + cx * s);
+  double rx = xx / cx;
+  double term = 1.0, ai = 1.0, sum = 1.0, ps = s;
+  double temp = qq - ai;
+  if (ns == 0) rx = xx;
+  double r = 0.0;
+  for (long k = 0;; ++k) {
+    if (k == kMaxSeriesTerms) {
+      const double ar = std::fabs(r);
+      return {sum, false, true, ar < 1.0 ? std::fabs(term) * ar / ((1.0 - ar) * sum) : HUGE_VAL};
+    }
+    r = temp * rx / (pp + ai);
+    term *= r;
+    sum += term;
+    if (term > 0.0) {
+      if (term <= tol * (1.0 - r) * sum) break;
+      if (tol * (1.0 - r) < eps && term <= eps * sum) return {sum, false, false, 0.0};
+    } else if (term == 0.0) {
+      break;
+    } else {
+      if (std::fabs(r) >= 1.0) break;
+      const double bound = tol * sum * (1.0 - r + term);
+      if (bound >= std::fabs(term)) break;
+      if (std::fabs(bound) < eps && std::fabs(term) <= eps * sum) return {sum, false, false, 0.0};
+    }
+    ai += 1.0;
+    --ns;
+    if (ns >= 0) {
+      temp = qq - ai;
+      if (ns == 0) rx = xx;
+    } else {
+      temp = ps;
+      ps += 1.0;
+    }
+  }
+  return {sum, true, false, 0.0};
+}
+
+// ln of the tail's factor xx^pp cx^(qq-1) / B(pp, qq), without the 1/pp.
+template <class S>
+double beta_log_factor(double xx, double cx, double pp, double qq, double s) {
+  if (pp > 10.0 && qq > 10.0) return std::log(xx) + S::log_density(xx, pp, qq);
+  return pp * std::log(xx) + (qq - 1.0) * std::log(cx) - S::lngamma(pp) - S::lngamma(qq) + S::lngamma(s);
+}
+
+// ln Gamma(big + small) - ln Gamma(big) without the cancellation of the
+// two logarithms (each near big ln big): with S(y) = ln Gamma(y + 1) -
+// y ln y + y, it is small ln big + (big + small - 1) ln(1 + small/big) -
+// small + S(big + small) - S(big).
+double log_gamma_shift(double big, double small) {
+  const double l = std::log1p(small / big);
+  return small * std::log(big) + (big + small - 1.0) * l - small + qel_stirling_remainder_plain(big + small) -
+         qel_stirling_remainder_plain(big);
+}
+
+// The log factor of the series of the other tail, for the fallback below:
+// shapes pp, qq at xx with cx = 1 - xx, where x is the caller's point and
+// `at_x` tells whether xx is x (else 1 - x).  ln(1 - x) comes from x
+// itself, and the log beta function from the smaller shape's ln Gamma and
+// the shift above: the complement of this tail magnifies its error.
+// `size`: the sum of the magnitudes of its parts, whose rounding it carries.
+struct LogFactor {
+  double value, size;
+};
+
+template <class S>
+LogFactor other_log_factor(double x, bool at_x, double pp, double qq) {
+  if (pp > 10.0 && qq > 10.0) {
+    const double xx = at_x ? x : 1.0 - x;
+    const double lx = std::log(xx), ld = S::log_density(xx, pp, qq);
+    return {lx + ld, std::fabs(lx) + std::fabs(ld)};
+  }
+  const double lx = std::log(x), l1x = std::log1p(-x);
+  const double big = std::fmax(pp, qq), small = std::fmin(pp, qq);
+  const double parts[4] = {pp * (at_x ? lx : l1x), (qq - 1.0) * (at_x ? l1x : lx), -S::lngamma(small),
+                           log_gamma_shift(big, small)};
+  return {parts[0] + parts[1] + parts[2] + parts[3],
+          std::fabs(parts[0]) + std::fabs(parts[1]) + std::fabs(parts[2]) + std::fabs(parts[3])};
+}
+
 // p, q and the density of Beta(a, b) at x, for 0 <= x <= 1 and
 // 0 < a, b <= 1e6.  The flavour `S` gives S::log_density(xx, pp, qq) =
 // ln[xx^(pp-1) cx^(qq-1) / B(pp, qq)] and S::lngamma; every flavour reads
@@ -35,7 +129,6 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
     *pdf = 0.0;
     return BetaStatus::kOk;
   }
-  BetaStatus status = BetaStatus::kOk;
   const double s = a + b;
   const bool swapped = a < s * x;
   const double xx = swapped ? 1.0 - x : x;
@@ -43,55 +136,11 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   const double pp = swapped ? b : a;
   const double qq = swapped ? a : b;
 
-  // The series; its stopping rules end it (the terms fall geometrically
-  // once ai passes qq), or the bound on its terms does.
-  long ns = static_cast<long>(qq + cx * s);
-  double rx = xx / cx;
-  double term = 1.0, ai = 1.0, sum = 1.0, ps = s;
-  double temp = qq - ai;
-  if (ns == 0) rx = xx;
-  for (long k = 0;; ++k) {
-    if (k == kMaxSeriesTerms) {
-      status = BetaStatus::kNotAccurate;
-      break;
-    }
-    const double r = temp * rx / (pp + ai);
-    term *= r;
-    sum += term;
-    if (term > 0.0) {
-      if (term <= tol * (1.0 - r) * sum) break;
-      if (tol * (1.0 - r) < eps && term <= eps * sum) {
-        status = BetaStatus::kNotAccurate;
-        break;
-      }
-    } else if (term == 0.0) {
-      break;
-    } else {
-      if (std::fabs(r) >= 1.0) break;
-      const double bound = tol * sum * (1.0 - r + term);
-      if (bound >= std::fabs(term)) break;
-      if (std::fabs(bound) < eps && std::fabs(term) <= eps * sum) {
-        status = BetaStatus::kNotAccurate;
-        break;
-      }
-    }
-    ai += 1.0;
-    --ns;
-    if (ns >= 0) {
-      temp = qq - ai;
-      if (ns == 0) rx = xx;
-    } else {
-      temp = ps;
-      ps += 1.0;
-    }
-  }
+  const SeriesSum series = beta_series(xx, cx, pp, qq, s, tol, eps);
+  BetaStatus status = series.accurate ? BetaStatus::kOk : BetaStatus::kNotAccurate;
+  const double sum = series.sum;
 
-  double g;
-  if (pp > 10.0 && qq > 10.0) {
-    g = std::log(xx) + S::log_density(xx, pp, qq);
-  } else {
-    g = pp * std::log(xx) + (qq - 1.0) * std::log(cx) - S::lngamma(pp) - S::lngamma(qq) + S::lngamma(s);
-  }
+  const double g = beta_log_factor<S>(xx, cx, pp, qq, s);
   // The tail is e^g sum / pp.  Where a tiny pp lifts it out of the
   // underflow of e^g (a shape near the smallest double), it is formed from
   // g - ln pp instead; otherwise an underflowing e^g puts the tail at 0.
@@ -104,8 +153,34 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   }
   const bool lifted = g < lntiny;
   const double e = std::exp(g);
-  const double tail = std::fmin(std::fmax(lifted ? std::exp(lntail) * sum : e * sum / pp, 0.0), 1.0);
+  double tail = std::fmin(std::fmax(lifted ? std::exp(lntail) * sum : e * sum / pp, 0.0), 1.0);
   *pdf = lifted ? std::exp(g - std::log(xx)) : e / xx;
+  // Where the bound cut the series short (its ratio near 1: a small shape
+  // with a large one and x a few times the mean), the series of the other
+  // tail T may converge in a few dozen terms: it is run again with the
+  // tolerance tol (1 - T)/T relative to the complement 1 - T.  That
+  // complement replaces the cut tail where its error is the smaller: the
+  // truncation, and the rounding of T's factor and sum (a few units in the
+  // last place of each part of the exponent), both grown by T/(1 - T).  It
+  // meets the tolerance (success) where that rounding alone stays within
+  // tol; otherwise the warning stands, with the better value.
+  if (series.capped) {
+    const LogFactor lf = other_log_factor<S>(x, swapped, qq, pp);
+    const double factor = std::exp(lf.value) / qq;
+    const SeriesSum first = beta_series(cx, xx, qq, pp, s, tol, eps);
+    const double other = factor * first.sum;
+    if (!first.capped && other < 1.0) {
+      const double growth = other / (1.0 - other);
+      const double tighter = tol * std::fmin(1.0, 1.0 / growth);
+      const SeriesSum second = tighter < tol ? beta_series(cx, xx, qq, pp, s, tighter, eps) : first;
+      const double complement = 1.0 - factor * second.sum;
+      const double rounding = eps * (4.0 + lf.size) * growth;
+      if (!second.capped && complement > 0.0 && tighter * growth + rounding < series.remainder) {
+        tail = complement;
+        status = second.accurate && rounding <= tol ? BetaStatus::kOk : BetaStatus::kNotAccurate;
+      }
+    }
+  }
   if (swapped) {
     *q = tail;
     *p = 1.0 - tail;

@@ -232,17 +232,21 @@ BetaSplit beta_deviate_split(double p, double a, double b) {
 }
 
 // Hill's inverse of the t tail for df >= 3: the positive t whose upper tail
-// is p1 (<= 0.5).  `c82` is the constant of the small-y formula, which the
-// flavours hold to different digits; `normal_deviate` the flavour's.
+// is p1 (<= 0.5), read from p2 = 2 p1.  `c82` is the constant of the
+// small-y formula, which the flavours hold to different digits;
+// `normal_deviate()` the flavour's lower-tail Normal deviate of p1.
 template <class NormalDeviate>
-double t_expansion(double p1, double df, double pi, double c82, NormalDeviate normal_deviate) {
+double t_expansion(double p2, double df, double pi, double c82, NormalDeviate normal_deviate) {
   const double a = 1.0 / (df - 0.5);
   const double b = 48.0 / (a * a);
   double c = ((20700.0 * a / b - 98.0) * a - 16.0) * a + 96.36;
   const double d = ((94.5 / (b + c) - 3.0) / b + 1.0) * std::sqrt(a * pi / 2.0) * df;
-  double y = std::pow(2.0 * d * p1, 2.0 / df);
+  // d p2 below the smallest normal number keeps few bits: the power is
+  // then formed from the logarithms of its factors.
+  const double dp = d * p2;
+  double y = dp >= DBL_MIN ? std::pow(dp, 2.0 / df) : std::exp(2.0 / df * (std::log(d) + std::log(p2)));
   if (y > a + 0.05) {
-    const double x = normal_deviate(p1);
+    const double x = normal_deviate();
     const double x2 = x * x;
     if (df < 5.0) c += 0.3 * (df - 4.5) * (x + 0.6);
     c = (((0.5 * d * x - 5.0) * x - 7.0) * x - 2.0) * x + b + c;
@@ -303,18 +307,27 @@ constexpr ValueWorkerFailure kG01fbfValueFailures[] = {
 using G01fef = TwinFrames<kG01fefFailures, kG01fefValueFailures>;
 using G01fbf = TwinFrames<kG01fbfFailures, kG01fbfValueFailures>;
 
-// The probability p1 <= 1/2 beyond |t| in one tail and the sign of the t
-// deviate, for the tail letter (L, U, S, C in either case) and p; false for
-// another letter.  p1 comes from p itself where p is the smaller tail;
-// 1 - p is formed only for p >= 1/2, where it is exact (and 0.5 - p/2 is
-// exact there too), so an upper-tail or significance p of 1e-20 keeps all
-// its digits.  The public routine's tail kinds map to the same letters.
-bool tail_point(char letter, double p, double *p1, bool *negative) {
+// The probability p1 <= 1/2 beyond |t| in one tail, p2 = 2 p1 beyond |t|
+// in both, and the sign of the t deviate, for the tail letter (L, U, S, C
+// in either case) and p; false for another letter.  p1 comes from p itself
+// where p is the smaller tail; 1 - p is formed only for p >= 1/2, where it
+// is exact (and 0.5 - p/2 is exact there too), so an upper-tail or
+// significance p of 1e-20 keeps all its digits.  A significance p is p2
+// itself: p/2 is rounded below twice the smallest normal number (to 0 at
+// the smallest subnormal), and the deviate is then read from p2.  The
+// public routine's tail kinds map to the same letters.
+struct TailPoint {
+  double p1, p2;
+  bool negative;
+};
+
+bool tail_point(char letter, double p, TailPoint *tp) {
+  const double smaller = p < 0.5 ? p : 1.0 - p;
   switch (letter) {
-    case 'C': case 'c': *p1 = 0.5 - p / 2.0; *negative = false; return true;
-    case 'S': case 's': *p1 = p / 2.0; *negative = false; return true;
-    case 'L': case 'l': *p1 = p < 0.5 ? p : 1.0 - p; *negative = p < 0.5; return true;
-    case 'U': case 'u': *p1 = p < 0.5 ? p : 1.0 - p; *negative = p > 0.5; return true;
+    case 'C': case 'c': *tp = {0.5 - p / 2.0, 2.0 * (0.5 - p / 2.0), false}; return true;
+    case 'S': case 's': *tp = {p / 2.0, p, false}; return true;
+    case 'L': case 'l': *tp = {smaller, 2.0 * smaller, p < 0.5}; return true;
+    case 'U': case 'u': *tp = {smaller, 2.0 * smaller, p > 0.5}; return true;
     default: return false;
   }
 }
@@ -336,19 +349,28 @@ struct TDeviate {
   TStatus status;
 };
 
-// The t deviate |t| whose one-tail probability is p1 (0 < p1 <= 1/2): the
-// closed forms of 1 and 2 degrees of freedom, Hill's inverse expansion from
-// 3 on, the beta deviate between.  `S` gives pi, the tangent (false when it
-// fails), the Normal deviate and the beta flavour's tail and deviate; `c82`
-// is the constant of the expansion's small-y formula, which the flavours
-// hold to different digits.
+// The t deviate |t| whose one-tail probability is p1 (0 < p1 <= 1/2), with
+// p2 = 2 p1 beyond |t| in both tails: the closed forms of 1 and 2 degrees
+// of freedom, Hill's inverse expansion from 3 on, the beta deviate between.
+// Each form reads p2 where it has 2 p1; p1 alone enters the Normal deviate
+// and the tangent, which take it from p2 where p1 is p2/2 rounded.  `S`
+// gives pi, the tangent (false when it fails), the Normal deviates and the
+// beta flavour's tail and deviate; `c82` is the constant of the expansion's
+// small-y formula, which the flavours hold to different digits.
 template <class S>
-TDeviate t_deviate(double p1, double df, double c82) {
+TDeviate t_deviate(double p1, double p2, double df, double c82) {
   if (p1 == 0.5) return {0.0, TStatus::kOk};
+  const bool rounded = 2.0 * p1 != p2;
+  // The lower-tail Normal deviate of p1.
+  const auto normal_deviate = [&] { return rounded ? -S::significance_deviate(p2) : S::normal_deviate(p1); };
   if (df == 2.0) {
     // sqrt(1/(2 p1 (1 - p1)) - 2), without its cancellation near p1 = 1/2.
-    return {(1.0 - 2.0 * p1) / std::sqrt(2.0 * p1 * (1.0 - p1)), TStatus::kOk};
+    return {(1.0 - p2) / std::sqrt(p2 * (1.0 - p1)), TStatus::kOk};
   }
+  // 1/tan(pi p1); where p1 is rounded, pi p1 is below 1e-300, and the
+  // tangent is its argument: 2/(pi p2), beyond the largest double once p2
+  // is below about 3.5e-309.
+  if (df == 1.0 && rounded) return {(2.0 / S::pi()) / p2, TStatus::kOk};
   if (df == 1.0) {
     double tn = 0.0;
     if (!S::tangent(S::pi() * p1, &tn)) return {0.0, TStatus::kTangentFailed};
@@ -356,17 +378,17 @@ TDeviate t_deviate(double p1, double df, double c82) {
   }
   // Infinitely many degrees of freedom: the limit, the Normal deviate (the
   // expansion would form infinity times 0).
-  if (std::isinf(df)) return {-S::normal_deviate(p1), TStatus::kOk};
-  if (df >= 3.0) return {t_expansion(p1, df, S::pi(), c82, S::normal_deviate), TStatus::kOk};
+  if (std::isinf(df)) return {-normal_deviate(), TStatus::kOk};
+  if (df >= 3.0) return {t_expansion(p2, df, S::pi(), c82, normal_deviate), TStatus::kOk};
   // t = sqrt(df (1 - x) / x), x the beta deviate of 2 p1 with shapes df/2
   // and 1/2.  Where the leading term of that beta tail puts x below the
   // smallest normal number (p1 near 1e-300 for df near 1), x has no double
   // for the iteration to find, while t does: the terms the leading term
   // leaves out are of relative size x there, so t = sqrt(df / x) from ln x.
   const double a = df / 2.0;
-  const double ln_x = (std::log(2.0 * p1) + std::log(a) + S::lngamma(a) + S::lngamma(0.5) - S::lngamma(a + 0.5)) / a;
+  const double ln_x = (std::log(p2) + std::log(a) + S::lngamma(a) + S::lngamma(0.5) - S::lngamma(a + 0.5)) / a;
   if (ln_x < std::log(S::safe())) return {std::sqrt(df) * std::exp(-ln_x / 2.0), TStatus::kOk};
-  const BetaSplit x = beta_deviate_split<S>(2.0 * p1, df / 2.0, 0.5);
+  const BetaSplit x = beta_deviate_split<S>(p2, df / 2.0, 0.5);
   return {std::sqrt(df * x.complement / x.x), x.failed ? TStatus::kBetaFailed : TStatus::kOk};
 }
 
@@ -415,6 +437,9 @@ struct StudentTRefFlavour : BetaRefFlavour {
     int inner = 1;
     return G01FAZ(&v, &inner);
   }
+  static double significance_deviate(double p) {
+    return qel_normal_tail_deviate(NormalTail::kSignif, p, NormalTable::kWorker);
+  }
 };
 
 // The public tangent, shared by the public routine and the by-value
@@ -431,34 +456,39 @@ struct StudentTValueFlavour : BetaValueFlavour {
     int inner = 1;
     return byval::G01FAZ(v, &inner);
   }
+  static double significance_deviate(double p) {
+    return qel_normal_tail_deviate(NormalTail::kSignif, p, NormalTable::kWorker);
+  }
 };
 
 struct StudentTPublicFlavour : BetaPublicFlavour {
   static bool tangent(double x, double *t) { return public_tangent(x, t); }
   // g01cec's value without its record: 0 where it would refuse v = 0.
   static double normal_deviate(double v) { return v > 0.0 ? qel_normal_deviate(v) : 0.0; }
+  static double significance_deviate(double p) {
+    return qel_normal_tail_deviate(NormalTail::kSignif, p, NormalTable::kPublic);
+  }
 };
 
 // The checks and result of the t deviate worker, the same in both flavours
 // (one of G01fbf's twin frames).
 template <class S, class Frame>
 double t_deviate_worker(Frame &frame, char letter, double p, double df) {
-  double p1 = 0.0;
-  bool negative = false;
+  TailPoint tp{};
   double t = 0.0;
   if (!(p > 0.0 && p < 1.0)) {
     fail_row<1>(frame, p);
   } else if (!(df >= 1.0)) {
     fail_row<2>(frame, df);
-  } else if (!tail_point(letter, p, &p1, &negative)) {
+  } else if (!tail_point(letter, p, &tp)) {
     fail_row_letter<0>(frame, letter);
   } else {
-    const TDeviate d = t_deviate<S>(p1, df, 0.822);
+    const TDeviate d = t_deviate<S>(tp.p1, tp.p2, df, 0.822);
     t = d.t;
     if (d.status == TStatus::kTangentFailed) fail_row<3>(frame);
     if (d.status == TStatus::kBetaFailed) fail_row<4>(frame);
   }
-  return negative ? -t : t;
+  return tp.negative ? -t : t;
 }
 
 }  // namespace
@@ -576,13 +606,12 @@ extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord 
   if (!qel_real_above(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   if (!qel_real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
-  double p1 = 0.0;
-  bool negative = false;
-  if (!tail_point(tail_letter(tail), p, &p1, &negative)) {
+  TailPoint tp{};
+  if (!tail_point(tail_letter(tail), p, &tp)) {
     qel_report<QE_BAD_PARAM>(fail, kName, "tail");
     return 0.0;
   }
-  const TDeviate d = t_deviate<StudentTPublicFlavour>(p1, df, 0.82);
+  const TDeviate d = t_deviate<StudentTPublicFlavour>(tp.p1, tp.p2, df, 0.82);
   if (d.status == TStatus::kTangentFailed) {
     qel_report<QE_SOL_CLOSE_TO_ZERO>(fail, kName);
     return 0.0;
@@ -590,7 +619,7 @@ extern "C" double g01fbc(Qel_TailKind tail, double p, double df, QelErrorRecord 
   // A beta deviate that did not converge is reported; its t is returned.
   if (d.status == TStatus::kBetaFailed) qel_report<QE_SOL_NOT_CONV>(fail, kName);
   qel_report_success(kName, fail);
-  return negative ? -d.t : d.t;
+  return tp.negative ? -d.t : d.t;
 }
 
 extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail) {

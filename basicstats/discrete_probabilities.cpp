@@ -14,7 +14,6 @@
 #include "foundation/services.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "support/innerprod/qel_innerprod.h"
 
 namespace qel {
 namespace {
@@ -98,15 +97,10 @@ bool poisson_log_pmf(S &s, double lambda, double b, double *out) {
 
 template <class S>
 bool hypergeom_log_pmf(S &s, int k, int n, int l, int m, double *out) {
-  const double a[2] = {static_cast<double>(k), -static_cast<double>(l)};
-  const double bb[2] = {static_cast<double>(n), static_cast<double>(m)};
-  double d = 0.0, d2 = 0.0;
-  QelErrorRecord local{};
-  x03aac(a, 2, bb, 2, 2, 1, 1, 0.0, 0.0, &d, &d2, 0, &local);
-  if (local.code != 0) {
-    s.failed = true;
-    return false;
-  }
+  // D = k n - l m, exact in 64-bit integers: in doubles each product
+  // needs up to 62 bits, and D, the small difference of two nearly equal
+  // products, would be lost (D = -1 for l = m = n - 1, k = n - 2).
+  const double d = static_cast<double>(static_cast<std::int64_t>(k) * n - static_cast<std::int64_t>(l) * m);
   const double K = k, N = n, L = l, M = m;
   const double r = N - L - M + K;
   double t1 = 0.0, t2 = 0.0, t3 = 0.0, t4 = 0.0;
@@ -293,7 +287,16 @@ int binomial_probabilities(int n, double p, int k, double *ple, double *pgt, dou
     *ple = lo;
     *pgt = up;
   }
-  *peq = q * dens / (h - kk);
+  if (k == 0) {
+    // q^n, formed directly as p^n is for k = n.  Through the density it
+    // would be q exp(G)/n with G near ln n: the few units in the last place
+    // of G become as many in a value near 1 when n p is tiny, and can
+    // carry it above 1.
+    const double e = h * std::log1p(-p);
+    *peq = e < log_safe_min() ? 0.0 : std::exp(e);
+  } else {
+    *peq = q * dens / (h - kk);
+  }
   return 0;
 }
 

@@ -29,9 +29,10 @@ enum class NormalTail { kLower, kUpper, kSignif, kConfid, kInvalid };
 enum class NormalTable { kPublic, kWorker };
 
 // The deviate for a tail, without checks, record or message: Q(p), -Q(p),
-// -Q(p/2) and Q((1 + p)/2) for 0 < p < 1 (p/2 not below the smallest
-// subnormal), Q the inverse of the lower tail.  The two-tailed confidence
-// deviate is formed from p/2 and (1 - p)/2, never from a rounded 1 + p.
+// -Q(p/2) and Q((1 + p)/2) for 0 < p < 1, Q the inverse of the lower tail.
+// The two-tailed confidence deviate is formed from p/2 and (1 - p)/2, never
+// from a rounded 1 + p; the significance deviate from ln p - ln 2 where p/2
+// would be rounded (p below twice the smallest normal number).
 double qel_normal_tail_deviate(NormalTail tail, double p, NormalTable table);
 // The inverse of the lower tail that g01cec returns, for 0 < p < 1.
 double qel_normal_deviate(double p);

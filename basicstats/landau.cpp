@@ -193,7 +193,11 @@ double landau_density_derivative(double l) {
   if (l < -2.6) {
     const double u = std::exp(l + 1.0);
     if (u == 0.0) return 0.0;
-    return kInvRootTwoPi * std::exp(-1.0 / u) / (u * std::sqrt(u)) *
+    // e^(-1/u) reaches 0 near l = -7.6, long before u sqrt(u) underflows
+    // (near l = -498): from there on the value is 0, not 0/0.
+    const double e = std::exp(-1.0 / u);
+    if (e == 0.0) return 0.0;
+    return kInvRootTwoPi * e / (u * std::sqrt(u)) *
            qel_horner_low_first(A7{1.0, -0.4583333333, 0.0008680555556, -0.002852527006, 0.005386892562,
                                    -0.01431207031, 0.05062996176},
                                 u);

@@ -1,6 +1,7 @@
 // The standard Normal distribution: tail probabilities, deviates and the
 // density, for scripts and for the workers of other chapters.
 #include <array>
+#include <cfloat>
 #include <cmath>
 
 #include "basicstats/internal.h"
@@ -17,6 +18,7 @@ namespace qel {
 namespace {
 
 constexpr double kRootHalf = 0.7071067811865476;  // 1/sqrt 2, correctly rounded
+constexpr double kLn2 = 0.6931471805599453;
 
 // Rational approximations of the inverse of the lower tail, coefficients of
 // rising powers: A/B in the central region (in z = x^2), C/D in the
@@ -51,6 +53,12 @@ constexpr DeviateCoefficients kWorkerCoefficients = [] {
   return c;
 }();
 
+// |x| in the tail region from the logarithm of the smaller tail.
+inline double tail_region(double log_tail, const DeviateCoefficients &k) {
+  const double r = std::sqrt(-2.0 * log_tail);
+  return r + qel_horner_low_first(k.e, r) / qel_horner_low_first(k.f, r);
+}
+
 // x with P(X <= x) = P for P = 0.5 + q, where `tail` = min(P, 1 - P) is
 // the smaller tail: the callers form both from what they were given without
 // rounding 1 + p or 1 - p where the answer depends on it (for P near 0 or 1
@@ -67,8 +75,7 @@ inline double deviate_of_offset(double q, double tail, const DeviateCoefficients
     const double u = std::fabs(q) - 0.3;
     return s * qel_horner_low_first(k.c, u) / qel_horner_low_first(k.d, u);
   }
-  const double r = std::sqrt(-2.0 * std::log(tail));
-  return s * (r + qel_horner_low_first(k.e, r) / qel_horner_low_first(k.f, r));
+  return s * tail_region(std::log(tail), k);
 }
 
 // x with P(X <= x) = p, for 0 < p < 1 (1 - p is exact where it is read).
@@ -79,7 +86,9 @@ inline double normal_deviate(double p, const DeviateCoefficients &k, double root
 // The deviate for a tail kind and 0 < p < 1: Q(p), -Q(p), -Q(p/2) and
 // Q((1 + p)/2).  The last is formed as the point 0.5 + p/2 whose upper tail
 // is (1 - p)/2, exact for p >= 1/2, so that neither a small p nor one near
-// 1 is rounded away in 1 + p.
+// 1 is rounded away in 1 + p.  Below twice the smallest normal number p/2
+// is rounded (to 0 for the smallest subnormal): -Q(p/2) is then read from
+// ln p - ln 2.
 inline double tail_deviate(NormalTail tail, double p, const DeviateCoefficients &k, double root_two_pi) {
   double q = p - 0.5, smaller = p < 0.5 ? p : 1.0 - p, sign = 1.0;
   switch (tail) {
@@ -89,6 +98,7 @@ inline double tail_deviate(NormalTail tail, double p, const DeviateCoefficients 
       sign = -1.0;
       break;
     case NormalTail::kSignif:
+      if (p < 2.0 * DBL_MIN) return tail_region(std::log(p) - kLn2, k);
       smaller = p * 0.5;
       q = smaller - 0.5;
       sign = -1.0;

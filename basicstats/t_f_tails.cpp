@@ -3,6 +3,7 @@
 // again far out, where the expansion fails), the chi-square tails when one F
 // degree of freedom is large, and the cube-root Normal approximation when
 // both are.
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,7 @@ namespace qel {
 namespace {
 
 constexpr double kLargeDf = 1.0e5;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Hill's expansion is asymptotic in df, not in t: its relative error grows
 // with l = ln(1 + t^2/df) and passes the beta route's tolerance (1e-5) at
@@ -28,22 +30,42 @@ constexpr double kExpansionLimit = 2.0;
 constexpr double kBetaDfLimit = 2.0e6;
 
 // Hill's expansion of the t tail for df >= 20 with z = (df - 1/2) l: the
-// probability beyond |t| in one tail.
-double t_tail_expansion(double l, double df) {
+// Normal deviate u whose upper tail is the probability beyond |t| in one
+// tail.  Where l is below the smallest normal number (|t| below about
+// 1e-154 sqrt(df)), sqrt(l) is |t|/sqrt(df) to full precision and is
+// formed so: t^2 has underflowed.
+double t_tail_deviate(double l, double t, double df) {
   const double a = df - 0.5;
   const double b = 48.0 * a * a;
   const double z = a * l;
-  const double u =
-      std::sqrt(z) * (1.0 + (z + 3.0 + (((-0.4 * z - 3.3) * z - 24.0) * z - 85.5) / (0.8 * z * z + 100.0 + b)) / b);
-  return s15abc(-u);
+  const double root_z = l >= DBL_MIN ? std::sqrt(z) : std::sqrt(a) * (std::fabs(t) / std::sqrt(df));
+  return root_z * (1.0 + (z + 3.0 + (((-0.4 * z - 3.3) * z - 24.0) * z - 85.5) / (0.8 * z * z + 100.0 + b)) / b);
 }
 
 // The chosen t tail from the beta tails P and Q = 1 - P of df/(df + t^2)
-// with shapes df/2 and 1/2.
+// with shapes df/2 and 1/2.  Below |t| = 1 the beta routine would sum Q on
+// 1 - x, which loses Q (and the confidence tail) as x rounds towards 1: Q
+// is then the lower tail of t^2/(df + t^2) with the shapes exchanged, the
+// same series on that complement formed directly; where that complement
+// underflows, its leading term.
 double t_tail_by_beta(Qel_TailKind tail, double t, double df) {
   double p = 0.0, q = 0.0, pdf = 0.0;
   QelErrorRecord local{};
-  g01eec(df / (df + t * t), df / 2.0, 0.5, 1e-5, &p, &q, &pdf, &local);
+  const double t2 = t * t;
+  const double y = t2 / (df + t2);
+  if (y < DBL_MIN) {
+    // y = t^2/(df + t^2) below the smallest normal number (or 0): Q is its
+    // leading term 2 sqrt(y) / B(1/2, df/2), sqrt(y) = |t|/sqrt(df), the
+    // terms left out being y times smaller.
+    QelErrorRecord lg{};
+    const double log_beta = s14abc(0.5, &lg) + s14abc(df / 2.0, &lg) - s14abc(df / 2.0 + 0.5, &lg);
+    q = 2.0 * (std::fabs(t) / std::sqrt(df)) * std::exp(-log_beta);
+    p = 1.0 - q;
+  } else if (t2 < 1.0) {
+    g01eec(y, 0.5, df / 2.0, 1e-5, &q, &p, &pdf, &local);
+  } else {
+    g01eec(df / (df + t2), df / 2.0, 0.5, 1e-5, &p, &q, &pdf, &local);
+  }
   const bool negative = t < 0.0;
   switch (tail) {
     case Qel_LowerTail: return negative ? p / 2.0 : (q + 1.0) / 2.0;
@@ -177,12 +199,14 @@ extern "C" double g01ebc(Qel_TailKind tail, double t, double df, QelErrorRecord 
     if (df < 20.0 || (!(l <= kExpansionLimit) && df <= kBetaDfLimit)) {
       result = t_tail_by_beta(tail, t, df);
     } else {
-      const double f = std::isfinite(l) ? t_tail_expansion(l, df) : 0.0;  // |t| infinite: the tail is 0
+      const double u = std::isfinite(l) ? t_tail_deviate(l, t, df) : kInf;  // |t| infinite: the tail is 0
+      const double f = s15abc(-u);
       switch (tail) {
         case Qel_LowerTail: result = t > 0.0 ? 1.0 - f : f; break;
         case Qel_UpperTail: result = t < 0.0 ? 1.0 - f : f; break;
         case Qel_TwoTailSignif: result = 2.0 * f; break;
-        default: result = 1.0 - 2.0 * f; break;
+        // 1 - 2 f as erf(u / sqrt 2), which keeps its digits for small t.
+        default: result = s15aec(u * 0.7071067811865476); break;
       }
     }
   }

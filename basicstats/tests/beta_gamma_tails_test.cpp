@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "basicstats/internal.h"
+#include "basicstats/tests/reference_values_beta_crawl.h"
 #include "basicstats/tests/reference_values_distributions.h"
 #include "basicstats/tests/reference_values_t_f_beta_tail.h"
 #include "foundation/worker.h"
@@ -100,6 +101,45 @@ TEST(BetaTails, BothTailsAgainstR) {
             EXPECT_TRUE(ifail == 0 || ifail == 3) << args_text(c.arg[0], c.arg[1], c.arg[2]);
             return k == 0 ? r.p : r.q;
           });
+  }
+}
+
+// One small and one large shape with x a few times beyond the mean (and
+// mirrored): the series the orientation rule picks would need millions of
+// terms, the other tail's converges in a few dozen and its complement is
+// taken, in the public routine and both workers.  At tol 1e-10 the
+// complement meets the tolerance: success.  At tol 0 (10 eps) the values
+// still reach the generator's bound (the complement's rounding); where
+// that rounding, eps P/Q, exceeds 10 eps the tolerance is out of reach and
+// may be reported as such (419, IFAIL 3).
+TEST(BetaTails, SmallShapeWithLargeShape) {
+  for (const double tol : {1e-10, 0.0}) {
+    for (const auto &r : qel::reference::beta_crawl::kRows) {
+      const std::string where = args_text(r.x, r.a, r.b) + " tol " + std::to_string(tol);
+      BetaResult got[3];
+      QelErrorRecord rec{};
+      rec.print = 0;
+      g01eec(r.x, r.a, r.b, tol, &got[0].p, &got[0].q, &got[0].pdf, &rec);
+      int by_value = 1, by_ref = 1;
+      qel::byval::G01EEF(r.x, r.a, r.b, tol, &got[1].p, &got[1].q, &got[1].pdf, &by_value);
+      double x = r.x, a = r.a, b = r.b, t = tol;
+      qel::QelCodedError errbuf;
+      qel::G01EEF(&x, &a, &b, &t, &got[2].p, &got[2].q, &got[2].pdf, errbuf, qel::kCodedErrorLength, &by_ref);
+      if (tol > 0.0) {
+        EXPECT_EQ(rec.code, 0) << where;
+        EXPECT_EQ(by_value, 0) << where;
+        EXPECT_EQ(by_ref, 0) << where;
+      } else {
+        EXPECT_TRUE(rec.code == 0 || rec.code == QE_RES_NOT_ACC) << where;
+        EXPECT_TRUE(by_value == 0 || by_value == 3) << where;
+        EXPECT_TRUE(by_ref == 0 || by_ref == 3) << where;
+      }
+      const double rel = r.rel + tol;
+      for (const BetaResult &g : got) {
+        EXPECT_NEAR(g.p, r.p, rel * r.p) << where;
+        EXPECT_NEAR(g.q, r.q, rel * r.q) << where;
+      }
+    }
   }
 }
 

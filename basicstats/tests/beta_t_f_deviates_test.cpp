@@ -14,6 +14,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/tests/reference_values_deviates.h"
 #include "basicstats/tests/reference_values_t_f_beta_deviate.h"
+#include "basicstats/tests/reference_values_tiny_p.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
@@ -391,6 +392,37 @@ TEST(StudentDeviate, Tails) {
   int ifail = 1;
   EXPECT_EQ(qel::byval::G01FBF("U", 0.5, 1.0, &ifail), 0.0);
   EXPECT_EQ(qel::byval::G01FBF("c", 1e-300, 2.5, &ifail), 0.0);
+}
+
+// Every tail kind at probabilities down to the smallest subnormal, where a
+// two-tailed significance p has a half that rounds (to 0 at 4.94e-324):
+// the deviate comes from p itself, in every flavour.  The bounds are the
+// method's (see the generator); a deviate beyond the largest double is
+// infinite, and the confidence kind's one-tail probability rounds to 1/2.
+TEST(StudentDeviate, SubnormalProbabilities) {
+  for (const auto &r : qel::reference::tiny_p::kTDeviates) {
+    const char *letter = r.tail == Qel_LowerTail   ? "L"
+                         : r.tail == Qel_UpperTail ? "U"
+                         : r.tail == Qel_TwoTailSignif ? "S"
+                                                      : "C";
+    QelErrorRecord rec{};
+    rec.print = 0;
+    int by_value = 1, by_ref = 1;
+    qel::QelCodedError errbuf;
+    const double got[3] = {g01fbc(r.tail, r.p, r.df, &rec), qel::byval::G01FBF(letter, r.p, r.df, &by_value),
+                           by_ref_t(letter, r.p, r.df, &by_ref, errbuf)};
+    const std::string where = std::string(letter) + " " + args_text(r.p, r.df);
+    EXPECT_EQ(rec.code, 0) << where;
+    EXPECT_EQ(by_value, 0) << where;
+    EXPECT_EQ(by_ref, 0) << where;
+    for (double g : got) {
+      if (std::isinf(r.t)) {
+        EXPECT_EQ(g, r.t) << where;
+      } else {
+        EXPECT_NEAR(g, r.t, r.abs + r.rel * std::fabs(r.t)) << where;
+      }
+    }
+  }
 }
 
 // The closed forms and the boundaries between routes.

@@ -8,6 +8,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/reference_values_discrete.h"
+#include "basicstats/tests/reference_values_tiny_p.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
@@ -95,6 +96,24 @@ Triple poisson(double lambda, int k) {
   g01bkc(lambda, k, &t.le, &t.gt, &t.eq, &f);
   EXPECT_EQ(f.code, 0) << f.message;
   return t;
+}
+
+// A mean n p far below the smallest normal double but above the shortcut
+// for a negligible mean: P(X = 0) = (1 - p)^n rounds to 1 and is never
+// above it, in both flavours; P(X > 0) keeps its digits.
+TEST(DiscreteProbabilities, BinomialTinyMean) {
+  for (const auto &r : qel::reference::tiny_p::kBinomial) {
+    const Triple t = binomial(r.n, r.p, r.k);
+    Triple v{-1, -1, -1};
+    int ifail = 1;
+    qel::byval::G01BJF(r.n, r.p, r.k, &v.le, &v.gt, &v.eq, &ifail);
+    EXPECT_EQ(ifail, 0);
+    for (const Triple &got : {t, v}) {
+      EXPECT_EQ(got.eq, r.eq) << r.n << " " << r.p;
+      EXPECT_EQ(got.le, r.le) << r.n << " " << r.p;
+      EXPECT_NEAR(got.gt, r.gt, 1e-13 * r.gt) << r.n << " " << r.p;
+    }
+  }
 }
 
 TEST(DiscreteProbabilities, ShortcutsAndPointMasses) {

@@ -49,7 +49,10 @@ TEST(Landau, FunctionsAgainstMpmathIntegrals) {
 
 // The far left tail: the asymptotic forms keep their shape (a value of the
 // density and distribution function below -5.5 shrinks doubly
-// exponentially and reaches exactly 0 without a NaN).
+// exponentially and reaches exactly 0 without a NaN).  Between -746.13 and
+// -497.76 u = e^(x+1) is still positive while u sqrt(u) underflows; the
+// functions there are about e^(-e^(-x-1)) (mpmath: exp(-exp(496)) and
+// smaller), far below the least subnormal, so each is exactly 0.
 TEST(Landau, FarTailsAndInfinities) {
   const double inf = INFINITY;
   struct {
@@ -58,6 +61,10 @@ TEST(Landau, FarTailsAndInfinities) {
   } cases[] = {
       {-inf, 0.0, 0.0, 0.0},
       {-800.0, 0.0, 0.0, 0.0},
+      {-746.13, 0.0, 0.0, 0.0},
+      {-600.0, 0.0, 0.0, 0.0},
+      {-510.417, 0.0, 0.0, 0.0},
+      {-497.76, 0.0, 0.0, 0.0},
       {-30.0, 0.0, 0.0, 0.0},
       {inf, 1.0, 0.0, 0.0},
   };

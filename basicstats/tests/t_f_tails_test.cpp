@@ -14,6 +14,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/tests/reference_values_t_f.h"
 #include "basicstats/tests/reference_values_t_f_beta_tail.h"
+#include "basicstats/tests/reference_values_tiny_p.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
 #include "platform/testing/worst_case.h"
@@ -98,6 +99,30 @@ TEST(StudentTails, InfiniteDegreesOfFreedomAreTheNormalTails) {
   }
   QelErrorRecord rec{};
   EXPECT_EQ(g01ebc(Qel_TwoTailConfid, 0.0, INFINITY, &rec), 0.0);
+}
+
+// Small |t| on both routes (beta tails below 20 degrees of freedom, Hill's
+// expansion above): the confidence tail, about 2 g(0) |t|, keeps its digits
+// (it is not formed as 1 - x or 1 - 2 f), and the other tails are its
+// complements.  Bound: the routes' 2e-5, relative to each value.
+TEST(StudentTails, SmallT) {
+  for (const auto &r : qel::reference::tiny_p::kTTails) {
+    const std::string where = args_text(r.t, r.df);
+    QelErrorRecord rec{};
+    const struct {
+      Qel_TailKind tail;
+      double t, expected;
+    } kinds[] = {{Qel_TwoTailConfid, r.t, r.confid},
+                 {Qel_TwoTailConfid, -r.t, r.confid},
+                 {Qel_TwoTailSignif, r.t, r.signif},
+                 {Qel_UpperTail, r.t, r.signif / 2.0},
+                 {Qel_LowerTail, -r.t, r.signif / 2.0},
+                 {Qel_LowerTail, r.t, 1.0 - r.signif / 2.0}};
+    for (const auto &k : kinds) {
+      EXPECT_NEAR(g01ebc(k.tail, k.t, r.df, &rec), k.expected, 2e-5 * k.expected) << where << " tail " << k.tail;
+      EXPECT_EQ(rec.code, 0) << where;
+    }
+  }
 }
 
 TEST(StudentTails, EdgesAndFailures) {
