@@ -317,10 +317,13 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
   }
   QelErrorRecord local{};
   table(1, 3) = table(1, 2) / s2;
-  table(1, 4) = g01edc(Qel_UpperTail, table(1, 3), treat_df, resid_df, &local);
+  // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
+  // refusing the argument, would give as 0.
+  table(1, 4) = std::isnan(table(1, 3)) ? table(1, 3) : g01edc(Qel_UpperTail, table(1, 3), treat_df, resid_df, &local);
   if (has_blocks) {
     table(0, 3) = table(0, 2) / s2;
-    table(0, 4) = g01edc(Qel_UpperTail, table(0, 3), block_df, resid_df, &local);
+    table(0, 4) =
+        std::isnan(table(0, 3)) ? table(0, 3) : g01edc(Qel_UpperTail, table(0, 3), block_df, resid_df, &local);
   }
   const double s = std::sqrt(s2);
   for (int i = 0; i < nt; ++i)

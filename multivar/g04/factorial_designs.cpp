@@ -292,7 +292,9 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
     if (!(row(r, 0) > 0)) continue;
     row(r, 3) = row(r, 2) / ms;
     local.code = 0;
-    row(r, 4) = g01edc(Qel_UpperTail, row(r, 3), row(r, 0), resid_df, &local);
+    // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
+    // refusing the argument, would give as 0.
+    row(r, 4) = std::isnan(row(r, 3)) ? row(r, 3) : g01edc(Qel_UpperTail, row(r, 3), row(r, 0), resid_df, &local);
   }
   const double s = std::sqrt(ms);
   for (std::int64_t j = 0; j < terms; ++j) ts[j] *= s;

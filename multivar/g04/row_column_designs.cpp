@@ -304,7 +304,9 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
   for (int r = nrep >= 2 ? 0 : 1; r <= 3; ++r) {
     table(r, 3) = table(r, 2) / ms;
     int f_fail = 1;
-    table(r, 4) = G01EDF("U", table(r, 3), table(r, 0), resid_df, &f_fail, 1);
+    // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
+    // refusing the argument, would give as 0.
+    table(r, 4) = std::isnan(table(r, 3)) ? table(r, 3) : G01EDF("U", table(r, 3), table(r, 0), resid_df, &f_fail, 1);
   }
   const double sd = std::sqrt(ms);
   for (int j = 0; j < nt; ++j)

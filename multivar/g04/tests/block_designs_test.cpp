@@ -3,6 +3,7 @@
 // contr.sum effects for a balanced incomplete block design; the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -132,15 +133,52 @@ TEST(BlockDesigns, DisconnectedDesignReportsAndCompletes) {
   EXPECT_GT(r.table[8], 0.0);
 }
 
-// A NaN in y reaches the results instead of a degenerate report.
+// A NaN in y reaches every result that depends on y (the sums of squares,
+// mean squares, F statistics and significances, the means, the residuals
+// and the scaled c) instead of a degenerate report, in the direct and in
+// the intra-block analysis; the df, replications and efficiency factors
+// do not depend on y.
 TEST(BlockDesigns, NanInDataGivesNan) {
-  using C = ref::RcbdCase;
-  double y[C::n];
-  std::copy(C::y, C::y + C::n, y);
-  y[3] = std::nan("");
-  const BlockResult r = analyse(C::n, y, Qel_SerialBlocks, C::nblock, C::nt, C::it);
-  EXPECT_TRUE(std::isnan(r.grand));
-  EXPECT_TRUE(std::isnan(r.table[11]));
+  auto all_nan = [](const std::vector<double> &v) {
+    return std::all_of(v.begin(), v.end(), [](double e) { return std::isnan(e); });
+  };
+  auto check = [&](const BlockResult &r, const BlockResult &clean, bool blocks) {
+    EXPECT_EQ(r.rec.code, 0) << r.rec.message;
+    EXPECT_TRUE(std::isnan(r.grand));
+    for (int row = blocks ? 0 : 1; row < 4; ++row)
+      for (int col = 0; col < 5; ++col) {
+        const double e = r.table[5 * row + col];
+        if (col == 0 || (row == 3 && col > 1) || (row == 2 && col > 2)) {
+          EXPECT_EQ(e, clean.table[5 * row + col]);
+        } else {
+          EXPECT_TRUE(std::isnan(e)) << "table row " << row << " column " << col;
+        }
+      }
+    EXPECT_TRUE(all_nan(r.treat_means));
+    EXPECT_TRUE(all_nan(r.resid));
+    EXPECT_TRUE(all_nan(r.c));
+    if (blocks) {
+      EXPECT_TRUE(all_nan(r.block_means));
+    }
+    EXPECT_EQ(r.reps, clean.reps);
+    EXPECT_EQ(r.eff, clean.eff);
+  };
+  {
+    using C = ref::RcbdCase;
+    std::vector<double> y(C::y, C::y + C::n);
+    y[3] = std::nan("");
+    check(analyse(C::n, y.data(), Qel_SerialBlocks, C::nblock, C::nt, C::it),
+          analyse(C::n, C::y, Qel_SerialBlocks, C::nblock, C::nt, C::it), true);
+    check(analyse(C::n, y.data(), Qel_NoBlocks, 0, C::nt, C::it), analyse(C::n, C::y, Qel_NoBlocks, 0, C::nt, C::it),
+          false);
+  }
+  {
+    using C = ref::BibdCase;
+    std::vector<double> y(C::y, C::y + C::n);
+    y[C::n - 1] = std::nan("");
+    check(analyse(C::n, y.data(), Qel_SerialBlocks, C::nblock, C::nt, C::it),
+          analyse(C::n, C::y, Qel_SerialBlocks, C::nblock, C::nt, C::it), true);
+  }
 }
 
 // Workspace of nt(nt+1) doubles beyond the allocator's int: QE_ALLOC_FAIL.

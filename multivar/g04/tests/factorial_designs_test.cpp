@@ -3,6 +3,7 @@
 // without blocks; g04czc; the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <span>
@@ -111,6 +112,45 @@ TEST(FactorialDesigns, SizesBeyondIntAreAllocationFailure) {
   Factorial cells(4, y, 2, large, 0, 2);
   EXPECT_EQ(cells.rec.code, QE_ALLOC_FAIL);
   EXPECT_EQ(cells.rows, 6);
+}
+
+// A NaN in y reaches every result that depends on y: the sums of squares,
+// mean squares, F statistics and significances of every row with df, the
+// cell means, effects, standard errors, block means and residuals.
+TEST(FactorialDesigns, NanInDataGivesNan) {
+  using C = ref::FactorialBlocks2Case;
+  std::vector<double> y(C::y, C::y + C::n);
+  y[5] = std::nan("");
+  Factorial f(C::n, y.data(), C::nfac, C::lfac, C::nblock, C::inter);
+  Factorial clean(C::n, C::y, C::nfac, C::lfac, C::nblock, C::inter);
+  ASSERT_EQ(f.rec.code, 0) << f.rec.message;
+  ASSERT_EQ(f.rows, clean.rows);
+  ASSERT_EQ(f.cells, clean.cells);
+  for (int row = 0; row < f.rows; ++row)
+    for (int col = 0; col < 5; ++col) {
+      const double e = f.table[5 * row + col];
+      const bool residual = row == f.rows - 2, total = row == f.rows - 1;
+      if (col == 0 || (total && col > 1) || (residual && col > 2)) {
+        EXPECT_EQ(e, clean.table[5 * row + col]);
+      } else {
+        EXPECT_TRUE(std::isnan(e)) << "table row " << row << " column " << col;
+      }
+    }
+  auto all_nan = [](const double *v, int count) {
+    return std::all_of(v, v + count, [](double e) { return std::isnan(e); });
+  };
+  // The cell means of y: NaN in the one cell of each term that holds the
+  // plot, the others as without it.
+  int nan_cells = 0;
+  for (int j = 0; j < f.cells; ++j) {
+    if (std::isnan(f.means[j])) ++nan_cells;
+    else EXPECT_NEAR(f.means[j], clean.means[j], 1e-12 * std::fabs(clean.means[j])) << j;
+  }
+  EXPECT_EQ(nan_cells, f.rows - 3);
+  EXPECT_TRUE(all_nan(f.effects, f.cells));
+  EXPECT_TRUE(all_nan(f.se, f.rows - 3));
+  EXPECT_TRUE(all_nan(f.block_means, C::nblock + 1));
+  EXPECT_TRUE(all_nan(f.resid.data(), C::n));
 }
 
 TEST(FactorialDesigns, ReleaseOfNullPointersDoesNothing) {
