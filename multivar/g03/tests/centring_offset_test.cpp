@@ -1,0 +1,168 @@
+// The routines that centre their variables about means, on two variables
+// that share a large common offset (1e12 and 1e13, spread about 0.1),
+// against sums of squares and products computed exactly in rational
+// arithmetic.
+//
+// What double precision permits: each mean is a double near the offset,
+// within one spacing `unit` of the doubles there of the exact mean, so each
+// centred column carries a constant error delta with |delta| <= unit, and a
+// sum of squares or products of n centred values carries n delta_j delta_k,
+// at most E = n unit^2, beyond the rounding of the computation itself
+// (bounded here by 4 n u of the value, u = 2^-53).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "multivar/g03/qel_g03.h"
+#include "multivar/g03/tests/centring_offset_reference.h"
+
+namespace {
+namespace QEL_UNITY_ID {
+
+namespace ref = qel::reference::centring_offset;
+
+constexpr double kU = 0x1p-53;
+
+// The data generator of the reference.
+struct Lcg {
+  std::uint64_t state;
+  std::uint64_t draw() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  }
+  long uniform(long spread) { return static_cast<long>(draw() % (2 * spread + 1)) - spread; }
+};
+
+// x: n rows of (x1, x2); group: 1 or 2.
+template <class C>
+struct Data {
+  std::vector<double> x = std::vector<double>(2 * static_cast<std::size_t>(C::n));
+  std::vector<int> group = std::vector<int>(C::n);
+  Data() {
+    Lcg g{C::seed};
+    for (int i = 0; i < C::n; ++i) {
+      group[i] = static_cast<int>(g.draw() % 2) + 1;
+      const long k1 = (group[i] - 1) * static_cast<long>(C::step) + g.uniform(C::spread);
+      const long k2 = k1 + g.uniform(C::spread);
+      x[2 * i] = C::offset + static_cast<double>(k1) * C::unit;
+      x[2 * i + 1] = C::offset + static_cast<double>(k2) * C::unit;
+    }
+  }
+  bool matches() const { return x[2 * (C::n - 1)] == C::x1_last && x[2 * (C::n - 1) + 1] == C::x2_last; }
+};
+
+template <class C>
+constexpr double kE = C::n * C::unit * C::unit;
+
+void expect_within(double got, double want, double bound, const char *what) {
+  EXPECT_LE(std::fabs(got - want), bound) << what << ": got " << got << ", exact " << want << ", bound " << bound;
+}
+
+// The eigenvalues of the variance-covariance matrix: S + n delta delta' has
+// eigenvalues within |n delta delta'| <= 2E of those of S.
+template <class C>
+void principal_components() {
+  SCOPED_TRACE(C::n);
+  const Data<C> d;
+  ASSERT_TRUE(d.matches());
+  const int isx[2] = {1, 1};
+  double e[12], p[4];
+  std::vector<double> v(2 * static_cast<std::size_t>(C::n));
+  QelErrorRecord rec{};
+  g03aac(Qel_MatVarCovar, Qel_ScoresNotStand, C::n, 2, d.x.data(), 2, isx, nullptr, nullptr, 2, e, 6, p, 2, v.data(),
+         2, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  for (int k = 0; k < 2; ++k)
+    expect_within(e[6 * k], C::eigenvalues[k], 2.0 * kE<C> / (C::n - 1) + 4.0 * C::n * kU * C::eigenvalues[0],
+                  "eigenvalue");
+}
+
+// The canonical correlation of x1 with x2, S12 / sqrt(S11 S22), its
+// sums each within E.
+template <class C>
+void canonical_correlation() {
+  SCOPED_TRACE(C::n);
+  const Data<C> d;
+  ASSERT_TRUE(d.matches());
+  const int isz[2] = {1, -1};
+  double e[6], cvx[1], cvy[1];
+  int ncv = 0;
+  QelErrorRecord rec{};
+  g03adc(C::n, 2, d.x.data(), 2, isz, 1, 1, nullptr, e, 6, &ncv, cvx, 1, cvy, 1, 0.0, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  ASSERT_EQ(ncv, 1);
+  const double r = C::correlation;
+  const double bound = kE<C> * (1.0 / std::sqrt(C::s11 * C::s22) + r / (2.0 * C::s11) + r / (2.0 * C::s22)) +
+                       4.0 * C::n * kU * r;
+  expect_within(e[0], r, bound, "canonical correlation");
+}
+
+// The group means of x1, within a unit of the exact ones, and the
+// log-determinants ln(S_g / (n_g - 1)), S_g within n_g unit^2.
+template <class C>
+void within_group_covariances() {
+  SCOPED_TRACE(C::n);
+  const Data<C> d;
+  ASSERT_TRUE(d.matches());
+  const int isx[2] = {1, 0};
+  int nig[2];
+  double means[2], logdet[2], r[3], stat, df, signif;
+  QelErrorRecord rec{};
+  g03dac(C::n, 2, d.x.data(), 2, isx, 1, d.group.data(), 2, nullptr, nig, means, 1, logdet, r, &stat, &df, &signif,
+         &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  for (int g = 0; g < 2; ++g) {
+    EXPECT_EQ(nig[g], C::group_n[g]);
+    expect_within(means[g], C::group_means[g], C::unit, "group mean");
+    expect_within(logdet[g], C::logdet[g], C::group_n[g] * C::unit * C::unit / C::group_ss[g] + 4.0 * C::n * kU,
+                  "log-determinant");
+  }
+}
+
+// The Procrustes fit of x2 by x1, both centred, with the least-squares
+// scale alpha = |S12|/S11: rss = S22 - S12^2/S11.  Shifted columns raise
+// the minimum by at most n (delta_2 - b delta_1)^2 <= E (1 + alpha)^2.
+template <class C>
+void procrustes() {
+  SCOPED_TRACE(C::n);
+  const Data<C> d;
+  ASSERT_TRUE(d.matches());
+  std::vector<double> x(C::n), y(C::n), yhat(C::n), res(C::n);
+  for (int i = 0; i < C::n; ++i) {
+    x[i] = d.x[2 * i];
+    y[i] = d.x[2 * i + 1];
+  }
+  double r[1], alpha = 0.0, rss = 0.0;
+  QelErrorRecord rec{};
+  g03bcc(Qel_Orig, Qel_LsqScale, C::n, 1, x.data(), 1, y.data(), 1, yhat.data(), r, 1, &alpha, &rss, res.data(),
+         &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  const double a = C::procrustes_alpha;
+  expect_within(rss, C::procrustes_rss, kE<C> * (1.0 + a) * (1.0 + a) + 4.0 * C::n * kU * C::s22, "rss");
+  expect_within(alpha, a, kE<C> * (1.0 + a) / C::s11 + 4.0 * C::n * kU * a, "alpha");
+}
+
+TEST(CentringOffset, PrincipalComponents) {
+  principal_components<ref::Offset12>();
+  principal_components<ref::Offset13>();
+}
+
+TEST(CentringOffset, CanonicalCorrelation) {
+  canonical_correlation<ref::Offset12>();
+  canonical_correlation<ref::Offset13>();
+}
+
+TEST(CentringOffset, WithinGroupCovariances) {
+  within_group_covariances<ref::Offset12>();
+  within_group_covariances<ref::Offset13>();
+}
+
+TEST(CentringOffset, ProcrustesRotation) {
+  procrustes<ref::Offset12>();
+  procrustes<ref::Offset13>();
+}
+
+}  // namespace QEL_UNITY_ID
+}  // namespace
