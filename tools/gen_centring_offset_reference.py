@@ -22,6 +22,8 @@ is rounded once to double.
   means of x1 in each group and the logarithm of its variance about them
   (within-group covariances), the residual sum of squares S22 - S12^2/S11
   and the scale |S12|/S11 of the Procrustes fit of x2 by x1.
+  For k-means, the same construction with the groups 10 apart: the centres
+  and within-cluster sums of squares of the groups.
 - regression/tests/centring_offset_reference.h: the residual sums of
   squares of the regressions of x2 on a mean alone (S22) and on a mean and
   x1 (S22 - S12^2/S11).
@@ -101,6 +103,10 @@ CASES = [
     ("Offset13", 20261232, 2000, 10**13, 88, 102),
 ]
 
+KMEANS_CASES = [
+    ("KMeans12", 20261233, 3000, 10**12, 1400, 81920),
+    ("KMeans13", 20261234, 2000, 10**13, 88, 5120),
+]
 
 def common(lines, name, seed, n, offset, spread, step, x1, x2, s11, s22, s12):
     lines.append(f"struct {name} {{")
@@ -151,6 +157,25 @@ def main():
         g02.append(f"  static constexpr double rss_mean = {dbl(s22)}, rss_x1 = {dbl(rss)};")
         g02.append("};")
         g02.append("")
+    # k-means: the same construction with the groups 10 apart, so that the
+    # clusters are the groups; their centres and within-cluster sums of
+    # squares (both variables).
+    for name, seed, n, offset, spread, step in KMEANS_CASES:
+        group, x1, x2 = data(seed, n, offset, spread, step)
+        common(g03, name, seed, n, offset, spread, step, x1, x2, cross(x1, x1), cross(x2, x2), cross(x1, x2))
+        centres, ss, sizes = [], [], []
+        for grp in (1, 2):
+            v1 = [p for p, q in zip(x1, group) if q == grp]
+            v2 = [p for p, q in zip(x2, group) if q == grp]
+            m1, m2 = mean(v1), mean(v2)
+            centres += [m1, m2]
+            ss.append(sum(((p - m1) ** 2 for p in v1), Fraction(0)) + sum(((p - m2) ** 2 for p in v2), Fraction(0)))
+            sizes.append(len(v1))
+        g03.append(f"  static constexpr int cluster_size[2] = {{{sizes[0]}, {sizes[1]}}};")
+        g03.append(f"  static constexpr double centres[4] = {{{', '.join(dbl(c) for c in centres)}}};")
+        g03.append(f"  static constexpr double cluster_ss[2] = {{{dbl(ss[0])}, {dbl(ss[1])}}};")
+        g03.append("};")
+        g03.append("")
     for lines, out in ((g03, OUT_G03), (g02, OUT_G02)):
         lines.append("}  // namespace qel::reference::centring_offset")
         lines.append("")

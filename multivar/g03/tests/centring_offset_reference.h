@@ -39,4 +39,30 @@ struct Offset13 {
   static constexpr double logdet[2] = {-4.621506376642195, -4.6434104050948966};
 };
 
+struct KMeans12 {
+  static constexpr unsigned long long seed = 20261233ULL;
+  static constexpr int n = 3000, spread = 1400, step = 81920;
+  static constexpr double offset = 1000000000000.0, unit = 0.0001220703125;
+  // The last observation, to confirm that the test built the same set.
+  static constexpr double x1_last = 1000000000010.0382, x2_last = 1000000000009.9513;
+  // Sums of squares and products about the means.
+  static constexpr double s11 = 75027.47584099113, s22 = 74983.29059035229, s12 = 74990.62632133627;
+  static constexpr int cluster_size[2] = {1478, 1522};
+  static constexpr double centres[4] = {1000000000000.0023, 1000000000000.0043, 1000000000010.0033, 1000000000010.0002};
+  static constexpr double cluster_ss[2] = {43.7448464129347, 44.55210551060492};
+};
+
+struct KMeans13 {
+  static constexpr unsigned long long seed = 20261234ULL;
+  static constexpr int n = 2000, spread = 88, step = 5120;
+  static constexpr double offset = 10000000000000.0, unit = 0.001953125;
+  // The last observation, to confirm that the test built the same set.
+  static constexpr double x1_last = 10000000000010.111, x2_last = 10000000000010.121;
+  // Sums of squares and products about the means.
+  static constexpr double s11 = 49998.09825015068, s22 = 49961.70360747528, s12 = 49969.95752363205;
+  static constexpr int cluster_size[2] = {1019, 981};
+  static constexpr double centres[4] = {10000000000000.0, 10000000000000.0, 10000000000010.0, 10000000000009.994};
+  static constexpr double cluster_ss[2] = {29.125273123339653, 30.70983168886828};
+};
+
 }  // namespace qel::reference::centring_offset

@@ -144,6 +144,36 @@ void procrustes() {
   expect_within(alpha, a, kE<C> * (1.0 + a) / C::s11 + 4.0 * C::n * kU * a, "alpha");
 }
 
+// k-means from centres at the offset and 10 above it: the clusters are the
+// groups; each centre within a unit of the exact group mean, each
+// within-cluster sum of squares within 2 n_g unit^2 (two variables).
+template <class C>
+void kmeans() {
+  SCOPED_TRACE(C::n);
+  const Data<C> d;
+  ASSERT_TRUE(d.matches());
+  const int isx[2] = {1, 1};
+  double centres[4] = {C::offset, C::offset, C::offset + 10.0, C::offset + 10.0};
+  std::vector<int> cluster_of(C::n);
+  int size[2];
+  double ss[2], wsum[2];
+  QelErrorRecord rec{};
+  g03efc(C::n, 2, d.x.data(), 2, isx, 2, 2, centres, 2, nullptr, cluster_of.data(), size, ss, wsum, 10, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  for (int i = 0; i < C::n; ++i) ASSERT_EQ(cluster_of[i], d.group[i]) << i;
+  for (int t = 0; t < 4; ++t) expect_within(centres[t], C::centres[t], C::unit, "centre");
+  for (int g = 0; g < 2; ++g) {
+    EXPECT_EQ(size[g], C::cluster_size[g]);
+    expect_within(ss[g], C::cluster_ss[g], 2.0 * size[g] * C::unit * C::unit + 4.0 * C::n * kU * C::cluster_ss[g],
+                  "within-cluster sum of squares");
+  }
+}
+
+TEST(CentringOffset, KMeans) {
+  kmeans<ref::KMeans12>();
+  kmeans<ref::KMeans13>();
+}
+
 TEST(CentringOffset, PrincipalComponents) {
   principal_components<ref::Offset12>();
   principal_components<ref::Offset13>();
