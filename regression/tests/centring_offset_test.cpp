@@ -11,43 +11,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "regression/qel_g02.h"
-#include "regression/tests/centring_offset_reference.h"
+#include "regression/tests/offset_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
-namespace ref = qel::reference::centring_offset;
+namespace ref = qel::reference::offset;
 
 constexpr double kU = 0x1p-53;
-
-// The data generator of the reference: for each observation a group draw,
-// then the noise of x1 and of x2.
-struct Lcg {
-  std::uint64_t state;
-  std::uint64_t draw() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-  }
-  long uniform(long spread) { return static_cast<long>(draw() % (2 * spread + 1)) - spread; }
-};
 
 template <class C>
 void all_subsets() {
   SCOPED_TRACE(C::n);
   // x: the column x1 and a column the models leave out (g02eac needs two).
   std::vector<double> x(2 * static_cast<std::size_t>(C::n), 0.0), y(C::n);
-  Lcg g{C::seed};
-  for (int i = 0; i < C::n; ++i) {
-    const long group = static_cast<long>(g.draw() % 2) + 1;
-    const long k1 = (group - 1) * C::step + g.uniform(C::spread);
-    const long k2 = k1 + g.uniform(C::spread);
-    x[2 * i] = C::offset + static_cast<double>(k1) * C::unit;
-    y[i] = C::offset + static_cast<double>(k2) * C::unit;
-  }
+  ref::centring_data<C>([&](int i, int, double x1, double x2) {
+    x[2 * i] = x1;
+    y[i] = x2;
+  });
   ASSERT_EQ(x[2 * (C::n - 1)], C::x1_last);
   ASSERT_EQ(y.back(), C::x2_last);
   const char *names[2] = {"x1", "unused"};
@@ -65,7 +49,7 @@ void all_subsets() {
   const double b = C::s12 / C::s11;
   for (int k = 0; k < 2; ++k) {
     const bool with_x = nterms[k] == 1;
-    const double want = with_x ? C::rss_x1 : C::rss_mean;
+    const double want = with_x ? C::fit_rss : C::s22;
     const double shift = with_x ? (1.0 + std::fabs(b)) * (1.0 + std::fabs(b)) : 1.0;
     EXPECT_LE(std::fabs(rss[k] - want), e * shift + 4.0 * C::n * kU * C::s22)
         << "model of " << nterms[k] << " terms: got " << rss[k] << ", exact " << want;

@@ -12,28 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "multivar/g03/qel_g03.h"
-#include "multivar/g03/tests/centring_offset_reference.h"
+#include "regression/tests/offset_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
-namespace ref = qel::reference::centring_offset;
+namespace ref = qel::reference::offset;
 
 constexpr double kU = 0x1p-53;
-
-// The data generator of the reference.
-struct Lcg {
-  std::uint64_t state;
-  std::uint64_t draw() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-  }
-  long uniform(long spread) { return static_cast<long>(draw() % (2 * spread + 1)) - spread; }
-};
 
 // x: n rows of (x1, x2); group: 1 or 2.
 template <class C>
@@ -41,14 +30,11 @@ struct Data {
   std::vector<double> x = std::vector<double>(2 * static_cast<std::size_t>(C::n));
   std::vector<int> group = std::vector<int>(C::n);
   Data() {
-    Lcg g{C::seed};
-    for (int i = 0; i < C::n; ++i) {
-      group[i] = static_cast<int>(g.draw() % 2) + 1;
-      const long k1 = (group[i] - 1) * static_cast<long>(C::step) + g.uniform(C::spread);
-      const long k2 = k1 + g.uniform(C::spread);
-      x[2 * i] = C::offset + static_cast<double>(k1) * C::unit;
-      x[2 * i + 1] = C::offset + static_cast<double>(k2) * C::unit;
-    }
+    ref::centring_data<C>([&](int i, int g, double x1, double x2) {
+      group[i] = g;
+      x[2 * i] = x1;
+      x[2 * i + 1] = x2;
+    });
   }
   bool matches() const { return x[2 * (C::n - 1)] == C::x1_last && x[2 * (C::n - 1) + 1] == C::x2_last; }
 };
@@ -139,8 +125,8 @@ void procrustes() {
   g03bcc(Qel_Orig, Qel_LsqScale, C::n, 1, x.data(), 1, y.data(), 1, yhat.data(), r, 1, &alpha, &rss, res.data(),
          &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
-  const double a = C::procrustes_alpha;
-  expect_within(rss, C::procrustes_rss, kE<C> * (1.0 + a) * (1.0 + a) + 4.0 * C::n * kU * C::s22, "rss");
+  const double a = C::fit_scale;
+  expect_within(rss, C::fit_rss, kE<C> * (1.0 + a) * (1.0 + a) + 4.0 * C::n * kU * C::s22, "rss");
   expect_within(alpha, a, kE<C> * (1.0 + a) / C::s11 + 4.0 * C::n * kU * a, "alpha");
 }
 

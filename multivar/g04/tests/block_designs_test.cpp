@@ -3,7 +3,6 @@
 // contr.sum effects for a balanced incomplete block design; the failures.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -139,26 +138,15 @@ TEST(BlockDesigns, DisconnectedDesignReportsAndCompletes) {
 // the intra-block analysis; the df, replications and efficiency factors
 // do not depend on y.
 TEST(BlockDesigns, NanInDataGivesNan) {
-  auto all_nan = [](const std::vector<double> &v) {
-    return std::all_of(v.begin(), v.end(), [](double e) { return std::isnan(e); });
-  };
   auto check = [&](const BlockResult &r, const BlockResult &clean, bool blocks) {
     EXPECT_EQ(r.rec.code, 0) << r.rec.message;
     EXPECT_TRUE(std::isnan(r.grand));
-    for (int row = blocks ? 0 : 1; row < 4; ++row)
-      for (int col = 0; col < 5; ++col) {
-        const double e = r.table[5 * row + col];
-        if (col == 0 || (row == 3 && col > 1) || (row == 2 && col > 2)) {
-          EXPECT_EQ(e, clean.table[5 * row + col]);
-        } else {
-          EXPECT_TRUE(std::isnan(e)) << "table row " << row << " column " << col;
-        }
-      }
-    EXPECT_TRUE(all_nan(r.treat_means));
-    EXPECT_TRUE(all_nan(r.resid));
-    EXPECT_TRUE(all_nan(r.c));
+    qel::testing::expect_nan_table(r.table.data(), clean.table.data(), blocks ? 0 : 1, 4);
+    EXPECT_TRUE(qel::testing::all_nan(r.treat_means));
+    EXPECT_TRUE(qel::testing::all_nan(r.resid));
+    EXPECT_TRUE(qel::testing::all_nan(r.c));
     if (blocks) {
-      EXPECT_TRUE(all_nan(r.block_means));
+      EXPECT_TRUE(qel::testing::all_nan(r.block_means));
     }
     EXPECT_EQ(r.reps, clean.reps);
     EXPECT_EQ(r.eff, clean.eff);

@@ -3,7 +3,6 @@
 // without blocks; g04czc; the failures.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <span>
@@ -126,19 +125,7 @@ TEST(FactorialDesigns, NanInDataGivesNan) {
   ASSERT_EQ(f.rec.code, 0) << f.rec.message;
   ASSERT_EQ(f.rows, clean.rows);
   ASSERT_EQ(f.cells, clean.cells);
-  for (int row = 0; row < f.rows; ++row)
-    for (int col = 0; col < 5; ++col) {
-      const double e = f.table[5 * row + col];
-      const bool residual = row == f.rows - 2, total = row == f.rows - 1;
-      if (col == 0 || (total && col > 1) || (residual && col > 2)) {
-        EXPECT_EQ(e, clean.table[5 * row + col]);
-      } else {
-        EXPECT_TRUE(std::isnan(e)) << "table row " << row << " column " << col;
-      }
-    }
-  auto all_nan = [](const double *v, int count) {
-    return std::all_of(v, v + count, [](double e) { return std::isnan(e); });
-  };
+  qel::testing::expect_nan_table(f.table, clean.table, 0, f.rows);
   // The cell means of y: NaN in the one cell of each term that holds the
   // plot, the others as without it.
   int nan_cells = 0;
@@ -147,10 +134,10 @@ TEST(FactorialDesigns, NanInDataGivesNan) {
     else EXPECT_NEAR(f.means[j], clean.means[j], 1e-12 * std::fabs(clean.means[j])) << j;
   }
   EXPECT_EQ(nan_cells, f.rows - 3);
-  EXPECT_TRUE(all_nan(f.effects, f.cells));
-  EXPECT_TRUE(all_nan(f.se, f.rows - 3));
-  EXPECT_TRUE(all_nan(f.block_means, C::nblock + 1));
-  EXPECT_TRUE(all_nan(f.resid.data(), C::n));
+  EXPECT_TRUE(qel::testing::all_nan(std::span<const double>(f.effects, f.cells)));
+  EXPECT_TRUE(qel::testing::all_nan(std::span<const double>(f.se, f.rows - 3)));
+  EXPECT_TRUE(qel::testing::all_nan(std::span<const double>(f.block_means, C::nblock + 1)));
+  EXPECT_TRUE(qel::testing::all_nan(f.resid));
 }
 
 TEST(FactorialDesigns, ReleaseOfNullPointersDoesNothing) {

@@ -17,31 +17,20 @@
 #include <vector>
 
 #include "multivar/g04/qel_g04.h"
-#include "multivar/g04/tests/anova_offset_reference.h"
+#include "regression/tests/offset_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
-namespace ref = qel::reference::anova_offset;
+namespace ref = qel::reference::offset;
 
 constexpr double kU = 0x1p-53;
-
-// The data generator of the reference: a 64-bit linear congruential
-// generator whose draw is state >> 33.
-struct Lcg {
-  std::uint64_t state;
-  std::uint64_t draw() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 33;
-  }
-  long uniform(long spread) { return static_cast<long>(draw() % (2 * spread + 1)) - spread; }
-};
 
 // y = offset + k unit (exact doubles) and the treatments of the plots; with
 // treatment_of null the treatment of each plot is drawn before its noise.
 template <class C, class TreatmentOf>
 void build(std::vector<double> &y, std::vector<int> &it, TreatmentOf treatment_of, bool drawn) {
-  Lcg g{C::seed};
+  ref::Lcg g{C::seed};
   y.resize(C::n);
   it.resize(C::n);
   for (int i = 0; i < C::n; ++i) {
@@ -181,7 +170,7 @@ void factorial() {
 template <class C>
 void polynomial() {
   SCOPED_TRACE(C::n);
-  Lcg g{C::seed};
+  ref::Lcg g{C::seed};
   std::vector<int> factor(C::n);
   for (int &f : factor) f = static_cast<int>(g.draw() % 3) + 1;
   std::vector<double> x(2 * static_cast<std::size_t>(C::n));

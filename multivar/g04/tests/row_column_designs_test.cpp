@@ -103,26 +103,15 @@ void check_nan_case() {
   const RowColumnResult r = analyse(C::nrep, C::nrow, C::ncol, y.data(), C::nt, C::it);
   const RowColumnResult clean = analyse(C::nrep, C::nrow, C::ncol, C::y, C::nt, C::it);
   EXPECT_EQ(r.rec.code, 0) << r.rec.message;
-  auto all_nan = [](const std::vector<double> &v) {
-    return std::all_of(v.begin(), v.end(), [](double e) { return std::isnan(e); });
-  };
   EXPECT_TRUE(std::isnan(r.grand));
-  for (int row = C::nrep > 1 ? 0 : 1; row < 6; ++row)
-    for (int col = 0; col < 5; ++col) {
-      const double e = r.table[5 * row + col];
-      if (col == 0 || (row == 5 && col > 1) || (row == 4 && col > 2)) {
-        EXPECT_EQ(e, clean.table[5 * row + col]);
-      } else {
-        EXPECT_TRUE(std::isnan(e)) << "table row " << row << " column " << col;
-      }
-    }
-  EXPECT_TRUE(all_nan(r.treat_means));
-  EXPECT_TRUE(all_nan(r.resid));
-  EXPECT_TRUE(all_nan(r.c));
-  EXPECT_TRUE(all_nan(r.row_means));
-  EXPECT_TRUE(all_nan(r.col_means));
+  qel::testing::expect_nan_table(r.table.data(), clean.table.data(), C::nrep > 1 ? 0 : 1, 6);
+  EXPECT_TRUE(qel::testing::all_nan(r.treat_means));
+  EXPECT_TRUE(qel::testing::all_nan(r.resid));
+  EXPECT_TRUE(qel::testing::all_nan(r.c));
+  EXPECT_TRUE(qel::testing::all_nan(r.row_means));
+  EXPECT_TRUE(qel::testing::all_nan(r.col_means));
   if (C::nrep > 1) {
-    EXPECT_TRUE(all_nan(r.rep_means));
+    EXPECT_TRUE(qel::testing::all_nan(r.rep_means));
   }
   EXPECT_EQ(r.reps, clean.reps);
   EXPECT_EQ(r.eff, clean.eff);

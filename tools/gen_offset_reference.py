@@ -1,18 +1,22 @@
 #!/usr/bin/python3
 # Needs only the Python standard library; run from the repository root.
-"""Exact reference values of the analyses of variance (multivar/g04) on data
-that share a large common offset.
+"""Exact reference values for the routines that form means of caller data
+(analyses of variance in multivar/g04, centring in multivar/g03 and
+regression), on data that share a large common offset.
 
 Every data set is built from a 64-bit linear congruential generator that the
-tests repeat step for step: y = offset + k * unit, with unit the spacing of
-the doubles near the offset (so every value is a double exactly) and the
-integer k = (treatment shift) + (a uniform integer in [-spread, spread]).
-The sums of squares, means and F statistics are then computed in rational
-arithmetic (fractions.Fraction) from those exact data, and rounded once to
-double; square roots are taken in decimal arithmetic at 60 digits.
+tests repeat step for step (its C++ form is written into the header):
+state := state * 6364136223846793005 + 1442695040888963407 mod 2^64, a draw
+is state >> 33, a uniform integer in [-spread, spread] is draw mod
+(2 spread + 1) - spread.  A value is offset + k * unit, with unit the
+spacing of the doubles near the offset, so every value is a double exactly.
+Sums of squares, means and F statistics are computed in rational arithmetic
+(fractions.Fraction) from those exact data and rounded once to double;
+square roots and logarithms in decimal arithmetic at 60 digits.
 
-1. Completely randomised designs (g04bbc without blocks): treatments drawn
-   from the generator.
+Analyses of variance: k = (treatment - 1) step + u for each plot.
+1. Completely randomised designs (g04bbc without blocks): the treatment of
+   each plot drawn before its noise.
 2. An incomplete block design (g04bbc, serial blocks of two plots cycling
    through the pairs {1,2}, {1,3}, {2,3}): the intra-block analysis, the
    adjusted treatment effects solving A tau = Q with sum(tau) = 0, where
@@ -23,15 +27,25 @@ double; square roots are taken in decimal arithmetic at 60 digits.
 5. Orthogonal polynomial dummy variables (g04eac) over three level values
    offset + {0, 100, 300}: the exact degree-1 column (v - mean) / norm.
 
-Run: python3 tools/gen_anova_offset_reference.py
-     writes multivar/g04/tests/anova_offset_reference.h.
+Centring: for each observation the group g = draw mod 2 + 1, then u1, u2;
+k1 = (g - 1) step + u1, k2 = k1 + u2 give x1 and x2.  The sums of squares
+and products about the means S11, S22, S12; the eigenvalues of S/(n-1)
+(principal components), the correlation S12/sqrt(S11 S22) (canonical
+correlation), the group means of x1 and the logarithms of its group
+variances (within-group covariances), S22 - S12^2/S11 and |S12|/S11 (the
+Procrustes fit of x2 by x1, and the regression of x2 on x1 with a mean);
+for k-means the same construction with the groups 10 apart, the centres and
+within-cluster sums of squares of the groups.
+
+Run: python3 tools/gen_offset_reference.py
+     writes regression/tests/offset_reference.h.
 """
 import os
 from decimal import Decimal, getcontext
 from fractions import Fraction
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join("multivar", "g04", "tests", "anova_offset_reference.h")
+OUT = os.path.join("regression", "tests", "offset_reference.h")
 
 getcontext().prec = 60
 MASK = (1 << 64) - 1
@@ -70,7 +84,7 @@ def sqrt(x):
     return Fraction((Decimal(x.numerator) / Decimal(x.denominator)).sqrt())
 
 
-def data(seed, n, offset, spread, step, treatment_of):
+def anova_data(seed, n, offset, spread, step, treatment_of):
     """y (exact Fractions) and the treatments (1-based) of n plots; the
     generator draws, for plot i in order, the treatment (when treatment_of
     is None) and then the noise."""
@@ -119,7 +133,7 @@ def header_common(lines, name, seed, n, offset, spread, step, y):
 
 
 def crd_case(lines, name, seed, n, offset, spread, step):
-    y, it = data(seed, n, offset, spread, step, None)
+    y, it = anova_data(seed, n, offset, spread, step, None)
     total = ss_about_mean(y)
     treat = between(y, it)
     resid = total - treat
@@ -153,7 +167,7 @@ def solve_sum_zero(a, q):
 
 
 def ibd_case(lines, name, seed, n, offset, spread, step):
-    y, it = data(seed, n, offset, spread, step, lambda i: PAIRS[(i // 2) % 3][i % 2])
+    y, it = anova_data(seed, n, offset, spread, step, lambda i: PAIRS[(i // 2) % 3][i % 2])
     k = 2
     blocks = [i // k for i in range(n)]
     total = ss_about_mean(y)
@@ -193,7 +207,7 @@ def ibd_case(lines, name, seed, n, offset, spread, step):
 
 def latin_case(lines, name, seed, nrep, offset, spread, step):
     n = nrep * 9
-    y, it = data(seed, n, offset, spread, step, lambda e: ((e % 9) // 3 + e % 3) % 3 + 1)
+    y, it = anova_data(seed, n, offset, spread, step, lambda e: ((e % 9) // 3 + e % 3) % 3 + 1)
     rep = [e // 9 for e in range(n)]
     row = [e // 3 for e in range(n)]
     col = [(e // 9, e % 3) for e in range(n)]
@@ -219,7 +233,7 @@ def factorial_case(lines, name, seed, rep, offset, spread, step):
     n = 9 * rep
     # Plot i: factor A at level (i / (3 rep)) + 1, B at (i / rep) mod 3 + 1;
     # the treatment shift follows A.
-    y, _ = data(seed, n, offset, spread, step, lambda i: i // (3 * rep) + 1)
+    y, _ = anova_data(seed, n, offset, spread, step, lambda i: i // (3 * rep) + 1)
     fa = [i // (3 * rep) for i in range(n)]
     fb = [(i // rep) % 3 for i in range(n)]
     cell = [(a, b) for a, b in zip(fa, fb)]
@@ -262,14 +276,147 @@ def poly_case(lines, name, seed, n, offset):
     lines.append("")
 
 
+def dec(x):
+    return Decimal(x.numerator) / Decimal(x.denominator)
+
+
+def centring_data(seed, n, offset, spread, step):
+    g = Lcg(seed)
+    unit = unit_of(offset)
+    group, x1, x2 = [], [], []
+    for _ in range(n):
+        grp = g.draw() % 2 + 1
+        k1 = (grp - 1) * step + g.uniform(spread)
+        k2 = k1 + g.uniform(spread)
+        group.append(grp)
+        x1.append(Fraction(offset) + k1 * unit)
+        x2.append(Fraction(offset) + k2 * unit)
+    return group, x1, x2
+
+
+def cross(a, b):
+    ma, mb = mean(a), mean(b)
+    return sum(((p - ma) * (q - mb) for p, q in zip(a, b)), Fraction(0))
+
+
+CASES = [
+    # name, seed, n, offset, spread, step: spread about 0.1, groups 0.2 apart.
+    # A few thousand observations (the singular value decomposition beneath
+    # the principal components takes n^2 doubles of workspace), where a
+    # plain sum already puts the means off by 0.007 and 0.07.
+    ("Offset12", 20261231, 3000, 10**12, 1400, 1638),
+    ("Offset13", 20261232, 2000, 10**13, 88, 102),
+]
+
+
+KMEANS_CASES = [
+    ("KMeans12", 20261233, 3000, 10**12, 1400, 81920),
+    ("KMeans13", 20261234, 2000, 10**13, 88, 5120),
+]
+
+
+def centring_common(lines, name, seed, n, offset, spread, step, x1, x2, s11, s22, s12):
+    lines.append(f"struct {name} {{")
+    lines.append(f"  static constexpr unsigned long long seed = {seed}ULL;")
+    lines.append(f"  static constexpr int n = {n}, spread = {spread}, step = {step};")
+    lines.append(f"  static constexpr double offset = {dbl(offset)}, unit = {dbl(unit_of(offset))};")
+    lines.append("  // The last observation, to confirm that the test built the same set.")
+    lines.append(f"  static constexpr double x1_last = {dbl(x1[-1])}, x2_last = {dbl(x2[-1])};")
+    lines.append("  // Sums of squares and products about the means.")
+    lines.append(f"  static constexpr double s11 = {dbl(s11)}, s22 = {dbl(s22)}, s12 = {dbl(s12)};")
+
+
+def centring_cases(lines):
+    for name, seed, n, offset, spread, step in CASES:
+        group, x1, x2 = centring_data(seed, n, offset, spread, step)
+        s11, s22, s12 = cross(x1, x1), cross(x2, x2), cross(x1, x2)
+        rss = s22 - s12 * s12 / s11
+        # Eigenvalues of S/(n-1), the larger first.
+        a, d, b = dec(s11 / (n - 1)), dec(s22 / (n - 1)), dec(s12 / (n - 1))
+        root = (((a - d) / 2) ** 2 + b * b).sqrt()
+        eig = [(a + d) / 2 + root, (a + d) / 2 - root]
+        corr = dec(s12) / (dec(s11) * dec(s22)).sqrt()
+        gm, gss, glog, gn = [], [], [], []
+        for grp in (1, 2):
+            v = [p for p, q in zip(x1, group) if q == grp]
+            m = mean(v)
+            ss = sum(((p - m) ** 2 for p in v), Fraction(0))
+            gm.append(m)
+            gss.append(ss)
+            glog.append(dec(ss / (len(v) - 1)).ln())
+            gn.append(len(v))
+        centring_common(lines, name, seed, n, offset, spread, step, x1, x2, s11, s22, s12)
+        lines.append(f"  static constexpr double eigenvalues[2] = {{{dbl(eig[0])}, {dbl(eig[1])}}};")
+        lines.append(f"  static constexpr double correlation = {dbl(corr)};")
+        lines.append("  // S22 - S12^2/S11 and |S12|/S11: the Procrustes fit of x2 by x1, the")
+        lines.append("  // regressions of x2 on a mean alone (S22) and on a mean and x1.")
+        lines.append(f"  static constexpr double fit_rss = {dbl(rss)}, fit_scale = {dbl(abs(s12) / s11)};")
+        lines.append("  // Groups of x1: sizes, means, sums of squares about them, log-variances.")
+        lines.append(f"  static constexpr int group_n[2] = {{{gn[0]}, {gn[1]}}};")
+        lines.append(f"  static constexpr double group_means[2] = {{{dbl(gm[0])}, {dbl(gm[1])}}};")
+        lines.append(f"  static constexpr double group_ss[2] = {{{dbl(gss[0])}, {dbl(gss[1])}}};")
+        lines.append(f"  static constexpr double logdet[2] = {{{dbl(glog[0])}, {dbl(glog[1])}}};")
+        lines.append("};")
+        lines.append("")
+    # k-means: the same construction with the groups 10 apart, so that the
+    # clusters are the groups; their centres and within-cluster sums of
+    # squares (both variables).
+    for name, seed, n, offset, spread, step in KMEANS_CASES:
+        group, x1, x2 = centring_data(seed, n, offset, spread, step)
+        centring_common(lines, name, seed, n, offset, spread, step, x1, x2, cross(x1, x1), cross(x2, x2),
+                        cross(x1, x2))
+        centres, ss, sizes = [], [], []
+        for grp in (1, 2):
+            v1 = [p for p, q in zip(x1, group) if q == grp]
+            v2 = [p for p, q in zip(x2, group) if q == grp]
+            m1, m2 = mean(v1), mean(v2)
+            centres += [m1, m2]
+            ss.append(sum(((p - m1) ** 2 for p in v1), Fraction(0)) + sum(((p - m2) ** 2 for p in v2), Fraction(0)))
+            sizes.append(len(v1))
+        lines.append(f"  static constexpr int cluster_size[2] = {{{sizes[0]}, {sizes[1]}}};")
+        lines.append(f"  static constexpr double centres[4] = {{{', '.join(dbl(c) for c in centres)}}};")
+        lines.append(f"  static constexpr double cluster_ss[2] = {{{dbl(ss[0])}, {dbl(ss[1])}}};")
+        lines.append("};")
+        lines.append("")
+
+
+CPP_GENERATORS = r"""
+// The data generator: state := state * 6364136223846793005 +
+// 1442695040888963407 mod 2^64, a draw is state >> 33.
+struct Lcg {
+  std::uint64_t state;
+  std::uint64_t draw() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  }
+  long uniform(long spread) { return static_cast<long>(draw() % (2 * spread + 1)) - spread; }
+};
+
+// The centring sets of case C: store(i, group, x1, x2) for each observation.
+template <class C, class Store>
+void centring_data(Store store) {
+  Lcg g{C::seed};
+  for (int i = 0; i < C::n; ++i) {
+    const long group = static_cast<long>(g.draw() % 2) + 1;
+    const long k1 = (group - 1) * C::step + g.uniform(C::spread);
+    const long k2 = k1 + g.uniform(C::spread);
+    store(i, static_cast<int>(group), C::offset + static_cast<double>(k1) * C::unit,
+          C::offset + static_cast<double>(k2) * C::unit);
+  }
+}
+"""
+
+
 def main():
     lines = [
-        "// Generated by tools/gen_anova_offset_reference.py (exact rational arithmetic).  Do not edit.",
+        "// Generated by tools/gen_offset_reference.py (exact rational arithmetic).  Do not edit.",
         "#pragma once",
         "",
-        "namespace qel::reference::anova_offset {",
+        "#include <cstdint>",
         "",
+        "namespace qel::reference::offset {",
     ]
+    lines += CPP_GENERATORS.split("\n")
     # Spread about 0.1 (a uniform half-width of 0.17), treatment means 0.2 apart.
     crd_case(lines, "Crd12", 20261215, 18009, 10**12, 1400, 1638)
     crd_case(lines, "Crd13", 20261216, 3000, 10**13, 88, 102)
@@ -281,7 +428,8 @@ def main():
     factorial_case(lines, "Factorial13", 20261222, 333, 10**13, 88, 102)
     poly_case(lines, "Poly12", 20261223, 18009, 10**12)
     poly_case(lines, "Poly13", 20261224, 3000, 10**13)
-    lines.append("}  // namespace qel::reference::anova_offset")
+    centring_cases(lines)
+    lines.append("}  // namespace qel::reference::offset")
     lines.append("")
     with open(os.path.join(ROOT, OUT), "w") as f:
         f.write("\n".join(lines))
