@@ -185,6 +185,36 @@ void polynomial() {
   }
 }
 
+// The compensated grand mean keeps what the plain sum gives when the sum is
+// not finite: an infinite datum gives that infinity, data of both signs of
+// infinity NaN, a sum that overflows infinity.
+TEST(OffsetAccuracy, NonFiniteSumsGiveThePlainMean) {
+  const double inf = INFINITY;
+  struct Row {
+    double y[4];
+    double grand;
+  };
+  const Row rows[] = {
+      {{1.0, inf, 2.0, 3.0}, inf},
+      {{1.0, -inf, 2.0, 3.0}, -inf},
+      {{1.0, -inf, inf, 3.0}, NAN},
+      {{1.0, NAN, 2.0, 3.0}, NAN},
+      {{1.5e308, 1.5e308, -1.0, 2.0}, inf},
+  };
+  const int it[4] = {1, 2, 1, 2};
+  for (const Row &r : rows) {
+    double grand = 0.0, tm[2], table[20], c[4], resid[4], eff[2];
+    int reps[2];
+    QelErrorRecord rec{};
+    g04bbc(4, r.y, Qel_NoBlocks, 0, 2, it, &grand, nullptr, tm, table, c, 2, reps, resid, eff, 0.0, 0, &rec);
+    if (std::isnan(r.grand)) {
+      EXPECT_TRUE(std::isnan(grand)) << r.y[1] << " " << r.y[2];
+    } else {
+      EXPECT_EQ(grand, r.grand) << r.y[0] << " " << r.y[1];
+    }
+  }
+}
+
 TEST(OffsetAccuracy, CompletelyRandomisedDesign) {
   completely_randomised<ref::Crd12>();
   completely_randomised<ref::Crd13>();
