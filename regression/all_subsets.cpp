@@ -181,12 +181,12 @@ void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const
     if (p >= positive) return frame.fail<99991>();
   }
   if (with_mean == 1) {
-    double total = 0.0;
-    for (std::ptrdiff_t i = 0; i < nn; ++i) total += weight == 'W' ? wt[i] : 1.0;
+    // The weighted means by compensated sums, so that a large common offset
+    // of a column does not reach the centred values.
+    const double total = qel_compensated_sum(nn, [&](std::int64_t i) { return weight == 'W' ? wt[i] : 1.0; });
     for (int c = 0; c <= q; ++c) {
-      double sum = 0.0;
-      for (std::ptrdiff_t i = 0; i < nn; ++i) sum += (weight == 'W' ? wt[i] : 1.0) * a(i, c);
-      const double centre = sum / total;
+      const double centre =
+          qel_compensated_sum(nn, [&](std::int64_t i) { return (weight == 'W' ? wt[i] : 1.0) * a(i, c); }) / total;
       for (std::ptrdiff_t i = 0; i < nn; ++i) a(i, c) -= centre;
     }
   }

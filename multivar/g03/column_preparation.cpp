@@ -10,6 +10,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
@@ -28,15 +29,13 @@ void qel_mv_centre_columns(char mode, char weight, int n, const double *x, int t
     if (negative_set ? !(isx[j] < 0) : !(isx[j] > 0)) continue;
     auto xv = [&](std::ptrdiff_t i) { return x[i * tdx + j]; };
     auto zv = [&](std::ptrdiff_t i) -> double & { return z[i * tdz + t]; };
-    double sum = 0.0;
-    for (std::ptrdiff_t i = 0; i < rows; ++i) {
-      if (!weighted) {
-        sum += xv(i);
-      } else if (wt[i] > 0.0) {
-        sum += wt[i] * xv(i);
-      }
-    }
-    const double mu = sum / wsum;
+    // The mean by compensated sums, so that a large common offset of the
+    // column does not reach the centred values; with weights the weight sum
+    // is formed the same way.
+    auto term = [&](std::int64_t i) { return !weighted ? xv(i) : wt[i] > 0.0 ? wt[i] * xv(i) : 0.0; };
+    const double weights =
+        weighted ? qel_compensated_sum(rows, [&](std::int64_t i) { return wt[i] > 0.0 ? wt[i] : 0.0; }) : wsum;
+    const double mu = qel_compensated_sum(rows, term) / weights;
     mean[t] = mu;
     double divisor = 1.0;
     bool zero_column = false;

@@ -11,6 +11,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"
@@ -105,10 +106,12 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
     double *block = wk + static_cast<std::ptrdiff_t>(iwk[j]) * width;
     const double wsum = logdet[j];
     double *mean = means + static_cast<std::ptrdiff_t>(j) * tdg;
+    // The group means by compensated sums (the weights' too), so that a
+    // large common offset of a variable does not reach the centred rows.
+    const double wsum_mean = qel_compensated_sum(nig[j], [&](std::int64_t i) { return block[i * width + nvar]; });
     for (int k = 0; k < nvar; ++k) {
-      double sum = 0.0;
-      for (int i = 0; i < nig[j]; ++i) sum += block[i * width + nvar] * block[i * width + k];
-      mean[k] = sum / wsum;
+      auto term = [&](std::int64_t i) { return block[i * width + nvar] * block[i * width + k]; };
+      mean[k] = qel_compensated_sum(nig[j], term) / wsum_mean;
     }
     for (int i = 0; i < nig[j]; ++i) {
       double *row = block + i * width;

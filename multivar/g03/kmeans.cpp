@@ -9,6 +9,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "multivar/g03/internal.h"
 
@@ -255,7 +256,11 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
     s.ic2[i] = c2;
   }
 
-  // Centres as the (weighted) means of their observations.
+  // Centres as the (weighted) means of their observations.  Each column is
+  // summed about its overall mean (formed by compensated sums), which is
+  // added back to the centres, so that a large common offset of the data
+  // costs the centres no accuracy; a column with a value that is not
+  // finite is summed as it stands.
   auto recentre = [&]() -> bool {
     for (int l = 0; l < k; ++l) {
       cluster_size[l] = 0;
@@ -264,16 +269,20 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
     }
     for (int i = 0; i < n; ++i) {
       if (!s.takes_part(i)) continue;
-      const int l = s.ic1[i];
-      const double wi = s.w(i);
-      ++cluster_size[l];
-      cluster_wt[l] += wi;
-      for (int j = 0; j < nvar; ++j) s.cv(l, j) += wi * s.xv(i, j);
+      ++cluster_size[s.ic1[i]];
+      cluster_wt[s.ic1[i]] += s.w(i);
     }
-    for (int l = 0; l < k; ++l) {
+    const double total = qel_compensated_sum(n, [&](std::int64_t i) { return s.takes_part(i) ? s.w(i) : 0.0; });
+    for (int j = 0; j < nvar; ++j) {
+      auto term = [&](std::int64_t i) { return s.takes_part(i) ? s.w(i) * s.xv(i, j) : 0.0; };
+      const double mean = qel_compensated_sum(n, term) / total;
+      const double shift = std::isfinite(mean) ? mean : 0.0;
+      for (int i = 0; i < n; ++i)
+        if (s.takes_part(i)) s.cv(s.ic1[i], j) += s.w(i) * (s.xv(i, j) - shift);
+      for (int l = 0; l < k; ++l) s.cv(l, j) = s.cv(l, j) / cluster_wt[l] + shift;
+    }
+    for (int l = 0; l < k; ++l)
       if (!(cluster_wt[l] > 0.0)) return false;
-      for (int j = 0; j < nvar; ++j) s.cv(l, j) /= cluster_wt[l];
-    }
     return true;
   };
   // The internal records are 0-based; cluster_of is 1-based on exit.

@@ -10,6 +10,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f02.h"
@@ -80,12 +81,10 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
 
   if (centre)
     for (int j = 0; j < m; ++j) {
-      double sx = 0.0, sy = 0.0;
-      for (std::ptrdiff_t i = 0; i < n; ++i) {
-        sx += x[at(i, tdx, j)];
-        sy += y[at(i, tdy, j)];
-      }
-      const double mx = sx / n, my = sy / n;
+      // Compensated sums, so that a large common offset of a column does
+      // not reach the centred values.
+      const double mx = qel_compensated_sum(n, [&](std::int64_t i) { return x[at(i, tdx, j)]; }) / n;
+      const double my = qel_compensated_sum(n, [&](std::int64_t i) { return y[at(i, tdy, j)]; }) / n;
       ymean[j] = my;
       for (std::ptrdiff_t i = 0; i < n; ++i) {
         x[at(i, tdx, j)] -= mx;

@@ -12,6 +12,7 @@
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
 #include "multivar/g04/internal.h"
@@ -27,8 +28,8 @@ void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *m
   double bss = 0.0;
   double rss = 0.0;
   for (int b = 0; b < nb; ++b) {
-    double total = 0.0;
-    for (std::int64_t p = 0; p < k; ++p) total += plot(b, p);
+    // Compensated: the plots may still carry the data's common offset.
+    const double total = qel_compensated_sum(k, [&](std::int64_t p) { return plot(b, p); });
     const double mean = total / k;
     if (means != nullptr) means[b] = mean;
     bss += total * total / k;
@@ -191,10 +192,9 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
       }
   }
 
-  // 3. Grand mean and total sum of squares.
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += y[i];
-  const double mean = sum / n;
+  // 3. Grand mean (summed with compensation, so that a large common offset
+  //    of the data does not reach the residuals) and total sum of squares.
+  const double mean = qel_compensated_sum(n, [&](std::int64_t i) { return y[i]; }) / n;
   *grand_mean = mean;
   double total_ss = 0.0;
   for (int i = 0; i < n; ++i) {
@@ -282,12 +282,8 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
       for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
       if (status == kOk && treat_df < nt - 1) status = kDisconnected;
       // Residuals: y less the effects, less the block means.
-      double s = 0.0;
-      for (int i = 0; i < n; ++i) {
-        resid[i] = y[i] - treat_means[it[i] - 1];
-        s += resid[i];
-      }
-      base = s / n;
+      for (int i = 0; i < n; ++i) resid[i] = y[i] - treat_means[it[i] - 1];
+      base = qel_compensated_sum(n, [&](std::int64_t i) { return resid[i]; }) / n;
       double ignored = 0.0;
       qel_anova_block_adjust(signed_blocks, k, resid, nullptr, &ignored, &resid_ss);
     }
@@ -321,10 +317,13 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
   }
   QelErrorRecord local{};
   table(1, 3) = table(1, 2) / s2;
-  table(1, 4) = g01edc(Qel_UpperTail, table(1, 3), treat_df, resid_df, &local);
+  // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
+  // refusing the argument, would give as 0.
+  table(1, 4) = std::isnan(table(1, 3)) ? table(1, 3) : g01edc(Qel_UpperTail, table(1, 3), treat_df, resid_df, &local);
   if (has_blocks) {
     table(0, 3) = table(0, 2) / s2;
-    table(0, 4) = g01edc(Qel_UpperTail, table(0, 3), block_df, resid_df, &local);
+    table(0, 4) =
+        std::isnan(table(0, 3)) ? table(0, 3) : g01edc(Qel_UpperTail, table(0, 3), block_df, resid_df, &local);
   }
   const double s = std::sqrt(s2);
   for (int i = 0; i < nt; ++i)

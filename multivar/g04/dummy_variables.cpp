@@ -11,6 +11,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/plain_worker.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/text_output.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -154,9 +155,9 @@ void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04ea
         for (int i = 0; i < n; ++i) at(i, j) /= norm;
         return true;
       };
-      double mean = 0.0;
-      for (int i = 0; i < n; ++i) mean += v[factor[i] - 1];
-      mean /= n;
+      // The mean of the values is summed with compensation, so that a
+      // large common offset of the level values does not reach p1.
+      const double mean = qel_compensated_sum(n, [&](std::int64_t i) { return v[factor[i] - 1]; }) / n;
       for (int i = 0; i < n; ++i) at(i, 0) = v[factor[i] - 1] - mean;
       if (!normalise(0, 1)) return;
       for (int k = 2; k <= ncol; ++k) {

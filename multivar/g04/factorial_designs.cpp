@@ -12,6 +12,7 @@
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "multivar/g04/internal.h"
 #include "nonparam/services.h"
@@ -166,10 +167,9 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
   }
   const int rep = static_cast<int>(per_block / combinations);
 
-  // 5. Grand mean and total.
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += y[i];
-  const double mean = sum / n;
+  // 5. Grand mean (summed with compensation, so that a large common offset
+  //    of the data does not reach the residuals) and total.
+  const double mean = qel_compensated_sum(n, [&](std::int64_t i) { return y[i]; }) / n;
   double total_ss = 0.0;
   bool all_equal = true;
   for (int i = 0; i < n; ++i) {
@@ -202,21 +202,25 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
 
   // One term: its cells' totals of resid and y over the plots (the cell of
   // plot i is cell_of[i % per_block]), the effects and means with p plots
-  // per cell, its sum of squares, and the removal of its effects.
+  // per cell, its sum of squares, and the removal of its effects.  The
+  // totals of y are taken about the grand mean, which is added back to the
+  // cell means, so that a large common offset of the data costs them no
+  // accuracy.
+  const double shift = std::isfinite(mean) ? mean : 0.0;
   auto fit_term = [&](std::int64_t t, int first, int ncells, double df) {
     double *e = eff + first;
     double *m = cm + first;
     for (int i = 0; i < n; ++i) {
       const int cell = cell_of[i % per_block];
       e[cell] += resid[i];
-      m[cell] += y[i];
+      m[cell] += y[i] - shift;
     }
     const int p = n / ncells;
     double ss = 0.0;
     for (int j = 0; j < ncells; ++j) {
       ss += e[j] * e[j];
       e[j] /= p;
-      m[j] /= p;
+      m[j] = m[j] / p + shift;
     }
     for (int i = 0; i < n; ++i) resid[i] -= e[cell_of[i % per_block]];
     ts[t] = std::sqrt(2.0 / p);
@@ -288,7 +292,9 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
     if (!(row(r, 0) > 0)) continue;
     row(r, 3) = row(r, 2) / ms;
     local.code = 0;
-    row(r, 4) = g01edc(Qel_UpperTail, row(r, 3), row(r, 0), resid_df, &local);
+    // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
+    // refusing the argument, would give as 0.
+    row(r, 4) = std::isnan(row(r, 3)) ? row(r, 3) : g01edc(Qel_UpperTail, row(r, 3), row(r, 0), resid_df, &local);
   }
   const double s = std::sqrt(ms);
   for (std::int64_t j = 0; j < terms; ++j) ts[j] *= s;

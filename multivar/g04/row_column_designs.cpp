@@ -13,6 +13,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/plain_worker.h"
 #include "foundation/report.h"
+#include "foundation/services.h"
 #include "foundation/text_output.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -151,10 +152,9 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
     }
   }
 
-  // 3. Grand mean and total sum of squares.
-  double sum = 0.0;
-  for (std::int64_t e = 0; e < n; ++e) sum += y[e];
-  const double mean = sum / static_cast<double>(n);
+  // 3. Grand mean (summed with compensation, so that a large common offset
+  //    of the data does not reach the residuals) and total sum of squares.
+  const double mean = qel_compensated_sum(n, [&](std::int64_t e) { return y[e]; }) / static_cast<double>(n);
   *grand_mean = mean;
   double total_ss = 0.0;
   for (std::int64_t e = 0; e < n; ++e) {
@@ -268,12 +268,8 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
     for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
     // Residuals: y less the effects, less the replicate, column and row
     // means.
-    double s = 0.0;
-    for (std::int64_t e = 0; e < n; ++e) {
-      resid[e] = y[e] - treat_means[it[e] - 1];
-      s += resid[e];
-    }
-    base = s / static_cast<double>(n);
+    for (std::int64_t e = 0; e < n; ++e) resid[e] = y[e] - treat_means[it[e] - 1];
+    base = qel_compensated_sum(n, [&](std::int64_t e) { return resid[e]; }) / static_cast<double>(n);
     qel_anova_block_adjust(nrep, plots_per_rep, resid, nullptr, &ss, &remaining);
     for (int p = 0; p < nrep; ++p)
       qel_anova_block_adjust(-ncol, nrow, resid + p * plots_per_rep, nullptr, &ss, &remaining);
@@ -308,7 +304,9 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
   for (int r = nrep >= 2 ? 0 : 1; r <= 3; ++r) {
     table(r, 3) = table(r, 2) / ms;
     int f_fail = 1;
-    table(r, 4) = G01EDF("U", table(r, 3), table(r, 0), resid_df, &f_fail, 1);
+    // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
+    // refusing the argument, would give as 0.
+    table(r, 4) = std::isnan(table(r, 3)) ? table(r, 3) : G01EDF("U", table(r, 3), table(r, 0), resid_df, &f_fail, 1);
   }
   const double sd = std::sqrt(ms);
   for (int j = 0; j < nt; ++j)

@@ -382,9 +382,15 @@ TEST(SelectionStatistics, MatchLeaps) {
   const Subsets s = all_subsets(d, names, Qel_RowMajor);
   ASSERT_EQ(s.rec.code, 0) << s.rec.message;
   std::vector<double> rsq(static_cast<std::size_t>(s.nmod), -9.0), cp(static_cast<std::size_t>(s.nmod), -9.0);
+  // The null model's RSS is the total sum of squares, within a few
+  // roundings of the exact value on either side; g02ecc refuses an rss
+  // above its tss, so the analysis's own value goes in.
+  double tss = ms::kTss;
+  for (int i = 0; i < s.nmod; ++i)
+    if (d.subsets[i].mask == 0) tss = s.rss[i];
+  EXPECT_NEAR(tss, ms::kTss, 4.0 * 0x1p-52 * ms::kTss);
   QelErrorRecord rec{};
-  g02ecc(Qel_MeanInclude, d.n, ms::kSigsq, ms::kTss, s.nmod, s.nterms.data(), s.rss.data(), rsq.data(), cp.data(),
-         &rec);
+  g02ecc(Qel_MeanInclude, d.n, ms::kSigsq, tss, s.nmod, s.nterms.data(), s.rss.data(), rsq.data(), cp.data(), &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
   int compared = 0;
   for (int i = 0; i < s.nmod; ++i) {

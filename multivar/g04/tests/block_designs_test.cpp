@@ -132,15 +132,41 @@ TEST(BlockDesigns, DisconnectedDesignReportsAndCompletes) {
   EXPECT_GT(r.table[8], 0.0);
 }
 
-// A NaN in y reaches the results instead of a degenerate report.
+// A NaN in y reaches every result that depends on y (the sums of squares,
+// mean squares, F statistics and significances, the means, the residuals
+// and the scaled c) instead of a degenerate report, in the direct and in
+// the intra-block analysis; the df, replications and efficiency factors
+// do not depend on y.
 TEST(BlockDesigns, NanInDataGivesNan) {
-  using C = ref::RcbdCase;
-  double y[C::n];
-  std::copy(C::y, C::y + C::n, y);
-  y[3] = std::nan("");
-  const BlockResult r = analyse(C::n, y, Qel_SerialBlocks, C::nblock, C::nt, C::it);
-  EXPECT_TRUE(std::isnan(r.grand));
-  EXPECT_TRUE(std::isnan(r.table[11]));
+  auto check = [&](const BlockResult &r, const BlockResult &clean, bool blocks) {
+    EXPECT_EQ(r.rec.code, 0) << r.rec.message;
+    EXPECT_TRUE(std::isnan(r.grand));
+    qel::testing::expect_nan_table(r.table.data(), clean.table.data(), blocks ? 0 : 1, 4);
+    EXPECT_TRUE(qel::testing::all_nan(r.treat_means));
+    EXPECT_TRUE(qel::testing::all_nan(r.resid));
+    EXPECT_TRUE(qel::testing::all_nan(r.c));
+    if (blocks) {
+      EXPECT_TRUE(qel::testing::all_nan(r.block_means));
+    }
+    EXPECT_EQ(r.reps, clean.reps);
+    EXPECT_EQ(r.eff, clean.eff);
+  };
+  {
+    using C = ref::RcbdCase;
+    std::vector<double> y(C::y, C::y + C::n);
+    y[3] = std::nan("");
+    check(analyse(C::n, y.data(), Qel_SerialBlocks, C::nblock, C::nt, C::it),
+          analyse(C::n, C::y, Qel_SerialBlocks, C::nblock, C::nt, C::it), true);
+    check(analyse(C::n, y.data(), Qel_NoBlocks, 0, C::nt, C::it), analyse(C::n, C::y, Qel_NoBlocks, 0, C::nt, C::it),
+          false);
+  }
+  {
+    using C = ref::BibdCase;
+    std::vector<double> y(C::y, C::y + C::n);
+    y[C::n - 1] = std::nan("");
+    check(analyse(C::n, y.data(), Qel_SerialBlocks, C::nblock, C::nt, C::it),
+          analyse(C::n, C::y, Qel_SerialBlocks, C::nblock, C::nt, C::it), true);
+  }
 }
 
 // Workspace of nt(nt+1) doubles beyond the allocator's int: QE_ALLOC_FAIL.

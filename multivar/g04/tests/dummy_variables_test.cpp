@@ -137,6 +137,8 @@ TEST(DummyVariables, Failures) {
       {set(&Args::v, std::vector<double>{1.0, 4.0, 1.0}),
        {QE_ARRAY_CONS, "QE_ARRAY_CONS:\n  The contents of array v are not valid.\n  Constraint: all values of v must "
                        "be distinct."}},
+      // A NaN level value is not distinct from the others.
+      {set(&Args::v, std::vector<double>{1.0, std::nan(""), 4.0}), {QE_ARRAY_CONS, contains("v must be distinct.")}},
       {set(&Args::factor, std::vector<int>{1, 2, 3, 0, 2, 1}),
        {QE_INT_ARRAY_CONS, "QE_INT_ARRAY_CONS:\n  On entry, factor[3] = 0.\n  Constraint: 1 <=  factor[3] <= levels."}},
       {set(&Args::factor, std::vector<int>{1, 2, 2, 1, 2, 1}),

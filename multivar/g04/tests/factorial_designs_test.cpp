@@ -113,6 +113,33 @@ TEST(FactorialDesigns, SizesBeyondIntAreAllocationFailure) {
   EXPECT_EQ(cells.rows, 6);
 }
 
+// A NaN in y reaches every result that depends on y: the sums of squares,
+// mean squares, F statistics and significances of every row with df, the
+// cell means, effects, standard errors, block means and residuals.
+TEST(FactorialDesigns, NanInDataGivesNan) {
+  using C = ref::FactorialBlocks2Case;
+  std::vector<double> y(C::y, C::y + C::n);
+  y[5] = std::nan("");
+  Factorial f(C::n, y.data(), C::nfac, C::lfac, C::nblock, C::inter);
+  Factorial clean(C::n, C::y, C::nfac, C::lfac, C::nblock, C::inter);
+  ASSERT_EQ(f.rec.code, 0) << f.rec.message;
+  ASSERT_EQ(f.rows, clean.rows);
+  ASSERT_EQ(f.cells, clean.cells);
+  qel::testing::expect_nan_table(f.table, clean.table, 0, f.rows);
+  // The cell means of y: NaN in the one cell of each term that holds the
+  // plot, the others as without it.
+  int nan_cells = 0;
+  for (int j = 0; j < f.cells; ++j) {
+    if (std::isnan(f.means[j])) ++nan_cells;
+    else EXPECT_NEAR(f.means[j], clean.means[j], 1e-12 * std::fabs(clean.means[j])) << j;
+  }
+  EXPECT_EQ(nan_cells, f.rows - 3);
+  EXPECT_TRUE(qel::testing::all_nan(std::span<const double>(f.effects, f.cells)));
+  EXPECT_TRUE(qel::testing::all_nan(std::span<const double>(f.se, f.rows - 3)));
+  EXPECT_TRUE(qel::testing::all_nan(std::span<const double>(f.block_means, C::nblock + 1)));
+  EXPECT_TRUE(qel::testing::all_nan(f.resid));
+}
+
 TEST(FactorialDesigns, ReleaseOfNullPointersDoesNothing) {
   double *a = nullptr, *b = nullptr, *c = nullptr, *e = nullptr, *f = nullptr;
   int *d = nullptr;

@@ -91,6 +91,37 @@ TEST(RowColumnDesigns, YoudenSquareMatchesAov) {
   EXPECT_EQ(a.c, b.c);
 }
 
+// A NaN in y reaches every result that depends on y (the sums of squares,
+// mean squares, F statistics and significances, the means, the residuals
+// and the scaled c), in the direct and in the eigen-decomposition analysis;
+// the df, replications and efficiency factors do not depend on y.
+template <class C>
+void check_nan_case() {
+  constexpr int n = C::nrep * C::nrow * C::ncol;
+  std::vector<double> y(C::y, C::y + n);
+  y[n / 2] = std::nan("");
+  const RowColumnResult r = analyse(C::nrep, C::nrow, C::ncol, y.data(), C::nt, C::it);
+  const RowColumnResult clean = analyse(C::nrep, C::nrow, C::ncol, C::y, C::nt, C::it);
+  EXPECT_EQ(r.rec.code, 0) << r.rec.message;
+  EXPECT_TRUE(std::isnan(r.grand));
+  qel::testing::expect_nan_table(r.table.data(), clean.table.data(), C::nrep > 1 ? 0 : 1, 6);
+  EXPECT_TRUE(qel::testing::all_nan(r.treat_means));
+  EXPECT_TRUE(qel::testing::all_nan(r.resid));
+  EXPECT_TRUE(qel::testing::all_nan(r.c));
+  EXPECT_TRUE(qel::testing::all_nan(r.row_means));
+  EXPECT_TRUE(qel::testing::all_nan(r.col_means));
+  if (C::nrep > 1) {
+    EXPECT_TRUE(qel::testing::all_nan(r.rep_means));
+  }
+  EXPECT_EQ(r.reps, clean.reps);
+  EXPECT_EQ(r.eff, clean.eff);
+}
+
+TEST(RowColumnDesigns, NanInDataGivesNan) {
+  check_nan_case<ref::Latin2Case>();
+  check_nan_case<ref::YoudenCase>();
+}
+
 // Workspace of nt * nt doubles beyond the allocator's int: QE_ALLOC_FAIL.
 TEST(RowColumnDesigns, WorkspaceBeyondIntIsAllocationFailure) {
   const double y[4] = {1, 2, 3, 4};

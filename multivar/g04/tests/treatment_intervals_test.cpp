@@ -109,6 +109,25 @@ TEST(TreatmentIntervals, DifferenceOnTheBoundaryIsSignificant) {
   EXPECT_EQ(flag, 0);
 }
 
+// A NaN treatment mean gives NaN limits for every pair it enters, and no
+// significance; the other pairs are unchanged.
+TEST(TreatmentIntervals, NanMeanGivesNanLimits) {
+  const double c[9] = {0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.2, 1.1, 0.0};
+  const double means[3] = {1.0, std::nan(""), 9.0};
+  double lo[3], hi[3];
+  int flag[3];
+  QelErrorRecord rec{};
+  g04dbc(Qel_ScheffeInterval, 3, means, 8.0, c, 3, 0.95, lo, hi, flag, &rec);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  for (int k : {0, 2}) {
+    EXPECT_TRUE(std::isnan(lo[k]) && std::isnan(hi[k])) << k;
+    EXPECT_EQ(flag[k], 0) << k;
+  }
+  EXPECT_LT(lo[1], 8.0);
+  EXPECT_GT(hi[1], 8.0);
+  EXPECT_EQ(flag[1], 1);
+}
+
 TEST(TreatmentIntervals, Failures) {
   struct Args {
     Qel_IntervalKind type = Qel_BonferroniInterval;
@@ -132,6 +151,9 @@ TEST(TreatmentIntervals, Failures) {
       {set(&Args::c, std::vector<double>{0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.2, -1.1, 0.0}),
        {QE_2D_REAL_ARRAY_CONS, "QE_2D_REAL_ARRAY_CONS:\n  On entry, c[2][1] = -1.1.\n  Constraint: c[i][j] > 0.0 "
                                "for i=1,2,...,nt-1;j=0,1,...,i-1."}},
+      // A NaN standard error fails the check.
+      {set(&Args::c, std::vector<double>{0.0, 0.0, 0.0, 1.0, 0.0, 0.0, std::nan(""), 1.1, 0.0}),
+       {QE_2D_REAL_ARRAY_CONS, contains("c[2][0] = nan.")}},
       {set(&Args::c, std::vector<double>{}), {QE_BAD_PARAM, illegal_parameter("c")}},
   };
   qel::testing::check_failures(
