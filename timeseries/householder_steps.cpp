@@ -6,6 +6,7 @@
 // generator (P = I - u u' with u'u = 2), its threshold is relative to
 // |alpha| and its vector is scaled by -1/beta, so the two stay apart.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/workspace.h"
@@ -29,17 +30,27 @@ void qel_householder_generate(int k, double *alpha, double *x, int incx, double 
     *zeta = 0.0;
     return;
   }
+  // The reflection is formed in units of a power of two near the larger of
+  // |alpha| and the largest |x| (the scaling is exact), so that beta, zeta
+  // and z keep full precision even where the data are subnormal: there
+  // beta itself would be rounded to a few bits and 1/beta would overflow.
+  const double unit = std::ldexp(1.0, std::ilogb(std::fmax(std::fabs(*alpha), scale)));
+  for (std::ptrdiff_t i = 0; i < k; ++i) x[i * incx] /= unit;
+  const double a = *alpha / unit;
+  scale = 0.0;
+  ssq = 1.0;
+  qel_sum_squares_update(k, x, incx, scale, ssq);
   double beta;
-  if (*alpha == 0.0) {
+  if (a == 0.0) {
     beta = -qel_scaled_norm(scale, ssq);
     *zeta = 1.0;
   } else {
-    qel_sum_squares_update(1, alpha, 1, scale, ssq);
-    beta = -std::copysign(qel_scaled_norm(scale, ssq), *alpha);
-    *zeta = (beta - *alpha) / beta;
+    qel_sum_squares_update(1, &a, 1, scale, ssq);
+    beta = -std::copysign(qel_scaled_norm(scale, ssq), a);
+    *zeta = (beta - a) / beta;
   }
-  qel_blas_dscal(k, -1.0 / beta, x, incx);
-  *alpha = beta;
+  for (std::ptrdiff_t i = 0; i < k; ++i) x[i * incx] /= -beta;
+  *alpha = beta * unit;
 }
 
 void qel_householder_apply(int k, const double *z, int incz, double zeta, double *y1, double *y, int incy) {

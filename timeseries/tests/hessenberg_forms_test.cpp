@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -174,6 +175,43 @@ TEST(HessenbergForms, ObserverFormFeedsCovarianceFilter) {
          0.0, &rec);
   ASSERT_EQ(rec.code, 0);
   EXPECT_LT(relative_error(k2, k1.data()), kBound);
+}
+
+// Data at a subnormal scale t: A = t J (J all ones) and C = t (1 1 1 1), or
+// B = t (1 1 1 1)'.  The reflection that maps the ones to -2 e(lead) gives
+// exactly A = 4t e e', C = -2t e' (B = -2t e) and U = P with -1/2 in the
+// column of the lead; each entry carries the rounding of a few subnormal
+// quanta, far below the scale t.
+TEST(HessenbergForms, SubnormalScale) {
+  constexpr int n = 4;
+  const double t = 1e-310;
+  const double quantum = std::numeric_limits<double>::denorm_min();
+  const double bound = 64 * quantum;
+  struct Case {
+    bool observer;
+    int form, lead;
+  };
+  for (const Case &k : {Case{true, Qel_LH_Observer, 0}, Case{true, Qel_UH_Observer, n - 1},
+                        Case{false, Qel_UH_Controller, 0}, Case{false, Qel_LH_Controller, n - 1}}) {
+    SCOPED_TRACE(k.form);
+    std::vector<double> a(n * n, t), x(n, t);
+    Matrix u = identity(n, n);
+    QelErrorRecord rec{};
+    if (k.observer)
+      g13ewc(n, 1, k.form, a.data(), n, x.data(), n, u.data(), n, &rec);
+    else
+      g13exc(n, 1, k.form, a.data(), n, x.data(), 1, u.data(), n, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(x[i], i == k.lead ? -2 * t : 0.0, bound) << i;
+      for (int j = 0; j < n; ++j) {
+        EXPECT_NEAR(a[i * n + j], i == k.lead && j == k.lead ? 4 * t : 0.0, bound) << i << "," << j;
+        EXPECT_TRUE(std::isfinite(u.at(i, j))) << i << "," << j;
+      }
+      EXPECT_NEAR(u.at(i, k.lead), -0.5, 4 * DBL_EPSILON) << i;
+    }
+    expect_orthogonal(u);
+  }
 }
 
 // n = 1: nothing is transformed.

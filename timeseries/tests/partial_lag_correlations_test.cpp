@@ -4,6 +4,7 @@
 // scalar case, the early end of the recursion and the failures.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +115,11 @@ TEST(PartialLagCorrelations, Failures) {
           {set(&DnArgs::n, 1), {QE_INT, "QE_INT:\n    On entry, n = 1.\nConstraint: n >= 2.", 1}},
           {set(&DnArgs::m, 0), {QE_INT, "QE_INT:\n    On entry, m = 0.\nConstraint: m >= 1.", 1}},
           {set(&DnArgs::m, 10), {QE_INT_2, "QE_INT_2:\n    On entry, m >= n: m = 10  and n = 10.", 1}},
+          // A workspace of k + k^2 (5m + 6) doubles: above INT_MAX, or beyond
+          // 64 bits for k = INT_MAX, it cannot be had.
+          {set(&DnArgs::k, 20000), {QE_ALLOC_FAIL, nullptr}},
+          {set(&DnArgs::k, INT_MAX).set(&DnArgs::m, 3), {QE_ALLOC_FAIL, nullptr}},
+          {set(&DnArgs::k, INT_MAX).set(&DnArgs::m, 9), {QE_ALLOC_FAIL, nullptr}},
       });
 }
 
