@@ -21,6 +21,8 @@
 
 namespace qel {
 double qel_tsa_chi_square_upper(double x, double df) {
+  // A NaN statistic has a NaN tail (the tail's argument check would give 0).
+  if (std::isnan(x)) return x;
   char errbuf[kCodedErrorLength];
   int ifail = 1;
   return G01ECF("Upper", 5, &x, &df, errbuf, kCodedErrorLength, &ifail);
