@@ -121,6 +121,55 @@ TEST(CrossSpectrum, FrequencyWindowMatchesDirectSums) {
   }
 }
 
+// A NaN in either series, or in supplied cross-covariances, reaches every
+// co-spectrum value and every quadrature value between the end
+// frequencies, with success.
+TEST(CrossSpectrum, NaNInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> x(ref::kX, ref::kX + kN), y(ref::kY, ref::kY + kN);
+  x[3] = nan;
+  const auto expect_nan = [](const QelComplex *g, int ng) {
+    for (int j = 0; j < ng; ++j) {
+      EXPECT_TRUE(std::isnan(g[j].re)) << j;
+      if (j > 0 && j < ng - 1) {
+        EXPECT_TRUE(std::isnan(g[j].im)) << j;
+      }
+    }
+  };
+  const ref::LagCase &c = ref::kLagCases[0];
+  for (const int ic : {0, 1}) {
+    SCOPED_TRACE(ic);
+    std::vector<double> cxy(c.nc), cyx(c.nc);
+    if (ic != 0) {
+      std::copy(c.cxy, c.cxy + c.nc, cxy.begin());
+      std::copy(c.cyx, c.cyx + c.nc, cyx.begin());
+      cyx[1] = nan;
+    }
+    std::vector<QelComplex> g(c.l / 2 + 1);
+    int ng = 0;
+    QelErrorRecord rec{};
+    g13ccc(kN, Qel_NoCorrection + c.mtxy, c.pxy, c.iw, c.mw, c.ish, ic, c.nc, cxy.data(), cyx.data(), c.kc, c.l,
+           ic == 0 ? x.data() : nullptr, ic == 0 ? y.data() : nullptr, g.data(), &ng, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    expect_nan(g.data(), ng);
+  }
+  const ref::FreqCase &f = ref::kFreqCases[0];
+  QelComplex *g = nullptr;
+  int ng = 0;
+  QelErrorRecord rec{};
+  g13cdc(kN, Qel_NoCorrection + f.mt, f.pxy, f.mw, f.is, f.pw, f.l, f.kc, ref::kX, y.data(), &g, &ng, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  ASSERT_NE(g, nullptr);
+  y[kN - 1] = nan;
+  void *block = g;
+  x04bdc(&block);
+  g13cdc(kN, Qel_NoCorrection + f.mt, f.pxy, f.mw, f.is, f.pw, f.l, f.kc, ref::kX, y.data(), &g, &ng, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  expect_nan(g, ng);
+  block = g;
+  x04bdc(&block);
+}
+
 // Failures of the two routines: the code and the text filled in.
 TEST(CrossSpectrum, Failures) {
   double cxy[12] = {}, cyx[12] = {};
