@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -84,6 +85,31 @@ TEST(PartialLagCorrelations, IllConditionedRecursion) {
   for (int l = 1; l < 3; ++l) {
     EXPECT_EQ(x[l], -3.0);
     EXPECT_EQ(p[l], -3.0);
+  }
+}
+
+// A NaN standard deviation or correlation: the lag-1 matrix is the
+// correlations themselves (NaN statistic and tail where one is NaN), and
+// the recursion ends as ill-conditioned at the first lag that reads it.
+TEST(PartialLagCorrelations, NaNInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    bool in_r0;
+    int at, maxlag;
+    bool x0_nan;
+  };
+  for (const Case &c : {Case{true, 0, 1, false}, Case{false, 1, 1, true}, Case{false, kSq, 2, false}}) {
+    SCOPED_TRACE(c.at);
+    std::vector<double> r0(ref::kCorr0, ref::kCorr0 + kSq), r(ref::kCorrLags, ref::kCorrLags + ref::kNk * kSq);
+    (c.in_r0 ? r0 : r)[c.at] = nan;
+    int maxlag = 0;
+    std::vector<double> parlag(ref::kNk * kSq), x(ref::kNk), p(ref::kNk);
+    QelErrorRecord rec{};
+    g13dnc(ref::kK, ref::kN, ref::kNk, r0.data(), r.data(), &maxlag, parlag.data(), x.data(), p.data(), &rec);
+    EXPECT_EQ(rec.code, QE_MATRIX_ILL_CONDITIONED);
+    EXPECT_EQ(maxlag, c.maxlag);
+    EXPECT_EQ(std::isnan(x[0]), c.x0_nan);
+    EXPECT_EQ(std::isnan(p[0]), c.x0_nan);
   }
 }
 
