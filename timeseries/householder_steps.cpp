@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/workspace.h"
 #include "linalg/interface/qel_f06.h"
@@ -26,6 +27,16 @@ void qel_householder_generate(int k, double *alpha, double *x, int incx, double 
   double scale = 0.0;
   double ssq = 1.0;
   qel_sum_squares_update(k, x, incx, scale, ssq);
+  if (std::isnan(ssq)) {
+    // A NaN in x (which leaves scale as it was, 0 when x holds nothing
+    // else): the reflection is NaN, and so is all it is applied to, never
+    // skipped as a zero vector.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::ptrdiff_t i = 0; i < k; ++i) x[i * incx] = nan;
+    *alpha = nan;
+    *zeta = nan;
+    return;
+  }
   if (scale == 0.0 || scale < threshold) {
     *zeta = 0.0;
     return;

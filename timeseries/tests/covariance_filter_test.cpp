@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "platform/testing/failure_table.h"
 #include "timeseries/qel_g13.h"
@@ -105,6 +106,36 @@ TEST(CovarianceFilter, ScalarStep) {
     EXPECT_NEAR(s * s, a * a * s0 * s0 + b * b * q * q - gain * gain * hh, 8 * DBL_EPSILON * a * a * s0 * s0);
     EXPECT_NEAR(h * h, hh, 4 * DBL_EPSILON * hh);
     EXPECT_NEAR(k, gain, 4 * DBL_EPSILON * std::fabs(gain));
+  }
+}
+
+// A NaN in any input of the scalar step reaches every output that depends
+// on it, with success, from both layouts: the new S from all six, H and
+// the gain from s, c and r (A also from the gain); B and Q reach only S.
+// A NaN among the reflected entries is not a zero vector, and a NaN H^1/2
+// is not a singular one.
+TEST(CovarianceFilter, NaNInTheData) {
+  struct Case {
+    const char *name;
+    int at;
+    bool k_nan, h_nan;
+  };
+  const Case cases[] = {{"a", 0, true, false}, {"s", 1, true, true},   {"b", 2, false, false},
+                        {"q", 3, false, false}, {"c", 4, true, true}, {"r", 5, true, true}};
+  for (const Case &c : cases) {
+    for (const bool observer : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (observer ? " g13ebc" : " g13eac"));
+      double v[6] = {0.9, 1.3, 0.4, 2.0, 0.7, 0.5};
+      v[c.at] = std::numeric_limits<double>::quiet_NaN();
+      double s = v[1], k = -1, h = -1;
+      QelErrorRecord rec{};
+      (observer ? g13ebc : g13eac)(1, 1, 1, &s, 1, &v[0], 1, &v[2], 1, &v[3], 1, &v[4], 1, &v[5], 1, &k, 1, &h, 1,
+                                   0.0, &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      EXPECT_TRUE(std::isnan(s));
+      EXPECT_EQ(std::isnan(k), c.k_nan) << k;
+      EXPECT_EQ(std::isnan(h), c.h_nan) << h;
+    }
   }
 }
 

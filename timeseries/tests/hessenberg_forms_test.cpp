@@ -214,6 +214,34 @@ TEST(HessenbergForms, SubnormalScale) {
   }
 }
 
+// A NaN in the vector a reflection annihilates is not a zero vector: the
+// reflection is NaN and so is all it transforms, with success; the form's
+// zeros are still stored.  Here the first reflection acts on every
+// coordinate.
+TEST(HessenbergForms, NaNInTheData) {
+  constexpr int n = 3;
+  for (const bool observer : {true, false}) {
+    SCOPED_TRACE(observer);
+    std::vector<double> a = {0.5, 0.1, 0.2, -0.3, 0.4, 0.0, 0.2, 0.1, 0.6};
+    std::vector<double> x = {1.0, std::numeric_limits<double>::quiet_NaN(), 2.0};
+    Matrix u = identity(n, n);
+    QelErrorRecord rec{};
+    if (observer)
+      g13ewc(n, 1, Qel_LH_Observer, a.data(), n, x.data(), n, u.data(), n, &rec);
+    else
+      g13exc(n, 1, Qel_UH_Controller, a.data(), n, x.data(), 1, u.data(), n, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    // Outside the form's zero pattern, which holds exact zeros, A is NaN.
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const bool zero = observer ? j > i + 1 : i > j + 1;
+        EXPECT_EQ(std::isnan(a[i * n + j]), !zero) << i << "," << j;
+      }
+    for (const double v : u.v) EXPECT_TRUE(std::isnan(v));
+    EXPECT_TRUE(std::isnan(x[0]));
+  }
+}
+
 // n = 1: nothing is transformed.
 TEST(HessenbergForms, OneState) {
   double a = 0.7, c[2] = {0.3, -0.4}, b[3] = {1, 2, 3}, u = 1.0;

@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "platform/testing/failure_table.h"
 #include "timeseries/qel_g13.h"
@@ -130,6 +131,31 @@ TEST(InformationFilter, ScalarStep) {
       ASSERT_EQ(rec.code, 0);
       EXPECT_NEAR(t * t, info, 16 * DBL_EPSILON * info);
       EXPECT_NEAR(x, want_x, 16 * DBL_EPSILON * std::fabs(want_x));
+    }
+  }
+}
+
+// A NaN in any input of the scalar step reaches every output that depends
+// on it, with success, from both routines: the new T from the matrices and
+// T itself, x from everything; x, R^-1 y and the mean noise reach x only.
+// A NaN new T is not a singular one.
+TEST(InformationFilter, NaNInTheData) {
+  const char *names[] = {"a_inv", "b", "t", "q_inv", "r_inv", "c", "x", "r_inv_y", "w_mean"};
+  for (int at = 0; at < 9; ++at) {
+    for (const bool controller : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << names[at] << (controller ? " g13edc" : " g13ecc"));
+      double v[9] = {1.25, 0.5, 2.0, 1.5, 3.0, 1.2, 0.4, 1.1, 0.25};
+      v[at] = std::numeric_limits<double>::quiet_NaN();
+      double t = v[2], x = v[6];
+      QelErrorRecord rec{};
+      if (controller)
+        g13edc(1, 1, 1, &t, 1, &v[0], 1, &v[1], 1, &v[4], 1, &v[5], 1, &v[3], 1, &x, &v[7], &v[8], 0.0, &rec);
+      else
+        g13ecc(1, 1, 1, Qel_ab_prod, &t, 1, &v[0], 1, &v[1], 1, &v[4], 1, &v[5], 1, &v[3], 1, &x, &v[7], &v[8], 0.0,
+               &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      EXPECT_EQ(std::isnan(t), at < 6) << t;
+      EXPECT_TRUE(std::isnan(x));
     }
   }
 }
