@@ -166,7 +166,9 @@ void covariance_step(const CovarianceStep &z, bool observer_form, const char *na
   double t = static_cast<double>(z.p) * z.p * x02ajc();
   if (z.k != nullptr && z.tol > t) t = z.tol;
   const std::ptrdiff_t ldw = n + m + p;
-  Workspace<double> work(static_cast<std::int64_t>(n + p) * ldw);
+  // (n + p) (n + m + p) doubles: a size past 64 bits is not formed.
+  const bool representable = static_cast<double>(n + p) * static_cast<double>(ldw) < 0x1p62;
+  Workspace<double> work(representable ? static_cast<std::int64_t>(n + p) * ldw : -1);
   if (!work) {
     qel_report<QE_ALLOC_FAIL>(fail, name);
     return;

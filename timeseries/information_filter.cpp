@@ -190,7 +190,9 @@ void information_step(const InformationStep &z, bool controller_form, const char
   double t0 = static_cast<double>(z.n) * z.n * x02ajc();
   if (z.tol > t0) t0 = z.tol;
   const std::ptrdiff_t rows = n + m + p, ldw = n + m + 2;
-  Workspace<double> work(static_cast<std::int64_t>(rows) * ldw);
+  // rows (n + m + 2) doubles: a size past 64 bits is not formed.
+  const bool representable = static_cast<double>(rows) * static_cast<double>(ldw) < 0x1p62;
+  Workspace<double> work(representable ? static_cast<std::int64_t>(rows) * ldw : -1);
   if (!work) {
     qel_report<QE_ALLOC_FAIL>(fail, name);
     return;

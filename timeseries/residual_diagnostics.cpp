@@ -79,7 +79,7 @@ int largest_order(const QelArimaOrders &o) { return std::max(std::max(o.p, o.q),
 // Length of the double work array for m lags and npar parameters.
 std::int64_t work_length(const QelArimaOrders &o, int m, int npar) {
   return static_cast<std::int64_t>(largest_order(o)) * std::max(o.s, 1) + m +
-         static_cast<std::int64_t>(npar) * (m + npar + 1);
+         static_cast<std::int64_t>(npar) * (static_cast<std::int64_t>(m) + npar + 1);
 }
 
 // One operator 1 - c(1) B^L - ... - c(k) B^(kL): its coefficients in par,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -247,6 +248,13 @@ TEST(CovarianceFilter, Failures) {
             {set(&Args::s, nullptr), {QE_BAD_PARAM, illegal_parameter("s")}},
             {set(&Args::r, nullptr), {QE_BAD_PARAM, illegal_parameter("r")}},
             {set(&Args::c, nullptr).set(&Args::n, 0), {QE_INT_ARG_LT, qel::testing::contains("n = 0")}},
+            // The pre-array of (n + p) (n + m + p) doubles: past 64 bits for
+            // the largest orders, refused before any array is read.
+            {[](Args &z) {
+               z.n = z.m = z.p = INT_MAX;
+               z.tds = z.tda = z.tdb = z.tdq = z.tdc = z.tdr = z.tdk = z.tdh = INT_MAX;
+             },
+             {QE_ALLOC_FAIL}},
         });
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -206,6 +207,13 @@ TEST(InformationFilter, Failures) {
       {set(&Args::t, false), {QE_BAD_PARAM, illegal_parameter("t")}},
       {set(&Args::x, false).set(&Args::n, 0), {QE_INT_ARG_LT, qel::testing::contains("n = 0")}},
       {set(&Args::w, nullptr), {QE_BAD_PARAM, illegal_parameter("w_mean")}},
+      // The pre-array of (n + m + p) (n + m + 2) doubles: past 64 bits for
+      // the largest orders, refused before any array is read.
+      {[](Args &z) {
+         z.n = z.m = z.p = INT_MAX;
+         z.tdt = z.tda = z.tdb = z.tdr = z.tdc = z.tdq = INT_MAX;
+       },
+       {QE_ALLOC_FAIL}},
   };
   auto ecc_rows = common;
   ecc_rows.push_back({set(&Args::inp_ab, 1551).set(&Args::n, 0), {QE_BAD_PARAM, illegal_parameter("inp_ab")}});

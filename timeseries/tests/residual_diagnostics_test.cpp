@@ -4,6 +4,7 @@
 // region test against polyroot, and the failures with their outputs.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -203,6 +204,9 @@ TEST(ResidualDiagnostics, Failures) {
           {set(&DiagArgs::m, 2),
            {QE_INT_3, "QE_INT_3:\n  On entry, m = 2, n = 20, narma = 2.\n  Constraint: narma < m < n."}},
           {set(&DiagArgs::m, 20).set(&DiagArgs::tdrc, 20), {QE_INT_3}},
+          // m = INT_MAX - 1 lags: the work and matrix sizes are formed in 64
+          // bits and cannot be had; nothing is read or written.
+          {set(&DiagArgs::n, INT_MAX).set(&DiagArgs::m, INT_MAX - 1).set(&DiagArgs::tdrc, INT_MAX), {QE_ALLOC_FAIL}},
           {set(&DiagArgs::tdrc, 4),
            {QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tdrc =  4 while m =  5.\n  These parameters must satisfy tdrc >= m."}},
       });
