@@ -60,6 +60,12 @@ TEST(CrossSpectrum, HermitianValue) {
   }
 }
 
+// The cross-covariances of a call: the case's own when supplied (ic = 1),
+// else room for those computed.
+std::vector<double> covariances(const ref::LagCase &c, int ic, const double *supplied) {
+  return ic != 0 ? std::vector<double>(supplied, supplied + c.nc) : std::vector<double>(c.nc);
+}
+
 // g13ccc: cross-covariances and the shifted lag-window cross spectrum
 // against direct sums; the series are held in arrays of exactly nxy values
 // (the transform length is longer), so a read past them is caught.  The
@@ -72,11 +78,7 @@ TEST(CrossSpectrum, LagWindowMatchesDirectSums) {
     const int ng_want = c.l / 2 + 1;
     for (const int ic : {0, 1}) {
       SCOPED_TRACE(ic);
-      std::vector<double> cxy(c.nc), cyx(c.nc);
-      if (ic != 0) {
-        std::copy(c.cxy, c.cxy + c.nc, cxy.begin());
-        std::copy(c.cyx, c.cyx + c.nc, cyx.begin());
-      }
+      std::vector<double> cxy = covariances(c, ic, c.cxy), cyx = covariances(c, ic, c.cyx);
       std::vector<QelComplex> g(ng_want);
       int ng = 0;
       QelErrorRecord rec{};
@@ -139,12 +141,8 @@ TEST(CrossSpectrum, NaNInTheData) {
   const ref::LagCase &c = ref::kLagCases[0];
   for (const int ic : {0, 1}) {
     SCOPED_TRACE(ic);
-    std::vector<double> cxy(c.nc), cyx(c.nc);
-    if (ic != 0) {
-      std::copy(c.cxy, c.cxy + c.nc, cxy.begin());
-      std::copy(c.cyx, c.cyx + c.nc, cyx.begin());
-      cyx[1] = nan;
-    }
+    std::vector<double> cxy = covariances(c, ic, c.cxy), cyx = covariances(c, ic, c.cyx);
+    if (ic != 0) cyx[1] = nan;
     std::vector<QelComplex> g(c.l / 2 + 1);
     int ng = 0;
     QelErrorRecord rec{};

@@ -178,17 +178,20 @@ TEST(Autocorrelations, Failures) {
 TEST(Identification, NaNInTheSeries) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double x[6] = {1, 3, nan, 5, 4, 6};
-  double xd[6];
+  const double want[5] = {2.0, nan, nan, -1.0, 2.0};
+  std::vector<double> xd(6, -7.0);
   int nxd = 0;
   QelErrorRecord rec{};
-  g13aac(x, 6, 1, 0, 0, xd, &nxd, &rec);
-  ASSERT_EQ(rec.code, 0);
-  ASSERT_EQ(nxd, 5);
-  EXPECT_EQ(xd[0], 2.0);
-  EXPECT_TRUE(std::isnan(xd[1]));
-  EXPECT_TRUE(std::isnan(xd[2]));
-  EXPECT_EQ(xd[3], -1.0);
-  EXPECT_EQ(xd[4], 2.0);
+  g13aac(x, 6, 1, 0, 0, xd.data(), &nxd, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(nxd, 5);
+  for (int i = 0; i < 5; ++i) {
+    if (std::isnan(want[i])) {
+      EXPECT_TRUE(std::isnan(xd[i])) << i;
+    } else {
+      EXPECT_EQ(xd[i], want[i]) << i;
+    }
+  }
 
   double mean = 0, var = 0, stat = 0, r[3] = {0, 0, 0};
   g13abc(x, 6, 3, &mean, &var, r, &stat, &rec);
