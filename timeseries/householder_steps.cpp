@@ -82,10 +82,19 @@ void qel_rcond_by_inversion(MatrixShape triangle, int k, const double *m, int st
     return;
   }
   const bool upper = triangle == UpperTriangular;
+  // The condition number does not depend on the matrix's scale: the
+  // triangle is taken in units of a power of two near its largest element
+  // (exactly), so that the inverse of a matrix at a subnormal or huge scale
+  // neither overflows nor underflows.
+  double largest = 0.0;
+  for (std::int64_t i = 0; i < k; ++i)
+    for (std::int64_t j = upper ? i : 0; j <= (upper ? k - 1 : i); ++j)
+      largest = std::fmax(largest, std::fabs(m[i * stride + j]));
+  const double unit = largest > 0.0 && std::isfinite(largest) ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
   for (std::int64_t i = 0; i < k; ++i) {
     for (std::int64_t j = 0; j < k; ++j) {
       const bool inside = upper ? j >= i : j <= i;
-      const double v = inside ? m[i * stride + j] : 0.0;
+      const double v = inside ? m[i * stride + j] / unit : 0.0;
       real[i * k + j] = v;
       a[i * k + j] = {v, 0.0};
       bx[i * k + j] = {i == j ? 1.0 : 0.0, 0.0};

@@ -110,6 +110,29 @@ TEST(CovarianceFilter, ScalarStep) {
   }
 }
 
+// The scalar step with s, b and r at a subnormal scale t (A, Q and C of
+// order 1): S and H^1/2 scale with t and the gain does not, so the results
+// are t times those at t = 1 and the gain itself, to the precision of the
+// subnormal inputs (about 1e-14 at t = 1e-310), from both layouts.
+TEST(CovarianceFilter, SubnormalScale) {
+  const double t = 1e-310;
+  const double a = 0.9, b = 0.4, q = 2.0, c = 0.7;
+  for (const bool observer : {false, true}) {
+    SCOPED_TRACE(observer);
+    const Step step = observer ? g13ebc : g13eac;
+    double s1 = 1.3, b1 = b, r1 = 0.5, k1 = 0, h1 = 0;
+    double st = 1.3 * t, bt = b * t, rt = 0.5 * t, kt = 0, ht = 0;
+    QelErrorRecord rec{};
+    step(1, 1, 1, &s1, 1, &a, 1, &b1, 1, &q, 1, &c, 1, &r1, 1, &k1, 1, &h1, 1, 0.0, &rec);
+    ASSERT_EQ(rec.code, 0);
+    step(1, 1, 1, &st, 1, &a, 1, &bt, 1, &q, 1, &c, 1, &rt, 1, &kt, 1, &ht, 1, 0.0, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_NEAR(st / t, s1, 1e-12 * std::fabs(s1));
+    EXPECT_NEAR(ht / t, h1, 1e-12 * std::fabs(h1));
+    EXPECT_NEAR(kt, k1, 1e-12 * std::fabs(k1));
+  }
+}
+
 // A NaN in any input of the scalar step reaches every output that depends
 // on it, with success, from both layouts: the new S from all six, H and
 // the gain from s, c and r (A also from the gain); B and Q reach only S.

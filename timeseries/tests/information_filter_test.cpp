@@ -136,6 +136,33 @@ TEST(InformationFilter, ScalarStep) {
   }
 }
 
+// The scalar step with T, Q^-1/2, R^-1/2 and R^-1/2 y at a subnormal scale
+// u: every covariance scales by 1/u^2, so the new T is u times that at
+// u = 1 and x is unchanged, to the precision of the subnormal inputs
+// (about 1e-14 at u = 1e-310), from both routines.
+TEST(InformationFilter, SubnormalScale) {
+  const double u = 1e-310;
+  const double ainv = 1.25, b = 0.5, c = 1.2, wbar = 0.25;
+  for (const bool controller : {false, true}) {
+    SCOPED_TRACE(controller);
+    double result[2][2];
+    for (const int scaled : {0, 1}) {
+      const double f = scaled ? u : 1.0;
+      double t = 2.0 * f, qinv = 1.5 * f, rinv = 3.0 * f, riy = 3.3 * f, x = 0.4;
+      QelErrorRecord rec{};
+      if (controller)
+        g13edc(1, 1, 1, &t, 1, &ainv, 1, &b, 1, &rinv, 1, &c, 1, &qinv, 1, &x, &riy, &wbar, 0.0, &rec);
+      else
+        g13ecc(1, 1, 1, Qel_ab_prod, &t, 1, &ainv, 1, &b, 1, &rinv, 1, &c, 1, &qinv, 1, &x, &riy, &wbar, 0.0, &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      result[scaled][0] = t / f;
+      result[scaled][1] = x;
+    }
+    EXPECT_NEAR(result[1][0], result[0][0], 1e-12 * std::fabs(result[0][0]));
+    EXPECT_NEAR(result[1][1], result[0][1], 1e-12 * std::fabs(result[0][1]));
+  }
+}
+
 // A NaN in any input of the scalar step reaches every output that depends
 // on it, with success, from both routines: the new T from the matrices and
 // T itself, x from everything; x, R^-1 y and the mean noise reach x only.
