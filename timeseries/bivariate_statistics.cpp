@@ -111,7 +111,8 @@ void qel_tsa_gain_phase(const double xg[], const double yg[], const double c[], 
     gain[i] = std::sqrt(a) / xg[i];
     double ph = 0.0;
     if (c[i] == 0.0) {
-      ph = q[i] > 0.0 ? pi / 2.0 : 1.5 * pi;
+      // A NaN quadrature gives a NaN phase.
+      ph = q[i] > 0.0 ? pi / 2.0 : q[i] <= 0.0 ? 1.5 * pi : q[i];
     } else {
       ph = std::atan2(q[i], c[i]);
       if (ph < 0.0) ph += 2.0 * pi;
@@ -313,6 +314,9 @@ extern "C" void g13cgc(const double xg[], const double yg[], const QelComplex xy
     return;
   if (!statistics_valid(fail, kName, ng, stats, true)) return;
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
+  // impulse holds l elements and receives at least one: l < 1 is refused.
+  // ng must be floor(l/2) + 1, which for l >= 1 is C's l/2 + 1.
+  if (!qel_int_at_least(fail, kName, "l", l, 1, "1")) return;
   if (!qel_check<QE_2_INT_ARG_CONS>(l / 2 + 1 == ng, fail, kName, "l", l, "ng", ng, "l/2 + 1 == ng", "ng>0")) return;
   TsaWorkPair parts(ng);
   if (!split_cross_spectrum(fail, kName, xyg, ng, parts)) return;

@@ -6,6 +6,7 @@
 // g13ebc lays the pre-array out as [R | 0 | C S ; 0 | B Q | A S] for (A, C)
 // in lower observer Hessenberg form and skips the entries that form zeroes.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -165,7 +166,9 @@ void covariance_step(const CovarianceStep &z, bool observer_form, const char *na
   double t = static_cast<double>(z.p) * z.p * x02ajc();
   if (z.k != nullptr && z.tol > t) t = z.tol;
   const std::ptrdiff_t ldw = n + m + p;
-  Workspace<double> work(static_cast<std::int64_t>(n + p) * ldw);
+  // (n + p) (n + m + p) doubles: a size past 64 bits is not formed.
+  const bool representable = static_cast<double>(n + p) * static_cast<double>(ldw) < 0x1p62;
+  Workspace<double> work(representable ? static_cast<std::int64_t>(n + p) * ldw : -1);
   if (!work) {
     qel_report<QE_ALLOC_FAIL>(fail, name);
     return;
@@ -182,10 +185,15 @@ void covariance_step(const CovarianceStep &z, bool observer_form, const char *na
   for (std::ptrdiff_t i = 0; i < n; ++i)
     for (std::ptrdiff_t j = 0; j <= i; ++j) z.s[i * z.tds + j] = w[(p + i) * ldw + p + j];
   if (z.k != nullptr) {
+    // A NaN in H^1/2 (NaN data) is not a singular matrix: it goes on to
+    // NaN in H and the gain.
+    bool nan = false;
+    for (std::ptrdiff_t i = 0; i < p; ++i)
+      for (std::ptrdiff_t j = 0; j <= i; ++j) nan = nan || std::isnan(w[i * ldw + j]);
     double rcond = 0.0;
     int status = 0;
-    qel_rcond_by_inversion(LowerTriangular, z.p, w, static_cast<int>(ldw), &rcond, &status);
-    if (!qel_check<QE_MAT_SINGULAR>(status == 0 && rcond >= t, fail, name, "sqrt(H)")) return;
+    if (!nan) qel_rcond_by_inversion(LowerTriangular, z.p, w, static_cast<int>(ldw), &rcond, &status);
+    if (!qel_check<QE_MAT_SINGULAR>(nan || (status == 0 && rcond >= t), fail, name, "sqrt(H)")) return;
     for (std::ptrdiff_t i = 0; i < p; ++i)
       for (std::ptrdiff_t j = 0; j <= i; ++j) z.h[i * z.tdh + j] = w[i * ldw + j];
     // Row r of K solves (H^1/2)' k' = g' for row r of G.

@@ -82,8 +82,10 @@ extern "C" void g13abc(const double x[], int nx, int nk, double *xmean, double *
   }
   *xmean = mean;
   *xvar = ss / (nx - 1);
+  // Practically identical values fail; a NaN variance is not a degenerate
+  // series and goes on to NaN autocorrelations.
   const double eps = x02ajc();
-  if (!qel_check<QE_TIME_SERIES_IDEN>(*xvar > 4.0 * eps * eps, fail, kName, "x")) return;
+  if (!qel_check<QE_TIME_SERIES_IDEN>(!(*xvar <= 4.0 * eps * eps), fail, kName, "x")) return;
   double sum = 0.0;
   for (int k = 1; k <= nk; ++k) {
     double c = 0.0;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
@@ -115,6 +116,15 @@ bool starting_values(const GarchRoutine &r, const GarchCall &c, std::int64_t npa
   return true;
 }
 
+// A NaN in the series or the regressors.
+bool nan_in_data(const GarchCall &c) {
+  const auto nan = [](double v) { return std::isnan(v); };
+  if (std::any_of(c.y, c.y + c.num, nan)) return true;
+  for (std::int64_t t = 0; c.nreg > 0 && t < c.num; ++t)
+    if (std::any_of(c.x + t * c.tdx, c.x + t * c.tdx + c.nreg, nan)) return true;
+  return false;
+}
+
 void garch_estimate(const GarchRoutine &r, const GarchCall &c, QelErrorRecord *fail) {
   const std::int64_t npar = 1 + static_cast<std::int64_t>(c.q) + c.p + c.isym + c.mn + c.nreg;
   const std::int64_t nlag = static_cast<std::int64_t>(c.q) + c.p + c.isym;  // a(i), beta(j), gamma
@@ -138,7 +148,21 @@ void garch_estimate(const GarchRoutine &r, const GarchCall &c, QelErrorRecord *f
   }
   std::copy(c.y, c.y + c.num, work.get() + layout.y);
 
-  if (estimate_start && !starting_values(r, c, npar, fail)) return;
+  // NaN data give NaN results: the starting values and the fit are not
+  // formed from them (the least-squares solve and the optimiser would only
+  // fail or run to their limits on a NaN objective), every estimate is NaN
+  // after a fit, and the final evaluation carries the NaN to the results
+  // that depend on it.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const bool nan_series = nan_in_data(c);
+  if (estimate_start && nan_series) {
+    *c.h0 = nan;
+    std::fill(c.param + npar - c.mn - c.nreg, c.param + npar, nan);
+  } else if (estimate_start && !starting_values(r, c, npar, fail)) {
+    return;
+  }
+  const bool nan_data =
+      nan_series || std::isnan(*c.h0) || std::any_of(c.param, c.param + npar, [](double v) { return std::isnan(v); });
   qel_garch_load(r.kind, model, c.y, c.x, c.tdx, *c.h0, work.get());
 
   Workspace<double> bl(npar + 1), bu(npar + 1), row(npar), g(npar);
@@ -195,7 +219,9 @@ void garch_estimate(const GarchRoutine &r, const GarchCall &c, QelErrorRecord *f
     return local.code == 0;
   };
   const int n = static_cast<int>(npar);
-  if (c.max_iter > 0) {
+  if (c.max_iter > 0 && nan_data) {
+    std::fill(c.param, c.param + npar, nan);
+  } else if (c.max_iter > 0) {
     double objf = 0.0;
     e04ucc(n, nclin, 0, row.get(), n, bl.get(), bu.get(), r.objective, nullptr, c.param, &objf, g.get(), &options,
            comm, &warning);
@@ -209,7 +235,11 @@ void garch_estimate(const GarchRoutine &r, const GarchCall &c, QelErrorRecord *f
   model.final_pass = 1;
   model.status = 0;
   const double f = qel_garch_pass(r.kind, &model, c.param, work.get(), g.get());
-  if (model.status != 0) {
+  if (model.status != 0 && nan_data) {
+    // The information matrix holds NaN: so do its inverse and the errors.
+    std::fill(work.get() + layout.se, work.get() + layout.se + npar, nan);
+    std::fill(work.get() + layout.cov, work.get() + layout.cov + npar * npar, nan);
+  } else if (model.status != 0) {
     qel_report<QE_MAT_NOT_POS_DEF>(fail, r.name);
     if (!release_options()) qel_report<QE_INTERNAL_ERROR>(fail, r.name);
     return;

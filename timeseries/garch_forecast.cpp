@@ -10,6 +10,7 @@
 // first.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
@@ -54,16 +55,18 @@ void garch_forecast(GarchKind kind, const char *routine, int num, int nt, int p,
       el[i] = s * s;
     }
   }
-  for (int k = 0; k < nt; ++k) fcvar[k] = param[0];
-  for (int k = 1; k <= nt; ++k) {
+  // Counts in 64 bits: nt or q may be INT_MAX, where an int loop bound
+  // would overflow.
+  for (std::int64_t k = 0; k < nt; ++k) fcvar[k] = param[0];
+  for (std::int64_t k = 1; k <= nt; ++k) {
     double v = fcvar[k - 1];
     if (kind == GarchKind::kAsymmetricI) {
       for (int i = 0; i < q; ++i) v += alpha[i] * el[i];
     } else {
-      const int forecast_lags = std::min(k - 1, q);
-      for (int i = 0; i < forecast_lags; ++i) v += alpha[i] * hl[i];
+      const std::int64_t forecast_lags = std::min<std::int64_t>(k - 1, q);
+      for (std::int64_t i = 0; i < forecast_lags; ++i) v += alpha[i] * hl[i];
       // Lags k..q reach the residuals e(T), e(T-1), ...
-      for (int i = k; i <= q; ++i) {
+      for (std::int64_t i = k; i <= q; ++i) {
         const double e = resid[num - 1 - (i - k)];
         if (kind == GarchKind::kAsymmetricII) {
           const double ce = (e >= 0.0 ? gamma + 1.0 : gamma - 1.0) * e;

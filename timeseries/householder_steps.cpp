@@ -6,7 +6,9 @@
 // generator (P = I - u u' with u'u = 2), its threshold is relative to
 // |alpha| and its vector is scaled by -1/beta, so the two stay apart.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/workspace.h"
 #include "linalg/interface/qel_f06.h"
@@ -25,21 +27,41 @@ void qel_householder_generate(int k, double *alpha, double *x, int incx, double 
   double scale = 0.0;
   double ssq = 1.0;
   qel_sum_squares_update(k, x, incx, scale, ssq);
+  if (std::isnan(ssq)) {
+    // A NaN in x (which leaves scale as it was, 0 when x holds nothing
+    // else): the reflection is NaN, and so is all it is applied to, never
+    // skipped as a zero vector.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::ptrdiff_t i = 0; i < k; ++i) x[i * incx] = nan;
+    *alpha = nan;
+    *zeta = nan;
+    return;
+  }
   if (scale == 0.0 || scale < threshold) {
     *zeta = 0.0;
     return;
   }
+  // The reflection is formed in units of a power of two near the larger of
+  // |alpha| and the largest |x| (the scaling is exact), so that beta, zeta
+  // and z keep full precision even where the data are subnormal: there
+  // beta itself would be rounded to a few bits and 1/beta would overflow.
+  const double unit = std::ldexp(1.0, std::ilogb(std::fmax(std::fabs(*alpha), scale)));
+  for (std::ptrdiff_t i = 0; i < k; ++i) x[i * incx] /= unit;
+  const double a = *alpha / unit;
+  scale = 0.0;
+  ssq = 1.0;
+  qel_sum_squares_update(k, x, incx, scale, ssq);
   double beta;
-  if (*alpha == 0.0) {
+  if (a == 0.0) {
     beta = -qel_scaled_norm(scale, ssq);
     *zeta = 1.0;
   } else {
-    qel_sum_squares_update(1, alpha, 1, scale, ssq);
-    beta = -std::copysign(qel_scaled_norm(scale, ssq), *alpha);
-    *zeta = (beta - *alpha) / beta;
+    qel_sum_squares_update(1, &a, 1, scale, ssq);
+    beta = -std::copysign(qel_scaled_norm(scale, ssq), a);
+    *zeta = (beta - a) / beta;
   }
-  qel_blas_dscal(k, -1.0 / beta, x, incx);
-  *alpha = beta;
+  for (std::ptrdiff_t i = 0; i < k; ++i) x[i * incx] /= -beta;
+  *alpha = beta * unit;
 }
 
 void qel_householder_apply(int k, const double *z, int incz, double zeta, double *y1, double *y, int incy) {
@@ -60,10 +82,19 @@ void qel_rcond_by_inversion(MatrixShape triangle, int k, const double *m, int st
     return;
   }
   const bool upper = triangle == UpperTriangular;
+  // The condition number does not depend on the matrix's scale: the
+  // triangle is taken in units of a power of two near its largest element
+  // (exactly), so that the inverse of a matrix at a subnormal or huge scale
+  // neither overflows nor underflows.
+  double largest = 0.0;
+  for (std::int64_t i = 0; i < k; ++i)
+    for (std::int64_t j = upper ? i : 0; j <= (upper ? k - 1 : i); ++j)
+      largest = std::fmax(largest, std::fabs(m[i * stride + j]));
+  const double unit = largest > 0.0 && std::isfinite(largest) ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
   for (std::int64_t i = 0; i < k; ++i) {
     for (std::int64_t j = 0; j < k; ++j) {
       const bool inside = upper ? j >= i : j <= i;
-      const double v = inside ? m[i * stride + j] : 0.0;
+      const double v = inside ? m[i * stride + j] / unit : 0.0;
       real[i * k + j] = v;
       a[i * k + j] = {v, 0.0};
       bx[i * k + j] = {i == j ? 1.0 : 0.0, 0.0};

@@ -13,6 +13,7 @@
 // measurement rows above the state rows for (A^-1, A^-1 B) in upper
 // controller Hessenberg form and skips the entries that form zeroes.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -189,7 +190,9 @@ void information_step(const InformationStep &z, bool controller_form, const char
   double t0 = static_cast<double>(z.n) * z.n * x02ajc();
   if (z.tol > t0) t0 = z.tol;
   const std::ptrdiff_t rows = n + m + p, ldw = n + m + 2;
-  Workspace<double> work(static_cast<std::int64_t>(rows) * ldw);
+  // rows (n + m + 2) doubles: a size past 64 bits is not formed.
+  const bool representable = static_cast<double>(rows) * static_cast<double>(ldw) < 0x1p62;
+  Workspace<double> work(representable ? static_cast<std::int64_t>(rows) * ldw : -1);
   if (!work) {
     qel_report<QE_ALLOC_FAIL>(fail, name);
     return;
@@ -206,10 +209,15 @@ void information_step(const InformationStep &z, bool controller_form, const char
   const double *tnew = w + m * ldw + m;
   for (std::ptrdiff_t i = 0; i < n; ++i)
     for (std::ptrdiff_t j = i; j < n; ++j) z.t[i * z.tdt + j] = tnew[i * ldw + j];
+  // A NaN in the new T (NaN data) is not a singular matrix: it goes on to
+  // NaN in x.
+  bool nan = false;
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    for (std::ptrdiff_t j = i; j < n; ++j) nan = nan || std::isnan(tnew[i * ldw + j]);
   double rcond = 0.0;
   int status = 0;
-  qel_rcond_by_inversion(UpperTriangular, z.n, tnew, static_cast<int>(ldw), &rcond, &status);
-  if (!qel_check<QE_MAT_SINGULAR>(status == 0 && rcond >= t0, fail, name, "inverse(S)")) return;
+  if (!nan) qel_rcond_by_inversion(UpperTriangular, z.n, tnew, static_cast<int>(ldw), &rcond, &status);
+  if (!qel_check<QE_MAT_SINGULAR>(nan || (status == 0 && rcond >= t0), fail, name, "inverse(S)")) return;
   for (std::ptrdiff_t i = 0; i < n; ++i) z.x[i] = tnew[i * ldw + n];
   f06pjc(UpperTriangle, NoTranspose, NotUnitTriangular, z.n, tnew, static_cast<int>(ldw), z.x, 1);
   qel_report_success(name, fail);

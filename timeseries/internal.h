@@ -200,10 +200,16 @@ bool qel_tsa_query_and_compute(QelErrorRecord *fail, const char *routine, char *
   *ifail = 1;
   worker(&query, &size, &one, &isize, errbuf, ifail);
   if (*ifail != 0) return true;
+  // A size above INT_MAX is refused before anything is allocated (and
+  // before it is converted, which it may not survive).
+  if (!(size <= INT_MAX)) {
+    qel_report<QE_ALLOC_FAIL>(fail, routine);
+    return false;
+  }
   const std::int64_t lwork = static_cast<std::int64_t>(size);
   Workspace<double> work(lwork);
   Workspace<int> iwork(isize);
-  if (!work || !iwork || lwork > INT_MAX) {
+  if (!work || !iwork) {
     qel_report<QE_ALLOC_FAIL>(fail, routine);
     return false;
   }

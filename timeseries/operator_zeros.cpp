@@ -5,7 +5,9 @@
 // with their moduli.  The non-zero eigenvalues are the reciprocals of the
 // zeros of det(I - Phi(1) z - ... - Phi(p) z^p).
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/argument_checks.h"
 #include "foundation/public_routine.h"
@@ -41,12 +43,21 @@ void G13DXF(const int *k, const int *ip, const double *par, double *rr, double *
     frame.fail<99998>(*ip);
   } else {
     const int n = *k * *ip;
+    // A NaN coefficient makes every eigenvalue NaN; the eigenvalue
+    // iteration is not run on it (it would only run to its limit).
+    const std::int64_t count = static_cast<std::int64_t>(n) * *k;
+    bool nan = false;
+    for (std::int64_t i = 0; i < count && !nan; ++i) nan = std::isnan(par[i]);
     int flag = 0;
-    qel_tsa_companion_eigen_f(ip, k, par, work, rr, ri, iwork, &n, &flag);
-    if (flag != 0) {
-      frame.fail<99997>();
+    if (nan) {
+      for (int j = 0; j < n; ++j) rr[j] = ri[j] = rmod[j] = std::numeric_limits<double>::quiet_NaN();
     } else {
-      for (int j = 0; j < n; ++j) rmod[j] = dlapy2_(&rr[j], &ri[j]);
+      qel_tsa_companion_eigen_f(ip, k, par, work, rr, ri, iwork, &n, &flag);
+      if (flag != 0) {
+        frame.fail<99997>();
+      } else {
+        for (int j = 0; j < n; ++j) rmod[j] = dlapy2_(&rr[j], &ri[j]);
+      }
     }
   }
   frame.finish(ifail);

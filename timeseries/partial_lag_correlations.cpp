@@ -21,6 +21,8 @@
 
 namespace qel {
 double qel_tsa_chi_square_upper(double x, double df) {
+  // A NaN statistic has a NaN tail (the tail's argument check would give 0).
+  if (std::isnan(x)) return x;
   char errbuf[kCodedErrorLength];
   int ifail = 1;
   return G01ECF("Upper", 5, &x, &df, errbuf, kCodedErrorLength, &ifail);
@@ -129,8 +131,11 @@ void G13DNF(const int *query, const int *k, const int *n, const int *m, const in
   } else if (*m >= *n) {
     frame.fail<99995>(*m, *n);
   } else {
+    // K + K^2 (5M + 6) in 64 bits, held at INT64_MAX where it would pass
+    // them (K = INT_MAX with M >= 1 does): the caller cannot have it.
     const std::int64_t sq = static_cast<std::int64_t>(*k) * *k;
-    const std::int64_t need = *k + sq * (5 * static_cast<std::int64_t>(*m) + 6);
+    const std::int64_t per = 5 * static_cast<std::int64_t>(*m) + 6;
+    const std::int64_t need = sq > (INT64_MAX - *k) / per ? INT64_MAX : *k + sq * per;
     if (*query == 1) {
       work[0] = static_cast<double>(need);
     } else if (*lwork < need) {

@@ -3,6 +3,7 @@
 // by-reference G13AUF gives each group's mean and range or standard
 // deviation.
 #include <cmath>
+#include <limits>
 
 #include "foundation/argument_checks.h"
 #include "foundation/public_routine.h"
@@ -34,13 +35,16 @@ void G13AUF(const int *n, const double *z, const int *m, const int *ngrps, const
       const double centre = sum / size;
       double spread;
       if (range) {
+        // A NaN passes both comparisons; it makes the range NaN.
         double lo = group[size - 1];
         double hi = lo;
+        bool nan = std::isnan(lo);
         for (int i = size - 2; i >= 0; --i) {
           if (group[i] < lo) lo = group[i];
           if (group[i] > hi) hi = group[i];
+          nan = nan || std::isnan(group[i]);
         }
-        spread = hi - lo;
+        spread = nan ? std::numeric_limits<double>::quiet_NaN() : hi - lo;
       } else {
         double ss = 0.0;
         for (int i = size - 1; i >= 0; --i) ss += (group[i] - centre) * (group[i] - centre);

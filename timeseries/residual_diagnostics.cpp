@@ -79,7 +79,7 @@ int largest_order(const QelArimaOrders &o) { return std::max(std::max(o.p, o.q),
 // Length of the double work array for m lags and npar parameters.
 std::int64_t work_length(const QelArimaOrders &o, int m, int npar) {
   return static_cast<std::int64_t>(largest_order(o)) * std::max(o.s, 1) + m +
-         static_cast<std::int64_t>(npar) * (m + npar + 1);
+         static_cast<std::int64_t>(npar) * (static_cast<std::int64_t>(m) + npar + 1);
 }
 
 // One operator 1 - c(1) B^L - ... - c(k) B^(kL): its coefficients in par,
@@ -132,16 +132,22 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
     double *rr = a + static_cast<std::int64_t>(k) * k;
     double *ri = rr + k;
     std::fill(a, a + static_cast<std::int64_t>(k) * k, 0.0);
-    for (int i = 0; i < k; ++i) a[i] = par[op.first + i];
+    bool nan = false;
+    for (int i = 0; i < k; ++i) {
+      a[i] = par[op.first + i];
+      nan = nan || std::isnan(a[i]);
+    }
     for (int i = 0; i + 1 < k; ++i) a[i + static_cast<std::int64_t>(i + 1) * k] = 1.0;
+    // A NaN coefficient lies in no region: it is refused as one outside,
+    // without an eigenvalue iteration that it would only run to its limit.
     int eig_fail = 1;
-    F02AFF(a, k, k, rr, ri, iw, &eig_fail);
-    if (eig_fail != 0) {
+    if (!nan) F02AFF(a, k, k, rr, ri, iw, &eig_fail);
+    if (!nan && eig_fail != 0) {
       frame.fail<kEigenFailed>();
       return *ifail = frame.finish(*ifail);
     }
     for (int i = 0; i < k; ++i) {
-      if (!(std::hypot(rr[i], ri[i]) < 1.0)) {
+      if (nan || !(std::hypot(rr[i], ri[i]) < 1.0)) {
         switch (op.region_failure) {
           case kArNonstationary: frame.fail<kArNonstationary>(); break;
           case kMaNoninvertible: frame.fail<kMaNoninvertible>(); break;
@@ -173,7 +179,9 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
   for (int k = 1; k <= m; ++k) sum += r[k - 1] * r[k - 1] / (n - k);
   *chi = static_cast<double>(n) * (n + 2.0) * sum;
   int tail_fail = 1;
-  *siglev = G01ECF("U", *chi, static_cast<double>(*idf), &tail_fail);
+  // A NaN statistic (NaN residuals) has a NaN tail, which the tail's own
+  // argument check would turn into a number.
+  *siglev = std::isnan(*chi) ? *chi : G01ECF("U", *chi, static_cast<double>(*idf), &tail_fail);
 
   // 4. Covariance of the residual autocorrelations.  Work layout: the
   //    coefficients at their lags (mx * season), the weights psi(0..m-1)

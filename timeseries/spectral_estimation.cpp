@@ -158,7 +158,7 @@ int lag_window_estimates(int nx, int mtx, double px, int iw, int mw, int ic, int
   for (Index i = 2; i <= mw; ++i) {
     const double v = qel_tsa_lag_window(iw, static_cast<double>(i - 1) / mw, pi) * c[i - 1];
     xg[i - 1] = v;
-    xg[l + 1 - i] = v;
+    xg[static_cast<Index>(l) + 1 - i] = v;
   }
   for (Index i = mw; i <= static_cast<Index>(l) - mw; ++i) xg[i] = 0.0;
   if (F::transform(xg, l) != 0) return 3;

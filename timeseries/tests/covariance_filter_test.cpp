@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/testing/failure_table.h"
 #include "timeseries/qel_g13.h"
@@ -105,6 +107,59 @@ TEST(CovarianceFilter, ScalarStep) {
     EXPECT_NEAR(s * s, a * a * s0 * s0 + b * b * q * q - gain * gain * hh, 8 * DBL_EPSILON * a * a * s0 * s0);
     EXPECT_NEAR(h * h, hh, 4 * DBL_EPSILON * hh);
     EXPECT_NEAR(k, gain, 4 * DBL_EPSILON * std::fabs(gain));
+  }
+}
+
+// The scalar step with s, b and r at a subnormal scale t (A, Q and C of
+// order 1): S and H^1/2 scale with t and the gain does not, so the results
+// are t times those at t = 1 and the gain itself, to the precision of the
+// subnormal inputs (about 1e-14 at t = 1e-310), from both layouts.
+TEST(CovarianceFilter, SubnormalScale) {
+  const double t = 1e-310;
+  const double a = 0.9, b = 0.4, q = 2.0, c = 0.7;
+  for (const bool observer : {false, true}) {
+    SCOPED_TRACE(observer);
+    const Step step = observer ? g13ebc : g13eac;
+    double s1 = 1.3, b1 = b, r1 = 0.5, k1 = 0, h1 = 0;
+    double st = 1.3 * t, bt = b * t, rt = 0.5 * t, kt = 0, ht = 0;
+    QelErrorRecord rec{};
+    step(1, 1, 1, &s1, 1, &a, 1, &b1, 1, &q, 1, &c, 1, &r1, 1, &k1, 1, &h1, 1, 0.0, &rec);
+    ASSERT_EQ(rec.code, 0);
+    step(1, 1, 1, &st, 1, &a, 1, &bt, 1, &q, 1, &c, 1, &rt, 1, &kt, 1, &ht, 1, 0.0, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_NEAR(st / t, s1, 1e-12 * std::fabs(s1));
+    EXPECT_NEAR(ht / t, h1, 1e-12 * std::fabs(h1));
+    EXPECT_NEAR(kt, k1, 1e-12 * std::fabs(k1));
+  }
+}
+
+// A NaN in any input of the scalar step reaches every output that depends
+// on it, with success, from both layouts: the new S from all six, H and
+// the gain from s, c and r (A also from the gain); B and Q reach only S.
+// A NaN among the reflected entries is not a zero vector, and a NaN H^1/2
+// is not a singular one.
+TEST(CovarianceFilter, NaNInTheData) {
+  struct Case {
+    const char *name;
+    int at;
+    bool k_nan, h_nan;
+  };
+  const Case cases[] = {{"a", 0, true, false}, {"s", 1, true, true},   {"b", 2, false, false},
+                        {"q", 3, false, false}, {"c", 4, true, true}, {"r", 5, true, true}};
+  for (const Case &c : cases) {
+    for (const bool observer : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (observer ? " g13ebc" : " g13eac"));
+      double v[6] = {0.9, 1.3, 0.4, 2.0, 0.7, 0.5};
+      v[c.at] = std::numeric_limits<double>::quiet_NaN();
+      double s = v[1], k = -1, h = -1;
+      QelErrorRecord rec{};
+      (observer ? g13ebc : g13eac)(1, 1, 1, &s, 1, &v[0], 1, &v[2], 1, &v[3], 1, &v[4], 1, &v[5], 1, &k, 1, &h, 1,
+                                   0.0, &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      EXPECT_TRUE(std::isnan(s));
+      EXPECT_EQ(std::isnan(k), c.k_nan) << k;
+      EXPECT_EQ(std::isnan(h), c.h_nan) << h;
+    }
   }
 }
 
@@ -216,6 +271,13 @@ TEST(CovarianceFilter, Failures) {
             {set(&Args::s, nullptr), {QE_BAD_PARAM, illegal_parameter("s")}},
             {set(&Args::r, nullptr), {QE_BAD_PARAM, illegal_parameter("r")}},
             {set(&Args::c, nullptr).set(&Args::n, 0), {QE_INT_ARG_LT, qel::testing::contains("n = 0")}},
+            // The pre-array of (n + p) (n + m + p) doubles: past 64 bits for
+            // the largest orders, refused before any array is read.
+            {[](Args &z) {
+               z.n = z.m = z.p = INT_MAX;
+               z.tds = z.tda = z.tdb = z.tdq = z.tdc = z.tdr = z.tdk = z.tdh = INT_MAX;
+             },
+             {QE_ALLOC_FAIL}},
         });
   }
 }

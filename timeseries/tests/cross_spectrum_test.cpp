@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ TEST(CrossSpectrum, HermitianValue) {
   }
 }
 
+// The cross-covariances of a call: the case's own when supplied (ic = 1),
+// else room for those computed.
+std::vector<double> covariances(const ref::LagCase &c, int ic, const double *supplied) {
+  return ic != 0 ? std::vector<double>(supplied, supplied + c.nc) : std::vector<double>(c.nc);
+}
+
 // g13ccc: cross-covariances and the shifted lag-window cross spectrum
 // against direct sums; the series are held in arrays of exactly nxy values
 // (the transform length is longer), so a read past them is caught.  The
@@ -71,11 +78,7 @@ TEST(CrossSpectrum, LagWindowMatchesDirectSums) {
     const int ng_want = c.l / 2 + 1;
     for (const int ic : {0, 1}) {
       SCOPED_TRACE(ic);
-      std::vector<double> cxy(c.nc), cyx(c.nc);
-      if (ic != 0) {
-        std::copy(c.cxy, c.cxy + c.nc, cxy.begin());
-        std::copy(c.cyx, c.cyx + c.nc, cyx.begin());
-      }
+      std::vector<double> cxy = covariances(c, ic, c.cxy), cyx = covariances(c, ic, c.cyx);
       std::vector<QelComplex> g(ng_want);
       int ng = 0;
       QelErrorRecord rec{};
@@ -118,6 +121,51 @@ TEST(CrossSpectrum, FrequencyWindowMatchesDirectSums) {
     void *block = g;
     x04bdc(&block);
   }
+}
+
+// A NaN in either series, or in supplied cross-covariances, reaches every
+// co-spectrum value and every quadrature value between the end
+// frequencies, with success.
+TEST(CrossSpectrum, NaNInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> x(ref::kX, ref::kX + kN), y(ref::kY, ref::kY + kN);
+  x[3] = nan;
+  const auto expect_nan = [](const QelComplex *g, int ng) {
+    for (int j = 0; j < ng; ++j) {
+      EXPECT_TRUE(std::isnan(g[j].re)) << j;
+      if (j > 0 && j < ng - 1) {
+        EXPECT_TRUE(std::isnan(g[j].im)) << j;
+      }
+    }
+  };
+  const ref::LagCase &c = ref::kLagCases[0];
+  for (const int ic : {0, 1}) {
+    SCOPED_TRACE(ic);
+    std::vector<double> cxy = covariances(c, ic, c.cxy), cyx = covariances(c, ic, c.cyx);
+    if (ic != 0) cyx[1] = nan;
+    std::vector<QelComplex> g(c.l / 2 + 1);
+    int ng = 0;
+    QelErrorRecord rec{};
+    g13ccc(kN, Qel_NoCorrection + c.mtxy, c.pxy, c.iw, c.mw, c.ish, ic, c.nc, cxy.data(), cyx.data(), c.kc, c.l,
+           ic == 0 ? x.data() : nullptr, ic == 0 ? y.data() : nullptr, g.data(), &ng, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    expect_nan(g.data(), ng);
+  }
+  const ref::FreqCase &f = ref::kFreqCases[0];
+  QelComplex *g = nullptr;
+  int ng = 0;
+  QelErrorRecord rec{};
+  g13cdc(kN, Qel_NoCorrection + f.mt, f.pxy, f.mw, f.is, f.pw, f.l, f.kc, ref::kX, y.data(), &g, &ng, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  ASSERT_NE(g, nullptr);
+  y[kN - 1] = nan;
+  void *block = g;
+  x04bdc(&block);
+  g13cdc(kN, Qel_NoCorrection + f.mt, f.pxy, f.mw, f.is, f.pw, f.l, f.kc, ref::kX, y.data(), &g, &ng, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  expect_nan(g, ng);
+  block = g;
+  x04bdc(&block);
 }
 
 // Failures of the two routines: the code and the text filled in.
@@ -289,6 +337,85 @@ TEST(BivariateStatistics, Failures) {
   QelErrorRecord rec{};
   g13cgc(ref::kXg, ref::kYg, xyg.data(), 1, kStats, 1, 64, out[0], &s1, &s2, imp, &out[1][0], &rec);
   EXPECT_EQ(rec.code, QE_INTERNAL_ERROR);
+}
+
+// impulse holds l elements: l = 0 and l = -1 (floor(-1/2) + 1 = 0, though
+// C's -1/2 + 1 is 1 = ng) are refused before anything is written, the
+// array sized exactly so that a write would be caught.
+TEST(BivariateStatistics, ImpulseLengthBelowOne) {
+  const std::vector<QelComplex> xyg = cross(ref::kCo, ref::kQuad, 1);
+  for (const int l : {0, -1}) {
+    SCOPED_TRACE(l);
+    std::unique_ptr<double[]> impulse(new double[l < 0 ? 0 : l]);
+    double noise = -1.0, nlo = -1.0, nhi = -1.0, se = -1.0;
+    QelErrorRecord rec{};
+    g13cgc(ref::kXg, ref::kYg, xyg.data(), 1, kStats, l, 64, &noise, &nlo, &nhi, impulse.get(), &se, &rec);
+    EXPECT_EQ(rec.code, QE_INT_ARG_LT);
+    EXPECT_EQ(std::string(rec.message),
+              "QE_INT_ARG_LT:\n  On entry, l must not be less than 1: l = " + std::to_string(l) + ".");
+    EXPECT_EQ(noise, -1.0);
+    EXPECT_EQ(se, -1.0);
+  }
+}
+
+// A NaN in either spectrum or in either part of the cross spectrum makes
+// every statistic of its frequency that depends on it NaN, the phase where
+// c = 0 included;
+// the other frequencies are as without it, and no status is raised.  The
+// impulse response and its standard error gather every frequency.
+TEST(BivariateStatistics, NaNInTheSpectra) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr int ng = 6, l = 10;
+  const double xg[ng] = {1.0, nan, 2.0, 1.5, 1.0, 3.0};
+  const double yg[ng] = {2.0, 1.0, nan, 1.0, 2.0, 4.0};
+  const double co[ng] = {0.5, 0.3, 0.2, nan, 0.0, 1.0};
+  const double quad[ng] = {0.1, 0.2, 0.3, 0.4, nan, -0.5};
+  const std::vector<QelComplex> xyg = cross(co, quad, ng);
+  // The same data without the NaNs, frequency by frequency.
+  const double xg1[1] = {3.0}, yg1[1] = {4.0};
+  const std::vector<QelComplex> xyg1 = cross(&co[5], &quad[5], 1);
+  {
+    double o[6][ng], crit = 0, w[6][1], crit1 = 0;
+    QelErrorRecord rec{}, rec1{};
+    g13cec(xg, yg, xyg.data(), ng, kStats, o[0], o[1], o[2], &crit, o[3], o[4], o[5], &rec);
+    g13cec(xg1, yg1, xyg1.data(), 1, kStats, w[0], w[1], w[2], &crit1, w[3], w[4], w[5], &rec1);
+    EXPECT_EQ(rec.code, 0) << rec.message;
+    for (int a = 0; a < 6; ++a) {
+      // The cross amplitude itself does not depend on the univariate spectra.
+      for (int i = a == 0 ? 3 : 1; i <= 4; ++i) EXPECT_TRUE(std::isnan(o[a][i])) << a << " " << i;
+      EXPECT_EQ(o[a][5], w[a][0]) << a;
+    }
+    EXPECT_DOUBLE_EQ(o[0][1], std::hypot(co[1], quad[1]));
+    EXPECT_EQ(crit, crit1);
+  }
+  {
+    double o[6][ng], w[6][1];
+    QelErrorRecord rec{}, rec1{};
+    g13cfc(xg, yg, xyg.data(), ng, kStats, o[0], o[1], o[2], o[3], o[4], o[5], &rec);
+    g13cfc(xg1, yg1, xyg1.data(), 1, kStats, w[0], w[1], w[2], w[3], w[4], w[5], &rec1);
+    EXPECT_EQ(rec.code, 0) << rec.message;
+    for (int a = 0; a < 6; ++a) {
+      // The gain does not depend on yg, the phase on neither spectrum.
+      for (int i = 1; i <= 4; ++i) {
+        if ((a == 0 && i == 2) || (a == 3 && i <= 2)) continue;
+        EXPECT_TRUE(std::isnan(o[a][i])) << a << " " << i;
+      }
+      EXPECT_EQ(o[a][5], w[a][0]) << a;
+    }
+    EXPECT_DOUBLE_EQ(o[0][2], std::hypot(co[2], quad[2]) / xg[2]);
+    EXPECT_DOUBLE_EQ(o[3][1], std::atan2(quad[1], co[1]));
+  }
+  {
+    double noise[ng], impulse[l], nlo = 0, nhi = 0, se = 0;
+    QelErrorRecord rec{};
+    g13cgc(xg, yg, xyg.data(), ng, kStats, l, 64, noise, &nlo, &nhi, impulse, &se, &rec);
+    EXPECT_EQ(rec.code, 0) << rec.message;
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(std::isnan(noise[i])) << i;
+    EXPECT_EQ(noise[5], yg[5] - (co[5] * co[5] + quad[5] * quad[5]) / xg[5]);
+    for (const double v : impulse) EXPECT_TRUE(std::isnan(v));
+    EXPECT_TRUE(std::isnan(se));
+    EXPECT_TRUE(std::isfinite(nlo) && std::isfinite(nhi));
+  }
 }
 
 // y(t) = x(t - 3): the cross spectrum by g13ccc centred at lag 3 gives a

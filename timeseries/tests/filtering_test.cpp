@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <span>
 #include <string>
@@ -110,6 +111,76 @@ TEST(Filters, ArimaAndTransferFunctionAgree) {
       ASSERT_EQ(fail.code, 0) << fail.message;
       for (int i = 0; i < kNy; ++i) EXPECT_NEAR(a[i], z[i], 1e-13 * std::max(1.0, std::fabs(z[i]))) << i;
     }
+  }
+}
+
+// A NaN in the series reaches the filtered values that take it in, with
+// success: an autoregressive filter (b(t) = y(t) - phi y(t-1)) and a
+// transfer function with a numerator only touch two values, with or
+// without a back-forecast from an AR(1) series model (which takes y(0)
+// only); a moving average inverse carries it to the end.  A NaN constant
+// reaches the back-forecast, so b(0).  NaN operator parameters lie in no
+// region and fail as parameters outside it; a NaN omega0 reaches every
+// filtered value.
+TEST(Filters, NaNInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> y(ref::kSeries, ref::kSeries + kNy);
+  y[5] = nan;
+  QelArimaOrders series{1, 0, 0, 0, 0, 0, 0};
+  {
+    QelArimaOrders ar{1, 0, 0, 0, 0, 0, 0};
+    double par[1] = {0.5};
+    std::vector<double> b(kNy);
+    QelErrorRecord fail{};
+    g13bac(y.data(), kNy, &ar, nullptr, par, 1, 0.0, b.data(), kNy, &fail);
+    ASSERT_EQ(fail.code, 0) << fail.message;
+    for (int t = 1; t < kNy; ++t) {
+      if (t == 5 || t == 6) {
+        EXPECT_TRUE(std::isnan(b[t])) << t;
+      } else {
+        EXPECT_EQ(b[t], y[t] - 0.5 * y[t - 1]) << t;
+      }
+    }
+    QelArimaOrders ma{0, 0, 1, 0, 0, 0, 0};
+    g13bac(y.data(), kNy, &ma, nullptr, par, 1, 0.0, b.data(), kNy, &fail);
+    ASSERT_EQ(fail.code, 0) << fail.message;
+    for (int t = 0; t < kNy; ++t) EXPECT_EQ(std::isnan(b[t]), t >= 5) << t;
+    double par2[2] = {0.5, 0.3};
+    std::vector<double> b2(kNy + 1);
+    g13bac(y.data(), kNy, &ar, &series, par2, 2, 0.0, b2.data(), kNy + 1, &fail);
+    ASSERT_EQ(fail.code, 0) << fail.message;
+    for (int t = 0; t < kNy; ++t) EXPECT_EQ(std::isnan(b2[t]), t == 5 || t == 6) << t;
+    g13bac(ref::kSeries, kNy, &ar, &series, par2, 2, nan, b2.data(), kNy + 1, &fail);
+    ASSERT_EQ(fail.code, 0) << fail.message;
+    for (int t = 0; t < kNy; ++t) EXPECT_EQ(std::isnan(b2[t]), t == 0) << t;
+    double bad[2] = {nan, 0.3};
+    g13bac(ref::kSeries, kNy, &ar, &series, bad, 2, 0.0, b2.data(), kNy + 1, &fail);
+    EXPECT_EQ(fail.code, QE_ORDERS_FILTER);
+    bad[0] = 0.5;
+    bad[1] = nan;
+    g13bac(ref::kSeries, kNy, &ar, &series, bad, 2, 0.0, b2.data(), kNy + 1, &fail);
+    EXPECT_EQ(fail.code, QE_ORDERS_ARIMA);
+  }
+  {
+    // omega0 = 1, omega1 = 0.5: z(t) = y(t) - 0.5 y(t-1).
+    QelTransfOrders t{};
+    t.qel_q = 1;
+    double par[2] = {1.0, 0.5};
+    std::vector<double> z(kNy);
+    QelErrorRecord fail{};
+    g13bbc(y.data(), kNy, &t, nullptr, par, 2, 0.0, z.data(), kNy, &fail);
+    ASSERT_EQ(fail.code, 0) << fail.message;
+    for (int i = 1; i < kNy; ++i) EXPECT_EQ(std::isnan(z[i]), i == 5 || i == 6) << i;
+    double bad[2] = {nan, 0.5};
+    g13bbc(y.data(), kNy, &t, nullptr, bad, 2, 0.0, z.data(), kNy, &fail);
+    EXPECT_EQ(fail.code, 0) << fail.message;
+    for (int i = 1; i < kNy; ++i) EXPECT_TRUE(std::isnan(z[i])) << i;
+    QelTransfOrders d{};
+    d.qel_p = 1;
+    bad[0] = 1.0;
+    bad[1] = nan;
+    g13bbc(ref::kSeries, kNy, &d, nullptr, bad, 2, 0.0, z.data(), kNy, &fail);
+    EXPECT_EQ(fail.code, QE_MODEL_PARAMS);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -148,6 +149,33 @@ TEST(GarchEstimation, FitsAgreeWithScipy) {
   }
 }
 
+// The largest iteration count is a limit like any other: a fit that
+// converges well before it ends exactly as with a limit of 200, from each
+// routine.
+TEST(GarchEstimation, LargestIterationCount) {
+  for (int kind = 0; kind < 3; ++kind) {
+    const ref::FitCase *fc = nullptr;
+    for (const ref::FitCase &c : ref::kFitCases)
+      if (c.kind == kind && !c.estimate_start && fc == nullptr) fc = &c;
+    ASSERT_NE(fc, nullptr);
+    const ref::FitCase &c = *fc;
+    SCOPED_TRACE(c.name);
+    const Qel_GarchStationarity stat = c.stationary ? Qel_Garch_Stationary_True : Qel_Garch_Stationary_False;
+    std::vector<double> p200(c.start, c.start + c.npar), pmax = p200;
+    double h200 = c.h0, hmax = c.h0;
+    Outputs o200(c.npar), omax(c.npar);
+    QelErrorRecord r200{}, rmax{};
+    estimate(c.kind, c.p, c.q, c.isym, c.mn, c.nreg, p200.data(), &h200, o200, stat, Qel_Garch_Est_Initial_False, 200,
+             &r200);
+    estimate(c.kind, c.p, c.q, c.isym, c.mn, c.nreg, pmax.data(), &hmax, omax, stat, Qel_Garch_Est_Initial_False,
+             INT_MAX, &rmax);
+    ASSERT_EQ(r200.code, 0) << r200.message;
+    EXPECT_EQ(rmax.code, 0) << rmax.message;
+    EXPECT_EQ(pmax, p200);
+    EXPECT_EQ(omax.loglik, o200.loglik);
+  }
+}
+
 // A fit stopped by the iteration limit keeps its last point as the
 // estimates, writes every result, and reports the optimiser's warning
 // with its text; without a record the call returns quietly.
@@ -171,6 +199,70 @@ TEST(GarchEstimation, IterationLimitIsReported) {
     EXPECT_NE(o.condvar[ref::kNum - 1], -7.0);
     EXPECT_GT(o.se[0], 0.0);
   }
+}
+
+// A NaN in the series, a regressor or h0: at given parameters (max_iter =
+// 0) the residual of that observation, the variances after it, the
+// likelihood, the score and the covariance are NaN and the rest as it
+// was; a fit's estimates depend on every observation and are all NaN, as
+// is all that follows from them.  Success either way, at once: neither the
+// optimiser nor the least-squares start is run on NaN data, and a NaN
+// information matrix is not reported as one that is not positive-definite.
+TEST(GarchEstimation, NaNInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int kind = 0; kind < 3; ++kind) {
+    const ref::LikelihoodCase *lc = nullptr;
+    for (const ref::LikelihoodCase &c : ref::kLikelihoodCases)
+      if (c.kind == kind && c.nreg > 0 && lc == nullptr) lc = &c;
+    ASSERT_NE(lc, nullptr);
+    const ref::LikelihoodCase &c = *lc;
+    for (const int where : {0, 1, 2}) {
+      for (const int max_iter : {0, 20}) {
+        SCOPED_TRACE(::testing::Message() << kNames[kind] << " where " << where << " max_iter " << max_iter);
+        std::vector<double> y(ref::kY, ref::kY + ref::kNum), x(ref::kX, ref::kX + 2 * ref::kNum);
+        std::vector<double> param(c.param, c.param + c.npar);
+        double h0 = c.h0;
+        if (where == 0) y[10] = nan;
+        if (where == 1) x[2 * 10] = nan;
+        if (where == 2) h0 = nan;
+        Outputs o(c.npar);
+        QelErrorRecord rec{};
+        estimate(kind, c.p, c.q, c.isym, c.mn, c.nreg, param.data(), &h0, o, Qel_Garch_Stationary_True,
+                 Qel_Garch_Est_Initial_False, max_iter, &rec, y.data(), x.data());
+        ASSERT_EQ(rec.code, 0) << rec.message;
+        EXPECT_TRUE(std::isnan(o.loglik));
+        for (int k = 0; k < c.npar; ++k) {
+          EXPECT_TRUE(std::isnan(o.se[k])) << k;
+          EXPECT_TRUE(std::isnan(o.score[k])) << k;
+          EXPECT_TRUE(std::isnan(o.cov[k * o.tdc + k])) << k;
+          EXPECT_EQ(std::isnan(param[k]), max_iter > 0) << k;
+        }
+        EXPECT_TRUE(std::isnan(o.condvar[ref::kNum - 1]));
+        for (int t = 0; t < ref::kNum; ++t) {
+          const bool depends = max_iter > 0 || (t == 10 && where < 2);
+          EXPECT_EQ(std::isnan(o.resid[t]), depends) << t;
+        }
+      }
+    }
+  }
+}
+
+// Starting values asked for on a series with a NaN: h0 and the mean
+// parameters are NaN, not a least-squares failure.
+TEST(GarchEstimation, NaNInTheDataWithStartingValues) {
+  const ref::FitCase &c = ref::kFitCases[0];
+  std::vector<double> y(ref::kY, ref::kY + ref::kNum);
+  y[4] = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> param(c.start, c.start + c.npar);
+  double h0 = c.h0;
+  Outputs o(c.npar);
+  QelErrorRecord rec{};
+  estimate(c.kind, c.p, c.q, c.isym, c.mn, c.nreg, param.data(), &h0, o, Qel_Garch_Stationary_True,
+           Qel_Garch_Est_Initial_True, 20, &rec, y.data());
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  EXPECT_TRUE(std::isnan(h0));
+  for (const double v : param) EXPECT_TRUE(std::isnan(v));
+  EXPECT_TRUE(std::isnan(o.loglik));
 }
 
 // A tolerance the optimiser refuses (below machine precision, or NaN)

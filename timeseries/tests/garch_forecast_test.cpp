@@ -128,6 +128,30 @@ TEST(GarchForecast, GjrZeroResidual) {
   EXPECT_EQ(fc[0], 0.1 + 0.5);
 }
 
+// A NaN residual, variance, parameter or gamma reaches every forecast
+// (each step builds on the one before), with success; a NaN residual of
+// either sign takes neither branch of the asymmetric terms for a number.
+TEST(GarchForecast, NaNInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double param[3] = {0.1, 0.2, 0.6};
+  for (int kind = 0; kind < 3; ++kind) {
+    for (int where = 0; where < 4; ++where) {
+      SCOPED_TRACE(::testing::Message() << kNames[kind] << " where " << where);
+      std::vector<double> h = kH, e = kE, par(param, param + 3);
+      double gamma = 0.2;
+      if (where == 0) e.back() = nan;
+      if (where == 1) h.back() = nan;
+      if (where == 2) par[1] = nan;
+      if (where == 3) gamma = nan;
+      std::vector<double> fc(4, -1.0);
+      QelErrorRecord rec{};
+      kRoutines[kind](12, 4, 1, 1, par.data(), gamma, fc.data(), h.data(), e.data(), &rec);
+      ASSERT_EQ(rec.code, 0);
+      for (const double v : fc) EXPECT_TRUE(std::isnan(v));
+    }
+  }
+}
+
 const double kCheckParam[3] = {0.1, 0.2, 0.6};
 double check_out[3];
 

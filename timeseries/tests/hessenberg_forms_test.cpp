@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -174,6 +175,71 @@ TEST(HessenbergForms, ObserverFormFeedsCovarianceFilter) {
          0.0, &rec);
   ASSERT_EQ(rec.code, 0);
   EXPECT_LT(relative_error(k2, k1.data()), kBound);
+}
+
+// Data at a subnormal scale t: A = t J (J all ones) and C = t (1 1 1 1), or
+// B = t (1 1 1 1)'.  The reflection that maps the ones to -2 e(lead) gives
+// exactly A = 4t e e', C = -2t e' (B = -2t e) and U = P with -1/2 in the
+// column of the lead; each entry carries the rounding of a few subnormal
+// quanta, far below the scale t.
+TEST(HessenbergForms, SubnormalScale) {
+  constexpr int n = 4;
+  const double t = 1e-310;
+  const double quantum = std::numeric_limits<double>::denorm_min();
+  const double bound = 64 * quantum;
+  struct Case {
+    bool observer;
+    int form, lead;
+  };
+  for (const Case &k : {Case{true, Qel_LH_Observer, 0}, Case{true, Qel_UH_Observer, n - 1},
+                        Case{false, Qel_UH_Controller, 0}, Case{false, Qel_LH_Controller, n - 1}}) {
+    SCOPED_TRACE(k.form);
+    std::vector<double> a(n * n, t), x(n, t);
+    Matrix u = identity(n, n);
+    QelErrorRecord rec{};
+    if (k.observer)
+      g13ewc(n, 1, k.form, a.data(), n, x.data(), n, u.data(), n, &rec);
+    else
+      g13exc(n, 1, k.form, a.data(), n, x.data(), 1, u.data(), n, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(x[i], i == k.lead ? -2 * t : 0.0, bound) << i;
+      for (int j = 0; j < n; ++j) {
+        EXPECT_NEAR(a[i * n + j], i == k.lead && j == k.lead ? 4 * t : 0.0, bound) << i << "," << j;
+        EXPECT_TRUE(std::isfinite(u.at(i, j))) << i << "," << j;
+      }
+      EXPECT_NEAR(u.at(i, k.lead), -0.5, 4 * DBL_EPSILON) << i;
+    }
+    expect_orthogonal(u);
+  }
+}
+
+// A NaN in the vector a reflection annihilates is not a zero vector: the
+// reflection is NaN and so is all it transforms, with success; the form's
+// zeros are still stored.  Here the first reflection acts on every
+// coordinate.
+TEST(HessenbergForms, NaNInTheData) {
+  constexpr int n = 3;
+  for (const bool observer : {true, false}) {
+    SCOPED_TRACE(observer);
+    std::vector<double> a = {0.5, 0.1, 0.2, -0.3, 0.4, 0.0, 0.2, 0.1, 0.6};
+    std::vector<double> x = {1.0, std::numeric_limits<double>::quiet_NaN(), 2.0};
+    Matrix u = identity(n, n);
+    QelErrorRecord rec{};
+    if (observer)
+      g13ewc(n, 1, Qel_LH_Observer, a.data(), n, x.data(), n, u.data(), n, &rec);
+    else
+      g13exc(n, 1, Qel_UH_Controller, a.data(), n, x.data(), 1, u.data(), n, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    // Outside the form's zero pattern, which holds exact zeros, A is NaN.
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const bool zero = observer ? j > i + 1 : i > j + 1;
+        EXPECT_EQ(std::isnan(a[i * n + j]), !zero) << i << "," << j;
+      }
+    for (const double v : u.v) EXPECT_TRUE(std::isnan(v));
+    EXPECT_TRUE(std::isnan(x[0]));
+  }
 }
 
 // n = 1: nothing is transformed.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -170,6 +171,50 @@ TEST(Autocorrelations, Failures) {
       });
 }
 
+// A NaN in the series reaches every result that depends on it, with
+// success: the differences that take it in, the mean, the variance, every
+// autocorrelation and stat (not the practically-identical failure), and
+// the mean and spread of its own group wherever it stands in the group.
+TEST(Identification, NaNInTheSeries) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double x[6] = {1, 3, nan, 5, 4, 6};
+  const double want[5] = {2.0, nan, nan, -1.0, 2.0};
+  std::vector<double> xd(6, -7.0);
+  int nxd = 0;
+  QelErrorRecord rec{};
+  g13aac(x, 6, 1, 0, 0, xd.data(), &nxd, &rec);
+  EXPECT_EQ(rec.code, 0);
+  EXPECT_EQ(nxd, 5);
+  for (int i = 0; i < 5; ++i) {
+    if (std::isnan(want[i])) {
+      EXPECT_TRUE(std::isnan(xd[i])) << i;
+    } else {
+      EXPECT_EQ(xd[i], want[i]) << i;
+    }
+  }
+
+  double mean = 0, var = 0, stat = 0, r[3] = {0, 0, 0};
+  g13abc(x, 6, 3, &mean, &var, r, &stat, &rec);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_TRUE(std::isnan(mean));
+  EXPECT_TRUE(std::isnan(var));
+  for (const double v : r) EXPECT_TRUE(std::isnan(v));
+  EXPECT_TRUE(std::isnan(stat));
+
+  const double z[6] = {1, 2, nan, 4, 5, nan};
+  for (const Qel_GroupSpread rs : {Qel_UseRange, Qel_UseSD}) {
+    double y[3], gmean[3];
+    g13auc(6, z, 2, rs, y, gmean, &rec);
+    ASSERT_EQ(rec.code, 0);
+    EXPECT_EQ(gmean[0], 1.5);
+    EXPECT_EQ(y[0], rs == Qel_UseRange ? 1.0 : std::sqrt(0.5));
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_TRUE(std::isnan(gmean[k])) << k;
+      EXPECT_TRUE(std::isnan(y[k])) << k;
+    }
+  }
+}
+
 // Partial autocorrelations, relative prediction-error variances and the
 // coefficients of ar.yw of the highest order.
 TEST(PartialAutocorrelations, MatchR) {
@@ -220,6 +265,9 @@ struct PacfArgs {
 TEST(PartialAutocorrelations, Failures) {
   static const double unit[3] = {1.0, 0.5, 0.2};
   static const double broken[3] = {0.9, -0.9, 0.0};
+  // A NaN coefficient is not a valid one: it fails where it enters.
+  static const double nan_first[3] = {NAN, 0.5, 0.2};
+  static const double nan_second[3] = {0.9, NAN, 0.2};
   qel::testing::check_failures(
       PacfArgs{},
       [](PacfArgs &c) {
@@ -254,6 +302,10 @@ TEST(PartialAutocorrelations, Failures) {
           {set(&PacfArgs::r, unit).set(&PacfArgs::nk, 3),
            {QE_INVALID_AUTOCO_COEF, "QE_INVALID_AUTOCO_COEF:\n  On entry, an autocorrelation coefficient is not valid."}},
           {set(&PacfArgs::r, broken).set(&PacfArgs::nk, 3),
+           {QE_CORR_NOT_POS_DEF, "QE_CORR_NOT_POS_DEF:\n  The autocorrelation matrix is not positive-definite."}},
+          {set(&PacfArgs::r, nan_first).set(&PacfArgs::nk, 3),
+           {QE_INVALID_AUTOCO_COEF, "QE_INVALID_AUTOCO_COEF:\n  On entry, an autocorrelation coefficient is not valid."}},
+          {set(&PacfArgs::r, nan_second).set(&PacfArgs::nk, 3),
            {QE_CORR_NOT_POS_DEF, "QE_CORR_NOT_POS_DEF:\n  The autocorrelation matrix is not positive-definite."}},
       });
 }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/testing/failure_table.h"
 #include "timeseries/qel_g13.h"
@@ -134,6 +136,58 @@ TEST(InformationFilter, ScalarStep) {
   }
 }
 
+// The scalar step with T, Q^-1/2, R^-1/2 and R^-1/2 y at a subnormal scale
+// u: every covariance scales by 1/u^2, so the new T is u times that at
+// u = 1 and x is unchanged, to the precision of the subnormal inputs
+// (about 1e-14 at u = 1e-310), from both routines.
+TEST(InformationFilter, SubnormalScale) {
+  const double u = 1e-310;
+  const double ainv = 1.25, b = 0.5, c = 1.2, wbar = 0.25;
+  for (const bool controller : {false, true}) {
+    SCOPED_TRACE(controller);
+    double result[2][2];
+    for (const int scaled : {0, 1}) {
+      const double f = scaled ? u : 1.0;
+      double t = 2.0 * f, qinv = 1.5 * f, rinv = 3.0 * f, riy = 3.3 * f, x = 0.4;
+      QelErrorRecord rec{};
+      if (controller)
+        g13edc(1, 1, 1, &t, 1, &ainv, 1, &b, 1, &rinv, 1, &c, 1, &qinv, 1, &x, &riy, &wbar, 0.0, &rec);
+      else
+        g13ecc(1, 1, 1, Qel_ab_prod, &t, 1, &ainv, 1, &b, 1, &rinv, 1, &c, 1, &qinv, 1, &x, &riy, &wbar, 0.0, &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      result[scaled][0] = t / f;
+      result[scaled][1] = x;
+    }
+    EXPECT_NEAR(result[1][0], result[0][0], 1e-12 * std::fabs(result[0][0]));
+    EXPECT_NEAR(result[1][1], result[0][1], 1e-12 * std::fabs(result[0][1]));
+  }
+}
+
+// A NaN in any input of the scalar step reaches every output that depends
+// on it, with success, from both routines: the new T from the matrices and
+// T itself, x from everything; x, R^-1 y and the mean noise reach x only.
+// A NaN new T is not a singular one.
+TEST(InformationFilter, NaNInTheData) {
+  const char *names[] = {"a_inv", "b", "t", "q_inv", "r_inv", "c", "x", "r_inv_y", "w_mean"};
+  for (int at = 0; at < 9; ++at) {
+    for (const bool controller : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << names[at] << (controller ? " g13edc" : " g13ecc"));
+      double v[9] = {1.25, 0.5, 2.0, 1.5, 3.0, 1.2, 0.4, 1.1, 0.25};
+      v[at] = std::numeric_limits<double>::quiet_NaN();
+      double t = v[2], x = v[6];
+      QelErrorRecord rec{};
+      if (controller)
+        g13edc(1, 1, 1, &t, 1, &v[0], 1, &v[1], 1, &v[4], 1, &v[5], 1, &v[3], 1, &x, &v[7], &v[8], 0.0, &rec);
+      else
+        g13ecc(1, 1, 1, Qel_ab_prod, &t, 1, &v[0], 1, &v[1], 1, &v[4], 1, &v[5], 1, &v[3], 1, &x, &v[7], &v[8], 0.0,
+               &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      EXPECT_EQ(std::isnan(t), at < 6) << t;
+      EXPECT_TRUE(std::isnan(x));
+    }
+  }
+}
+
 // T = 0 and C = 0: the new T is zero; QE_MAT_SINGULAR naming "inverse(S)",
 // t holds the new T and x is left as it was.
 TEST(InformationFilter, SingularNewT) {
@@ -180,6 +234,13 @@ TEST(InformationFilter, Failures) {
       {set(&Args::t, false), {QE_BAD_PARAM, illegal_parameter("t")}},
       {set(&Args::x, false).set(&Args::n, 0), {QE_INT_ARG_LT, qel::testing::contains("n = 0")}},
       {set(&Args::w, nullptr), {QE_BAD_PARAM, illegal_parameter("w_mean")}},
+      // The pre-array of (n + m + p) (n + m + 2) doubles: past 64 bits for
+      // the largest orders, refused before any array is read.
+      {[](Args &z) {
+         z.n = z.m = z.p = INT_MAX;
+         z.tdt = z.tda = z.tdb = z.tdr = z.tdc = z.tdq = INT_MAX;
+       },
+       {QE_ALLOC_FAIL}},
   };
   auto ecc_rows = common;
   ecc_rows.push_back({set(&Args::inp_ab, 1551).set(&Args::n, 0), {QE_BAD_PARAM, illegal_parameter("inp_ab")}});

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -82,6 +83,38 @@ TEST(VectorDifferencing, TransformationOutsideDomain) {
     EXPECT_EQ(rec.errnum, 4);
     EXPECT_EQ(nd, -9);
     for (double x : w) EXPECT_EQ(x, -5.0);
+  }
+}
+
+// A NaN in a series: untransformed, it reaches the differences that take
+// it in (and no other series), with success; under a logarithm or a square
+// root it is outside the domain and fails as a value outside it.
+TEST(VectorDifferencing, NaNInTheSeries) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double z[6] = {1.0, 10.0, nan, 20.0, 9.0, 30.0};
+  const int id[2] = {1, 1};
+  const double delta[2] = {1.0, 1.0};
+  {
+    const int tr[2] = {0, 0};
+    double w[4];
+    int nd = 0;
+    QelErrorRecord rec{};
+    g13dlc(2, 3, z, tr, id, delta, w, &nd, &rec);
+    ASSERT_EQ(rec.code, 0);
+    ASSERT_EQ(nd, 2);
+    EXPECT_TRUE(std::isnan(w[0]));
+    EXPECT_EQ(w[1], 10.0);
+    EXPECT_TRUE(std::isnan(w[2]));
+    EXPECT_EQ(w[3], 10.0);
+  }
+  for (const int code : {1, -1}) {
+    const int tr[2] = {code, 0};
+    double w[4] = {-5, -5, -5, -5};
+    int nd = -9;
+    QelErrorRecord rec{};
+    g13dlc(2, 3, z, tr, id, delta, w, &nd, &rec);
+    EXPECT_EQ(rec.code, QE_TRANSFORMATION);
+    EXPECT_EQ(nd, -9);
   }
 }
 

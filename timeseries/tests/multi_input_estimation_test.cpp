@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,44 @@ TEST(G13bec, OutcomesOfTheCoreAsCodes) {
 
 namespace {
 namespace QEL_UNITY_ID {
+
+// A NaN in a series or a parameter ends the fit at once with the Part's
+// failure: the back-forecast equations of NaN data cannot be solved, and a
+// NaN parameter lies outside the region the operators are tested for.
+TEST(G13bec, NaNInTheData) {
+  const auto &c = find("two_inputs");
+  struct Case {
+    int column, row;
+    bool in_para;
+    int code;
+  };
+  for (const Case &k : {Case{c.ninputs, 5, false, QE_SOLUTION_FAIL_CONV}, Case{0, 5, false, QE_SOLUTION_FAIL_CONV},
+                        Case{0, 0, true, QE_ARIMA_TEST_FAILED}}) {
+    SCOPED_TRACE(::testing::Message() << "column " << k.column << " para " << k.in_para);
+    QelArimaOrders a = orders_of(c);
+    QelTransfOrdersArray t{};
+    QelErrorRecord fail{};
+    g13byc(c.ninputs + 1, &t, &fail);
+    for (int i = 0; i < c.ninputs; ++i) {
+      t.b[i] = t.q[i] = t.p[i] = 0;
+      t.r[i] = 1;
+    }
+    Quiet q;
+    std::vector<double> para(c.npara, 0.0), sd(c.npara, 0.0);
+    for (int j = 0; j < c.orders[0] + c.orders[2] + c.orders[3] + c.orders[5]; ++j) para[j] = 0.1;
+    std::vector<double> xxy(c.xxy, c.xxy + static_cast<std::size_t>(c.n) * (c.ninputs + 1));
+    if (k.in_para) {
+      para[0] = std::numeric_limits<double>::quiet_NaN();
+    } else {
+      xxy[static_cast<std::size_t>(k.row) * (c.ninputs + 1) + k.column] = std::numeric_limits<double>::quiet_NaN();
+    }
+    double rss = 0, objf = 0, df = 0;
+    g13bec(&a, c.ninputs + 1, &t, para.data(), c.npara, c.n, xxy.data(), c.ninputs + 1, sd.data(), &rss, &objf, &df,
+           &q.o, &fail);
+    EXPECT_EQ(fail.code, k.code) << fail.message;
+    g13bzc(&t);
+  }
+}
 
 // A caller's state array with its length set is written no further: too
 // short for the state set, it is an internal inconsistency (code 74).

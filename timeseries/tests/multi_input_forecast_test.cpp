@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,44 @@ TEST(G13bjc, ForecastsAndStandardErrorsOfR) {
 // Without an option record the same forecasts, and the first standard
 // error of a model without inputs is the square root of the residual
 // variance.
+// A NaN in the series within the sample reaches every forecast, its
+// standard error and the residual variance; a NaN input value in the
+// forecast period reaches the forecasts from its step on; success either
+// way.  A NaN parameter lies outside the region the operators are tested
+// for, which fails before anything is written.
+TEST(G13bjc, NaNInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto &k = find("transfer_input");
+  const int td = k.ninputs + 1;
+  {
+    Call call(k);
+    call.xxy[static_cast<std::size_t>(td) * 10 + k.ninputs] = nan;
+    call.run(&call.o);
+    ASSERT_EQ(call.fail.code, 0) << call.fail.message;
+    for (int s = 0; s < ref::kSteps; ++s) {
+      EXPECT_TRUE(std::isnan(call.fcast[s])) << s;
+      EXPECT_TRUE(std::isnan(call.fcast_sd[s])) << s;
+    }
+    EXPECT_TRUE(std::isnan(call.resvar[k.ninputs]));
+  }
+  {
+    Call call(k);
+    call.xxy[static_cast<std::size_t>(td) * (k.n + 1)] = nan;
+    call.run(&call.o);
+    ASSERT_EQ(call.fail.code, 0) << call.fail.message;
+    EXPECT_FALSE(std::isnan(call.fcast[0]));
+    EXPECT_FALSE(std::isnan(call.fcast_sd[0]));
+    EXPECT_TRUE(std::isnan(call.fcast[ref::kSteps - 1]));
+  }
+  {
+    Call call(k);
+    call.para[0] = nan;
+    call.run(&call.o);
+    EXPECT_EQ(call.fail.code, QE_ARIMA_TEST_FAILED);
+    for (const double v : call.fcast) EXPECT_EQ(v, -99.0);
+  }
+}
+
 TEST(G13bjc, WithoutAnOptionRecord) {
   const auto &c = find("arma11");
   Call k(c);

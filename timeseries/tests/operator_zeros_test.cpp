@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -60,6 +61,25 @@ TEST(OperatorZeros, ScalarAndZeroOperators) {
   g13dxc(2, 2, zero, r, i, m, &rec);
   ASSERT_EQ(rec.code, 0);
   for (int j = 0; j < 4; ++j) EXPECT_EQ(m[j], 0.0);
+}
+
+// A NaN coefficient, wherever it stands among the matrices, makes every
+// eigenvalue and modulus NaN, with success.
+TEST(OperatorZeros, NaNCoefficient) {
+  for (const int at : {0, 3, 7}) {
+    SCOPED_TRACE(at);
+    double par[8] = {0.5, 0.1, -0.2, 0.3, 0.1, 0.0, 0.05, 0.2};
+    par[at] = std::numeric_limits<double>::quiet_NaN();
+    double r[4], i[4], m[4];
+    QelErrorRecord rec{};
+    g13dxc(2, 2, par, r, i, m, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_TRUE(std::isnan(r[j])) << j;
+      EXPECT_TRUE(std::isnan(i[j])) << j;
+      EXPECT_TRUE(std::isnan(m[j])) << j;
+    }
+  }
 }
 
 struct DxArgs {

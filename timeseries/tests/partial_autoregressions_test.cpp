@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -69,6 +70,19 @@ TEST(PartialAutoregressions, FailedOrderKeepsLowerModels) {
   EXPECT_NEAR(f.ll[0], ref::kTrendLogLik, 1e-8 * ref::kTrendLogLik);
   EXPECT_NEAR(f.x[0], ref::kTrendX, 1e-8 * ref::kTrendX);
   EXPECT_EQ(f.x[1], -9.0);  // needs the failed order
+}
+
+// A NaN observation, wherever it stands, ends the recursion as
+// ill-conditioned before its first lag: no regression is fitted to it.
+TEST(PartialAutoregressions, NaNObservation) {
+  for (const int at : {0, 11, ref::kK * ref::kN - 1}) {
+    SCOPED_TRACE(at);
+    std::vector<double> z(ref::kSeries, ref::kSeries + ref::kK * ref::kN);
+    z[at] = std::numeric_limits<double>::quiet_NaN();
+    const Fit f = fit(ref::kK, ref::kN, z.data(), ref::kMar);
+    EXPECT_EQ(f.rec.code, QE_MATRIX_ILL_CONDITIONED);
+    EXPECT_EQ(f.maxlag, 0);
+  }
 }
 
 // n = m + km + 1 + k is the smallest admissible length; one less fails.

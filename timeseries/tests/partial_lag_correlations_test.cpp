@@ -4,7 +4,9 @@
 // scalar case, the early end of the recursion and the failures.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -86,6 +88,31 @@ TEST(PartialLagCorrelations, IllConditionedRecursion) {
   }
 }
 
+// A NaN standard deviation or correlation: the lag-1 matrix is the
+// correlations themselves (NaN statistic and tail where one is NaN), and
+// the recursion ends as ill-conditioned at the first lag that reads it.
+TEST(PartialLagCorrelations, NaNInTheData) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    bool in_r0;
+    int at, maxlag;
+    bool x0_nan;
+  };
+  for (const Case &c : {Case{true, 0, 1, false}, Case{false, 1, 1, true}, Case{false, kSq, 2, false}}) {
+    SCOPED_TRACE(c.at);
+    std::vector<double> r0(ref::kCorr0, ref::kCorr0 + kSq), r(ref::kCorrLags, ref::kCorrLags + ref::kNk * kSq);
+    (c.in_r0 ? r0 : r)[c.at] = nan;
+    int maxlag = 0;
+    std::vector<double> parlag(ref::kNk * kSq), x(ref::kNk), p(ref::kNk);
+    QelErrorRecord rec{};
+    g13dnc(ref::kK, ref::kN, ref::kNk, r0.data(), r.data(), &maxlag, parlag.data(), x.data(), p.data(), &rec);
+    EXPECT_EQ(rec.code, QE_MATRIX_ILL_CONDITIONED);
+    EXPECT_EQ(maxlag, c.maxlag);
+    EXPECT_EQ(std::isnan(x[0]), c.x0_nan);
+    EXPECT_EQ(std::isnan(p[0]), c.x0_nan);
+  }
+}
+
 struct DnArgs {
   int k = 1, n = 10, m = 2;
   bool r0 = true, r = true, maxlag = true, parlag = true, x = true, pvalue = true;
@@ -114,6 +141,11 @@ TEST(PartialLagCorrelations, Failures) {
           {set(&DnArgs::n, 1), {QE_INT, "QE_INT:\n    On entry, n = 1.\nConstraint: n >= 2.", 1}},
           {set(&DnArgs::m, 0), {QE_INT, "QE_INT:\n    On entry, m = 0.\nConstraint: m >= 1.", 1}},
           {set(&DnArgs::m, 10), {QE_INT_2, "QE_INT_2:\n    On entry, m >= n: m = 10  and n = 10.", 1}},
+          // A workspace of k + k^2 (5m + 6) doubles: above INT_MAX, or beyond
+          // 64 bits for k = INT_MAX, it cannot be had.
+          {set(&DnArgs::k, 20000), {QE_ALLOC_FAIL, nullptr}},
+          {set(&DnArgs::k, INT_MAX).set(&DnArgs::m, 3), {QE_ALLOC_FAIL, nullptr}},
+          {set(&DnArgs::k, INT_MAX).set(&DnArgs::m, 9), {QE_ALLOC_FAIL, nullptr}},
       });
 }
 

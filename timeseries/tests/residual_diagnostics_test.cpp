@@ -4,7 +4,9 @@
 // region test against polyroot, and the failures with their outputs.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/failure_table.h"
@@ -112,6 +114,34 @@ TEST(ResidualDiagnostics, ConstantResiduals) {
   EXPECT_EQ(out.idf, 9);
 }
 
+// A NaN residual is not a constant series: r, chi and siglev are NaN and
+// rcm, which depends on the parameters only, is as without it.  A NaN
+// parameter lies in no region and is refused as nonstationary.
+TEST(ResidualDiagnostics, NaNInTheData) {
+  const ref::DiagnosticCase &ok = ref::kDiagnosticCases[1];
+  const QelArimaOrders orders{1, 0, 1, 0, 0, 0, 0};
+  const double par[2] = {0.3, 0.2};
+  std::vector<double> v(ref::kResiduals, ref::kResiduals + kN);
+  Results clean(ok.m, ok.m), out(ok.m, ok.m);
+  QelErrorRecord rec{};
+  g13asc(&orders, kN, v.data(), ok.m, par, 2, clean.r.data(), clean.rcm.data(), ok.m, &clean.chi, &clean.idf,
+         &clean.siglev, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  v[3] = std::numeric_limits<double>::quiet_NaN();
+  g13asc(&orders, kN, v.data(), ok.m, par, 2, out.r.data(), out.rcm.data(), ok.m, &out.chi, &out.idf, &out.siglev,
+         &rec);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  for (const double x : out.r) EXPECT_TRUE(std::isnan(x));
+  EXPECT_TRUE(std::isnan(out.chi));
+  EXPECT_TRUE(std::isnan(out.siglev));
+  EXPECT_EQ(out.idf, clean.idf);
+  EXPECT_EQ(out.rcm, clean.rcm);
+  const double nan_par[2] = {std::numeric_limits<double>::quiet_NaN(), 0.2};
+  g13asc(&orders, kN, ref::kResiduals, ok.m, nan_par, 2, out.r.data(), out.rcm.data(), ok.m, &out.chi, &out.idf,
+         &out.siglev, &rec);
+  EXPECT_EQ(rec.code, QE_G13AS_AR) << rec.message;
+}
+
 // phi = theta: a common factor; everything but rcm is still valid and rcm
 // is diagonal with 1/sqrt(n).
 TEST(ResidualDiagnostics, CommonFactor) {
@@ -174,6 +204,9 @@ TEST(ResidualDiagnostics, Failures) {
           {set(&DiagArgs::m, 2),
            {QE_INT_3, "QE_INT_3:\n  On entry, m = 2, n = 20, narma = 2.\n  Constraint: narma < m < n."}},
           {set(&DiagArgs::m, 20).set(&DiagArgs::tdrc, 20), {QE_INT_3}},
+          // m = INT_MAX - 1 lags: the work and matrix sizes are formed in 64
+          // bits and cannot be had; nothing is read or written.
+          {set(&DiagArgs::n, INT_MAX).set(&DiagArgs::m, INT_MAX - 1).set(&DiagArgs::tdrc, INT_MAX), {QE_ALLOC_FAIL}},
           {set(&DiagArgs::tdrc, 4),
            {QE_2_INT_ARG_LT, "QE_2_INT_ARG_LT:\n  On entry, tdrc =  4 while m =  5.\n  These parameters must satisfy tdrc >= m."}},
       });

@@ -216,6 +216,34 @@ TEST(LagWindowSpectrum, NegativeAndZeroEstimates) {
   }
 }
 
+// A NaN in the series (or in supplied autocovariances) reaches every
+// estimate, logged or not, with success; the statistics do not depend on
+// the data and stay finite.
+TEST(LagWindowSpectrum, NaNInTheData) {
+  const ref::LagCase &c = ref::kLagCases[2];
+  for (const Qel_SpectrumLogging lg : {Qel_Unlogged, Qel_Logged}) {
+    SCOPED_TRACE(lg);
+    const int nxg = std::max(c.kc, c.l);
+    std::vector<double> cv(c.nc), xg(nxg, 0.0);
+    std::copy(ref::kSeries, ref::kSeries + kN, xg.begin());
+    xg[7] = std::numeric_limits<double>::quiet_NaN();
+    int ng = -1;
+    double stats[4];
+    QelErrorRecord rec{};
+    g13cac(kN, c.mtx, c.px, c.iw, c.mw, 0, c.nc, cv.data(), c.kc, c.l, lg, nxg, xg.data(), &ng, stats, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    ASSERT_EQ(ng, c.ng);
+    for (int j = 0; j < ng; ++j) EXPECT_TRUE(std::isnan(xg[j])) << j;
+    for (const double v : stats) EXPECT_TRUE(std::isfinite(v));
+    // The same window on autocovariances with a NaN at lag 1.
+    cv.assign(c.c, c.c + c.nc);
+    cv[1] = std::numeric_limits<double>::quiet_NaN();
+    g13cac(kN, c.mtx, c.px, c.iw, c.mw, 1, c.nc, cv.data(), c.kc, c.l, lg, nxg, xg.data(), &ng, stats, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    for (int j = 0; j < ng; ++j) EXPECT_TRUE(std::isnan(xg[j])) << j;
+  }
+}
+
 // The by-value core takes the lag-window path with the same arithmetic as
 // the by-reference one (the two flavours' pi may differ in the last bit).
 TEST(LagWindowSpectrum, CoreFlavoursAgree) {
@@ -380,6 +408,24 @@ TEST(SmoothedPeriodogram, RawPeriodogramMatchesR) {
 }
 
 // Logged: ln of the estimates and of the limit factors.
+// A NaN in the series reaches every estimate, logged or not, with
+// success, through the raw periodogram and through the smoothing window.
+TEST(SmoothedPeriodogram, NaNInTheSeries) {
+  std::vector<double> x(ref::kSeries, ref::kSeries + kN);
+  x[kN - 1] = std::numeric_limits<double>::quiet_NaN();
+  for (const int mw : {kN, 4}) {
+    for (const Qel_SpectrumLogging lg : {Qel_Unlogged, Qel_Logged}) {
+      SCOPED_TRACE(::testing::Message() << "mw " << mw << " lg " << lg);
+      CbcResult r;
+      g13cbc(kN, Qel_Mean, 0.1, mw, 0.5, kN, 2 * kN, lg, x.data(), &r.g, &r.ng, r.stats, &r.rec);
+      ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+      ASSERT_EQ(r.ng, kN / 2 + 1);
+      for (int j = 0; j < r.ng; ++j) EXPECT_TRUE(std::isnan(r.g[j])) << j;
+      for (const double v : r.stats) EXPECT_TRUE(std::isfinite(v));
+    }
+  }
+}
+
 TEST(SmoothedPeriodogram, Logged) {
   const ref::FreqCase &c = ref::kFreqCases[4];
   CbcResult r;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/testing/compare.h"
@@ -133,6 +134,29 @@ TEST(VarRecursion, StopsWhereErrorCovarianceFails) {
     EXPECT_EQ(r.d[t], 0.0);
     EXPECT_EQ(r.p[t], 0.0);
     EXPECT_EQ(r.v[t], 0.0);
+  }
+}
+
+// A NaN autocovariance ends the recursion as a matrix that is not
+// positive-definite, in c0 before any lag and in c at the first lag that
+// reads it, the orders before it kept.
+TEST(VarRecursion, NaNAutocovariance) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> c = autocovariances();
+  std::vector<double> c0(ref::kCov0, ref::kCov0 + kSq);
+  c0[0] = nan;
+  Results r = run(c0.data(), c.data(), ref::kK, ref::kNk, ref::kNk);
+  EXPECT_EQ(r.rec.code, QE_POS_DEF);
+  EXPECT_EQ(r.rec.errnum, 2);
+  EXPECT_EQ(r.nvp, 0);
+  for (const int lag : {1, 2}) {
+    SCOPED_TRACE(lag);
+    std::vector<double> cl = c;
+    cl[(lag - 1) * kSq + 1] = nan;
+    r = run(ref::kCov0, cl.data(), ref::kK, ref::kNk, ref::kNk);
+    EXPECT_EQ(r.rec.code, QE_POS_DEF);
+    EXPECT_EQ(r.rec.errnum, 3);
+    EXPECT_EQ(r.nvp, lag - 1);
   }
 }
 
