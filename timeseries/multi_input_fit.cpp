@@ -79,7 +79,6 @@ struct Sizes {
   std::int64_t ar = 0;       // order of the noise's autoregressive operators multiplied out
   std::int64_t ma = 0;       // the same of its moving-average operators
   std::int64_t r = 0;        // order of the state of the differenced noise: max(ar, ma + 1)
-  std::int64_t pairs = 0;    // unknowns of its stationary covariance: r (r + 1) / 2
   std::int64_t factor = 0;   // the longest single operator tested for its region
   std::int64_t nu = 0;       // values of u in the state set: max(p, s bigq)
   std::int64_t nstate = 0;   // length of the state set
@@ -193,13 +192,16 @@ class Fit {
   Objective cur_, ob_, op_, om_;
 
   // Scratch of an evaluation: the parameters, the operators multiplied
-  // out, the state-space form and its filter, an input's extended series,
-  // and the equations of the stationary covariance.
+  // out, the state-space form and its filter, an input's extended series.
   double *para_work_ = nullptr, *ar_ = nullptr, *ma_ = nullptr, *phiv_ = nullptr, *rv_ = nullptr;
-  double *p_ = nullptr, *a_ = nullptr, *an_ = nullptr, *pn_ = nullptr, *tp_ = nullptr;
+  double *a_ = nullptr, *an_ = nullptr, *kv_ = nullptr, *wv_ = nullptr;
   double *xe_ = nullptr, *ze_ = nullptr;
-  int *idx_ = nullptr, *pivot_ = nullptr;
-  double *cov_ = nullptr, *rhs_ = nullptr;
+  // The start of the filter: the first column of the stationary state
+  // covariance, the reflection coefficients of the autoregressive operator
+  // and its predictors, the autocovariances of the pure autoregression and
+  // of the process, the psi weights and the moving-average autocovariances.
+  double *p0_ = nullptr, *refl_ = nullptr, *lev_ = nullptr, *acv_ = nullptr, *gam_ = nullptr;
+  double *psi_ = nullptr, *mac_ = nullptr;
   // The marginal criterion: shifted fit variables, the columns of B and
   // their cross-products with the factor's diagonal.
   double *xs_ = nullptr, *cols_ = nullptr, *xtx_ = nullptr, *xtx_diag_ = nullptr;
@@ -254,7 +256,6 @@ Fit::Fit(const TsaModel &model, double para[], int npara, int nxxy, const double
   z.ar = p + s * bigp;
   z.ma = q + s * bigq;
   z.r = std::max(z.ar, z.ma + 1);
-  z.pairs = size_product(z.r, z.r + 1) / 2;
   z.nu = std::max(p, s * bigq);
   z.nstate = inputs_state + d + s * bigd + s * bigp + z.nu + q;
   z.m = std::max<std::int64_t>(q, 1) + std::max<std::int64_t>(z.nu, 1) + std::max<std::int64_t>(s * bigp, 1);
@@ -275,8 +276,6 @@ void Fit::lay_out_ints(Blocks<int> &blocks) {
   series_ = blocks.take(z_.npara);
   in_b_ = blocks.take(z_.nvar);
   lin_ = blocks.take(z_.nvar);
-  idx_ = blocks.take(size_product(z_.r, z_.r));
-  pivot_ = blocks.take(z_.pairs);
 }
 
 void Fit::lay_out_reals(Blocks<double> &blocks) {
@@ -300,11 +299,12 @@ void Fit::lay_out_reals(Blocks<double> &blocks) {
   xtx_diag_ = take(z_.nb);
   ar_ = take(z_.ar);
   ma_ = take(z_.ma);
-  for (double **block : {&phiv_, &rv_, &a_, &an_}) *block = take(r);
-  for (double **block : {&p_, &pn_, &tp_}) *block = take(size_product(r, r));
+  for (double **block : {&phiv_, &rv_, &a_, &an_, &p0_, &kv_, &wv_}) *block = take(r);
+  for (double **block : {&refl_, &lev_}) *block = take(z_.ar);
+  acv_ = take(z_.ar + z_.ma + 1);
+  gam_ = take(z_.ar + 1);
+  for (double **block : {&psi_, &mac_}) *block = take(z_.ma + 1);
   for (double **block : {&xe_, &ze_}) *block = take(n + z_.lag);
-  cov_ = take(size_product(z_.pairs, z_.pairs));
-  rhs_ = take(z_.pairs);
   coef_ = take(z_.factor);
   state_ = take(z_.nstate);
   for (double **block : {&tr_, &pc_, &pw_, &tk_, &tmp_}) *block = take(size_product(z_.m, z_.m));
@@ -441,57 +441,108 @@ void Fit::filter_input(int i, const double *par, const double *pre, double *z) {
   for (std::int64_t t = 0; t < n; ++t) z[t] = ze[lag + t];
 }
 
-// The stationary covariance p_ of the state of the ARMA model with the
-// autoregressive coefficients phiv_ (order r, zero-filled) and the
-// disturbance vector rv_: P = T P T' + rv rv'.  False when singular.
+// The first column p0_ of the stationary covariance P of the state of the
+// ARMA model with the autoregressive coefficients phiv_ (order z_.ar,
+// zero-filled to r) and the disturbance vector rv_ (1, then the
+// moving-average coefficients negated, zero-filled to r), for unit
+// innovation variance: P = T P T' + rv rv', T the companion matrix with
+// first column phiv_ and ones above its diagonal.  False when the
+// autoregressive operator has a zero on or inside the unit circle (no
+// stationary covariance) or the covariance overflows.
+//
+// The state is alpha_k(t) = sum_{m>k} phi_m w(t+k-m) + sum_{m>=k} rv_m
+// a(t+k-m), so its first column P_k0 = cov(w(t), alpha_k(t)) is
+//   sum_{m>k} phi_m gamma(m-k) + sum_{m>=k} rv_m psi(m-k),
+// with gamma the autocovariances of w and psi its psi weights.  gamma
+// comes from the autocovariances g of the pure autoregression 1/phi(B),
+// convolved with those of the moving-average operator; g in turn comes
+// from the reflection coefficients of phi(B) (the step-down recursion)
+// and the Levinson-Durbin recursion back up: g(0) = 1 / prod (1 - f_k^2),
+// and the prediction error variance of order k is g(0) prod_{j<=k} (1 -
+// f_j^2).  Time O(r^2), memory O(r); the filter needs no more of P, since
+// its later covariances differ from P by a matrix of rank one.
 bool Fit::stationary_covariance(int r) {
+  const int pa = static_cast<int>(z_.ar), qa = static_cast<int>(z_.ma);
   const double *phi = phiv_;
   const double *rv = rv_;
-  // Unknowns: the upper triangle of P, index (i, j), i <= j.
-  const int nu = r * (r + 1) / 2;
-  int *idx = idx_;
-  int k = 0;
-  for (int i = 0; i < r; ++i)
-    for (int j = i; j < r; ++j) idx[i * r + j] = idx[j * r + i] = k++;
-  // (T P T')_ij = sum_ab T_ia P_ab T_jb with T_ia = phi_i (a = 0) + (a = i + 1).
-  double *a = cov_;
-  double *rhs = rhs_;
-  std::fill(a, a + static_cast<std::int64_t>(nu) * nu, 0.0);
-  struct Term {
-    int at;
-    double coef;
-  };
-  const auto terms = [&](int i, Term (&out)[2]) {
-    int count = 0;
-    if (phi[i] != 0.0) out[count++] = {0, phi[i]};
-    if (i + 1 < r) out[count++] = {i + 1, 1.0};
-    return count;
-  };
-  Term ti[2], tj[2];
-  for (int i = 0; i < r; ++i)
-    for (int j = i; j < r; ++j) {
-      const int row = idx[i * r + j];
-      a[static_cast<std::int64_t>(row) * nu + row] += 1.0;
-      const int ni = terms(i, ti);
-      const int nj = terms(j, tj);
-      for (int u = 0; u < ni; ++u)
-        for (int v = 0; v < nj; ++v)
-          a[static_cast<std::int64_t>(row) * nu + idx[ti[u].at * r + tj[v].at]] -= ti[u].coef * tj[v].coef;
-      rhs[row] = rv[i] * rv[j];
+  // Reflection coefficients, from the highest order down.
+  double *c = lev_;
+  double *refl = refl_;
+  std::copy(phi, phi + pa, c);
+  double product = 1.0;
+  for (int k = pa; k >= 1; --k) {
+    const double f = c[k - 1];
+    if (!(std::fabs(f) < 1.0)) return false;
+    // 1 - f^2 as (1 - f)(1 + f): no cancellation for |f| near 1.
+    const double g = (1.0 - f) * (1.0 + f);
+    refl[k - 1] = f;
+    product *= g;
+    for (int j = 1; j <= (k - 1) / 2; ++j) {
+      const double cj = c[j - 1];
+      const double ckj = c[k - j - 1];
+      c[j - 1] = (cj + f * ckj) / g;
+      c[k - j - 1] = (ckj + f * cj) / g;
     }
-  double det1 = 0.0;
-  int dete = 0;
-  QelErrorRecord local{};
-  f03afc(nu, a, nu, pivot_, &det1, &dete, &local);
-  if (local.code != 0) return false;
-  f04ajc(nu, 1, a, nu, pivot_, rhs, 1, &local);
-  if (local.code != 0) return false;
-  double *p = p_;
-  for (int i = 0; i < r; ++i)
-    for (int j = 0; j < r; ++j) p[i * r + j] = rhs[idx[i * r + j]];
-  for (int i = 0; i < r; ++i)
-    if (!(p[i * r + i] >= 0.0)) return false;
-  return true;
+    if ((k - 1) % 2 == 1) c[k / 2 - 1] /= 1.0 - f;
+  }
+  if (!(product > 0.0)) return false;
+  // Levinson-Durbin upwards: the autocovariances g(0 .. pa) of the pure
+  // autoregression, c holding the predictor of order k - 1, v its error
+  // variance; then g(k) = sum phi_j g(k-j) beyond pa.
+  double *g = acv_;
+  g[0] = 1.0 / product;
+  double v = g[0];
+  for (int k = 1; k <= pa; ++k) {
+    const double f = refl[k - 1];
+    double sum = f * v;
+    for (int j = 1; j < k; ++j) sum += c[j - 1] * g[k - j];
+    g[k] = sum;
+    for (int j = 1; j <= (k - 1) / 2; ++j) {
+      const double cj = c[j - 1];
+      const double ckj = c[k - j - 1];
+      c[j - 1] = cj - f * ckj;
+      c[k - j - 1] = ckj - f * cj;
+    }
+    if ((k - 1) % 2 == 1) c[k / 2 - 1] *= 1.0 - f;
+    c[k - 1] = f;
+    v *= (1.0 - f) * (1.0 + f);
+  }
+  for (int k = pa + 1; k <= pa + qa; ++k) {
+    double sum = 0.0;
+    for (int j = 1; j <= pa; ++j) sum += phi[j - 1] * g[k - j];
+    g[k] = sum;
+  }
+  // The autocovariances of the moving-average part, the psi weights, and
+  // the autocovariances gamma(0 .. pa) of w.
+  double *mac = mac_;
+  double *psi = psi_;
+  double *gamma = gam_;
+  for (int j = 0; j <= qa; ++j) {
+    double sum = 0.0;
+    for (int i = 0; i + j <= qa; ++i) sum += rv[i] * rv[i + j];
+    mac[j] = sum;
+  }
+  for (int j = 0; j <= qa; ++j) {
+    double sum = rv[j];
+    for (int m = 1; m <= std::min(j, pa); ++m) sum += phi[m - 1] * psi[j - m];
+    psi[j] = sum;
+  }
+  for (int k = 0; k <= pa; ++k) {
+    double sum = mac[0] * g[k];
+    for (int j = 1; j <= qa; ++j) sum += mac[j] * (g[std::abs(k - j)] + g[k + j]);
+    gamma[k] = sum;
+  }
+  double *col = p0_;
+  for (int k = 0; k < r; ++k) {
+    double sum = 0.0;
+    for (int m = k + 1; m <= pa; ++m) sum += phi[m - 1] * gamma[m - k];
+    for (int m = k; m <= qa; ++m) sum += rv[m] * psi[m - k];
+    col[k] = sum;
+  }
+  col[0] = gamma[0];
+  for (int k = 0; k < r; ++k)
+    if (!std::isfinite(col[k])) return false;
+  return col[0] > 0.0;
 }
 
 // Noise, differencing and the Kalman filter at the fit variables x.
@@ -549,32 +600,41 @@ void Fit::evaluate(const double *x, Evaluation &ev) {
     return;
   }
   if (!stationary_covariance(r)) return;
+  // The Kalman filter from the stationary covariance P(0) = P, in the
+  // Chandrasekhar form: P(t+1) - P(t) = -W(t) W(t)' / F(t), of rank one,
+  // so the filter carries only the gain K(t) = T P(t) e1, F(t) = P(t)_00
+  // and W(t), at O(r) a step.  With K = T P e1 for the first step, W(0) =
+  // K(0); then, with u = W_0 and X = T W,
+  //   F' = F - u^2 / F,  K' = K - (u / F) X,  W' = X - (u / F) K.
   const double *phiv = phiv_;
-  const double *rv = rv_;
-  double *p = p_;
+  const double *col = p0_;
   double *a = a_;
-  double *an = an_;
-  double *pn = pn_;
-  double *tp = tp_;
+  double *tw = an_;
+  double *kv = kv_;
+  double *wv = wv_;
+  for (int i = 0; i < r; ++i) kv[i] = phiv[i] * col[0] + (i + 1 < r ? col[i + 1] : 0.0);
+  std::copy(kv, kv + r, wv);
+  double f = col[0];
   std::fill(a, a + r, 0.0);
   for (std::int64_t t = 0; t < len; ++t) {
-    const double f = p[0];
     if (!(f > 0.0)) return;
     const double v = w[t] - a[0];
     ev.e[t] = v / std::sqrt(f);
     ev.s += v * v / f;
     ev.logdet += std::log(f);
-    // Update.
-    for (int i = 0; i < r; ++i) an[i] = a[i] + p[i * r] * v / f;
-    for (int i = 0; i < r; ++i)
-      for (int j = 0; j < r; ++j) pn[i * r + j] = p[i * r + j] - p[i * r] * p[j] / f;
-    // Prediction: a = T an, P = T pn T' + rv rv'.
-    for (int i = 0; i < r; ++i) a[i] = phiv[i] * an[0] + (i + 1 < r ? an[i + 1] : 0.0);
-    for (int i = 0; i < r; ++i)
-      for (int j = 0; j < r; ++j) tp[i * r + j] = phiv[i] * pn[j] + (i + 1 < r ? pn[(i + 1) * r + j] : 0.0);
-    for (int i = 0; i < r; ++i)
-      for (int j = 0; j < r; ++j)
-        p[i * r + j] = tp[i * r] * phiv[j] + (j + 1 < r ? tp[i * r + j + 1] : 0.0) + rv[i] * rv[j];
+    // a := T a + K v / F.
+    const double a0 = a[0];
+    const double gain = v / f;
+    for (int i = 0; i < r; ++i) a[i] = phiv[i] * a0 + (i + 1 < r ? a[i + 1] : 0.0) + kv[i] * gain;
+    const double u = wv[0];
+    const double ratio = u / f;
+    for (int i = 0; i < r; ++i) tw[i] = phiv[i] * u + (i + 1 < r ? wv[i + 1] : 0.0);
+    for (int i = 0; i < r; ++i) {
+      const double k = kv[i];
+      kv[i] = k - ratio * tw[i];
+      wv[i] = tw[i] - ratio * k;
+    }
+    f -= u * ratio;
   }
   ev.ok = true;
 }
@@ -676,8 +736,10 @@ bool Fit::noise_state_means(const double *par, const double *w, int nu, double *
       xn[i] = v;
     }
     std::swap(x, xn);
+    // T P T' as T (T P)', P symmetric: both products skip the zeros of the
+    // sparse T, O(m^2) a step.
     product(tr, pc, false, tmp);
-    product(tmp, tr, true, pc);
+    product(tr, tmp, true, pc);
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < m; ++j) at(pc, i, j) += rv[i] * rv[j];
   }
