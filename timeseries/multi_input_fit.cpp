@@ -258,7 +258,10 @@ Fit::Fit(const TsaModel &model, double para[], int npara, int nxxy, const double
   z.r = std::max(z.ar, z.ma + 1);
   z.nu = std::max(p, s * bigq);
   z.nstate = inputs_state + d + s * bigd + s * bigp + z.nu + q;
-  z.m = std::max<std::int64_t>(q, 1) + std::max<std::int64_t>(z.nu, 1) + std::max<std::int64_t>(s * bigp, 1);
+  // Its arrays are only needed when there are values of u or residuals to
+  // find (a pure seasonal autoregression has none).
+  if (z.nu + q > 0)
+    z.m = std::max<std::int64_t>(q, 1) + std::max<std::int64_t>(z.nu, 1) + std::max<std::int64_t>(s * bigp, 1);
 }
 
 bool Fit::consistent() const {
