@@ -28,9 +28,12 @@ Run: /usr/bin/python3 tools/gen_seasonal_fit_reference.py
 """
 import os
 import random
-import subprocess
+import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reference_core import rscript_output  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "timeseries", "tests", "seasonal_fit_reference.h")
@@ -124,12 +127,9 @@ def r_vec(v):
 
 
 def main():
-    code = [R_CODE]
-    for name, o, y in MODELS:
-        code.append('fit_one("%s", %s, c(%d,%d,%d), c(%d,%d,%d), %d)' %
-                    (name, r_vec(y), o[0], o[1], o[2], o[3], o[4], o[5], o[6]))
-    out = subprocess.run(["Rscript", "-e", "\n".join(code)], check=True, capture_output=True, text=True).stdout
-    lines = [l.split() for l in out.strip().split("\n")]
+    calls = ['fit_one("%s", %s, c(%d,%d,%d), c(%d,%d,%d), %d)' % ((name, r_vec(y)) + tuple(o))
+             for name, o, y in MODELS]
+    lines = [l.split() for l in rscript_output("\n".join([R_CODE] + calls)).strip().split("\n")]
     text = ["// Reference fits of seasonal models with periods 12 and 52 from R:",
             "// stats::arima (method \"ML\", SSinit \"Rossignol2011\", reltol 1e-14)",
             "// estimates, residual sums of squares and exact-likelihood objectives;",
