@@ -97,6 +97,94 @@ void multiply_operators(const double *a, int na, const double *b, int nb, int s,
   }
 }
 
+// The length of the scratch of arma_autocovariances.
+std::int64_t autocovariance_scratch(std::int64_t pa, std::int64_t qa, std::int64_t lags) {
+  return 2 * pa + std::max(lags, pa) + 2 * qa + 2;
+}
+
+// The autocovariances gamma(0 .. lags) of the ARMA process
+//   w(t) = sum_{k=1}^{pa} phi_k w(t-k) + sum_{j=0}^{qa} rv_j a(t-j)
+// of unit innovation variance; false when phi(B) has a zero on or inside
+// the unit circle (no stationary process) or the values overflow.  They
+// are those of the pure autoregression 1/phi(B), g, convolved with the
+// autocovariances of rv(B).  g comes from the reflection coefficients f_k
+// of phi(B) (the step-down recursion) and the Levinson-Durbin recursion
+// back up: g(0) = 1 / prod (1 - f_k^2), the prediction error variance of
+// order k is g(0) prod_{j<=k} (1 - f_j^2), and g(k) = sum phi_j g(k-j)
+// beyond pa.  Time O((pa + lags) (pa + qa)), memory the scratch.
+bool arma_autocovariances(const double *phi, int pa, const double *rv, int qa, int lags, double *gamma,
+                          double *scratch) {
+  const int reach = std::max(lags, pa) + qa;
+  double *refl = scratch;
+  double *c = refl + pa;
+  double *g = c + pa;
+  double *mac = g + reach + 1;
+  // Reflection coefficients, from the highest order down.
+  std::copy(phi, phi + pa, c);
+  double product = 1.0;
+  for (int k = pa; k >= 1; --k) {
+    const double f = c[k - 1];
+    if (!(std::fabs(f) < 1.0)) return false;
+    // 1 - f^2 as (1 - f)(1 + f): no cancellation for |f| near 1.
+    const double d = (1.0 - f) * (1.0 + f);
+    refl[k - 1] = f;
+    product *= d;
+    for (int j = 1; j <= (k - 1) / 2; ++j) {
+      const double cj = c[j - 1];
+      const double ckj = c[k - j - 1];
+      c[j - 1] = (cj + f * ckj) / d;
+      c[k - j - 1] = (ckj + f * cj) / d;
+    }
+    if ((k - 1) % 2 == 1) c[k / 2 - 1] /= 1.0 - f;
+  }
+  if (!(product > 0.0)) return false;
+  // Upwards, c holding the predictor of order k - 1 and v its error
+  // variance.
+  g[0] = 1.0 / product;
+  double v = g[0];
+  for (int k = 1; k <= pa; ++k) {
+    const double f = refl[k - 1];
+    double sum = f * v;
+    for (int j = 1; j < k; ++j) sum += c[j - 1] * g[k - j];
+    g[k] = sum;
+    for (int j = 1; j <= (k - 1) / 2; ++j) {
+      const double cj = c[j - 1];
+      const double ckj = c[k - j - 1];
+      c[j - 1] = cj - f * ckj;
+      c[k - j - 1] = ckj - f * cj;
+    }
+    if ((k - 1) % 2 == 1) c[k / 2 - 1] *= 1.0 - f;
+    c[k - 1] = f;
+    v *= (1.0 - f) * (1.0 + f);
+  }
+  for (int k = pa + 1; k <= reach; ++k) {
+    double sum = 0.0;
+    for (int j = 1; j <= pa; ++j) sum += phi[j - 1] * g[k - j];
+    g[k] = sum;
+  }
+  for (int j = 0; j <= qa; ++j) {
+    double sum = 0.0;
+    for (int i = 0; i + j <= qa; ++i) sum += rv[i] * rv[i + j];
+    mac[j] = sum;
+  }
+  for (int k = 0; k <= lags; ++k) {
+    double sum = mac[0] * g[k];
+    for (int j = 1; j <= qa; ++j) sum += mac[j] * (g[std::abs(k - j)] + g[k + j]);
+    if (!std::isfinite(sum)) return false;
+    gamma[k] = sum;
+  }
+  return true;
+}
+
+// The psi weights psi(0 .. count-1) of the same process: w = sum psi_j a(t-j).
+void psi_weights(const double *phi, int pa, const double *rv, int qa, int count, double *psi) {
+  for (int j = 0; j < count; ++j) {
+    double sum = j <= qa ? rv[j] : 0.0;
+    for (int m = 1; m <= std::min(j, pa); ++m) sum += phi[m - 1] * psi[j - m];
+    psi[j] = sum;
+  }
+}
+
 // One evaluation of the model at a set of fit variables.
 struct Evaluation {
   double *e = nullptr;         // standardised innovations, nd
@@ -197,11 +285,9 @@ class Fit {
   double *a_ = nullptr, *an_ = nullptr, *kv_ = nullptr, *wv_ = nullptr;
   double *xe_ = nullptr, *ze_ = nullptr;
   // The start of the filter: the first column of the stationary state
-  // covariance, the reflection coefficients of the autoregressive operator
-  // and its predictors, the autocovariances of the pure autoregression and
-  // of the process, the psi weights and the moving-average autocovariances.
-  double *p0_ = nullptr, *refl_ = nullptr, *lev_ = nullptr, *acv_ = nullptr, *gam_ = nullptr;
-  double *psi_ = nullptr, *mac_ = nullptr;
+  // covariance, the autocovariances and psi weights of the process, and
+  // the scratch of the autocovariances.
+  double *p0_ = nullptr, *gam_ = nullptr, *psi_ = nullptr, *acs_ = nullptr;
   // The marginal criterion: shifted fit variables, the columns of B and
   // their cross-products with the factor's diagonal.
   double *xs_ = nullptr, *cols_ = nullptr, *xtx_ = nullptr, *xtx_diag_ = nullptr;
@@ -303,10 +389,9 @@ void Fit::lay_out_reals(Blocks<double> &blocks) {
   ar_ = take(z_.ar);
   ma_ = take(z_.ma);
   for (double **block : {&phiv_, &rv_, &a_, &an_, &p0_, &kv_, &wv_}) *block = take(r);
-  for (double **block : {&refl_, &lev_}) *block = take(z_.ar);
-  acv_ = take(z_.ar + z_.ma + 1);
   gam_ = take(z_.ar + 1);
-  for (double **block : {&psi_, &mac_}) *block = take(z_.ma + 1);
+  psi_ = take(z_.ma + 1);
+  acs_ = take(autocovariance_scratch(z_.ar, z_.ma, z_.ar));
   for (double **block : {&xe_, &ze_}) *block = take(n + z_.lag);
   coef_ = take(z_.factor);
   state_ = take(z_.nstate);
@@ -456,85 +541,17 @@ void Fit::filter_input(int i, const double *par, const double *pre, double *z) {
 // The state is alpha_k(t) = sum_{m>k} phi_m w(t+k-m) + sum_{m>=k} rv_m
 // a(t+k-m), so its first column P_k0 = cov(w(t), alpha_k(t)) is
 //   sum_{m>k} phi_m gamma(m-k) + sum_{m>=k} rv_m psi(m-k),
-// with gamma the autocovariances of w and psi its psi weights.  gamma
-// comes from the autocovariances g of the pure autoregression 1/phi(B),
-// convolved with those of the moving-average operator; g in turn comes
-// from the reflection coefficients of phi(B) (the step-down recursion)
-// and the Levinson-Durbin recursion back up: g(0) = 1 / prod (1 - f_k^2),
-// and the prediction error variance of order k is g(0) prod_{j<=k} (1 -
-// f_j^2).  Time O(r^2), memory O(r); the filter needs no more of P, since
-// its later covariances differ from P by a matrix of rank one.
+// with gamma the autocovariances of w and psi its psi weights.  Time
+// O(r^2), memory O(r); the filter needs no more of P, since its later
+// covariances differ from P by a matrix of rank one.
 bool Fit::stationary_covariance(int r) {
   const int pa = static_cast<int>(z_.ar), qa = static_cast<int>(z_.ma);
   const double *phi = phiv_;
   const double *rv = rv_;
-  // Reflection coefficients, from the highest order down.
-  double *c = lev_;
-  double *refl = refl_;
-  std::copy(phi, phi + pa, c);
-  double product = 1.0;
-  for (int k = pa; k >= 1; --k) {
-    const double f = c[k - 1];
-    if (!(std::fabs(f) < 1.0)) return false;
-    // 1 - f^2 as (1 - f)(1 + f): no cancellation for |f| near 1.
-    const double g = (1.0 - f) * (1.0 + f);
-    refl[k - 1] = f;
-    product *= g;
-    for (int j = 1; j <= (k - 1) / 2; ++j) {
-      const double cj = c[j - 1];
-      const double ckj = c[k - j - 1];
-      c[j - 1] = (cj + f * ckj) / g;
-      c[k - j - 1] = (ckj + f * cj) / g;
-    }
-    if ((k - 1) % 2 == 1) c[k / 2 - 1] /= 1.0 - f;
-  }
-  if (!(product > 0.0)) return false;
-  // Levinson-Durbin upwards: the autocovariances g(0 .. pa) of the pure
-  // autoregression, c holding the predictor of order k - 1, v its error
-  // variance; then g(k) = sum phi_j g(k-j) beyond pa.
-  double *g = acv_;
-  g[0] = 1.0 / product;
-  double v = g[0];
-  for (int k = 1; k <= pa; ++k) {
-    const double f = refl[k - 1];
-    double sum = f * v;
-    for (int j = 1; j < k; ++j) sum += c[j - 1] * g[k - j];
-    g[k] = sum;
-    for (int j = 1; j <= (k - 1) / 2; ++j) {
-      const double cj = c[j - 1];
-      const double ckj = c[k - j - 1];
-      c[j - 1] = cj - f * ckj;
-      c[k - j - 1] = ckj - f * cj;
-    }
-    if ((k - 1) % 2 == 1) c[k / 2 - 1] *= 1.0 - f;
-    c[k - 1] = f;
-    v *= (1.0 - f) * (1.0 + f);
-  }
-  for (int k = pa + 1; k <= pa + qa; ++k) {
-    double sum = 0.0;
-    for (int j = 1; j <= pa; ++j) sum += phi[j - 1] * g[k - j];
-    g[k] = sum;
-  }
-  // The autocovariances of the moving-average part, the psi weights, and
-  // the autocovariances gamma(0 .. pa) of w.
-  double *mac = mac_;
-  double *psi = psi_;
   double *gamma = gam_;
-  for (int j = 0; j <= qa; ++j) {
-    double sum = 0.0;
-    for (int i = 0; i + j <= qa; ++i) sum += rv[i] * rv[i + j];
-    mac[j] = sum;
-  }
-  for (int j = 0; j <= qa; ++j) {
-    double sum = rv[j];
-    for (int m = 1; m <= std::min(j, pa); ++m) sum += phi[m - 1] * psi[j - m];
-    psi[j] = sum;
-  }
-  for (int k = 0; k <= pa; ++k) {
-    double sum = mac[0] * g[k];
-    for (int j = 1; j <= qa; ++j) sum += mac[j] * (g[std::abs(k - j)] + g[k + j]);
-    gamma[k] = sum;
-  }
+  double *psi = psi_;
+  if (!arma_autocovariances(phi, pa, rv, qa, pa, gamma, acs_)) return false;
+  psi_weights(phi, pa, rv, qa, qa + 1, psi);
   double *col = p0_;
   for (int k = 0; k < r; ++k) {
     double sum = 0.0;
