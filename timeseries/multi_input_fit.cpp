@@ -301,8 +301,11 @@ class Fit {
   double *coef_ = nullptr;
   // The state set, and the arrays of the noise's conditional means.
   double *state_ = nullptr;
-  double *tr_ = nullptr, *pc_ = nullptr, *pw_ = nullptr, *tk_ = nullptr, *tmp_ = nullptr;
+  double *tr_ = nullptr, *pc_ = nullptr, *tmp_ = nullptr;
   double *srv_ = nullptr, *sx_ = nullptr, *sxn_ = nullptr, *kg_ = nullptr, *row_ = nullptr;
+  // The autocovariances, cross-covariances and psi weights from which
+  // their stationary covariance is built.
+  double *scov_ = nullptr;
 };
 
 // ---- Set-up -------------------------------------------------------------------
@@ -395,8 +398,17 @@ void Fit::lay_out_reals(Blocks<double> &blocks) {
   for (double **block : {&xe_, &ze_}) *block = take(n + z_.lag);
   coef_ = take(z_.factor);
   state_ = take(z_.nstate);
-  for (double **block : {&tr_, &pc_, &pw_, &tk_, &tmp_}) *block = take(size_product(z_.m, z_.m));
+  for (double **block : {&tr_, &pc_, &tmp_}) *block = take(size_product(z_.m, z_.m));
   for (double **block : {&srv_, &sx_, &sxn_, &kg_, &row_}) *block = take(z_.m);
+  if (z_.m > 0) {
+    const std::int64_t p = o_[0], q = o_[2], bigp = o_[3], bigq = o_[5], s = o_[6];
+    const std::int64_t na = std::max<std::int64_t>(q, 1), nuu = std::max<std::int64_t>(z_.nu, 1);
+    const std::int64_t nw = std::max<std::int64_t>(s * bigp, 1);
+    const std::int64_t lv = nw + nuu + s * (bigp + bigq);
+    scov_ = take(z_.ar + z_.ma + 1 + q + 1 + 2 * na + nuu + nw + lv + 1 + nw + nuu +
+                 std::max({autocovariance_scratch(p, q, nuu), autocovariance_scratch(z_.ar, z_.ma, nw),
+                           autocovariance_scratch(z_.ar, q, lv)}));
+  }
 }
 
 std::int64_t Fit::int_length() {
@@ -668,8 +680,8 @@ void Fit::evaluate(const double *x, Evaluation &ev) {
 // a Kalman filter on the state (a(t) .. a(t-A+1), u(t) .. u(t-U+1),
 // w(t) .. w(t-W+1)), started from its stationary covariance, observes w
 // exactly; its state at the last time point holds the means.  False when
-// the stationary covariance does not settle (an operator on the circle);
-// u_out and a_out are then not written.
+// there is no stationary covariance (an autoregressive operator with a
+// zero on the circle); u_out and a_out are then not written.
 bool Fit::noise_state_means(const double *par, const double *w, int nu, double *u_out, double *a_out) {
   const int *o = o_;
   const int p = o[0], q = o[2], bigp = o[3], bigq = o[5], s = o[6];
@@ -707,30 +719,65 @@ bool Fit::noise_state_means(const double *par, const double *w, int nu, double *
               aik * (tb ? b[static_cast<std::int64_t>(j) * m + k] : b[static_cast<std::int64_t>(k) * m + j]);
       }
   };
-  // Stationary covariance P = sum_k T^k r r' T'^k by doubling.
-  double *pc = pc_;
-  double *pw = pw_;
-  double *tk = tk_;
-  double *tmp = tmp_;
-  std::copy(tr, tr + mm, tk);
-  for (int i = 0; i < m; ++i)
-    for (int j = 0; j < m; ++j) at(pc, i, j) = rv[i] * rv[j];
-  bool settled = false;
-  for (int step = 0; step < 100 && !settled; ++step) {
-    product(tk, pc, false, tmp);
-    product(tmp, tk, true, pw);
-    double grow = 0.0, size = 0.0;
-    for (std::int64_t k = 0; k < mm; ++k) {
-      pc[k] += pw[k];
-      grow = std::max(grow, std::fabs(pw[k]));
-      size = std::max(size, std::fabs(pc[k]));
-    }
-    if (!std::isfinite(size)) return false;
-    settled = grow <= 1.0e-17 * size;
-    product(tk, tk, false, tmp);
-    std::swap(tk, tmp);
+  // The stationary covariance P of the state, block by block: with psi_u
+  // and psi_w the psi weights of u and w, gamma_u and gamma_w their
+  // autocovariances, and c(k) = cov(w(t), u(t-k)),
+  //   cov(a(t-i), a(t-j)) = [i = j],    cov(u(t-j), a(t-i)) = psi_u(i-j),
+  //   cov(w(t-j), a(t-i)) = psi_w(i-j) (0 for i < j),
+  //   cov(u(t-i), u(t-j)) = gamma_u(|i-j|),  cov(w(t-i), w(t-j)) = gamma_w(|i-j|),
+  //   cov(w(t-k), u(t-j)) = c(j-k).
+  // c comes from the process v = u / Phi(B^s), an ARMA process with the
+  // autoregressive operator phi(B) Phi(B^s) and the moving-average one
+  // theta(B): u = Phi(B^s) v gives e(k) = cov(v(t), u(t-k)) = gamma_v(k) -
+  // sum_J Phi_J gamma_v(k + J s), and w = Theta(B^s) v gives c(k) = e(k) -
+  // sum_J Theta_J e(k - J s).  O(m^2) in all.
+  const int pw_order = p + s * bigp, qw_order = q + s * bigq;
+  const int lv = nw + nuu + s * (bigp + bigq);
+  double *war = scov_;
+  double *wrv = war + pw_order;
+  double *urv = wrv + qw_order + 1;
+  double *psiu = urv + q + 1;
+  double *psiw = psiu + na;
+  double *gu = psiw + na;
+  double *gw = gu + nuu;
+  double *gv = gw + nw;
+  double *cc = gv + lv + 1;  // c(k) at cc[k + nw - 1], k = 1 - nw .. nuu - 1
+  double *scratch = cc + nw + nuu;
+  multiply_operators(phi, p, bphi, bigp, s, war);
+  multiply_operators(theta, q, btheta, bigq, s, wrv + 1);
+  wrv[0] = 1.0;
+  for (int k = 1; k <= qw_order; ++k) wrv[k] = -wrv[k];
+  urv[0] = 1.0;
+  for (int k = 1; k <= q; ++k) urv[k] = -theta[k - 1];
+  if (!arma_autocovariances(phi, p, urv, q, nuu - 1, gu, scratch)) return false;
+  if (!arma_autocovariances(war, pw_order, wrv, qw_order, nw - 1, gw, scratch)) return false;
+  if (!arma_autocovariances(war, pw_order, urv, q, lv, gv, scratch)) return false;
+  psi_weights(phi, p, urv, q, na, psiu);
+  psi_weights(war, pw_order, wrv, qw_order, na, psiw);
+  const auto e = [&](int k) {
+    double sum = gv[std::abs(k)];
+    for (int j = 1; j <= bigp; ++j) sum -= bphi[j - 1] * gv[std::abs(k + j * s)];
+    return sum;
+  };
+  for (int k = 1 - nw; k < nuu; ++k) {
+    double sum = e(k);
+    for (int j = 1; j <= bigq; ++j) sum -= btheta[j - 1] * e(k - j * s);
+    cc[k + nw - 1] = sum;
   }
-  if (!settled) return false;
+  double *pc = pc_;
+  const auto set = [&](int i, int j, double v) { at(pc, i, j) = at(pc, j, i) = v; };
+  for (int i = 0; i < na; ++i) {
+    for (int j = 0; j < na; ++j) at(pc, i, j) = i == j ? 1.0 : 0.0;
+    for (int j = 0; j < nuu; ++j) set(iu + j, i, i >= j ? psiu[i - j] : 0.0);
+    for (int j = 0; j < nw; ++j) set(iw + j, i, i >= j ? psiw[i - j] : 0.0);
+  }
+  for (int i = 0; i < nuu; ++i)
+    for (int j = 0; j < nuu; ++j) at(pc, iu + i, iu + j) = gu[std::abs(i - j)];
+  for (int i = 0; i < nw; ++i) {
+    for (int j = 0; j < nw; ++j) at(pc, iw + i, iw + j) = gw[std::abs(i - j)];
+    for (int j = 0; j < nuu; ++j) set(iw + i, iu + j, cc[j - i + nw - 1]);
+  }
+  double *tmp = tmp_;
   double *x = sx_;
   double *xn = sxn_;
   double *kg = kg_;
