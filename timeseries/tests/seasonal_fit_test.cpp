@@ -92,6 +92,36 @@ TEST(TsaSeasonalFit, ObjectiveIsTheExactLikelihoodAtGivenParameters) {
   EXPECT_NEAR(f.rss, ref::kYearlyRss, 1.0e-12 * ref::kYearlyRss);
 }
 
+// At R's estimates, g13bjc's forecasts are R's, and so are their standard
+// errors over the noise's standard deviation: the state at the end of the
+// data holds the conditional means of the seasonal-stage series and of
+// the residuals, from which the forecasts continue.
+TEST(TsaSeasonalFit, ForecastsAtTheEstimatesAreThoseOfR) {
+  for (const auto &c : ref::kSeasonalCases) {
+    SCOPED_TRACE(c.name);
+    constexpr int kSteps = 12;  // the length of the reference forecasts
+    QelArimaOrders a{c.orders[0], c.orders[1], c.orders[2], c.orders[3], c.orders[4], c.orders[5], c.orders[6]};
+    QelTsaOptions o{};
+    g13bxc(&o);
+    o.print_level = Qel_NoPrint;
+    o.list = 0;
+    std::vector<double> para(c.para, c.para + c.npara);
+    std::vector<double> xxy(c.y, c.y + c.n);
+    xxy.resize(c.n + kSteps, 0.0);
+    double resvar[1] = {-1.0}, fcast[kSteps], sd[kSteps];
+    QelErrorRecord fail{};
+    g13bjc(&a, 1, nullptr, para.data(), c.npara, c.n, kSteps, xxy.data(), 1, resvar, nullptr, 1, nullptr, 1, 1, fcast,
+           sd, &o, &fail);
+    ASSERT_EQ(fail.code, 0) << fail.message;
+    const double sigma = std::sqrt(resvar[0]);
+    for (int h = 0; h < kSteps; ++h) {
+      EXPECT_NEAR(fcast[h], c.fcast[h], 1.0e-12 * c.se[h] * sigma) << h;
+      EXPECT_NEAR(sd[h] / sigma, c.se[h], 1.0e-12 * c.se[h]) << h;
+    }
+    g13xzc(&o);
+  }
+}
+
 // Daily data with a yearly cycle: g13bec fits the seasonal autoregression
 // of period 365 with a constant, to an objective no larger than that of
 // the parameters that generated the series.
