@@ -722,8 +722,8 @@ bool Fit::noise_state_means(const double *par, const double *w, int nu, double *
   // The stationary covariance P of the state, block by block: with psi_u
   // and psi_w the psi weights of u and w, gamma_u and gamma_w their
   // autocovariances, and c(k) = cov(w(t), u(t-k)),
-  //   cov(a(t-i), a(t-j)) = [i = j],    cov(u(t-j), a(t-i)) = psi_u(i-j),
-  //   cov(w(t-j), a(t-i)) = psi_w(i-j) (0 for i < j),
+  //   cov(a(t-i), a(t-j)) = [i = j],
+  //   cov(u(t-j), a(t-i)) = psi_u(i-j),  cov(w(t-j), a(t-i)) = psi_w(i-j)  (both 0 for i < j),
   //   cov(u(t-i), u(t-j)) = gamma_u(|i-j|),  cov(w(t-i), w(t-j)) = gamma_w(|i-j|),
   //   cov(w(t-k), u(t-j)) = c(j-k).
   // c comes from the process v = u / Phi(B^s), an ARMA process with the
