@@ -301,10 +301,9 @@ class Fit {
   double *coef_ = nullptr;
   // The state set, and the arrays of the noise's conditional means.
   double *state_ = nullptr;
-  double *tr_ = nullptr, *pc_ = nullptr, *tmp_ = nullptr;
-  double *srv_ = nullptr, *sx_ = nullptr, *sxn_ = nullptr, *kg_ = nullptr, *row_ = nullptr;
-  // The autocovariances, cross-covariances and psi weights from which
-  // their stationary covariance is built.
+  double *sg_ = nullptr, *sx_ = nullptr, *sxn_ = nullptr, *swv_ = nullptr, *stx_ = nullptr, *skv_ = nullptr;
+  // The operators and autocovariances from which their stationary
+  // covariance is built.
   double *scov_ = nullptr;
 };
 
@@ -398,16 +397,13 @@ void Fit::lay_out_reals(Blocks<double> &blocks) {
   for (double **block : {&xe_, &ze_}) *block = take(n + z_.lag);
   coef_ = take(z_.factor);
   state_ = take(z_.nstate);
-  for (double **block : {&tr_, &pc_, &tmp_}) *block = take(size_product(z_.m, z_.m));
-  for (double **block : {&srv_, &sx_, &sxn_, &kg_, &row_}) *block = take(z_.m);
+  for (double **block : {&sg_, &sx_, &sxn_, &swv_, &stx_, &skv_}) *block = take(z_.m);
   if (z_.m > 0) {
-    const std::int64_t p = o_[0], q = o_[2], bigp = o_[3], bigq = o_[5], s = o_[6];
-    const std::int64_t na = std::max<std::int64_t>(q, 1), nuu = std::max<std::int64_t>(z_.nu, 1);
-    const std::int64_t nw = std::max<std::int64_t>(s * bigp, 1);
-    const std::int64_t lv = nw + nuu + s * (bigp + bigq);
-    scov_ = take(z_.ar + z_.ma + 1 + q + 1 + 2 * na + nuu + nw + lv + 1 + nw + nuu +
-                 std::max({autocovariance_scratch(p, q, nuu), autocovariance_scratch(z_.ar, z_.ma, nw),
-                           autocovariance_scratch(z_.ar, q, lv)}));
+    const std::int64_t q = o_[2], bigp = o_[3], bigq = o_[5], s = o_[6];
+    const std::int64_t nuu = std::max<std::int64_t>(z_.nu, 1), nw = std::max<std::int64_t>(s * bigp, 1);
+    const std::int64_t lv = nuu + s * (bigp + bigq);
+    scov_ = take(z_.ar + z_.ma + 1 + q + 1 + lv + 1 +
+                 std::max(autocovariance_scratch(z_.ar, z_.ma, nw), autocovariance_scratch(z_.ar, q, lv)));
   }
 }
 
@@ -691,124 +687,88 @@ bool Fit::noise_state_means(const double *par, const double *w, int nu, double *
   const double *btheta = bphi + bigp;
   const int na = std::max(q, 1), nuu = std::max({p, s * bigq, nu, 1}), nw = std::max(s * bigp, 1);
   const int m = na + nuu + nw;
-  const std::int64_t mm = static_cast<std::int64_t>(m) * m;
   const int iu = na, iw = na + nuu;
-  const auto at = [m](double *v, int i, int j) -> double & { return v[static_cast<std::int64_t>(i) * m + j]; };
-  double *tr = tr_;
-  double *rv = srv_;
-  std::fill(tr, tr + mm, 0.0);
-  std::fill(rv, rv + m, 0.0);
-  rv[0] = rv[iu] = rv[iw] = 1.0;
-  for (int k = 1; k < na; ++k) at(tr, k, k - 1) = 1.0;
-  for (int k = 1; k <= p; ++k) at(tr, iu, iu + k - 1) += phi[k - 1];
-  for (int k = 1; k <= q; ++k) at(tr, iu, k - 1) -= theta[k - 1];
-  for (int k = 1; k < nuu; ++k) at(tr, iu + k, iu + k - 1) = 1.0;
-  for (int j = 0; j < m; ++j) at(tr, iw, j) = at(tr, iu, j);
-  for (int k = 1; k <= bigp; ++k) at(tr, iw, iw + k * s - 1) += bphi[k - 1];
-  for (int k = 1; k <= bigq; ++k) at(tr, iw, iu + k * s - 1) -= btheta[k - 1];
-  for (int k = 1; k < nw; ++k) at(tr, iw + k, iw + k - 1) = 1.0;
-  // c := a b' (transposed when tb) for m by m matrices.
-  const auto product = [&](const double *a, const double *b, bool tb, double *c) {
-    std::fill(c, c + mm, 0.0);
-    for (int i = 0; i < m; ++i)
-      for (int k = 0; k < m; ++k) {
-        const double aik = a[static_cast<std::int64_t>(i) * m + k];
-        if (aik == 0.0) continue;
-        for (int j = 0; j < m; ++j)
-          c[static_cast<std::int64_t>(i) * m + j] +=
-              aik * (tb ? b[static_cast<std::int64_t>(j) * m + k] : b[static_cast<std::int64_t>(k) * m + j]);
-      }
+  // y := T x, T the transition from one time point to the next: the lags
+  // shift down, a(t) is new, u(t) and w(t) follow their recursions.
+  const auto transition = [&](const double *x, double *y) {
+    y[0] = 0.0;
+    for (int k = 1; k < na; ++k) y[k] = x[k - 1];
+    double ut = 0.0;
+    for (int k = 1; k <= p; ++k) ut += phi[k - 1] * x[iu + k - 1];
+    for (int k = 1; k <= q; ++k) ut -= theta[k - 1] * x[k - 1];
+    for (int k = nuu - 1; k >= 1; --k) y[iu + k] = x[iu + k - 1];
+    y[iu] = ut;
+    double wt = ut;
+    for (int k = 1; k <= bigp; ++k) wt += bphi[k - 1] * x[iw + k * s - 1];
+    for (int k = 1; k <= bigq; ++k) wt -= btheta[k - 1] * x[iu + k * s - 1];
+    for (int k = nw - 1; k >= 1; --k) y[iw + k] = x[iw + k - 1];
+    y[iw] = wt;
   };
-  // The stationary covariance P of the state, block by block: with psi_u
-  // and psi_w the psi weights of u and w, gamma_u and gamma_w their
-  // autocovariances, and c(k) = cov(w(t), u(t-k)),
-  //   cov(a(t-i), a(t-j)) = [i = j],
-  //   cov(u(t-j), a(t-i)) = psi_u(i-j),  cov(w(t-j), a(t-i)) = psi_w(i-j)  (both 0 for i < j),
-  //   cov(u(t-i), u(t-j)) = gamma_u(|i-j|),  cov(w(t-i), w(t-j)) = gamma_w(|i-j|),
-  //   cov(w(t-k), u(t-j)) = c(j-k).
+  // The column G = P e_w of the stationary covariance P of the state at
+  // the observed w(t): with psi_w the psi weights of w, gamma_w its
+  // autocovariances and c(k) = cov(w(t), u(t-k)),
+  //   cov(a(t-i), w(t)) = psi_w(i),  cov(u(t-j), w(t)) = c(j),
+  //   cov(w(t-k), w(t)) = gamma_w(k).
   // c comes from the process v = u / Phi(B^s), an ARMA process with the
   // autoregressive operator phi(B) Phi(B^s) and the moving-average one
   // theta(B): u = Phi(B^s) v gives e(k) = cov(v(t), u(t-k)) = gamma_v(k) -
   // sum_J Phi_J gamma_v(k + J s), and w = Theta(B^s) v gives c(k) = e(k) -
-  // sum_J Theta_J e(k - J s).  O(m^2) in all.
+  // sum_J Theta_J e(k - J s).
   const int pw_order = p + s * bigp, qw_order = q + s * bigq;
-  const int lv = nw + nuu + s * (bigp + bigq);
+  const int lv = nuu + s * (bigp + bigq);
   double *war = scov_;
   double *wrv = war + pw_order;
   double *urv = wrv + qw_order + 1;
-  double *psiu = urv + q + 1;
-  double *psiw = psiu + na;
-  double *gu = psiw + na;
-  double *gw = gu + nuu;
-  double *gv = gw + nw;
-  double *cc = gv + lv + 1;  // c(k) at cc[k + nw - 1], k = 1 - nw .. nuu - 1
-  double *scratch = cc + nw + nuu;
+  double *gv = urv + q + 1;
+  double *scratch = gv + lv + 1;
   multiply_operators(phi, p, bphi, bigp, s, war);
   multiply_operators(theta, q, btheta, bigq, s, wrv + 1);
   wrv[0] = 1.0;
   for (int k = 1; k <= qw_order; ++k) wrv[k] = -wrv[k];
   urv[0] = 1.0;
   for (int k = 1; k <= q; ++k) urv[k] = -theta[k - 1];
-  if (!arma_autocovariances(phi, p, urv, q, nuu - 1, gu, scratch)) return false;
-  if (!arma_autocovariances(war, pw_order, wrv, qw_order, nw - 1, gw, scratch)) return false;
+  double *g = sg_;
+  if (!arma_autocovariances(war, pw_order, wrv, qw_order, nw - 1, g + iw, scratch)) return false;
   if (!arma_autocovariances(war, pw_order, urv, q, lv, gv, scratch)) return false;
-  psi_weights(phi, p, urv, q, na, psiu);
-  psi_weights(war, pw_order, wrv, qw_order, na, psiw);
+  psi_weights(war, pw_order, wrv, qw_order, na, g);
   const auto e = [&](int k) {
     double sum = gv[std::abs(k)];
     for (int j = 1; j <= bigp; ++j) sum -= bphi[j - 1] * gv[std::abs(k + j * s)];
     return sum;
   };
-  for (int k = 1 - nw; k < nuu; ++k) {
+  for (int k = 0; k < nuu; ++k) {
     double sum = e(k);
     for (int j = 1; j <= bigq; ++j) sum -= btheta[j - 1] * e(k - j * s);
-    cc[k + nw - 1] = sum;
+    g[iu + k] = sum;
   }
-  double *pc = pc_;
-  const auto set = [&](int i, int j, double v) { at(pc, i, j) = at(pc, j, i) = v; };
-  for (int i = 0; i < na; ++i) {
-    for (int j = 0; j < na; ++j) at(pc, i, j) = i == j ? 1.0 : 0.0;
-    for (int j = 0; j < nuu; ++j) set(iu + j, i, i >= j ? psiu[i - j] : 0.0);
-    for (int j = 0; j < nw; ++j) set(iw + j, i, i >= j ? psiw[i - j] : 0.0);
-  }
-  for (int i = 0; i < nuu; ++i)
-    for (int j = 0; j < nuu; ++j) at(pc, iu + i, iu + j) = gu[std::abs(i - j)];
-  for (int i = 0; i < nw; ++i) {
-    for (int j = 0; j < nw; ++j) at(pc, iw + i, iw + j) = gw[std::abs(i - j)];
-    for (int j = 0; j < nuu; ++j) set(iw + i, iu + j, cc[j - i + nw - 1]);
-  }
-  double *tmp = tmp_;
+  // The filter in Chandrasekhar form, as in evaluate: the predicted
+  // covariance changes by P(t+1) - P(t) = -W(t) W(t)' / F(t), F(t) = G(t)_w,
+  // with W(0) = T G(0); then, with u = W_w, X = T W and K = T G,
+  //   G' = G - (u / F) W,  W' = X - (u / F) K.
+  // The state mean x is predicted by T and updated by G v / F.
   double *x = sx_;
   double *xn = sxn_;
-  double *kg = kg_;
-  double *row = row_;
+  double *wv = swv_;
+  double *tx = stx_;
+  double *kv = skv_;
   std::fill(x, x + m, 0.0);
-  std::fill(xn, xn + m, 0.0);
-  std::fill(kg, kg + m, 0.0);
+  transition(g, wv);
   const std::int64_t n = nd_;
   for (std::int64_t t = 0; t < n; ++t) {
-    const double f = at(pc, iw, iw);
-    if (f > 0.0) {
-      const double v = w[t] - x[iw];
-      for (int i = 0; i < m; ++i) kg[i] = at(pc, i, iw) / f;
-      for (int i = 0; i < m; ++i) x[i] += kg[i] * v;
-      std::copy(pc + static_cast<std::int64_t>(iw) * m, pc + static_cast<std::int64_t>(iw + 1) * m, row);
-      for (int i = 0; i < m; ++i)
-        for (int j = 0; j < m; ++j) at(pc, i, j) -= kg[i] * row[j];
-    }
+    const double f = g[iw];
+    if (!(f > 0.0)) return false;
+    const double v = w[t] - x[iw];
+    for (int i = 0; i < m; ++i) x[i] += g[i] * (v / f);
     if (t + 1 == n) break;
-    for (int i = 0; i < m; ++i) {
-      double v = 0.0;
-      for (int j = 0; j < m; ++j) v += at(tr, i, j) * x[j];
-      xn[i] = v;
-    }
+    transition(x, xn);
     std::swap(x, xn);
-    // T P T' as T (T P)', P symmetric: both products skip the zeros of the
-    // sparse T, O(m^2) a step.
-    product(tr, pc, false, tmp);
-    product(tr, tmp, true, pc);
-    for (int i = 0; i < m; ++i)
-      for (int j = 0; j < m; ++j) at(pc, i, j) += rv[i] * rv[j];
+    const double ratio = wv[iw] / f;
+    transition(g, kv);
+    transition(wv, tx);
+    for (int i = 0; i < m; ++i) {
+      g[i] -= ratio * wv[i];
+      wv[i] = tx[i] - ratio * kv[i];
+    }
   }
   for (int j = nu; j >= 1; --j) u_out[nu - j] = x[iu + j - 1];
   for (int j = q; j >= 1; --j) a_out[q - j] = x[j - 1];
