@@ -161,17 +161,13 @@ def main():
             name, ", ".join(str(v) for v in o), len(y), name, len(para), ", ".join(repr(v) for v in para),
             ", ".join(repr(v) for v in sd), rss, objf, fc, se))
     S, objf = yearly_objective(YEARLY, 0.5, 5.0, 365)
-    text.append("")
-    text.append("// Period 365: the objective at Phi = 0.5, constant 5.")
-    text.append("inline constexpr double kYearly[] = {%s};" % ", ".join(repr(v) for v in YEARLY))
-    text.append("inline constexpr double kYearlyRss = %r;" % S)
-    text.append("inline constexpr double kYearlyObjf = %r;" % objf)
-    text.append("")
-    text.append("inline constexpr SeasonalCase kSeasonalCases[] = {")
-    text += cases
-    text += ["};", "", "}  // namespace qel::reference::seasonal_fit", ""]
+    yearly = ["", "// Period 365: the objective at Phi = 0.5, constant 5.",
+              "inline constexpr double kYearly[] = {%s};" % ", ".join(repr(v) for v in YEARLY),
+              "inline constexpr double kYearlyRss = %r;" % S, "inline constexpr double kYearlyObjf = %r;" % objf]
+    tail = ["", "inline constexpr SeasonalCase kSeasonalCases[] = {"] + cases + [
+        "};", "", "}  // namespace qel::reference::seasonal_fit", ""]
     with open(OUT, "w") as f:
-        f.write("\n".join(text))
+        f.write("\n".join(text + yearly + tail))
 
 
 if __name__ == "__main__":
