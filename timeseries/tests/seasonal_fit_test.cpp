@@ -2,8 +2,9 @@
 // (period 12) and a weekly (period 52) model against R's exact
 // maximum-likelihood fits; the exact-likelihood objective at given
 // parameters against R's and, for a yearly period (365, beyond R's lags),
-// against the Cholesky factor of the covariance matrix; the fit of the
-// yearly model; and a model whose arrays exceed the allocator's limit.
+// against the Cholesky factor of the covariance matrix; the forecasts at
+// R's estimates against R's; the fit of the yearly model; and a model
+// whose arrays exceed the allocator's limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
