@@ -79,7 +79,6 @@ struct Sizes {
   std::int64_t ar = 0;       // order of the noise's autoregressive operators multiplied out
   std::int64_t ma = 0;       // the same of its moving-average operators
   std::int64_t r = 0;        // order of the state of the differenced noise: max(ar, ma + 1)
-  std::int64_t pairs = 0;    // unknowns of its stationary covariance: r (r + 1) / 2
   std::int64_t factor = 0;   // the longest single operator tested for its region
   std::int64_t nu = 0;       // values of u in the state set: max(p, s bigq)
   std::int64_t nstate = 0;   // length of the state set
@@ -95,6 +94,94 @@ void multiply_operators(const double *a, int na, const double *b, int nb, int s,
   for (int j = 1; j <= nb; ++j) {
     c[j * s - 1] += b[j - 1];
     for (int k = 1; k <= na; ++k) c[j * s + k - 1] -= a[k - 1] * b[j - 1];
+  }
+}
+
+// The length of the scratch of arma_autocovariances.
+std::int64_t autocovariance_scratch(std::int64_t pa, std::int64_t qa, std::int64_t lags) {
+  return 2 * pa + std::max(lags, pa) + 2 * qa + 2;
+}
+
+// The autocovariances gamma(0 .. lags) of the ARMA process
+//   w(t) = sum_{k=1}^{pa} phi_k w(t-k) + sum_{j=0}^{qa} rv_j a(t-j)
+// of unit innovation variance; false when phi(B) has a zero on or inside
+// the unit circle (no stationary process) or the values overflow.  They
+// are those of the pure autoregression 1/phi(B), g, convolved with the
+// autocovariances of rv(B).  g comes from the reflection coefficients f_k
+// of phi(B) (the step-down recursion) and the Levinson-Durbin recursion
+// back up: g(0) = 1 / prod (1 - f_k^2), the prediction error variance of
+// order k is g(0) prod_{j<=k} (1 - f_j^2), and g(k) = sum phi_j g(k-j)
+// beyond pa.  Time O((pa + lags) (pa + qa)), memory the scratch.
+bool arma_autocovariances(const double *phi, int pa, const double *rv, int qa, int lags, double *gamma,
+                          double *scratch) {
+  const int reach = std::max(lags, pa) + qa;
+  double *refl = scratch;
+  double *c = refl + pa;
+  double *g = c + pa;
+  double *mac = g + reach + 1;
+  // Reflection coefficients, from the highest order down.
+  std::copy(phi, phi + pa, c);
+  double product = 1.0;
+  for (int k = pa; k >= 1; --k) {
+    const double f = c[k - 1];
+    if (!(std::fabs(f) < 1.0)) return false;
+    // 1 - f^2 as (1 - f)(1 + f): no cancellation for |f| near 1.
+    const double d = (1.0 - f) * (1.0 + f);
+    refl[k - 1] = f;
+    product *= d;
+    for (int j = 1; j <= (k - 1) / 2; ++j) {
+      const double cj = c[j - 1];
+      const double ckj = c[k - j - 1];
+      c[j - 1] = (cj + f * ckj) / d;
+      c[k - j - 1] = (ckj + f * cj) / d;
+    }
+    if ((k - 1) % 2 == 1) c[k / 2 - 1] /= 1.0 - f;
+  }
+  if (!(product > 0.0)) return false;
+  // Upwards, c holding the predictor of order k - 1 and v its error
+  // variance.
+  g[0] = 1.0 / product;
+  double v = g[0];
+  for (int k = 1; k <= pa; ++k) {
+    const double f = refl[k - 1];
+    double sum = f * v;
+    for (int j = 1; j < k; ++j) sum += c[j - 1] * g[k - j];
+    g[k] = sum;
+    for (int j = 1; j <= (k - 1) / 2; ++j) {
+      const double cj = c[j - 1];
+      const double ckj = c[k - j - 1];
+      c[j - 1] = cj - f * ckj;
+      c[k - j - 1] = ckj - f * cj;
+    }
+    if ((k - 1) % 2 == 1) c[k / 2 - 1] *= 1.0 - f;
+    c[k - 1] = f;
+    v *= (1.0 - f) * (1.0 + f);
+  }
+  for (int k = pa + 1; k <= reach; ++k) {
+    double sum = 0.0;
+    for (int j = 1; j <= pa; ++j) sum += phi[j - 1] * g[k - j];
+    g[k] = sum;
+  }
+  for (int j = 0; j <= qa; ++j) {
+    double sum = 0.0;
+    for (int i = 0; i + j <= qa; ++i) sum += rv[i] * rv[i + j];
+    mac[j] = sum;
+  }
+  for (int k = 0; k <= lags; ++k) {
+    double sum = mac[0] * g[k];
+    for (int j = 1; j <= qa; ++j) sum += mac[j] * (g[std::abs(k - j)] + g[k + j]);
+    if (!std::isfinite(sum)) return false;
+    gamma[k] = sum;
+  }
+  return true;
+}
+
+// The psi weights psi(0 .. count-1) of the same process: w = sum psi_j a(t-j).
+void psi_weights(const double *phi, int pa, const double *rv, int qa, int count, double *psi) {
+  for (int j = 0; j < count; ++j) {
+    double sum = j <= qa ? rv[j] : 0.0;
+    for (int m = 1; m <= std::min(j, pa); ++m) sum += phi[m - 1] * psi[j - m];
+    psi[j] = sum;
   }
 }
 
@@ -193,13 +280,14 @@ class Fit {
   Objective cur_, ob_, op_, om_;
 
   // Scratch of an evaluation: the parameters, the operators multiplied
-  // out, the state-space form and its filter, an input's extended series,
-  // and the equations of the stationary covariance.
+  // out, the state-space form and its filter, an input's extended series.
   double *para_work_ = nullptr, *ar_ = nullptr, *ma_ = nullptr, *phiv_ = nullptr, *rv_ = nullptr;
-  double *p_ = nullptr, *a_ = nullptr, *an_ = nullptr, *pn_ = nullptr, *tp_ = nullptr;
+  double *a_ = nullptr, *an_ = nullptr, *kv_ = nullptr, *wv_ = nullptr;
   double *xe_ = nullptr, *ze_ = nullptr;
-  int *idx_ = nullptr, *pivot_ = nullptr;
-  double *cov_ = nullptr, *rhs_ = nullptr;
+  // The start of the filter: the first column of the stationary state
+  // covariance, the autocovariances and psi weights of the process, and
+  // the scratch of the autocovariances.
+  double *p0_ = nullptr, *gam_ = nullptr, *psi_ = nullptr, *acs_ = nullptr;
   // The marginal criterion: shifted fit variables, the columns of B and
   // their cross-products with the factor's diagonal.
   double *xs_ = nullptr, *cols_ = nullptr, *xtx_ = nullptr, *xtx_diag_ = nullptr;
@@ -213,8 +301,10 @@ class Fit {
   double *coef_ = nullptr;
   // The state set, and the arrays of the noise's conditional means.
   double *state_ = nullptr;
-  double *tr_ = nullptr, *pc_ = nullptr, *pw_ = nullptr, *tk_ = nullptr, *tmp_ = nullptr;
-  double *srv_ = nullptr, *sx_ = nullptr, *sxn_ = nullptr, *kg_ = nullptr, *row_ = nullptr;
+  double *sg_ = nullptr, *sx_ = nullptr, *sxn_ = nullptr, *swv_ = nullptr, *stx_ = nullptr, *skv_ = nullptr;
+  // The operators and autocovariances from which their stationary
+  // covariance is built.
+  double *scov_ = nullptr;
 };
 
 // ---- Set-up -------------------------------------------------------------------
@@ -254,10 +344,12 @@ Fit::Fit(const TsaModel &model, double para[], int npara, int nxxy, const double
   z.ar = p + s * bigp;
   z.ma = q + s * bigq;
   z.r = std::max(z.ar, z.ma + 1);
-  z.pairs = size_product(z.r, z.r + 1) / 2;
   z.nu = std::max(p, s * bigq);
   z.nstate = inputs_state + d + s * bigd + s * bigp + z.nu + q;
-  z.m = std::max<std::int64_t>(q, 1) + std::max<std::int64_t>(z.nu, 1) + std::max<std::int64_t>(s * bigp, 1);
+  // Its arrays are only needed when there are values of u or residuals to
+  // find (a pure seasonal autoregression has none).
+  if (z.nu + q > 0)
+    z.m = std::max<std::int64_t>(q, 1) + std::max<std::int64_t>(z.nu, 1) + std::max<std::int64_t>(s * bigp, 1);
 }
 
 bool Fit::consistent() const {
@@ -275,8 +367,6 @@ void Fit::lay_out_ints(Blocks<int> &blocks) {
   series_ = blocks.take(z_.npara);
   in_b_ = blocks.take(z_.nvar);
   lin_ = blocks.take(z_.nvar);
-  idx_ = blocks.take(size_product(z_.r, z_.r));
-  pivot_ = blocks.take(z_.pairs);
 }
 
 void Fit::lay_out_reals(Blocks<double> &blocks) {
@@ -300,15 +390,21 @@ void Fit::lay_out_reals(Blocks<double> &blocks) {
   xtx_diag_ = take(z_.nb);
   ar_ = take(z_.ar);
   ma_ = take(z_.ma);
-  for (double **block : {&phiv_, &rv_, &a_, &an_}) *block = take(r);
-  for (double **block : {&p_, &pn_, &tp_}) *block = take(size_product(r, r));
+  for (double **block : {&phiv_, &rv_, &a_, &an_, &p0_, &kv_, &wv_}) *block = take(r);
+  gam_ = take(z_.ar + 1);
+  psi_ = take(z_.ma + 1);
+  acs_ = take(autocovariance_scratch(z_.ar, z_.ma, z_.ar));
   for (double **block : {&xe_, &ze_}) *block = take(n + z_.lag);
-  cov_ = take(size_product(z_.pairs, z_.pairs));
-  rhs_ = take(z_.pairs);
   coef_ = take(z_.factor);
   state_ = take(z_.nstate);
-  for (double **block : {&tr_, &pc_, &pw_, &tk_, &tmp_}) *block = take(size_product(z_.m, z_.m));
-  for (double **block : {&srv_, &sx_, &sxn_, &kg_, &row_}) *block = take(z_.m);
+  for (double **block : {&sg_, &sx_, &sxn_, &swv_, &stx_, &skv_}) *block = take(z_.m);
+  if (z_.m > 0) {
+    const std::int64_t q = o_[2], bigp = o_[3], bigq = o_[5], s = o_[6];
+    const std::int64_t nuu = std::max<std::int64_t>(z_.nu, 1), nw = std::max<std::int64_t>(s * bigp, 1);
+    const std::int64_t lv = nuu + s * (bigp + bigq);
+    scov_ = take(z_.ar + z_.ma + 1 + q + 1 + lv + 1 +
+                 std::max(autocovariance_scratch(z_.ar, z_.ma, nw), autocovariance_scratch(z_.ar, q, lv)));
+  }
 }
 
 std::int64_t Fit::int_length() {
@@ -441,57 +537,40 @@ void Fit::filter_input(int i, const double *par, const double *pre, double *z) {
   for (std::int64_t t = 0; t < n; ++t) z[t] = ze[lag + t];
 }
 
-// The stationary covariance p_ of the state of the ARMA model with the
-// autoregressive coefficients phiv_ (order r, zero-filled) and the
-// disturbance vector rv_: P = T P T' + rv rv'.  False when singular.
+// The first column p0_ of the stationary covariance P of the state of the
+// ARMA model with the autoregressive coefficients phiv_ (order z_.ar,
+// zero-filled to r) and the disturbance vector rv_ (1, then the
+// moving-average coefficients negated, zero-filled to r), for unit
+// innovation variance: P = T P T' + rv rv', T the companion matrix with
+// first column phiv_ and ones above its diagonal.  False when the
+// autoregressive operator has a zero on or inside the unit circle (no
+// stationary covariance) or the covariance overflows.
+//
+// The state is alpha_k(t) = sum_{m>k} phi_m w(t+k-m) + sum_{m>=k} rv_m
+// a(t+k-m), so its first column P_k0 = cov(w(t), alpha_k(t)) is
+//   sum_{m>k} phi_m gamma(m-k) + sum_{m>=k} rv_m psi(m-k),
+// with gamma the autocovariances of w and psi its psi weights.  Time
+// O(r^2), memory O(r); the filter needs no more of P, since its later
+// covariances differ from P by a matrix of rank one.
 bool Fit::stationary_covariance(int r) {
+  const int pa = static_cast<int>(z_.ar), qa = static_cast<int>(z_.ma);
   const double *phi = phiv_;
   const double *rv = rv_;
-  // Unknowns: the upper triangle of P, index (i, j), i <= j.
-  const int nu = r * (r + 1) / 2;
-  int *idx = idx_;
-  int k = 0;
-  for (int i = 0; i < r; ++i)
-    for (int j = i; j < r; ++j) idx[i * r + j] = idx[j * r + i] = k++;
-  // (T P T')_ij = sum_ab T_ia P_ab T_jb with T_ia = phi_i (a = 0) + (a = i + 1).
-  double *a = cov_;
-  double *rhs = rhs_;
-  std::fill(a, a + static_cast<std::int64_t>(nu) * nu, 0.0);
-  struct Term {
-    int at;
-    double coef;
-  };
-  const auto terms = [&](int i, Term (&out)[2]) {
-    int count = 0;
-    if (phi[i] != 0.0) out[count++] = {0, phi[i]};
-    if (i + 1 < r) out[count++] = {i + 1, 1.0};
-    return count;
-  };
-  Term ti[2], tj[2];
-  for (int i = 0; i < r; ++i)
-    for (int j = i; j < r; ++j) {
-      const int row = idx[i * r + j];
-      a[static_cast<std::int64_t>(row) * nu + row] += 1.0;
-      const int ni = terms(i, ti);
-      const int nj = terms(j, tj);
-      for (int u = 0; u < ni; ++u)
-        for (int v = 0; v < nj; ++v)
-          a[static_cast<std::int64_t>(row) * nu + idx[ti[u].at * r + tj[v].at]] -= ti[u].coef * tj[v].coef;
-      rhs[row] = rv[i] * rv[j];
-    }
-  double det1 = 0.0;
-  int dete = 0;
-  QelErrorRecord local{};
-  f03afc(nu, a, nu, pivot_, &det1, &dete, &local);
-  if (local.code != 0) return false;
-  f04ajc(nu, 1, a, nu, pivot_, rhs, 1, &local);
-  if (local.code != 0) return false;
-  double *p = p_;
-  for (int i = 0; i < r; ++i)
-    for (int j = 0; j < r; ++j) p[i * r + j] = rhs[idx[i * r + j]];
-  for (int i = 0; i < r; ++i)
-    if (!(p[i * r + i] >= 0.0)) return false;
-  return true;
+  double *gamma = gam_;
+  double *psi = psi_;
+  if (!arma_autocovariances(phi, pa, rv, qa, pa, gamma, acs_)) return false;
+  psi_weights(phi, pa, rv, qa, qa + 1, psi);
+  double *col = p0_;
+  for (int k = 0; k < r; ++k) {
+    double sum = 0.0;
+    for (int m = k + 1; m <= pa; ++m) sum += phi[m - 1] * gamma[m - k];
+    for (int m = k; m <= qa; ++m) sum += rv[m] * psi[m - k];
+    col[k] = sum;
+  }
+  col[0] = gamma[0];
+  for (int k = 0; k < r; ++k)
+    if (!std::isfinite(col[k])) return false;
+  return col[0] > 0.0;
 }
 
 // Noise, differencing and the Kalman filter at the fit variables x.
@@ -549,32 +628,41 @@ void Fit::evaluate(const double *x, Evaluation &ev) {
     return;
   }
   if (!stationary_covariance(r)) return;
+  // The Kalman filter from the stationary covariance P(0) = P, in the
+  // Chandrasekhar form: P(t+1) - P(t) = -W(t) W(t)' / F(t), of rank one,
+  // so the filter carries only the gain K(t) = T P(t) e1, F(t) = P(t)_00
+  // and W(t), at O(r) a step.  With K = T P e1 for the first step, W(0) =
+  // K(0); then, with u = W_0 and X = T W,
+  //   F' = F - u^2 / F,  K' = K - (u / F) X,  W' = X - (u / F) K.
   const double *phiv = phiv_;
-  const double *rv = rv_;
-  double *p = p_;
+  const double *col = p0_;
   double *a = a_;
-  double *an = an_;
-  double *pn = pn_;
-  double *tp = tp_;
+  double *tw = an_;
+  double *kv = kv_;
+  double *wv = wv_;
+  for (int i = 0; i < r; ++i) kv[i] = phiv[i] * col[0] + (i + 1 < r ? col[i + 1] : 0.0);
+  std::copy(kv, kv + r, wv);
+  double f = col[0];
   std::fill(a, a + r, 0.0);
   for (std::int64_t t = 0; t < len; ++t) {
-    const double f = p[0];
     if (!(f > 0.0)) return;
     const double v = w[t] - a[0];
     ev.e[t] = v / std::sqrt(f);
     ev.s += v * v / f;
     ev.logdet += std::log(f);
-    // Update.
-    for (int i = 0; i < r; ++i) an[i] = a[i] + p[i * r] * v / f;
-    for (int i = 0; i < r; ++i)
-      for (int j = 0; j < r; ++j) pn[i * r + j] = p[i * r + j] - p[i * r] * p[j] / f;
-    // Prediction: a = T an, P = T pn T' + rv rv'.
-    for (int i = 0; i < r; ++i) a[i] = phiv[i] * an[0] + (i + 1 < r ? an[i + 1] : 0.0);
-    for (int i = 0; i < r; ++i)
-      for (int j = 0; j < r; ++j) tp[i * r + j] = phiv[i] * pn[j] + (i + 1 < r ? pn[(i + 1) * r + j] : 0.0);
-    for (int i = 0; i < r; ++i)
-      for (int j = 0; j < r; ++j)
-        p[i * r + j] = tp[i * r] * phiv[j] + (j + 1 < r ? tp[i * r + j + 1] : 0.0) + rv[i] * rv[j];
+    // a := T a + K v / F.
+    const double a0 = a[0];
+    const double gain = v / f;
+    for (int i = 0; i < r; ++i) a[i] = phiv[i] * a0 + (i + 1 < r ? a[i + 1] : 0.0) + kv[i] * gain;
+    const double u = wv[0];
+    const double ratio = u / f;
+    for (int i = 0; i < r; ++i) tw[i] = phiv[i] * u + (i + 1 < r ? wv[i + 1] : 0.0);
+    for (int i = 0; i < r; ++i) {
+      const double k = kv[i];
+      kv[i] = k - ratio * tw[i];
+      wv[i] = tw[i] - ratio * k;
+    }
+    f -= u * ratio;
   }
   ev.ok = true;
 }
@@ -588,8 +676,8 @@ void Fit::evaluate(const double *x, Evaluation &ev) {
 // a Kalman filter on the state (a(t) .. a(t-A+1), u(t) .. u(t-U+1),
 // w(t) .. w(t-W+1)), started from its stationary covariance, observes w
 // exactly; its state at the last time point holds the means.  False when
-// the stationary covariance does not settle (an operator on the circle);
-// u_out and a_out are then not written.
+// there is no stationary covariance (an autoregressive operator with a
+// zero on the circle); u_out and a_out are then not written.
 bool Fit::noise_state_means(const double *par, const double *w, int nu, double *u_out, double *a_out) {
   const int *o = o_;
   const int p = o[0], q = o[2], bigp = o[3], bigq = o[5], s = o[6];
@@ -599,87 +687,88 @@ bool Fit::noise_state_means(const double *par, const double *w, int nu, double *
   const double *btheta = bphi + bigp;
   const int na = std::max(q, 1), nuu = std::max({p, s * bigq, nu, 1}), nw = std::max(s * bigp, 1);
   const int m = na + nuu + nw;
-  const std::int64_t mm = static_cast<std::int64_t>(m) * m;
   const int iu = na, iw = na + nuu;
-  const auto at = [m](double *v, int i, int j) -> double & { return v[static_cast<std::int64_t>(i) * m + j]; };
-  double *tr = tr_;
-  double *rv = srv_;
-  std::fill(tr, tr + mm, 0.0);
-  std::fill(rv, rv + m, 0.0);
-  rv[0] = rv[iu] = rv[iw] = 1.0;
-  for (int k = 1; k < na; ++k) at(tr, k, k - 1) = 1.0;
-  for (int k = 1; k <= p; ++k) at(tr, iu, iu + k - 1) += phi[k - 1];
-  for (int k = 1; k <= q; ++k) at(tr, iu, k - 1) -= theta[k - 1];
-  for (int k = 1; k < nuu; ++k) at(tr, iu + k, iu + k - 1) = 1.0;
-  for (int j = 0; j < m; ++j) at(tr, iw, j) = at(tr, iu, j);
-  for (int k = 1; k <= bigp; ++k) at(tr, iw, iw + k * s - 1) += bphi[k - 1];
-  for (int k = 1; k <= bigq; ++k) at(tr, iw, iu + k * s - 1) -= btheta[k - 1];
-  for (int k = 1; k < nw; ++k) at(tr, iw + k, iw + k - 1) = 1.0;
-  // c := a b' (transposed when tb) for m by m matrices.
-  const auto product = [&](const double *a, const double *b, bool tb, double *c) {
-    std::fill(c, c + mm, 0.0);
-    for (int i = 0; i < m; ++i)
-      for (int k = 0; k < m; ++k) {
-        const double aik = a[static_cast<std::int64_t>(i) * m + k];
-        if (aik == 0.0) continue;
-        for (int j = 0; j < m; ++j)
-          c[static_cast<std::int64_t>(i) * m + j] +=
-              aik * (tb ? b[static_cast<std::int64_t>(j) * m + k] : b[static_cast<std::int64_t>(k) * m + j]);
-      }
+  // y := T x, T the transition from one time point to the next: the lags
+  // shift down, a(t) is new, u(t) and w(t) follow their recursions.
+  const auto transition = [&](const double *x, double *y) {
+    y[0] = 0.0;
+    for (int k = 1; k < na; ++k) y[k] = x[k - 1];
+    double ut = 0.0;
+    for (int k = 1; k <= p; ++k) ut += phi[k - 1] * x[iu + k - 1];
+    for (int k = 1; k <= q; ++k) ut -= theta[k - 1] * x[k - 1];
+    for (int k = nuu - 1; k >= 1; --k) y[iu + k] = x[iu + k - 1];
+    y[iu] = ut;
+    double wt = ut;
+    for (int k = 1; k <= bigp; ++k) wt += bphi[k - 1] * x[iw + k * s - 1];
+    for (int k = 1; k <= bigq; ++k) wt -= btheta[k - 1] * x[iu + k * s - 1];
+    for (int k = nw - 1; k >= 1; --k) y[iw + k] = x[iw + k - 1];
+    y[iw] = wt;
   };
-  // Stationary covariance P = sum_k T^k r r' T'^k by doubling.
-  double *pc = pc_;
-  double *pw = pw_;
-  double *tk = tk_;
-  double *tmp = tmp_;
-  std::copy(tr, tr + mm, tk);
-  for (int i = 0; i < m; ++i)
-    for (int j = 0; j < m; ++j) at(pc, i, j) = rv[i] * rv[j];
-  bool settled = false;
-  for (int step = 0; step < 100 && !settled; ++step) {
-    product(tk, pc, false, tmp);
-    product(tmp, tk, true, pw);
-    double grow = 0.0, size = 0.0;
-    for (std::int64_t k = 0; k < mm; ++k) {
-      pc[k] += pw[k];
-      grow = std::max(grow, std::fabs(pw[k]));
-      size = std::max(size, std::fabs(pc[k]));
-    }
-    if (!std::isfinite(size)) return false;
-    settled = grow <= 1.0e-17 * size;
-    product(tk, tk, false, tmp);
-    std::swap(tk, tmp);
+  // The column G = P e_w of the stationary covariance P of the state at
+  // the observed w(t): with psi_w the psi weights of w, gamma_w its
+  // autocovariances and c(k) = cov(w(t), u(t-k)),
+  //   cov(a(t-i), w(t)) = psi_w(i),  cov(u(t-j), w(t)) = c(j),
+  //   cov(w(t-k), w(t)) = gamma_w(k).
+  // c comes from the process v = u / Phi(B^s), an ARMA process with the
+  // autoregressive operator phi(B) Phi(B^s) and the moving-average one
+  // theta(B): u = Phi(B^s) v gives e(k) = cov(v(t), u(t-k)) = gamma_v(k) -
+  // sum_J Phi_J gamma_v(k + J s), and w = Theta(B^s) v gives c(k) = e(k) -
+  // sum_J Theta_J e(k - J s).
+  const int pw_order = p + s * bigp, qw_order = q + s * bigq;
+  const int lv = nuu + s * (bigp + bigq);
+  double *war = scov_;
+  double *wrv = war + pw_order;
+  double *urv = wrv + qw_order + 1;
+  double *gv = urv + q + 1;
+  double *scratch = gv + lv + 1;
+  multiply_operators(phi, p, bphi, bigp, s, war);
+  multiply_operators(theta, q, btheta, bigq, s, wrv + 1);
+  wrv[0] = 1.0;
+  for (int k = 1; k <= qw_order; ++k) wrv[k] = -wrv[k];
+  urv[0] = 1.0;
+  for (int k = 1; k <= q; ++k) urv[k] = -theta[k - 1];
+  double *g = sg_;
+  if (!arma_autocovariances(war, pw_order, wrv, qw_order, nw - 1, g + iw, scratch)) return false;
+  if (!arma_autocovariances(war, pw_order, urv, q, lv, gv, scratch)) return false;
+  psi_weights(war, pw_order, wrv, qw_order, na, g);
+  const auto e = [&](int k) {
+    double sum = gv[std::abs(k)];
+    for (int j = 1; j <= bigp; ++j) sum -= bphi[j - 1] * gv[std::abs(k + j * s)];
+    return sum;
+  };
+  for (int k = 0; k < nuu; ++k) {
+    double sum = e(k);
+    for (int j = 1; j <= bigq; ++j) sum -= btheta[j - 1] * e(k - j * s);
+    g[iu + k] = sum;
   }
-  if (!settled) return false;
+  // The filter in Chandrasekhar form, as in evaluate: the predicted
+  // covariance changes by P(t+1) - P(t) = -W(t) W(t)' / F(t), F(t) = G(t)_w,
+  // with W(0) = T G(0); then, with u = W_w, X = T W and K = T G,
+  //   G' = G - (u / F) W,  W' = X - (u / F) K.
+  // The state mean x is predicted by T and updated by G v / F.
   double *x = sx_;
   double *xn = sxn_;
-  double *kg = kg_;
-  double *row = row_;
+  double *wv = swv_;
+  double *tx = stx_;
+  double *kv = skv_;
   std::fill(x, x + m, 0.0);
-  std::fill(xn, xn + m, 0.0);
-  std::fill(kg, kg + m, 0.0);
+  transition(g, wv);
   const std::int64_t n = nd_;
   for (std::int64_t t = 0; t < n; ++t) {
-    const double f = at(pc, iw, iw);
-    if (f > 0.0) {
-      const double v = w[t] - x[iw];
-      for (int i = 0; i < m; ++i) kg[i] = at(pc, i, iw) / f;
-      for (int i = 0; i < m; ++i) x[i] += kg[i] * v;
-      std::copy(pc + static_cast<std::int64_t>(iw) * m, pc + static_cast<std::int64_t>(iw + 1) * m, row);
-      for (int i = 0; i < m; ++i)
-        for (int j = 0; j < m; ++j) at(pc, i, j) -= kg[i] * row[j];
-    }
+    const double f = g[iw];
+    if (!(f > 0.0)) return false;
+    const double v = w[t] - x[iw];
+    for (int i = 0; i < m; ++i) x[i] += g[i] * (v / f);
     if (t + 1 == n) break;
-    for (int i = 0; i < m; ++i) {
-      double v = 0.0;
-      for (int j = 0; j < m; ++j) v += at(tr, i, j) * x[j];
-      xn[i] = v;
-    }
+    transition(x, xn);
     std::swap(x, xn);
-    product(tr, pc, false, tmp);
-    product(tmp, tr, true, pc);
-    for (int i = 0; i < m; ++i)
-      for (int j = 0; j < m; ++j) at(pc, i, j) += rv[i] * rv[j];
+    const double ratio = wv[iw] / f;
+    transition(g, kv);
+    transition(wv, tx);
+    for (int i = 0; i < m; ++i) {
+      g[i] -= ratio * wv[i];
+      wv[i] = tx[i] - ratio * kv[i];
+    }
   }
   for (int j = nu; j >= 1; --j) u_out[nu - j] = x[iu + j - 1];
   for (int j = q; j >= 1; --j) a_out[q - j] = x[j - 1];

@@ -262,13 +262,12 @@ TEST(G13bec, SeasonalMovingAverageStateFitsItsLength) {
   EXPECT_EQ(q.o.nstate, q.o.lenstate);
 }
 
-// A yearly period of daily data: the stationary covariance of the state
-// of a seasonal autoregression with period 365 has 66795 unknowns, whose
-// equations need some 36 GB.  The fit is refused as an allocation failure,
-// at once, and the record's arrays are left for g13xzc.
+// A seasonal autoregression with period 10^8: the arrays of the fit
+// exceed what the allocator takes.  The fit is refused as an allocation
+// failure, at once, and the record's arrays are left for g13xzc.
 TEST(G13bec, ModelBeyondTheWorkspaceIsAnAllocationFailure) {
   const auto &c = find("ar1");
-  QelArimaOrders a{0, 0, 0, 1, 0, 0, 365};
+  QelArimaOrders a{0, 0, 0, 1, 0, 0, 100000000};
   Quiet q;
   double para[2] = {0.1, 0.0}, sd[2] = {}, rss = 0, objf = 0, df = 0;
   QelErrorRecord fail{};

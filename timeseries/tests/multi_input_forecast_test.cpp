@@ -281,12 +281,12 @@ TEST(G13bjc, ModelWithoutParameters) {
   EXPECT_NEAR(sd[1], std::sqrt(resvar[0]), 1e-12);
 }
 
-// The state at the end of the data of a seasonal autoregression with
-// period 365 needs a workspace beyond what the allocator grants: an
-// allocation failure, reported at once.
+// The fit of a seasonal autoregression with period 10^8 needs a
+// workspace beyond what the allocator grants: an allocation failure,
+// reported at once.
 TEST(G13bjc, ModelBeyondTheWorkspaceIsAnAllocationFailure) {
   Call k(find("ar1"));
-  k.a = {0, 0, 0, 1, 0, 0, 365};
+  k.a = {0, 0, 0, 1, 0, 0, 100000000};
   k.para = {0.1, 0.0};
   k.npara = 2;
   k.run(&k.o);
