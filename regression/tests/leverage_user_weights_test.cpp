@@ -1,6 +1,7 @@
 // g02hbc: the leverage matrix with a caller's weight function.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +131,35 @@ TEST(LeverageUserWeights, FailuresAreReportedWithTheirCodes) {
     EXPECT_NE(std::strstr(c.r.rec.message, c.text), nullptr) << c.r.rec.message;
     for (double v : c.r.z) EXPECT_EQ(v, -7.0);
   }
+}
+
+// The largest int as m: the workspace size is formed in 64 bits before m
+// is checked against n.
+TEST(LeverageUserWeights, LargestMIsRefused) {
+  std::vector<double> x(ref::kX, ref::kX + kN * kM), a(kL, 0.5), z(kN, -7.0);
+  double c = 3.0;
+  int nit = 0;
+  QelErrorRecord rec{};
+  g02hbc(Qel_RowMajor, builtin_weight, kN, INT_MAX, x.data(), kM, a.data(), z.data(), 0.9, 0.9, 1e-8, 50, 0, nullptr,
+         &nit, &c, &rec);
+  EXPECT_EQ(rec.code, QE_INT_2) << rec.message;
+  EXPECT_NE(std::strstr(rec.message, "2147483647"), nullptr) << rec.message;
+  for (double v : z) EXPECT_EQ(v, -7.0);
+}
+
+// A NaN in the data: the first update is NaN and ends the iteration at
+// once with the failure to converge; z is not written.
+TEST(LeverageUserWeights, NaNInTheData) {
+  std::vector<double> x(ref::kX, ref::kX + kN * kM), a = {0.5, 0, 0.5, 0, 0, 0.5}, z(kN, -7.0);
+  x[4] = std::nan("");
+  double c = 3.0;
+  int nit = 0;
+  QelErrorRecord rec{};
+  g02hbc(Qel_RowMajor, builtin_weight, kN, kM, x.data(), kM, a.data(), z.data(), 0.9, 0.9, 1e-8, 50, 0, nullptr,
+         &nit, &c, &rec);
+  EXPECT_EQ(rec.code, QE_CONVERGENCE) << rec.message;
+  EXPECT_EQ(nit, 1);
+  for (double v : z) EXPECT_EQ(v, -7.0);
 }
 
 // Monitoring lines reach the attached file, appended; the file is closed
