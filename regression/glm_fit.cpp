@@ -332,15 +332,19 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
     }
     v[i * td + 4] = r;
   }
-  qel_glm_covariance(ip, *rank, svd, column(6), tdv, cov, work.get());
+  // cov holds 2^(2e) times the unscaled covariance: the standard errors
+  // are taken before the exact scaling back, so that they stay finite
+  // where only the variances overflow or underflow.
+  const int e = qel_glm_covariance(ip, *rank, svd, column(6), tdv, cov, work.get());
   if (scaled) {
     if (*scale == 0.0) *scale = (family == Family::Normal ? *dev : pearson) / dof;
     for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] *= *scale;
   }
   for (std::ptrdiff_t j = 0; j < np; ++j) {
     const double c = cov[(j + 1) * (j + 2) / 2 - 1];
-    se[j] = c > 0.0 ? std::sqrt(c) : 0.0;
+    se[j] = c > 0.0 ? std::ldexp(std::sqrt(c), -e) : 0.0;
   }
+  for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
   if (!warned) qel_report_success(name, fail);
 }
 

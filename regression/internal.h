@@ -44,9 +44,9 @@ inline double &qel_at(double *a, int td, std::ptrdiff_t i, std::ptrdiff_t j) {
 
 // Full-rank solution from the factorisation in q (R in columns 1..ip):
 // b := R^-1 c_1 (c_1 the first ip elements of column 0) and
-// cov := (R^T R)^-1 packed by columns, with tri (ip(ip+1)/2 doubles) as
-// the temporary triangle.
-void qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri);
+// cov := 2^(2e) (R^T R)^-1 packed by columns, with tri (ip(ip+1)/2
+// doubles) as the temporary triangle; returns e (qel_packed_r_covariance).
+int qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri);
 
 // Minimum-length solution through the singular value decomposition of R:
 // fills p (singular values from element ip, scaled P^T from element 2ip),
@@ -200,9 +200,15 @@ void G02EEF(int *istep, const char *mean, int mean_len, const char *weight, int 
 // families, and the steps the fitting routines share with the linear
 // regression above.
 
-// (R^T R)^-1 packed by columns into cov, from the ip by ip upper triangle r
-// (row stride tdr), with tri (ip(ip+1)/2 doubles) as the temporary triangle.
-void qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri);
+// 2^(2e) (R^T R)^-1 packed by columns into cov, from the ip by ip upper
+// triangle r (row stride tdr), with tri (ip(ip+1)/2 doubles) as the
+// temporary triangle; returns e.  The inverse is formed from R scaled by
+// the power of two 2^-e that brings its largest element to [1, 2), so
+// that a triangle of tiny or huge elements (weights near the underflow
+// threshold) does not overflow or underflow on the way; the caller scales
+// its factor (s2, or rss) by 2^(-2e) before multiplying.  The scaling is
+// exact: moderate triangles give the bits of the unscaled chain.
+int qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri);
 
 // A^T A packed by columns into cov, A the first `rank` rows (row stride
 // tda) of an ip-column matrix: the generalised inverse truncated at the
@@ -250,8 +256,10 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
                   QelPrintRecord *print, double eps, double *work, int *failure);
 
 // The unscaled covariance of the estimates from the engine's final
-// factorisation, packed by columns; work holds ip(ip+1)/2 doubles.
-void qel_glm_covariance(int ip, int rank, int svd, const double *design, int tdv, double *cov, double *work);
+// factorisation, packed by columns, times 2^(2e); returns e (0 after the
+// decomposition; see qel_packed_r_covariance).  work holds ip(ip+1)/2
+// doubles.
+int qel_glm_covariance(int ip, int rank, int svd, const double *design, int tdv, double *cov, double *work);
 
 // The leverages h (n) of the final weighted fit; work holds 2 ip doubles.
 void qel_glm_leverages(Qel_MeanTerm mean, int n, int m, const double *x, int tdx, const int *sx, int ip,

@@ -2,6 +2,8 @@
 // design matrix, switching to a singular value decomposition of R when R
 // is too ill-conditioned for the caller's tolerance; and the solution steps
 // that the updating routines share with it.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,21 +37,26 @@ double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc) {
   return s;
 }
 
-void qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri) {
+int qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri) {
   for (int k = 0; k < ip; ++k) b[k] = q[static_cast<std::ptrdiff_t>(k) * tdq];
   f06pjc(UpperTriangle, NoTranspose, NotUnitTriangular, ip, q + 1, tdq, b, 1);
-  qel_packed_r_covariance(ip, q + 1, tdq, cov, tri);
+  return qel_packed_r_covariance(ip, q + 1, tdq, cov, tri);
 }
 
-void qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri) {
-  // R packed by columns, then R^-1, its transpose (lower), L^T L with
+int qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri) {
+  double largest = 0.0;
+  for (std::ptrdiff_t k = 0; k < ip; ++k)
+    for (std::ptrdiff_t j = 0; j <= k; ++j) largest = std::max(largest, std::fabs(r[j * tdr + k]));
+  const int e = largest > 0.0 && largest <= DBL_MAX ? std::ilogb(largest) : 0;
+  // R / 2^e packed by columns, then R^-1, its transpose (lower), L^T L with
   // L = R^-T, which is R^-1 R^-T, and back to the upper triangle.
   for (std::ptrdiff_t k = 0; k < ip; ++k)
-    for (std::ptrdiff_t j = 0; j <= k; ++j) cov[k * (k + 1) / 2 + j] = r[j * tdr + k];
+    for (std::ptrdiff_t j = 0; j <= k; ++j) cov[k * (k + 1) / 2 + j] = std::ldexp(r[j * tdr + k], -e);
   qel_packed_tri_inverse(UpperTriangle, NotUnitTriangular, ip, cov);
   qel_packed_tri_transpose(UpperTriangle, ip, cov, tri);
   qel_packed_tri_product(LowerTriangle, NotUnitTriangular, ip, tri);
   qel_packed_tri_transpose(LowerTriangle, ip, tri, cov);
+  return e;
 }
 
 void qel_truncated_covariance(int ip, int rank, const double *a, int tda, double *cov) {
@@ -197,6 +204,9 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
 
   bool failed = false;
   double dof = 0.0;
+  // cov holds 2^(2e) times the unscaled covariance (e = 0 on the
+  // decomposition path).
+  int e = 0;
   if (condition * tol > 1.0) {
     *svd = 1;
     // The decomposition's workspace and the reciprocal singular values
@@ -238,7 +248,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     }
   } else {
     *rank = ip;
-    qel_regression_full_rank(ip, q, tdq, b, cov, work);
+    e = qel_regression_full_rank(ip, q, tdq, b, cov, work);
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
       const double sw = root_weight(wt, i);
       design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), sw, res);
@@ -256,6 +266,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       } else {
         qel_report<QE_BAD_SX_OR_IP>(fail, kName);
       }
+      for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
       *rss = 0.0;
       for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
       return;
@@ -276,7 +287,14 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
   if (wt != nullptr)
     for (std::ptrdiff_t i = 0; i < nn; ++i)
       if (wt[i] == 0.0) res[i] = 0.0;
-  *rss = qel_sum_squares(nn, res, 1);
+  // The sum of squares of the residuals scaled by 2^-e, exactly: s2 2^(-2e)
+  // multiplies the scaled covariance, and rss is that sum times 2^(2e).
+  double scaled_rss = 0.0;
+  for (std::ptrdiff_t i = 0; i < nn; ++i) {
+    const double r = std::ldexp(res[i], -e);
+    scaled_rss += r * r;
+  }
+  *rss = std::ldexp(scaled_rss, 2 * e);
   if (failed) {
     // No estimates, covariance or standard errors come from a failed
     // decomposition.
@@ -284,7 +302,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = std::nan("");
     return;
   }
-  const double s2 = *rss / dof;
+  const double s2 = scaled_rss / dof;
   for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] *= s2;
   for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = std::sqrt(cov[k * (k + 1) / 2 + k]);
   qel_report_success(kName, fail);
