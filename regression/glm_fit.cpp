@@ -342,7 +342,7 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
   }
   for (std::ptrdiff_t j = 0; j < np; ++j) {
     const double c = cov[(j + 1) * (j + 2) / 2 - 1];
-    se[j] = c > 0.0 ? std::ldexp(std::sqrt(c), -e) : 0.0;
+    se[j] = c > 0.0 || std::isnan(c) ? std::ldexp(std::sqrt(c), -e) : 0.0;
   }
   for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
   if (!warned) qel_report_success(name, fail);

@@ -192,6 +192,22 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     qi[0] = y[i] * res[i];
     design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), res[i], qi + 1);
   }
+  // A NaN or an infinity in the weighted design leaves the fit undefined:
+  // every estimate and everything formed from them is NaN (the
+  // factorisation would take such a column as one needing no reflection).
+  for (std::ptrdiff_t i = 0; i < nn; ++i)
+    for (std::ptrdiff_t j = 1; j <= np; ++j)
+      if (!std::isfinite(q[i * tq + j])) {
+        const double nan = std::nan("");
+        *rank = ip;
+        *df = static_cast<double>(effective - np);
+        *rss = nan;
+        qel_regression_unfitted(ip, b, cov);
+        for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = nan;
+        for (std::ptrdiff_t k = 0; k < nn; ++k) res[k] = h[k] = nan;
+        qel_report_success(kName, fail);
+        return;
+      }
   QelErrorRecord local{};
   f01qcc(n, ip, q + 1, tdq, p, &local);
   int status = 0;
