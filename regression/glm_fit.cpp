@@ -259,6 +259,11 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
                weight, n, x, tdx, m, sx, y, aux, wt, static_cast<int>(nw), dev, rank, b, ip, mu, eta, vf, rw, offset,
                column(6), tdv, &power, &svd, tol, max_iter, &iterations, print_iter, &print, eps, work.get(),
                &failure);
+  // A NaN in the data makes the deviance NaN: the estimates are not
+  // defined either (the factorisation takes a NaN column as one that needs
+  // no reflection, and would leave numbers in b).
+  if (std::isnan(*dev))
+    for (std::ptrdiff_t k = 0; k < np; ++k) b[k] = std::nan("");
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     double *vi = v + i * td;
     vi[0] = eta[i];

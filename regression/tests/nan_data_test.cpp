@@ -292,6 +292,54 @@ const std::vector<Case> &cases() {
          return Outcome{rec.code, {dev, b[0], se[0]}};
        },
        QE_REAL_ARG_LT},
+      {"g02gac x",
+       [] {
+         const int sx[kM] = {1, 1};
+         const std::vector<double> x = with_nan(kX, kN * kM, 7);
+         double scale = 0.0, dev, df;
+         int rank;
+         std::vector<double> b(3), se(3), cov(6), v(kN * 9);
+         QelErrorRecord rec{};
+         g02gac(Qel_Iden, Qel_MeanInclude, kN, x.data(), kM, kM, sx, 3, kY, nullptr, nullptr, &scale, 0.0, &dev, &df,
+                b.data(), &rank, se.data(), cov.data(), v.data(), 9, 1e-6, 10, 0, nullptr, 0.0, &rec);
+         return Outcome{rec.code, {dev, b[0], se[0], cov[0]}};
+       },
+       0},
+      {"g02fac",
+       [] {
+         // The Part: a residual that is not a number gives a row of zeros.
+         const double res[3] = {0.5, kNaN, -0.25}, h[3] = {0.3, 0.4, 0.5};
+         double stats[12];
+         QelErrorRecord rec{};
+         g02fac(kN, 3, 3, res, h, 0.5, stats, &rec);
+         EXPECT_EQ(stats[4], 0.0);
+         EXPECT_EQ(stats[7], 0.0);
+         return Outcome{rec.code, {}};
+       },
+       0},
+      {"g02dkc",
+       [] {
+         // A design of rank 3 in 4 parameters (the third column the sum of
+         // the other two) and a constraint with a NaN.
+         const int sx[3] = {1, 1, 1};
+         std::vector<double> x(kN * 3);
+         for (int i = 0; i < kN; ++i) {
+           x[static_cast<std::size_t>(3 * i)] = kX[2 * i];
+           x[static_cast<std::size_t>(3 * i + 1)] = kX[2 * i + 1];
+           x[static_cast<std::size_t>(3 * i + 2)] = kX[2 * i] + kX[2 * i + 1];
+         }
+         std::vector<double> b(4), se(4), cov(10), res(kN), h(kN), q(kN * 5), p(8 + 16), work(16 + 15);
+         double rss, df;
+         int svd, rank;
+         QelErrorRecord rec{};
+         g02dac(Qel_MeanInclude, kN, x.data(), 3, 3, sx, 4, kY, nullptr, &rss, &df, b.data(), se.data(), cov.data(),
+                res.data(), h.data(), q.data(), 5, &svd, &rank, p.data(), 1e-6, work.data(), &rec);
+         EXPECT_EQ(rank, 3);
+         const double c[4] = {0.0, 1.0, kNaN, 0.0};
+         g02dkc(4, 1, p.data(), c, 1, b.data(), rss, df, se.data(), cov.data(), &rec);
+         return Outcome{rec.code, {b[1], se[1], cov[2]}};
+       },
+       QE_MAT_NOT_FULL_RANK},
       {"g02dnc",
        [] {
          Fitted f;
