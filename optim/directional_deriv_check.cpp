@@ -121,7 +121,8 @@ extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], dou
       objfun(n, y, &f2, gy, comm);
       if (comm->flag >= 0) {
         const double d2 = (f2 - f) / h - a2;
-        if ((d1 - a1) * (d1 - a1) >= h * (1.0 + a1 * a1) || d2 * d2 >= h * (1.0 + a2 * a2))
+        // Written so that a NaN value or gradient fails the check.
+        if (!((d1 - a1) * (d1 - a1) < h * (1.0 + a1 * a1) && d2 * d2 < h * (1.0 + a2 * a2)))
           qel_report<QE_DERIV_ERRORS>(fail, kRoutine, "");
       }
     }
@@ -166,7 +167,8 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
       objfun(n, y, &fy, gy, comm);
       if (comm->flag < 0) break;
       comm->flag = 2;
-      failed = (1.0 + std::fabs(php)) * h2 < std::fabs(php - (qel_vec_dot(n, p, gy) - slopes[k]) / h);
+      // Written so that a NaN gradient or second derivative fails.
+      failed = !(std::fabs(php - (qel_vec_dot(n, p, gy) - slopes[k]) / h) <= (1.0 + std::fabs(php)) * h2);
     }
     if (comm->flag >= 0 && !failed) comm->flag = 0;
   }
