@@ -90,7 +90,10 @@ extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], dou
   constexpr const char *kRoutine = "e04hcc";
   // p1, p2, the trial point and the gradient there.
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kRoutine,
+                        {{reinterpret_cast<const void *>(objfun), "objfun"}, {x, "x"}, {objf, "objf"}, {g, "g"}}))
+    return;
   const std::int64_t size = 4 * static_cast<std::int64_t>(n);
   Workspace<double> work(size);
   if (!workspace_ready(kRoutine, work, size, fail)) return;
@@ -136,7 +139,15 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   constexpr const char *kRoutine = "e04hdc";
   // p1, p2, the trial point, the gradient there and H p.
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kRoutine,
+                        {{reinterpret_cast<const void *>(objfun), "objfun"},
+                         {reinterpret_cast<const void *>(hessfun), "hessfun"},
+                         {x, "x"},
+                         {g, "g"},
+                         {hesl, "hesl", n > 1},
+                         {hesd, "hesd"}}))
+    return;
   const std::int64_t size = 5 * static_cast<std::int64_t>(n);
   Workspace<double> work(size);
   if (!workspace_ready(kRoutine, work, size, fail)) return;

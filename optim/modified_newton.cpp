@@ -140,7 +140,8 @@ bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double 
   if (bound == Qel_Bounds || bound == Qel_BoundsEqual) {
     const int last = bound == Qel_Bounds ? n : 1;
     for (int j = 0; j < last; ++j) {
-      if (bl[j] > bu[j]) {
+      // A NaN bound fails the check.
+      if (!(bl[j] <= bu[j])) {
         qel_report<QE_BOUND>(fail, kRoutine, j + 1, j);
         return false;
       }
