@@ -45,38 +45,41 @@ QelOptimiserOptions silent() {
   return o;
 }
 
-template <Where W>
-Outcome conjugate_gradient() {
+// One run of a minimiser (its call given the options) from (0, 0) with
+// printing off; the option arrays released after.
+template <class Call>
+Outcome minimise(Call call) {
   Outcome r;
   QelOptimiserOptions o = silent();
-  e04dgc(2, quadratic<W>, r.x, &r.objf, r.g, &o, nullptr, &r.fail);
+  call(r, o);
   QelErrorRecord ignore{};
   e04xzc(&o, "", &ignore);
   return r;
+}
+
+template <Where W>
+Outcome conjugate_gradient() {
+  return minimise([](Outcome &r, QelOptimiserOptions &o) {
+    e04dgc(2, quadratic<W>, r.x, &r.objf, r.g, &o, nullptr, &r.fail);
+  });
 }
 
 template <Where W>
 Outcome modified_newton() {
-  Outcome r;
-  QelOptimiserOptions o = silent();
-  double bl[2] = {-10, -10}, bu[2] = {10, 10};
-  e04lbc(2, quadratic<W>, quadratic_hessian, Qel_Bounds, bl, bu, r.x, &r.objf, r.g, &o, nullptr, &r.fail);
-  QelErrorRecord ignore{};
-  e04xzc(&o, "", &ignore);
-  return r;
+  return minimise([](Outcome &r, QelOptimiserOptions &o) {
+    double bl[2] = {-10, -10}, bu[2] = {10, 10};
+    e04lbc(2, quadratic<W>, quadratic_hessian, Qel_Bounds, bl, bu, r.x, &r.objf, r.g, &o, nullptr, &r.fail);
+  });
 }
 
 template <Where W>
 Outcome sqp() {
-  Outcome r;
-  QelOptimiserOptions o = silent();
-  o.print_deriv = Qel_D_NoPrint;
-  o.verify_grad = Qel_NoCheck;
-  const double bl[2] = {-10, -10}, bu[2] = {10, 10};
-  e04ucc(2, 0, 0, nullptr, 2, bl, bu, quadratic<W>, nullptr, r.x, &r.objf, r.g, &o, nullptr, &r.fail);
-  QelErrorRecord ignore{};
-  e04xzc(&o, "", &ignore);
-  return r;
+  return minimise([](Outcome &r, QelOptimiserOptions &o) {
+    o.print_deriv = Qel_D_NoPrint;
+    o.verify_grad = Qel_NoCheck;
+    const double bl[2] = {-10, -10}, bu[2] = {10, 10};
+    e04ucc(2, 0, 0, nullptr, 2, bl, bu, quadratic<W>, nullptr, r.x, &r.objf, r.g, &o, nullptr, &r.fail);
+  });
 }
 
 Outcome gradient_check() {

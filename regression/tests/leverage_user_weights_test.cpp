@@ -133,33 +133,36 @@ TEST(LeverageUserWeights, FailuresAreReportedWithTheirCodes) {
   }
 }
 
-// The largest int as m: the workspace size is formed in 64 bits before m
-// is checked against n.
-TEST(LeverageUserWeights, LargestMIsRefused) {
-  std::vector<double> x(ref::kX, ref::kX + kN * kM), a(kL, 0.5), z(kN, -7.0);
-  double c = 3.0;
+// g02hbc on the reference data with m columns (pdx kM), one x value
+// replaced by `at_3`.
+struct Direct {
+  std::vector<double> z = std::vector<double>(kN, -7.0);
   int nit = 0;
   QelErrorRecord rec{};
-  g02hbc(Qel_RowMajor, builtin_weight, kN, INT_MAX, x.data(), kM, a.data(), z.data(), 0.9, 0.9, 1e-8, 50, 0, nullptr,
-         &nit, &c, &rec);
-  EXPECT_EQ(rec.code, QE_INT_2) << rec.message;
-  EXPECT_NE(std::strstr(rec.message, "2147483647"), nullptr) << rec.message;
-  for (double v : z) EXPECT_EQ(v, -7.0);
+};
+Direct direct(int m, double at_3) {
+  std::vector<double> x(ref::kX, ref::kX + kN * kM), a = {0.5, 0, 0.5, 0, 0, 0.5};
+  x[3] = at_3;
+  double c = 3.0;
+  Direct d;
+  g02hbc(Qel_RowMajor, builtin_weight, kN, m, x.data(), kM, a.data(), d.z.data(), 0.9, 0.9, 1e-8, 50, 0, nullptr,
+         &d.nit, &c, &d.rec);
+  return d;
 }
 
-// A NaN in the data: the first update is NaN and ends the iteration at
-// once with the failure to converge; z is not written.
-TEST(LeverageUserWeights, NaNInTheData) {
-  std::vector<double> x(ref::kX, ref::kX + kN * kM), a = {0.5, 0, 0.5, 0, 0, 0.5}, z(kN, -7.0);
-  x[4] = std::nan("");
-  double c = 3.0;
-  int nit = 0;
-  QelErrorRecord rec{};
-  g02hbc(Qel_RowMajor, builtin_weight, kN, kM, x.data(), kM, a.data(), z.data(), 0.9, 0.9, 1e-8, 50, 0, nullptr,
-         &nit, &c, &rec);
-  EXPECT_EQ(rec.code, QE_CONVERGENCE) << rec.message;
-  EXPECT_EQ(nit, 1);
-  for (double v : z) EXPECT_EQ(v, -7.0);
+// The largest int as m: the workspace size is formed in 64 bits before m
+// is checked against n.  A NaN in the data: the first update is NaN and
+// ends the iteration at once with the failure to converge.  z is not
+// written by either.
+TEST(LeverageUserWeights, LargestMAndNaNData) {
+  const Direct large = direct(INT_MAX, ref::kX[3]);
+  EXPECT_EQ(large.rec.code, QE_INT_2) << large.rec.message;
+  EXPECT_NE(std::strstr(large.rec.message, "2147483647"), nullptr) << large.rec.message;
+  const Direct nan = direct(kM, std::nan(""));
+  EXPECT_EQ(nan.rec.code, QE_CONVERGENCE) << nan.rec.message;
+  EXPECT_EQ(nan.nit, 1);
+  for (const Direct *d : {&large, &nan})
+    for (double v : d->z) EXPECT_EQ(v, -7.0);
 }
 
 // Monitoring lines reach the attached file, appended; the file is closed

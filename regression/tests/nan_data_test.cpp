@@ -71,6 +71,31 @@ void unit_pair(double, double *u, double *w, void *) {
   *w = 1.0;
 }
 
+// g02hlc or g02hmc with a NaN in x and unit weights.
+template <class Routine, class Ucv>
+Outcome user_weights(Routine routine, Ucv ucv) {
+  const std::vector<double> x = with_nan(kX, kN * kM, 3);
+  double cov[3], a[3] = {1, 0, 1}, wt[kN], theta[kM] = {0, 0};
+  int nit = 0;
+  QelErrorRecord rec{};
+  routine(Qel_RowMajor, ucv, 0, kN, kM, x.data(), kM, cov, a, wt, theta, 0.9, 0.9, 50, 0, nullptr, 1e-6, &nit, nullptr,
+          &rec);
+  return Outcome{rec.code, {cov[0], theta[1]}};
+}
+
+// g02gac or g02gdc (the families with a scale) with link, x and y.
+template <class Routine>
+Outcome scaled_glm(Routine routine, Qel_LinkFunction link, const double *x, const double *y) {
+  const int sx[kM] = {1, 1};
+  double scale = 0.0, dev, df;
+  int rank;
+  std::vector<double> b(3), se(3), cov(6), v(kN * 9);
+  QelErrorRecord rec{};
+  routine(link, Qel_MeanInclude, kN, x, kM, kM, sx, 3, y, nullptr, nullptr, &scale, 0.0, &dev, &df, b.data(), &rank,
+          se.data(), cov.data(), v.data(), 9, 1e-6, 10, 0, nullptr, 0.0, &rec);
+  return Outcome{rec.code, {dev, b[0], se[0], cov[0]}};
+}
+
 const std::vector<Case> &cases() {
   static const std::vector<Case> all = {
       {"g02dac y",
@@ -239,19 +264,7 @@ const std::vector<Case> &cases() {
          return Outcome{rec.code, {rsq[0], cp[0]}};
        },
        0},
-      {"g02gac",
-       [] {
-         const int sx[kM] = {1, 1};
-         const std::vector<double> y = with_nan(kY, kN, 5);
-         double scale = 0.0, dev, df;
-         int rank;
-         std::vector<double> b(3), se(3), cov(6), v(kN * 9);
-         QelErrorRecord rec{};
-         g02gac(Qel_Iden, Qel_MeanInclude, kN, kX, kM, kM, sx, 3, y.data(), nullptr, nullptr, &scale, 0.0, &dev, &df,
-                b.data(), &rank, se.data(), cov.data(), v.data(), 9, 1e-6, 10, 0, nullptr, 0.0, &rec);
-         return Outcome{rec.code, {dev, b[0], se[0]}};
-       },
-       0},
+      {"g02gac", [] { return scaled_glm(g02gac, Qel_Iden, kX, with_nan(kY, kN, 5).data()); }, 0},
       {"g02gcc",
        [] {
          const int sx[kM] = {1, 1};
@@ -279,32 +292,8 @@ const std::vector<Case> &cases() {
          return Outcome{rec.code, {dev, b[0], se[0]}};
        },
        QE_REAL_ARG_LT},
-      {"g02gdc",
-       [] {
-         const int sx[kM] = {1, 1};
-         const std::vector<double> y = with_nan(kY, kN, 5);
-         double scale = 0.0, dev, df;
-         int rank;
-         std::vector<double> b(3), se(3), cov(6), v(kN * 9);
-         QelErrorRecord rec{};
-         g02gdc(Qel_Reci, Qel_MeanInclude, kN, kX, kM, kM, sx, 3, y.data(), nullptr, nullptr, &scale, 0.0, &dev, &df,
-                b.data(), &rank, se.data(), cov.data(), v.data(), 9, 1e-6, 10, 0, nullptr, 0.0, &rec);
-         return Outcome{rec.code, {dev, b[0], se[0]}};
-       },
-       QE_REAL_ARG_LT},
-      {"g02gac x",
-       [] {
-         const int sx[kM] = {1, 1};
-         const std::vector<double> x = with_nan(kX, kN * kM, 7);
-         double scale = 0.0, dev, df;
-         int rank;
-         std::vector<double> b(3), se(3), cov(6), v(kN * 9);
-         QelErrorRecord rec{};
-         g02gac(Qel_Iden, Qel_MeanInclude, kN, x.data(), kM, kM, sx, 3, kY, nullptr, nullptr, &scale, 0.0, &dev, &df,
-                b.data(), &rank, se.data(), cov.data(), v.data(), 9, 1e-6, 10, 0, nullptr, 0.0, &rec);
-         return Outcome{rec.code, {dev, b[0], se[0], cov[0]}};
-       },
-       0},
+      {"g02gdc", [] { return scaled_glm(g02gdc, Qel_Reci, kX, with_nan(kY, kN, 5).data()); }, QE_REAL_ARG_LT},
+      {"g02gac x", [] { return scaled_glm(g02gac, Qel_Iden, with_nan(kX, kN * kM, 7).data(), kY); }, 0},
       {"g02fac",
        [] {
          // The Part: a residual that is not a number gives a row of zeros.
@@ -351,6 +340,22 @@ const std::vector<Case> &cases() {
          return Outcome{rec.code, {stat, sestat, t}};
        },
        QE_RANK_EQ_IP, true},
+      {"g02gnc",
+       [] {
+         const int sx[kM] = {1, 1};
+         double scale = 0.0, dev, df;
+         int rank;
+         std::vector<double> b(3), se(3), cov(6), v(kN * 9);
+         QelErrorRecord rec{};
+         g02gac(Qel_Iden, Qel_MeanInclude, kN, kX, kM, kM, sx, 3, kY, nullptr, nullptr, &scale, 0.0, &dev, &df,
+                b.data(), &rank, se.data(), cov.data(), v.data(), 9, 1e-6, 10, 0, nullptr, 0.0, &rec);
+         const double fv[3] = {kNaN, 1.0, 0.0};
+         int est;
+         double stat, sestat, t;
+         g02gnc(3, 3, b.data(), cov.data(), v.data(), 9, fv, &est, &stat, &sestat, &t, 0.0, &rec);
+         return Outcome{rec.code, {stat, sestat, t}};
+       },
+       QE_RANK_EQ_IP, true},
       {"g02hac",
        [] {
          const std::vector<double> y = with_nan(kY, kN, 3);
@@ -372,28 +377,8 @@ const std::vector<Case> &cases() {
          return Outcome{rec.code, {cov[0], theta[1]}};
        },
        QE_C_ITER_UNSTABLE},
-      {"g02hlc",
-       [] {
-         const std::vector<double> x = with_nan(kX, kN * kM, 3);
-         double cov[3], a[3] = {1, 0, 1}, wt[kN], theta[kM] = {0, 0};
-         int nit = 0;
-         QelErrorRecord rec{};
-         g02hlc(Qel_RowMajor, unit_ucv, 0, kN, kM, x.data(), kM, cov, a, wt, theta, 0.9, 0.9, 50, 0, nullptr, 1e-6,
-                &nit, nullptr, &rec);
-         return Outcome{rec.code, {cov[0], theta[1]}};
-       },
-       QE_ZERO_SUM},
-      {"g02hmc",
-       [] {
-         const std::vector<double> x = with_nan(kX, kN * kM, 3);
-         double cov[3], a[3] = {1, 0, 1}, wt[kN], theta[kM] = {0, 0};
-         int nit = 0;
-         QelErrorRecord rec{};
-         g02hmc(Qel_RowMajor, unit_pair, 0, kN, kM, x.data(), kM, cov, a, wt, theta, 0.9, 0.9, 50, 0, nullptr, 1e-6,
-                &nit, nullptr, &rec);
-         return Outcome{rec.code, {cov[0], theta[1]}};
-       },
-       QE_CONVERGENCE},
+      {"g02hlc", [] { return user_weights(g02hlc, unit_ucv); }, QE_ZERO_SUM},
+      {"g02hmc", [] { return user_weights(g02hmc, unit_pair); }, QE_CONVERGENCE},
       {"g02hdc",
        [] {
          const std::vector<double> y = with_nan(kY, kN, 3);
