@@ -113,6 +113,19 @@ TEST(MultipleRegression, CommonWeightFactorAtExtremeScales) {
       expect_normwise_close(r.cov, std::span<const double>(f.cov, np * (np + 1) / 2), tol, "cov");
       expect_normwise_close(r.h, std::span<const double>(f.h, static_cast<std::size_t>(f.n)), tol, "h");
       EXPECT_NEAR(r.rss / c, f.rss, tol * f.rss);
+      // The estimates from the same factorisation (g02ddc, rss formed from
+      // q) share the scaled covariance; g02ddc counts every observation in
+      // df, so only the fits without weights compare.
+      if (f.w != nullptr) continue;
+      std::vector<double> q = r.q, p = r.p, b(np), se(np), cov(np * (np + 1) / 2);
+      double rss = 0.0, df = 0.0;
+      int svd = -1, rank = -1;
+      QelErrorRecord rec{};
+      g02ddc(f.n, f.ip, q.data(), r.tdq, &rss, &df, b.data(), se.data(), cov.data(), &svd, &rank, p.data(), f.tol,
+             &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      expect_normwise_close(se, std::span<const double>(f.se, np), tol, "g02ddc se");
+      expect_normwise_close(cov, std::span<const double>(f.cov, np * (np + 1) / 2), tol, "g02ddc cov");
     }
   }
 }
