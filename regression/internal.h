@@ -51,12 +51,13 @@ int qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double
 // Minimum-length solution through the singular value decomposition of R:
 // fills p (singular values from element ip, scaled P^T from element 2ip),
 // qs (the left singular vectors, ip by ip), se (Q_s^T c_1), the
-// reciprocals of the retained singular values in recip, *rank, b and the
-// unscaled covariance cov (packed).  e (ip doubles) is the decomposition's
+// reciprocals of the retained singular values in recip, *rank, b and
+// 2^(2e) times the unscaled covariance in cov (packed), e in *scale_exp
+// (qel_scaled_truncated_covariance).  e (ip doubles) is the decomposition's
 // workspace.  Returns false, with only p, qs and se written, when the
 // decomposition fails.
 bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol, double *qs, double *e,
-                        double *recip, double *se, double *b, double *cov, int *rank);
+                        double *recip, double *se, double *b, double *cov, int *rank, int *scale_exp);
 
 // After a failed decomposition: b and cov (packed) become NaN.
 void qel_regression_unfitted(int ip, double *b, double *cov);
@@ -215,6 +216,13 @@ int qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, doubl
 // rank when A holds S^-1 P^T.
 void qel_truncated_covariance(int ip, int rank, const double *a, int tda, double *cov);
 
+// 2^(2e) A^T A as qel_truncated_covariance, formed from the rows scaled by
+// the power of two 2^e that brings their largest element to [1, 2) (and
+// back after, exactly where no element underflows); returns e.  The rows
+// of S^-1 P^T of a design with tiny weights are huge, and their products
+// would overflow where the scaled covariance does not.
+int qel_scaled_truncated_covariance(int ip, int rank, double *a, int tda, double *cov);
+
 // The operations through which the engine sees an error family.  aux is
 // the family's per-observation array (the binomial totals, or zeros); wt
 // is null without prior weights, and nw < n says that some observations
@@ -256,10 +264,10 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
                   QelPrintRecord *print, double eps, double *work, int *failure);
 
 // The unscaled covariance of the estimates from the engine's final
-// factorisation, packed by columns, times 2^(2e); returns e (0 after the
-// decomposition; see qel_packed_r_covariance).  work holds ip(ip+1)/2
-// doubles.
-int qel_glm_covariance(int ip, int rank, int svd, const double *design, int tdv, double *cov, double *work);
+// factorisation, packed by columns, times 2^(2e); returns e (see
+// qel_packed_r_covariance and qel_scaled_truncated_covariance).  work
+// holds ip(ip+1)/2 doubles.
+int qel_glm_covariance(int ip, int rank, int svd, double *design, int tdv, double *cov, double *work);
 
 // The leverages h (n) of the final weighted fit; work holds 2 ip doubles.
 void qel_glm_leverages(Qel_MeanTerm mean, int n, int m, const double *x, int tdx, const int *sx, int ip,

@@ -69,6 +69,20 @@ void qel_truncated_covariance(int ip, int rank, const double *a, int tda, double
   }
 }
 
+int qel_scaled_truncated_covariance(int ip, int rank, double *a, int tda, double *cov) {
+  const std::ptrdiff_t np = ip, td = tda;
+  double largest = 0.0;
+  for (std::ptrdiff_t i = 0; i < rank; ++i)
+    for (std::ptrdiff_t j = 0; j < np; ++j) largest = std::max(largest, std::fabs(a[i * td + j]));
+  const int e = largest > 0.0 && largest <= DBL_MAX ? -std::ilogb(largest) : 0;
+  for (std::ptrdiff_t i = 0; i < rank; ++i)
+    for (std::ptrdiff_t j = 0; j < np; ++j) a[i * td + j] = std::ldexp(a[i * td + j], e);
+  qel_truncated_covariance(ip, rank, a, tda, cov);
+  for (std::ptrdiff_t i = 0; i < rank; ++i)
+    for (std::ptrdiff_t j = 0; j < np; ++j) a[i * td + j] = std::ldexp(a[i * td + j], -e);
+  return e;
+}
+
 void qel_regression_unfitted(int ip, double *b, double *cov) {
   const std::ptrdiff_t np = ip;
   for (std::ptrdiff_t k = 0; k < np; ++k) b[k] = std::nan("");
@@ -76,7 +90,7 @@ void qel_regression_unfitted(int ip, double *b, double *cov) {
 }
 
 bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol, double *qs, double *e,
-                        double *recip, double *se, double *b, double *cov, int *rank) {
+                        double *recip, double *se, double *b, double *cov, int *rank, int *scale_exp) {
   const std::ptrdiff_t np = ip;
   double *sv = p + np;
   double *pt = p + 2 * np;
@@ -96,7 +110,7 @@ bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol,
   for (std::ptrdiff_t j = 0; j < np; ++j) qel_vec_diag_scale(r, recip, 1, pt + j, ip);
   for (int k = 0; k < ip; ++k) b[k] = 0.0;
   if (r > 0) f06pac(Transpose, r, ip, 1.0, pt, ip, se, 1, 0.0, b, 1);
-  qel_truncated_covariance(ip, r, pt, ip, cov);
+  *scale_exp = qel_scaled_truncated_covariance(ip, r, pt, ip, cov);
   return true;
 }
 
@@ -220,8 +234,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
 
   bool failed = false;
   double dof = 0.0;
-  // cov holds 2^(2e) times the unscaled covariance (e = 0 on the
-  // decomposition path).
+  // cov holds 2^(2e) times the unscaled covariance.
   int e = 0;
   if (condition * tol > 1.0) {
     *svd = 1;
@@ -232,7 +245,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     double *tail = ip > 1 ? work + np * np : pair;
     int r = ip;
     if (local.code != 0 ||
-        !qel_regression_svd(ip, q, tdq, p, tol, work, tail, tail, se, b, cov, &r)) {
+        !qel_regression_svd(ip, q, tdq, p, tol, work, tail, tail, se, b, cov, &r, &e)) {
       *rank = r;
       qel_report<QE_SVD_NOT_CONV>(fail, kName);
       failed = true;
@@ -255,6 +268,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       *df = dof;
       if (effective == r) {
         qel_report<QE_ZERO_DOF_RESID>(fail, kName);
+        for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
         *rss = 0.0;
         for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
         return;

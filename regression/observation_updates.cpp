@@ -212,8 +212,7 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
   // caller gives no rss.
   auto residual_ss = [&] { return qel_sum_squares(n - np, q + np * tdq, tdq); };
   bool failed = false;
-  // cov holds 2^(2e) times the unscaled covariance (e = 0 on the
-  // decomposition path).
+  // cov holds 2^(2e) times the unscaled covariance.
   int e = 0;
   if (condition * tol > 1.0) {
     *svd = 1;
@@ -221,7 +220,7 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
     *rank = ip;
     double *tail = work.get() + np * np;
     int r = ip;
-    if (!qel_regression_svd(ip, q, tdq, p, tol, work.get(), tail, tail, se, b, cov, &r)) {
+    if (!qel_regression_svd(ip, q, tdq, p, tol, work.get(), tail, tail, se, b, cov, &r, &e)) {
       qel_report<QE_SVD_NOT_CONV>(fail, kName);
       failed = true;
       qel_regression_unfitted(ip, b, cov);

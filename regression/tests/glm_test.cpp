@@ -422,12 +422,12 @@ TEST(GlmEngine, FactorisationOfEachIteration) {
   // x = 1..5, X^T X = [[5, 15], [15, 55]] with inverse
   // [[1.1, -0.3], [-0.3, 0.1]]; the two equal columns share the slope as
   // halves, so each carries a quarter of its variance.
-  const Engine e(0);
+  Engine e(0);
   double cov[6];
   double scratch[6];
-  qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, cov, scratch);
+  const int s = qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, cov, scratch);
   const double want[] = {1.1, -0.15, 0.025, -0.15, 0.025, 0.025};
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(cov[k], want[k], 1e-12) << k;
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(std::ldexp(cov[k], -2 * s), want[k], 1e-12) << k;
 }
 
 // A rank change between decompositions (2, then 1) ends the fit with
@@ -435,13 +435,14 @@ TEST(GlmEngine, FactorisationOfEachIteration) {
 // read from it is the generalised inverse of the weighted design's cross
 // products, A^T A C A^T A = A^T A.
 TEST(GlmEngine, RankChangeLeavesScaledFactors) {
-  const Engine e(2);
+  Engine e(2);
   EXPECT_EQ(e.failure, 4);
   EXPECT_EQ(e.svd, 1);
   EXPECT_EQ(e.rank, 1);
   double packed[6];
   double scratch[6];
-  qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, packed, scratch);
+  const int s = qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, packed, scratch);
+  for (double &v : packed) v = std::ldexp(v, -2 * s);
   double c[3][3];
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i <= j; ++i) c[i][j] = c[j][i] = packed[j * (j + 1) / 2 + i];

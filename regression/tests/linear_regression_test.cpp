@@ -99,7 +99,7 @@ TEST(MultipleRegression, LeveragesAndResidualsOfTheWeightedDesign) {
 // ones give the finite results of R's fit.
 TEST(MultipleRegression, CommonWeightFactorAtExtremeScales) {
   for (const Fit &f : kFits) {
-    if (f.rank < f.ip || f.rss < 1e-20) continue;
+    if (f.rss < 1e-20) continue;
     for (const double c : {1e-310, 1e-300, 1e250}) {
       SCOPED_TRACE(::testing::Message() << f.name << " c = " << c);
       std::vector<double> w(static_cast<std::size_t>(f.n));
