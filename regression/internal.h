@@ -52,9 +52,9 @@ int qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double
 // fills p (singular values from element ip, scaled P^T from element 2ip),
 // qs (the left singular vectors, ip by ip), se (Q_s^T c_1), the
 // reciprocals of the retained singular values in recip, *rank, b and
-// 2^(2e) times the unscaled covariance in cov (packed), e in *scale_exp
-// (qel_scaled_truncated_covariance).  e (ip doubles) is the decomposition's
-// workspace.  Returns false, with only p, qs and se written, when the
+// 2^(2s) times the unscaled covariance in cov (packed), s in *scale_exp
+// (the exponent of qel_scaled_truncated_covariance).  e (ip doubles) is
+// the decomposition's workspace.  Returns false, with only p, qs and se written, when the
 // decomposition fails.
 bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol, double *qs, double *e,
                         double *recip, double *se, double *b, double *cov, int *rank, int *scale_exp);
