@@ -90,7 +90,10 @@ extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], dou
   constexpr const char *kRoutine = "e04hcc";
   // p1, p2, the trial point and the gradient there.
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kRoutine,
+                        {{reinterpret_cast<const void *>(objfun), "objfun"}, {x, "x"}, {objf, "objf"}, {g, "g"}}))
+    return;
   const std::int64_t size = 4 * static_cast<std::int64_t>(n);
   Workspace<double> work(size);
   if (!workspace_ready(kRoutine, work, size, fail)) return;
@@ -121,7 +124,8 @@ extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], dou
       objfun(n, y, &f2, gy, comm);
       if (comm->flag >= 0) {
         const double d2 = (f2 - f) / h - a2;
-        if ((d1 - a1) * (d1 - a1) >= h * (1.0 + a1 * a1) || d2 * d2 >= h * (1.0 + a2 * a2))
+        // Written so that a NaN value or gradient fails the check.
+        if (!((d1 - a1) * (d1 - a1) < h * (1.0 + a1 * a1) && d2 * d2 < h * (1.0 + a2 * a2)))
           qel_report<QE_DERIV_ERRORS>(fail, kRoutine, "");
       }
     }
@@ -135,7 +139,15 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   constexpr const char *kRoutine = "e04hdc";
   // p1, p2, the trial point, the gradient there and H p.
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
+  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kRoutine,
+                        {{reinterpret_cast<const void *>(objfun), "objfun"},
+                         {reinterpret_cast<const void *>(hessfun), "hessfun"},
+                         {x, "x"},
+                         {g, "g"},
+                         {hesl, "hesl", n > 1},
+                         {hesd, "hesd"}}))
+    return;
   const std::int64_t size = 5 * static_cast<std::int64_t>(n);
   Workspace<double> work(size);
   if (!workspace_ready(kRoutine, work, size, fail)) return;
@@ -166,7 +178,8 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
       objfun(n, y, &fy, gy, comm);
       if (comm->flag < 0) break;
       comm->flag = 2;
-      failed = (1.0 + std::fabs(php)) * h2 < std::fabs(php - (qel_vec_dot(n, p, gy) - slopes[k]) / h);
+      // Written so that a NaN gradient or second derivative fails.
+      failed = !(std::fabs(php - (qel_vec_dot(n, p, gy) - slopes[k]) / h) <= (1.0 + std::fabs(php)) * h2);
     }
     if (comm->flag >= 0 && !failed) comm->flag = 0;
   }

@@ -6,6 +6,7 @@
 // this header includes.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
@@ -27,6 +28,15 @@ namespace qel {
 inline constexpr int kOptMarker1 = -11111;
 inline constexpr int kOptMarker2 = -23456;
 inline constexpr int kOptUnsetDerivCheck = -111;
+
+// The iteration after the last of `limit`, where a trace that never starts
+// is placed.  No count passes the largest int, so that value stands for it
+// when the limit is the largest int itself.
+inline int qel_iteration_after(int limit) { return limit == INT_MAX ? INT_MAX : limit + 1; }
+
+// Whether a trace that starts at iteration `first` starts within `limit`
+// iterations (the largest int never starts).
+inline bool qel_trace_starts_within(int first, int limit) { return first >= 1 && first <= limit && first < INT_MAX; }
 // A derivative element the user function left unset.
 inline constexpr double kDerivMissing = -11111.0;
 // During the interval search: an element found constant, not yet confirmed.

@@ -140,7 +140,8 @@ bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double 
   if (bound == Qel_Bounds || bound == Qel_BoundsEqual) {
     const int last = bound == Qel_Bounds ? n : 1;
     for (int j = 0; j < last; ++j) {
-      if (bl[j] > bu[j]) {
+      // A NaN bound fails the check.
+      if (!(bl[j] <= bu[j])) {
         qel_report<QE_BOUND>(fail, kRoutine, j + 1, j);
         return false;
       }
@@ -210,7 +211,7 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   local.name = kRoutine;
   local.optim_tol = 10.0 * std::sqrt(eps);
   local.step_max = 100000.0;
-  local.max_iter = n == 1 ? 50 : 50 * n;
+  local.max_iter = n == 1 ? 50 : static_cast<int>(std::min<std::int64_t>(50 * static_cast<std::int64_t>(n), INT_MAX));
   local.linesearch_tol = n == 1 ? 0.0 : 0.9;
   local.deriv_check = 1;
   local.list = 1;

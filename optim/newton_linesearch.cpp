@@ -189,6 +189,10 @@ void qel_newton_linesearch(int n, QelObjectiveFunction objfun, double tolrel, do
   s.state = 1;
   *count = 0;
   *failure = 1;
+  // A NaN value or slope gives the step generator nothing to compare: it
+  // would propose steps without end.  The search fails instead, at the
+  // start or at the first trial point that gives one.
+  if (std::isnan(*f) || std::isnan(g0)) return;
   bool kept = false;
   int code = qel_newton_linesearch_step(tolrel, tolabs, eta, alpha_max, *alpha, g0, &s);
   while (code == 1) {
@@ -203,6 +207,7 @@ void qel_newton_linesearch(int n, QelObjectiveFunction objfun, double tolrel, do
     double gu = 0.0;
     for (int j = 0; j < n; ++j) gu += d[j] * gy[j];
     s.gu = gu;
+    if (std::isnan(s.fu) || std::isnan(gu)) return;
     if (!(s.fu > s.fmin && s.state == 2)) {
       std::copy(gy, gy + n, gbest);
       kept = true;

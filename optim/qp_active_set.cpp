@@ -133,7 +133,7 @@ void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, 
   const double tolrank = opt->rank_tol;
   int itmax = fp ? opt->max_iter : opt->minor_iter_limit;
   const Qel_PrintLevel saved_level = opt->print_level;
-  if (opt->debug_iter >= 1 && opt->debug_iter <= itmax) opt->print_level = Qel_NoPrint;
+  if (qel_trace_starts_within(opt->debug_iter, itmax)) opt->print_level = Qel_NoPrint;
 
   *iter = 0;
   *numinf = -1;
@@ -167,7 +167,7 @@ void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, 
                             r, x, wtinf, q, wrk);
         if (*numinf == 0 && !fp && !phase2_limit) {
           // The phase-2 iterations are counted from here.
-          itmax = opt->max_iter + *iter;
+          itmax = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(opt->max_iter) + *iter, INT_MAX));
           phase2_limit = true;
         }
       }

@@ -207,7 +207,7 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
   const bool needfd = opt->obj_deriv == 0 || (opt->con_deriv == 0 && ncnlin > 0);
   const Qel_PrintLevel saved_print = opt->print_level;
   const Qel_PrintLevel saved_minor = opt->minor_print_level;
-  if (opt->debug_iter > 0 && opt->debug_iter <= opt->max_iter) {
+  if (qel_trace_starts_within(opt->debug_iter, opt->max_iter)) {
     const bool silent = opt->print_level == Qel_NoPrint || opt->print_level == Qel_Soln;
     opt->print_level = opt->minor_print_level = silent ? Qel_NoPrint : Qel_Iter;
   }

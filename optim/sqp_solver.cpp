@@ -109,8 +109,11 @@ void merge_options(int n, int nclin, int ncnlin, const QelOptimiserOptions *o, Q
   m.crash_tol = 0.01;
   m.inf_bound = 1e20;
   m.inf_step = 1e20;
-  m.max_iter = std::max(50, 3 * (n + nclin) + 10 * ncnlin);
-  m.minor_max_iter = std::max(50, 3 * (n + nclin + ncnlin));
+  // The default limits in 64 bits, held to the int range.
+  const auto limit = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 50, INT_MAX)); };
+  const std::int64_t n64 = n, nclin64 = nclin, ncnlin64 = ncnlin;
+  m.max_iter = limit(3 * (n64 + nclin64) + 10 * ncnlin64);
+  m.minor_max_iter = limit(3 * (n64 + nclin64 + ncnlin64));
   m.minor_iter_limit = m.minor_max_iter;
   m.linesearch_tol = 0.9;
   std::strcpy(m.outfile, "stdout");
@@ -171,8 +174,8 @@ void merge_options(int n, int nclin, int ncnlin, const QelOptimiserOptions *o, Q
   m.optim_tol = std::pow(m.f_prec, 0.8);
   if (o != nullptr && !qel_opt_unset(o->optim_tol)) m.optim_tol = o->optim_tol;
   if (!inf_step_set && m.inf_bound > m.inf_step) m.inf_step = m.inf_bound;
-  m.debug_iter = m.max_iter + 1;
-  m.minor_debug_iter = m.minor_max_iter + 1;
+  m.debug_iter = qel_iteration_after(m.max_iter);
+  m.minor_debug_iter = qel_iteration_after(m.minor_max_iter);
   if (m.debug == 1 && o != nullptr) {
     if (!qel_opt_unset(o->debug_iter)) m.debug_iter = std::max(o->debug_iter, 0);
     if (!qel_opt_unset(o->minor_debug_iter)) m.minor_debug_iter = std::max(o->minor_debug_iter, 0);

@@ -123,7 +123,7 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
 
   // 1. The QP traces follow the major iteration's switch.
   const int saved_debug_iter = opt->debug_iter;
-  opt->debug_iter = major_debug[5] != 0 ? 0 : opt->minor_max_iter + 1;
+  opt->debug_iter = major_debug[5] != 0 ? 0 : qel_iteration_after(opt->minor_max_iter);
   qp_debug[5] = major_debug[5];
   active_debug[5] = major_debug[5];
   for (int k = 0; k < 5; ++k) active_debug[k] = qp_debug[k];

@@ -153,7 +153,8 @@ void qel_estimable_function(int ip, int rank, const double *b, const double *cov
   double q = 0.0;
   for (std::ptrdiff_t j = 0; j < np; ++j) q += f[j] * work[j];
   *sestat = q;
-  if (q > 0.0) {
+  if (q > 0.0 || std::isnan(q)) {
+    // A NaN in the data gives NaN, not the failure for a zero variance.
     *sestat = std::sqrt(q);
     *t = *stat / *sestat;
   } else {

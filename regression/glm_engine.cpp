@@ -208,11 +208,9 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
   }
 }
 
-void qel_glm_covariance(int ip, int rank, int svd, const double *design, int tdv, double *cov, double *work) {
-  if (svd)
-    qel_truncated_covariance(ip, rank, design, tdv, cov);
-  else
-    qel_packed_r_covariance(ip, design, tdv, cov, work);
+int qel_glm_covariance(int ip, int rank, int svd, double *design, int tdv, double *cov, double *work) {
+  if (!svd) return qel_packed_r_covariance(ip, design, tdv, cov, work);
+  return qel_scaled_truncated_covariance(ip, rank, design, tdv, cov);
 }
 
 void qel_glm_leverages(Qel_MeanTerm mean, int n, int m, const double *x, int tdx, const int *sx, int ip,

@@ -259,6 +259,11 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
                weight, n, x, tdx, m, sx, y, aux, wt, static_cast<int>(nw), dev, rank, b, ip, mu, eta, vf, rw, offset,
                column(6), tdv, &power, &svd, tol, max_iter, &iterations, print_iter, &print, eps, work.get(),
                &failure);
+  // A NaN in the data makes the deviance NaN: the estimates are not
+  // defined either (the factorisation takes a NaN column as one that needs
+  // no reflection, and would leave numbers in b).
+  if (std::isnan(*dev))
+    for (std::ptrdiff_t k = 0; k < np; ++k) b[k] = std::nan("");
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     double *vi = v + i * td;
     vi[0] = eta[i];
@@ -332,15 +337,19 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
     }
     v[i * td + 4] = r;
   }
-  qel_glm_covariance(ip, *rank, svd, column(6), tdv, cov, work.get());
+  // cov holds 2^(2e) times the unscaled covariance: the standard errors
+  // are taken before the exact scaling back, so that they stay finite
+  // where only the variances overflow or underflow.
+  const int e = qel_glm_covariance(ip, *rank, svd, column(6), tdv, cov, work.get());
   if (scaled) {
     if (*scale == 0.0) *scale = (family == Family::Normal ? *dev : pearson) / dof;
     for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] *= *scale;
   }
   for (std::ptrdiff_t j = 0; j < np; ++j) {
     const double c = cov[(j + 1) * (j + 2) / 2 - 1];
-    se[j] = c > 0.0 ? std::sqrt(c) : 0.0;
+    se[j] = c > 0.0 || std::isnan(c) ? std::ldexp(std::sqrt(c), -e) : 0.0;
   }
+  for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
   if (!warned) qel_report_success(name, fail);
 }
 

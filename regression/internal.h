@@ -44,19 +44,20 @@ inline double &qel_at(double *a, int td, std::ptrdiff_t i, std::ptrdiff_t j) {
 
 // Full-rank solution from the factorisation in q (R in columns 1..ip):
 // b := R^-1 c_1 (c_1 the first ip elements of column 0) and
-// cov := (R^T R)^-1 packed by columns, with tri (ip(ip+1)/2 doubles) as
-// the temporary triangle.
-void qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri);
+// cov := 2^(2e) (R^T R)^-1 packed by columns, with tri (ip(ip+1)/2
+// doubles) as the temporary triangle; returns e (qel_packed_r_covariance).
+int qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri);
 
 // Minimum-length solution through the singular value decomposition of R:
 // fills p (singular values from element ip, scaled P^T from element 2ip),
 // qs (the left singular vectors, ip by ip), se (Q_s^T c_1), the
-// reciprocals of the retained singular values in recip, *rank, b and the
-// unscaled covariance cov (packed).  e (ip doubles) is the decomposition's
-// workspace.  Returns false, with only p, qs and se written, when the
+// reciprocals of the retained singular values in recip, *rank, b and
+// 2^(2s) times the unscaled covariance in cov (packed), s in *scale_exp
+// (the exponent of qel_scaled_truncated_covariance).  e (ip doubles) is
+// the decomposition's workspace.  Returns false, with only p, qs and se written, when the
 // decomposition fails.
 bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol, double *qs, double *e,
-                        double *recip, double *se, double *b, double *cov, int *rank);
+                        double *recip, double *se, double *b, double *cov, int *rank, int *scale_exp);
 
 // After a failed decomposition: b and cov (packed) become NaN.
 void qel_regression_unfitted(int ip, double *b, double *cov);
@@ -200,14 +201,27 @@ void G02EEF(int *istep, const char *mean, int mean_len, const char *weight, int 
 // families, and the steps the fitting routines share with the linear
 // regression above.
 
-// (R^T R)^-1 packed by columns into cov, from the ip by ip upper triangle r
-// (row stride tdr), with tri (ip(ip+1)/2 doubles) as the temporary triangle.
-void qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri);
+// 2^(2e) (R^T R)^-1 packed by columns into cov, from the ip by ip upper
+// triangle r (row stride tdr), with tri (ip(ip+1)/2 doubles) as the
+// temporary triangle; returns e.  The inverse is formed from R scaled by
+// the power of two 2^-e that brings its largest element to [1, 2), so
+// that a triangle of tiny or huge elements (weights near the underflow
+// threshold) does not overflow or underflow on the way; the caller scales
+// its factor (s2, or rss) by 2^(-2e) before multiplying.  The scaling is
+// exact: moderate triangles give the bits of the unscaled chain.
+int qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri);
 
 // A^T A packed by columns into cov, A the first `rank` rows (row stride
 // tda) of an ip-column matrix: the generalised inverse truncated at the
 // rank when A holds S^-1 P^T.
 void qel_truncated_covariance(int ip, int rank, const double *a, int tda, double *cov);
+
+// 2^(2e) A^T A as qel_truncated_covariance, formed from the rows scaled by
+// the power of two 2^e that brings their largest element to [1, 2) (and
+// back after, exactly where no element underflows); returns e.  The rows
+// of S^-1 P^T of a design with tiny weights are huge, and their products
+// would overflow where the scaled covariance does not.
+int qel_scaled_truncated_covariance(int ip, int rank, double *a, int tda, double *cov);
 
 // The operations through which the engine sees an error family.  aux is
 // the family's per-observation array (the binomial totals, or zeros); wt
@@ -250,8 +264,10 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
                   QelPrintRecord *print, double eps, double *work, int *failure);
 
 // The unscaled covariance of the estimates from the engine's final
-// factorisation, packed by columns; work holds ip(ip+1)/2 doubles.
-void qel_glm_covariance(int ip, int rank, int svd, const double *design, int tdv, double *cov, double *work);
+// factorisation, packed by columns, times 2^(2e); returns e (see
+// qel_packed_r_covariance and qel_scaled_truncated_covariance).  work
+// holds ip(ip+1)/2 doubles.
+int qel_glm_covariance(int ip, int rank, int svd, double *design, int tdv, double *cov, double *work);
 
 // The leverages h (n) of the final weighted fit; work holds 2 ip doubles.
 void qel_glm_leverages(Qel_MeanTerm mean, int n, int m, const double *x, int tdx, const int *sx, int ip,

@@ -2,6 +2,8 @@
 // design matrix, switching to a singular value decomposition of R when R
 // is too ill-conditioned for the caller's tolerance; and the solution steps
 // that the updating routines share with it.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,21 +37,26 @@ double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc) {
   return s;
 }
 
-void qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri) {
+int qel_regression_full_rank(int ip, const double *q, int tdq, double *b, double *cov, double *tri) {
   for (int k = 0; k < ip; ++k) b[k] = q[static_cast<std::ptrdiff_t>(k) * tdq];
   f06pjc(UpperTriangle, NoTranspose, NotUnitTriangular, ip, q + 1, tdq, b, 1);
-  qel_packed_r_covariance(ip, q + 1, tdq, cov, tri);
+  return qel_packed_r_covariance(ip, q + 1, tdq, cov, tri);
 }
 
-void qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri) {
-  // R packed by columns, then R^-1, its transpose (lower), L^T L with
+int qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri) {
+  double largest = 0.0;
+  for (std::ptrdiff_t k = 0; k < ip; ++k)
+    for (std::ptrdiff_t j = 0; j <= k; ++j) largest = std::max(largest, std::fabs(r[j * tdr + k]));
+  const int e = largest > 0.0 && largest <= DBL_MAX ? std::ilogb(largest) : 0;
+  // R / 2^e packed by columns, then R^-1, its transpose (lower), L^T L with
   // L = R^-T, which is R^-1 R^-T, and back to the upper triangle.
   for (std::ptrdiff_t k = 0; k < ip; ++k)
-    for (std::ptrdiff_t j = 0; j <= k; ++j) cov[k * (k + 1) / 2 + j] = r[j * tdr + k];
+    for (std::ptrdiff_t j = 0; j <= k; ++j) cov[k * (k + 1) / 2 + j] = std::ldexp(r[j * tdr + k], -e);
   qel_packed_tri_inverse(UpperTriangle, NotUnitTriangular, ip, cov);
   qel_packed_tri_transpose(UpperTriangle, ip, cov, tri);
   qel_packed_tri_product(LowerTriangle, NotUnitTriangular, ip, tri);
   qel_packed_tri_transpose(LowerTriangle, ip, tri, cov);
+  return e;
 }
 
 void qel_truncated_covariance(int ip, int rank, const double *a, int tda, double *cov) {
@@ -62,6 +69,20 @@ void qel_truncated_covariance(int ip, int rank, const double *a, int tda, double
   }
 }
 
+int qel_scaled_truncated_covariance(int ip, int rank, double *a, int tda, double *cov) {
+  const std::ptrdiff_t np = ip, td = tda;
+  double largest = 0.0;
+  for (std::ptrdiff_t i = 0; i < rank; ++i)
+    for (std::ptrdiff_t j = 0; j < np; ++j) largest = std::max(largest, std::fabs(a[i * td + j]));
+  const int e = largest > 0.0 && largest <= DBL_MAX ? -std::ilogb(largest) : 0;
+  for (std::ptrdiff_t i = 0; i < rank; ++i)
+    for (std::ptrdiff_t j = 0; j < np; ++j) a[i * td + j] = std::ldexp(a[i * td + j], e);
+  qel_truncated_covariance(ip, rank, a, tda, cov);
+  for (std::ptrdiff_t i = 0; i < rank; ++i)
+    for (std::ptrdiff_t j = 0; j < np; ++j) a[i * td + j] = std::ldexp(a[i * td + j], -e);
+  return e;
+}
+
 void qel_regression_unfitted(int ip, double *b, double *cov) {
   const std::ptrdiff_t np = ip;
   for (std::ptrdiff_t k = 0; k < np; ++k) b[k] = std::nan("");
@@ -69,7 +90,7 @@ void qel_regression_unfitted(int ip, double *b, double *cov) {
 }
 
 bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol, double *qs, double *e,
-                        double *recip, double *se, double *b, double *cov, int *rank) {
+                        double *recip, double *se, double *b, double *cov, int *rank, int *scale_exp) {
   const std::ptrdiff_t np = ip;
   double *sv = p + np;
   double *pt = p + 2 * np;
@@ -89,7 +110,7 @@ bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol,
   for (std::ptrdiff_t j = 0; j < np; ++j) qel_vec_diag_scale(r, recip, 1, pt + j, ip);
   for (int k = 0; k < ip; ++k) b[k] = 0.0;
   if (r > 0) f06pac(Transpose, r, ip, 1.0, pt, ip, se, 1, 0.0, b, 1);
-  qel_truncated_covariance(ip, r, pt, ip, cov);
+  *scale_exp = qel_scaled_truncated_covariance(ip, r, pt, ip, cov);
   return true;
 }
 
@@ -185,6 +206,22 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     qi[0] = y[i] * res[i];
     design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), res[i], qi + 1);
   }
+  // A NaN or an infinity in the weighted design leaves the fit undefined:
+  // every estimate and everything formed from them is NaN (the
+  // factorisation would take such a column as one needing no reflection).
+  for (std::ptrdiff_t i = 0; i < nn; ++i)
+    for (std::ptrdiff_t j = 1; j <= np; ++j)
+      if (!std::isfinite(q[i * tq + j])) {
+        const double nan = std::nan("");
+        *rank = ip;
+        *df = static_cast<double>(effective - np);
+        *rss = nan;
+        qel_regression_unfitted(ip, b, cov);
+        for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = nan;
+        for (std::ptrdiff_t k = 0; k < nn; ++k) res[k] = h[k] = nan;
+        qel_report_success(kName, fail);
+        return;
+      }
   QelErrorRecord local{};
   f01qcc(n, ip, q + 1, tdq, p, &local);
   int status = 0;
@@ -197,6 +234,8 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
 
   bool failed = false;
   double dof = 0.0;
+  // cov holds 2^(2e) times the unscaled covariance.
+  int e = 0;
   if (condition * tol > 1.0) {
     *svd = 1;
     // The decomposition's workspace and the reciprocal singular values
@@ -206,7 +245,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     double *tail = ip > 1 ? work + np * np : pair;
     int r = ip;
     if (local.code != 0 ||
-        !qel_regression_svd(ip, q, tdq, p, tol, work, tail, tail, se, b, cov, &r)) {
+        !qel_regression_svd(ip, q, tdq, p, tol, work, tail, tail, se, b, cov, &r, &e)) {
       *rank = r;
       qel_report<QE_SVD_NOT_CONV>(fail, kName);
       failed = true;
@@ -229,6 +268,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       *df = dof;
       if (effective == r) {
         qel_report<QE_ZERO_DOF_RESID>(fail, kName);
+        for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
         *rss = 0.0;
         for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
         return;
@@ -238,7 +278,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     }
   } else {
     *rank = ip;
-    qel_regression_full_rank(ip, q, tdq, b, cov, work);
+    e = qel_regression_full_rank(ip, q, tdq, b, cov, work);
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
       const double sw = root_weight(wt, i);
       design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), sw, res);
@@ -256,6 +296,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       } else {
         qel_report<QE_BAD_SX_OR_IP>(fail, kName);
       }
+      for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
       *rss = 0.0;
       for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
       return;
@@ -276,7 +317,14 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
   if (wt != nullptr)
     for (std::ptrdiff_t i = 0; i < nn; ++i)
       if (wt[i] == 0.0) res[i] = 0.0;
-  *rss = qel_sum_squares(nn, res, 1);
+  // The sum of squares of the residuals scaled by 2^-e, exactly: s2 2^(-2e)
+  // multiplies the scaled covariance, and rss is that sum times 2^(2e).
+  double scaled_rss = 0.0;
+  for (std::ptrdiff_t i = 0; i < nn; ++i) {
+    const double r = std::ldexp(res[i], -e);
+    scaled_rss += r * r;
+  }
+  *rss = std::ldexp(scaled_rss, 2 * e);
   if (failed) {
     // No estimates, covariance or standard errors come from a failed
     // decomposition.
@@ -284,7 +332,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = std::nan("");
     return;
   }
-  const double s2 = *rss / dof;
+  const double s2 = scaled_rss / dof;
   for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] *= s2;
   for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = std::sqrt(cov[k * (k + 1) / 2 + k]);
   qel_report_success(kName, fail);

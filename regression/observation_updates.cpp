@@ -212,13 +212,15 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
   // caller gives no rss.
   auto residual_ss = [&] { return qel_sum_squares(n - np, q + np * tdq, tdq); };
   bool failed = false;
+  // cov holds 2^(2e) times the unscaled covariance.
+  int e = 0;
   if (condition * tol > 1.0) {
     *svd = 1;
     // The rank that a failed decomposition leaves for the scaling below.
     *rank = ip;
     double *tail = work.get() + np * np;
     int r = ip;
-    if (!qel_regression_svd(ip, q, tdq, p, tol, work.get(), tail, tail, se, b, cov, &r)) {
+    if (!qel_regression_svd(ip, q, tdq, p, tol, work.get(), tail, tail, se, b, cov, &r, &e)) {
       qel_report<QE_SVD_NOT_CONV>(fail, kName);
       failed = true;
       qel_regression_unfitted(ip, b, cov);
@@ -230,18 +232,19 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
   } else {
     *svd = 0;
     *rank = ip;
-    qel_regression_full_rank(ip, q, tdq, b, cov, work.get());
+    e = qel_regression_full_rank(ip, q, tdq, b, cov, work.get());
     if (!(*rss > 0.0)) *rss = residual_ss();
   }
   const std::int64_t dof = n - static_cast<std::int64_t>(*rank);
   *df = static_cast<double>(dof);
   if (dof > 0) {
-    const double s2 = *rss / static_cast<double>(dof);
+    const double s2 = std::ldexp(*rss, -2 * e) / static_cast<double>(dof);
     for (std::int64_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] *= s2;
     for (std::int64_t k = 0; k < np; ++k) se[k] = std::sqrt(cov[k * (k + 1) / 2 + k]);
   } else if (failed) {
     for (std::int64_t k = 0; k < np; ++k) se[k] = std::nan("");
   } else if (!failed) {
+    for (std::int64_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
     qel_report<QE_DOF_LE_ZERO>(fail, kName);
     return;
   }

@@ -2,6 +2,7 @@
 // Atkinson's statistics from the residuals and leverages of a fit; g02fcc
 // and its by-reference worker G02FCF: the Durbin-Watson statistic of the
 // residuals in observation order with the bound probabilities of G01EPF.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -54,26 +55,49 @@ void G02FCF(const int *n, const int *ip, const double res[], double *d, double *
     if (*ip < 1) return frame.fail<99998>(*ip);
     if (*n <= *ip) return frame.fail<99999>(*n, *ip);
     const std::ptrdiff_t nn = *n;
+    // The sums are formed on the residuals scaled by a power of two that
+    // brings the largest to [1, 2): the ratio D does not change, and
+    // residuals whose squares would overflow or underflow give the same D
+    // as any multiple of them.  The scaling is exact, so residuals of
+    // moderate size give the same sums as unscaled ones.  A NaN or an
+    // infinity leaves the residuals unscaled.
+    double largest = 0.0;
+    bool finite = true;
+    for (std::ptrdiff_t k = 0; k < nn; ++k) {
+      const double a = std::fabs(res[k]);
+      if (!(a <= DBL_MAX)) finite = false;
+      else if (a > largest) largest = a;
+    }
+    const int shift = finite && largest > 0.0 ? -std::ilogb(largest) : 0;
+    double *const scaled = work;
+    for (std::ptrdiff_t k = 0; k < nn; ++k) scaled[k] = std::ldexp(res[k], shift);
     // Added in pairs of consecutive elements, the odd last one alone.
     double total = 0.0;
     std::ptrdiff_t i = 0;
-    for (; i + 1 < nn; i += 2) total += res[i] + res[i + 1];
-    if (i < nn) total += res[i];
-    const double mean = total / static_cast<double>(nn);
+    for (; i + 1 < nn; i += 2) total += scaled[i] + scaled[i + 1];
+    if (i < nn) total += scaled[i];
+    const double mean = std::ldexp(total / static_cast<double>(nn), -shift);
     if (std::fabs(mean) > std::sqrt(kWorkerEpsilon)) return frame.fail<99997>(mean);
     const int one = 1;
-    const double s = ddot_(n, res, &one, res, &one);
+    const double s = ddot_(n, scaled, &one, scaled, &one);
     double u = 0.0;
     for (std::ptrdiff_t k = 0; k + 1 < nn; ++k) {
-      const double diff = res[k] - res[k + 1];
+      const double diff = scaled[k] - scaled[k + 1];
       u += diff * diff;
     }
-    if (!(u > 0.0)) return frame.fail<99996>();
+    // Identical residuals by equality: a NaN residual goes on to NaN results.
+    if (u == 0.0) return frame.fail<99996>();
     *d = u / s;
-    // N > IP >= 1 and D >= 0: the bounds' checks pass.
+    if (std::isnan(*d)) {
+      *pdl = *pdu = std::nan("");
+      return;
+    }
+    // N > IP >= 1 and 0 <= D <= 4: the bounds' checks pass; the call is
+    // silent all the same, and gives NaN bounds if it ever refused.
     QelCodedError inner = {};
-    int inner_ifail = 0;
+    int inner_ifail = 1;
     G01EPF(n, ip, d, pdl, pdu, work, inner, kCodedErrorLength, &inner_ifail);
+    if (inner_ifail != 0) *pdl = *pdu = std::nan("");
   }();
   frame.finish(ifail);
 }

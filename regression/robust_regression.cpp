@@ -92,6 +92,8 @@ RobustIterStatus qel_robust_reg_iterate(int regcode, int ipsi, int sigcode, int 
                                         double dchi, const double *w, double *theta, int *rank, double *sigma,
                                         double *rs, double tol, int max_iter, int print_iter, QelPrintRecord *print,
                                         int *nit, double *work, bool *deficient) {
+  // The period in 64 bits: INT_MIN has no int magnitude.
+  const std::int64_t period = std::abs(static_cast<std::int64_t>(print_iter));
   if (print_iter != 0) {
     qel_print<PrintG02::QM_G02_IT_MON_THETA>(print);
     qel_print<PrintG02::QM_G02_IT_MON_THETA_LAB1>(print);
@@ -112,7 +114,7 @@ RobustIterStatus qel_robust_reg_iterate(int regcode, int ipsi, int sigcode, int 
         return true;
       },
       [&](int pass, double s, const double *th, const double *delta) {
-        if (print_iter == 0 || (pass % std::abs(print_iter) != 0 && pass != 1)) return;
+        if (print_iter == 0 || (pass % period != 0 && pass != 1)) return;
         qel_print<PrintG02::QM_G02_MON_NSJTR>(print, pass, s, 1, th[0], delta[0]);
         for (std::ptrdiff_t j = 1; j < m; ++j) qel_print<PrintG02::QM_G02_MON_JTR>(print, j + 1, th[j], delta[j]);
       },

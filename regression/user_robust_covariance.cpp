@@ -148,7 +148,7 @@ void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const
     // The passes and the final norms use the n doubles after the m(m+1)/2
     // of the update (n >= m), copied to z only on success: z stays
     // unwritten on failure.
-    double *const row = wk + static_cast<std::ptrdiff_t>(*m) * (*m + 1) / 2;
+    double *const row = wk + static_cast<std::ptrdiff_t>(*m) * (*m + std::ptrdiff_t{1}) / 2;
     const LeverageEnd end = qel_leverage_iteration(
         *n, *m,
         [&](int i, double *out) {
@@ -227,7 +227,7 @@ extern "C" void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int
   using namespace qel;
   user_robust_frame<kG02hbfFailures>(
       "g02hbc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
-      {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + 1) / 2 + n, outfile,
+      {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + std::int64_t{1}) / 2 + n, outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
         int extra = 0;
         G02HBF(ucv, &qel_user_fn_adaptor, &n, &m, xc, ldx, a, z, &bl, &bd, &tol, &maxit, &nitmon, unit, nit, wk,

@@ -45,11 +45,18 @@ extern "C" void g02dec(int n, int ip, double q[], int tdq, double p[], const dou
     QelErrorRecord local{};
     f01qdc(Transpose, Qel_ElementsSeparate, n, ip, q + 1, tdq, p, 1, q + np + 1, tdq, &local);
   }
+  bool column_nan = false;
+  for (std::ptrdiff_t i = 0; i < nn; ++i) column_nan = column_nan || std::isnan(q[i * tq + np + 1]);
   double zeta = 0.0;
   const int below = n - ip - 1;
   double *column = q + np * tq + np + 1;
   qel_reflection_gen(below, column, column + tq, tdq, tol, &zeta);
-  if (zeta >= 1.0) {
+  if (column_nan) {
+    // A NaN in the new column: no reflection is defined, and the residual
+    // sum of squares is NaN, not the failure for a dependent column.
+    p[np] = std::nan("");
+    *rss = std::nan("");
+  } else if (zeta >= 1.0) {
     p[np] = zeta;
     qel_reflection_apply(below, q + np * tq, q + (np + 1) * tq, tdq, zeta, column + tq, tdq);
     *rss = qel_sum_squares(below, q + (np + 1) * tq, tq);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/error_codes.h"
@@ -139,6 +140,35 @@ TEST(DirectionalDerivCheck, OneVariableAndRefusalsAndStops) {
   EXPECT_STREQ(fail.message, "QE_INT_ARG_LT:\n  On entry, n must not be less than 1: n = 0.");
   e04hdc(0, hs_objective, hs_hessian, x, g, hesl, hesd, &comm, &fail);
   EXPECT_EQ(fail.code, QE_INT_ARG_LT);
+  // The functions and arrays that a check would call or use are given.
+  const int calls = u.objective_calls;
+  struct Null {
+    bool objfun, hessfun, x, g, objf, hesl, hesd;
+    const char *name;
+  } nulls[] = {{true, false, false, false, false, false, false, "objfun"},
+               {false, false, true, false, false, false, false, "x"},
+               {false, false, false, false, true, false, false, "objf"},
+               {false, false, false, true, false, false, false, "g"},
+               {false, true, false, false, false, false, false, "hessfun"},
+               {false, false, false, false, false, true, false, "hesl"},
+               {false, false, false, false, false, false, true, "hesd"}};
+  for (const Null &z : nulls) {
+    SCOPED_TRACE(z.name);
+    const std::string text = std::string("QE_BAD_PARAM:\n  On entry, parameter ") + z.name + " had an illegal value.";
+    if (!z.hessfun && !z.hesl && !z.hesd) {
+      e04hcc(5, z.objfun ? nullptr : hs_objective, z.x ? nullptr : x, z.objf ? nullptr : &objf, z.g ? nullptr : g,
+             &comm, &fail);
+      EXPECT_EQ(fail.code, QE_BAD_PARAM);
+      EXPECT_EQ(fail.message, text);
+    }
+    if (!z.objf) {
+      e04hdc(5, z.objfun ? nullptr : hs_objective, z.hessfun ? nullptr : hs_hessian, z.x ? nullptr : x,
+             z.g ? nullptr : g, z.hesl ? nullptr : hesl, z.hesd ? nullptr : hesd, &comm, &fail);
+      EXPECT_EQ(fail.code, QE_BAD_PARAM);
+      EXPECT_EQ(fail.message, text);
+    }
+  }
+  EXPECT_EQ(u.objective_calls, calls);
   // A user stop in either check.
   u.stop_at_objective = u.objective_calls + 2;
   e04hcc(5, hs_objective, x, &objf, g, &comm, &fail);

@@ -240,6 +240,7 @@ TEST(ModifiedNewton, ArgumentAndOptionChecks) {
           {set(&LbcCall::bound, Qel_NoBounds_One_Call), {QE_BAD_PARAM, contains("On entry, parameter bound had")}},
           {set(&LbcCall::bound, Qel_BoundNotSet), {QE_BAD_PARAM, contains("On entry, parameter bound had")}},
           {set(&LbcCall::bl1, 4.0), {QE_BOUND, contains("The lower bound for variable 2 (array element bl[1])")}},
+          {set(&LbcCall::bl1, nan), {QE_BOUND, contains("The lower bound for variable 2 (array element bl[1])")}},
           {set(&LbcCall::print_level, 1126), {QE_BAD_PARAM, contains("On entry, parameter options.print_level")}},
           {set(&LbcCall::max_iter, -1), {QE_INVALID_INT_RANGE_1, contains("Value -1 given to options.max_iter")}},
           {set(&LbcCall::optim_tol, 1.0), {QE_INVALID_REAL_RANGE_EF, contains("Value 1 given to options.optim_tol")}},

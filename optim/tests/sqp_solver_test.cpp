@@ -391,6 +391,26 @@ TEST(SqpSolver, IterationLimitZeroReportsAfterTheFirstQp) {
   EXPECT_EQ(r.objf, 16.0);
 }
 
+// The largest int as either iteration limit: the limits' successors (where
+// a trace that never starts is placed) are formed without overflow, and
+// the run prints and ends as with any other limit it does not reach.
+TEST(SqpSolver, LargestIterationLimitsRunAsAnyOther) {
+  TempDir dir;
+  const std::string file = dir.path() + "/run.txt";
+  UccRun r(problem("HS71"));
+  r.options.max_iter = INT_MAX;
+  r.options.minor_max_iter = INT_MAX;
+  r.options.print_level = Qel_Iter;
+  std::strcpy(r.options.outfile, file.c_str());
+  r.run();
+  EXPECT_EQ(r.fail.code, 0) << r.fail.message;
+  r.expect_minimum(point_tolerance("HS71"), value_tolerance("HS71"));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(" Maj  Mnr"), std::string::npos) << text.str();
+}
+
 TEST(SqpSolver, StartAtTheSolutionEndsByThePointTest) {
   // No step has been taken, so the iterates cannot have converged: the
   // negligible first QP step ends the run with the warning.

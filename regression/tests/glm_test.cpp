@@ -135,6 +135,43 @@ TEST(GeneralisedLinearModels, MatchR) {
   }
 }
 
+// A binomial fit with every weight the same power of two c: the iteration
+// stops on the absolute change of the deviance, so only fits whose
+// deviances are all far below tol follow the same path; of those, one with
+// c = 2^-1030 (a subnormal weight, exact) has the estimates of one with
+// c = 2^-900 and the covariance 2^130 times as large, where that is
+// representable (infinite beyond), and standard errors 2^65 times as large,
+// all finite.  The second is far from any overflow; the first once gave
+// infinite standard errors and NaN covariances.
+TEST(GeneralisedLinearModels, BinomialSubnormalWeights) {
+  for (const Fit &f : kFits) {
+    if (f.family != 'B' || f.w != nullptr) continue;
+    SCOPED_TRACE(f.name);
+    const auto fit_with = [&](double c) {
+      const std::vector<double> w(static_cast<std::size_t>(f.n), c);
+      return fit_glm(f.family, f.link, f.power, f.constant, f.n, f.m, f.x, f.sx, f.ip, f.y, f.t, w.data(), f.offset);
+    };
+    const Glm normal = fit_with(std::ldexp(1.0, -900));
+    const Glm tiny = fit_with(std::ldexp(1.0, -1030));
+    ASSERT_EQ(normal.rec.code, 0) << normal.rec.message;
+    ASSERT_EQ(tiny.rec.code, 0) << tiny.rec.message;
+    const std::size_t np = static_cast<std::size_t>(f.ip);
+    for (std::size_t j = 0; j < np; ++j) {
+      EXPECT_NEAR(tiny.b[j], normal.b[j], 1e-13 * std::fabs(normal.b[j])) << j;
+      ASSERT_TRUE(std::isfinite(tiny.se[j])) << j;
+      EXPECT_NEAR(tiny.se[j], std::ldexp(normal.se[j], 65), 1e-13 * std::ldexp(normal.se[j], 65)) << j;
+    }
+    for (std::size_t k = 0; k < np * (np + 1) / 2; ++k) {
+      const double expected = std::ldexp(normal.cov[k], 130);
+      if (std::isinf(expected)) {
+        EXPECT_EQ(tiny.cov[k], expected) << k;
+      } else {
+        EXPECT_NEAR(tiny.cov[k], expected, 1e-13 * std::ldexp(normal.cov[0], 130)) << k;
+      }
+    }
+  }
+}
+
 // The leverages of a full-rank weighted fit sum to the number of
 // parameters; the root weights in column 3 are 0 exactly where an
 // observation takes no part, and column 2 holds the variance factor of
@@ -385,12 +422,12 @@ TEST(GlmEngine, FactorisationOfEachIteration) {
   // x = 1..5, X^T X = [[5, 15], [15, 55]] with inverse
   // [[1.1, -0.3], [-0.3, 0.1]]; the two equal columns share the slope as
   // halves, so each carries a quarter of its variance.
-  const Engine e(0);
+  Engine e(0);
   double cov[6];
   double scratch[6];
-  qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, cov, scratch);
+  const int s = qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, cov, scratch);
   const double want[] = {1.1, -0.15, 0.025, -0.15, 0.025, 0.025};
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(cov[k], want[k], 1e-12) << k;
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(std::ldexp(cov[k], -2 * s), want[k], 1e-12) << k;
 }
 
 // A rank change between decompositions (2, then 1) ends the fit with
@@ -398,13 +435,14 @@ TEST(GlmEngine, FactorisationOfEachIteration) {
 // read from it is the generalised inverse of the weighted design's cross
 // products, A^T A C A^T A = A^T A.
 TEST(GlmEngine, RankChangeLeavesScaledFactors) {
-  const Engine e(2);
+  Engine e(2);
   EXPECT_EQ(e.failure, 4);
   EXPECT_EQ(e.svd, 1);
   EXPECT_EQ(e.rank, 1);
   double packed[6];
   double scratch[6];
-  qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, packed, scratch);
+  const int s = qel::qel_glm_covariance(3, e.rank, e.svd, e.design, 3, packed, scratch);
+  for (double &v : packed) v = std::ldexp(v, -2 * s);
   double c[3][3];
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i <= j; ++i) c[i][j] = c[j][i] = packed[j * (j + 1) / 2 + i];

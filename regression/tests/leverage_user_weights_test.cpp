@@ -1,6 +1,7 @@
 // g02hbc: the leverage matrix with a caller's weight function.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +131,38 @@ TEST(LeverageUserWeights, FailuresAreReportedWithTheirCodes) {
     EXPECT_NE(std::strstr(c.r.rec.message, c.text), nullptr) << c.r.rec.message;
     for (double v : c.r.z) EXPECT_EQ(v, -7.0);
   }
+}
+
+// g02hbc on the reference data with m columns (pdx kM), one x value
+// replaced by `at_3`.
+struct Direct {
+  std::vector<double> z = std::vector<double>(kN, -7.0);
+  int nit = 0;
+  QelErrorRecord rec{};
+};
+Direct direct(int m, double at_3) {
+  std::vector<double> x(ref::kX, ref::kX + kN * kM), a = {0.5, 0, 0.5, 0, 0, 0.5};
+  x[3] = at_3;
+  double c = 3.0;
+  Direct d;
+  g02hbc(Qel_RowMajor, builtin_weight, kN, m, x.data(), kM, a.data(), d.z.data(), 0.9, 0.9, 1e-8, 50, 0, nullptr,
+         &d.nit, &c, &d.rec);
+  return d;
+}
+
+// The largest int as m: the workspace size is formed in 64 bits before m
+// is checked against n.  A NaN in the data: the first update is NaN and
+// ends the iteration at once with the failure to converge.  z is not
+// written by either.
+TEST(LeverageUserWeights, LargestMAndNaNData) {
+  const Direct large = direct(INT_MAX, ref::kX[3]);
+  EXPECT_EQ(large.rec.code, QE_INT_2) << large.rec.message;
+  EXPECT_NE(std::strstr(large.rec.message, "2147483647"), nullptr) << large.rec.message;
+  const Direct nan = direct(kM, std::nan(""));
+  EXPECT_EQ(nan.rec.code, QE_CONVERGENCE) << nan.rec.message;
+  EXPECT_EQ(nan.nit, 1);
+  for (const Direct *d : {&large, &nan})
+    for (double v : d->z) EXPECT_EQ(v, -7.0);
 }
 
 // Monitoring lines reach the attached file, appended; the file is closed

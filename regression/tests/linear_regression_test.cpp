@@ -92,6 +92,44 @@ TEST(MultipleRegression, LeveragesAndResidualsOfTheWeightedDesign) {
   }
 }
 
+// A common factor of the weights changes neither the estimates nor their
+// covariance nor the leverages (R's lm with weights c w); the residuals
+// scale by sqrt(c) and rss by c.  Weights near the underflow threshold
+// (subnormal: their own rounding perturbs each by up to 5e-14) and large
+// ones give the finite results of R's fit.
+TEST(MultipleRegression, CommonWeightFactorAtExtremeScales) {
+  for (const Fit &f : kFits) {
+    if (f.rss < 1e-20) continue;
+    for (const double c : {1e-310, 1e-300, 1e250}) {
+      SCOPED_TRACE(::testing::Message() << f.name << " c = " << c);
+      std::vector<double> w(static_cast<std::size_t>(f.n));
+      for (int i = 0; i < f.n; ++i) w[static_cast<std::size_t>(i)] = c * (f.w ? f.w[i] : 1.0);
+      const Regression r = qel::testing::fit(f.constant, f.n, f.m, f.x, f.sx, f.ip, f.y, w.data(), f.tol);
+      ASSERT_EQ(r.rec.code, 0) << r.rec.message;
+      const std::size_t np = static_cast<std::size_t>(f.ip);
+      const double tol = c < 1e-307 ? 1e-11 : kTol;
+      expect_normwise_close(r.b, std::span<const double>(f.b, np), tol, "b");
+      expect_normwise_close(r.se, std::span<const double>(f.se, np), tol, "se");
+      expect_normwise_close(r.cov, std::span<const double>(f.cov, np * (np + 1) / 2), tol, "cov");
+      expect_normwise_close(r.h, std::span<const double>(f.h, static_cast<std::size_t>(f.n)), tol, "h");
+      EXPECT_NEAR(r.rss / c, f.rss, tol * f.rss);
+      // The estimates from the same factorisation (g02ddc, rss formed from
+      // q) share the scaled covariance; g02ddc counts every observation in
+      // df, so only the fits without weights compare.
+      if (f.w != nullptr) continue;
+      std::vector<double> q = r.q, p = r.p, b(np), se(np), cov(np * (np + 1) / 2);
+      double rss = 0.0, df = 0.0;
+      int svd = -1, rank = -1;
+      QelErrorRecord rec{};
+      g02ddc(f.n, f.ip, q.data(), r.tdq, &rss, &df, b.data(), se.data(), cov.data(), &svd, &rank, p.data(), f.tol,
+             &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      expect_normwise_close(se, std::span<const double>(f.se, np), tol, "g02ddc se");
+      expect_normwise_close(cov, std::span<const double>(f.cov, np * (np + 1) / 2), tol, "g02ddc cov");
+    }
+  }
+}
+
 // tol = 0 never takes the decomposition: a singular design stays on the
 // full-rank path with rank ip.
 TEST(MultipleRegression, ZeroToleranceKeepsTheFullRankPath) {

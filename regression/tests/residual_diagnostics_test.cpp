@@ -111,6 +111,44 @@ TEST(DurbinWatson, StatisticAndBounds) {
   EXPECT_EQ(d, 3.0);
 }
 
+// D is a ratio of sums of squares: residuals whose squares overflow or
+// underflow give the D of any multiple of them, and its bounds.
+TEST(DurbinWatson, ExtremeScales) {
+  int n = 4, ip = 1, ifail = 0;
+  const double three = 3.0;
+  double wl = 0, wu = 0;
+  std::vector<double> work(4);
+  qel::QelCodedError errbuf = {};
+  qel::G01EPF(&n, &ip, &three, &wl, &wu, work.data(), errbuf, qel::kCodedErrorLength, &ifail);
+  ASSERT_EQ(ifail, 0);
+  for (const double scale : {1e300, 1.5e308, 1e-170, 4.9e-324}) {
+    const double alt[] = {scale, -scale, scale, -scale};
+    double d = -7, pdl = -7, pdu = -7;
+    QelErrorRecord rec{};
+    g02fcc(4, 1, alt, &d, &pdl, &pdu, &rec);
+    EXPECT_EQ(rec.code, 0) << scale << rec.message;
+    EXPECT_EQ(d, 3.0) << scale;
+    EXPECT_EQ(pdl, wl) << scale;
+    EXPECT_EQ(pdu, wu) << scale;
+  }
+}
+
+// A NaN residual gives a NaN statistic and NaN bounds, not the failure for
+// identical residuals; an infinite one makes the mean infinite.
+TEST(DurbinWatson, NaNResidual) {
+  const double nan_res[] = {1, std::nan(""), 1, -1};
+  double d = -7, pdl = -7, pdu = -7;
+  QelErrorRecord rec{};
+  g02fcc(4, 1, nan_res, &d, &pdl, &pdu, &rec);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  EXPECT_TRUE(std::isnan(d));
+  EXPECT_TRUE(std::isnan(pdl));
+  EXPECT_TRUE(std::isnan(pdu));
+  const double inf_res[] = {1, INFINITY, 1, -1};
+  g02fcc(4, 1, inf_res, &d, &pdl, &pdu, &rec);
+  EXPECT_EQ(rec.code, QE_RESID_MEAN);
+}
+
 TEST(DurbinWatson, Failures) {
   struct Args {
     int n = 4, p = 1;
@@ -139,7 +177,6 @@ TEST(DurbinWatson, Failures) {
           {set(&Args::res, std::vector<double>{1.01, -0.99, 1.01, -0.99}),
            {QE_RESID_MEAN, "QE_RESID_MEAN:\n    On entry, The mean of res is not approximately 0.0, mean = 0.10000E-01.",
             2}},
-          {set(&Args::res, std::vector<double>{1, std::nan(""), 1, -1}), {QE_RESID_IDEN, nullptr, 3}},
       });
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -551,6 +552,18 @@ TEST(RobustRegressionMonitoring, NegativePeriodSkipsTheWeights) {
   EXPECT_NE(text.find("Iteration monitoring for theta"), std::string::npos);
   EXPECT_NE(text.find("\n       2   "), std::string::npos);
   EXPECT_EQ(text.find("\n       3   "), std::string::npos);
+  std::remove(path.c_str());
+  // The most negative period has no int magnitude: taken in 64 bits, no
+  // pass is a multiple of it, so only the first is shown.
+  a.print_iter = INT_MIN;
+  a.theta.assign(kM, 0.0);
+  a.sigma = 1.0;
+  run(a);
+  ASSERT_EQ(a.rec.code, 0) << a.rec.message;
+  text = read_file(path);
+  EXPECT_EQ(text.find("weights"), std::string::npos);
+  EXPECT_NE(text.find("\n       1   "), std::string::npos);
+  EXPECT_EQ(text.find("\n       2   "), std::string::npos);
   std::remove(path.c_str());
   a.print_iter = 0;
   a.theta.assign(kM, 0.0);
