@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -82,11 +83,18 @@ TEST(TallPrincipalComponents, AgreeWithTheClosedForm) {
       for (int j = 0; j < kVars; ++j)
         EXPECT_NEAR(sign_p * p[j * kVars + k], want_p[j], 1e-12) << "loading " << j << ", " << k;
       const double sign_v = v[k] * left_vector(0, k) < 0.0 ? -1.0 : 1.0;
-      double worst = 0.0;
-      for (int i = 0; i < kTallN; ++i)
-        worst = std::fmax(worst, std::fabs(sign_v * v[static_cast<std::size_t>(i) * kVars + k] - left_vector(i, k)));
-      // Entries are of order sqrt(2/n) = 0.01.
-      EXPECT_LT(worst, 1e-13) << "score column " << k;
+      double err2 = 0.0;
+      for (int i = 0; i < kTallN; ++i) {
+        const double diff = sign_v * v[static_cast<std::size_t>(i) * kVars + k] - left_vector(i, k);
+        err2 += diff * diff;
+      }
+      // A unit singular vector moves by at most the backward error
+      // sqrt(n) eps sv[0] over the gap to the nearest other singular value.
+      double gap = INFINITY;
+      for (int l = 0; l < kVars; ++l)
+        if (l != k) gap = std::fmin(gap, std::fabs(kSv[k] - kSv[l]));
+      const double bound = std::sqrt(double{kTallN}) * std::numeric_limits<double>::epsilon() * kSv[0] / gap;
+      EXPECT_LT(std::sqrt(err2), bound) << "score column " << k;
     }
   }
 }
