@@ -90,7 +90,7 @@ TEST(BadData, NaNWeightIsRefused) {
       "non-negative.";
   {
     SCOPED_TRACE("g03efc");
-    // Ten points in two clear clusters, the example.
+    // Ten points in two clear clusters.
     const double pts[10] = {1, 1.2, 0.8, 1.1, 0.9, 5, 5.2, 4.8, 5.1, 4.9};
     double w[10] = {1, 1, 1, NAN, 1, 1, 1, 1, 1, 1};
     double centres[2] = {0, 6}, ss[2] = {-1, -1}, cw[2] = {-1, -1};
