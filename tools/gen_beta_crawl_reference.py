@@ -34,7 +34,7 @@ EPS = 2.0 ** -52
 CASES = [(0.059634849786469844, 82555.39478267444, None), (0.059634849786469844, 82555.39478267444, 2.0),
          (0.01, 2e5, 3.0), (0.01, 2e5, 20.0), (0.1, 1e6, 1.5), (0.1, 1e6, 4.0), (0.5, 1e6, 2.0),
          (0.5, 1e6, 6.0), (0.003, 5e5, 10.0)]
-# The point where the series in 1 - x crawls: a few times the mean.
+# The point where the series in 1 - x crawls, about twelve times the mean.
 CRAWL_X = 9.052553098036927e-06
 
 
