@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char *kDistanceRoutine = "g03eac";
 
-std::int64_t pair_count(int n) { return static_cast<std::int64_t>(n) * (n - 1) / 2; }
-
-// Position of the pair i > j (0-based) in the packed strict lower triangle.
-std::int64_t pair_index(int i, int j) { return static_cast<std::int64_t>(i) * (i - 1) / 2 + j; }
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -34,7 +29,7 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
       (sc != 'S' && sc != 'R' && sc != 'G' && sc != 'U'))
     return out.fail<1>();
   if (std::none_of(isx, isx + m, [](int v) { return v > 0; })) return out.fail<2>(0, isx[0]);
-  const std::int64_t nd = pair_count(n);
+  const std::int64_t nd = qel_mv_pair_count(n);
   if (u == 'U') {
     for (std::int64_t k = 0; k < nd; ++k)
       if (!(d[k] >= 0.0)) return out.fail<3>(k, d[k]);
@@ -83,7 +78,7 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
         const double q = (xi[v] - xj[v]) / s[v];
         sum += t == 'A' ? std::fabs(q) : q * q;
       }
-      d[pair_index(i, j)] += t == 'E' ? std::sqrt(sum) : sum;
+      d[qel_mv_pair_index(i, j)] += t == 'E' ? std::sqrt(sum) : sum;
     }
   }
 }
@@ -103,7 +98,7 @@ extern "C" void g03eac(Qel_MatUpdateKind update, Qel_DistanceKind dist, Qel_VarS
                    {Qel_VarScaleStd, Qel_VarScaleRange, Qel_VarScaleUser, Qel_NoVarScale}))
     return;
   if (!qel_arrays_given(fail, kDistanceRoutine, {{x, "x"}, {isx, "isx"}, {s, "s"}, {d, "d"}})) return;
-  if (pair_count(n) > INT_MAX) {
+  if (qel_mv_pair_count(n) > INT_MAX) {
     qel_report<QE_ALLOC_FAIL>(fail, kDistanceRoutine);
     return;
   }

@@ -24,11 +24,6 @@ namespace {
 
 constexpr const char *kClusterRoutine = "g03ecc";
 
-std::int64_t pair_count(int n) { return static_cast<std::int64_t>(n) * (n - 1) / 2; }
-
-// Position of the pair i > j (0-based) in the packed strict lower triangle.
-std::int64_t pair_index(int i, int j) { return static_cast<std::int64_t>(i) * (i - 1) / 2 + j; }
-
 }  // namespace
 
 double qel_lance_williams(int method, double a, double b, double c, double nj, double ni, double nh) {
@@ -74,7 +69,7 @@ bool qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, co
 void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_low, int *merge_high, double *cd,
                                      int *dend_order, double *dord, int *iwk, PlainOutcome<kClusterFailures> &out) {
   if (n < 2 || method < 1 || method > 6) return out.fail<1>();
-  const std::int64_t nd = pair_count(n);
+  const std::int64_t nd = qel_mv_pair_count(n);
   for (std::int64_t k = 0; k < nd; ++k)
     if (!(d[k] >= 0.0)) return out.fail<2>(k, d[k]);
   // nearest[i]: the column of row i's best pair, -1 when the row has no
@@ -84,7 +79,7 @@ void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_lo
   // dendrogram order once the clustering is done.
   int *nearest = iwk, *size = iwk + n;
   std::fill(size, size + n, 1);
-  auto row = [d](int i) { return d + pair_index(i, 0); };
+  auto row = [d](int i) { return d + qel_mv_pair_index(i, 0); };
   // Row i's best pair as the plain scan meets it within the row: the last
   // active j with the smallest distance.  NaNs never replace a pair.
   auto rescan = [&](int i) {
@@ -137,8 +132,8 @@ void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_lo
     size[bi] = 0;
     for (int h = 0; h < n; ++h) {
       if (size[h] == 0 || h == bj) continue;
-      double &a = h > bj ? d[pair_index(h, bj)] : d[pair_index(bj, h)];
-      const double b = h > bi ? d[pair_index(h, bi)] : d[pair_index(bi, h)];
+      double &a = h > bj ? d[qel_mv_pair_index(h, bj)] : d[qel_mv_pair_index(bj, h)];
+      const double b = h > bi ? d[qel_mv_pair_index(h, bi)] : d[qel_mv_pair_index(bi, h)];
       const double old = a;
       a = qel_lance_williams(method, old, b, best, nj, ni, size[h]);
       // Pairs (h, j) with h < bj lie in row bj, scanned again below.  In
@@ -177,7 +172,7 @@ extern "C" void g03ecc(Qel_ClusterMethod method, int n, double d[], int merge_lo
                          {dend_order, "dend_order"}, {dord, "dord"}}))
     return;
   Workspace<int> iwk(2 * static_cast<std::int64_t>(n));
-  if (!iwk || pair_count(n) > INT_MAX) {
+  if (!iwk || qel_mv_pair_count(n) > INT_MAX) {
     qel_report<QE_ALLOC_FAIL>(fail, kClusterRoutine);
     return;
   }

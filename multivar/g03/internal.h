@@ -181,6 +181,11 @@ int qel_positive_count(int m, const int *isx);
 bool qel_mv_any_nan(int rows, int cols, const double *a, int tda);
 void qel_mv_fill_nan(int rows, int cols, double *a, int tda);
 
+// The number of pairs of n objects, and the position of the pair i > j
+// (0-based) in a packed strict lower triangle of them.
+inline std::int64_t qel_mv_pair_count(int n) { return static_cast<std::int64_t>(n) * (n - 1) / 2; }
+inline std::int64_t qel_mv_pair_index(int i, int j) { return static_cast<std::int64_t>(i) * (i - 1) / 2 + j; }
+
 // rootw[i] := sqrt(wt[i]) for positive weights, 0 for zero ones, and
 // *wsum := the sum of the weights.  Returns -1, or the index of the first
 // negative or NaN weight, where it stops.

@@ -24,8 +24,6 @@ constexpr const char *kRoutine = "g03fcc";
 // Positions of the information block.
 enum : int { kInfoN = 0, kInfoNdim = 1, kInfoNmiss = 2, kInfoSquared = 3, kInfoRanks = 4 };
 
-std::int64_t pair_count(int n) { return static_cast<std::int64_t>(n) * (n - 1) / 2; }
-
 // A record that reports nothing and ends nothing.
 QelErrorRecord silent_record() {
   QelErrorRecord r{};
@@ -91,7 +89,7 @@ void qel_stress_and_gradient(int mode, int nx, const double *x, double *objf, do
   const int n = info[kInfoN], ndim = info[kInfoNdim], nmiss = info[kInfoNmiss];
   const bool squared = info[kInfoSquared] != 0;
   const int *ranks = info + kInfoRanks;
-  const int nd = static_cast<int>(pair_count(n));
+  const int nd = static_cast<int>(qel_mv_pair_count(n));
   double *dist = dfit, *ordered = dfit + nd, *fitted = dfit + 2 * static_cast<std::ptrdiff_t>(nd);
   double *fitted_pairs = dfit + 3 * static_cast<std::ptrdiff_t>(nd);
 
@@ -158,7 +156,7 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
                                   QelErrorRecord *optfail, PlainOutcome<kNonmetricScalingFailures> &out) {
   const char l = *letter;
   if (ndim < 1 || ndim >= n || tdx < ndim || (l != 'T' && l != 't' && l != 'S' && l != 's')) return out.fail<1>();
-  const std::int64_t nd64 = pair_count(n);
+  const std::int64_t nd64 = qel_mv_pair_count(n);
   if (nd64 > INT_MAX - kInfoRanks) return out.fail<3>();
   const int nd = static_cast<int>(nd64);
 
@@ -265,7 +263,7 @@ extern "C" void g03fcc(Qel_StressKind type, int n, int ndim, const double d[], d
   }
   if (!qel_arrays_given(fail, kRoutine, {{d, "d"}, {x, "x"}, {stress, "stress"}, {dfit, "dfit"}})) return;
 
-  const std::int64_t nd = pair_count(n);
+  const std::int64_t nd = qel_mv_pair_count(n);
   Workspace<double> wk(2 * static_cast<std::int64_t>(n) * ndim);
   Workspace<int> iwk(nd + 4);
   if (!wk || !iwk || nd > INT_MAX - 4) {
