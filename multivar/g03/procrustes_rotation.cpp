@@ -6,7 +6,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
@@ -51,10 +50,8 @@ int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, doubl
   for (std::ptrdiff_t i = 0; i < m; ++i)
     for (int j = 0; j < m; ++j)
       if (!std::isfinite(c[i * tdc + j])) {
-        for (std::ptrdiff_t a = 0; a < m; ++a) {
-          sv[a] = std::numeric_limits<double>::quiet_NaN();
-          for (int b = 0; b < m; ++b) r[a * tdr + b] = std::numeric_limits<double>::quiet_NaN();
-        }
+        qel_mv_fill_nan(1, m, sv, m);
+        qel_mv_fill_nan(m, m, r, tdr);
         return 0;
       }
   QelErrorRecord local{};
