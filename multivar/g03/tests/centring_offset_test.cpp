@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "multivar/g03/qel_g03.h"
+#include "platform/testing/compare.h"
 #include "regression/tests/offset_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::offset;
+using qel::testing::expect_abs_close;
 
 constexpr double kU = 0x1p-53;
 
@@ -42,10 +44,6 @@ struct Data {
 template <class C>
 constexpr double kE = C::n * C::unit * C::unit;
 
-void expect_within(double got, double want, double bound, const char *what) {
-  EXPECT_LE(std::fabs(got - want), bound) << what << ": got " << got << ", exact " << want << ", bound " << bound;
-}
-
 // The eigenvalues of the variance-covariance matrix: S + n delta delta' has
 // eigenvalues within |n delta delta'| <= 2E of those of S.
 template <class C>
@@ -61,7 +59,7 @@ void principal_components() {
          2, &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
   for (int k = 0; k < 2; ++k)
-    expect_within(e[6 * k], C::eigenvalues[k], 2.0 * kE<C> / (C::n - 1) + 4.0 * C::n * kU * C::eigenvalues[0],
+    expect_abs_close(e[6 * k], C::eigenvalues[k], 2.0 * kE<C> / (C::n - 1) + 4.0 * C::n * kU * C::eigenvalues[0],
                   "eigenvalue");
 }
 
@@ -82,7 +80,7 @@ void canonical_correlation() {
   const double r = C::correlation;
   const double bound = kE<C> * (1.0 / std::sqrt(C::s11 * C::s22) + r / (2.0 * C::s11) + r / (2.0 * C::s22)) +
                        4.0 * C::n * kU * r;
-  expect_within(e[0], r, bound, "canonical correlation");
+  expect_abs_close(e[0], r, bound, "canonical correlation");
 }
 
 // The group means of x1, within a unit of the exact ones, and the
@@ -101,8 +99,8 @@ void within_group_covariances() {
   ASSERT_EQ(rec.code, 0) << rec.message;
   for (int g = 0; g < 2; ++g) {
     EXPECT_EQ(nig[g], C::group_n[g]);
-    expect_within(means[g], C::group_means[g], C::unit, "group mean");
-    expect_within(logdet[g], C::logdet[g], C::group_n[g] * C::unit * C::unit / C::group_ss[g] + 4.0 * C::n * kU,
+    expect_abs_close(means[g], C::group_means[g], C::unit, "group mean");
+    expect_abs_close(logdet[g], C::logdet[g], C::group_n[g] * C::unit * C::unit / C::group_ss[g] + 4.0 * C::n * kU,
                   "log-determinant");
   }
 }
@@ -126,8 +124,8 @@ void procrustes() {
          &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
   const double a = C::fit_scale;
-  expect_within(rss, C::fit_rss, kE<C> * (1.0 + a) * (1.0 + a) + 4.0 * C::n * kU * C::s22, "rss");
-  expect_within(alpha, a, kE<C> * (1.0 + a) / C::s11 + 4.0 * C::n * kU * a, "alpha");
+  expect_abs_close(rss, C::fit_rss, kE<C> * (1.0 + a) * (1.0 + a) + 4.0 * C::n * kU * C::s22, "rss");
+  expect_abs_close(alpha, a, kE<C> * (1.0 + a) / C::s11 + 4.0 * C::n * kU * a, "alpha");
 }
 
 // k-means from centres at the offset and 10 above it: the clusters are the
@@ -147,10 +145,10 @@ void kmeans() {
   g03efc(C::n, 2, d.x.data(), 2, isx, 2, 2, centres, 2, nullptr, cluster_of.data(), size, ss, wsum, 10, &rec);
   ASSERT_EQ(rec.code, 0) << rec.message;
   for (int i = 0; i < C::n; ++i) ASSERT_EQ(cluster_of[i], d.group[i]) << i;
-  for (int t = 0; t < 4; ++t) expect_within(centres[t], C::centres[t], C::unit, "centre");
+  for (int t = 0; t < 4; ++t) expect_abs_close(centres[t], C::centres[t], C::unit, "centre");
   for (int g = 0; g < 2; ++g) {
     EXPECT_EQ(size[g], C::cluster_size[g]);
-    expect_within(ss[g], C::cluster_ss[g], 2.0 * size[g] * C::unit * C::unit + 4.0 * C::n * kU * C::cluster_ss[g],
+    expect_abs_close(ss[g], C::cluster_ss[g], 2.0 * size[g] * C::unit * C::unit + 4.0 * C::n * kU * C::cluster_ss[g],
                   "within-cluster sum of squares");
   }
 }

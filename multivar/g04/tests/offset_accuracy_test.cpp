@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "multivar/g04/qel_g04.h"
+#include "platform/testing/compare.h"
 #include "regression/tests/offset_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::offset;
+using qel::testing::expect_abs_close;
 
 constexpr double kU = 0x1p-53;
 
@@ -47,7 +49,7 @@ void build(std::vector<double> &y, std::vector<int> &it, TreatmentOf treatment_o
 template <class C>
 void expect_ss(double got, double want, const char *what) {
   const double bound = C::n * C::unit * C::unit + C::n * kU * std::fabs(want);
-  EXPECT_LE(std::fabs(got - want), bound) << what << ": got " << got << ", exact " << want;
+  expect_abs_close(got, want, bound, what);
 }
 
 // F = (treatment SS / df) / (residual SS / df): the relative errors of the
@@ -56,13 +58,13 @@ template <class C>
 void expect_f(double got, double want, double treat_ss, double resid_ss) {
   const double e = C::n * C::unit * C::unit;
   const double bound = (e / treat_ss + e / resid_ss + 2.0 * C::n * kU) * want;
-  EXPECT_LE(std::fabs(got - want), bound) << "F: got " << got << ", exact " << want;
+  expect_abs_close(got, want, bound, "F");
 }
 
 // A mean within `units` spacings of the exact mean rounded to double.
 template <class C>
 void expect_mean(double got, double want, double units, const char *what) {
-  EXPECT_LE(std::fabs(got - want), units * C::unit) << what << ": got " << got << ", exact " << want;
+  expect_abs_close(got, want, units * C::unit, what);
 }
 
 template <class C>
