@@ -7,7 +7,6 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
-#include "foundation/workspace.h"
 #include "multivar/g03/internal.h"
 #include "regression/services.h"
 
