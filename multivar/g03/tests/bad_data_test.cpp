@@ -79,8 +79,8 @@ TEST(BadData, DistancesOfNaNData) {
 // ---- Weights
 
 // A NaN weight is refused with the negative-weight failure, naming it, by
-// every routine that takes weights; before, k-means dropped the
-// observation and reported success.
+// every routine that takes weights (k-means does not drop the observation
+// and report success).
 TEST(BadData, NaNWeightIsRefused) {
   const std::vector<double> x = mvtest::wide_data();
   std::vector<double> wt(30, 1.0);
@@ -367,7 +367,7 @@ TEST(BadData, NaNInAnObservationOfWeightZeroIsIgnored) {
   EXPECT_EQ(stat[0], stat[1]);
 }
 
-// Before, the NaN made the rank 0 (QE_RANK_ZERO, QE_MAT_RANK_ZERO).
+// The NaN does not make the rank 0 (QE_RANK_ZERO, QE_MAT_RANK_ZERO).
 TEST(BadData, CanonicalAnalysesOfNaNData) {
   const std::vector<double> x = data_with_nan();
   {
@@ -398,7 +398,7 @@ TEST(BadData, CanonicalAnalysesOfNaNData) {
   }
 }
 
-// Before, the NaN was reported as a matrix not of full rank.
+// The NaN is not reported as a matrix not of full rank.
 TEST(BadData, FactorAnalysisOfNaNData) {
   QelOptimiserOptions o{};
   qel_optimiser_options_init(&o);
@@ -469,7 +469,7 @@ TEST(BadData, RotationsOfNaNLoadings) {
 // log-determinant, the factors from that variable's column on and Box's
 // test are NaN; the other groups keep their values.  The distances and
 // posterior probabilities of a NaN point are NaN, its atypicality indices
-// too (before: an internal error), and it is allocated to no group.
+// too (not an internal error), and it is allocated to no group.
 TEST(BadData, DiscriminantAnalysisOfNaNData) {
   const std::vector<double> good = mvtest::wide_data(), x = data_with_nan();
   int nig[3];
@@ -526,7 +526,7 @@ TEST(BadData, DiscriminantAnalysisOfNaNData) {
   }
 }
 
-// k-means on NaN data ends (before: the iteration limit, every pass moving
+// k-means on NaN data ends (not at the iteration limit, every pass moving
 // the NaN observation): the NaN observation's cluster has a NaN centre
 // and sum of squares, and every observation keeps a cluster.
 TEST(BadData, KMeansOfNaNData) {
@@ -574,7 +574,7 @@ TEST(BadData, StandardiseNaNData) {
 }
 
 // A NaN in the starting configuration of the non-metric scaling: the
-// criterion and the fitted values are NaN (before: the minimiser reported
+// criterion and the fitted values are NaN (the minimiser does not report
 // errors in the derivatives), and the configuration is left as given.
 TEST(BadData, NonmetricScalingFromANaNStart) {
   const double d[6] = {1, 2, 3, 2.5, 1.5, 2};
@@ -614,7 +614,7 @@ TEST(BadData, InfiniteData) {
   {
     // A point infinitely far from every group in its last variable (the
     // triangular solve meets no inf - inf): its distances are infinite and
-    // its atypicality indices the limit 1 (before: an internal error from
+    // its atypicality indices the limit 1 (not an internal error from
     // inf/inf).
     const std::vector<double> good = mvtest::wide_data();
     std::vector<double> x = good;
