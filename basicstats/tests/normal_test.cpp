@@ -158,6 +158,27 @@ TEST(NormalDeviates, TailsOfG01facAndG01faf) {
   }
 }
 
+// The two-tailed significance deviate where p/2 would be rounded (p below
+// twice the smallest normal number): R's qnorm(log(p) - log(2), log.p =
+// TRUE, lower.tail = FALSE).  Bound: the rational approximation's accuracy
+// this far out (a few parts in 1e8).
+TEST(NormalDeviates, SignificanceOfSubnormalProbabilities) {
+  const struct {
+    double p, want;
+  } rows[] = {{1.5e-323, 38.456870800437038}, {1e-310, 37.681446803061256}, {4e-308, 37.522219567524061}};
+  for (const auto &r : rows) {
+    QelErrorRecord rec{};
+    const double got = g01fac(Qel_TwoTailSignif, r.p, &rec);
+    EXPECT_EQ(rec.code, 0) << r.p;
+    EXPECT_NEAR(got, r.want, 5e-8 * r.want) << r.p;
+    qel::QelCodedError errbuf;
+    int ifail = 1;
+    double p = r.p;
+    EXPECT_NEAR(qel::G01FAF("S", 1, &p, errbuf, qel::kCodedErrorLength, &ifail), r.want, 5e-8 * r.want) << r.p;
+    EXPECT_EQ(ifail, 0) << r.p;
+  }
+}
+
 TEST(NormalFailures, PublicRoutines) {
   struct P {
     double p = 0.5;
