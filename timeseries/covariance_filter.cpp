@@ -6,7 +6,6 @@
 // g13ebc lays the pre-array out as [R | 0 | C S ; 0 | B Q | A S] for (A, C)
 // in lower observer Hessenberg form and skips the entries that form zeroes.
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -185,15 +184,12 @@ void covariance_step(const CovarianceStep &z, bool observer_form, const char *na
   for (std::ptrdiff_t i = 0; i < n; ++i)
     for (std::ptrdiff_t j = 0; j <= i; ++j) z.s[i * z.tds + j] = w[(p + i) * ldw + p + j];
   if (z.k != nullptr) {
-    // A NaN in H^1/2 (NaN data) is not a singular matrix: it goes on to
-    // NaN in H and the gain.
-    bool nan = false;
-    for (std::ptrdiff_t i = 0; i < p; ++i)
-      for (std::ptrdiff_t j = 0; j <= i; ++j) nan = nan || std::isnan(w[i * ldw + j]);
+    // A NaN in H^1/2 (NaN data, status 3) is not a singular matrix: it
+    // goes on to NaN in H and the gain.
     double rcond = 0.0;
     int status = 0;
-    if (!nan) qel_rcond_by_inversion(LowerTriangular, z.p, w, static_cast<int>(ldw), &rcond, &status);
-    if (!qel_check<QE_MAT_SINGULAR>(nan || (status == 0 && rcond >= t), fail, name, "sqrt(H)")) return;
+    qel_rcond_by_inversion(LowerTriangular, z.p, w, static_cast<int>(ldw), &rcond, &status);
+    if (!qel_check<QE_MAT_SINGULAR>(status == 3 || (status == 0 && rcond >= t), fail, name, "sqrt(H)")) return;
     for (std::ptrdiff_t i = 0; i < p; ++i)
       for (std::ptrdiff_t j = 0; j <= i; ++j) z.h[i * z.tdh + j] = w[i * ldw + j];
     // Row r of K solves (H^1/2)' k' = g' for row r of G.

@@ -86,10 +86,17 @@ void qel_rcond_by_inversion(MatrixShape triangle, int k, const double *m, int st
   // triangle is taken in units of a power of two near its largest element
   // (exactly), so that the inverse of a matrix at a subnormal or huge scale
   // neither overflows nor underflows.
+  // A NaN in the triangle (NaN data) is not a singular matrix: no
+  // condition number is formed for it.
   double largest = 0.0;
   for (std::int64_t i = 0; i < k; ++i)
-    for (std::int64_t j = upper ? i : 0; j <= (upper ? k - 1 : i); ++j)
+    for (std::int64_t j = upper ? i : 0; j <= (upper ? k - 1 : i); ++j) {
+      if (std::isnan(m[i * stride + j])) {
+        *status = 3;
+        return;
+      }
       largest = std::fmax(largest, std::fabs(m[i * stride + j]));
+    }
   const double unit = largest > 0.0 && std::isfinite(largest) ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
   for (std::int64_t i = 0; i < k; ++i) {
     for (std::int64_t j = 0; j < k; ++j) {

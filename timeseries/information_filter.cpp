@@ -13,7 +13,6 @@
 // measurement rows above the state rows for (A^-1, A^-1 B) in upper
 // controller Hessenberg form and skips the entries that form zeroes.
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -209,15 +208,12 @@ void information_step(const InformationStep &z, bool controller_form, const char
   const double *tnew = w + m * ldw + m;
   for (std::ptrdiff_t i = 0; i < n; ++i)
     for (std::ptrdiff_t j = i; j < n; ++j) z.t[i * z.tdt + j] = tnew[i * ldw + j];
-  // A NaN in the new T (NaN data) is not a singular matrix: it goes on to
-  // NaN in x.
-  bool nan = false;
-  for (std::ptrdiff_t i = 0; i < n; ++i)
-    for (std::ptrdiff_t j = i; j < n; ++j) nan = nan || std::isnan(tnew[i * ldw + j]);
+  // A NaN in the new T (NaN data, status 3) is not a singular matrix: it
+  // goes on to NaN in x.
   double rcond = 0.0;
   int status = 0;
-  if (!nan) qel_rcond_by_inversion(UpperTriangular, z.n, tnew, static_cast<int>(ldw), &rcond, &status);
-  if (!qel_check<QE_MAT_SINGULAR>(nan || (status == 0 && rcond >= t0), fail, name, "inverse(S)")) return;
+  qel_rcond_by_inversion(UpperTriangular, z.n, tnew, static_cast<int>(ldw), &rcond, &status);
+  if (!qel_check<QE_MAT_SINGULAR>(status == 3 || (status == 0 && rcond >= t0), fail, name, "inverse(S)")) return;
   for (std::ptrdiff_t i = 0; i < n; ++i) z.x[i] = tnew[i * ldw + n];
   f06pjc(UpperTriangle, NoTranspose, NotUnitTriangular, z.n, tnew, static_cast<int>(ldw), z.x, 1);
   qel_report_success(name, fail);

@@ -69,7 +69,7 @@ void qel_householder_apply(int k, const double *z, int incz, double zeta, double
 // Reciprocal 1-norm condition number of the k by k triangle (UpperTriangular
 // or LowerTriangular; the other part taken as zero) of the row-major m, by
 // inversion with the complex solver.  status: 0 done, 1 m singular, 2 no
-// workspace (rcond 0 with a non-zero status).
+// workspace, 3 a NaN in the triangle (rcond 0 with a non-zero status).
 void qel_rcond_by_inversion(MatrixShape triangle, int k, const double *m, int stride, double *rcond, int *status);
 // ---- Spectral estimation of one series ----
 //
@@ -733,7 +733,7 @@ inline constexpr int kCrossSpectrumTooManyFactors = 23;      // IW 5: KC has too
 // proportion CXY(1) (MW = NXY: unsmoothed), aligned by the shift ISH.  XG
 // receives the NG co-spectrum and YG the NG quadrature spectrum values,
 // both zeros up to NXYG.  *status (0 on entry) is one of the
-// kCrossSpectrum... statuses below.
+// kCrossSpectrum... statuses above.
 void qel_tsa_cross_spectrum_f(const int *nxy, const int *mtxy, const double *pxy, const int *iw, const int *mw,
                               const int *ish, const int *ic, const int *nc, double cxy[], double cyx[], const int *kc,
                               const int *l, const int *nxyg, double xg[], double yg[], int *ng, int *status);

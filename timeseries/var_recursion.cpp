@@ -208,6 +208,7 @@ void G13DBF(const int *query, const double *c0, const double *c, const int *nsm,
             const int *nk, double *p, double *v0, double *v, double *d, double *db, double *w, double *wb, int *nvp,
             double *work, const int *lwork, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG13dbfFailures> frame("G13DBF", errbuf, errbuf_len);
+  const std::int64_t need = static_cast<std::int64_t>(*ns) * (2 * static_cast<std::int64_t>(*nsm) + 1);
   if (*nsm < 1) {
     frame.fail<99999>(*nsm);
   } else if (*ns < 1) {
@@ -221,9 +222,8 @@ void G13DBF(const int *query, const double *c0, const double *c, const int *nsm,
   } else if (*nk > *nl) {
     frame.fail<99994>(*nk, *nl);
   } else if (*query == 1) {
-    work[0] = static_cast<double>(static_cast<std::int64_t>(*ns) * (2 * static_cast<std::int64_t>(*nsm) + 1));
-  } else if (*lwork < static_cast<std::int64_t>(*ns) * (2 * static_cast<std::int64_t>(*nsm) + 1)) {
-    const std::int64_t need = static_cast<std::int64_t>(*ns) * (2 * static_cast<std::int64_t>(*nsm) + 1);
+    work[0] = static_cast<double>(need);
+  } else if (*lwork < need) {
     frame.fail<99993>(*lwork, need);
   } else {
     int status = 0;

@@ -188,7 +188,7 @@ TEST(G13bec, OutcomesOfTheCoreAsCodes) {
 namespace {
 namespace QEL_UNITY_ID {
 
-// A NaN in a series or a parameter ends the fit at once with the Part's
+// A NaN in a series or a parameter ends the fit at once with a
 // failure: the back-forecast equations of NaN data cannot be solved, and a
 // NaN parameter lies outside the region the operators are tested for.
 TEST(G13bec, NaNInTheData) {
