@@ -183,8 +183,7 @@ void constrained(const char *name, int ip, int k, const double *rows, int tdr, c
 
 bool rank_valid(QelErrorRecord *fail, const char *name, int ip, int rank) {
   return qel_int_at_least(fail, name, "ip", ip, 1, "1") && qel_int_at_least(fail, name, "rank", rank, 1, "1") &&
-         qel_check<QE_2_INT_ARG_GT>(rank <= ip, fail, name, "ip", ip, "rank",
-                                    rank, "rank", "ip");
+         qel_check<QE_2_INT_ARG_GT>(rank <= ip, fail, name, "ip", ip, "rank", rank, "rank", "ip");
 }
 
 void estimable(const char *name, int ip, int rank, const double b[], const double cov[], const double *rows, int tdr,

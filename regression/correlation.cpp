@@ -293,8 +293,8 @@ extern "C" void g02byc(int m, int ny, int nx, const int isz[], const double r[],
   if (!qel_arrays_given(fail, kName, {{isz, "isz"}, {r, "r"}, {p, "p"}}) ||
       !qel_int_at_least(fail, kName, "m", m, 3, "3") || !qel_int_at_least(fail, kName, "ny", ny, 2, "2") ||
       !qel_int_at_least(fail, kName, "nx", nx, 1, "1") ||
-      !qel_check<QE_3_INT_ARG_CONS>(static_cast<long>(ny) + nx <= m, fail, kName, "ny", ny, "nx",
-                                    nx, "m", m, "ny + nx <= m") ||
+      !qel_check<QE_3_INT_ARG_CONS>(static_cast<long>(ny) + nx <= m, fail, kName, "ny", ny, "nx", nx, "m", m,
+                                    "ny + nx <= m") ||
       !qel_int_at_least_arg(fail, kName, "tdr", tdr, "m", m) || !qel_int_at_least_arg(fail, kName, "tdp", tdp, "ny", ny))
     return;
   long ycount = 0;

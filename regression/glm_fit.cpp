@@ -349,15 +349,15 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
     const double c = cov[(j + 1) * (j + 2) / 2 - 1];
     se[j] = c > 0.0 || std::isnan(c) ? std::ldexp(std::sqrt(c), -e) : 0.0;
   }
-  for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
+  qel_unscale_covariance(ip, cov, e);
   if (!warned) qel_report_success(name, fail);
 }
 
 }  // namespace
 
 bool qel::qel_glm_tdv_valid(QelErrorRecord *fail, const char *routine, int tdv, int ip) {
-  return qel_check<QE_2_INT_ARG_LT>(tdv >= static_cast<long>(ip) + 6, fail, routine, "tdv", tdv,
-                                    "ip", ip, "tdv", "ip+6");
+  return qel_check<QE_2_INT_ARG_LT>(tdv >= static_cast<long>(ip) + 6, fail, routine, "tdv", tdv, "ip", ip,
+                                    "tdv", "ip+6");
 }
 
 extern "C" void g02gac(Qel_LinkFunction link, Qel_MeanTerm mean, int n, const double x[], int tdx, int m,

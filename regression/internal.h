@@ -211,6 +211,11 @@ void G02EEF(int *istep, const char *mean, int mean_len, const char *weight, int 
 // exact: moderate triangles give the bits of the unscaled chain.
 int qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, double *tri);
 
+// Undoes the 2^(2e) of a covariance from qel_packed_r_covariance or
+// qel_scaled_truncated_covariance: the ip(ip+1)/2 packed elements of cov
+// times 2^(-2e).
+void qel_unscale_covariance(int ip, double *cov, int e);
+
 // A^T A packed by columns into cov, A the first `rank` rows (row stride
 // tda) of an ip-column matrix: the generalised inverse truncated at the
 // rank when A holds S^-1 P^T.

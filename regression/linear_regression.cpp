@@ -59,6 +59,11 @@ int qel_packed_r_covariance(int ip, const double *r, int tdr, double *cov, doubl
   return e;
 }
 
+void qel_unscale_covariance(int ip, double *cov, int e) {
+  const std::ptrdiff_t np = ip;
+  for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
+}
+
 void qel_truncated_covariance(int ip, int rank, const double *a, int tda, double *cov) {
   // Column k of A^T A above the diagonal.
   const std::ptrdiff_t np = ip;
@@ -209,19 +214,23 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
   // A NaN or an infinity in the weighted design leaves the fit undefined:
   // every estimate and everything formed from them is NaN (the
   // factorisation would take such a column as one needing no reflection).
-  for (std::ptrdiff_t i = 0; i < nn; ++i)
-    for (std::ptrdiff_t j = 1; j <= np; ++j)
-      if (!std::isfinite(q[i * tq + j])) {
-        const double nan = std::nan("");
-        *rank = ip;
-        *df = static_cast<double>(effective - np);
-        *rss = nan;
-        qel_regression_unfitted(ip, b, cov);
-        for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = nan;
-        for (std::ptrdiff_t k = 0; k < nn; ++k) res[k] = h[k] = nan;
-        qel_report_success(kName, fail);
-        return;
-      }
+  const bool finite = [&] {
+    for (std::ptrdiff_t i = 0; i < nn; ++i)
+      for (std::ptrdiff_t j = 1; j <= np; ++j)
+        if (!std::isfinite(q[i * tq + j])) return false;
+    return true;
+  }();
+  if (!finite) {
+    const double nan = std::nan("");
+    *rank = ip;
+    *df = static_cast<double>(effective - np);
+    *rss = nan;
+    qel_regression_unfitted(ip, b, cov);
+    for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = nan;
+    for (std::ptrdiff_t k = 0; k < nn; ++k) res[k] = h[k] = nan;
+    qel_report_success(kName, fail);
+    return;
+  }
   QelErrorRecord local{};
   f01qcc(n, ip, q + 1, tdq, p, &local);
   int status = 0;
@@ -268,7 +277,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       *df = dof;
       if (effective == r) {
         qel_report<QE_ZERO_DOF_RESID>(fail, kName);
-        for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
+        qel_unscale_covariance(ip, cov, e);
         *rss = 0.0;
         for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
         return;
@@ -296,7 +305,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       } else {
         qel_report<QE_BAD_SX_OR_IP>(fail, kName);
       }
-      for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
+      qel_unscale_covariance(ip, cov, e);
       *rss = 0.0;
       for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
       return;

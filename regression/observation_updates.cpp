@@ -101,11 +101,9 @@ extern "C" void g02dcc(Qel_UpdateObserv update, Qel_MeanTerm mean, int m, const 
     if (sx[j] > 0) ++selected;
   if (selected + (constant ? 1 : 0) != ip) {
     if (constant) {
-      qel_report<QE_IP_INCOMP_WITH_SX>(fail, kName, "Qel_MeanInclude", "ip-1", selected, "ip-1",
-                                       ip - 1);
+      qel_report<QE_IP_INCOMP_WITH_SX>(fail, kName, "Qel_MeanInclude", "ip-1", selected, "ip-1", ip - 1);
     } else {
-      qel_report<QE_IP_INCOMP_WITH_SX>(fail, kName, "Qel_MeanZero", "ip", selected, "ip",
-                                       ip);
+      qel_report<QE_IP_INCOMP_WITH_SX>(fail, kName, "Qel_MeanZero", "ip", selected, "ip", ip);
     }
     return;
   }
@@ -243,8 +241,8 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
     for (std::int64_t k = 0; k < np; ++k) se[k] = std::sqrt(cov[k * (k + 1) / 2 + k]);
   } else if (failed) {
     for (std::int64_t k = 0; k < np; ++k) se[k] = std::nan("");
-  } else if (!failed) {
-    for (std::int64_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = std::ldexp(cov[k], -2 * e);
+  } else {
+    qel_unscale_covariance(ip, cov, e);
     qel_report<QE_DOF_LE_ZERO>(fail, kName);
     return;
   }

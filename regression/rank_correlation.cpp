@@ -77,8 +77,7 @@ std::ptrdiff_t selected_count(QelErrorRecord *fail, const char *routine, const i
   std::ptrdiff_t positive = 0;
   for (std::ptrdiff_t i = 0; i < count; ++i) {
     if (s[i] < 0) {
-      qel::qel_report<QE_INT_ARRAY_1>(fail, routine, s[i], name, i, name, range,
-                                      0);
+      qel::qel_report<QE_INT_ARRAY_1>(fail, routine, s[i], name, i, name, range, 0);
       return -1;
     }
     if (s[i] > 0) ++positive;

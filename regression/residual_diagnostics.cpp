@@ -113,8 +113,7 @@ extern "C" void g02fac(int n, int ip, int nres, const double res[], const double
       !qel_int_at_least(fail, kName, "ip", ip, 1, "1") ||
       !qel_int_above_arg(fail, kName, "n", n, "ip+1", static_cast<long>(ip) + 1) ||
       !qel_real_above(fail, kName, "rms", rms, 0.0, "0.0e0") || !qel_int_at_least(fail, kName, "nres", nres, 1, "1") ||
-      !qel_check<QE_2_INT_ARG_GT>(nres <= n, fail, kName, "n", n, "nres", nres,
-                                  "nres", "n"))
+      !qel_check<QE_2_INT_ARG_GT>(nres <= n, fail, kName, "n", n, "nres", nres, "nres", "n"))
     return;
   const double d = static_cast<double>(n) - ip;
   const double p = ip;
@@ -154,8 +153,7 @@ extern "C" void g02fcc(int n, int p, const double res[], double *d, double *pdl,
   constexpr const char *kName = "g02fcc";
   qel_public_routine<kG02fcfFailures>(
       kName, fail, {{res, "res"}, {d, "d"}, {pdl, "pdl"}, {pdu, "pdu"}}, [&](char *errbuf, int *ifail) {
-        if (!qel_check<QE_INT_2>(p < n, fail, kName, "n", n, "p", p, "n>p"))
-          return false;
+        if (!qel_check<QE_INT_2>(p < n, fail, kName, "n", n, "p", p, "n>p")) return false;
         Workspace<double> work(static_cast<std::int64_t>(n));
         if (!work) {
           qel_report<QE_ALLOC_FAIL>(fail, kName);

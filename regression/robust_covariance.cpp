@@ -53,8 +53,7 @@ void g02hlc_0(QelRobcovWeights ucv, void *comm, int v_choice, int n, int m, cons
   constexpr const char *kName = "g02hlc_0";
   fail->errnum = 1;
   if (!qel_int_at_least(fail, kName, "m", m, 1, "1") || !qel_int_at_least(fail, kName, "n", n, 2, "2") ||
-      !qel_check<QE_2_INT_ARG_LT>(n >= m, fail, kName, "n", n, "m", m, "n",
-                                  "m") ||
+      !qel_check<QE_2_INT_ARG_LT>(n >= m, fail, kName, "n", n, "m", m, "n", "m") ||
       !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m))
     return;
   fail->errnum = 2;

@@ -180,8 +180,7 @@ extern "C" void g02hac(Qel_RegressionKind regtype, Qel_PsiKind psifun, Qel_Sigma
                                         fail, kName, hpsi[0], hpsi[1], hpsi[2]) ||
       !qel_check<QE_INVALID_SCHWEPPE_REG_C>(regtype != Qel_SchweppeReg || cucv > std::sqrt(static_cast<double>(m)),
                                             fail, kName, cucv, m) ||
-      !qel_check<QE_INVALID_MALLOWS_REG_C>(regtype != Qel_MallowsReg || cucv >= m, fail, kName, cucv,
-                                           m) ||
+      !qel_check<QE_INVALID_MALLOWS_REG_C>(regtype != Qel_MallowsReg || cucv >= m, fail, kName, cucv, m) ||
       !qel_real_above(fail, kName, "tol", tol, 0.0, "0.0") ||
       !qel_int_above(fail, kName, "max_iter", max_iter, 0, "0"))
     return;

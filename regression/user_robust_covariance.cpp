@@ -227,7 +227,8 @@ extern "C" void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int
   using namespace qel;
   user_robust_frame<kG02hbfFailures>(
       "g02hbc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
-      {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + std::int64_t{1}) / 2 + n, outfile,
+      {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + std::int64_t{1}) / 2 + n,
+      outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
         int extra = 0;
         G02HBF(ucv, &qel_user_fn_adaptor, &n, &m, xc, ldx, a, z, &bl, &bd, &tol, &maxit, &nitmon, unit, nit, wk,

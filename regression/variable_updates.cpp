@@ -134,10 +134,8 @@ extern "C" void g02dgc(int n, const double wt[], double *rss, int ip, int rank, 
       !qel_int_above(fail, kName, "rank", rank, 0, "0"))
     return;
   if (svd != 0) {
-    if (!qel_check<QE_SVD_RANK_GT_IP>(rank <= ip, fail, kName, rank, ip))
-      return;
-  } else if (!qel_check<QE_SVD_RANK_NE_IP>(rank == ip, fail, kName, rank,
-                                           ip)) {
+    if (!qel_check<QE_SVD_RANK_GT_IP>(rank <= ip, fail, kName, rank, ip)) return;
+  } else if (!qel_check<QE_SVD_RANK_NE_IP>(rank == ip, fail, kName, rank, ip)) {
     return;
   }
   if (!qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<long>(ip) + 1) ||
