@@ -105,8 +105,8 @@ using namespace qel;
 
 namespace {
 
-// The failures of G08AFF that the check of g08afc leaves possible, but for
-// failure 3 (lx not the sum of l), whose report shows lx.
+// The failures of G08AFF that the check of g08afc leaves possible; the
+// report of failure 3 (lx not the sum of l) shows lx.
 constexpr PlainFailure kG08afcFailures[] = {
     {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("l", "l[i-1] > 0, for i=1,2,..,k")},
     {.ierror = 3, .code = QE_INT, .args = args("lx", word(0), "lx = sumof l[i-1], for i=1,2,...,k")},

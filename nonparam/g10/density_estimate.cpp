@@ -119,9 +119,8 @@ using namespace qel;
 
 namespace {
 
-// The failure of G10BAF that the checks of g10bac leave possible, but for
-// failure 3 (a prime factor of ns above 19).
-// Failure 3 shows the transform's limit of 20 prime factors.
+// The failures of G10BAF that the checks of g10bac leave possible; the
+// transform's refusal of ns (3) shows its limit of 20 prime factors.
 constexpr PlainFailure kG10bacFailures[] = {
     {.ierror = 3, .code = QE_C06_FACTORS, .args = args("ns", "ns", 20)},
     {.ierror = 4, .code = QE_G10BA_INTERVAL},

@@ -33,9 +33,9 @@ void g12aac(int n, const double t[], const int ic[], const int ifreq[], int *nd,
    standard errors, sc the score, cov the covariance matrix (upper triangle
    packed by columns), res the residuals, nd the number of distinct failure
    times, etime those times and surv the baseline survivor function (ndmax
-   rows of stride tdsur, one column per stratum).  Iterations are printed every iprint on outfile (null or empty:
-   standard output); iprint <= 0 prints nothing, but a named outfile must
-   still open for appending. */
+   rows of stride tdsur, one column per stratum).  Iterations are printed
+   every iprint on outfile (null or empty: standard output); iprint <= 0
+   prints nothing, but a named outfile must still open for appending. */
 void g12bac(int n, int m, int ns, const double z[], int tdz, const int sz[], int ip, const double t[], const int ic[],
             const double offset[], const int isi[], double *dev, double b[], double se[], double sc[], double cov[],
             double res[], int *nd, double etime[], double surv[], int tdsur, int ndmax, double tol, int max_iter,

@@ -138,15 +138,19 @@ TEST(TwoSampleTTest, ExtremeScales) {
   }
   // Means +-1e308, deviations 5e307 with 5 in each sample (R, on the
   // data scaled by 1e-8): t = 2e308 / (5e307 sqrt(2/5)), the lower limit
-  // 2e308 - qt(0.975, 8) se, the upper one beyond the doubles.
-  TTest r;
-  g07cac(Qel_TwoTail, Qel_PopVarEqual, 5, 5, 1e308, -1e308, 5e307, 5e307, 0.95, &r.t, &r.df, &r.prob, &r.dl, &r.du,
-         &r.rec);
-  EXPECT_EQ(r.rec.code, 0);
-  EXPECT_NEAR(r.t, 6.3245553203367582, 1e-14 * 6.4);
-  EXPECT_EQ(r.df, 8.0);
-  EXPECT_TRUE(std::isinf(r.du) && r.du > 0);
-  EXPECT_NEAR(r.dl, 1.2707774638987964e308, 1e-6 * 5e307);
+  // 2e308 - qt(0.975, 8) se, the upper one beyond the doubles.  Equal
+  // sizes and deviations give the pooled and the separate variances the
+  // same se and 8 degrees of freedom.
+  for (const Qel_PopVariance equal : {Qel_PopVarEqual, Qel_PopVarNotEqual}) {
+    SCOPED_TRACE(equal);
+    TTest r;
+    g07cac(Qel_TwoTail, equal, 5, 5, 1e308, -1e308, 5e307, 5e307, 0.95, &r.t, &r.df, &r.prob, &r.dl, &r.du, &r.rec);
+    EXPECT_EQ(r.rec.code, 0);
+    EXPECT_NEAR(r.t, 6.3245553203367582, 1e-14 * 6.4);
+    EXPECT_EQ(r.df, 8.0);
+    EXPECT_TRUE(std::isinf(r.du) && r.du > 0);
+    EXPECT_NEAR(r.dl, 1.2707774638987964e308, 1e-6 * 5e307);
+  }
 }
 
 // A NaN mean: NaN in t, the probability and both limits; the degrees of
