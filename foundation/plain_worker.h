@@ -303,9 +303,7 @@ class PlainOutcome {
   void fail(const V &...values) {
     if (ierror_ != 0) return;
     ierror_ = Ierror;
-    constexpr std::size_t index = static_cast<std::size_t>(detail::plain_row_index(Rows, Ierror));
     [&]<std::size_t... W>(std::index_sequence<W...>) {
-      (void)index;
       ((words_[W] = detail::plain_value(values)), ...);
     }(std::index_sequence_for<V...>{});
   }

@@ -2,7 +2,6 @@
 // print messages.
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-
-#include <algorithm>
 
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
@@ -211,7 +208,7 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   local.name = kRoutine;
   local.optim_tol = 10.0 * std::sqrt(eps);
   local.step_max = 100000.0;
-  local.max_iter = n == 1 ? 50 : static_cast<int>(std::min<std::int64_t>(50 * static_cast<std::int64_t>(n), INT_MAX));
+  local.max_iter = static_cast<int>(std::min<std::int64_t>(50 * static_cast<std::int64_t>(n), INT_MAX));
   local.linesearch_tol = n == 1 ? 0.0 : 0.9;
   local.deriv_check = 1;
   local.list = 1;

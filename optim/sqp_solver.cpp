@@ -349,7 +349,7 @@ struct SqpRun {
   }
 
   // The part of the double work array that starts at the 1-based `loc`.
-  double *wv_at(int loc) const { return w + (loc - 1); }
+  double *wv(int loc) const { return w + (loc - 1); }
 
   // 6. Initial values of the call context, the counts and the controls.
   void initial_values() {
@@ -389,7 +389,6 @@ struct SqpRun {
     std::fill(w, w + std::max<std::int64_t>(doubles, 1), 0.0);
     ax = w + ax_at;
     comm->print_work = local.print_fun != nullptr ? w + ax_at + nclin : nullptr;
-    auto wv = [this](int loc) { return wv_at(loc); };
     featol = wv(qp_loc[kQpLocFeatol]);
     anorm = wv(qp_loc[kQpLocAnorm]);
     wtinf = wv(qp_loc[kQpLocWtinf]);
@@ -443,7 +442,7 @@ struct SqpRun {
   void evaluate_and_check(Qel_GradientCheck check, bool report) {
     const QelDiffProblem dp{n, ncnlin, n, n, confun, objfun, needc, bigbnd, local.f_prec, bl, bu, comm};
     const QelDiffArrays arrays{
-        0.0, c, wrk1, wrk2, cjac, cjacu, grad, g, wv_at(np_loc[kNpLocFwdInt]), wv_at(np_loc[kNpLocCenInt])};
+        0.0, c, wrk1, wrk2, cjac, cjacu, grad, g, wv(np_loc[kNpLocFwdInt]), wv(np_loc[kNpLocCenInt])};
     const QelDerivCheckRanges ranges{check, local.obj_check_start, local.obj_check_stop, local.con_check_start,
                                      local.con_check_stop};
     int result = 0;
