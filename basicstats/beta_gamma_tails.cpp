@@ -2,6 +2,7 @@
 // series of algorithm AS 63 with Soper's reduction, the chi-square and
 // gamma tails from the incomplete gamma ratios.
 #include <cmath>
+#include <cstdint>
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
@@ -18,7 +19,7 @@ namespace {
 
 enum class BetaStatus { kOk, kNotAccurate, kUnderflow };
 
-constexpr long kMaxSeriesTerms = 1000000;
+constexpr std::int64_t kMaxSeriesTerms = 1000000;
 
 // The sum of the series for the lower tail of Beta(pp, qq) at xx (cx = 1 -
 // xx, s = pp + qq) to the relative tolerance tol; its stopping rules end it
@@ -34,13 +35,13 @@ struct SeriesSum {
 };
 
 SeriesSum beta_series(double xx, double cx, double pp, double qq, double s, double tol, double eps) {
-  long ns = static_cast<long>(qq + cx * s);
+  std::int64_t ns = static_cast<std::int64_t>(qq + cx * s);
   double rx = xx / cx;
   double term = 1.0, ai = 1.0, sum = 1.0, ps = s;
   double temp = qq - ai;
   if (ns == 0) rx = xx;
   double r = 0.0;
-  for (long k = 0;; ++k) {
+  for (std::int64_t k = 0;; ++k) {
     if (k == kMaxSeriesTerms) {
       const double ar = std::fabs(r);
       return {sum, false, true, ar < 1.0 ? std::fabs(term) * ar / ((1.0 - ar) * sum) : HUGE_VAL};
@@ -396,7 +397,7 @@ extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord 
   int code = 0;
   const double result = qel_chi_square_tail(tail == Qel_UpperTail, x, df, &code);
   if (code == QE_ALG_NOT_CONV) {
-    qel_report<QE_ALG_NOT_CONV>(fail, kName, 600L);
+    qel_report<QE_ALG_NOT_CONV>(fail, kName, 600);
     return result;
   }
   qel_report_success(kName, fail);
@@ -415,7 +416,7 @@ extern "C" double g01efc(Qel_TailKind tail, double g, double a, double b, QelErr
   s14bac(a, g / b, 0.0, &pv, &qv, &local);
   const double result = tail == Qel_LowerTail ? pv : qv;
   if (local.code == QE_ALG_NOT_CONV) {
-    qel_report<QE_ALG_NOT_CONV>(fail, kName, 600L);
+    qel_report<QE_ALG_NOT_CONV>(fail, kName, 600);
     return result;
   }
   qel_report_success(kName, fail);

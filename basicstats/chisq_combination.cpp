@@ -12,6 +12,7 @@
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -41,7 +42,7 @@ double imhof_value(double u, int n, const double *w, double c) {
     l += std::log(1.0 + wu * wu);
   }
   theta = theta / 2.0 - c * u / 2.0;
-  const double s = std::sin(theta);
+  const double s = qel_sin(theta);
   if (s == 0.0) return 0.0;
   return std::copysign(std::exp(std::log(std::fabs(s)) - l / 4.0), s) / u;
 }

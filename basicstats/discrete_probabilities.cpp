@@ -436,15 +436,15 @@ void G01BJF(int n, double p, int k, double *prob_le, double *prob_gt, double *pr
   ValueWorkerFrame<kG01bjfFailures> frame("G01BJF");
   const double variance = static_cast<double>(n) * p * (1.0 - p);
   if (n < 0) {
-    frame.fail<0>(static_cast<long>(n));
+    frame.fail<0>(n);
   } else if (!(p > 0.0 && p < 1.0)) {
     frame.fail<1>(p);
   } else if (k < 0 || k > n) {
-    frame.fail<2>(static_cast<long>(k), static_cast<long>(n));
+    frame.fail<2>(k, n);
   } else if (static_cast<double>(n) * x02ajc() > 1.0) {
-    frame.fail<3>(static_cast<long>(n));
+    frame.fail<3>(n);
   } else if (variance > 1.0e6) {
-    frame.fail<4>(1.0e6, variance, static_cast<long>(n), p);
+    frame.fail<4>(1.0e6, variance, n, p);
   } else {
     binomial_probabilities<Plain>(n, p, k, prob_le, prob_gt, prob_eq);
   }
@@ -456,7 +456,7 @@ void G01BKF(double rlamda, int k, double *prob_le, double *prob_gt, double *prob
   if (!(rlamda > 0.0)) {
     frame.fail<0>(rlamda);
   } else if (k < 0) {
-    frame.fail<1>(static_cast<long>(k));
+    frame.fail<1>(k);
   } else if (rlamda > 1.0e6) {
     frame.fail<2>(1.0e6, rlamda);
   } else {

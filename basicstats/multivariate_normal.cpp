@@ -95,15 +95,15 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
   const char letter = tail_letter(tail);
   const char shown[2] = {tail[0], '\0'};
   if (n < 1) {
-    frame.fail<0>(static_cast<long>(n));
+    frame.fail<0>(n);
   } else if (n > 10) {
-    frame.fail<1>(static_cast<long>(n));
+    frame.fail<1>(n);
   } else if (ldsig < n) {
-    frame.fail<2>(static_cast<long>(ldsig), static_cast<long>(n));
+    frame.fail<2>(ldsig, n);
   } else if (n >= 3 && lwk < 4 * n) {
-    frame.fail<3>(static_cast<long>(lwk));
+    frame.fail<3>(lwk);
   } else if (n <= 2 && lwk < 1) {
-    frame.fail<4>(static_cast<long>(lwk));
+    frame.fail<4>(lwk);
   } else if (n > 1 && !(tol > 0.0)) {
     frame.fail<5>(tol);
   } else if (n == 1) {
@@ -145,7 +145,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
           if (!(b[i] > a[i])) {
             char suffix[4] = "";
             qel_ordinal_suffix(i + 1, suffix, 3);
-            frame.fail<8>(static_cast<long>(i + 1), static_cast<const char *>(suffix));
+            frame.fail<8>(i + 1, static_cast<const char *>(suffix));
           }
           lower[i] = s[i] * (a[i] - mean[i]);
           upper[i] = s[i] * (b[i] - mean[i]);

@@ -106,7 +106,7 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
   if (!(df >= 1.0)) {
     frame.fail<0>(df);
   } else if (maxit < 1) {
-    frame.fail<1>(static_cast<long>(maxit));
+    frame.fail<1>(maxit);
   } else if (t == 0.0) {
     result = s15acc(delta);
   } else {
@@ -161,7 +161,7 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
         }
       }
       if (!converged) {
-        frame.fail<2>(static_cast<long>(maxit));
+        frame.fail<2>(maxit);
         ok = false;
       }
     }
@@ -193,7 +193,7 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
         v = vnew;
       }
       if (!converged) {
-        frame.fail<2>(static_cast<long>(maxit));
+        frame.fail<2>(maxit);
         ok = false;
       }
     }
@@ -220,7 +220,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
   } else if (df == 0.0 && rlamda == 0.0) {
     frame.fail<3>();
   } else if (maxit < 1) {
-    frame.fail<4>(static_cast<long>(maxit));
+    frame.fail<4>(maxit);
   } else {
     const double tau = effective_tol(tol);
     const double a = df / 2.0, y = x / 2.0;
@@ -305,7 +305,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         double rt = 0.0;
         if (cut_off) {
           result = s;
-          frame.fail<6>(static_cast<long>(maxit));
+          frame.fail<6>(maxit);
         } else if (!gamma_p(k0 + 1.0, h, tau, &rt)) {
           frame.fail<7>();
         } else {
@@ -330,7 +330,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
             s += w * p;
           }
           result = s;
-          if (!done) frame.fail<6>(static_cast<long>(maxit));
+          if (!done) frame.fail<6>(maxit);
         }
       }
     }
@@ -434,7 +434,7 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
     if (k >= maxit || std::fabs(e) <= tau) break;
   }
   if (e > tau) {
-    frame.fail<5>(static_cast<long>(maxit));
+    frame.fail<5>(maxit);
   } else if (warning) {
     frame.fail<7>();
   }
@@ -453,7 +453,7 @@ bool noncentral_beta_checks(ValueWorkerFrame<kG01gefFailures> &frame, double x, 
   } else if (!(x >= 0.0 && x <= 1.0)) {
     frame.fail<3>(x);
   } else if (maxit < 1) {
-    frame.fail<4>(static_cast<long>(maxit));
+    frame.fail<4>(maxit);
   } else {
     return true;
   }
@@ -483,12 +483,12 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
   } else if (!(rlamda >= 0.0)) {
     frame.fail<3>(rlamda);
   } else if (maxit < 1) {
-    frame.fail<4>(static_cast<long>(maxit));
+    frame.fail<4>(maxit);
   } else if (df2 > 1.0e6) {
     int inner = 1;
     result = G01GCF(df1 * f, df1, rlamda, tol, maxit, &inner);
     if (inner == 2) frame.fail<7>();
-    if (inner == 3) frame.fail<6>(static_cast<long>(maxit));
+    if (inner == 3) frame.fail<6>(maxit);
     if (inner == 5) frame.fail<8>();
   } else {
     // x = v/(df2 + v) and its complement df2/(df2 + v), each without
@@ -503,7 +503,7 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
     if (inner == 1) {
       frame.fail<5>(rlamda);
     } else if (inner == 2) {
-      frame.fail<6>(static_cast<long>(maxit));
+      frame.fail<6>(maxit);
     } else if (inner == 3) {
       frame.fail<7>();
       result = 0.0;

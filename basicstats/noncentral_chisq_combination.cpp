@@ -116,7 +116,7 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
   double beta = 2.0 / (1.0 / amax + 1.0 / amin);
   if (1.8 * amin < beta) beta = amin;
   double delta = 1.0, sum_log = 0.0, sum_lambda = 0.0;
-  long m_total = 0;
+  std::int64_t m_total = 0;
   for (int j = 0; j < nn; ++j) {
     const double x = beta / a[j];
     const double d = std::fabs(1.0 - x);
@@ -140,11 +140,11 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
   double l;
   if (m_total % 2 == 0) {
     l = -y / 2.0;
-    for (long i = 2; i <= m_total - 2; i += 2) l += ln_y - std::log(static_cast<double>(i));
+    for (std::int64_t i = 2; i <= m_total - 2; i += 2) l += ln_y - std::log(static_cast<double>(i));
   } else {
     const int unused = 0;
     l = -(ln_y + y) / 2.0 - std::log(std::sqrt(qel_pi_f(&unused) / 2.0));
-    for (long i = 1; i <= m_total - 2; i += 2) l += ln_y - std::log(static_cast<double>(i));
+    for (std::int64_t i = 1; i <= m_total - 2; i += 2) l += ln_y - std::log(static_cast<double>(i));
   }
   double dsum = l >= ln_sm ? std::exp(l) : 0.0;
   // The central probability with M degrees of freedom, straight into P.

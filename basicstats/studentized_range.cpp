@@ -408,7 +408,7 @@ double G01EMF(double q, double v, int ir, int *ifail) {
   if (!(v >= 1.0)) {
     frame.fail<0>(v);
   } else if (ir < 2) {
-    frame.fail<1>(static_cast<long>(ir));
+    frame.fail<1>(ir);
   } else if (!(q > 0.0)) {
     frame.fail<2>(q);
   } else {
@@ -426,7 +426,7 @@ double G01FMF(double p, double v, int ir, int *ifail) {
   if (!(v >= 1.0)) {
     frame.fail<0>(v);
   } else if (ir < 2) {
-    frame.fail<1>(static_cast<long>(ir));
+    frame.fail<1>(ir);
   } else if (!(p > 0.0 && p < 1.0)) {
     frame.fail<2>(p);
   } else {

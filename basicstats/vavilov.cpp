@@ -9,6 +9,7 @@
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "specfun/services.h"
@@ -269,16 +270,18 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
         }
         const double si = qel_sine_integral_f(&w, &inner);
         const double ell = std::log(y) - ci;
-        const double a = (b2 * ell - std::cos(w)) * kappa - si * y;
-        const double theta = (std::sin(w) + b2 * si) * kappa + y * (ell + x_l);
+        const QelSinCos ew = qel_sin_cos(w);
+        const double a = (b2 * ell - ew.cos) * kappa - si * y;
+        const double theta = (ew.sin + b2 * si) * kappa + y * (ell + x_l);
+        const QelSinCos et = qel_sin_cos(theta);
         const double p = (k % 2 == 0 ? 1.0 : -1.0) * c0 * std::exp(a);
         double ak, bk;
         if (density) {
-          ak = omega * p * std::cos(theta);
-          bk = -omega * p * std::sin(theta);
+          ak = omega * p * et.cos;
+          bk = -omega * p * et.sin;
         } else {
-          ak = p * std::sin(theta) / k;
-          bk = p * std::cos(theta) / k;
+          ak = p * et.sin / k;
+          bk = p * et.cos / k;
           a0 += 2.0 * (k % 2 == 1 ? 1.0 : -1.0) * ak;
         }
         comm[n - 1 - k] = ak;

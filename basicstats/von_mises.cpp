@@ -7,6 +7,7 @@
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 
@@ -52,8 +53,10 @@ double von_mises_cdf(double t, double vk) {
     double sum = 0.0;
     if (vk != 0.0) {
       const int p = static_cast<int>(vk / 2.0 - 100.0 / (vk + 5.0) + 28.0);
-      const double sy = std::sin(y), cy = std::cos(y);
-      double sk = std::sin(p * y), ck = std::cos(p * y);
+      const QelSinCos ey = qel_sin_cos(y);
+      const QelSinCos epy = qel_sin_cos(p * y);
+      const double sy = ey.sin, cy = ey.cos;
+      double sk = epy.sin, ck = epy.cos;
       double h = 0.0;
       for (int k = p - 1; k >= 1; --k) {
         // sin(k y), cos(k y) from sin((k + 1) y), cos((k + 1) y).

@@ -19,22 +19,34 @@
 # executable that does not list its tests, or a process that runs no test,
 # fails.
 #
+# A cross-compiled executable runs through CMAKE_CROSSCOMPILING_EMULATOR
+# (wine64, qemu-i386), both to list its tests and to run them.
+#
 # cmake -DEXE=... -DCTEST_FILE=... -DPREFIX=... -DOWN_PROCESS=<test>,...
-#       -DTIMEOUT=... -DLIST_TIMEOUT=... -DLABEL=... -P gtest_suites.cmake
+#       -DTIMEOUT=... -DLIST_TIMEOUT=... -DLABEL=... [-DEMULATOR=<a>,<b>...]
+#       -P gtest_suites.cmake
 # is the listing step itself, run by the include file.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   # ---- The listing step (cmake -P, at ctest time) ----------------------------
   cmake_minimum_required(VERSION 3.25)
-  execute_process(COMMAND ${EXE} --gtest_list_tests
+  string(REPLACE "," ";" emulator "${EMULATOR}")
+  # How a test command starts the executable.
+  set(run "")
+  foreach(word IN LISTS emulator ITEMS ${EXE})
+    string(APPEND run "[=[${word}]=] ")
+  endforeach()
+  execute_process(COMMAND ${emulator} ${EXE} --gtest_list_tests
     RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err TIMEOUT ${LIST_TIMEOUT})
   if(NOT rc EQUAL 0)
     # The same call as a test, which fails and shows why.
-    file(WRITE ${CTEST_FILE} "add_test([=[${PREFIX}ListTests]=] [=[${EXE}]=] --gtest_list_tests)\n")
+    file(WRITE ${CTEST_FILE} "add_test([=[${PREFIX}ListTests]=] ${run}--gtest_list_tests)\n")
     return()
   endif()
 
   string(REPLACE "," ";" own "${OWN_PROCESS}")
+  # A Windows program ends its lines with a carriage return as well.
+  string(REPLACE "\r" "" listing "${listing}")
   # Comments (the values of parameters and type parameters) follow two
   # spaces and "#"; what is left are names, which hold no list separators.
   string(REGEX REPLACE "  #[^\n]*" "" listing "${listing}")
@@ -82,12 +94,12 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
     if(count_${id} GREATER 0)
       string(APPEND content
-        "add_test([=[${PREFIX}${suite}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n"
+        "add_test([=[${PREFIX}${suite}]=] ${run}[=[--gtest_filter=${filter}]=])\n"
         "set_tests_properties([=[${PREFIX}${suite}]=] PROPERTIES ${properties} COST ${count_${id}})\n")
     endif()
     foreach(test IN LISTS own_of_${id})
       string(APPEND content
-        "add_test([=[${PREFIX}${test}]=] [=[${EXE}]=] [=[--gtest_filter=${test}]=])\n"
+        "add_test([=[${PREFIX}${test}]=] ${run}[=[--gtest_filter=${test}]=])\n"
         "set_tests_properties([=[${PREFIX}${test}]=] PROPERTIES ${properties} COST 1)\n")
     endforeach()
     math(EXPR id "${id} + 1")
@@ -108,6 +120,7 @@ function(qel_gtest_suites_include target)
     set(arg_LIST_TIMEOUT 120)
   endif()
   string(REPLACE ";" "," own "${arg_OWN_PROCESS}")
+  string(REPLACE ";" "," emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
   set(tests_file ${base}_suites.cmake)
   set(include_file ${base}_include.cmake)
@@ -123,7 +136,7 @@ function(qel_gtest_suites_include target)
       [=[-DEXE=$<TARGET_FILE:${target}>]=] [=[-DCTEST_FILE=${tests_file}]=]
       [=[-DOWN_PROCESS=${own}]=] [=[-DTIMEOUT=${arg_TIMEOUT}]=]
       [=[-DLIST_TIMEOUT=${arg_LIST_TIMEOUT}]=] [=[-DLABEL=${target}]=]
-      [=[-DPREFIX=${arg_PREFIX}]=]
+      [=[-DPREFIX=${arg_PREFIX}]=] [=[-DEMULATOR=${emulator}]=]
       -P [=[${QEL_GTEST_SUITES_SCRIPT}]=] RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       file(REMOVE [=[${tests_file}]=])

@@ -10,6 +10,14 @@
 # subsystems' qel_*.h and the foundation's headers of codes and enum values
 # that those include.  The test QelPackage.ExamplesFromInstalledTree compiles
 # qel.h from an installed tree, so a header missing here shows there.
+#
+# A Windows build installs libqel.dl alone: the numerical core with the
+# reference BLAS and LAPACK built into it is not offered as a package there.
+if(WIN32)
+  install(TARGETS libqel.dl RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qel_host)
+  return()
+endif()
+
 set(QEL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/QEL)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/qel.h
@@ -31,6 +39,11 @@ endforeach()
 
 install(TARGETS qel EXPORT QELTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qel_development)
+if(QEL_REFERENCE_BLAS_LAPACK)
+  # The reference BLAS and LAPACK that the numerical core carries.
+  install(TARGETS ${QEL_BLAS_LAPACK} EXPORT QELTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qel_development)
+endif()
 install(EXPORT QELTargets NAMESPACE QEL:: DESTINATION ${QEL_PACKAGE_DIR}
   COMPONENT qel_development)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/QELConfig.cmake DESTINATION ${QEL_PACKAGE_DIR}

@@ -18,6 +18,8 @@
 // beside the bound because messages show bounds in the routine's own words.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 #include "foundation/report.h"
@@ -76,26 +78,26 @@ bool qel_check(bool passes, QelErrorRecord *fail, const char *routine, const A &
 // <bound>: <name> = <value>." and its three siblings.
 
 // value >= bound, else QE_INT_ARG_LT.
-inline bool qel_int_at_least(QelErrorRecord *fail, const char *routine, const char *name, long value, long bound,
-                             const char *bound_text) {
+inline bool qel_int_at_least(QelErrorRecord *fail, const char *routine, const char *name, std::int64_t value,
+                             std::int64_t bound, const char *bound_text) {
   return qel_check<QE_INT_ARG_LT>(value >= bound, fail, routine, name, bound_text, name, value);
 }
 
 // value > bound, else QE_INT_ARG_LE.
-inline bool qel_int_above(QelErrorRecord *fail, const char *routine, const char *name, long value, long bound,
-                          const char *bound_text) {
+inline bool qel_int_above(QelErrorRecord *fail, const char *routine, const char *name, std::int64_t value,
+                          std::int64_t bound, const char *bound_text) {
   return qel_check<QE_INT_ARG_LE>(value > bound, fail, routine, name, bound_text, name, value);
 }
 
 // value <= bound, else QE_INT_ARG_GT.
-inline bool qel_int_at_most(QelErrorRecord *fail, const char *routine, const char *name, long value, long bound,
-                            const char *bound_text) {
+inline bool qel_int_at_most(QelErrorRecord *fail, const char *routine, const char *name, std::int64_t value,
+                            std::int64_t bound, const char *bound_text) {
   return qel_check<QE_INT_ARG_GT>(value <= bound, fail, routine, name, bound_text, name, value);
 }
 
 // value < bound, else QE_INT_ARG_GE.
-inline bool qel_int_below(QelErrorRecord *fail, const char *routine, const char *name, long value, long bound,
-                          const char *bound_text) {
+inline bool qel_int_below(QelErrorRecord *fail, const char *routine, const char *name, std::int64_t value,
+                          std::int64_t bound, const char *bound_text) {
   return qel_check<QE_INT_ARG_GE>(value < bound, fail, routine, name, bound_text, name, value);
 }
 
@@ -105,29 +107,29 @@ inline bool qel_int_below(QelErrorRecord *fail, const char *routine, const char 
 // and its siblings.  `other_name` may be an expression ("max(n,ncolq)").
 
 // value >= other, else QE_2_INT_ARG_LT.
-inline bool qel_int_at_least_arg(QelErrorRecord *fail, const char *routine, const char *name, long value,
-                                 const char *other_name, long other) {
+inline bool qel_int_at_least_arg(QelErrorRecord *fail, const char *routine, const char *name, std::int64_t value,
+                                 const char *other_name, std::int64_t other) {
   return qel_check<QE_2_INT_ARG_LT>(value >= other, fail, routine, name, value, other_name, other, name,
                                     other_name);
 }
 
 // value > other, else QE_2_INT_ARG_LE.
-inline bool qel_int_above_arg(QelErrorRecord *fail, const char *routine, const char *name, long value,
-                              const char *other_name, long other) {
+inline bool qel_int_above_arg(QelErrorRecord *fail, const char *routine, const char *name, std::int64_t value,
+                              const char *other_name, std::int64_t other) {
   return qel_check<QE_2_INT_ARG_LE>(value > other, fail, routine, name, value, other_name, other, name,
                                     other_name);
 }
 
 // value <= other, else QE_2_INT_ARG_GT.
-inline bool qel_int_at_most_arg(QelErrorRecord *fail, const char *routine, const char *name, long value,
-                                const char *other_name, long other) {
+inline bool qel_int_at_most_arg(QelErrorRecord *fail, const char *routine, const char *name, std::int64_t value,
+                                const char *other_name, std::int64_t other) {
   return qel_check<QE_2_INT_ARG_GT>(value <= other, fail, routine, name, value, other_name, other, name,
                                     other_name);
 }
 
 // value < other, else QE_2_INT_ARG_GE.
-inline bool qel_int_below_arg(QelErrorRecord *fail, const char *routine, const char *name, long value,
-                              const char *other_name, long other) {
+inline bool qel_int_below_arg(QelErrorRecord *fail, const char *routine, const char *name, std::int64_t value,
+                              const char *other_name, std::int64_t other) {
   return qel_check<QE_2_INT_ARG_GE>(value < other, fail, routine, name, value, other_name, other, name,
                                     other_name);
 }
@@ -169,8 +171,8 @@ inline bool qel_weight_valid(double w) { return w >= 0.0; }
 
 // The index of the first weight in wt[0], wt[stride], ..., wt[(n-1)*stride]
 // that is negative or NaN, or -1 when every weight is usable.
-inline long qel_first_bad_weight(const double *wt, long n, long stride = 1) {
-  for (long i = 0; i < n; ++i)
+inline std::ptrdiff_t qel_first_bad_weight(const double *wt, std::ptrdiff_t n, std::ptrdiff_t stride = 1) {
+  for (std::ptrdiff_t i = 0; i < n; ++i)
     if (!qel_weight_valid(wt[i * stride])) return i;
   return -1;
 }

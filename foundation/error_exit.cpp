@@ -1,6 +1,7 @@
 // The workers' error exits, the line writers they print with, and the
 // error-message and advisory units.
 #include <atomic>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,8 +136,8 @@ int qel_error_exit(int ifail, int ierror, const char *name, int nrec, const char
   if (nrec != 0 && text != nullptr) qel_print_line(unit, text, static_cast<int>(std::strlen(text)));
   if (ifail == -13) return ierror;
   char line[512];
-  std::snprintf(line, sizeof line, " ** ABNORMAL EXIT from QEL Library routine %s: IFAIL =%6ld **",
-                name != nullptr ? name : "", static_cast<long>(ierror));
+  std::snprintf(line, sizeof line, " ** ABNORMAL EXIT from QEL Library routine %s: IFAIL =%6" PRId64 " **",
+                name != nullptr ? name : "", static_cast<std::int64_t>(ierror));
   qel_print_line(unit, line, static_cast<int>(std::strlen(line)));
   finish_by_value(ifail, unit);
   return ierror;
@@ -170,8 +171,8 @@ int qel_error_exit_named(int ifail, int ierror, const char *name, const char *va
   char line[512];
   const char *routine = name != nullptr ? name : "";
   if (variable_length > 0) {
-    std::snprintf(line, sizeof line, " ** ABNORMAL EXIT from QEL Library routine %6.6s: %s = %6ld", routine,
-                  variable, static_cast<long>(ierror));
+    std::snprintf(line, sizeof line, " ** ABNORMAL EXIT from QEL Library routine %6.6s: %s = %6" PRId64, routine,
+                  variable, static_cast<std::int64_t>(ierror));
   } else {
     std::snprintf(line, sizeof line, " ** ABNORMAL EXIT from QEL Library routine %6.6s", routine);
   }

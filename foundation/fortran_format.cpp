@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace qel {
 
@@ -33,13 +34,24 @@ std::string special_value(double value, int w) {
   return right_justify(text, w);
 }
 
+// "-" and `body` for a negative value, else `body`.  Built by appending:
+// the equivalent `const char * + std::string` draws a false -Wrestrict
+// error from GCC 12 at -O3 once inlined (GCC PR 105651).
+std::string with_sign(bool negative, std::string_view body) {
+  std::string s;
+  s.reserve(body.size() + 1);
+  if (negative) s += '-';
+  s += body;
+  return s;
+}
+
 // Fits `sign + body` into w columns, dropping an optional leading zero
 // ("0.5" -> ".5") when that is what it takes.
 std::string fit_number(bool negative, std::string body, int w) {
-  std::string s = (negative ? "-" : "") + body;
+  std::string s = with_sign(negative, body);
   if (w <= 0 || static_cast<int>(s.size()) <= w) return right_justify(s, w);
   if (body.size() >= 2 && body[0] == '0' && body[1] == '.') {
-    s = (negative ? "-" : "") + body.substr(1);
+    s = with_sign(negative, std::string_view(body).substr(1));
     if (static_cast<int>(s.size()) <= w) return right_justify(s, w);
   }
   return stars(w);
@@ -57,7 +69,7 @@ std::string qel_edit_integer(long long value, int w, int m) {
     if (m == 0 && magnitude == 0) digits.clear();
     if (static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
   }
-  std::string s = (value < 0 ? "-" : "") + digits;
+  std::string s = with_sign(value < 0, digits);
   return right_justify(s, w);
 }
 
@@ -173,14 +185,14 @@ class Parser {
   bool read_number(int *value) {
     skip_blanks();
     if (!std::isdigit(static_cast<unsigned char>(*p_))) return false;
-    long v = 0;
+    int v = 0;  // at most 10 * 100000 + 9 before the check below
     while (std::isdigit(static_cast<unsigned char>(*p_))) {
       v = v * 10 + (*p_ - '0');
       if (v > 100000) return false;
       ++p_;
       skip_blanks();
     }
-    *value = static_cast<int>(v);
+    *value = v;
     return true;
   }
 

@@ -2,6 +2,7 @@
 // behind it.
 #include "foundation/matrix_printer.h"
 
+#include <cinttypes>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -227,8 +228,8 @@ void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double 
     } else if (format[0] == '*') {
       // Every digit of a double: 16 significant digits, an exponent of up to
       // 5 characters, the sign and the point.
-      const long digits = 16, exponent = 5;
-      format_into(&f, "%%%1ld.%1lde ", digits + exponent + 3, digits - 1);
+      const std::int64_t digits = 16, exponent = 5;
+      format_into(&f, "%%%1" PRId64 ".%1" PRId64 "e ", digits + exponent + 3, digits - 1);
     } else {
       f = std::string(format) + " ";
       if (!is_one_double_format(f)) return kBadFormat;
@@ -251,7 +252,7 @@ void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double 
     int v = 1;
     if (row_label_kind == Qel_IntegerLabels) {
       std::string digits;
-      format_into(&digits, "%16ld", static_cast<long>(n));
+      format_into(&digits, "%16" PRId64, static_cast<std::int64_t>(n));
       qel_nonblank_range(digits.c_str(), &first, &last_one, 0);
       v = last_one - first + 2;
     } else {
@@ -301,7 +302,7 @@ void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double 
     auto label = [&](std::string *line, int kind, const char *const *labels, int k, int width) {
       if (kind == Qel_IntegerLabels) {
         std::string number;
-        format_into(&number, "%*ld", width, static_cast<long>(k));
+        format_into(&number, "%*" PRId64, width, static_cast<std::int64_t>(k));
         line->append(number);
       } else {
         const char *start;

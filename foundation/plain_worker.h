@@ -48,6 +48,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -62,7 +63,7 @@ namespace qel {
 struct PlainArgument {
   const char *text = nullptr;
   int word = -1;
-  long number = 0;
+  std::int64_t number = 0;
   bool is_number = false;
 };
 
@@ -83,7 +84,7 @@ namespace detail {
 constexpr PlainArgument plain_argument(const char *text) { return PlainArgument{text, -1, 0, false}; }
 constexpr PlainArgument plain_argument(PlainWord w) { return PlainArgument{nullptr, w.index, 0, false}; }
 constexpr PlainArgument plain_argument(int n) { return PlainArgument{nullptr, -1, n, true}; }
-constexpr PlainArgument plain_argument(long n) { return PlainArgument{nullptr, -1, n, true}; }
+constexpr PlainArgument plain_argument(std::int64_t n) { return PlainArgument{nullptr, -1, n, true}; }
 }  // namespace detail
 
 template <class... A>
@@ -194,7 +195,7 @@ constexpr bool plain_row_accepts() {
 
 // A value word as the worker gave it.
 struct PlainValue {
-  long integer = 0;
+  std::int64_t integer = 0;
   double real = 0.0;
   const char *text = nullptr;
 };
@@ -210,7 +211,7 @@ PlainValue plain_value(const T &v) {
   } else if constexpr (std::is_floating_point_v<U>) {
     out.real = static_cast<double>(v);
   } else {
-    out.integer = static_cast<long>(v);
+    out.integer = static_cast<std::int64_t>(v);
   }
   return out;
 }
@@ -252,6 +253,10 @@ auto plain_pass(const PlainValue *words) {
   }
 }
 
+// The template of row `Row` as the formatter reads it ("%ld" takes 64 bits).
+template <const PlainFailure &Row>
+inline constexpr auto kPlainFormatOf = widened<widen_template(plain_template(Row), nullptr)>(plain_template(Row));
+
 template <const PlainFailure &Row>
 void report_plain_row(QelErrorRecord *fail, const char *routine, const PlainValue *words) {
   constexpr const char *text = plain_template(Row);
@@ -260,7 +265,7 @@ void report_plain_row(QelErrorRecord *fail, const char *routine, const PlainValu
     qel_error_report(text, Row.code, routine, fail);
   } else {
     [&]<int... I>(std::integer_sequence<int, I...>) {
-      report_filled(fail, routine, Row.code, text, plain_pass<Row, I>(words)...);
+      report_filled(fail, routine, Row.code, kPlainFormatOf<Row>.text, plain_pass<Row, I>(words)...);
     }(std::make_integer_sequence<int, count>{});
   }
 }

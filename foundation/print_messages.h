@@ -223,6 +223,11 @@ inline constexpr const char *kPrintTemplate = PrintChapter<decltype(Entry)>::ent
 template <auto Entry>
 inline constexpr Conversions kPrintConversionsOf = parse_conversions(kPrintTemplate<Entry>);
 
+// The template of `Entry` as the formatter reads it ("%ld" takes 64 bits).
+template <auto Entry>
+inline constexpr auto kPrintFormatOf =
+    detail::widened<detail::widen_template(kPrintTemplate<Entry>, nullptr)>(kPrintTemplate<Entry>);
+
 // True when qel_print<Entry> with arguments of types A... compiles: Entry
 // names a message of a chapter table, and the arguments suit its template.
 template <auto Entry, class... A>
@@ -242,7 +247,7 @@ void qel_print(QelPrintRecord *rec, const A &...args) {
     char text[kPrintMessageSize];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       constexpr Conversions c = kPrintConversionsOf<Entry>;
-      detail::format_filled(text, sizeof text, kPrintTemplate<Entry>, detail::pass<c.kind[I]>(args)...);
+      detail::format_filled(text, sizeof text, kPrintFormatOf<Entry>.text, detail::pass<c.kind[I]>(args)...);
     }(std::index_sequence_for<A...>{});
     qel_print_message(rec, text, number, nullptr);
   }

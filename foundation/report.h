@@ -5,13 +5,19 @@
 //   qel_report<QE_REAL_ARG_GT>(fail, "s14aac", "x", bound, "x", x);   // %s %s %s %g
 //   qel_report<QE_ALLOC_FAIL>(fail, "m01esc");                          // no conversion
 //
-// Integer arguments of "%ld" conversions are passed on as long, real ones
-// as double, texts as const char * (a null text prints as an empty one).
-// Templates a routine supplies itself go through qel_report_text, whose
-// literal format the compiler checks the same way.
+// Integer arguments of "%ld" conversions are passed on as std::int64_t and
+// printed whole on every platform (where long has 32 bits too: the
+// template's "%ld" is read with the 64-bit conversion, see widen_template),
+// real ones as double, texts as const char * (a null text prints as an
+// empty one).  Templates a routine supplies itself go through
+// qel_report_text, whose literal format the compiler checks the same way;
+// such a literal shows a 64-bit integer with "%" PRId64, since its "%ld"
+// would read a 32-bit long on Windows.
 #pragma once
 
+#include <cinttypes>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -111,6 +117,61 @@ constexpr Conversions parse_conversions(const char *text) {
 }
 
 // ---------------------------------------------------------------------------
+// The template as the C formatter reads it
+//
+// A "%ld" or "%li" conversion takes its value as std::int64_t, so the
+// formatter is handed a copy of the template in which the length modifier
+// of each such conversion is that of PRId64 (PRIi64): "ld" where long has
+// 64 bits, so that the copy is the text itself, "lld" or "I64d" where long
+// has 32 bits.  The texts of the tables keep their "%ld"; the copy is made
+// at compile time, once per template (kFormatOf<Code> and its siblings).
+
+namespace detail {
+
+// Writes the copy of `text` (not null) into out[0..n) (out null: only
+// counts) and returns n, its terminating NUL included.
+constexpr std::size_t widen_template(const char *text, char *out) {
+  std::size_t n = 0;
+  auto put = [&](char ch) {
+    if (out != nullptr) out[n] = ch;
+    ++n;
+  };
+  const char *p = text;
+  while (*p != '\0') {
+    if (*p != '%') {
+      put(*p++);
+      continue;
+    }
+    put(*p++);
+    if (*p == '%') {
+      put(*p++);
+      continue;
+    }
+    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '.' || (*p >= '0' && *p <= '9')) put(*p++);
+    if (p[0] == 'l' && (p[1] == 'd' || p[1] == 'i')) {
+      for (const char *m = p[1] == 'd' ? PRId64 : PRIi64; *m != '\0'; ++m) put(*m);
+      p += 2;
+    }
+  }
+  put('\0');
+  return n;
+}
+
+template <std::size_t N>
+struct FormatText {
+  char text[N] = {};
+};
+
+template <std::size_t N>
+constexpr FormatText<N> widened(const char *text) {
+  FormatText<N> copy;
+  widen_template(text, copy.text);
+  return copy;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
 // Argument kinds
 
 namespace detail {
@@ -135,7 +196,8 @@ constexpr bool fits(ArgKind kind) {
     case ArgKind::kInt:
       return is_whole_v<U> && (sizeof(U) < sizeof(int) || (sizeof(U) == sizeof(int) && std::is_signed_v<U>));
     case ArgKind::kLong:
-      return is_whole_v<U> && (sizeof(U) < sizeof(long) || (sizeof(U) == sizeof(long) && std::is_signed_v<U>));
+      return is_whole_v<U> &&
+             (sizeof(U) < sizeof(std::int64_t) || (sizeof(U) == sizeof(std::int64_t) && std::is_signed_v<U>));
     case ArgKind::kReal:
       return std::is_floating_point_v<U>;
     case ArgKind::kChar:
@@ -160,7 +222,7 @@ auto pass(const T &value) {
   } else if constexpr (kind == ArgKind::kInt || kind == ArgKind::kChar) {
     return static_cast<int>(value);
   } else if constexpr (kind == ArgKind::kLong) {
-    return static_cast<long>(value);
+    return static_cast<std::int64_t>(value);
   } else {
     return static_cast<double>(value);
   }
@@ -168,18 +230,24 @@ auto pass(const T &value) {
 
 // Fills `format` with the arguments into a bounded buffer (longer texts are
 // cut at kMessageSize - 1 characters) and reports it.  Only reached through
-// the typed calls below, which have checked the arguments.
+// the typed calls below, which have checked the arguments and hand over the
+// template as the formatter reads it (widen_template).
 void report_filled(QelErrorRecord *fail, const char *routine, int code, const char *format, ...);
 
 // Fills `format` with the arguments into buffer[0..size) (cut at size - 1
 // characters, always terminated when size > 0).  Only reached through the
-// typed calls, which have checked the arguments.
+// typed calls, which have checked the arguments and widened the template.
 void format_filled(char *buffer, std::size_t size, const char *format, ...);
 
 }  // namespace detail
 
 template <int Code>
 inline constexpr Conversions kConversionsOf = parse_conversions(kMessageTable[Code]);
+
+// The table text of `Code` as the formatter reads it.
+template <int Code>
+inline constexpr auto kFormatOf =
+    detail::widened<detail::widen_template(kMessageTable[Code], nullptr)>(kMessageTable[Code]);
 
 // True when a report of `Code` with arguments of types A... compiles.
 template <int Code, class... A>
@@ -195,7 +263,7 @@ void qel_report(QelErrorRecord *fail, const char *routine, const A &...args) {
   } else {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       constexpr Conversions c = kConversionsOf<Code>;
-      detail::report_filled(fail, routine, Code, kMessageTable[Code], detail::pass<c.kind[I]>(args)...);
+      detail::report_filled(fail, routine, Code, kFormatOf<Code>.text, detail::pass<c.kind[I]>(args)...);
     }(std::index_sequence_for<A...>{});
   }
 }
@@ -211,7 +279,7 @@ template <int Code, class... A>
 void qel_format(char *buffer, std::size_t size, const A &...args) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     constexpr Conversions c = kConversionsOf<Code>;
-    detail::format_filled(buffer, size, kMessageTable[Code], detail::pass<c.kind[I]>(args)...);
+    detail::format_filled(buffer, size, kFormatOf<Code>.text, detail::pass<c.kind[I]>(args)...);
   }(std::index_sequence_for<A...>{});
 }
 

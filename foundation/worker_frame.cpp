@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -98,12 +99,13 @@ int worker_failure_row(QelErrorRecord *fail, const char *routine, int ifail, con
   return -1;
 }
 
-bool integer_word(const char *word, int less, long *value) {
+bool integer_word(const char *word, int less, std::int64_t *value) {
+  static_assert(sizeof(long long) == sizeof(std::int64_t), "strtoll reads the 64-bit word");
   errno = 0;
   char *end = nullptr;
-  const long v = std::strtol(word, &end, 10);
+  const std::int64_t v = std::strtoll(word, &end, 10);
   if (end == word || *end != '\0' || errno != 0) return false;
-  if (less > 0 && v < LONG_MIN + less) return false;
+  if (less > 0 && v < INT64_MIN + less) return false;
   *value = v - less;
   return true;
 }
@@ -149,7 +151,8 @@ bool qel_parameter_count_exit_f(const char *name, int count, int *ifail) {
 bool qel_parameter_count_exit(const char *name, int count, int *ifail) {
   if (count == 0) return false;
   char message[kMessageRecordLength + 1];
-  std::snprintf(message, sizeof message, " ** The input parameters contained %2ld error(s)", static_cast<long>(count));
+  std::snprintf(message, sizeof message, " ** The input parameters contained %2" PRId64 " error(s)",
+                static_cast<std::int64_t>(count));
   *ifail = qel_error_exit(*ifail, 1, name, 1, message);
   return true;
 }

@@ -71,6 +71,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -528,8 +529,9 @@ int worker_failure_row(QelErrorRecord *fail, const char *routine, int ifail, con
                        const WorkerFailure *rows, std::size_t count);
 
 // The value of a word as a conversion of `kind` takes it, `less`
-// subtracted from an integer; false when the word does not read as one.
-bool integer_word(const char *word, int less, long *value);
+// subtracted from an integer (read whole, in 64 bits); false when the word
+// does not read as one.
+bool integer_word(const char *word, int less, std::int64_t *value);
 bool real_word(const char *word, double *value);
 
 template <ArgKind kind, ShownValue v>
@@ -538,10 +540,10 @@ auto word_value(const CodedErrorValues &values, bool &ok) {
   if constexpr (kind == ArgKind::kText) {
     return word;
   } else if constexpr (kind == ArgKind::kInt || kind == ArgKind::kLong) {
-    long value = 0;
+    std::int64_t value = 0;
     if (!integer_word(word, v.less, &value)) ok = false;
     if constexpr (kind == ArgKind::kInt) {
-      if (value < -2147483647L - 1 || value > 2147483647L) ok = false;
+      if (value < INT32_MIN || value > INT32_MAX) ok = false;
       return ok ? static_cast<int>(value) : 0;
     } else {
       return value;
@@ -554,6 +556,16 @@ auto word_value(const CodedErrorValues &values, bool &ok) {
     return static_cast<int>(word[0]);
   }
 }
+
+// The public template of row `I` of `Rows` as the formatter reads it
+// ("%ld" takes 64 bits).
+template <const auto &Rows, std::size_t I>
+inline constexpr auto kPublicFormatOf =
+    widened<widen_template(public_template(Rows[I]), nullptr)>(public_template(Rows[I]));
+
+// The C template of row `I` of a by-value worker's `Rows`, the same way.
+template <const auto &Rows, std::size_t I>
+inline constexpr auto kValueFormatOf = widened<widen_template(Rows[I].text, nullptr)>(Rows[I].text);
 
 // Reports row `I` of `Rows` from the record: its template filled with the
 // value words it shows, each as its conversion takes it.
@@ -578,7 +590,7 @@ void report_worker_row(QelErrorRecord *fail, const char *routine, const char *er
         qel_error_report(nullptr, QE_INTERNAL_ERROR, routine, fail);
         return;
       }
-      report_filled(fail, routine, row.code, text, std::get<K>(args)...);
+      report_filled(fail, routine, row.code, kPublicFormatOf<Rows, I>.text, std::get<K>(args)...);
     }(std::make_index_sequence<static_cast<std::size_t>(c.count)>{});
   }
 }
@@ -650,7 +662,7 @@ class ValueWorkerFrame : public detail::ValueFrameState {
     if constexpr (text != nullptr) {
       constexpr Conversions c = parse_conversions(text);
       [&]<std::size_t... I>(std::index_sequence<I...>) {
-        fill(text, detail::pass<c.kind[I]>(values)...);
+        fill(detail::kValueFormatOf<Rows, Index>.text, detail::pass<c.kind[I]>(values)...);
       }(std::index_sequence_for<V...>{});
     }
   }

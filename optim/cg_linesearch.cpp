@@ -4,7 +4,9 @@
 // which evaluates the objective along the direction.
 #include <algorithm>
 #include <cfloat>
+#include <cinttypes>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
@@ -130,8 +132,8 @@ void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, int 
       qel_optimiser_debug_printf("st->a = %22.14e  st->b = %22.14e", st->a + *albst, st->b + *albst);
       qel_optimiser_debug_printf("  st->b - st->a = %16.8e", st->b - st->a);
       qel_optimiser_debug_printf("  tol = %16.8e\n", st->tol);
-      qel_optimiser_debug_printf("st->nsamea = %1ld  st->nsameb = %1ld", static_cast<long>(st->nsamea),
-                                 static_cast<long>(st->nsameb));
+      qel_optimiser_debug_printf("st->nsamea = %1" PRId64 "  st->nsameb = %1" PRId64, std::int64_t{st->nsamea},
+                                 std::int64_t{st->nsameb});
       qel_optimiser_debug_printf("  st->braktd = %s", truth(st->braktd));
       qel_optimiser_debug_printf("  closef = %s\n", truth(closef));
       qel_optimiser_debug_printf("imprvd = %s", truth(*imprvd));

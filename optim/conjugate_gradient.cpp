@@ -4,6 +4,7 @@
 // limited-memory BFGS update of a diagonal preconditioner restarted in
 // cycles.
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -80,7 +81,7 @@ void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserO
     comm->sol_prt = 0;
     return;
   }
-  const long iter = local->iter, nf = local->nf;
+  const std::int64_t iter = local->iter, nf = local->nf;
   if (!m.result) {
     if (!prints_iterations(set.print_level)) return;
     if (iter == 0) {
@@ -380,8 +381,8 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
       const double alpha0 = qel_cg_initial_step(f, set.f_est, gtp, set.max_line_step / (pnorm + eps));
       if (debugging()) {
         qel_optimiser_debug_write("e04dgz:\n");
-        qel_optimiser_debug_printf("  iter = %2ld  icycle = %2ld  epsaf = %16.8e", static_cast<long>(local->iter),
-                                   static_cast<long>(icycle), epsaf);
+        qel_optimiser_debug_printf("  iter = %2" PRId64 "  icycle = %2" PRId64 "  epsaf = %16.8e",
+                                   std::int64_t{local->iter}, std::int64_t{icycle}, epsaf);
         qel_optimiser_debug_printf("  thetaq = %16.8e\n", thetaq);
         qel_optimiser_debug_printf("  gtg = %16.8g  pnorm = %16.8e gnorm = %16.8e\n", gtg, pnorm, gnorm);
       }

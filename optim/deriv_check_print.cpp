@@ -2,6 +2,7 @@
 // print messages.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -14,7 +15,7 @@ namespace qel {
 namespace {
 
 // The characters a positive index takes in a "%2ld" field.
-std::size_t shown_width(long v) {
+std::size_t shown_width(std::int64_t v) {
   std::size_t digits = 1;
   for (; v >= 10; v /= 10) ++digits;
   return std::max<std::size_t>(digits, 2);
@@ -33,9 +34,9 @@ struct RowReport {
 };
 
 void report_row(const RowReport &row, int start, int stop, int n, const double *x, bool full, QelPrintRecord *rec) {
-  long checked = 0, good = 0, bad = 0, small = 0;
+  std::int64_t checked = 0, good = 0, bad = 0, small = 0;
   double max_err = 0.0;
-  long max_elem = 0;
+  std::int64_t max_elem = 0;
   int zeros[2] = {0, 0};  // count, and 1 + the index of the first
   const int lo = std::max(start, 1), hi = std::min(stop, n);
   for (int j = lo - 1; j < hi; ++j) {
@@ -127,7 +128,7 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
   if (is_kind(kind, {Qel_SimpleCheck, Qel_CheckObj, Qel_CheckObjCon, Qel_XSimpleCheck, Qel_XCheckObj,
                      Qel_XCheckObjCon})) {
     qel_print<PrintE04::QM_OBJ_GRAD>(rec);
-    const long set = static_cast<long>(n) - info->missing_g - info->const_g;
+    const std::int64_t set = static_cast<std::int64_t>(n) - info->missing_g - info->const_g;
     if (set == n) {
       qel_print<PrintE04::QM_ALL_G_OBJ>(rec);
       if (some_g_start) qel_deriv_level_print(rec, info->level);
@@ -158,7 +159,7 @@ void qel_deriv_check_print(const QelDerivCheckRanges &ranges, int n, const doubl
   if (ncnlin > 0 && is_kind(kind, {Qel_SimpleCheck, Qel_CheckCon, Qel_CheckObjCon, Qel_XSimpleCheck,
                                    Qel_XCheckCon, Qel_XCheckObjCon})) {
     qel_print<PrintE04::QM_CON_GRAD>(rec);
-    const long total = static_cast<long>(n) * ncnlin;
+    const std::int64_t total = static_cast<std::int64_t>(n) * ncnlin;
     if (info->missing_j + info->const_j > 0) {
       qel_print<PrintE04::QM_SOME_G_CON>(rec, total - info->missing_j - info->const_j, total,
                                          info->missing_j + info->const_j);

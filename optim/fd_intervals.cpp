@@ -1,6 +1,7 @@
 // Finite-difference intervals and difference estimates of the derivative
 // elements a user function leaves unset (marked -11111.0).
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +52,7 @@ void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double
   const double fdcerr = sdiv(epsa, 0.5 * std::fabs(hh) * std::min(std::fabs(*fdest), std::fabs(fdest2)));
   const double sdcerr = sdiv(epsa, 0.25 * std::fabs(*sdest) * hh * hh);
   if (trace) {
-    qel_optimiser_debug_printf("\n\ne04xaz: *iter = %1ld  fx = %12.6e  *h = %12.6e\n", static_cast<long>(*iter), fx,
+    qel_optimiser_debug_printf("\n\ne04xaz: *iter = %1" PRId64 "  fx = %12.6e  *h = %12.6e\n", std::int64_t{*iter}, fx,
                                hh);
     qel_optimiser_debug_printf("e04xaz: f1 = %12.6e  *fdest = %12.6e\n", f1, *fdest);
     qel_optimiser_debug_printf("e04xaz: f2 = %12.6e  fdest2 = %12.6e\n", f2, fdest2);
@@ -145,8 +146,8 @@ void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double
     qel_optimiser_debug_printf("e04xaz: st->ce2big = %s", truth(st->ce2big));
     qel_optimiser_debug_printf("e04xaz: st->te2big = %s", truth(st->te2big));
     if (*done)
-      qel_optimiser_debug_printf("\ne04xaz: *inform = %1ld  *hopt = %-14.6e *errbnd = %-14.6e\n",
-                                 static_cast<long>(*inform), *hopt, *errbnd);
+      qel_optimiser_debug_printf("\ne04xaz: *inform = %1" PRId64 "  *hopt = %-14.6e *errbnd = %-14.6e\n",
+                                 std::int64_t{*inform}, *hopt, *errbnd);
   }
 }
 

@@ -327,6 +327,10 @@ struct E04OwnText {
   }
 };
 
+// The own template `Text` as the formatter reads it ("%ld" takes 64 bits).
+template <E04OwnText Text>
+inline constexpr auto kE04OwnFormatOf = detail::widened<detail::widen_template(Text.text, nullptr)>(Text.text);
+
 // Prints the own template `Text` under the number of message `Entry`,
 // filled with the arguments, whose kinds and count are checked against
 // the template at compile time as qel_print checks a table message.
@@ -340,7 +344,7 @@ void qel_e04_print_own(QelPrintRecord *rec, const A &...args) {
     char text[kPrintMessageSize];
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       constexpr Conversions c = Text.conversions;
-      detail::format_filled(text, sizeof text, Text.text, detail::pass<c.kind[I]>(args)...);
+      detail::format_filled(text, sizeof text, kE04OwnFormatOf<Text>.text, detail::pass<c.kind[I]>(args)...);
     }(std::index_sequence_for<A...>{});
     qel_print_message(rec, text, number, nullptr);
   }

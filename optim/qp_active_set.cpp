@@ -3,8 +3,10 @@
 // factorisation is updated as constraints enter and leave; and the
 // gradient of the current phase.
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/enum_values.h"
@@ -222,8 +224,8 @@ void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, 
     no_hit = false;
     if (qel_ws_trace(qp_debug, 1)) {
       qel_optimiser_debug_printf("E04NCZ\n  UNITGZ   IREFN     GRZNRM    DINKY \n");
-      qel_optimiser_debug_printf("E04NCZ %s %6ld %11.2e %11.2e\n", unitgz != 0 ? "TRUE" : "FALSE", long(irefn),
-                                 gzrnorm, dinky);
+      qel_optimiser_debug_printf("E04NCZ %s %6" PRId64 " %11.2e %11.2e\n", unitgz != 0 ? "TRUE" : "FALSE",
+                                 std::int64_t{irefn}, gzrnorm, dinky);
     }
 
     // 7. A step along a new direction.

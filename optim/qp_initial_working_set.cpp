@@ -2,8 +2,10 @@
 // variables moved to the end of the variable list, the general constraints
 // added to the factorisation, and the nonlinear constraints of the first
 // subproblem.
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "linalg/services.h"
@@ -77,7 +79,8 @@ void e04ncu(int cold, int nclin, int nctotl, int *nactiv, int *nartif, int *nfre
   if (debug != nullptr && debug[5] != 0) qel_optimiser_debug_printf("e04ncu:\n");
   if (qel_ws_trace(debug, 1)) {
     qel_optimiser_debug_printf("\n\nE04NCU\n\n cold nclin nctotl\n");
-    qel_optimiser_debug_printf(" %s %3ld %3ld\n", cold != 0 ? "TRUE" : "FALSE", long(nclin), long(nctotl));
+    qel_optimiser_debug_printf(" %s %3" PRId64 " %3" PRId64 "\n", cold != 0 ? "TRUE" : "FALSE", std::int64_t{nclin},
+                               std::int64_t{nctotl});
   }
   if (qel_ws_trace(debug, 2)) print_variables("\n\nE04NCU\n\nVariables before crash ...\n", n, wx);
 
@@ -128,7 +131,8 @@ void e04ncu(int cold, int nclin, int nctotl, int *nactiv, int *nartif, int *nfre
   if (qel_ws_trace(debug, 1)) {
     qel_optimiser_debug_printf("\n\nE04NCU\n\n Working set selected ...\n");
     qel_optimiser_debug_printf(" nfixed  nactiv  nartif\n");
-    qel_optimiser_debug_printf("  %3ld     %3ld       %3ld\n", long(nfixed), long(*nactiv), long(*nartif));
+    qel_optimiser_debug_printf("  %3" PRId64 "     %3" PRId64 "       %3" PRId64 "\n", std::int64_t{nfixed},
+                               std::int64_t{*nactiv}, std::int64_t{*nartif});
   }
   if (qel_ws_trace(debug, 2)) print_variables("\n\nE04NCU\n\nVariables after crash ...\n", n, wx);
 }
@@ -211,7 +215,8 @@ void e04ucs(int cold, int n, int nclin, int ncnlin, int nctotl, int *nactiv, int
   if (qel_ws_trace(debug, 1)) {
     qel_optimiser_debug_printf("E04UCS - Working set selected...\n");
     qel_optimiser_debug_printf("  NFIXED LINACT NLNACT\n");
-    qel_optimiser_debug_printf(" %7ld %7ld %7ld\n", long(nfixed), long(linact), long(*nactiv - linact));
+    qel_optimiser_debug_printf(" %7" PRId64 " %7" PRId64 " %7" PRId64 "\n", std::int64_t{nfixed}, std::int64_t{linact},
+                               std::int64_t{*nactiv - linact});
   }
 }
 

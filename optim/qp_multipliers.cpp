@@ -1,7 +1,9 @@
 // Lagrange multipliers of the QP working set and the choice of the
 // constraint to delete.
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "optim/internal.h"
 #include "optim/qp_kernel.h"
@@ -67,11 +69,13 @@ void e04nck(int n, int nactiv, int nfree, int tdA, int tdT, int numinf, int nz, 
   }
   if (qel_ws_trace(debug, 1)) {
     qel_optimiser_debug_printf("\nE04NCK\n  JSMLST     SMLLST     KSMLST (Scaled)\n");
-    qel_optimiser_debug_printf("%1ld %11.2e %1ld\n", long(*jsmlst), smllst, long(*ksmlst));
+    qel_optimiser_debug_printf("%1" PRId64 " %11.2e %1" PRId64 "\n", std::int64_t{*jsmlst}, smllst,
+                               std::int64_t{*ksmlst});
     qel_optimiser_debug_printf("\nE04NCK\n  JBIGST     BIGGST     KBIGST (Scaled)\n");
-    qel_optimiser_debug_printf("%1ld %11.2e %1ld\n", long(*jbigst), biggst, long(*kbigst));
+    qel_optimiser_debug_printf("%1" PRId64 " %11.2e %1" PRId64 "\n", std::int64_t{*jbigst}, biggst,
+                               std::int64_t{*kbigst});
     qel_optimiser_debug_printf("\nE04NCK\n  JTINY     TINYLM\n");
-    qel_optimiser_debug_printf("%1ld %11.2e\n", long(*jtiny), tinylm);
+    qel_optimiser_debug_printf("%1" PRId64 " %11.2e\n", std::int64_t{*jtiny}, tinylm);
   }
 }
 

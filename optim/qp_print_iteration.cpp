@@ -1,6 +1,7 @@
 // The iteration lines of the QP and, at the detailed print levels, the
 // constraint states, factor diagonals and multipliers.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/enum_values.h"
@@ -155,7 +156,7 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
   }
   char ldel[3] = "  ";
   char ladd[3] = "  ";
-  long jdel_shown = jdel;
+  std::int64_t jdel_shown = jdel;
   if (jdel > 0) {
     std::memcpy(ldel, state_letters(istate_del), 2);
   } else if (jdel < 0) {
@@ -163,8 +164,8 @@ void qel_qp_print_iteration(const char *prbtyp, int istate_del, int iter, int ja
     jdel_shown = nz - nzr + 1;
   }
   if (jadd > 0) std::memcpy(ladd, state_letters(istate[jadd - 1]), 2);
-  const long bnd = n - nfree;
-  const long art = nz - nzr;
+  const std::int64_t bnd = n - nfree;
+  const std::int64_t art = nz - nzr;
   if (nrank == 0)
     qel_print<PrintE04::QM_QPNL_ncj_iter_line_1>(rec, iter % 10000, jdel_shown, ldel, jadd, ladd, alfa, numinf,
                                                  objective, bnd, nactiv, art, nzr % 10000, gzrnorm, gfnorm, condt);

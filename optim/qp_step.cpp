@@ -2,8 +2,10 @@
 // ratio test, the step, the constraint residuals and the refinement that
 // puts the iterate back on its working set.
 #include <cfloat>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
@@ -168,8 +170,9 @@ void e04uch(int firstv, int reverse, double bigalf, double bigbnd, double pnorm,
       }
     }
     if (trace) {
-      qel_optimiser_debug_printf("%5ld %4ld %15.5e %15.5e %15.5e %6ld %17.7e %6ld %17.7e\n", long(j), long(js),
-                                 featol[j - 1], res, c.atp, long(*jadd1), *palfa1, long(*jadd2), *palfa2);
+      qel_optimiser_debug_printf(
+          "%5" PRId64 " %4" PRId64 " %15.5e %15.5e %15.5e %6" PRId64 " %17.7e %6" PRId64 " %17.7e\n", std::int64_t{j},
+          std::int64_t{js}, featol[j - 1], res, c.atp, std::int64_t{*jadd1}, *palfa1, std::int64_t{*jadd2}, *palfa2);
     }
   }
 }
@@ -227,8 +230,9 @@ void e04ucg(int firstv, int *hitlow, const int istate[], int *inform, int *jadd,
       }
     }
     if (trace) {
-      qel_optimiser_debug_printf("%5ld %4ld %15.5e %15.5e %15.5e %6ld %17.7e %6ld %17.7e", long(j), long(js),
-                                 featol[j - 1], res, c.atp, long(jadd1), alfa1, long(jadd2), alfa2);
+      qel_optimiser_debug_printf(
+          "%5" PRId64 " %4" PRId64 " %15.5e %15.5e %15.5e %6" PRId64 " %17.7e %6" PRId64 " %17.7e", std::int64_t{j},
+          std::int64_t{js}, featol[j - 1], res, c.atp, std::int64_t{jadd1}, alfa1, std::int64_t{jadd2}, alfa2);
     }
   }
   if (numinf >= 1 && jadd2 >= 1 && (alfa2 < alfa1 || (firstv == 0 && alfa2 <= palfa1 && apmax2 >= apmax1))) {
@@ -265,7 +269,7 @@ void e04ucg(int firstv, int *hitlow, const int istate[], int *inform, int *jadd,
     *inform = 3;
     if (qel_ws_trace(debug, 1)) {
       qel_optimiser_debug_printf("E04UCG \n  Unbounded step.\nE04UCG \n  JADD          ALFA\n");
-      qel_optimiser_debug_printf("          %4ld %15.4e\n", long(*jadd), *alfa);
+      qel_optimiser_debug_printf("          %4" PRId64 " %15.4e\n", std::int64_t{*jadd}, *alfa);
     }
   }
 }
@@ -329,7 +333,8 @@ void e04ncr(int n, int nclin, const int istate[], double bigbnd, double *cvnorm,
   *errmax = *jmax > 0 ? std::fabs(work[*jmax - 1]) : 0.0;
   *cvnorm = qel_qp_two_norm(total, work);
   if (qel_ws_trace(debug, 1)) {
-    qel_optimiser_debug_printf("E04NCR\n The maximum violation is %14.2e in constraint %1ld\n", *errmax, long(*jmax));
+    qel_optimiser_debug_printf("E04NCR\n The maximum violation is %14.2e in constraint %1" PRId64 "\n", *errmax,
+                               std::int64_t{*jmax});
   }
 }
 

@@ -2,8 +2,10 @@
 // T, and the updates when a bound or a general constraint enters or leaves
 // the working set.
 #include <cfloat>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "foundation/enum_values.h"
@@ -159,8 +161,9 @@ void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, i
     if (trace) {
       qel_optimiser_debug_printf("\n\nE04NCV\n\n General constraint added.\n");
       qel_optimiser_debug_printf(" nactiv  nz  nfree  iadd  jadd  unitq\n");
-      qel_optimiser_debug_printf("  %3ld   %3ld    %3ld    %3ld    %3ld    %s\n", long(nactiv), long(nz), long(nfree),
-                                 long(iadd), long(jadd), truth(*unitq));
+      qel_optimiser_debug_printf(
+          "  %3" PRId64 "   %3" PRId64 "    %3" PRId64 "    %3" PRId64 "    %3" PRId64 "    %s\n", std::int64_t{nactiv},
+          std::int64_t{nz}, std::int64_t{nfree}, std::int64_t{iadd}, std::int64_t{jadd}, truth(*unitq));
     }
     for (int j = 1; j <= n; ++j) wrk[j - 1] = at(a, tdA, iadd, j);
     qel_qp_apply_q(8, n, nz, nfree, tdQ, *unitq, kx, wrk, q, sn);
@@ -198,8 +201,9 @@ void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, i
     if (trace) {
       qel_optimiser_debug_printf("\n\nE04NCV\n\n Simple bound added.\n");
       qel_optimiser_debug_printf(" nactiv  nz  nfree  ifix  jadd  unitq\n");
-      qel_optimiser_debug_printf("  %3ld   %3ld    %3ld    %3ld    %3ld    %s\n", long(nactiv), long(nz), long(nfree),
-                                 long(ifix), long(jadd), truth(*unitq));
+      qel_optimiser_debug_printf(
+          "  %3" PRId64 "   %3" PRId64 "    %3" PRId64 "    %3" PRId64 "    %3" PRId64 "    %s\n", std::int64_t{nactiv},
+          std::int64_t{nz}, std::int64_t{nfree}, std::int64_t{ifix}, std::int64_t{jadd}, truth(*unitq));
     }
     if (*unitq != 0) {
       // The variable at ifix moves to the end of the free list; no
@@ -306,8 +310,9 @@ void e04nct(int unitq, int n, int *nactiv, int *nfree, int nres, int ngq, int *n
       if (trace) {
         qel_optimiser_debug_printf("E04NCT -  General constraint deleted.");
         qel_optimiser_debug_printf("   NACTIV    NZ NFREE  KDEL  JDEL UNITQ\n");
-        qel_optimiser_debug_printf(" %6ld %6ld %6ld %6ld %6ld %s\n", long(*nactiv), long(*nz), long(*nfree),
-                                   long(kdel), long(jdel), truth(unitq));
+        qel_optimiser_debug_printf(" %6" PRId64 " %6" PRId64 " %6" PRId64 " %6" PRId64 " %6" PRId64 " %s\n",
+                                   std::int64_t{*nactiv}, std::int64_t{*nz}, std::int64_t{*nfree}, std::int64_t{kdel},
+                                   std::int64_t{jdel}, truth(unitq));
       }
       const int na = *nactiv;
       *nactiv = na - 1;
@@ -321,8 +326,9 @@ void e04nct(int unitq, int n, int *nactiv, int *nfree, int nres, int ngq, int *n
       if (trace) {
         qel_optimiser_debug_printf("E04NCT - Simple bound deleted.\n");
         qel_optimiser_debug_printf("    NACTIV    NZ NFREE    IR  JDEL UNITQ\n");
-        qel_optimiser_debug_printf(" %6ld %6ld %6ld %6ld %6ld %s\n", long(*nactiv), long(*nz), long(*nfree),
-                                   long(ir), long(jdel), truth(unitq));
+        qel_optimiser_debug_printf(" %6" PRId64 " %6" PRId64 " %6" PRId64 " %6" PRId64 " %6" PRId64 " %s\n",
+                                   std::int64_t{*nactiv}, std::int64_t{*nz}, std::int64_t{*nfree}, std::int64_t{ir},
+                                   std::int64_t{jdel}, truth(unitq));
       }
       const int nf = *nfree + 1;
       *nfree = nf;
@@ -391,7 +397,8 @@ void e04nct(int unitq, int n, int *nactiv, int *nfree, int nres, int ngq, int *n
     if (trace) {
       qel_optimiser_debug_printf("E04NCT - Artificial constraint deleted.\n");
       qel_optimiser_debug_printf("      NZ   NRZ   JART\n");
-      qel_optimiser_debug_printf("     %6ld  %6ld  %6ld\n", long(*nz), long(*nzr), long(jart));
+      qel_optimiser_debug_printf("     %6" PRId64 "  %6" PRId64 "  %6" PRId64 "\n", std::int64_t{*nz},
+                                 std::int64_t{*nzr}, std::int64_t{jart});
     }
     const int k1 = *nzr + 1;
     if (jart > k1) {

@@ -4,6 +4,7 @@
 // caller's print function.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -137,7 +138,7 @@ void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, i
   qel_print<PrintE04::QM_QPNL_HEAD_V>(rec);
   for (int j = 1; j <= nctotl; ++j) {
     const char *group = "V";
-    long number = j;
+    std::int64_t number = j;
     if (j > n + nclin) {
       if (j == n + nclin + 1) qel_print<PrintE04::QM_QPNL_HEAD_N>(rec);
       group = "N";

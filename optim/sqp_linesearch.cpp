@@ -6,8 +6,10 @@
 // function along the search direction.
 #include <algorithm>
 #include <cfloat>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/qel_foundation.h"
 #include "optim/internal.h"
@@ -135,8 +137,8 @@ int result_code(bool badfun, bool quits, bool found, bool at_alfmax, bool quitf,
 void interval_trace(double alfbst, double tol, int numf, int closef, int imprvd, const QelSqpLinesearchState *st) {
   qel_optimiser_debug_printf(" A       B       B - A   TOL\n%22.4e %22.4e %16.4e %16.4e\n", alfbst + st->a,
                              alfbst + st->b, st->b - st->a, tol);
-  qel_optimiser_debug_printf(" NSAMEA  NSAMEB  NUMF\n%3ld %3ld %3ld\n", long(st->nsamea), long(st->nsameb),
-                             long(numf));
+  qel_optimiser_debug_printf(" NSAMEA  NSAMEB  NUMF\n%3" PRId64 " %3" PRId64 " %3" PRId64 "\n",
+                             std::int64_t{st->nsamea}, std::int64_t{st->nsameb}, std::int64_t{numf});
   qel_optimiser_debug_printf(" BRAKTD  EXTRAP  CLOSEF  IMPRVD\n %4d %4d %4d %4d\n", st->braktd, st->extrap, closef,
                              imprvd);
 }
@@ -182,7 +184,7 @@ void e04udt(int *info, int n, int nclin, int ncnlin, double *alfa, double alfmin
     if (res > 0.0 && res < atp * *alfa) *alfa = res / atp;
     if (trace3) {
       qel_optimiser_debug_write("e04utt:\n");
-      qel_optimiser_debug_printf(" %4ld %15.5e %15.5e %15.5e\n", long(j), res, atp, *alfa);
+      qel_optimiser_debug_printf(" %4" PRId64 " %15.5e %15.5e %15.5e\n", std::int64_t{j}, res, atp, *alfa);
     }
   }
   *alfa = std::max(*alfa, alfmin);
@@ -661,7 +663,7 @@ void e04ucr(int needfd, int *inform, int n, int ncnlin, int tdcj, int tdcju, int
   }
   if (trace) {
     qel_optimiser_debug_write("e04nch:\n");
-    qel_optimiser_debug_printf("E04UCR - INFORM = %1ld\n", long(*inform));
+    qel_optimiser_debug_printf("E04UCR - INFORM = %1" PRId64 "\n", std::int64_t{*inform});
   }
 }
 

@@ -5,8 +5,10 @@
 // Lagrangian's Hessian is updated (and refactorised when it has become
 // ill-conditioned).  Also the constraint violations and the merit function.
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
@@ -65,8 +67,8 @@ void e04ucw(int n, int nclin, int ncnlin, const int istate[], double bigbnd, dou
   *errmax = *jmax > 0 ? std::fabs(work[*jmax - 1]) : 0.0;
   if (qel_ws_trace(debug, 1)) {
     qel_optimiser_debug_write("e04ucw:\n");
-    qel_optimiser_debug_printf("E04UCW - The maximum violation is %14.2e in constraint %1ld\n", *errmax,
-                               long(*jmax));
+    qel_optimiser_debug_printf("E04UCW - The maximum violation is %14.2e in constraint %1" PRId64 "\n", *errmax,
+                               std::int64_t{*jmax});
   }
   *cvnorm = qel_qp_two_norm(nctotl, work);
 }

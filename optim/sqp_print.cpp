@@ -2,6 +2,7 @@
 // report of each major iteration, printed through the chapter's messages or
 // handed to the caller's print function.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/enum_values.h"
@@ -199,7 +200,7 @@ void qel_sqp_print_iteration(const int kt[2], int convrg, char msg[6], int ldR, 
 
   if (detailed) qel_print<PrintE04::QM_QPNL_uct_maj_iter_head>(rec, majits);
   if (level != Qel_NoPrint && level != Qel_Soln) {
-    const long maj = majits % 1000, mnr = minits % 1000, nf = nfun % 1000;
+    const std::int64_t maj = majits % 1000, mnr = minits % 1000, nf = nfun % 1000;
     if (level == Qel_Iter || level == Qel_Soln_Iter) {
       if (opt->minor_print_level != Qel_NoPrint || first) {
         if (ncnlin == 0)
@@ -218,7 +219,7 @@ void qel_sqp_print_iteration(const int kt[2], int convrg, char msg[6], int ldR, 
         else
           qel_print<PrintE04::QM_QPNL_uct_prthdr_nlncon>(rec);
       }
-      const long nzp = nz % 1000, bnd = n - nfree;
+      const std::int64_t nzp = nz % 1000, bnd = n - nfree;
       if (ncnlin == 0)
         qel_print<PrintE04::QM_QPNL_uct_Nnlncon_line1>(rec, maj, mnr, alfa, nf, merit, gznorm, nzp, bnd, linact, gfnorm,
                                                        condh, condhz, condt, tf(convrg), tf(kt[0]), tf(kt[1]), msg);

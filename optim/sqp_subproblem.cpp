@@ -6,8 +6,10 @@
 // multipliers, the slacks and the directions of the multiplier estimates
 // and slacks.
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
@@ -243,7 +245,8 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
            dx, w, opt, comm, rec, st, fail, loc, strides, qp_debug, size, active_debug, alloc_fail);
     opt->print_level = saved_level;
     opt->max_iter = saved_max_iter;
-    if (qel_ws_trace(major_debug, 1)) qel_optimiser_debug_printf("E04UCU\n  NQPERR = %1ld\n", long(*nqperr));
+    if (qel_ws_trace(major_debug, 1))
+      qel_optimiser_debug_printf("E04UCU\n  NQPERR = %1" PRId64 "\n", std::int64_t{*nqperr});
     bool linear_violated = false;
     for (int j = 0; j < n + nclin; ++j) linear_violated = linear_violated || istate[j] < 0;
     if (!(*numinf > 0 && linear_violated)) break;

@@ -2,6 +2,8 @@
 // this layer, so that the rest of the code stays portable C++.
 #pragma once
 
+#include <cstddef>
+
 namespace qel::platform {
 
 // Calendar time in whole seconds since 1970-01-01 00:00 UTC; false when the
@@ -30,6 +32,6 @@ namespace qel::platform {
 // with owner-only permissions when absent.  Returns -1 when the file cannot
 // be opened (nothing written), else 0 when the text was written and the
 // file closed, or -2 when a write or the close failed.
-int append_private_file(const char *name, const char *text, unsigned long size);
+int append_private_file(const char *name, const char *text, std::size_t size);
 
 }  // namespace qel::platform

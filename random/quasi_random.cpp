@@ -2,7 +2,9 @@
 // Bratley and Fox), Niederreiter in base 2 (generator matrices from
 // irreducible polynomials over GF(2)) and Faure (Gray-code order in a
 // prime base).  One point per call; the caller's record keeps the state.
+#include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -364,9 +366,11 @@ extern "C" void g05yac(Qel_QuasiRandomAction state, Qel_QuasiRandomSequence seq,
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kRoutine, {{quasi, "quasi"}, {gf, "GF"}})) return;
   if (idim <= 0)
-    return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim < 1: idim = %ld.", long{idim});
+    return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim < 1: idim = %" PRId64 ".",
+                           std::int64_t{idim});
   if (idim > kMaxDim)
-    return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim > 40: idim = %ld.", long{idim});
+    return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim > 40: idim = %" PRId64 ".",
+                           std::int64_t{idim});
   if (!qel_enum_in(fail, kRoutine, "state", state,
                    {Qel_QuasiRandom_Init, Qel_QuasiRandom_Cont, Qel_QuasiRandom_Finish}) ||
       !qel_enum_in(fail, kRoutine, "seq", seq, {Qel_QuasiRandom_Sobol, Qel_QuasiRandom_Faure, Qel_QuasiRandom_Nied}))
@@ -383,11 +387,13 @@ extern "C" void g05yac(Qel_QuasiRandomAction state, Qel_QuasiRandomSequence seq,
   int status = 0;
   if (seq == Qel_QuasiRandom_Faure) {
     if (idim < 2)
-      return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim < 2: idim = %ld.", long{idim});
+      return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim < 2: idim = %" PRId64 ".",
+                             std::int64_t{idim});
     status = quasi_faure(init, idim, quasi, gf);
   } else {
     if (init && iskip < 0)
-      return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, iskip < 0: iskip = %ld.", long{iskip});
+      return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, iskip < 0: iskip = %" PRId64 ".",
+                             std::int64_t{iskip});
     status = seq == Qel_QuasiRandom_Sobol ? quasi_sobol(init, idim, quasi, gf, iskip)
                                           : quasi_nied(init, idim, quasi, gf, iskip);
   }
@@ -397,12 +403,14 @@ extern "C" void g05yac(Qel_QuasiRandomAction state, Qel_QuasiRandomSequence seq,
     case 2:
       return qel_report_text(fail, kRoutine, QE_INITIALISATION, "QE_INITIALISATION:\n    Incorrect initialisation.");
     case 3:
-      return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, value of skip too large: iskip = %ld.",
-                             long{iskip});
+      return qel_report_text(fail, kRoutine, QE_INT,
+                             "QE_INT:\n    On entry, value of skip too large: iskip = %" PRId64 ".",
+                             std::int64_t{iskip});
     case 4:
       if (seq == Qel_QuasiRandom_Faure)
-        return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, value of skip too large: iskip = %ld.",
-                               long{iskip});
+        return qel_report_text(fail, kRoutine, QE_INT,
+                               "QE_INT:\n    On entry, value of skip too large: iskip = %" PRId64 ".",
+                               std::int64_t{iskip});
       return qel_report_text(fail, kRoutine, QE_TOO_MANY_CALLS, "QE_TOO_MANY_CALLS:\n    Too many calls to generator.");
     default:
       return qel_report_text(fail, kRoutine, QE_INTERNAL_ERROR,

@@ -6,6 +6,7 @@
 
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "random/internal.h"
 
 namespace qel {
@@ -60,9 +61,9 @@ void qel_normal_variates_f(const double *xmu, const double *var, const int *n, d
     qel_seeded_uniform_vector(&m, u, igen, iseed);
     for (int k = 0; k < m; k += 2) {
       const double r = std::sqrt(-2.0 * std::log(u[k])) * sd;
-      const double angle = two_pi * u[k + 1];
-      x[i] = *xmu + r * std::cos(angle);
-      x[i + 1] = *xmu + r * std::sin(angle);
+      const QelSinCos e = qel_sin_cos(two_pi * u[k + 1]);
+      x[i] = *xmu + r * e.cos;
+      x[i + 1] = *xmu + r * e.sin;
       i += 2;
     }
     if (i >= count) break;
@@ -70,7 +71,7 @@ void qel_normal_variates_f(const double *xmu, const double *var, const int *n, d
   if (count % 2 != 0) {
     const int two = 2;
     qel_seeded_uniform_vector(&two, u, igen, iseed);
-    x[count - 1] = *xmu + sd * std::sqrt(-2.0 * std::log(u[0])) * std::cos(two_pi * u[1]);
+    x[count - 1] = *xmu + sd * std::sqrt(-2.0 * std::log(u[0])) * qel_cos(two_pi * u[1]);
   }
 }
 

@@ -96,8 +96,8 @@ int G02BYF(int m, int ny, int nx, const int isz[], const double r[], int ldr, do
     if (ny + nx > m) return frame.fail<3>(ny, nx, m);
     if (ldr < m) return frame.fail<4>(ldr, m);
     if (ldp < ny) return frame.fail<5>(ldp, ny);
-    long ycount = 0;
-    long xcount = 0;
+    std::int64_t ycount = 0;
+    std::int64_t xcount = 0;
     for (int j = 0; j < m; ++j) {
       if (isz[j] < 0) ++ycount;
       if (isz[j] > 0) ++xcount;
@@ -293,12 +293,12 @@ extern "C" void g02byc(int m, int ny, int nx, const int isz[], const double r[],
   if (!qel_arrays_given(fail, kName, {{isz, "isz"}, {r, "r"}, {p, "p"}}) ||
       !qel_int_at_least(fail, kName, "m", m, 3, "3") || !qel_int_at_least(fail, kName, "ny", ny, 2, "2") ||
       !qel_int_at_least(fail, kName, "nx", nx, 1, "1") ||
-      !qel_check<QE_3_INT_ARG_CONS>(static_cast<long>(ny) + nx <= m, fail, kName, "ny", ny, "nx", nx, "m", m,
+      !qel_check<QE_3_INT_ARG_CONS>(static_cast<std::int64_t>(ny) + nx <= m, fail, kName, "ny", ny, "nx", nx, "m", m,
                                     "ny + nx <= m") ||
       !qel_int_at_least_arg(fail, kName, "tdr", tdr, "m", m) || !qel_int_at_least_arg(fail, kName, "tdp", tdp, "ny", ny))
     return;
-  long ycount = 0;
-  long xcount = 0;
+  std::int64_t ycount = 0;
+  std::int64_t xcount = 0;
   for (int j = 0; j < m; ++j) {
     if (isz[j] < 0) ++ycount;
     if (isz[j] > 0) ++xcount;

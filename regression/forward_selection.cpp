@@ -6,6 +6,7 @@
 // the response's component along the reflection that would bring it into
 // the factor.
 #include <cctype>
+#include <cinttypes>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -365,9 +366,9 @@ extern "C" void g02eec(Qel_StorageOrder order, int *istep, Qel_MeanTerm mean, in
             return false;
           if (!(*rss > 0.0)) {
             qel_report_text(fail, kName, QE_INT_REAL,
-                            "QE_INT_REAL:\n    On entry, *istep = %ld and *rss = %g.\nConstraint: if *istep != 0 "
-                            "then *rss > 0.",
-                            static_cast<long>(*istep), *rss);
+                            "QE_INT_REAL:\n    On entry, *istep = %" PRId64
+                            " and *rss = %g.\nConstraint: if *istep != 0 then *rss > 0.",
+                            static_cast<std::int64_t>(*istep), *rss);
             return false;
           }
           // The names of the model and of the candidates are read back from

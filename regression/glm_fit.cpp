@@ -3,6 +3,7 @@
 // sets up the starting values, runs the fitting engine with the family's
 // operations, and forms the residual degrees of freedom, leverages,
 // residuals, covariance matrix and standard errors.
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +82,7 @@ int link_letter(int link) {
 struct ElementName {
   char text[40];
   ElementName(const char *array, std::ptrdiff_t i) {
-    std::snprintf(text, sizeof text, "%s[%ld]", array, static_cast<long>(i));
+    std::snprintf(text, sizeof text, "%s[%" PRId64 "]", array, static_cast<std::int64_t>(i));
   }
 };
 
@@ -356,7 +357,7 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
 }  // namespace
 
 bool qel::qel_glm_tdv_valid(QelErrorRecord *fail, const char *routine, int tdv, int ip) {
-  return qel_check<QE_2_INT_ARG_LT>(tdv >= static_cast<long>(ip) + 6, fail, routine, "tdv", tdv, "ip", ip,
+  return qel_check<QE_2_INT_ARG_LT>(tdv >= static_cast<std::int64_t>(ip) + 6, fail, routine, "tdv", tdv, "ip", ip,
                                     "tdv", "ip+6");
 }
 

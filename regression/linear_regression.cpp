@@ -4,6 +4,7 @@
 // that the updating routines share with it.
 #include <algorithm>
 #include <cfloat>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@ bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *w
                       const char *bound) {
   if (wt[i] >= 0.0) return true;
   char name[32];
-  std::snprintf(name, sizeof name, "wt[%3ld]", static_cast<long>(i));
+  std::snprintf(name, sizeof name, "wt[%3" PRId64 "]", static_cast<std::int64_t>(i));
   const char *nm = name;
   qel_report<QE_REAL_ARG_LT>(fail, routine, nm, bound, nm, wt[i]);
   return false;
@@ -169,7 +170,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       !qel_int_at_least(fail, kName, "n", n, 2, "2") || !qel_int_at_least(fail, kName, "m", m, 1, "1") ||
       !qel_int_at_least(fail, kName, "ip", ip, 1, "1") || !qel_int_at_least_arg(fail, kName, "n", n, "ip", ip) ||
       !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
-      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<long>(ip) + 1) ||
+      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<std::int64_t>(ip) + 1) ||
       !qel_real_at_least(fail, kName, "tol", tol, 0.0, "0.0e0") ||
       !qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero}))
     return;
@@ -195,7 +196,7 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
   for (int j = 0; j < m; ++j) {
     if (sx[j] < 0) {
       char name[32];
-      std::snprintf(name, sizeof name, "sx[%3ld]", static_cast<long>(j));
+      std::snprintf(name, sizeof name, "sx[%3" PRId64 "]", static_cast<std::int64_t>(j));
       const char *nm = name;
       qel_report<QE_INT_ARG_LT>(fail, kName, nm, "0", nm, sx[j]);
       return;

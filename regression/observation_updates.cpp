@@ -81,7 +81,7 @@ extern "C" void g02dcc(Qel_UpdateObserv update, Qel_MeanTerm mean, int m, const 
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{sx, "sx"}, {q, "q"}, {x, "x"}, {rss, "rss"}}) ||
       !qel_int_at_least(fail, kName, "m", m, 1, "1") || !qel_int_at_least(fail, kName, "ip", ip, 1, "1") ||
-      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<long>(ip) + 1) ||
+      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<std::int64_t>(ip) + 1) ||
       !qel_int_at_least(fail, kName, "nr", nr, 1, "1") ||
       !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) || !qel_int_at_least(fail, kName, "ix", ix, 1, "1") ||
       !qel_int_at_most_arg(fail, kName, "ix", ix, "nr", nr) ||
@@ -96,7 +96,7 @@ extern "C" void g02dcc(Qel_UpdateObserv update, Qel_MeanTerm mean, int m, const 
     return;
   }
   const bool constant = mean == Qel_MeanInclude;
-  long selected = 0;
+  std::int64_t selected = 0;
   for (int j = 0; j < m; ++j)
     if (sx[j] > 0) ++selected;
   if (selected + (constant ? 1 : 0) != ip) {
@@ -188,7 +188,7 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
                          {p, "p"}}) ||
       !qel_int_at_least(fail, kName, "n", n, 1, "1") || !qel_int_at_least(fail, kName, "ip", ip, 1, "1") ||
       !qel_int_at_least_arg(fail, kName, "n", n, "ip", ip) ||
-      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<long>(ip) + 1) ||
+      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<std::int64_t>(ip) + 1) ||
       !qel_real_at_least(fail, kName, "tol", tol, 0.0, "0.0e0"))
     return;
   const std::int64_t np = ip;

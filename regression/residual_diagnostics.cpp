@@ -3,6 +3,7 @@
 // and its by-reference worker G02FCF: the Durbin-Watson statistic of the
 // residuals in observation order with the bound probabilities of G01EPF.
 #include <cfloat>
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -111,7 +112,7 @@ extern "C" void g02fac(int n, int ip, int nres, const double res[], const double
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{res, "res"}, {h, "h"}, {resid_stats, "resid_stats"}}) ||
       !qel_int_at_least(fail, kName, "ip", ip, 1, "1") ||
-      !qel_int_above_arg(fail, kName, "n", n, "ip+1", static_cast<long>(ip) + 1) ||
+      !qel_int_above_arg(fail, kName, "n", n, "ip+1", static_cast<std::int64_t>(ip) + 1) ||
       !qel_real_above(fail, kName, "rms", rms, 0.0, "0.0e0") || !qel_int_at_least(fail, kName, "nres", nres, 1, "1") ||
       !qel_check<QE_2_INT_ARG_GT>(nres <= n, fail, kName, "n", n, "nres", nres, "nres", "n"))
     return;
@@ -124,7 +125,7 @@ extern "C" void g02fac(int n, int ip, int nres, const double res[], const double
       continue;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "h[%2ld]", static_cast<long>(i));
+    std::snprintf(name, sizeof name, "h[%2" PRId64 "]", static_cast<std::int64_t>(i));
     // A NaN leverage is refused by the second test.
     const char *nm = name;
     if (!qel_check<QE_REAL_ARG_GE>(!(h[i] >= 1.0), fail, kName, nm, "1.0e0", nm, h[i]) ||
@@ -133,7 +134,7 @@ extern "C" void g02fac(int n, int ip, int nres, const double res[], const double
     const double v = rms * (1.0 - h[i]);
     const double q = res[i] * res[i] / v;
     if (!(d - q > 0.0)) {
-      std::snprintf(name, sizeof name, "res[%2ld]", static_cast<long>(i));
+      std::snprintf(name, sizeof name, "res[%2" PRId64 "]", static_cast<std::int64_t>(i));
       qel_report<QE_RESID_LARG>(fail, kName, nm, res[i], "rms", rms);
       return;
     }

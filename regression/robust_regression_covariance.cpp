@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/trig_reduction.h"
 #include "linalg/lu/qel_lu.h"
 #include "linalg/services.h"
 #include "nonparam/services.h"
@@ -35,7 +36,7 @@ double qel_robust_psi_deriv(double t, int ipsi, double c, double h1, double h2, 
       if (a < h3) return h1 / (h2 - h3);
       return 0.0;
     case 3:
-      return a <= kPi ? std::cos(t) : 0.0;
+      return a <= kPi ? qel_cos(t) : 0.0;
     case 4: {
       if (a > 1.0) return 0.0;
       // 1 - t^2 without cancelling near |t| = 1.

@@ -2,6 +2,7 @@
 // determination R^2 = 1 - rss/tss and Mallows' Cp = rss/sigsq - (n - 2p),
 // p the number of parameters (the mean counted).
 #include <cctype>
+#include <cstdint>
 
 #include "foundation/enum_values.h"
 #include "foundation/public_routine.h"
@@ -66,7 +67,7 @@ void G02ECF(const char *mean, int mean_len, const int *n, const double *sigsq, c
   } else if (letter != 'M' && letter != 'Z') {
     frame.fail<99996>(mean_len > 0 ? mean[0] : ' ');
   } else {
-    const long with_mean = letter == 'M' ? 1 : 0;
+    const std::int64_t with_mean = letter == 'M' ? 1 : 0;
     for (int i = 0; i < *nmod; ++i) {
       // A NaN rss passes the comparison and gives NaN statistics.
       if (rss[i] > *tss) {
@@ -74,8 +75,8 @@ void G02ECF(const char *mean, int mean_len, const int *n, const double *sigsq, c
         break;
       }
       rsq[i] = 1.0 - rss[i] / *tss;
-      const long p = nterms[i] + with_mean;
-      const long spare = static_cast<long>(*n) - 2 * p;
+      const std::int64_t p = nterms[i] + with_mean;
+      const std::int64_t spare = static_cast<std::int64_t>(*n) - 2 * p;
       if (spare <= 0) {
         frame.fail<99995>(i + 1, *n, static_cast<int>(p));
         break;

@@ -1,6 +1,7 @@
 // Updates of a regression's QR factorisation by variables and by a new
 // response: g02dec appends a variable, g02dfc removes one, g02dgc refits
 // the same design to another response.
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ extern "C" void g02dec(int n, int ip, double q[], int tdq, double p[], const dou
   if (!qel_arrays_given(fail, kName, {{q, "q"}, {p, "p"}, {x, "x"}, {rss, "rss"}}) ||
       !qel_int_at_least(fail, kName, "n", n, 1, "1") || !qel_int_at_least(fail, kName, "ip", ip, 0, "0") ||
       !qel_int_below_arg(fail, kName, "ip", ip, "n", n) ||
-      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+2", static_cast<long>(ip) + 2) ||
+      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+2", static_cast<std::int64_t>(ip) + 2) ||
       !qel_real_above(fail, kName, "tol", tol, 0.0, "0.0"))
     return;
   const std::ptrdiff_t nn = n;
@@ -74,7 +75,7 @@ extern "C" void g02dfc(int ip, double q[], int tdq, int indx, double *rss, QelEr
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{q, "q"}, {rss, "rss"}}) ||
       !qel_int_at_least(fail, kName, "ip", ip, 1, "1") ||
-      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<long>(ip) + 1) ||
+      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<std::int64_t>(ip) + 1) ||
       !qel_int_at_least(fail, kName, "indx", indx, 1, "1") || !qel_int_at_most_arg(fail, kName, "indx", indx, "ip", ip) ||
       !qel_real_at_least(fail, kName, "rss", *rss, 0.0, "0.0"))
     return;
@@ -95,7 +96,8 @@ extern "C" void g02dfc(int ip, double q[], int tdq, int indx, double *rss, QelEr
       const double d = qel_at(q, tdq, i, i + 1);
       if (d == 0.0) {
         char name[32];
-        std::snprintf(name, sizeof name, "q[%2ld][%2ld]", static_cast<long>(i), static_cast<long>(i + 1));
+        std::snprintf(name, sizeof name, "q[%2" PRId64 "][%2" PRId64 "]", static_cast<std::int64_t>(i),
+                      static_cast<std::int64_t>(i + 1));
         const char *nm = name;
         qel_report<QE_DIAG_ELEM_ZERO>(fail, kName, nm);
         return;
@@ -138,7 +140,7 @@ extern "C" void g02dgc(int n, const double wt[], double *rss, int ip, int rank, 
   } else if (!qel_check<QE_SVD_RANK_NE_IP>(rank == ip, fail, kName, rank, ip)) {
     return;
   }
-  if (!qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<long>(ip) + 1) ||
+  if (!qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<std::int64_t>(ip) + 1) ||
       !qel_real_above(fail, kName, "rss", *rss, 0.0, "0.0e0"))
     return;
   const std::ptrdiff_t nn = n;

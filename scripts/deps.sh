@@ -2,13 +2,23 @@
 # Installs the Debian packages that are missing, nothing else.
 #
 #   scripts/deps.sh               what the build and the tests need
+#   scripts/deps.sh --windows     what the Windows builds need: the mingw-w64
+#                                 cross compilers and their gfortran (64- and
+#                                 32-bit, posix threads), wine64, GoogleTest's
+#                                 source, and Debian's LAPACK source package,
+#                                 unpacked into build/lapack-source
+#   scripts/deps.sh --i386        what the 32-bit Linux build needs: gcc's and
+#                                 gfortran's 32-bit libraries, the i386
+#                                 architecture's GoogleTest, qemu-i386 and
+#                                 Debian's LAPACK source (as --windows)
 #   scripts/deps.sh --generators  what the table generators in tools/ need
 #                                 (run with /usr/bin/python3 and Rscript;
 #                                 the build and the tests never need them)
 #
-# As a user other than root it installs through sudo, and it needs sudo only
-# when something is missing.
+# Several options may be given together.  As a user other than root it
+# installs through sudo, and it needs sudo only when something is missing.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 # Benchmark-only packages, each left out of the build when missing:
 # libfftw3-dev for the transform benchmark (bench_fft), libgsl-dev for the
@@ -19,6 +29,13 @@ set -euo pipefail
 # library path itself.
 build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
   liblapack-dev binutils libfftw3-dev libgsl-dev r-mathlib libopenblas0-pthread)
+# Debian's wine64 puts its loader in /usr/lib/wine, outside the PATH; the
+# toolchain file finds it there.  dpkg-dev unpacks the LAPACK source.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  gfortran-mingw-w64-x86-64-posix gfortran-mingw-w64-i686-posix binutils-mingw-w64 wine64
+  libgtest-dev libgmock-dev googletest dpkg-dev)
+i386_packages=(cmake ninja-build g++ g++-multilib gfortran-multilib qemu-user libgtest-dev:i386
+  libgmock-dev:i386 dpkg-dev)
 # gcc, libc6-dev and libgsl-dev build tools/quasi_random_gsl.c for
 # tools/gen_quasi_random_reference.py.  Each generator's header names the
 # packages it needs.
@@ -26,43 +43,95 @@ generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cra
   r-cran-exactranktests r-cran-survival r-cran-leaps gcc libc6-dev libgsl-dev)
 
 usage() {
-  echo "usage: $0 [--generators]"
-  echo "  installs the missing packages for the build and the tests, or with"
-  echo "  --generators those for the table generators in tools/"
+  echo "usage: $0 [--windows] [--i386] [--generators]"
+  echo "  installs the missing packages for the build and the tests, with"
+  echo "  --windows those of the Windows builds and the LAPACK source, with"
+  echo "  --i386 those of the 32-bit Linux build, with --generators those"
+  echo "  for the table generators in tools/"
 }
 
-packages=("${build_packages[@]}")
-case $# in
-  0) ;;
-  1)
-    case $1 in
-      --generators) packages=("${generator_packages[@]}") ;;
-      -h | --help) usage; exit 0 ;;
-      *) usage >&2; exit 2 ;;
-    esac
-    ;;
-  *) usage >&2; exit 2 ;;
-esac
-
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  if [ "$status" != "install ok installed" ]; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+packages=()
+windows=0
+i386=0
+if [ $# -eq 0 ]; then
+  packages=("${build_packages[@]}")
 fi
+for arg in "$@"; do
+  case $arg in
+    --windows) windows=1; packages+=("${windows_packages[@]}") ;;
+    --i386) i386=1; packages+=("${i386_packages[@]}") ;;
+    --generators) packages+=("${generator_packages[@]}") ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
 
-echo "Installing: ${missing[*]}"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
-    echo "$0: not root and no sudo; install as root: apt-get install ${missing[*]}" >&2
+    as_root=(false)
+  else
+    as_root=(sudo)
+  fi
+fi
+run_as_root() {
+  if [ "${as_root[*]-}" = false ]; then
+    echo "$0: not root and no sudo; run as root: $*" >&2
     exit 1
   fi
-  as_root=(sudo)
+  ${as_root[@]+"${as_root[@]}"} "$@"
+}
+
+# The i386 packages need the architecture first, and the package lists
+# then need reading again.
+need_update=0
+if [ "$i386" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  run_as_root dpkg --add-architecture i386
+  need_update=1
 fi
-${as_root[@]+"${as_root[@]}"} apt-get update
-${as_root[@]+"${as_root[@]}"} env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+
+# A package counts as installed for the architecture asked for: the one
+# after its colon, else the machine's own (or none, for a package of every
+# architecture).
+native=$(dpkg --print-architecture)
+missing=()
+for p in "${packages[@]}"; do
+  name=${p%%:*}
+  arch=$native
+  [ "$name" = "$p" ] || arch=${p#*:}
+  if ! dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2>/dev/null |
+    grep -qxE "install ok installed ($arch|all)"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+  fi
+  run_as_root apt-get update
+  if [ ${#missing[@]} -gt 0 ]; then
+    run_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+fi
+
+# Debian's LAPACK source package for the Windows and 32-bit Linux builds,
+# which compile the reference routines the library calls (see
+# cmake/reference_blas_lapack.cmake): fetched
+# through apt from the release's signed source index, in a list and cache
+# of its own, so that the machine's apt configuration is left as it is;
+# unpacked with Debian's patches applied.
+if { [ "$windows" -eq 1 ] || [ "$i386" -eq 1 ]; } && [ ! -f build/lapack-source/SRC/dpotrf.f ]; then
+  echo "Fetching Debian's LAPACK source into build/lapack-source"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  . /etc/os-release
+  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/download"
+  echo "deb-src http://deb.debian.org/debian $VERSION_CODENAME main" >"$work/sources.list"
+  apt_options=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/none"
+    -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=$(id -un)")
+  apt-get -q "${apt_options[@]}" update >/dev/null
+  (cd "$work/download" && apt-get -q "${apt_options[@]}" source --download-only lapack >/dev/null)
+  mkdir -p build
+  rm -rf build/lapack-source
+  dpkg-source --no-check -x "$work"/download/lapack_*.dsc build/lapack-source >/dev/null
+fi

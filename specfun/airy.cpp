@@ -9,6 +9,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/trig_reduction.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/double_double.h"
 #include "specfun/internal.h"
@@ -75,10 +76,9 @@ double positive(double x) {
 
 // Negative x.  Region N (-5 <= x < 0): t = -2 (x/5)^3 - 1.  Region M: with
 // y = -x and u = -250/x^3 - 1, the moduli and the phase omega = zeta + pi/4,
-// zeta in two doubles: the library's sine and cosine reduce its leading
-// part exactly, and the rest, with pi/4, enters by the addition formula
-// (zeta reaches 8.8e15 at the lower bound, where a rounded omega would be
-// wrong by up to a radian).
+// zeta in two doubles plus pi/4, the phase reduced exactly by the library's
+// own reduction before its sine and cosine (zeta reaches 8.8e15 at the
+// lower bound, where a rounded omega would be wrong by up to a radian).
 template <Which W>
 double negative(double x) {
   if (x >= -5.0) {
@@ -97,8 +97,8 @@ double negative(double x) {
   const double y = -x;
   const double u = -250.0 / (x * x * x) - 1.0;
   const DoubleDouble zeta = qel_two_thirds_power_three_halves(y);
-  double s, c;
-  qel_sin_cos_shifted(zeta, kPiOverFour, &s, &c);
+  const QelSinCos omega = qel_sin_cos(qel_dd_add(zeta, kPiOverFour));
+  const double s = omega.sin, c = omega.cos;
   const double quarter = std::sqrt(std::sqrt(y));
   if constexpr (W == kAi || W == kBi) {
     const double p = qel_horner_low_first(tables::kAiryPM, u);

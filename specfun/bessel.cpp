@@ -7,6 +7,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/trig_reduction.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
 
@@ -39,7 +40,8 @@ struct Phase {
 };
 
 Phase phase_of(double a) {
-  const double s = std::sin(a), c = std::cos(a);
+  const QelSinCos e = qel_sin_cos(a);
+  const double s = e.sin, c = e.cos;
   return {(s - c) * kSqrtHalf, (s + c) * kSqrtHalf};
 }
 

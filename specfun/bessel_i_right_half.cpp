@@ -7,6 +7,7 @@
 // with zn = -z, the higher orders by the forward recurrence of K.
 #include <cmath>
 
+#include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -128,11 +129,13 @@ void k_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComple
   QelComplex csgn = {0.0, sgn};
   if (kode == 2) {
     const double yy = -zn.im;
-    csgn = csgn * QelComplex{std::cos(yy), std::sin(yy)};
+    const QelSinCos e = qel_sin_cos(yy);
+    csgn = csgn * QelComplex{e.cos, e.sin};
   }
   const int inu = static_cast<int>(fnu);
   const double arg = (fnu - inu) * sgn;
-  QelComplex cspn = {std::cos(arg), std::sin(arg)};
+  const QelSinCos spn = qel_sin_cos(arg);
+  QelComplex cspn = {spn.cos, spn.sin};
   if (inu % 2 != 0) cspn = -cspn;
   const ScaleLevels<F> lv(tol);
   const double ascle = lv.bry[1];

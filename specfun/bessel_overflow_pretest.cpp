@@ -4,6 +4,7 @@
 // whole (or, for I, at its top end) or is on scale.
 #include <cmath>
 
+#include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -60,7 +61,8 @@ void overflow_test(QelComplex z, double fnu, int kode, int ikflg, int n, QelComp
     if (airy_form) w.im -= 0.25 * F::log(arg).im;
     const double ax = std::exp(rcz) / tol;
     int nw = 0;
-    underflow_check<F>({ax * std::cos(w.im), ax * std::sin(w.im)}, &nw, ascle, tol);
+    const QelSinCos e = qel_sin_cos(w.im);
+    underflow_check<F>({ax * e.cos, ax * e.sin}, &nw, ascle, tol);
     return nw == 1;
   };
   auto all_zero = [&]() {

@@ -6,6 +6,7 @@
 // three scale levels.
 #include <cmath>
 
+#include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -132,7 +133,8 @@ void i_uniform_debye(QelComplex z, double fnu, int kode, int n, QelComplex y[], 
       }
       QelComplex s2 = phi * sum;
       const double e = std::exp(s1.re) * lv.css[iflag];
-      s2 = s2 * QelComplex{e * std::cos(s1.im), e * std::sin(s1.im)};
+      const QelSinCos ph = qel_sin_cos(s1.im);
+      s2 = s2 * QelComplex{e * ph.cos, e * ph.sin};
       if (iflag == 1) {
         int nw = 0;
         underflow_check<F>(s2, &nw, lv.bry[1], tol);
@@ -225,7 +227,8 @@ void i_uniform_airy(QelComplex z, double fnu, int kode, int n, QelComplex y[], i
       const QelComplex dai = scaled_airy<F>(1, arg);
       QelComplex s2 = phi * (ai * asum + dai * bsum);
       const double e = std::exp(s1.re) * lv.css[iflag];
-      s2 = s2 * QelComplex{e * std::cos(s1.im), e * std::sin(s1.im)};
+      const QelSinCos ph = qel_sin_cos(s1.im);
+      s2 = s2 * QelComplex{e * ph.cos, e * ph.sin};
       if (iflag == 1) {
         int nw = 0;
         underflow_check<F>(s2, &nw, lv.bry[1], tol);

@@ -7,6 +7,7 @@
 // left half plane by adding the I function of the same orders.
 #include <cmath>
 
+#include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -23,7 +24,8 @@ constexpr QelComplex kC2 = {-0.5, -0.8660254037844386};  // exp(-2 pi i / 3)
 // exp(Re s) * scale * (cos Im s, sin Im s).
 QelComplex scaled_exp(QelComplex s, double scale) {
   const double e = std::exp(s.re) * scale;
-  return {e * std::cos(s.im), e * std::sin(s.im)};
+  const QelSinCos ph = qel_sin_cos(s.im);
+  return {e * ph.cos, e * ph.sin};
 }
 
 // The Debye-type form: terms at zr itself.
@@ -250,7 +252,8 @@ void k_uniform_form(QelComplex z, double fnu, int kode, int mr, int n, QelComple
   const int inu = static_cast<int>(fnu);
   const double fnf = fnu - inu;
   const int ifn = inu + n - 1;
-  QelComplex cspn = {std::cos(fnf * sgn), std::sin(fnf * sgn)};
+  const QelSinCos spn = qel_sin_cos(fnf * sgn);
+  QelComplex cspn = {spn.cos, spn.sin};
   if (ifn % 2 != 0) cspn = -cspn;
   form.start_continuation(sgn, ifn);
   int iuf = 0;

@@ -16,6 +16,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
@@ -101,7 +102,7 @@ double uniform(double a, int s, const ModeConstants &c) {
   const double y = theta0 + eta;
   const double cc = (theta0 - std::atan(y)) / (y * y);
   const double theta = theta0 - cc * (1.0 + cc / y) * (1.0 + y * y);
-  const double z = 1.0 / std::cos(theta);
+  const double z = 1.0 / qel_cos(theta);
   const double f = 1.0 / (1.0 - z * z);
   const double h = std::sqrt(f * zeta);
   return z * (a - h * (1.0 / zeta - h * (2.0 * f - c.e)) * c.d1 / (a * zeta));
@@ -111,7 +112,7 @@ double uniform(double a, int s, const ModeConstants &c) {
 double correction(double x, double a, std::int64_t k, double mu, double rel, const ModeConstants &c) {
   const double quarter = 0.25 - mu * mu;
   // Forward pass: the starting value of the continued fraction.
-  const double threshold = std::pow(x * std::cos(kPi * mu) / (kPi * rel), 2);
+  const double threshold = std::pow(x * qel_cos(kPi * mu) / (kPi * rel), 2);
   double g = 1.0;
   double l = -x;
   double e = x * x + 1.0;
@@ -147,7 +148,9 @@ double correction(double x, double a, std::int64_t k, double mu, double rel, con
   // (2k + 1) pi/4 taken exactly, so that the phase keeps the accuracy of x.
   const int eighth = static_cast<int>((2 * k + 1) % 8);
   const double phi = mu * kPi / 2.0 + eighth * (kPi / 4.0);
-  const Complex rotation = Complex(std::cos(x), std::sin(x)) * Complex(std::cos(phi), -std::sin(phi));
+  const QelSinCos ex = qel_sin_cos(x);
+  const QelSinCos ephi = qel_sin_cos(phi);
+  const Complex rotation = Complex(ex.cos, ex.sin) * Complex(ephi.cos, -ephi.sin);
   const Complex g0 = h0 * rotation;
   const Complex g1 = Complex(0.0, -1.0) * h1 * rotation;
   const double ca = c.second ? g0.imag() : g0.real();

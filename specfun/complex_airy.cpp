@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -43,7 +44,8 @@ void airy_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelCom
   QelComplex csgn = {0.0, sgn};
   if (kode != 1) {
     const double yy = -zn.im;
-    csgn = {-sgn * std::sin(yy), sgn * std::cos(yy)};
+    const QelSinCos e = qel_sin_cos(yy);
+    csgn = {-sgn * e.sin, sgn * e.cos};
   }
   const int inu = static_cast<int>(fnu);
   const double arg = (fnu - inu) * sgn;

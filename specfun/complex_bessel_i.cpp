@@ -4,6 +4,7 @@
 // ratios I(nu+1)/I(nu) through the Wronskian with K.
 #include <cmath>
 
+#include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -56,7 +57,8 @@ void i_series(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz
       }
       double aa = std::exp(ak1.re);
       if (scaled) aa *= ss;
-      QelComplex coef = {aa * std::cos(ak1.im), aa * std::sin(ak1.im)};
+      const QelSinCos e = qel_sin_cos(ak1.im);
+      QelComplex coef = {aa * e.cos, aa * e.sin};
       const double atol = tol * acz / fnup;
       const int il = nn < 2 ? nn : 2;
       for (int i = 1; i <= il; ++i) {
@@ -172,9 +174,10 @@ void i_asymptotic(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
     int inu = static_cast<int>(fnu);
     const double arg = (fnu - inu) * kPi;
     inu = inu + n - il;
-    double bk = std::cos(arg);
+    const QelSinCos e = qel_sin_cos(arg);
+    double bk = e.cos;
     if (v < 0.0) bk = -bk;
-    p1 = {-std::sin(arg), bk};
+    p1 = {-e.sin, bk};
     if (inu % 2 != 0) p1 = -p1;
   }
   for (int k = 1; k <= il; ++k) {
@@ -438,7 +441,10 @@ void i_wronskian(QelComplex z, double fnu, int kode, int n, QelComplex y[], int 
     return;
   }
   QelComplex cinu = kOne;
-  if (kode != 1) cinu = {std::cos(z.im), std::sin(z.im)};
+  if (kode != 1) {
+    const QelSinCos e = qel_sin_cos(z.im);
+    cinu = {e.cos, e.sin};
+  }
   // Keep the product of the K values and the ratios clear of underflow and
   // overflow.
   const double acw = F::abs(cw[1]);

@@ -5,6 +5,7 @@
 // rescaling until two consecutive members are representable.
 #include <cmath>
 
+#include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -24,7 +25,8 @@ constexpr double kSeriesRadius = 2.0;
 // (exp(Re c)/tol) (cos Im c, sin Im c).
 QelComplex scaled_exp(QelComplex c, double tol) {
   const double e = std::exp(c.re) / tol;
-  return {e * std::cos(c.im), e * std::sin(c.im)};
+  const QelSinCos ph = qel_sin_cos(c.im);
+  return {e * ph.cos, e * ph.sin};
 }
 
 }  // namespace
@@ -32,8 +34,9 @@ QelComplex scaled_exp(QelComplex c, double tol) {
 void sinh_cosh(QelComplex z, QelComplex *shz, QelComplex *chz) {
   const double sh = std::sinh(z.re);
   const double ch = std::cosh(z.re);
-  const double sn = std::sin(z.im);
-  const double cn = std::cos(z.im);
+  const QelSinCos e = qel_sin_cos(z.im);
+  const double sn = e.sin;
+  const double cn = e.cos;
   *shz = {sh * cn, ch * sn};
   *chz = {ch * cn, sh * sn};
 }
@@ -273,7 +276,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
       }
     }
     bool closed = half_odd;
-    const double ak0 = std::cos(kPi * dnu);
+    const double ak0 = qel_cos(kPi * dnu);
     const double c = std::fabs(ak0);
     double fhs = std::fabs(0.25 - dnu2);
     if (!closed && (c == 0.0 || fhs == 0.0)) closed = true;

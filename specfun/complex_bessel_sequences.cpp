@@ -9,6 +9,7 @@
 // the by-reference and by-value workers differ only in how they report it.
 #include <cmath>
 
+#include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -211,7 +212,8 @@ Outcome hankel(int m, double fnu, QelComplex z, int n, int kode, QelComplex cy[]
   const int ir = inu - 2 * inuh;
   const double arg = (fnu - (inu - ir)) * sgn;
   const double rhpi = 1.0 / sgn;
-  QelComplex c = {-rhpi * std::sin(arg), rhpi * std::cos(arg)};
+  const QelSinCos e = qel_sin_cos(arg);
+  QelComplex c = {-rhpi * e.sin, rhpi * e.cos};
   if (inuh % 2 != 0) c = -c;
   const double ascle = ufl / lim.tol;
   for (int i = 0; i < nn; ++i) {
@@ -273,7 +275,8 @@ Outcome j_bessel(double fnu, QelComplex z, int n, int kode, QelComplex cy[], int
   const int inuh = inu / 2;
   const int ir = inu - 2 * inuh;
   const double arg = (fnu - (inu - ir)) * kHalfPi;
-  QelComplex c = {std::cos(arg), std::sin(arg)};
+  const QelSinCos e = qel_sin_cos(arg);
+  QelComplex c = {e.cos, e.sin};
   if (inuh % 2 != 0) c = -c;
   QelComplex cii = {0.0, 1.0};
   QelComplex zn = {z.im, -z.re};
@@ -312,8 +315,9 @@ int y_from_hankel(QelComplex z, int n, int kode, QelComplex cy[], const QelCompl
   const ComplexBesselLimits lim = limits<F>();
   const double tay = std::fabs(z.im + z.im);
   const double ey = tay < lim.elim ? std::exp(-tay) : 0.0;
-  const double exr = std::cos(z.re);
-  const double exi = std::sin(z.re);
+  const QelSinCos e = qel_sin_cos(z.re);
+  const double exr = e.cos;
+  const double exi = e.sin;
   QelComplex c1;
   QelComplex c2;
   if (z.im >= 0.0) {

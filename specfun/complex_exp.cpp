@@ -9,6 +9,7 @@
 
 #include "foundation/flavour.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker_frame.h"
 #include "specfun/complex_arith.h"
 
@@ -55,8 +56,9 @@ QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
     *failure = 5;
     return QelComplex{0.0, 0.0};
   }
-  const double c = std::cos(y);
-  const double s = std::sin(y);
+  const QelSinCos e = qel_sin_cos(y);
+  const double c = e.cos;
+  const double s = e.sin;
   bool overflow[2] = {false, false};
   double part[2];
   const double factor[2] = {c, s};

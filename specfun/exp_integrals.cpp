@@ -12,6 +12,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "specfun/exp_integral_tables.h"
@@ -45,7 +46,8 @@ double cosine_integral(double x) {
     const double t = 512.0 / y - 1.0;
     const double f = qel_horner_low_first(tables::kSiCiF, t);
     const double g = qel_horner_low_first(tables::kSiCiG, t);
-    return std::sin(x) * f / x - std::cos(x) * g / y;
+    const QelSinCos e = qel_sin_cos(x);
+    return e.sin * f / x - e.cos * g / y;
   }
   return 0.0;
 }
@@ -61,7 +63,8 @@ double sine_integral(double x, bool negative) {
     const double t = 512.0 / y - 1.0;
     const double f = qel_horner_low_first(tables::kSiCiF, t);
     const double g = qel_horner_low_first(tables::kSiCiG, t);
-    s = std::fabs(kHalfPiLimit - std::cos(a) * f / a - std::sin(a) * g / y);
+    const QelSinCos e = qel_sin_cos(a);
+    s = std::fabs(kHalfPiLimit - e.cos * f / a - e.sin * g / y);
   } else {
     s = kHalfPiLimit;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "foundation/polynomials.h"
+#include "foundation/trig_reduction.h"
 #include "specfun/fresnel_tables.h"
 #include "specfun/qel_specfun.h"
 
@@ -43,8 +44,9 @@ Phase reduced_phase(double a) {
   const double quarter_turns = 4.0 * (e * e + 2.0 * d);
   const int q = static_cast<int>(quarter_turns);
   const double phi = (8.0 * d + 4.0 * (e * e) - q) * kHalfPi;
-  const double c = std::cos(phi);
-  const double s = std::sin(phi);
+  const QelSinCos w = qel_sin_cos(phi);
+  const double c = w.cos;
+  const double s = w.sin;
   switch (q % 4) {
     case 0: return {c, s};
     case 1: return {-s, c};

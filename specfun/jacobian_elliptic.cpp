@@ -12,6 +12,7 @@
 
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
 
@@ -71,8 +72,9 @@ JacobiValues landen(double u, double m, double tolerance) {
     }
   }
   const int last = stored - 1;
-  double sn = std::sin(u * c);
-  double cn = std::cos(u * c);
+  const QelSinCos e = qel_sin_cos(u * c);
+  double sn = e.sin;
+  double cn = e.cos;
   double dn = 1.0;
   if (sn != 0.0) {
     double r = cn / sn;
@@ -115,7 +117,8 @@ void S21CAF(const double *u, const double *m, double *sn, double *cn, double *dn
   } else if (std::fabs(uv) < 1.0 / big) {
     v = {uv, 1.0, 1.0};
   } else if (mv == 0.0) {
-    v = {std::sin(uv), std::cos(uv), 1.0};
+    const QelSinCos e = qel_sin_cos(uv);
+    v = {e.sin, e.cos, 1.0};
   } else if (mv == 1.0) {
     const double sech = std::fabs(uv) < std::log(1.0 / safe_min) ? 1.0 / std::cosh(uv) : 0.0;
     v = {std::tanh(uv), sech, sech};

@@ -18,14 +18,14 @@
 #include "foundation/argument_checks.h"
 #include "foundation/polynomials.h"
 #include "foundation/services.h"
+#include "foundation/double_double.h"
+#include "foundation/trig_reduction.h"
 #include "specfun/kelvin_tables.h"
-#include "specfun/phase_reduction.h"
 #include "specfun/qel_specfun.h"
 
 namespace qel {
 namespace {
 
-using phase::DoubleDouble;
 namespace tables = qel::tables;
 
 constexpr double kPi = 3.141592653589793;
@@ -44,19 +44,19 @@ constexpr double kKerKeiLimit = 997.26;
 struct LargeArgument {
   double exp_plus;   // e^c
   double exp_minus;  // e^-c
-  phase::SinCos alpha;
-  phase::SinCos beta;
+  QelSinCos alpha;
+  QelSinCos beta;
 };
 
 LargeArgument large_argument(double x, bool need_plus) {
-  const DoubleDouble c = phase::times(x, kInvSqrt2);
+  const DoubleDouble c = qel_dd_mul({x, 0.0}, kInvSqrt2);
   LargeArgument out{};
   // e^(hi + lo) = e^hi (1 + lo) to within lo^2, far below a rounding.
   if (need_plus) out.exp_plus = std::exp(c.hi) * (1.0 + c.lo);
   out.exp_minus = std::exp(-c.hi) * (1.0 - c.lo);
   const DoubleDouble minus_pi8 = {-kPiOver8.hi, -kPiOver8.lo};
-  out.alpha = phase::sin_cos(phase::reduce_by_half_pi(phase::add(c, minus_pi8)));
-  out.beta = phase::sin_cos(phase::reduce_by_half_pi(phase::add(c, kPiOver8)));
+  out.alpha = qel_sin_cos(qel_dd_add(c, minus_pi8));
+  out.beta = qel_sin_cos(qel_dd_add(c, kPiOver8));
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/worker_frame.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
+#include "specfun/phase_reduction.h"
 
 namespace qel {
 namespace {
@@ -417,7 +418,11 @@ constexpr double kReflectionBound = -1000.0;
 double pi_cot_derivative(double x, int k) {
   const double r = x - std::nearbyint(x);  // exact; cot has period 1 in x
   const double pi = 3.141592653589793;
-  const double c = std::cos(pi * r) / std::sin(pi * r);
+  // pi r is reduced exactly before the sine and cosine, so that cot keeps
+  // its relative accuracy near its zeros at r = +-1/2.
+  double sin_pi_r, cos_pi_r;
+  phase::sin_cos_pi(r, &sin_pi_r, &cos_pi_r);
+  const double c = cos_pi_r / sin_pi_r;
   std::array<double, 9> p{};  // coefficients of D_j, constant term first
   p[1] = 1.0;
   for (int j = 0; j < k; ++j) {

@@ -271,7 +271,7 @@ struct Checks {
   const GarchRoutine &r;
   const GarchCall &c;
   QelErrorRecord *fail;
-  long npar() const { return 1L + c.q + c.p + c.isym + c.mn + c.nreg; }
+  std::int64_t npar() const { return std::int64_t{1} + c.q + c.p + c.isym + c.mn + c.nreg; }
 
   bool arrays() const {
     const bool data = c.num > 0;

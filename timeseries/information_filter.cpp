@@ -185,17 +185,20 @@ void reduce_controller(const InformationStep &z, double *w, std::ptrdiff_t ldw, 
 void information_step(const InformationStep &z, bool controller_form, const char *name, QelErrorRecord *fail) {
   qel_clear_record(fail);
   if (!arguments_pass(z, !controller_form, name, fail)) return;
-  const std::ptrdiff_t n = z.n, m = z.m, p = z.p;
+  const std::ptrdiff_t n = z.n, m = z.m;
   double t0 = static_cast<double>(z.n) * z.n * x02ajc();
   if (z.tol > t0) t0 = z.tol;
-  const std::ptrdiff_t rows = n + m + p, ldw = n + m + 2;
-  // rows (n + m + 2) doubles: a size past 64 bits is not formed.
-  const bool representable = static_cast<double>(rows) * static_cast<double>(ldw) < 0x1p62;
-  Workspace<double> work(representable ? static_cast<std::int64_t>(rows) * ldw : -1);
+  // rows (n + m + 2) doubles, counted in 64 bits (the orders' sums pass a
+  // 32-bit offset): a size past 64 bits is not formed.
+  const std::int64_t rows64 = std::int64_t{z.n} + z.m + z.p, ldw64 = std::int64_t{z.n} + z.m + 2;
+  const bool representable = static_cast<double>(rows64) * static_cast<double>(ldw64) < 0x1p62;
+  Workspace<double> work(representable ? rows64 * ldw64 : -1);
   if (!work) {
     qel_report<QE_ALLOC_FAIL>(fail, name);
     return;
   }
+  // The block holds rows * ldw doubles: both are offsets now.
+  const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(rows64), ldw = static_cast<std::ptrdiff_t>(ldw64);
   double *w = work.get();
   std::fill(w, w + rows * ldw, 0.0);
   if (controller_form) {

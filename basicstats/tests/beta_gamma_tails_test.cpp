@@ -83,6 +83,11 @@ TEST(BetaTails, AgainstMpmath) {
 // the logarithms that form the density term (as above).
 TEST(BetaTails, BothTailsAgainstR) {
   namespace tail_reference = qel::reference::t_f_beta_tail;
+  // GCC 12 false positive on the inlined std::string operations of the
+  // routine names (GCC PR 105651 / 105329 / 106199 family).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (int k = 0; k < 2; ++k) {
     const char *function = k == 0 ? "beta_lower" : "beta_upper";
     sweep(tail_reference::kRegions, function, (std::string("g01eec ") + function).c_str(), {{"series", 3.99}},
@@ -102,6 +107,7 @@ TEST(BetaTails, BothTailsAgainstR) {
             return k == 0 ? r.p : r.q;
           });
   }
+#pragma GCC diagnostic pop
 }
 
 // One small and one large shape with x a few times beyond the mean (and

@@ -126,6 +126,12 @@ TEST(EveryTail, NormalDeviates) {
 // 1e-20): 32000000000 units, the method's own limit, in both tails.
 TEST(EveryTail, ChiSquareTails) {
   const Bounds bounds = {{"all", 32000000000}};
+  // The routine names built below: GCC 12 at -O2 reports a false
+  // -Warray-bounds / -Wstringop-overflow on their inlined std::string
+  // operations (GCC PR 105651 / 105329 / 106199 family).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (int t = 0; t < 2; ++t) {
     const char *function = t == 0 ? "chisq_lower" : "chisq_upper";
     const Qel_TailKind kind = t == 0 ? Qel_LowerTail : Qel_UpperTail;
@@ -148,6 +154,7 @@ TEST(EveryTail, ChiSquareTails) {
             return qel::G01ECF(t == 0 ? "l" : "u", 1, &x, &df, errbuf, qel::kCodedErrorLength, &ifail);
           });
   }
+#pragma GCC diagnostic pop
 }
 
 // g01efc takes the incomplete gamma ratio at its own smallest tolerance;
@@ -155,6 +162,11 @@ TEST(EveryTail, ChiSquareTails) {
 // quotient g/b the routine rounds.
 TEST(EveryTail, GammaTails) {
   const Bounds bounds = {{"all", 4}};
+  // GCC 12 false positive on the inlined std::string operations of the
+  // routine name (GCC PR 105651 / 105329 / 106199 family).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (int t = 0; t < 2; ++t) {
     const char *function = t == 0 ? "gamma_lower" : "gamma_upper";
     const Qel_TailKind kind = t == 0 ? Qel_LowerTail : Qel_UpperTail;
@@ -165,6 +177,7 @@ TEST(EveryTail, GammaTails) {
       return got;
     });
   }
+#pragma GCC diagnostic pop
 }
 
 double by_ref_gamma_deviate(double p, double a, double b, double tol, int *ifail) {

@@ -14,6 +14,8 @@
 #include "foundation/qel_foundation.h"
 #include "zu.h"
 
+// Marks a definition the library exports.  platform/libqel.def lists the
+// exports; on Linux the attribute makes the definition visible beside it.
 #define QEL_EXPORT extern "C" __attribute__((visibility("default")))
 
 extern "C" __attribute__((visibility("default"))) void *__builtin_Zu_VaArg(void *interp, void **cursor);

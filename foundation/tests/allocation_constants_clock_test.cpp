@@ -9,6 +9,7 @@
 
 #include "foundation/services.h"
 #include "platform/platform.h"
+#include "testing.h"
 
 namespace {
 namespace QEL_UNITY_ID {
@@ -131,7 +132,7 @@ TEST_F(ClockDeathTest, CalendarFailureEndsTheProcess) {
         qel::platform::set_clock_failure(true);
         x05aac();
       },
-      ::testing::KilledBySignal(SIGABRT),
+      qel::testing::Aborted(),
       "Error detected by QEL routine x05aac:\nQE_SYSTEM_TIME:\n  Call to system function to obtain time has "
       "failed.\n\\.\\.\\.Program Aborted");
 }

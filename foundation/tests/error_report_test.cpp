@@ -140,11 +140,12 @@ TEST(ErrorReport, SuccessReportOnlyWhenCodeStillZero) {
 using ErrorReportDeathTest = ::testing::Test;
 
 TEST_F(ErrorReportDeathTest, FailureWithoutRecordAborts) {
-  // abort(): the process ends by SIGABRT, not by an exit status.
-  EXPECT_EXIT(qel::qel_error_report(nullptr, 73, "r3", nullptr), ::testing::KilledBySignal(SIGABRT),
+  // abort(): the process is aborted (SIGABRT; exit code 3 on Windows), not
+  // ended with an exit status of the library's.
+  EXPECT_EXIT(qel::qel_error_report(nullptr, 73, "r3", nullptr), qel::testing::Aborted(),
               "Error detected by QEL routine r3:\nQE_ALLOC_FAIL:\n  Memory allocation failed.\n"
               "\\.\\.\\.Program Aborted\n");
-  EXPECT_EXIT(qel::qel_error_report("QW_W:\n  w", 711, "r3", nullptr), ::testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(qel::qel_error_report("QW_W:\n  w", 711, "r3", nullptr), qel::testing::Aborted(),
               "Warning from QEL routine r3:\nQW_W:\n  w\n\\.\\.\\.Program Aborted");
 }
 

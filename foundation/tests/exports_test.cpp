@@ -22,9 +22,32 @@ TEST(Exports, SymbolListMatchesTheMarkedDefinitions) {
   EXPECT_TRUE(expected.count("__builtin_Zu_VaArg"));
   EXPECT_TRUE(expected.count("xerbla_"));
 
+  // The export list that both platforms link with names exactly those.
+  const auto listed = qel::testing::def_file_exports(QEL_SOURCE_DIR "/platform/libqel.def");
+  for (const auto &name : expected) EXPECT_TRUE(listed.count(name)) << "platform/libqel.def lacks " << name;
+  for (const auto &name : listed) EXPECT_TRUE(expected.count(name)) << "platform/libqel.def lists " << name;
+
   const auto actual = qel::testing::exported_symbols(QEL_LIBRARY_PATH);
   for (const auto &name : expected) EXPECT_TRUE(actual.count(name)) << "missing export " << name;
   for (const auto &name : actual) EXPECT_TRUE(expected.count(name)) << "unexpected export " << name;
+}
+
+// The reader of the export list: statements, indented names and comments.
+TEST(Exports, DefFileReaderTakesTheNamesUnderExports) {
+  qel::testing::TempDir root;
+  const std::string path = root.file("list.def");
+  std::ofstream(path) << "; EXPORTS in a comment\n"
+                         "LIBRARY libqel.dl\n"
+                         "    not_an_export\n"
+                         "EXPORTS\n"
+                         "    one_zudl\n"
+                         "\n"
+                         "\ttwo_zudl ; a comment after a name\n"
+                         "    ; three_zudl in a comment\n"
+                         "    xerbla_\n"
+                         "SECTIONS\n"
+                         "    not_an_export_either\n";
+  EXPECT_EQ(qel::testing::def_file_exports(path), (std::set<std::string>{"one_zudl", "two_zudl", "xerbla_"}));
 }
 
 // The reader on a small tree: markers in comments, strings and directives,

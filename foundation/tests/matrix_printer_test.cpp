@@ -3,7 +3,6 @@
 // right-justified in v characters, one blank, then fields of `pitch`
 // characters, each ending with the blank of its format; trailing blanks
 // dropped.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -255,6 +254,9 @@ TEST(X04ccc, FileFailuresNameTheArgument) {
   EXPECT_EQ(fail.code, 77);
   EXPECT_STREQ(fail.message, "QE_NOT_WRITE_FILE:\n  Cannot open file outfile for writing.");
 
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no full device (/dev/full) for the failures of writing and closing";
+#endif
   // A small matrix stays buffered until the close, which a full device fails.
   fail = cleared_record();
   x04ccc(Qel_ColMajor, Qel_Upper, Qel_NonUnitDiag, 3, a, "T", "/dev/full", &fail);
@@ -273,13 +275,12 @@ TEST(X04ccc, FileFailuresNameTheArgument) {
 
 TEST(X04cccDeathTest, FailedWriteOnStandardOutputNamesTheArgument) {
   // Standard output is not closed, so a refused line is what is reported.
-  // Runs in a child process whose standard output is a full device.
+  // Runs in a child process whose standard output refuses every write.
   const int n = 100;
   std::vector<double> big(n * (n + 1) / 2, 1.5);
   EXPECT_EXIT(
       {
-        int full = open("/dev/full", O_WRONLY);
-        dup2(full, STDOUT_FILENO);
+        qel::testing::refuse_writes(STDOUT_FILENO);
         QelErrorRecord fail = cleared_record();
         x04ccc(Qel_ColMajor, Qel_Upper, Qel_NonUnitDiag, n, big.data(), "T", nullptr, &fail);
         std::fprintf(stderr, "%d %s", fail.code, fail.message);

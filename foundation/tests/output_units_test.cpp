@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ class OutputUnits : public ::testing::Test {
  protected:
   void SetUp() override {
     qel::qel_reset_output_units_for_testing();
-    dir_ = fs::temp_directory_path() / ("qel_units_" + std::to_string(::getpid()) + "_" +
+    dir_ = fs::temp_directory_path() / ("qel_units_" + owner() + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -37,6 +38,25 @@ class OutputUnits : public ::testing::Test {
   }
 
   std::string path(const std::string &name) const { return (dir_ / name).string(); }
+
+  // The process whose test owns the directory: this one, or the parent of
+  // a death test's child on Windows, which is a new process that runs the
+  // test from its start (SetUp included) and must find the parent's files.
+  // The child inherits the parent's id in the environment.
+  static const std::string &owner() {
+    static const std::string id = [] {
+      const char *inherited = std::getenv("QEL_OUTPUT_UNITS_TEST_OWNER");
+      if (inherited != nullptr) return std::string(inherited);
+      std::string own = std::to_string(::getpid());
+#if defined(_WIN32)
+      _putenv_s("QEL_OUTPUT_UNITS_TEST_OWNER", own.c_str());
+#else
+      setenv("QEL_OUTPUT_UNITS_TEST_OWNER", own.c_str(), 1);
+#endif
+      return own;
+    }();
+    return id;
+  }
 
   static std::string contents(const std::string &p) {
     std::ifstream in(p);

@@ -280,6 +280,9 @@ TEST(PrintMessage, UnopenableFileGives78) {
 }
 
 TEST(PrintMessage, FailedCloseGives79AndSilence) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no full device (/dev/full) that a file can be opened on";
+#endif
   // A short text stays buffered until the close, which the full device fails.
   QelPrintRecord rec = make_record("/dev/full", "G02");
   qel::qel_print_message(&rec, "QM_X: short\n", 0, nullptr);
@@ -292,6 +295,9 @@ TEST(PrintMessage, FailedCloseGives79AndSilence) {
 }
 
 TEST(PrintMessage, FailedWriteGives80EvenWhenTheCloseFailsToo) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no full device (/dev/full) that a file can be opened on";
+#endif
   // A text longer than the buffer is written at once and refused; the close
   // that follows fails as well, and the write error is what stays.
   std::string big = "QM_X: " + std::string(1 << 17, 'x');
@@ -445,7 +451,7 @@ TEST(PreparePrintRecord, NamedFileIsCheckedForAppending) {
   }
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(fs::file_size(path), 0u);
-  { std::ofstream(path, std::ios::app) << "kept\n"; }
+  { std::ofstream(path, std::ios::app | std::ios::binary) << "kept\n"; }  // five bytes on every system
   QelPrintRecord rec = used_record();
   QelErrorRecord fail{};
   EXPECT_TRUE(qel::qel_prepare_print_file(&fail, "g12bac", &rec, path.string().c_str(), "G12"));

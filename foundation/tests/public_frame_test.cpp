@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -142,9 +143,9 @@ TEST(TypedPublicTemplate, ReadsRealWordsInEveryFormTheEditsWrite) {
   EXPECT_TRUE(qel::detail::real_word("NaN", &v));
   EXPECT_TRUE(std::isnan(v));
   for (const char *bad : {"*************", "", "1.5x", "E+05"}) EXPECT_FALSE(qel::detail::real_word(bad, &v)) << bad;
-  long n = 0;
+  std::int64_t n = 0;
   EXPECT_TRUE(qel::detail::integer_word("-2147483648", 1, &n));
-  EXPECT_EQ(n, -2147483649L);
+  EXPECT_EQ(n, -2147483649LL);
   for (const char *bad : {"****", "12.5", "", "7a"}) EXPECT_FALSE(qel::detail::integer_word(bad, 0, &n)) << bad;
 }
 

@@ -1,7 +1,6 @@
 // Text output: x04bay and x04bah, the console guard, and the two text
 // helpers.  Expected texts are worked out by hand from the layouts.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -117,7 +116,11 @@ TEST(X04bah, WritesTheLineWithoutTrailingBlanks) {
 }
 
 TEST(X04bah, AFailedWriteSetsTheFlagAndReturnsMinusOne) {
+#if defined(_WIN32)
+  std::FILE *f = std::fopen("NUL", "r");  // a stream that cannot be written
+#else
   std::FILE *f = std::fopen("/dev/null", "r");  // a stream that cannot be written
+#endif
   ASSERT_NE(f, nullptr);
   int ierr = 0;
   EXPECT_EQ(x04bah(f, "abc", 3, &ierr), -1);
@@ -231,6 +234,9 @@ TEST(X04bayDeathTest, UnopenableFileEndsTheProcess) {
 }
 
 TEST(X04bayDeathTest, FailedFileWriteEndsTheProcess) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no full device (/dev/full) that a file can be opened on";
+#endif
   // A text longer than the stream's buffer is written at once, and a full
   // device refuses it.
   std::string big(1 << 17, 'x');
@@ -239,6 +245,9 @@ TEST(X04bayDeathTest, FailedFileWriteEndsTheProcess) {
 }
 
 TEST(X04bayDeathTest, FailedCloseEndsTheProcess) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no full device (/dev/full) that a file can be opened on";
+#endif
   // A short text stays in the buffer until the close, which then fails.
   EXPECT_EXIT(x04bay("/dev/full", "x"), ::testing::ExitedWithCode(1),
               "^Unable To Close the Output File: /dev/full\n$");
@@ -248,8 +257,7 @@ TEST(X04bayDeathTest, FailedWriteToStandardOutputEndsTheProcess) {
   std::string big(1 << 17, 'x');
   EXPECT_EXIT(
       {
-        int full = open("/dev/full", O_WRONLY);
-        dup2(full, STDOUT_FILENO);
+        qel::testing::refuse_writes(STDOUT_FILENO);
         x04bay(nullptr, big.c_str());
       },
       ::testing::ExitedWithCode(1), "^Unable To Write to the stdout\n$");

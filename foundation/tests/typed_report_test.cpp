@@ -2,6 +2,7 @@
 // time, and a report whose arguments do not match them does not compile.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -38,9 +39,12 @@ static_assert(!Reportable<QE_REAL_ARG_GT, const char *, const char *, const char
 static_assert(!Reportable<QE_REAL_ARG_GT, const char *, const char *, const char *, double, double>);
 // QE_INT: "On entry, %s = %ld.\n  Constraint: %s."
 static_assert(Reportable<QE_INT, const char *, long, const char *>);
+static_assert(Reportable<QE_INT, const char *, std::int64_t, const char *>);
+static_assert(Reportable<QE_INT, const char *, long long, const char *>);
+static_assert(Reportable<QE_INT, const char *, unsigned, const char *>);
 static_assert(Reportable<QE_INT, const char *, int, const char *>);
 static_assert(!Reportable<QE_INT, const char *, double, const char *>);
-static_assert(!Reportable<QE_INT, const char *, unsigned long, const char *>);  // may not fit a long
+static_assert(!Reportable<QE_INT, const char *, std::uint64_t, const char *>);  // may not fit 64 signed bits
 static_assert(!Reportable<QE_INT, const char *, bool, const char *>);
 static_assert(!Reportable<QE_INT, const char *, char, const char *>);
 static_assert(!Reportable<QE_INT, long, const char *, const char *>);

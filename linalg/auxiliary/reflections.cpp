@@ -40,7 +40,7 @@ void scale_walk(int n, double factor, double *x, int incx) {
   if (incx > 0) {
     qel_blas_dscal(n, factor, x, incx);
   } else if (incx < 0) {
-    qel_blas_dscal(n, factor, blas_base(x, n, incx), -static_cast<std::ptrdiff_t>(incx));
+    qel_blas_dscal(n, factor, blas_base(x, n, incx), -static_cast<std::int64_t>(incx));
   } else {
     for (int i = 0; i < n; ++i) x[0] = factor * x[0];
   }

@@ -103,7 +103,7 @@ void qel_vec_diag_scale(int n, const double *d, int incd, double *x, int incx) {
   if (n <= 0) return;
   if (incd == 0) {
     if (incx != 0) {
-      qel_blas_dscal(n, d[0], x, std::abs(static_cast<std::ptrdiff_t>(incx)));
+      qel_blas_dscal(n, d[0], x, std::abs(static_cast<std::int64_t>(incx)));
     } else {
       for (int i = 0; i < n; ++i) x[0] = d[0] * x[0];
     }

@@ -5,6 +5,7 @@
 // reaches the BLAS and in their error exits.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/flavour.h"
 #include "foundation/qel_foundation.h"
@@ -183,7 +184,7 @@ int qr_eigenvalues(int n, double acheps, const Col &a, double *rr, double *ri, i
   const double mean_entry = norm / (0.5 * n * (n + 1.0) + n - 1.0);
   const double small = Flavour::safe() / Flavour::precision();
   double t = 0.0;
-  long budget = static_cast<long>(eigen_iteration_budget()) * n;
+  std::int64_t budget = static_cast<std::int64_t>(eigen_iteration_budget()) * n;
 
   int en = n;
   while (en >= 1) {

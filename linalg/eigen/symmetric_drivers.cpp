@@ -5,6 +5,7 @@
 // the eigenvectors.  The row-major driver hands its array to the
 // column-major LAPACK routines as the transpose, whose named triangle is
 // the opposite one; the matrix being symmetric, that is the same matrix.
+#include <cinttypes>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -191,8 +192,8 @@ void F02FAF(const char *job, const char *uplo, int n, double *a, int lda, double
     char message[200];
     std::snprintf(message, sizeof message,
                   " ** The QR algorithm failed to converge:\n"
-                  " ** %6ld off-diagonal elements of the tridiagonal form have not converged",
-                  static_cast<long>(status));
+                  " ** %6" PRId64 " off-diagonal elements of the tridiagonal form have not converged",
+                  static_cast<std::int64_t>(status));
     *ifail = qel_error_exit(*ifail, 2, kName, 2, message);
     return;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -110,7 +111,7 @@ void F02AMZ(const int *n_ptr, const double *acheps, double *d, double *e, double
   for (int i = 1; i <= n - 1; ++i) e[i - 1] = e[i];
   if (n >= 1) e[n - 1] = 0.0;
   double b = 0.0, f = 0.0;
-  long budget = static_cast<long>(eigen_iteration_budget()) * n;
+  std::int64_t budget = static_cast<std::int64_t>(eigen_iteration_budget()) * n;
   double cosines[kRotationBatch], sines[kRotationBatch];
 
   for (int l = 1; l <= n; ++l) {

@@ -15,13 +15,13 @@ namespace {
 
 // Visits the n elements of a vector with a positive stride.
 template <typename T, typename Op>
-void for_each_strided(int n, T *x, std::ptrdiff_t incx, Op op) {
+void for_each_strided(int n, T *x, std::int64_t incx, Op op) {
   for (int i = 0; i < n; ++i) op(x[i * incx]);
 }
 
 // Whether the BLAS scaling routines can take n elements with the positive
 // stride incx: they form n * incx as an int.
-bool blas_can_scale(int n, std::ptrdiff_t incx) {
+bool blas_can_scale(int n, std::int64_t incx) {
   return static_cast<std::int64_t>(n) * incx < INT_MAX;
 }
 
@@ -40,7 +40,7 @@ std::ptrdiff_t walk_start(int n, int inc) {
 
 }  // namespace
 
-void qel_blas_dscal(int n, double alpha, double *x, std::ptrdiff_t incx) {
+void qel_blas_dscal(int n, double alpha, double *x, std::int64_t incx) {
   if (n <= 0 || incx <= 0) return;
   if (alpha == 1.0) return;
   if (alpha == 0.0) {
@@ -55,7 +55,7 @@ void qel_blas_dscal(int n, double alpha, double *x, std::ptrdiff_t incx) {
   }
 }
 
-void qel_blas_zscal(int n, QelComplex alpha, QelComplex *x, std::ptrdiff_t incx) {
+void qel_blas_zscal(int n, QelComplex alpha, QelComplex *x, std::int64_t incx) {
   if (n <= 0 || incx <= 0) return;
   if (alpha.im == 0.0) {
     if (alpha.re == 1.0) return;

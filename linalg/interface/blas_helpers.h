@@ -25,16 +25,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/qel_foundation.h"
 
 namespace qel {
 
-// x := alpha x.
-void qel_blas_dscal(int n, double alpha, double *x, std::ptrdiff_t incx);
+// x := alpha x.  The stride is a magnitude in 64 bits on every platform:
+// that of INT_MIN does not fit a 32-bit offset (the one element of a
+// one-element vector is still scaled).
+void qel_blas_dscal(int n, double alpha, double *x, std::int64_t incx);
 
 // x := alpha x, complex.
-void qel_blas_zscal(int n, QelComplex alpha, QelComplex *x, std::ptrdiff_t incx);
+void qel_blas_zscal(int n, QelComplex alpha, QelComplex *x, std::int64_t incx);
 
 // y := alpha x + y.
 void qel_blas_daxpy(int n, double alpha, const double *x, int incx, double *y, int incy);

@@ -24,7 +24,7 @@ void qel_daxpby(int n, double alpha, const double *x, int incx, double beta, dou
   if (beta == 0.0) {
     if (alpha == 0.0) {
       // y := 0 without reading x: earlier contents of y, NaNs included, go.
-      const std::ptrdiff_t step = magnitude(incy);
+      const std::int64_t step = magnitude(incy);
       for (int i = 0; i < n; ++i) y[i * step] = 0.0;
       return;
     }

@@ -47,7 +47,7 @@ std::int64_t packed_size(int n) {
 // Conjugates the n elements of a complex vector in place (which end the
 // walk starts from does not matter).
 void conjugate(int n, QelComplex *x, int incx) {
-  const std::ptrdiff_t step = magnitude(incx);
+  const std::int64_t step = magnitude(incx);
   for (int i = 0; i < n; ++i) x[i * step].im = -x[i * step].im;
 }
 

@@ -151,9 +151,10 @@ inline std::ptrdiff_t first_index(int n, int inc) {
   return inc >= 0 ? 0 : static_cast<std::ptrdiff_t>(1 - n) * inc;
 }
 
-// The magnitude of a stride, in 64 bits: that of INT_MIN does not fit an int.
-inline std::ptrdiff_t magnitude(int inc) {
-  return inc < 0 ? -static_cast<std::ptrdiff_t>(inc) : static_cast<std::ptrdiff_t>(inc);
+// The magnitude of a stride, in 64 bits: that of INT_MIN does not fit an
+// int, nor a 32-bit std::ptrdiff_t.
+inline std::int64_t magnitude(int inc) {
+  return inc < 0 ? -static_cast<std::int64_t>(inc) : static_cast<std::int64_t>(inc);
 }
 
 // Whether the BLAS can address the n elements of a vector with stride inc:

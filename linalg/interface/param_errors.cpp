@@ -5,6 +5,7 @@
 // invalid-parameter messages of the workers.
 #include <algorithm>
 #include <cctype>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,8 +74,8 @@ void qel_lapack_param_error(const char *name, int number) {
 void qel_param_error(const char *name, int number, int /*name_len*/) {
   // The record keeps at most 80 characters.
   char record[kMessageRecordLength + 1];
-  std::snprintf(record, sizeof record, " ** On entry to %13s parameter number %2ld had an illegal value",
-                name, static_cast<long>(number));
+  std::snprintf(record, sizeof record, " ** On entry to %13s parameter number %2" PRId64 " had an illegal value",
+                name, static_cast<std::int64_t>(number));
   StatusWord status = status_of(name, std::strlen(name), number);
   qel_error_exit_named(0, status.value, name, status.variable, 1, record);
 }

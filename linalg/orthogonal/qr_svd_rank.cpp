@@ -8,6 +8,7 @@
 // SVD computed (linalg/svd), and the rank is read off the singular values.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/flavour.h"
 #include "foundation/report.h"
@@ -186,8 +187,8 @@ void F02WDF(const int *ptina, const int *m, const int *n, double *a, const int *
     frame.fail<99998>(*m, nn);
   else if (*nra < *m)
     frame.fail<99997>(*nra, *m);
-  else if (*lwork < 3 * static_cast<long>(nn))
-    frame.fail<99996>(3 * static_cast<long>(nn));
+  else if (*lwork < 3 * static_cast<std::int64_t>(nn))
+    frame.fail<99996>(3 * static_cast<std::int64_t>(nn));
   else if (*ptina != 1 && *nrpt < nn)
     frame.fail<99995>(*nrpt, nn);
   else if (*wantr != 0 && *nrr < nn)
@@ -277,7 +278,7 @@ void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol
       (wantr != 0 && !qel_int_at_least_arg(fail, kName, "tdr", tdr, "n", n)))
     return;
   // The work array must hold the super-diagonal and two rotation vectors.
-  if (!qel_int_at_least(fail, kName, "lwork", lwork, 3 * static_cast<long>(n), "3*n")) return;
+  if (!qel_int_at_least(fail, kName, "lwork", lwork, 3 * static_cast<std::int64_t>(n), "3*n")) return;
 
   const double eps = x02ajc();
   if (!(tol >= eps && tol < 1.0)) tol = eps;
@@ -319,7 +320,7 @@ void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol
   Workspace<double> cw(lsq_block_count(n));
   Workspace<double> sw(lsq_block_count(n));
   if (!cw || !sw) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  long sweeps = 0;
+  std::int64_t sweeps = 0;
   const int failed = bidiag::svd(bidiag::by_value(), n, sv, work, wantb != 0, b, wantr != 0,
                                  bidiag::row_major(r, tdr), wantr != 0 ? n : 0, wantpt != 0, p,
                                  wantpt != 0 ? n : 0, cw.get(), sw.get(), &sweeps);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "foundation/flavour.h"
@@ -106,7 +107,7 @@ void rotation_from(const Constants &k, double p, double q, double *c, double *s)
 }
 
 int svd(const Constants &K, int n, double *d, double *f, bool wantb, double *b, bool wanty, Mat y, int ly,
-        bool wantz, Mat z, int ncz, double *cw, double *sw, long *sweeps) {
+        bool wantz, Mat z, int ncz, double *cw, double *sw, std::int64_t *sweeps) {
   auto D = [d](int i) -> double & { return d[i - 1]; };
   auto F = [f](int i) -> double & { return f[i - 1]; };
   auto B = [b](int i) -> double & { return b[i - 1]; };
@@ -128,8 +129,8 @@ int svd(const Constants &K, int n, double *d, double *f, bool wantb, double *b, 
     }
   }
   const double tau = K.eps * anorm;
-  const long limit = bidiag_sweep_limit(n);
-  long count = 0;
+  const std::int64_t limit = bidiag_sweep_limit(n);
+  std::int64_t count = 0;
 
   // A NaN can never be found negligible: the iteration is not started and
   // the whole matrix counts as not converged.
@@ -256,7 +257,7 @@ void F02SZY(const int *copyd, const int *n, const double *din, const double *e, 
       for (int i = 0; i < *n; ++i) d[i] = din[i];
     if (work != e)
       for (int i = 1; i < *n; ++i) work[i] = e[i];
-    long sweeps = 0;
+    std::int64_t sweeps = 0;
     ierror = bidiag::svd(bidiag::by_reference(), *n, d, work, *wantb != 0, b, *wanty != 0,
                          bidiag::col_major(y, *ldy), *wanty != 0 ? *nry : 0, *wantz != 0,
                          bidiag::col_major(z, *ldz), *wantz != 0 ? *ncz : 0, cw, sw, &sweeps);
@@ -296,7 +297,7 @@ extern "C" void f02szc(int n, const double d[], const double e[], double sv[], i
     for (int i = 0; i < n; ++i) sv[i] = d[i];
   if (work != e)
     for (int i = 1; i < n; ++i) work[i] = e[i];
-  long sweeps = 0;
+  std::int64_t sweeps = 0;
   const int failed = bidiag::svd(bidiag::by_value(), n, sv, work, wantb != 0, b, wanty != 0,
                                  bidiag::row_major(y, tdy), wanty != 0 ? ly : 0, wantz != 0,
                                  bidiag::row_major(z, tdz), wantz != 0 ? ncz : 0, cw.get(), sw.get(), &sweeps);

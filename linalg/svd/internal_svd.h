@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/argument_checks.h"
 
@@ -188,7 +189,7 @@ void rotation_from(const Constants &k, double p, double q, double *c, double *s)
 // right rotations are kept in cw, sw (n doubles each), which after the
 // sort hold the interchanges.
 int svd(const Constants &k, int n, double *d, double *f, bool wantb, double *b, bool wanty, Mat y, int ly,
-        bool wantz, Mat z, int ncz, double *cw, double *sw, long *sweeps);
+        bool wantz, Mat z, int ncz, double *cw, double *sw, std::int64_t *sweeps);
 
 // The reduction on c (already holding R); the step's left rotations are
 // kept in d and e at positions k+2..n.

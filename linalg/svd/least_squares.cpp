@@ -97,8 +97,8 @@ void F04JGF(const int *m, const int *n, double *a, const int *nra, double *b, co
     frame.fail<99998>(*m, nn);
   else if (nn < 1)
     frame.fail<99997>(nn);
-  else if (*lwork < 4 * static_cast<long>(nn))
-    frame.fail<99996>(4 * static_cast<long>(nn));
+  else if (*lwork < 4 * static_cast<std::int64_t>(nn))
+    frame.fail<99996>(4 * static_cast<std::int64_t>(nn));
   if (frame.failed()) {
     frame.finish(ifail);
     return;
@@ -156,7 +156,7 @@ void f04jac(int m, int n, double a[], int tda, double b[], double tol, double *s
   Workspace<double> cw(lsq_block_count(n));
   Workspace<double> sw(lsq_block_count(n));
   if (status != 0 || !cw || !sw) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  long sweeps = 0;
+  std::int64_t sweeps = 0;
   const int failed = bidiag::svd(bidiag::by_value(), n, sv, e, true, b, false, bidiag::Mat{}, 0, true,
                                  bidiag::row_major(a, tda), n, cw.get(), sw.get(), &sweeps);
   if (failed != 0) return qel_report<QE_QR_FAIL_CONV>(fail, kName, bidiag_sweep_limit(n));
@@ -182,7 +182,7 @@ void f04jgc(int m, int n, double a[], int tda, double b[], double tol, int *svd,
     return;
   // The reflection scalars and singular values, the super-diagonal and two
   // rotation vectors.
-  if (!qel_int_at_least(fail, kName, "lwork", lwork, 4 * static_cast<long>(n), "4*n")) return;
+  if (!qel_int_at_least(fail, kName, "lwork", lwork, 4 * static_cast<std::int64_t>(n), "4*n")) return;
   *svd = 0;
   QelErrorRecord inner{};
   f02wdc(m, n, a, tda, 1, b, tol, svd, irank, work, work, 0, nullptr, 1, 1, a, tda, work + n, lwork - n, &inner);

@@ -13,10 +13,10 @@ namespace qel {
 inline thread_local int bidiag_sweeps_per_order = 50;
 
 // The sweep limit for a bidiagonal matrix of order n.
-inline long bidiag_sweep_limit(int n) { return static_cast<long>(bidiag_sweeps_per_order) * n; }
+inline std::int64_t bidiag_sweep_limit(int n) { return static_cast<std::int64_t>(bidiag_sweeps_per_order) * n; }
 
 // -1: every block is granted; k >= 0: k more blocks are granted, then none.
-inline thread_local long lsq_blocks_before_refusal = -1;
+inline thread_local std::int64_t lsq_blocks_before_refusal = -1;
 
 // The element count a routine of the family asks its Workspace for:
 // `count`, or -1 (which Workspace refuses) once the test budget is spent.

@@ -233,9 +233,9 @@ void g03adc(int n, int m, const double z[], int tdz, const int isz[], int nx, in
                         {{z, "z", sized}, {isz, "isz", sized}, {e, "e", sized}, {ncv, "ncv", sized},
                          {cvx, "cvx", sized}, {cvy, "cvy", sized}}) ||
       !qel_int_at_least(fail, kName, "nx", nx, 1, "1") || !qel_int_at_least(fail, kName, "ny", ny, 1, "1") ||
-      !qel_check<QE_3_INT_ARG_CONS>(m >= static_cast<long>(nx) + ny, fail, kName, "m", m, "nx", nx, "ny", ny,
+      !qel_check<QE_3_INT_ARG_CONS>(m >= static_cast<std::int64_t>(nx) + ny, fail, kName, "m", m, "nx", nx, "ny", ny,
                                     "m >= nx + ny") ||
-      !qel_check<QE_3_INT_ARG_CONS>(n > static_cast<long>(nx) + ny, fail, kName, "n", n, "nx", nx, "ny", ny,
+      !qel_check<QE_3_INT_ARG_CONS>(n > static_cast<std::int64_t>(nx) + ny, fail, kName, "n", n, "nx", nx, "ny", ny,
                                     "n > nx + ny") ||
       !qel_int_at_least_arg(fail, kName, "tdz", tdz, "m", m))
     return;

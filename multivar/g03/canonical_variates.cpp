@@ -249,7 +249,7 @@ void g03acc(Qel_WeightKind weight, int n, int m, const double x[], int tdx, cons
                          {irankx, "irankx", sized}}) ||
       !qel_int_at_least(fail, kName, "nx", nx, 1, "1") || !qel_int_at_least(fail, kName, "ng", ng, 2, "2") ||
       !qel_int_at_least_arg(fail, kName, "m", m, "nx", nx) ||
-      !qel_check<QE_3_INT_ARG_CONS>(n >= static_cast<long>(nx) + ng, fail, kName, "n", n, "nx", nx, "ng", ng,
+      !qel_check<QE_3_INT_ARG_CONS>(n >= static_cast<std::int64_t>(nx) + ng, fail, kName, "n", n, "nx", nx, "ng", ng,
                                     "n >= nx+ng") ||
       !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
       !qel_int_at_least_arg(fail, kName, "tdcvx", tdcvx, "ng-1", ng - 1L) ||

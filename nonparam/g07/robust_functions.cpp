@@ -2,6 +2,7 @@
 // through which by-reference workers call a caller's one-value function.
 #include <cmath>
 
+#include "foundation/trig_reduction.h"
 #include "nonparam/g07/internal.h"
 
 namespace qel {
@@ -31,7 +32,7 @@ double qel_robust_psi(double t, int ipsi, double c, double h1, double h2, double
       return signed_like(at_most(a, h1), t);
     case 3:  // Andrews
     case -3:
-      return a > kPi ? 0.0 : std::sin(t);
+      return a > kPi ? 0.0 : qel_sin(t);
     case 4:  // Tukey
     case -4: {
       if (a > 1.0) return 0.0;

@@ -139,10 +139,10 @@ constexpr ValueWorkerFailure kG08eafFailures[] = {
 
 // The run state carried between the pieces of one sequence.
 struct RunState {
-  long length = 1;   // of the run still open
-  int limited = 1;   // the same, at most maxr
-  long total = 0;    // of the runs completed
-  double last = 0.0;  // the last value of the previous piece
+  std::int64_t length = 1;  // of the run still open
+  int limited = 1;          // the same, at most maxr
+  std::int64_t total = 0;   // of the runs completed
+  double last = 0.0;        // the last value of the previous piece
 };
 
 RunState &run_state() {
@@ -203,7 +203,7 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
     if (!single && kind != 'L') return;
     if (st.total < maxr) return frame.fail<8>(maxr, st.total);
     int flag = 0;
-    const int total = static_cast<int>(std::min<long>(st.total, 2147483647L));
+    const int total = static_cast<int>(std::min<std::int64_t>(st.total, INT32_MAX));
     qel_runs_moments(total, maxr, ex, cov, ldcov, wrk, lwrk, &flag);
     // The differences sit where the quadratic form keeps its copy of x.
     double *diff = wrk + static_cast<std::ptrdiff_t>(maxr) * (maxr + 1) / 2 + maxr;

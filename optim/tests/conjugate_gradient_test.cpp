@@ -410,6 +410,9 @@ TEST(ConjugateGradient, PrintedListAndIterationReport) {
 // no evaluation, the error reported with the file's name (the buffered
 // text fails when the file is closed).
 TEST(ConjugateGradient, WriteErrorOfThePrintedOutputIsReported) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no full device (/dev/full) that a file can be opened on";
+#endif
   QelOptimiserOptions o;
   qel_optimiser_options_init(&o);
   std::strcpy(o.outfile, "/dev/full");

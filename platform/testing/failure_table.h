@@ -64,7 +64,7 @@ class Text {
   Text() = default;
   Text(std::nullptr_t) {}
   Text(const char *exact) : match_(exact == nullptr ? Match::kNone : Match::kExact), text_(exact ? exact : "") {}
-  Text(std::string exact) : match_(Match::kExact), text_(std::move(exact)) {}
+  Text(const std::string &exact) : match_(Match::kExact), text_(exact) {}
   Text(Match match, std::string text) : match_(match), text_(std::move(text)) {}
 
   bool checked() const { return match_ != Match::kNone; }

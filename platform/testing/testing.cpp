@@ -1,13 +1,26 @@
 #include "testing.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace qel::testing {
@@ -21,6 +34,28 @@ zu::Library &library() {
   return lib;
 }
 
+#if defined(_WIN32)
+
+// The names of the DLL's export table, read from its image in this process.
+std::set<std::string> exported_symbols(const std::string &path) {
+  std::set<std::string> out;
+  const HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) return out;
+  const auto *base = reinterpret_cast<const unsigned char *>(module);
+  const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+  const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (dos->e_magic == IMAGE_DOS_SIGNATURE && nt->Signature == IMAGE_NT_SIGNATURE && dir.Size != 0) {
+    const auto *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
+    const auto *names = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) out.insert(reinterpret_cast<const char *>(base + names[i]));
+  }
+  FreeLibrary(module);
+  return out;
+}
+
+#else
+
 std::set<std::string> exported_symbols(const std::string &path) {
   std::set<std::string> out;
   std::string cmd = "nm -D --defined-only '" + path + "'";
@@ -33,6 +68,29 @@ std::set<std::string> exported_symbols(const std::string &path) {
     if (in >> addr >> type >> name) out.insert(name);
   }
   pclose(p);
+  return out;
+}
+
+#endif
+
+std::set<std::string> def_file_exports(const std::string &path) {
+  std::set<std::string> out;
+  std::istringstream in(read_file(path));
+  std::string line;
+  bool in_exports = false;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find(';'));  // a comment runs to the line's end
+    std::istringstream words(line);
+    std::string name;
+    if (!(words >> name)) continue;
+    // A line that starts in the first column is a statement (LIBRARY,
+    // EXPORTS, ...); the names of EXPORTS follow it, indented.
+    if (!std::isspace(static_cast<unsigned char>(line[0]))) {
+      in_exports = name == "EXPORTS";
+      continue;
+    }
+    if (in_exports) out.insert(name);
+  }
   return out;
 }
 
@@ -205,6 +263,39 @@ SourceExports exports_defined_in_sources(const std::string &root) {
   return out;
 }
 
+#if defined(_WIN32)
+
+namespace {
+
+// A name that no other test process, and no other call in this one, uses.
+std::string unique_name(const char *prefix) {
+  static std::atomic<unsigned> count{0};
+  static const unsigned salt = std::random_device{}();
+  return std::string(prefix) + std::to_string(_getpid()) + "_" + std::to_string(salt) + "_" +
+         std::to_string(count.fetch_add(1));
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0;; ++attempt) {
+    const fs::path dir = base / unique_name("qel_test_");
+    std::error_code error;
+    if (fs::create_directory(dir, error)) {
+      path_ = dir.string();
+      return;
+    }
+    if (attempt == 100) {
+      std::fprintf(stderr, "cannot create a directory in %s: %s\n", base.string().c_str(), error.message().c_str());
+      std::abort();
+    }
+  }
+}
+
+#else
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "qel_test_XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) {
@@ -214,6 +305,8 @@ TempDir::TempDir() {
   path_ = tmpl;
 }
 
+#endif
+
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
@@ -222,11 +315,47 @@ TempDir::~TempDir() {
 std::string TempDir::file(const std::string &name) const { return (std::filesystem::path(path_) / name).string(); }
 
 std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
+  // Text mode: the same as binary on Linux; on Windows "\r\n" reads as "\n".
+  std::ifstream f(path);
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
 }
+
+#if defined(_WIN32)
+
+// The C runtime's descriptor `fd` writes to a file of our own until text().
+// The file is opened in text mode, as the process's standard streams are:
+// each "\n" written reaches it as "\r\n", and read_file() reads it back.
+Capture::Capture(int fd) : fd_(fd) {
+  std::fflush(nullptr);
+  int tmp = -1;
+  for (int attempt = 0; tmp < 0 && attempt < 100; ++attempt) {
+    path_ = (std::filesystem::temp_directory_path() / unique_name("qel_capture_")).string();
+    tmp = _open(path_.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_TEXT, _S_IREAD | _S_IWRITE);
+  }
+  if (tmp < 0) {
+    std::perror("cannot create the capture file");
+    std::abort();
+  }
+  saved_ = _dup(fd_);
+  _dup2(tmp, fd_);
+  _close(tmp);
+}
+
+std::string Capture::text() {
+  if (!done_) {
+    std::fflush(nullptr);
+    _dup2(saved_, fd_);
+    _close(saved_);
+    text_ = read_file(path_);
+    std::remove(path_.c_str());
+    done_ = true;
+  }
+  return text_;
+}
+
+#else
 
 Capture::Capture(int fd) : fd_(fd) {
   std::fflush(nullptr);
@@ -243,16 +372,27 @@ std::string Capture::text() {
     std::fflush(nullptr);
     dup2(saved_, fd_);
     close(saved_);
-    std::ifstream f(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    text_ = ss.str();
+    text_ = read_file(path_);
     std::remove(path_.c_str());
     done_ = true;
   }
   return text_;
 }
 
+#endif
+
 Capture::~Capture() { text(); }
+
+void refuse_writes(int fd) {
+#if defined(_WIN32)
+  const int refusing = _open("NUL", _O_RDONLY);
+  _dup2(refusing, fd);
+  _close(refusing);
+#else
+  const int refusing = open("/dev/full", O_WRONLY);
+  dup2(refusing, fd);
+  close(refusing);
+#endif
+}
 
 }  // namespace qel::testing

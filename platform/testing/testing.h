@@ -2,6 +2,9 @@
 // list of its exports, and capture of the standard streams.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <csignal>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,8 +16,13 @@ namespace qel::testing {
 // libqel.dl, loaded once per test process through the stand-in host.
 zu::Library &library();
 
-// The dynamic symbols that a shared object defines.
+// The names that a shared library exports: the dynamic symbols it defines
+// (Linux), the names of its export table (a Windows DLL).
 std::set<std::string> exported_symbols(const std::string &path);
+
+// The names listed under EXPORTS in a module-definition file (the export
+// list of libqel.dl, platform/libqel.def).
+std::set<std::string> def_file_exports(const std::string &path);
 
 // The functions that the library's sources define for export: every
 // function definition marked QEL_EXPORT or
@@ -44,11 +52,15 @@ class TempDir {
   std::string path_;
 };
 
-// The whole content of a file ("" when it does not exist).
+// The whole content of a file ("" when it does not exist), read as text:
+// on Windows the system's line end "\r\n" reads as "\n", as the library's
+// files are written in text mode there.
 std::string read_file(const std::string &path);
 
 // Captures what is written on a standard stream (by file descriptor, so
 // printf, fprintf and write all count) between construction and text().
+// The text reads as read_file() reads a file: "\n" ends each line on both
+// platforms.
 class Capture {
  public:
   explicit Capture(int fd);
@@ -64,5 +76,19 @@ class Capture {
   bool done_ = false;
   std::string text_;
 };
+
+// Makes every later write on the C runtime's descriptor `fd` fail, as a
+// full disk would: the full device /dev/full on Linux; on Windows, which
+// has no such device, a descriptor open for reading only.  For death
+// tests' children, whose standard output may be left so.
+void refuse_writes(int fd);
+
+// The end of a death test's child that calls abort(): killed by SIGABRT
+// on POSIX systems; on Windows abort() ends the process with exit code 3.
+#if defined(_WIN32)
+inline ::testing::ExitedWithCode Aborted() { return ::testing::ExitedWithCode(3); }
+#else
+inline ::testing::KilledBySignal Aborted() { return ::testing::KilledBySignal(SIGABRT); }
+#endif
 
 }  // namespace qel::testing

@@ -3,7 +3,11 @@
 // loading of the library as the host does it.
 #include "zu.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,7 +15,14 @@
 #include <map>
 #include <mutex>
 
+// The header declares every exported name with ZU_API; definitions carry it
+// again only where the header does not declare them (nothing on Windows
+// needs more than the declaration's attribute).
+#if defined(_WIN32)
+#define ZU_EXPORT
+#else
 #define ZU_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -105,6 +116,19 @@ ZU_EXPORT int calls_of(void *function) {
 ZU_EXPORT void *interpreter() { return &g_interp; }
 ZU_EXPORT int bad_interpreter_uses() { return g_interp.bad_uses; }
 
+#if defined(_WIN32)
+Library::Library(const char *path) {
+  handle_ = reinterpret_cast<void *>(LoadLibraryA(path));
+  if (handle_ == nullptr) error_ = "LoadLibraryA failed with error " + std::to_string(GetLastError());
+}
+
+Library::~Library() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void *Library::symbol(const char *name) const {
+  void *s = handle_ ? reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), name)) : nullptr;
+#else
 Library::Library(const char *path) {
   handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
@@ -119,6 +143,7 @@ Library::~Library() {
 
 void *Library::symbol(const char *name) const {
   void *s = handle_ ? dlsym(handle_, name) : nullptr;
+#endif
   if (s == nullptr) {
     std::fprintf(stderr, "zu: export %s not found\n", name);
     std::abort();

@@ -10,7 +10,15 @@
  */
 #pragma once
 
-#define ZU_API __attribute__((visibility("default")))
+#if defined(_WIN32)
+#  if defined(ZU_BUILDING)
+#    define ZU_API __declspec(dllexport)
+#  else
+#    define ZU_API __declspec(dllimport)
+#  endif
+#else
+#  define ZU_API __attribute__((visibility("default")))
+#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -170,17 +170,18 @@ TEST(LeverageUserWeights, LargestMAndNaNData) {
 TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   const auto path = std::filesystem::temp_directory_path() / ("qel_g02hbc_" + std::to_string(::getpid()) + ".txt");
   std::filesystem::remove(path);
-  const Outcome r = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 1, path.c_str());
+  const std::string name = path.string();
+  const Outcome r = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 1, name.c_str());
   ASSERT_EQ(r.rec.code, 0) << r.rec.message;
   const std::string text = read_file(path.string());
   EXPECT_NE(text.find("** Iteration Monitoring **"), std::string::npos) << text;
   EXPECT_NE(text.find(" Iteration     1 Maximum Change = "), std::string::npos) << text;
   EXPECT_NE(text.find("       A\n Row\n  1"), std::string::npos) << text;
   for (int k = 0; k < 300; ++k) {
-    const Outcome bad = run(Qel_RowMajor, negative_weight, 3.0, 1e-8, 5, 1, path.c_str());
+    const Outcome bad = run(Qel_RowMajor, negative_weight, 3.0, 1e-8, 5, 1, name.c_str());
     ASSERT_EQ(bad.rec.code, QE_FUN_RET_VAL) << k << bad.rec.message;
   }
-  const Outcome quiet = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 0, path.c_str());
+  const Outcome quiet = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 0, name.c_str());
   ASSERT_EQ(quiet.rec.code, 0) << quiet.rec.message;
   EXPECT_EQ(read_file(path.string()).rfind(text, 0), 0u);
   std::filesystem::remove(path);

@@ -386,9 +386,10 @@ TEST(UserRobustRegression, HeldScaleNeedsNoChiAndNoBeta) {
 TEST(UserRobustRegression, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   const auto path = std::filesystem::temp_directory_path() / ("qel_g02hdc_" + std::to_string(::getpid()) + ".txt");
   std::filesystem::remove(path);
+  const std::string name = path.string();
   Fit f;
   f.nitmon = 1;
-  f.outfile = path.c_str();
+  f.outfile = name.c_str();
   run(f);
   ASSERT_EQ(f.rec.code, 0) << f.rec.message;
   const std::string text = read_file(path.string());
@@ -401,18 +402,18 @@ TEST(UserRobustRegression, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   EXPECT_NE(text.find("\n                             2  "), std::string::npos) << text;
   for (int k = 0; k < 300; ++k) {
     Fit bad;
-    bad.outfile = path.c_str();
+    bad.outfile = name.c_str();
     bad.regtype = Qel_RegNotSet;
     run(bad);
     ASSERT_EQ(bad.rec.code, QE_BAD_PARAM) << k;
     Fit worker_bad;
-    worker_bad.outfile = path.c_str();
+    worker_bad.outfile = name.c_str();
     worker_bad.sigma = -1.0;
     run(worker_bad);
     ASSERT_EQ(worker_bad.rec.code, QE_REAL) << k;
   }
   Fit quiet;
-  quiet.outfile = path.c_str();
+  quiet.outfile = name.c_str();
   run(quiet);
   ASSERT_EQ(quiet.rec.code, 0) << quiet.rec.message;
   EXPECT_EQ(read_file(path.string()), text);

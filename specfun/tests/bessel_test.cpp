@@ -458,8 +458,9 @@ TEST(BesselFailures, LargestAcceptedArgumentsAreComputed) {
 }
 
 TEST(BesselFailures, FailureWithoutRecordEndsTheProcess) {
-  EXPECT_DEATH(s17acc(0.0, nullptr), "s17acc(.|\n)*Program Aborted");
-  EXPECT_DEATH(s17agc(200.0, nullptr), "s17agc(.|\n)*Program Aborted");
+  EXPECT_DEATH(s17acc(0.0, nullptr),
+               "Error detected by QEL routine s17acc:\nQE_REAL_ARG_LE:\n  On entry, x .*\n\\.\\.\\.Program Aborted");
+  EXPECT_DEATH(s17agc(200.0, nullptr), "routine s17agc:\nQ.*:\n  .*\n\\.\\.\\.Program Aborted");
 }
 
 // A record left with a failure by an earlier call: a successful call in any

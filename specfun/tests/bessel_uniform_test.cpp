@@ -527,8 +527,14 @@ void sweep_sequences(const qel::reference::ReferenceRegion (&regions)[N], const 
   using qel::reference::ReferenceCase;
   for (const bool ref : {true, false}) {
     for (const bool re : {true, false}) {
+      // GCC 12 false positive on the inlined std::string operations of the
+      // names (GCC PR 105651 / 105329 / 106199 family).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
       const std::string name = std::string(label) + (re ? "_re" : "_im");
       const std::string routine = std::string(ref ? "ref " : "byval ") + name;
+#pragma GCC diagnostic pop
       qel::accuracy::sweep(regions, name.c_str(), routine.c_str(), bounds, [&](const ReferenceCase &c) {
         const QelComplex z = {c.arg[0], c.arg[1]};
         const int sel = static_cast<int>(c.arg[3]);

@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -35,7 +36,7 @@ using SequenceFn = void (*)(double, QelComplex, int, Qel_ResultScale, QelComplex
 
 // Room for n members; a count that is not positive, or too large to be
 // written, gets one slot that the routine must leave alone.
-std::vector<QelComplex> room(long n) { return std::vector<QelComplex>(n > 0 && n < 100000 ? n : 1, kMark); }
+std::vector<QelComplex> room(std::int64_t n) { return std::vector<QelComplex>(n > 0 && n < 100000 ? n : 1, kMark); }
 
 Call sequence(SequenceFn f, double fnu, QelComplex z, int n, Qel_ResultScale scal = Qel_UnscaleRes) {
   return [=](QelErrorRecord *rec) {
@@ -74,7 +75,7 @@ Call airy_bi(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal) {
 
 Call j_run(QelComplex z, double a, int nl) {
   return [=](QelErrorRecord *rec) {
-    const long members = std::labs(static_cast<long>(nl)) + 1;
+    const std::int64_t members = std::abs(static_cast<std::int64_t>(nl)) + 1;
     std::vector<QelComplex> b = room(members <= 102 ? members : 0);
     s18gkc(z, a, nl, b.data(), rec);
     return b;
@@ -486,7 +487,8 @@ TEST(ComplexBesselRoutinesDeathTest, WarningWithoutARecordEndsTheProcess) {
   QelComplex ai;
   int nz;
   EXPECT_DEATH(s17dgc(Qel_Function, {2000.0, 5.0}, Qel_ScaleRes, &ai, &nz, nullptr),
-               "s17dgc(.|\n)*Results lack precision(.|\n)*Program Aborted");
+               "Warning from QEL routine s17dgc:\nQW_SOME_PRECISION_LOSS:\n    Results lack precision .*\n"
+               "\\.\\.\\.Program Aborted");
 }
 
 }  // namespace QEL_UNITY_ID

@@ -168,7 +168,8 @@ TEST(ElementaryFailures, PrintedReportWhenAsked) {
 }
 
 TEST(ElementaryFailures, FailureWithoutRecordEndsTheProcess) {
-  EXPECT_DEATH(s01bac(-1.0, nullptr), "s01bac(.|\n)*Program Aborted");
+  EXPECT_DEATH(s01bac(-1.0, nullptr),
+               "Error detected by QEL routine s01bac:\nQE_REAL_ARG_LE:\n  On entry, x .*\n\\.\\.\\.Program Aborted");
 }
 
 TEST(ElementaryFailures, BoundaryArgumentsOnTheAcceptedSide) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/trig_reduction.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
 #include "specfun/internal.h"
@@ -75,9 +76,12 @@ TEST(JacobianElliptic, PublishedValues) {
 
 TEST(JacobianElliptic, SpecialPaths) {
   for (double u : {-3.0, 0.4, 2.5}) {
+    // m = 0: the circular functions, as the library's sine and cosine give
+    // them.
     const Jacobi z = jacobi(u, 0.0);
-    EXPECT_TRUE(same_bits(z.sn, std::sin(u)));
-    EXPECT_TRUE(same_bits(z.cn, std::cos(u)));
+    const qel::QelSinCos circular = qel::qel_sin_cos(u);
+    EXPECT_TRUE(same_bits(z.sn, circular.sin));
+    EXPECT_TRUE(same_bits(z.cn, circular.cos));
     EXPECT_EQ(z.dn, 1.0);
     const Jacobi one = jacobi(u, 1.0);
     EXPECT_TRUE(same_bits(one.sn, std::tanh(u)));

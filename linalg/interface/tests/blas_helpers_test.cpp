@@ -156,17 +156,17 @@ TEST(BlasHelpers, VectorsBeyondTheBlasIndexRange) {
 
   // Scaling with a stride of 2^31 (the magnitude of INT_MIN) and INT_MAX:
   // elements 0 and 2^31, and 2 and 2 + INT_MAX.
-  const std::ptrdiff_t two31 = std::ptrdiff_t{1} << 31;
+  const std::ptrdiff_t two31 = far_memory::kTwo31;
   base[0] = 1.5;
   base[two31] = -2.0;
   qel::qel_blas_dscal(2, 4.0, base, two31);
   EXPECT_EQ(base[0], 6.0);
   EXPECT_EQ(base[two31], -8.0);
   base[2] = 3.0;
-  base[2 + std::ptrdiff_t{INT_MAX}] = 5.0;
+  base[two31 + 1] = 5.0;
   qel::qel_blas_dscal(2, -0.5, base + 2, INT_MAX);
   EXPECT_EQ(base[2], -1.5);
-  EXPECT_EQ(base[2 + std::ptrdiff_t{INT_MAX}], -2.5);
+  EXPECT_EQ(base[two31 + 1], -2.5);
 
   // y := 2 x + y with x at stride INT_MIN (walked from its far end) and y
   // at stride INT_MAX.
@@ -196,7 +196,7 @@ TEST(BlasHelpers, ComplexScaleBeyondTheBlasIndexRange) {
   far_memory::Span<QelComplex> span;
   if (!span.ok()) GTEST_SKIP() << "no address space for a vector 2^31 elements long";
   QelComplex *z = span.base();
-  const std::ptrdiff_t last = std::ptrdiff_t{1} << 31;
+  const std::ptrdiff_t last = far_memory::kTwo31;
   z[0] = {2.0, -3.0};
   z[last] = {1.0, 1.0};
   // (2 - 3i) i = 3 + 2i and (1 + i) i = -1 + i, with the stride 2^31 that

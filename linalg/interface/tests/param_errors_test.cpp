@@ -184,6 +184,15 @@ TEST_F(ParamErrors, LoadedLibraryExportsItsHandlerAndLapackReturnsInfo) {
   ASSERT_TRUE(lib.ok()) << lib.error();
   auto handler = reinterpret_cast<Xerbla>(lib.symbol("xerbla_"));
   ASSERT_NE(handler, nullptr);
+#if defined(QEL_LAPACK_INSIDE_LIBRARY)
+  // The library holds LAPACK without exporting it (Windows, 32-bit Linux),
+  // and LAPACK's reports reach the library's own xerbla_ when it is linked:
+  // from outside only the handler can be called.
+  Printed p = printed_by([&] {
+    const int number = 2;
+    handler("DPOTRF", &number, 6);
+  });
+#else
   auto potrf = reinterpret_cast<Dpotrf>(lib.symbol("dpotrf_"));
   ASSERT_NE(potrf, nullptr);
   int info = 0;
@@ -195,6 +204,7 @@ TEST_F(ParamErrors, LoadedLibraryExportsItsHandlerAndLapackReturnsInfo) {
     handler("DPOTRF", &number, 6);
   });
   EXPECT_EQ(info, -2);
+#endif
   EXPECT_EQ(p.out, "");
   EXPECT_EQ(p.err, "");
 }

@@ -272,7 +272,13 @@ TEST(DiscriminantAllocation, AgreesWithMassAndTheMultivariateT) {
   const Covariances f = covariances(nullptr);
   const std::vector<double> x = mvtest::wide_data();
   for (const ref::PosteriorCase &c : ref::kPosteriorCases) {
+    // GCC 12 false positive on the inlined std::string operations of the
+    // trace (GCC PR 105651 / 105329 / 106199 family).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     SCOPED_TRACE(std::string("type ") + c.type + " equal " + c.equal + " priors " + c.priors);
+#pragma GCC diagnostic pop
     double prior[3] = {ref::kUserPrior[0], ref::kUserPrior[1], ref::kUserPrior[2]};
     std::vector<double> p(30 * 3, -7.0), atyp(30 * 3, -7.0);
     int agroup[30];

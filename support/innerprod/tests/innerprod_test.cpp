@@ -72,7 +72,7 @@ TEST(X03aac, ExtendedModeReachesTheExactSum) {
     expect_normalised(r);
     const Result w = call_x03aaf(c.a, c.size_a, c.b, c.size_b, c.n, c.stepa, c.stepb, c.c1, c.c2, 1);
     EXPECT_EQ(w.ifail, 0);
-    EXPECT_EQ(w.record, std::string("NONE") + std::string(195, ' '));
+    EXPECT_EQ(w.record, coded_record("NONE"));
     EXPECT_EQ(w.d1, r.d1);
     EXPECT_EQ(w.d2, r.d2);
   }

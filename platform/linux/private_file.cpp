@@ -2,18 +2,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform.h"
+#include <cstddef>
+
+#include "platform/platform.h"
 
 namespace qel::platform {
 
-int append_private_file(const char *name, const char *text, unsigned long size) {
+int append_private_file(const char *name, const char *text, std::size_t size) {
   int fd;
   do {
     fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   int result = 0;
-  unsigned long done = 0;
+  std::size_t done = 0;
   while (done < size) {
     ssize_t w = write(fd, text + done, size - done);
     if (w < 0) {
@@ -21,7 +23,7 @@ int append_private_file(const char *name, const char *text, unsigned long size) 
       result = -2;
       break;
     }
-    done += static_cast<unsigned long>(w);
+    done += static_cast<std::size_t>(w);
   }
   if (close(fd) != 0) result = -2;
   return result;

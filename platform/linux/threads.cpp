@@ -1,6 +1,6 @@
 // Thread-local slots as a fixed table of pointers per thread; the lock as a
 // std::mutex.
-#include "threads.h"
+#include "platform/threads.h"
 
 #include <atomic>
 #include <mutex>

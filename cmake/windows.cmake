@@ -1,0 +1,23 @@
+# What a build for Windows (mingw-w64) needs beyond the Linux one (BLAS
+# and LAPACK: see cmake/reference_blas_lapack.cmake):
+# - GoogleTest: built from the source Debian's libgtest-dev ships.
+# - The tests and the demo run under wine64 (cmake/toolchains/wine64-run.sh)
+#   where it is installed; the 32-bit build has no emulator here.
+# The programs and DLLs land in bin/ (libqel.dl in lib/), where the loader
+# finds zu.dll beside the programs that import it.
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+if(QEL_BUILD_TESTS)
+  # Its own install rules and its shared C runtime option are not wanted.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(QEL_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's source (Debian's libgtest-dev)")
+  add_subdirectory(${QEL_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # It names its targets GTest::gtest and the like itself.
+endif()
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64" AND QEL_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/toolchains/wine64-run.sh
+    ${PROJECT_BINARY_DIR}/wineprefix ${QEL_WINE64})
+endif()

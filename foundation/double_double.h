@@ -1,0 +1,59 @@
+// Double-double arithmetic: a value carried as the unevaluated sum hi + lo
+// of two doubles, and the error-free sum and product it is built from.  The
+// build keeps multiply-add contraction off (-ffp-contract=off), on which
+// the error-free transformations depend.
+#pragma once
+
+namespace qel {
+
+// An unevaluated sum hi + lo with |lo| <= ulp(hi)/2.
+struct DoubleDouble {
+  double hi;
+  double lo;
+};
+
+// a + b = hi + lo exactly, for any finite a and b (Knuth's two-sum).
+inline DoubleDouble qel_two_sum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  const double err = (a - (s - bb)) + (b - bb);
+  return {s, err};
+}
+
+// a * b = hi + lo exactly (Dekker), for |a b| well inside the range.
+inline DoubleDouble qel_two_product(double a, double b) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  const double p = a * b;
+  const double ca = kSplitter * a;
+  const double ah = ca - (ca - a);
+  const double al = a - ah;
+  const double cb = kSplitter * b;
+  const double bh = cb - (cb - b);
+  const double bl = b - bh;
+  const double e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+  return {p, e};
+}
+
+// a + b for a double-double a and a double b, renormalised: the sum of the
+// high parts is exact, so the error is a rounding of the low parts' sum.
+inline DoubleDouble qel_dd_add(DoubleDouble a, double b) {
+  DoubleDouble s = qel_two_sum(a.hi, b);
+  s.lo += a.lo;
+  return qel_two_sum(s.hi, s.lo);
+}
+
+// a + b in double-double, renormalised.
+inline DoubleDouble qel_dd_add(DoubleDouble a, DoubleDouble b) {
+  DoubleDouble s = qel_two_sum(a.hi, b.hi);
+  s.lo += a.lo + b.lo;
+  return qel_two_sum(s.hi, s.lo);
+}
+
+// a * b in double-double, renormalised; relative error about 2^-104.
+inline DoubleDouble qel_dd_mul(DoubleDouble a, DoubleDouble b) {
+  DoubleDouble p = qel_two_product(a.hi, b.hi);
+  p.lo += a.hi * b.lo + a.lo * b.hi;
+  return qel_two_sum(p.hi, p.lo);
+}
+
+}  // namespace qel

@@ -1,0 +1,51 @@
+// Sine and cosine whose accuracy does not rest on the C runtime's argument
+// reduction.  The argument is reduced by the library itself, exactly for
+// every finite double: x = n pi/2 + r with r in double-double (pi/2 in five
+// parts for |x| < 2^20, the bits of 2/pi for larger |x|).  The runtime's
+// sine and cosine then see only |r| <= pi/4, where runtimes agree to within
+// a unit in the last place, and r's low part is added by the addition
+// formula.  The results agree on every platform to that unit, including
+// near the zeros at multiples of pi/2 and for arguments as large as the
+// largest double, where runtimes that reduce with a short pi differ in
+// every digit.
+#pragma once
+
+#include "foundation/double_double.h"
+
+namespace qel {
+
+// x = n pi/2 + r.
+struct QelHalfPiReduction {
+  int quadrant;    // n mod 4, in 0 .. 3
+  DoubleDouble r;  // x - n pi/2: |r| <= pi/4 (a rounding more at ties)
+};
+
+// The reduction of a double, with r to about 2^-100 relative however close
+// x is to a multiple of pi/2 (the closest double comes within 2^-61).  An
+// argument of at most pi/4 in magnitude is its own remainder (quadrant 0,
+// its sign kept at zero); infinity and NaN give a NaN remainder.
+QelHalfPiReduction qel_reduce_half_pi(double x);
+
+// The reduction of hi + lo, for an argument that is itself the rounded
+// result of arithmetic and carries its rounding error in lo: hi and lo are
+// reduced each on its own, and the error is about 2^-100 of the larger of
+// |r| and the remainder of lo.
+QelHalfPiReduction qel_reduce_half_pi(DoubleDouble x);
+
+struct QelSinCos {
+  double sin;
+  double cos;
+};
+
+// Sine and cosine of n pi/2 + r from a reduction.
+QelSinCos qel_sin_cos(const QelHalfPiReduction &red);
+
+// Sine and cosine of x, or of hi + lo.
+QelSinCos qel_sin_cos(double x);
+QelSinCos qel_sin_cos(DoubleDouble x);
+
+// One of them, with one call of the runtime.
+double qel_sin(double x);
+double qel_cos(double x);
+
+}  // namespace qel

@@ -1,0 +1,2 @@
+// Tests may use long: the check does not read them.
+long ignored = 0;
