@@ -96,10 +96,15 @@ extern "C" int x04bah(std::FILE *stream, const char *text, int length, int *ierr
   int n = 0;
   while (n < length && text[n] != '\0') ++n;
   while (n > 0 && text[n - 1] == ' ') --n;
-  int written = std::fprintf(stream, "%.*s\n", n, text);
-  if (written < 0) {
+  // The text and its newline as two writes, each checked: a formatted write
+  // may count its characters as written when the stream's write failed
+  // (mingw-w64's printf family does), and the item counts of fwrite and
+  // fputc tell the failure on every platform.
+  const bool written = std::fwrite(text, 1, static_cast<std::size_t>(n), stream) == static_cast<std::size_t>(n) &&
+                       std::fputc('\n', stream) != EOF;
+  if (!written) {
     *ierr = 1;
     return -1;
   }
-  return written;
+  return n + 1;
 }

@@ -851,8 +851,13 @@ bool Fit::jacobian(const double *x, bool scaled) {
   const int nv = nvar_;
   std::fill(jac_, jac_ + nd * nv, 0.0);
   std::copy(x, x + nv, xp_);
+  // The steps scale with the cube root of the machine precision
+  // (1.11022302462516e-16), held as a constant: the C runtimes' cube roots
+  // differ in the last bit, and near a singular system the path of the fit
+  // follows that bit.
+  constexpr double kCubeRootOfPrecision = 0x1.428a2f98d7290p-18;
   for (int k = 0; k < nv; ++k) {
-    const double h = std::cbrt(eps_) * std::max(1.0, std::fabs(x[k]));
+    const double h = kCubeRootOfPrecision * std::max(1.0, std::fabs(x[k]));
     xp_[k] = x[k] + h;
     if (!objective(xp_, op_, ep_)) return false;
     xp_[k] = x[k] - h;

@@ -83,6 +83,7 @@ void qel_blas_zscal(int n, QelComplex alpha, QelComplex *x, std::int64_t incx) {
 
 void qel_blas_daxpy(int n, double alpha, const double *x, int incx, double *y, int incy) {
   if (n <= 0 || alpha == 0.0) return;
+  if (n == 1) incx = incy = 1;
   if (blas_can_walk(n, incx) && blas_can_walk(n, incy)) {
     daxpy_(&n, &alpha, x, &incx, y, &incy);
     return;
@@ -93,6 +94,7 @@ void qel_blas_daxpy(int n, double alpha, const double *x, int incx, double *y, i
 
 void qel_blas_drot(int n, double *x, int incx, double *y, int incy, double c, double s) {
   if (n <= 0 || (c == 1.0 && s == 0.0)) return;
+  if (n == 1) incx = incy = 1;
   if (blas_can_walk(n, incx) && blas_can_walk(n, incy)) {
     drot_(&n, x, &incx, y, &incy, &c, &s);
     return;

@@ -21,7 +21,9 @@
 // so that the magnitude of any int stride, 2^31 included, can be given.
 // The BLAS forms its element indices in 32-bit arithmetic; a vector whose
 // farthest element lies beyond that range is walked here instead, with
-// the same operations in the same order.
+// the same operations in the same order.  A one-element vector reaches
+// the BLAS with stride 1, whatever its stride: an optimised BLAS may take
+// the magnitude of INT_MIN, which overflows.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,12 @@
 // a rank-k update swaps the triangle and toggles the transposition; a
 // triangular product or solve swaps the side, the triangle and the two
 // dimensions and keeps the transposition.
+//
+// A general product with alpha = 0 or k = 0 is C := beta C, done here
+// without the BLAS: the operands are then not read, so a NaN or infinity
+// in A or B does not reach C.  Some optimised BLAS kernels for small
+// matrices multiply the operands whatever alpha is.
+#include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/checked_frame.h"
 
@@ -61,6 +67,17 @@ void qel_dgemm(Qel_StorageOrder order, Qel_TransposeKind transa, Qel_TransposeKi
       .array(13, "c", c)
       .leading(14, "pdc", pdc, rm ? n : m, rm ? "pdc >= MAX(1,n)" : "pdc >= MAX(1,m)");
   if (!call.ok()) return;
+  if (m == 0 || n == 0) return;
+
+  if (alpha == 0.0 || k == 0) {
+    // C := beta C, each stored column (column-major) or row (row-major) a
+    // contiguous run; beta = 0 stores zeros over whatever C held, beta = 1
+    // leaves C as it is.
+    const int runs = rm ? m : n;
+    const int length = rm ? n : m;
+    for (int j = 0; j < runs; ++j) qel_blas_dscal(length, beta, c + checked::offset(j, pdc), 1);
+    return;
+  }
 
   const char *ta = checked::letter(transa);
   const char *tb = checked::letter(transb);

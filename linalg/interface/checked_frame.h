@@ -168,13 +168,17 @@ inline bool blas_can_walk(int n, int inc) {
 // that is the caller's vector with its stride; otherwise its n elements are
 // gathered, in the order of the BLAS walk, into a contiguous work array
 // that the BLAS takes with stride 1, and scatter() writes that copy back.
+// A vector of one element is given with stride 1: its stride moves
+// nowhere, and an optimised BLAS may take the magnitude of a stride of
+// INT_MIN, which overflows, and then skip the element.
 // ok() is false when the work array cannot be had.
 template <typename T>
 class BlasVector {
  public:
   using Element = std::remove_const_t<T>;
 
-  BlasVector(int n, T *x, int inc) : n_(n), x_(x), inc_(inc), blas_inc_(inc), data_(x) {
+  BlasVector(int n, T *x, int inc)
+      : n_(n), x_(x), inc_(inc), blas_inc_(n <= 1 ? 1 : inc), data_(x) {
     if (blas_can_walk(n, inc)) return;
     copy_.emplace(n);
     Element *w = copy_->get();

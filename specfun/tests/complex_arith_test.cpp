@@ -291,7 +291,8 @@ TEST(ComplexExp, FailureTableBothFlavours) {
   // imaginary part overflows and is 1/safe minimum.
   const QelComplex e = s01eaf(c(710, halfpi));
   EXPECT_EQ(ifail, 2);
-  EXPECT_NEAR(e.re / std::exp(710 + std::log(std::cos(halfpi))), 1.0, 1e-12);
+  // cos(pi/2 as a double) = 6.123233995736766e-17 (mpmath).
+  EXPECT_NEAR(e.re / std::exp(710 + std::log(6.123233995736766e-17)), 1.0, 1e-12);
   EXPECT_EQ(e.im, bigr);
   // x = 800, y = 0: the imaginary part is exactly 0, the real part 1/safe.
   EXPECT_TRUE(same(s01eaf(c(800, 0)), c(bigr, 0)));
@@ -300,7 +301,7 @@ TEST(ComplexExp, FailureTableBothFlavours) {
   // Less than half precision: computed; no precision: (0, 0).
   const QelComplex eh = s01eaf(c(1, 1e8));
   EXPECT_EQ(ifail, 4);
-  EXPECT_NEAR(eh.re, std::exp(1.0) * std::cos(1e8), 1e-15);
+  EXPECT_NEAR(eh.re, -0.9877830851285401, 1e-15);  // e cos(1e8) (mpmath)
   EXPECT_TRUE(same(s01eaf(c(1, -1e16)), c(0, 0)));
   EXPECT_EQ(ifail, 5);
   // A NaN passes through as NaN, without a failure.

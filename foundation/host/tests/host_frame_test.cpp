@@ -3,9 +3,10 @@
 // compiled into this test only.
 #include <gtest/gtest.h>
 
-#include <barrier>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,11 +244,32 @@ TEST(HostFrame, NestedUserFunctionCallLeavesTheOuterFunctionInPlace) {
   zu::unregister_function(outer);
 }
 
+// Where a number of threads wait until all have arrived.  (GCC 12's
+// std::barrier, which waits without a futex on Windows, now and then
+// never wakes there.)
+class Rendezvous {
+ public:
+  explicit Rendezvous(int parties) : left_(parties) {}
+  void arrive_and_wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (--left_ == 0) {
+      all_in_.notify_all();
+      return;
+    }
+    all_in_.wait(lock, [&] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_in_;
+  int left_;
+};
+
 // Two threads inside the same user-function wrapper at once: each call's
 // trampolines reach the script function that its own thread passed, and
 // each thread's slots keep that thread's last call.
 TEST(HostFrame, CallsOnTwoThreadsKeepTheirOwnSlots) {
-  std::barrier both_inside(2);
+  Rendezvous both_inside(2);
   auto make = [&](double scale) {
     return zu::register_function("d:dp", [&both_inside, scale](const std::vector<zu::Value> &a, zu::Value &r) {
       // The first call of each thread waits until the other thread's call

@@ -146,6 +146,22 @@ TEST(BlasHelpers, OtherRotationsReachTheBlas) {
   EXPECT_NEAR(y[1], 0.6, 1e-15);
 }
 
+// One element with stride INT_MIN: the stride moves nowhere, and the
+// element is still updated (an optimised BLAS given INT_MIN may take its
+// magnitude, which overflows).
+TEST(BlasHelpers, OneElementWithStrideOfIntMin) {
+  double x = 3.0, y = 5.0;
+  qel::qel_blas_daxpy(1, 2.0, &x, INT_MIN, &y, INT_MIN);
+  EXPECT_EQ(y, 11.0);
+  EXPECT_EQ(x, 3.0);
+  // c = 0.6, s = 0.8 of (1, 2): (0.6 + 1.6, 1.2 - 0.8).
+  x = 1.0;
+  y = 2.0;
+  qel::qel_blas_drot(1, &x, INT_MIN, &y, INT_MIN, 0.6, 0.8);
+  EXPECT_NEAR(x, 2.2, 1e-15);
+  EXPECT_NEAR(y, 0.4, 1e-15);
+}
+
 // Strides that put the last element beyond the BLAS's 32-bit indices: the
 // helpers walk such vectors themselves, with the same results.
 TEST(BlasHelpers, VectorsBeyondTheBlasIndexRange) {

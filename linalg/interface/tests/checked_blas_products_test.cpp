@@ -806,6 +806,42 @@ TEST(CheckedBlasProducts, AlphaZeroIgnoresNaNInTheOperands) {
   }
 }
 
+// With k = 0 the product is empty: C := beta C whatever alpha is, beta = 0
+// storing zeros over a NaN, beta = 1 leaving C as it is; the stored rows or
+// columns are scaled up to their extent, the padding beyond is not touched.
+TEST(CheckedBlasProducts, EmptyInnerDimensionScalesC) {
+  const int m = 2, n = 3;
+  const std::vector<double> nan_ab(8, kNaN);
+  for (int order : {RM, CM}) {
+    SCOPED_TRACE(order_name(order));
+    const int runs = order == RM ? m : n, length = order == RM ? n : m, pdc = length + 1;
+    auto stored = [&](double value, double pad) {
+      std::vector<double> c(static_cast<std::size_t>(runs) * pdc, pad);
+      for (int j = 0; j < runs; ++j)
+        for (int i = 0; i < length; ++i) c[static_cast<std::size_t>(j) * pdc + i] = value;
+      return c;
+    };
+    QelErrorRecord rec{};
+    std::vector<double> c = stored(6.0, -9.0);
+    qel::qel_dgemm(order, TR, NT, m, n, 0, 2.0, nan_ab.data(), order == RM ? m : 1, nan_ab.data(),
+                   order == RM ? n : 1, 0.5, c.data(), pdc, &rec);
+    EXPECT_EQ(rec.code, 0);
+    EXPECT_EQ(c, stored(3.0, -9.0));
+    c = stored(kNaN, -9.0);
+    qel::qel_dgemm(order, NT, TR, m, n, 0, 2.0, nan_ab.data(), order == RM ? 1 : m, nan_ab.data(),
+                   order == RM ? 1 : n, 0.0, c.data(), pdc, &rec);
+    EXPECT_EQ(c, stored(0.0, -9.0));
+    c = stored(4.0, -9.0);
+    c[1] = kNaN;
+    qel::qel_dgemm(order, NT, NT, m, n, 0, 2.0, nan_ab.data(), order == RM ? 1 : m, nan_ab.data(),
+                   order == RM ? n : 1, 1.0, c.data(), pdc, &rec);
+    EXPECT_TRUE(std::isnan(c[1]));
+    c[1] = 4.0;
+    EXPECT_EQ(c, stored(4.0, -9.0));
+    EXPECT_EQ(rec.code, 0);
+  }
+}
+
 // ------------------------------------------------------ extreme strides
 
 TEST(CheckedBlasProducts, StrideOfIntMinOnOneElement) {

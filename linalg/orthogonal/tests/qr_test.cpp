@@ -61,6 +61,18 @@ double column_norm(const QrCase &c, int j) {
   return big * std::sqrt(s);
 }
 
+// Scale of the rounding error in the reflection of column j (within the
+// rank): zeta_j and the elements below the diagonal, dimensionless and at
+// most sqrt(2) in size.  Up to a factor between 1 and sqrt(2), they are
+// the elements x_i of column j as the earlier reflections leave it,
+// divided by |x_j| + ||x|| >= ||x|| = |r_jj|.  The x_i carry absolute
+// errors of order eps ||a_j||, so the reflection's elements are accurate
+// to about eps ||a_j|| / |r_jj|: eps where the column keeps its size, more
+// where the earlier columns cancel most of it.
+double reflection_scale(const QrCase &c, int j) {
+  return column_norm(c, j) / std::fabs(c.r[j * c.n + j]);
+}
+
 // (R; 0) from a factorised matrix: the upper triangle of its first n rows.
 Matrix r_of(const Matrix &f) {
   Matrix r(f.rows, f.cols, f.cols);
@@ -142,16 +154,22 @@ TEST_P(QrCases, FactorsMatchReferenceAndReconstruct) {
   int ifail = 1;
   qel::F01QCZ(&c.m, &c.n, col.data(), &lda, zeta_f.data(), &ifail);
   EXPECT_EQ(ifail, 0);
+  // R's elements are compared on the scale of their column of A, the
+  // reflection's (zeta_j and the elements below the diagonal, dimensionless)
+  // on the scale of their own accuracy.
   Matrix g(c.m, c.n, c.n);
   for (int j = 0; j < c.n; ++j) {
     const bool within_rank = j < c.determined;
     if (within_rank) {
-      EXPECT_NEAR(zeta_f[j], zeta[j], 1e-13) << c.name;
+      EXPECT_NEAR(zeta_f[j], zeta[j], 1e-13 * reflection_scale(c, j)) << c.name;
     }
     for (int i = 0; i < c.m; ++i) {
       g(i, j) = col[i + static_cast<std::size_t>(j) * lda];
-      if (within_rank || i <= j) {
+      if (i <= j) {
         EXPECT_NEAR(g(i, j), f(i, j), 1e-13 * column_norm(c, j)) << c.name << " (" << i << "," << j << ")";
+      } else if (within_rank) {
+        EXPECT_NEAR(g(i, j), f(i, j), 1e-13 * reflection_scale(c, j))
+            << c.name << " (" << i << "," << j << ")";
       }
     }
     EXPECT_EQ(col[c.m + static_cast<std::size_t>(j) * lda], 99.0);

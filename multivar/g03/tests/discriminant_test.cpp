@@ -145,7 +145,12 @@ TEST(DiscriminantCovariances, Failures) {
            {QE_GROUP_OBSERV, contains("group 2 has 0.875 effective observations")}},
           {set(&Args::ing, std::vector<int>{1, 1, 1, 1, 1, 2}),
            {QE_GROUP_VAR, contains("group 2 has 1 members, while nvar = 2.")}},
-          {set(&Args::x, std::vector<double>{0, 0, 1, 3, 0, 4, 1, 2, 2, 4, 3, 6}),
+          // The second variable constant within group 2 (but not over all
+          // observations): its centred column is exactly zero, and so is the
+          // group factor's second diagonal element whatever the BLAS rounds.
+          // (Collinear but non-zero columns leave rounding noise there, which
+          // some BLAS kernels round to zero and others do not.)
+          {set(&Args::x, std::vector<double>{0, 0, 1, 3, 0, 4, 1, 5, 2, 5, 3, 5}),
            {QE_GROUP_VAR_RANK, contains("The variables in group 2 are not of full rank.")}},
           // A variable constant over all observations: the pooled factor
           // is singular, and it is tested before the groups' factors.
