@@ -4,13 +4,7 @@
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_api.h"
 // aclapi.h needs the declarations of windows.h before it.
 #include <aclapi.h>
 #else

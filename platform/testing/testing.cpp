@@ -322,46 +322,38 @@ std::string read_file(const std::string &path) {
   return ss.str();
 }
 
-#if defined(_WIN32)
+namespace {
 
-// The C runtime's descriptor `fd` writes to a file of our own until text().
-// The file is opened in text mode, as the process's standard streams are:
-// each "\n" written reaches it as "\r\n", and read_file() reads it back.
-Capture::Capture(int fd) : fd_(fd) {
-  std::fflush(nullptr);
+// A new file of our own for a capture, open for writing; its path goes to
+// `path`.  On Windows it is opened in text mode, as the process's standard
+// streams are: each "\n" written reaches it as "\r\n", and read_file()
+// reads it back.
+int open_capture_file(std::string *path) {
+#if defined(_WIN32)
   int tmp = -1;
   for (int attempt = 0; tmp < 0 && attempt < 100; ++attempt) {
-    path_ = (std::filesystem::temp_directory_path() / unique_name("qel_capture_")).string();
-    tmp = _open(path_.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_TEXT, _S_IREAD | _S_IWRITE);
+    *path = (std::filesystem::temp_directory_path() / unique_name("qel_capture_")).string();
+    tmp = _open(path->c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_TEXT, _S_IREAD | _S_IWRITE);
   }
+  return tmp;
+#else
+  char tmpl[] = "/tmp/qel_capture_XXXXXX";
+  const int tmp = mkstemp(tmpl);
+  *path = tmpl;
+  return tmp;
+#endif
+}
+
+}  // namespace
+
+// The C runtime's descriptor `fd` writes to a file of our own until text().
+Capture::Capture(int fd) : fd_(fd) {
+  std::fflush(nullptr);
+  const int tmp = open_capture_file(&path_);
   if (tmp < 0) {
     std::perror("cannot create the capture file");
     std::abort();
   }
-  saved_ = _dup(fd_);
-  _dup2(tmp, fd_);
-  _close(tmp);
-}
-
-std::string Capture::text() {
-  if (!done_) {
-    std::fflush(nullptr);
-    _dup2(saved_, fd_);
-    _close(saved_);
-    text_ = read_file(path_);
-    std::remove(path_.c_str());
-    done_ = true;
-  }
-  return text_;
-}
-
-#else
-
-Capture::Capture(int fd) : fd_(fd) {
-  std::fflush(nullptr);
-  char tmpl[] = "/tmp/qel_capture_XXXXXX";
-  int tmp = mkstemp(tmpl);
-  path_ = tmpl;
   saved_ = dup(fd_);
   dup2(tmp, fd_);
   close(tmp);
@@ -378,8 +370,6 @@ std::string Capture::text() {
   }
   return text_;
 }
-
-#endif
 
 Capture::~Capture() { text(); }
 

@@ -10,15 +10,7 @@
 #pragma once
 
 #if defined(_WIN32)
-// Without the min and max macros, which would break std::min and std::max
-// in the test files compiled after this one.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_api.h"
 #else
 #include <sys/mman.h>
 #endif
