@@ -36,12 +36,19 @@ if(CMAKE_SCRIPT_MODE_FILE)
   foreach(word IN LISTS emulator ITEMS ${EXE})
     string(APPEND run "[=[${word}]=] ")
   endforeach()
-  execute_process(COMMAND ${emulator} ${EXE} --gtest_list_tests
-    RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err TIMEOUT ${LIST_TIMEOUT})
+  # Up to three tries: the first start of an emulated program (a wine
+  # server still coming up) can fail without the program being at fault.
+  foreach(attempt RANGE 1 3)
+    execute_process(COMMAND ${emulator} ${EXE} --gtest_list_tests
+      RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err TIMEOUT ${LIST_TIMEOUT})
+    if(rc EQUAL 0)
+      break()
+    endif()
+  endforeach()
   if(NOT rc EQUAL 0)
-    # The same call as a test, which fails and shows why.
-    file(WRITE ${CTEST_FILE} "add_test([=[${PREFIX}ListTests]=] ${run}--gtest_list_tests)\n")
-    return()
+    # The include file then registers a test that fails, and lists the
+    # tests again at the next run.
+    message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc}):\n${listing}${err}")
   endif()
 
   string(REPLACE "," ";" own "${OWN_PROCESS}")

@@ -92,12 +92,15 @@ fi
 
 if [ "$windows" -eq 1 ]; then
   build windows-x86_64
-  # One wine server for the whole run, in the build tree's own prefix (made
-  # by the first program run through the wrapper).
+  # One wine server for the whole run, in the build tree's own prefix: the
+  # first program run through the wrapper makes the prefix; once the server
+  # it started has ended, a persistent one serves every test (without it
+  # each test would start a server of its own: slower, not wrong).
   wine=/usr/lib/wine/wine64
   prefix=$PWD/build/windows-x86_64/wineprefix
   cmake/toolchains/wine64-run.sh "$prefix" "$wine" cmd /c exit 0
-  WINEPREFIX=$prefix /usr/lib/wine/wineserver -p
+  WINEPREFIX=$prefix /usr/lib/wine/wineserver -w || true
+  WINEPREFIX=$prefix /usr/lib/wine/wineserver -p || true
   run_ctest "on 64-bit Windows (wine64)" windows-x86_64
   WINEPREFIX=$prefix /usr/lib/wine/wineserver -k || true
   build windows-i686
