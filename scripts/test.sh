@@ -95,12 +95,17 @@ if [ "$windows" -eq 1 ]; then
   # One wine server for the whole run, in the build tree's own prefix: the
   # first program run through the wrapper makes the prefix; once the server
   # it started has ended, a persistent one serves every test (without it
-  # each test would start a server of its own: slower, not wrong).
+  # each test would start a server of its own: slower, not wrong).  A
+  # program started under the new server then starts wine's own services
+  # with its output going nowhere: a test program that started them would
+  # hand them its output pipe, and ctest would wait for that pipe to close
+  # until the test's time limit.
   wine=/usr/lib/wine/wine64
   prefix=$PWD/build/windows-x86_64/wineprefix
-  cmake/toolchains/wine64-run.sh "$prefix" "$wine" cmd /c exit 0
+  cmake/toolchains/wine64-run.sh "$prefix" "$wine" cmd /c exit 0 >/dev/null 2>&1 </dev/null
   WINEPREFIX=$prefix /usr/lib/wine/wineserver -w || true
   WINEPREFIX=$prefix /usr/lib/wine/wineserver -p || true
+  cmake/toolchains/wine64-run.sh "$prefix" "$wine" cmd /c exit 0 >/dev/null 2>&1 </dev/null
   run_ctest "on 64-bit Windows (wine64)" windows-x86_64
   WINEPREFIX=$prefix /usr/lib/wine/wineserver -k || true
   build windows-i686
