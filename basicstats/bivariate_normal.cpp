@@ -89,8 +89,9 @@ double qel_bivariate_normal(double x, double y, double rho) {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" double g01hac(double x, double y, double rho, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g01hac";
   qel_clear_record(fail);
   // The upper bound first: NaN fails it, as it always has.

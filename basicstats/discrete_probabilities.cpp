@@ -483,7 +483,7 @@ bool probabilities_given(QelErrorRecord *fail, const char *routine, const double
 extern "C" {
 
 void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
-  static const char kName[] = "g01bjc";
+  constexpr const char *kName = "g01bjc";
   qel_clear_record(fail);
   if (!probabilities_given(fail, kName, prob_le, prob_gt, prob_eq)) return;
   const double h = n;
@@ -502,7 +502,7 @@ void g01bjc(int n, double p, int k, double *prob_le, double *prob_gt, double *pr
 }
 
 void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
-  static const char kName[] = "g01bkc";
+  constexpr const char *kName = "g01bkc";
   qel_clear_record(fail);
   if (!probabilities_given(fail, kName, prob_le, prob_gt, prob_eq)) return;
   if (!qel_real_above(fail, kName, "rlamda", rlamda, 0.0, "0.0")) return;
@@ -516,7 +516,7 @@ void g01bkc(double rlamda, int k, double *prob_le, double *prob_gt, double *prob
 }
 
 void g01blc(int n, int l, int m, int k, double *prob_le, double *prob_gt, double *prob_eq, QelErrorRecord *fail) {
-  static const char kName[] = "g01blc";
+  constexpr const char *kName = "g01blc";
   qel_clear_record(fail);
   if (!probabilities_given(fail, kName, prob_le, prob_gt, prob_eq)) return;
   const double N = n, L = l, M = m;

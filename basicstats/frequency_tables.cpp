@@ -12,6 +12,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/sample_data.h"
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
@@ -442,9 +443,6 @@ extern "C" void g01aec(int n, const double x[], int num_class, Qel_ClassBoundary
   int ifail = 1;
   byval::G01AEF(n, num_class, x, class_ind == Qel_ClassBoundaryUser ? 1 : 0, cint, ifreq, smallest, largest,
                 &ifail);
-  if (ifail != 0) {
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-    return;
-  }
-  qel_report_success(kName, fail);
+  // The routine's checks leave the worker no failure to report.
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

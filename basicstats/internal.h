@@ -426,17 +426,26 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
 double qel_vavilov_density_f(const double *x, const double comm[], int *ifail);
 double qel_vavilov_distribution_f(const double *x, const double comm[], int *ifail);
 
-// The limit and term-count equations of the set-up, F(x, comm, status).
-double qel_vavilov_limit_equation(const double *x, const double comm[], int *status);
-double qel_vavilov_terms_equation(const double *y, const double comm[], int *status);
+// The limit and term-count equations of the set-up at x; *ok false when
+// the equation cannot be evaluated there (an exponential integral failed).
+using VavilovEquation = double (*)(double x, const double comm[], bool *ok);
+double qel_vavilov_limit_equation(double x, const double comm[], bool *ok);
+double qel_vavilov_terms_equation(double y, const double comm[], bool *ok);
 
-// A zero of f(x, comm, status) in [a, b] to the tolerance tol (a value
-// below eta in modulus also ends the search) by the reverse-communication
-// zero finder; status 0 on success, 1 no sign change, 2 tolerance too
-// small, 3 a probable pole, 4 another failure of the finder, or the
-// status f returned.
-void qel_bracketed_zero(const double *a, const double *b, const double *tol, const double *eta,
-                        double (*f)(const double *, const double[], int *), double *x, const double comm[],
-                        int *status);
+// How a search for a zero ended.
+enum class ZeroSearch {
+  kFound,             // *x holds the zero
+  kNoSignChange,      // f(a) and f(b) have the same sign
+  kToleranceTooSmall, // the tolerance is too small for the machine
+  kProbablePole,      // the sign change is a probable pole
+  kFinderFailed,      // another failure of the zero finder
+  kEquationFailed,    // f could not be evaluated
+};
+
+// A zero of f(x, comm) in [a, b] to the tolerance tol (a value below eta
+// in modulus also ends the search) by the reverse-communication zero
+// finder.
+ZeroSearch qel_bracketed_zero(double a, double b, double tol, double eta, VavilovEquation f, double *x,
+                              const double comm[]);
 
 }  // namespace qel

@@ -95,8 +95,8 @@ double qel_ks_one_sided_tail(const int *n, const double *d) {
   return result > 1.0 ? 1.0 : result;
 }
 
-double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, int *status) {
-  *status = 0;
+double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, KsTail *outcome) {
+  *outcome = KsTail::kDone;
   const int m = *n1 < *n2 ? *n1 : *n2;
   const int n = *n1 < *n2 ? *n2 : *n1;
   const double dv = *d;
@@ -135,7 +135,7 @@ double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, int
   double sign = 2.0;
   for (int i = 1; i < k; ++i) {
     if (i > kSmirnovTermLimit) {
-      *status = 3;
+      *outcome = KsTail::kSeriesExhausted;
       return 1.0;
     }
     const double term = sign * std::exp(-z2 * i * i);
@@ -167,9 +167,9 @@ double G01EZF(const int *n1, const int *n2, const double *d, char *errbuf, int e
   } else if (!(*d >= 0.0 && *d <= 1.0)) {
     frame.fail<99998>(*d);
   } else {
-    int status = 0;
-    result = qel_ks_two_sample_tail(n1, n2, d, &status);
-    if (status == 3) {
+    KsTail outcome = KsTail::kDone;
+    result = qel_ks_two_sample_tail(n1, n2, d, &outcome);
+    if (outcome == KsTail::kSeriesExhausted) {
       frame.fail<99997>();
       result = 1.0;
     }

@@ -10,6 +10,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/report.h"
 #include "foundation/text_output.h"
@@ -76,6 +77,8 @@ constexpr ValueWorkerFailure kG01hbfFailures[] = {
     {2, " ** On entry, the %16ld%3.3s value in B is less than or equal to\n    the corresponding value in A"},
     {5, " ** Accuracy requested by TOL is too strict: TOL = %13.5e"},
     {4, " ** Full accuracy not achieved, relative accuracy = %10.2e"},
+    // The integrator could not obtain its workspace.
+    {6, " ** Workspace could not be allocated."},
 };
 
 char tail_letter(const char *tail) {
@@ -220,7 +223,9 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
               *block = nullptr;
             }
           }
-          if (local.code == QE_QUAD_ROUNDOFF_TOL) {
+          if (local.code == QE_ALLOC_FAIL) {
+            frame.fail<11>();
+          } else if (local.code == QE_QUAD_ROUNDOFF_TOL) {
             frame.fail<9>(tol);
           } else if (local.code != 0) {
             frame.fail<10>(abserr);
@@ -231,7 +236,11 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
           int minpts = 0;
           double acc = 0.0;
           d01wcc(m, mvn_integrand, lower, upper, &minpts, maxpts, tol, &p, &acc, work, &local);
-          if (local.code != 0) frame.fail<10>(acc);
+          if (local.code == QE_ALLOC_FAIL) {
+            frame.fail<11>();
+          } else if (local.code != 0) {
+            frame.fail<10>(acc);
+          }
         }
       }
     }
@@ -241,6 +250,18 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
 }
 
 }  // namespace byval
+
+namespace {
+
+// What g01hbc reports for the failures of G01HBF that its own checks leave.
+constexpr PlainFailure kG01hbcFailures[] = {
+    {.ierror = kG01hbfFailures[6].ierror, .code = QE_POS_DEF, .args = args("sig")},
+    {.ierror = kG01hbfFailures[10].ierror, .code = QE_ACC, .args = args("tol")},
+    {.ierror = kG01hbfFailures[9].ierror, .code = QE_ROUND_OFF},
+    {.ierror = kG01hbfFailures[11].ierror, .code = QE_ALLOC_FAIL},
+};
+
+}  // namespace
 }  // namespace qel
 
 using namespace qel;
@@ -280,6 +301,10 @@ extern "C" double g01hbc(Qel_TailKind tail, int n, const double a[], const doubl
   qel_matrix_copy(General, n, n, sig, tdsig, copy.get(), n);
   QelErrorRecord local{};
   f01crc(copy.get(), n, n, &local);
+  if (local.code == QE_ALLOC_FAIL) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return 0.0;
+  }
   if (local.code != 0) {
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
     return 0.0;
@@ -287,12 +312,6 @@ extern "C" double g01hbc(Qel_TailKind tail, int n, const double a[], const doubl
   QelMvnWork work{};
   int ifail = 1;
   const double p = byval::G01HBF(letter, n, a, b, mean, copy.get(), n, tol, wk.get(), maxpts, &ifail, 1, &work);
-  switch (ifail) {
-    case 0: qel_report_success(kName, fail); break;
-    case 3: qel_report<QE_POS_DEF>(fail, kName, "sig"); break;
-    case 4: qel_report<QE_ACC>(fail, kName, "tol"); break;
-    case 5: qel_report<QE_ROUND_OFF>(fail, kName); break;
-    default: qel_report<QE_INTERNAL_ERROR>(fail, kName); break;
-  }
+  if (qel_ifail_succeeded<kG01hbcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
   return p;
 }

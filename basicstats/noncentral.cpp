@@ -8,6 +8,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -485,11 +486,12 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
   } else if (maxit < 1) {
     frame.fail<4>(maxit);
   } else if (df2 > 1.0e6) {
+    // The chi-square limit's failures, by the rows that raise them.
     int inner = 1;
     result = G01GCF(df1 * f, df1, rlamda, tol, maxit, &inner);
-    if (inner == 2) frame.fail<7>();
-    if (inner == 3) frame.fail<6>(maxit);
-    if (inner == 5) frame.fail<8>();
+    if (inner == kG01gcfFailures[5].ierror) frame.fail<7>();
+    if (inner == kG01gcfFailures[6].ierror) frame.fail<6>(maxit);
+    if (inner == kG01gcfFailures[7].ierror) frame.fail<8>();
   } else {
     // x = v/(df2 + v) and its complement df2/(df2 + v), each without
     // cancellation, so that 1 - x keeps its digits for large f.
@@ -499,15 +501,16 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
     const double x = qel_positive_quotient(v, df2 + v), cx = qel_positive_quotient(df2, df2 + v);
     if (noncentral_beta_checks(beta, x, qel_half_shape(df1), qel_half_shape(df2), rlamda, maxit))
       result = noncentral_beta(beta, x, cx, qel_half_shape(df1), qel_half_shape(df2), rlamda, tol, maxit);
+    // The beta mixture's failures, by the rows that raise them.
     inner = beta.finish(inner);
-    if (inner == 1) {
+    if (inner == kG01gefFailures[0].ierror) {
       frame.fail<5>(rlamda);
-    } else if (inner == 2) {
+    } else if (inner == kG01gefFailures[5].ierror) {
       frame.fail<6>(maxit);
-    } else if (inner == 3) {
+    } else if (inner == kG01gefFailures[6].ierror) {
       frame.fail<7>();
       result = 0.0;
-    } else if (inner == 4) {
+    } else if (inner == kG01gefFailures[7].ierror) {
       frame.fail<8>();
     }
   }
@@ -516,39 +519,57 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
 }
 
 }  // namespace byval
+
+namespace {
+
+// What the public routines report for each failure of their workers (the
+// workers' own argument failures are excluded by the routines' checks).
+// The value words are the routine's max_iter (and, for g01gbc, df first).
+constexpr const char *kMaxIterTol = "max_iter or tol";
+
+constexpr PlainFailure kG01gbcFailures[] = {
+    {.ierror = byval::kG01gbfFailures[2].ierror, .code = QE_SERIES, .args = args(word(0), word(1))},
+    {.ierror = byval::kG01gbfFailures[3].ierror, .code = QE_PROBABILITY},
+};
+
+constexpr PlainFailure kG01gccFailures[] = {
+    {.ierror = byval::kG01gcfFailures[5].ierror, .code = QE_POISSON_WEIGHT},
+    {.ierror = byval::kG01gcfFailures[6].ierror, .code = QE_CONV, .args = args(word(0), kMaxIterTol)},
+    {.ierror = byval::kG01gcfFailures[7].ierror, .code = QE_CHI_PROB},
+};
+
+constexpr PlainFailure kG01gdcFailures[] = {
+    {.ierror = byval::kG01gdfFailures[6].ierror, .code = QE_CONV, .args = args(word(0), kMaxIterTol)},
+    {.ierror = byval::kG01gdfFailures[7].ierror, .code = QE_PROB_F},
+    {.ierror = byval::kG01gdfFailures[8].ierror, .code = QE_PROB_F_INIT},
+};
+
+constexpr PlainFailure kG01gecFailures[] = {
+    {.ierror = byval::kG01gefFailures[5].ierror, .code = QE_CONV, .args = args(word(0), kMaxIterTol)},
+    {.ierror = byval::kG01gefFailures[6].ierror, .code = QE_PROB_LIMIT},
+    {.ierror = byval::kG01gefFailures[7].ierror, .code = QE_PROB_B_INIT},
+};
+
+}  // namespace
 }  // namespace qel
 
 using namespace qel;
 
-namespace {
-
-const char kMaxIterTol[] = "max_iter or tol";
-
-}  // namespace
-
 extern "C" {
 
 double g01gbc(double t, double df, double delta, double tol, int max_iter, QelErrorRecord *fail) {
-  static const char kName[] = "g01gbc";
+  constexpr const char *kName = "g01gbc";
   qel_clear_record(fail);
   if (!qel_real_at_least(fail, kName, "df", df, 1.0, "1.0")) return 0.0;
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GBF(t, df, delta, tol, max_iter, &ifail);
-  if (ifail == 0) {
-    qel_report_success(kName, fail);
-  } else if (ifail == 3) {
-    qel_report<QE_SERIES>(fail, kName, df, max_iter);
-  } else if (ifail == 4) {
-    qel_report<QE_PROBABILITY>(fail, kName);
-  } else {
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  }
+  if (qel_ifail_succeeded<kG01gbcFailures>(fail, kName, ifail, df, max_iter)) qel_report_success(kName, fail);
   return r;
 }
 
 double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
-  static const char kName[] = "g01gcc";
+  constexpr const char *kName = "g01gcc";
   qel_clear_record(fail);
   if (!qel_real_at_least(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   if (!qel_real_at_least(fail, kName, "lambda", lambda, 0.0, "0.0")) return 0.0;
@@ -559,22 +580,12 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GCF(x, df, lambda, tol, max_iter, &ifail);
-  if (ifail == 0) {
-    qel_report_success(kName, fail);
-  } else if (ifail == 2) {
-    qel_report<QE_POISSON_WEIGHT>(fail, kName);
-  } else if (ifail == 3) {
-    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
-  } else if (ifail == 5) {
-    qel_report<QE_CHI_PROB>(fail, kName);
-  } else {
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  }
+  if (qel_ifail_succeeded<kG01gccFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
   return r;
 }
 
 double g01gdc(double f, double df1, double df2, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
-  static const char kName[] = "g01gdc";
+  constexpr const char *kName = "g01gdc";
   qel_clear_record(fail);
   if (!qel_check<QE_REAL_ARG_CONS>(df1 > 0.0 && df1 <= 1.0e6, fail, kName, "df1", df1, "0.0 < df1 <= 1.0e6"))
     return 0.0;
@@ -586,22 +597,12 @@ double g01gdc(double f, double df1, double df2, double lambda, double tol, int m
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GDF(f, df1, df2, lambda, tol, max_iter, &ifail);
-  if (ifail == 0) {
-    qel_report_success(kName, fail);
-  } else if (ifail == 2) {
-    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
-  } else if (ifail == 3) {
-    qel_report<QE_PROB_F>(fail, kName);
-  } else if (ifail == 4) {
-    qel_report<QE_PROB_F_INIT>(fail, kName);
-  } else {
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  }
+  if (qel_ifail_succeeded<kG01gdcFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
   return r;
 }
 
 double g01gec(double x, double a, double b, double lambda, double tol, int max_iter, QelErrorRecord *fail) {
-  static const char kName[] = "g01gec";
+  constexpr const char *kName = "g01gec";
   qel_clear_record(fail);
   if (!qel_check<QE_REAL_ARG_CONS>(a > 0.0 && a <= 1.0e6, fail, kName, "a", a, "0.0 < a <= 1.0e6")) return 0.0;
   if (!qel_check<QE_REAL_ARG_CONS>(b > 0.0 && b <= 1.0e6, fail, kName, "b", b, "0.0 < b <= 1.0e6")) return 0.0;
@@ -612,17 +613,7 @@ double g01gec(double x, double a, double b, double lambda, double tol, int max_i
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GEF(x, a, b, lambda, tol, max_iter, &ifail);
-  if (ifail == 0) {
-    qel_report_success(kName, fail);
-  } else if (ifail == 2) {
-    qel_report<QE_CONV>(fail, kName, max_iter, kMaxIterTol);
-  } else if (ifail == 3) {
-    qel_report<QE_PROB_LIMIT>(fail, kName);
-  } else if (ifail == 4) {
-    qel_report<QE_PROB_B_INIT>(fail, kName);
-  } else {
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  }
+  if (qel_ifail_succeeded<kG01gecFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
   return r;
 }
 

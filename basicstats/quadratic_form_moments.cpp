@@ -6,7 +6,6 @@
 // commuting symmetric matrices serve the ratio moments as well.
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
@@ -39,6 +38,24 @@ std::int64_t packed_at(bool upper, std::int64_t n, std::int64_t i, std::int64_t 
   if (i < j) std::swap(i, j);
   return j * n - j * (j - 1) / 2 + (i - j);
 }
+
+// Column c of a packed symmetric matrix of order n, walked down its rows:
+// `at` is the position of element (k, c), and next(k) moves it to (k + 1, c).
+// Above the diagonal of an upper (below it of a lower) triangle the column
+// is stored in place; across the other half its elements are the row c of
+// the stored triangle, a stride that grows (upper) or shrinks (lower) by one
+// per row.
+struct PackedColumn {
+  PackedColumn(bool upper, std::int64_t n, std::int64_t c) : upper(upper), n(n), c(c), at(packed_at(upper, n, 0, c)) {}
+  void next(std::int64_t k) {
+    if (upper)
+      at += k < c ? 1 : k + 1;
+    else
+      at += k < c ? n - k - 1 : 1;
+  }
+  bool upper;
+  std::int64_t n, c, at;
+};
 
 }  // namespace
 
@@ -102,22 +119,23 @@ void qel_packed_sym_product(const char *uplo, int uplo_len, const int *n, const 
     return;
   }
   const bool upper = is_upper(uplo);
-  // Both factors in full: element (i, j) of PQ is the inner product of
-  // column i of P (its row i) with column j of Q.
+  // Element (i, j) of PQ is the inner product of column i of P (its row i)
+  // with column j of Q, summed in order of the row index, both columns read
+  // in place from the packed storage.
   const std::int64_t m = order;
-  std::vector<double> pf(static_cast<std::size_t>(m * m)), qf(static_cast<std::size_t>(m * m));
-  for (std::int64_t j = 0; j < m; ++j)
-    for (std::int64_t i = 0; i < m; ++i) {
-      pf[static_cast<std::size_t>(j * m + i)] = p[packed_at(upper, m, i, j)];
-      qf[static_cast<std::size_t>(j * m + i)] = q[packed_at(upper, m, i, j)];
-    }
-  const int one = 1;
   for (std::int64_t j = 0; j < m; ++j) {
     const std::int64_t first = upper ? 0 : j;
     const std::int64_t last = upper ? j : m - 1;
-    for (std::int64_t i = first; i <= last; ++i)
-      r[packed_at(upper, m, i, j)] = ddot_(&order, &pf[static_cast<std::size_t>(i * m)], &one,
-                                           &qf[static_cast<std::size_t>(j * m)], &one);
+    for (std::int64_t i = first; i <= last; ++i) {
+      PackedColumn pc(upper, m, i), qc(upper, m, j);
+      double sum = 0.0;
+      for (std::int64_t k = 0; k < m; ++k) {
+        sum += p[pc.at] * q[qc.at];
+        pc.next(k);
+        qc.next(k);
+      }
+      r[packed_at(upper, m, i, j)] = sum;
+    }
   }
 }
 

@@ -139,9 +139,13 @@ void G01EPF(const int *n, const int *ip, const double *d, double *pdl, double *p
 // 0 <= d <= 1.
 double qel_ks_one_sided_tail(const int *n, const double *d);
 
-// P(D >= d) of the two-sample statistic for samples of n1 and n2 (>= 1);
-// status 3 (result 1) when Smirnov's series ran out of terms, else 0.
-double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, int *status);
+// How the two-sample tail ended: done, or Smirnov's series ran out of
+// terms (the result is then 1).
+enum class KsTail { kDone, kSeriesExhausted };
+
+// P(D >= d) of the two-sample statistic for samples of n1 and n2 (>= 1),
+// with how it ended.
+double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, KsTail *outcome);
 
 // ---- The reciprocal Mills ratio ----
 

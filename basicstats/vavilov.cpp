@@ -115,50 +115,35 @@ double vavilov_series(double x, const double comm[], bool distribution) {
 
 }  // namespace
 
-double qel_vavilov_limit_equation(const double *x, const double comm[], int *status) {
+double qel_vavilov_limit_equation(double x, const double comm[], bool *ok) {
+  *ok = true;
+  const double e1 = exp_integral(x, ok);
+  if (!*ok) return 0.0;
+  return comm[kBeta2] * (e1 + std::log(std::fabs(x))) + comm[kH1] - x - comm[kOneMinusBeta2] * std::exp(-x);
+}
+
+double qel_vavilov_terms_equation(double y, const double comm[], bool *ok) {
+  *ok = true;
+  return comm[kBeta2Kappa] * std::log(comm[kOmegaOverKappa] * y) + comm[kC] - comm[kOmegaHalfPi] * y;
+}
+
+ZeroSearch qel_bracketed_zero(double a, double b, double tol, double eta, VavilovEquation f, double *x,
+                              const double comm[]) {
   bool ok = true;
-  const double xv = *x;
-  const double e1 = exp_integral(xv, &ok);
-  *status = ok ? 0 : 1;
-  if (!ok) return 0.0;
-  return comm[kBeta2] * (e1 + std::log(std::fabs(xv))) + comm[kH1] - xv - comm[kOneMinusBeta2] * std::exp(-xv);
-}
-
-double qel_vavilov_terms_equation(const double *y, const double comm[], int *status) {
-  *status = 0;
-  const double yv = *y;
-  return comm[kBeta2Kappa] * std::log(comm[kOmegaOverKappa] * yv) + comm[kC] - comm[kOmegaHalfPi] * yv;
-}
-
-void qel_bracketed_zero(const double *a, const double *b, const double *tol, const double *eta,
-                        double (*f)(const double *, const double[], int *), double *x, const double comm[],
-                        int *status) {
-  int fstatus = 0;
-  const double fa = f(a, comm, &fstatus);
-  if (fstatus != 0) {
-    *status = fstatus;
-    return;
+  const double fa = f(a, comm, &ok);
+  if (!ok) return ZeroSearch::kEquationFailed;
+  if (std::fabs(fa) < eta || fa == 0.0) {
+    *x = a;
+    return ZeroSearch::kFound;
   }
-  if (std::fabs(fa) < *eta || fa == 0.0) {
-    *x = *a;
-    *status = 0;
-    return;
+  const double fb = f(b, comm, &ok);
+  if (!ok) return ZeroSearch::kEquationFailed;
+  if (std::fabs(fb) < eta || fb == 0.0) {
+    *x = b;
+    return ZeroSearch::kFound;
   }
-  const double fb = f(b, comm, &fstatus);
-  if (fstatus != 0) {
-    *status = fstatus;
-    return;
-  }
-  if (std::fabs(fb) < *eta || fb == 0.0) {
-    *x = *b;
-    *status = 0;
-    return;
-  }
-  if (qel_sign(1.0, fa) == qel_sign(1.0, fb)) {
-    *status = 1;
-    return;
-  }
-  double xx = *a, yy = *b, fx = fa;
+  if (qel_sign(1.0, fa) == qel_sign(1.0, fb)) return ZeroSearch::kNoSignChange;
+  double xx = a, yy = b, fx = fa;
   double c[17] = {};
   c[0] = fb;
   int ind = -1;
@@ -166,24 +151,19 @@ void qel_bracketed_zero(const double *a, const double *b, const double *tol, con
   int ifail = 1;
   QelCodedError errbuf = {};
   for (;;) {
-    C05AZF(&xx, &yy, &fx, tol, &ir, c, &ind, errbuf, kCodedErrorLength, &ifail);
+    C05AZF(&xx, &yy, &fx, &tol, &ir, c, &ind, errbuf, kCodedErrorLength, &ifail);
     if (ind == 0) break;
-    fx = f(&xx, comm, &fstatus);
-    if (fstatus != 0) {
-      *status = fstatus;
-      return;
-    }
-    if (std::fabs(fx) < *eta || fx == 0.0) break;
+    fx = f(xx, comm, &ok);
+    if (!ok) return ZeroSearch::kEquationFailed;
+    if (std::fabs(fx) < eta || fx == 0.0) break;
   }
   *x = xx;
-  if (ind != 0 || ifail == 0)
-    *status = 0;
-  else if (ifail == 4)
-    *status = 3;
-  else if (ifail == 5)
-    *status = 2;
-  else
-    *status = 4;
+  if (ind != 0 || ifail == 0) return ZeroSearch::kFound;
+  // The zero finder's failure: its IFAIL 4 is a probable pole, 5 a
+  // tolerance too small for the machine.
+  if (ifail == 4) return ZeroSearch::kProbablePole;
+  if (ifail == 5) return ZeroSearch::kToleranceTooSmall;
+  return ZeroSearch::kFinderFailed;
 }
 
 void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *xl, double *xu, double comm[],
@@ -222,14 +202,11 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
         break;
       }
     const double tol = 0.0001, eta = 0.0;
-    int status = 0;
+    ZeroSearch search = ZeroSearch::kFound;
     double xstar = 0.0;
-    if (ok) {
-      const double lo = -lp - 0.5, hi = lq - 7.5;
-      qel_bracketed_zero(&lo, &hi, &tol, &eta, qel_vavilov_limit_equation, &xstar, comm, &status);
-    }
+    if (ok) search = qel_bracketed_zero(-lp - 0.5, lq - 7.5, tol, eta, qel_vavilov_limit_equation, &xstar, comm);
     double nstar = 0.0;
-    if (ok && status == 0) {
+    if (ok && search == ZeroSearch::kFound) {
       const double z = 1.0 / xstar;
       const double x_u =
           z * h4 - log_kappa - (exp_integral(xstar, &ok) + std::log(std::fabs(xstar))) * (1.0 + b2 * z) +
@@ -242,14 +219,11 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
       comm[kBeta2Kappa] = b2 * kappa;
       comm[kOmegaOverKappa] = omega / kappa;
       comm[kOmegaHalfPi] = omega * 1.5707963267948966;
-      if (ok) {
-        const double lo = 5.0, hi = 156.0;
-        qel_bracketed_zero(&lo, &hi, &tol, &eta, qel_vavilov_terms_equation, &nstar, comm, &status);
-      }
+      if (ok) search = qel_bracketed_zero(5.0, 156.0, tol, eta, qel_vavilov_terms_equation, &nstar, comm);
     }
     // The series must fit its blocks: N - 1 = floor(N*) below 155.
-    if (ok && status == 0 && !(nstar >= 0.0 && nstar < kSineBlock)) status = 4;
-    if (!ok || status != 0) {
+    const bool fits = nstar >= 0.0 && nstar < kSineBlock;
+    if (!ok || search != ZeroSearch::kFound || !fits) {
       frame.fail<99995>();
     } else {
       comm[kTerms] = nstar;

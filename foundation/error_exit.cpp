@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "foundation/output_units.h"
@@ -100,9 +101,13 @@ void qel_print_lines_f(const int *unit, const int *n, const char *records, int l
   for (int i = 0; i < *n; ++i) qel_print_line_f(unit, records + static_cast<std::size_t>(i) * step, length);
 }
 
-void qel_print_formatted_f(int unit, const char *format, std::initializer_list<FortranItem> items) {
-  for (const std::string &line : qel_fortran_lines(format, items)) {
-    qel_print_line_f(&unit, line.data(), static_cast<int>(line.size()));
+void qel_print_formatted_f(int unit, const char *format, std::initializer_list<FortranItem> items) noexcept {
+  try {
+    for (const std::string &line : qel_fortran_lines(format, items)) {
+      qel_print_line_f(&unit, line.data(), static_cast<int>(line.size()));
+    }
+  } catch (const std::bad_alloc &) {
+    // The lines could not be built: nothing more is printed.
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace qel {
@@ -456,14 +457,24 @@ std::vector<std::string> qel_fortran_lines(const char *format, const std::vector
   return format_lines(format, items.data(), items.size());
 }
 
+// The records are built first and copied into the array only when they are
+// complete, so a write that runs out of memory touches nothing.
 int qel_fortran_write(char *records, int record_length, int max_records, const char *format,
-                      std::initializer_list<FortranItem> items) {
-  return write_records(records, record_length, max_records, format_lines(format, items.begin(), items.size()));
+                      std::initializer_list<FortranItem> items) noexcept {
+  try {
+    return write_records(records, record_length, max_records, format_lines(format, items.begin(), items.size()));
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
 }
 
 int qel_fortran_write(char *records, int record_length, int max_records, const char *format,
-                      const std::vector<FortranItem> &items) {
-  return write_records(records, record_length, max_records, format_lines(format, items.data(), items.size()));
+                      const std::vector<FortranItem> &items) noexcept {
+  try {
+    return write_records(records, record_length, max_records, format_lines(format, items.data(), items.size()));
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
 }
 
 }  // namespace qel

@@ -94,9 +94,10 @@ std::vector<std::string> qel_fortran_lines(const char *format, const std::vector
 // Text past the end of a record, and records past `max_records`, are
 // dropped: nothing is written outside the array.  Returns the number of
 // records written (at most max_records).  Unused records are left alone.
+// A write that runs out of memory writes nothing and returns 0.
 int qel_fortran_write(char *records, int record_length, int max_records, const char *format,
-                      std::initializer_list<FortranItem> items);
+                      std::initializer_list<FortranItem> items) noexcept;
 int qel_fortran_write(char *records, int record_length, int max_records, const char *format,
-                      const std::vector<FortranItem> &items);
+                      const std::vector<FortranItem> &items) noexcept;
 
 }  // namespace qel

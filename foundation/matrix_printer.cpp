@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -20,21 +21,6 @@
 namespace qel {
 
 namespace {
-
-// Status values of the printer.
-enum : int {
-  kOk = 0,
-  kBadOrder = 1,
-  kBadUplo = 2,
-  kBadDiag = 3,
-  kBadFormat = 6,
-  kBadRowLabels = 8,
-  kBadColLabels = 10,
-  kNoColumnFits = 12,
-  kCannotOpen = 14,
-  kCannotWrite = 15,
-  kCannotClose = 16,
-};
 
 // printf into a string of any length; false when formatting fails.
 bool format_into(std::string *out, const char *format, ...) {
@@ -180,46 +166,37 @@ class Printer {
 
 }  // namespace
 
-void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double *a,
-                             const char *format, const char *title, int row_label_kind,
-                             const char *const *row_labels, int col_label_kind,
-                             const char *const *col_labels, int line_width, int indent,
-                             const char *outfile, int *status) {
+PackedPrint qel_print_packed_matrix(int order, int uplo, int diag, int n, const double *a, const char *format,
+                                    const char *title, int row_label_kind, const char *const *row_labels,
+                                    int col_label_kind, const char *const *col_labels, int line_width, int indent,
+                                    const char *outfile) {
+  using enum PackedPrint;
   // Layout.
   if (line_width < 1 || line_width > 132) line_width = 80;
   if (indent < 0 || indent >= line_width) indent = 0;
   const int w = line_width - indent;
 
   // Arguments.
-  *status = kOk;
-  if (order != Qel_RowMajor && order != Qel_ColMajor) {
-    *status = kBadOrder;
-  } else if (uplo != Qel_Upper && uplo != Qel_Lower) {
-    *status = kBadUplo;
-  } else if (diag != Qel_NonRefDiag && diag != Qel_NonUnitDiag && diag != Qel_UnitDiag) {
-    *status = kBadDiag;
-  } else if ((row_label_kind != Qel_IntegerLabels && row_label_kind != Qel_CharacterLabels) ||
-             (row_label_kind == Qel_CharacterLabels && row_labels == nullptr)) {
-    *status = kBadRowLabels;
-  } else if ((col_label_kind != Qel_NoLabels && col_label_kind != Qel_IntegerLabels &&
-              col_label_kind != Qel_CharacterLabels) ||
-             (col_label_kind == Qel_CharacterLabels && col_labels == nullptr)) {
-    *status = kBadColLabels;
-  }
-  if (*status != kOk) return;
+  if (order != Qel_RowMajor && order != Qel_ColMajor) return kBadOrder;
+  if (uplo != Qel_Upper && uplo != Qel_Lower) return kBadUplo;
+  if (diag != Qel_NonRefDiag && diag != Qel_NonUnitDiag && diag != Qel_UnitDiag) return kBadDiag;
+  if ((row_label_kind != Qel_IntegerLabels && row_label_kind != Qel_CharacterLabels) ||
+      (row_label_kind == Qel_CharacterLabels && row_labels == nullptr))
+    return kBadRowLabels;
+  if ((col_label_kind != Qel_NoLabels && col_label_kind != Qel_IntegerLabels &&
+       col_label_kind != Qel_CharacterLabels) ||
+      (col_label_kind == Qel_CharacterLabels && col_labels == nullptr))
+    return kBadColLabels;
 
   // Output.
   std::FILE *out = qel_stdout();
   if (outfile != nullptr) {
     out = std::fopen(outfile, "a");
-    if (out == nullptr) {
-      *status = kCannotOpen;
-      return;
-    }
+    if (out == nullptr) return kCannotOpen;
   }
 
   Printer printer(order, uplo, diag, n, a);
-  auto print = [&]() -> int {
+  auto print = [&]() -> PackedPrint {
     // Element format.
     std::string f;
     if (format != nullptr && format[0] != '\0' && std::strlen(format) > 81) return kBadFormat;
@@ -292,7 +269,7 @@ void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double 
         if (!write_line("")) return kCannotWrite;
       }
     }
-    if (n < 1) return kOk;
+    if (n < 1) return kDone;
 
     auto right_justified = [](std::string *line, const char *text, int len, int width) {
       std::string field;
@@ -338,25 +315,32 @@ void qel_print_packed_matrix(int order, int uplo, int diag, int n, const double 
         if (!write_line(line)) return kCannotWrite;
       }
     }
-    return kOk;
+    return kDone;
   };
 
-  // A file is closed whatever happened, and a failing close makes the
-  // status 16 whatever it was before.
-  *status = print();
-  if (outfile != nullptr && std::fclose(out) != 0) *status = kCannotClose;
+  // A file is closed whatever happened, memory running out included, and a
+  // failing close is the outcome whatever it was before.
+  PackedPrint outcome = kDone;
+  try {
+    outcome = print();
+  } catch (const std::bad_alloc &) {
+    outcome = kNoMemory;
+  }
+  if (outfile != nullptr && std::fclose(out) != 0) outcome = kCannotClose;
+  return outcome;
 }
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void x04ccc(int order, int uplo, int diag, int n, const double *a, const char *title,
                        const char *outfile, QelErrorRecord *fail) {
-  using namespace qel;
-  static const char *const kRoutine = "x04ccc";
+  constexpr const char *kName = "x04ccc";
   qel_clear_record(fail);
   // The matrix is read for any positive order.
   if (a == nullptr && n >= 1) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "a");
+    qel_report<QE_BAD_PARAM>(fail, kName, "a");
     return;
   }
   // The title is printed from a copy of its own.
@@ -365,39 +349,43 @@ extern "C" void x04ccc(int order, int uplo, int diag, int n, const double *a, co
     const std::size_t size = std::strlen(title) + 1;
     title_copy.emplace(static_cast<std::int64_t>(size));
     if (!*title_copy) {
-      qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
       return;
     }
     std::memcpy(title_copy->get(), title, size);
   }
-  int status = 0;
-  qel_print_packed_matrix(order, uplo, diag, n, a, nullptr, title_copy ? title_copy->get() : nullptr, Qel_IntegerLabels, nullptr,
-                          Qel_IntegerLabels, nullptr, 80, 0, outfile, &status);
-  // Statuses that name an argument; every other failure is internal.
-  switch (status) {
-    case 0:
+  const PackedPrint outcome =
+      qel_print_packed_matrix(order, uplo, diag, n, a, nullptr, title_copy ? title_copy->get() : nullptr,
+                              Qel_IntegerLabels, nullptr, Qel_IntegerLabels, nullptr, 80, 0, outfile);
+  // Outcomes that name an argument or the memory; every other failure is
+  // internal.
+  switch (outcome) {
+    case PackedPrint::kDone:
       break;
-    case 1:
-      qel_report<QE_BAD_PARAM>(fail, kRoutine, "order");
+    case PackedPrint::kBadOrder:
+      qel_report<QE_BAD_PARAM>(fail, kName, "order");
       break;
-    case 2:
-      qel_report<QE_BAD_PARAM>(fail, kRoutine, "uplo");
+    case PackedPrint::kBadUplo:
+      qel_report<QE_BAD_PARAM>(fail, kName, "uplo");
       break;
-    case 3:
-      qel_report<QE_BAD_PARAM>(fail, kRoutine, "diag");
+    case PackedPrint::kBadDiag:
+      qel_report<QE_BAD_PARAM>(fail, kName, "diag");
       break;
-    case 14:
-      qel_report<QE_NOT_WRITE_FILE>(fail, kRoutine, "outfile");
+    case PackedPrint::kCannotOpen:
+      qel_report<QE_NOT_WRITE_FILE>(fail, kName, "outfile");
       break;
-    case 15:
-      qel_report<QE_NOT_APPEND_FILE>(fail, kRoutine, "outfile");
+    case PackedPrint::kCannotWrite:
+      qel_report<QE_NOT_APPEND_FILE>(fail, kName, "outfile");
       break;
-    case 16:
-      qel_report<QE_NOT_CLOSE_FILE>(fail, kRoutine, "outfile");
+    case PackedPrint::kCannotClose:
+      qel_report<QE_NOT_CLOSE_FILE>(fail, kName, "outfile");
+      break;
+    case PackedPrint::kNoMemory:
+      qel_report<QE_ALLOC_FAIL>(fail, kName);
       break;
     default:
-      qel_report<QE_INTERNAL_ERROR>(fail, kRoutine);
+      qel_report<QE_INTERNAL_ERROR>(fail, kName);
       break;
   }
-  qel_report_success(kRoutine, fail);
+  qel_report_success(kName, fail);
 }

@@ -3,6 +3,7 @@
 #include "foundation/output_units.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,6 +11,7 @@
 
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
+#include "foundation/workspace.h"
 
 namespace qel {
 
@@ -45,11 +47,6 @@ UnitTable &table() {
 
 bool exists(int unit) { return unit >= 0 && unit <= kHighestUnit; }
 
-// A file name given with its length, without its trailing blanks.
-std::string trimmed_name(const char *name, int length) {
-  if (name == nullptr) return std::string();
-  return std::string(name, qel_trimmed_length(name, length));
-}
 
 }  // namespace
 
@@ -61,9 +58,14 @@ bool qel_unit_inquire(int unit, bool *is_present, bool *connected) {
   return true;
 }
 
-bool qel_unit_open(int unit, const std::string &name, int mode) {
+bool qel_unit_open(int unit, const char *name, std::size_t length, int mode) {
   static constexpr const char *kModes[] = {"r", "w", "a"};
-  if (mode < 0 || mode > 2 || name.empty()) return false;
+  if (mode < 0 || mode > 2 || name == nullptr || length == 0) return false;
+  // The name as a terminated text for the open.
+  Workspace<char> path(static_cast<std::int64_t>(length) + 1);
+  if (!path) return false;
+  std::memcpy(path.get(), name, length);
+  path[static_cast<std::ptrdiff_t>(length)] = '\0';
   UnitTable &t = table();
   std::lock_guard<std::recursive_mutex> guard(t.io_lock);
   if (!exists(unit)) return false;
@@ -71,7 +73,7 @@ bool qel_unit_open(int unit, const std::string &name, int mode) {
   // A unit already connected keeps its connection: a file is attached only
   // to a free unit.
   if (u.state != Unit::State::Free) return false;
-  std::FILE *f = std::fopen(name.c_str(), kModes[mode]);
+  std::FILE *f = std::fopen(path.get(), kModes[mode]);
   if (f == nullptr) return false;
   u.state = Unit::State::File;
   u.file = f;
@@ -185,7 +187,7 @@ void X04ACF(int *unit, const char *filename, int filename_len, int *mode, char *
     bool present = false;
     bool connected = false;
     const bool ok = qel_unit_inquire(*unit, &present, &connected) &&
-                    qel_unit_open(*unit, trimmed_name(filename, filename_len), *mode);
+                    qel_unit_open(*unit, filename, qel_trimmed_length(filename, filename_len), *mode);
     if (!ok) {
       // A long name is cut at the end of the record.
       const std::string_view name(filename != nullptr ? filename : "",

@@ -18,9 +18,11 @@ namespace qel {
 // false when the question cannot be answered.
 bool qel_unit_inquire(int unit, bool *exists, bool *connected);
 
-// Connects the file `name` to an existing unit that is not connected, in
-// mode 0 (read an existing file), 1 (write) or 2 (append); false on failure.
-bool qel_unit_open(int unit, const std::string &name, int mode);
+// Connects the file named by the `length` characters at `name` to an
+// existing unit that is not connected, in mode 0 (read an existing file),
+// 1 (write) or 2 (append); false on failure (the name's copy that the open
+// needs could not be allocated included).
+bool qel_unit_open(int unit, const char *name, std::size_t length, int mode);
 
 // Disconnects `unit`: true for a unit that exists and either holds no file
 // or whose file closes cleanly.  The preconnected units 0, 5 and 6 stay

@@ -25,7 +25,7 @@
 //
 //   PlainOutcome<kKmeansFailures> out;                 // in the public routine
 //   qel_kmeans_worker(..., out);
-//   if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
+//   if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 //
 // A worker whose rows carry no value words (a by-value worker with its own
 // interface) is decoded from the number it returned:

@@ -2,7 +2,6 @@
 #include "foundation/print_messages.h"
 
 #include <cstring>
-#include <string>
 
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
@@ -71,23 +70,26 @@ bool qel_prepare_print_file(QelErrorRecord *fail, const char *routine, QelPrintR
 void qel_open_print_output(std::FILE **out, QelPrintRecord *rec) {
   // The name is read within its 512-byte field even when the caller left it
   // without a NUL.
+  char name[sizeof rec->outfile + 1];
   const void *nul = std::memchr(rec->outfile, '\0', sizeof rec->outfile);
-  std::string name(rec->outfile, nul != nullptr ? static_cast<const char *>(nul) - rec->outfile
-                                                : sizeof rec->outfile);
+  const std::size_t length =
+      nul != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nul) - rec->outfile) : sizeof rec->outfile;
+  std::memcpy(name, rec->outfile, length);
+  name[length] = '\0';
   if (rec->opened == 0) {
     rec->opened = 1;
-    if (name == "stdout") {
+    if (std::strcmp(name, "stdout") == 0) {
       qel_ensure_console();
       *out = qel_stdout();
       rec->to_stdout = 1;
       return;
     }
-    if (name == "stderr") {
+    if (std::strcmp(name, "stderr") == 0) {
       *out = qel_stderr();
       rec->to_stderr = 1;
       return;
     }
-    if (name == "stdin") {
+    if (std::strcmp(name, "stdin") == 0) {
       rec->error = QE_NOT_APPEND_FILE;
       return;
     }
@@ -98,7 +100,7 @@ void qel_open_print_output(std::FILE **out, QelPrintRecord *rec) {
     *out = qel_stderr();
     return;
   }
-  *out = std::fopen(name.c_str(), "a");
+  *out = std::fopen(name, "a");
   if (*out == nullptr) rec->error = QE_NOT_APPEND_FILE;
 }
 

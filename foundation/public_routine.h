@@ -20,9 +20,13 @@
 // come before the worker, an allocation that failed): it then returns
 // false, and the frame neither decodes nor reports success.  A `call`
 // returning void always reaches the worker.
+//
+// Memory that runs out inside `call` in the C++ runtime (std::bad_alloc)
+// is reported as QE_ALLOC_FAIL: no exception leaves the routine.
 #pragma once
 
 #include <initializer_list>
+#include <new>
 #include <type_traits>
 
 #include "foundation/argument_checks.h"
@@ -34,15 +38,20 @@ namespace qel {
 
 template <const auto &Rows, class Call>
 void qel_public_routine(const char *routine, QelErrorRecord *fail, std::initializer_list<ArrayArgument> arrays,
-                        Call &&call) {
+                        Call &&call) noexcept {
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, routine, arrays)) return;
   QelCodedError errbuf = {};
   int ifail = 1;
-  if constexpr (std::is_same_v<std::invoke_result_t<Call &, char *, int *>, bool>) {
-    if (!call(static_cast<char *>(errbuf), &ifail)) return;
-  } else {
-    call(static_cast<char *>(errbuf), &ifail);
+  try {
+    if constexpr (std::is_same_v<std::invoke_result_t<Call &, char *, int *>, bool>) {
+      if (!call(static_cast<char *>(errbuf), &ifail)) return;
+    } else {
+      call(static_cast<char *>(errbuf), &ifail);
+    }
+  } catch (const std::bad_alloc &) {
+    qel_report<QE_ALLOC_FAIL>(fail, routine);
+    return;
   }
   if (ifail != 0) {
     qel_report_worker_failure<Rows>(fail, routine, ifail, errbuf);

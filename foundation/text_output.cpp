@@ -55,8 +55,9 @@ namespace {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void x04bay(const char *outfile, const char *text) {
-  using namespace qel;
   if (text == nullptr) text = "";  // no text: nothing is written, the file is still made
   std::FILE *stream = nullptr;
   if (outfile == nullptr) {

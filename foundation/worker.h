@@ -151,7 +151,7 @@ void qel_print_lines_f(const int *unit, const int *n, const char *records, int l
 
 // Formats the items (fortran_format.h) into lines and writes each with
 // qel_print_line_f; used for the workers' monitoring lines.
-void qel_print_formatted_f(int unit, const char *format, std::initializer_list<FortranItem> items);
+void qel_print_formatted_f(int unit, const char *format, std::initializer_list<FortranItem> items) noexcept;
 
 // ---------------------------------------------------------------------------
 // Units

@@ -3,6 +3,7 @@
 // routine's decoding of the coded record.
 #include "foundation/worker_frame.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -10,6 +11,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,17 +51,36 @@ std::string record_format(const WorkerFailure &row) {
 
 }  // namespace
 
-void RefFrameState::fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values, int ierror) {
+void RefFrameState::fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values,
+                              int ierror) noexcept {
   if (ierror_ != 0) return;
   ierror_ = ierror != 0 ? ierror : row.ierror;
+  // A write into the message records gives at least one record: none means
+  // that memory ran out.
   nrec_ = qel_fortran_write(records_, kMessageRecordLength, kMaxRecords, row.lines, values);
-  std::vector<FortranItem> items{FortranItem(name_), FortranItem(ierror_), FortranItem(row.message),
-                                 FortranItem(row.count >= 0 ? row.count : static_cast<int>(values.size()))};
-  items.insert(items.end(), values.begin(), values.end());
-  // One record: whatever the edits give is cut at the record's end.
-  std::string text;
-  for (const std::string &line : qel_fortran_lines(record_format(row).c_str(), items)) text += line;
-  qel_coded_error_write(errbuf_, "(A)", {text});
+  bool built = nrec_ > 0;
+  if (built) {
+    try {
+      std::vector<FortranItem> items{FortranItem(name_), FortranItem(ierror_), FortranItem(row.message),
+                                     FortranItem(row.count >= 0 ? row.count : static_cast<int>(values.size()))};
+      items.insert(items.end(), values.begin(), values.end());
+      // One record: whatever the edits give is cut at the record's end.
+      std::string text;
+      for (const std::string &line : qel_fortran_lines(record_format(row).c_str(), items)) text += line;
+      std::memset(errbuf_, ' ', kCodedErrorLength);
+      std::memcpy(errbuf_, text.data(), std::min(text.size(), static_cast<std::size_t>(kCodedErrorLength)));
+      errbuf_[kCodedErrorLength - 1] = '\0';
+    } catch (const std::bad_alloc &) {
+      built = false;
+    }
+  }
+  if (!built) {
+    // The failure stands without its message lines; the record's head
+    // tells the public routine that memory ran out.
+    nrec_ = 0;
+    std::memset(errbuf_, ' ', kCodedErrorLength);
+    std::snprintf(errbuf_, kCodedErrorLength, "%-6.6s %5d %5d %5d", name_, ierror_, kAllocationFailedMessage, 0);
+  }
 }
 
 void RefFrameState::finish(int *ifail) {
@@ -92,6 +114,10 @@ int worker_failure_row(QelErrorRecord *fail, const char *routine, int ifail, con
   if (fail != nullptr) fail->errnum = ifail;
   CodedErrorHead head{};
   if (qel_coded_error_read_head(errbuf, &head)) {
+    if (head.message == kAllocationFailedMessage) {
+      qel_error_report(nullptr, QE_ALLOC_FAIL, routine, fail);
+      return -1;
+    }
     for (std::size_t i = 0; i < count; ++i)
       if (rows[i].message == head.message && public_template(rows[i]) != nullptr) return static_cast<int>(i);
   }

@@ -318,6 +318,10 @@ constexpr ShownValues shown(S... values) {
 }
 
 // One failure of a by-reference worker.
+// The message number of a coded record whose worker failed but could not
+// build its message for want of memory: never a row's number.
+inline constexpr int kAllocationFailedMessage = -1;
+
 struct WorkerFailure {
   int ierror = 0;                // failure number, IFAIL on exit
   int message = 0;               // message number in the coded record
@@ -410,6 +414,7 @@ template <class Rows>
 constexpr bool rows_are_valid(const Rows &rows) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     if (!row_is_valid(rows[i])) return false;
+    if (rows[i].message == kAllocationFailedMessage) return false;
     for (std::size_t j = 0; j < i; ++j)
       if (rows[j].message == rows[i].message) return false;
   }
@@ -482,8 +487,12 @@ class RefFrameState {
 
  protected:
   // ierror != 0 replaces the row's failure number (a worker whose IFAIL
-  // carries a computed index, e.g. where an iteration stopped).
-  void fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values, int ierror = 0);
+  // carries a computed index, e.g. where an iteration stopped).  When the
+  // memory to build the message runs out, the failure is kept without its
+  // message lines and the coded record names the allocation failure
+  // (kAllocationFailedMessage), which the public routine reports as
+  // QE_ALLOC_FAIL.
+  void fail_with(const WorkerFailure &row, std::initializer_list<FortranItem> values, int ierror = 0) noexcept;
 
  private:
   const char *name_;
@@ -523,8 +532,10 @@ class ValueFrameState {
 
 // The public side's reading of a record: stores IFAIL in fail->errnum
 // (non-null record) and returns the index of the row whose message number
-// the record holds; -1 after reporting QE_INTERNAL_ERROR when the record
-// cannot be read or no row with a public template has its number.
+// the record holds; -1 after reporting QE_ALLOC_FAIL when the record says
+// the message could not be built for want of memory, or QE_INTERNAL_ERROR
+// when the record cannot be read or no row with a public template has its
+// number.
 int worker_failure_row(QelErrorRecord *fail, const char *routine, int ifail, const char *errbuf,
                        const WorkerFailure *rows, std::size_t count);
 

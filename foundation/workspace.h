@@ -23,6 +23,17 @@
 
 namespace qel {
 
+// The allocation seam, for tests of the paths where memory runs out: after
+// qel_fail_allocation(n), n >= 1, the n-th call of x04bbc or x04bcc from
+// then on (on any thread) fails as the allocator would, returning null, and
+// the others succeed; qel_fail_allocation(0) turns the seam off, as it is
+// when the process starts.  qel_allocations_made() counts the calls since
+// the last qel_fail_allocation, the failed one included: armed at a count
+// that is never reached (INT_MAX), it tells how many allocations a call
+// makes.
+void qel_fail_allocation(int n);
+int qel_allocations_made();
+
 template <typename T>
 class Workspace {
  public:

@@ -22,7 +22,7 @@ namespace qel {
 
 namespace {
 
-constexpr const char *kRoutine = "e04dgc";
+constexpr const char *kName = "e04dgc";
 
 // The f_est item of the option list when no estimate is set: blanks in
 // place of the value (34 after the separator).
@@ -85,7 +85,7 @@ void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserO
   if (!m.result) {
     if (!prints_iterations(set.print_level)) return;
     if (iter == 0) {
-      qel_print<PrintE04::QM_OPT_RES>(rec, kRoutine);
+      qel_print<PrintE04::QM_OPT_RES>(rec, kName);
       qel_print<PrintE04::QM_ITER_RES>(rec);
       qel_print<PrintE04::QM_ITER_HEADINGS>(rec);
       qel_print<PrintE04::QM_INIT_ITER_VALS>(rec, iter, nf, m.f, m.gnorm, m.xnorm);
@@ -95,7 +95,7 @@ void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserO
     return;
   }
   if (set.print_level == Qel_NoPrint) return;
-  if (set.print_level == Qel_Soln) qel_print<PrintE04::QM_OPT_RES>(rec, kRoutine);
+  if (set.print_level == Qel_Soln) qel_print<PrintE04::QM_OPT_RES>(rec, kName);
   qel_print<PrintE04::QM_SOLN_RES>(rec);
   qel_print<PrintE04::QM_SOLN_HEADINGS>(rec);
   for (int i = 0; i < m.n; ++i) qel_print<PrintE04::QM_SOLN_VALS>(rec, i + 1, m.x[i], m.g[i]);
@@ -121,7 +121,7 @@ const char *print_level_text(Qel_PrintLevel v) {
 }
 
 void print_option_list(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
-  qel_print<PrintE04::QM_PARAM_TITLE>(rec, kRoutine);
+  qel_print<PrintE04::QM_PARAM_TITLE>(rec, kName);
   qel_print<PrintE04::QM_NUM_VAR>(rec, n);
   qel_print<PrintE04::QM_MAX_LINE_STEP>(rec, o.max_line_step);
   qel_print<PrintE04::QM_MACH_PREC>(rec, x02ajc());
@@ -143,26 +143,26 @@ void print_option_list(int n, const QelOptimiserOptions &o, QelPrintRecord *rec)
 // The option checks; false after reporting the first violation.
 bool options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
-  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
-      !qel_enum_in(fail, kRoutine, "options.print_level", o->print_level,
+  if (!qel_optimiser_options_valid(o, kName, fail) ||
+      !qel_enum_in(fail, kName, "options.print_level", o->print_level,
                    {Qel_PrintNotSet, Qel_NoPrint, Qel_Soln, Qel_Iter, Qel_Soln_Iter}) ||
-      !qel_enum_in(fail, kRoutine, "options.verify_grad", o->verify_grad,
+      !qel_enum_in(fail, kName, "options.verify_grad", o->verify_grad,
                    {Qel_ChkNotSet, Qel_NoCheck, Qel_SimpleCheck, Qel_CheckObj}) ||
-      !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
-      !qel_option_positive_valid(o->max_line_step, "options.max_line_step", "max_line_step >", kRoutine, fail) ||
-      !qel_option_below_one_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", kRoutine, fail) ||
-      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kRoutine,
+      !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kName, fail) ||
+      !qel_option_positive_valid(o->max_line_step, "options.max_line_step", "max_line_step >", kName, fail) ||
+      !qel_option_below_one_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", kName, fail) ||
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kName,
                                  fail))
     return false;
   const double lower = qel_opt_unset(o->f_prec) ? std::pow(eps, 0.9) : o->f_prec;
-  return qel_option_below_one_valid(o->optim_tol, lower, "options.optim_tol", "<= optim_tol <", kRoutine, fail) &&
-         qel_optimiser_outfile_check(o, kRoutine, fail);
+  return qel_option_below_one_valid(o->optim_tol, lower, "options.optim_tol", "<= optim_tol <", kName, fail) &&
+         qel_optimiser_outfile_check(o, kName, fail);
 }
 
 // The defaults with the caller's set members merged over them.
 void merge_options(int n, const QelOptimiserOptions *o, QelOptimiserOptions *loc) {
   qel_optimiser_options_init(loc);
-  loc->name = kRoutine;
+  loc->name = kName;
   const double eps = x02ajc();
   loc->f_prec = std::pow(eps, 0.9);
   loc->optim_tol = std::pow(loc->f_prec, 0.8);
@@ -222,7 +222,7 @@ bool check_gradient(int n, QelObjectiveFunction objfun, double *x, double *objf,
   QelDerivInfo info;
   if (!qel_deriv_info_init(n, 0, &info)) {
     qel_deriv_info_free(&info);
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return false;
   }
   const QelDerivCheckRanges ranges{loc->verify_grad, loc->obj_check_start, loc->obj_check_stop, 1, n};
@@ -485,21 +485,61 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
   finish();
 }
 
+namespace {
+
+// How a run of e04dgc ends, as its report tells it.
+enum class CgEnd {
+  kConverged,  // or ended by a print error or a user stop, reported from their records
+  kIterationLimit,
+  kStepBoundTooSmall,
+  kNoImprovement,
+  kDerivativeErrors,  // the check found large errors, or a search direction was not downhill
+  kGradientTooSmall,
+};
+
+// The end of the run read from the state that the derivative check and
+// e04dgz leave.
+CgEnd cg_end(int state) {
+  switch (state) {
+    case 3: return CgEnd::kIterationLimit;
+    case 4: return CgEnd::kStepBoundTooSmall;
+    case 6: return CgEnd::kNoImprovement;
+    case 7: return CgEnd::kDerivativeErrors;
+    case 8: return CgEnd::kGradientTooSmall;
+    default: return CgEnd::kConverged;
+  }
+}
+
+// The report of the end of the run (nothing for kConverged).
+void report_end(CgEnd end, int iter, QelErrorRecord *fail) {
+  switch (end) {
+    case CgEnd::kIterationLimit: qel_report<QW_TOO_MANY_ITER>(fail, kName, iter); break;
+    case CgEnd::kStepBoundTooSmall: qel_report<QW_STEP_BOUND_TOO_SMALL>(fail, kName); break;
+    case CgEnd::kNoImprovement: qel_report<QW_NO_IMPROVEMENT>(fail, kName); break;
+    case CgEnd::kDerivativeErrors: qel_report<QE_DERIV_ERRORS>(fail, kName, ""); break;
+    case CgEnd::kGradientTooSmall: qel_report<QE_GRAD_TOO_SMALL>(fail, kName); break;
+    case CgEnd::kConverged: break;
+  }
+}
+
+}  // namespace
+
 }  // namespace qel
+
+using namespace qel;
 
 extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *objf, double g[],
                        QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1")) return;
-  if (!qel_arrays_given(fail, kRoutine, {{reinterpret_cast<const void *>(objfun), "objfun"}, {x, "x"},
-                                         {objf, "objf"}, {g, "g"}}))
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
+  if (!qel_arrays_given(fail, kName, {{reinterpret_cast<const void *>(objfun), "objfun"}, {x, "x"},
+                                      {objf, "objf"}, {g, "g"}}))
     return;
   if (options != nullptr && !options_valid(options, fail)) return;
 
   Workspace<double> work(13 * static_cast<std::int64_t>(n));
   if (!work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
 
@@ -507,9 +547,9 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
   if (comm == nullptr) comm = &own_comm;
   QelOptimiserOptions loc;
   merge_options(n, options, &loc);
-  if (options != nullptr) options->name = kRoutine;
+  if (options != nullptr) options->name = kName;
   QelPrintRecord rec{};
-  if (!qel_optimiser_print_record(&loc, kRoutine, fail, &rec)) return;
+  if (!qel_optimiser_print_record(&loc, kName, fail, &rec)) return;
   if (loc.list) print_option_list(n, loc, &rec);
   qel_optimiser_run_start(comm, &loc);
   comm->deriv_prt = 0;
@@ -541,16 +581,12 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
 
   if (comm->flag < 0) {
     const int flag = comm->flag;
-    qel_report<QE_USER_STOP>(fail, kRoutine, flag);
+    qel_report<QE_USER_STOP>(fail, kName, flag);
     if (fail != nullptr) fail->errnum = flag;
   }
-  if (state == 3) qel_report<QW_TOO_MANY_ITER>(fail, kRoutine, loc.iter);
-  if (state == 4) qel_report<QW_STEP_BOUND_TOO_SMALL>(fail, kRoutine);
-  if (state == 6) qel_report<QW_NO_IMPROVEMENT>(fail, kRoutine);
-  if (state == 7) qel_report<QE_DERIV_ERRORS>(fail, kRoutine, "");
-  if (state == 8) qel_report<QE_GRAD_TOO_SMALL>(fail, kRoutine);
-  qel_optimiser_print_error(rec, kRoutine, fail);
-  if (fail != nullptr && fail->code == 0) qel_report_success(kRoutine, fail);
+  report_end(cg_end(state), loc.iter, fail);
+  qel_optimiser_print_error(rec, kName, fail);
+  qel_report_success(kName, fail);
   if (options != nullptr) {
     options->iter = loc.iter;
     options->nf = loc.nf;

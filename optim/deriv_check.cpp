@@ -119,7 +119,7 @@ double fill_comp(QelDerivComp *c, double user, double estimate, double hopt, int
   c->interval = hopt;
   c->itns = itns;
   c->comment = qel_fd_inform_comment(inform);
-  c->zero_const = inform == 1 && std::fabs(user) < std::pow(eps, 0.8) && c->ok;
+  c->zero_const = qel_fd_verdict(inform) == QelFdVerdict::kConstant && std::fabs(user) < std::pow(eps, 0.8) && c->ok;
   return c->rel_err;
 }
 

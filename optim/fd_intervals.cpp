@@ -219,7 +219,8 @@ void qel_fd_intervals(Qel_DerivLevel *level, const QelDiffProblem &p, double *ma
                f2, &h, &hopt, &h_used, &st);
       }
       (objective ? a.grad[j] : wjac(row, j)) = cdest;
-      if (inform == 1 || inform == 2) {
+      const QelFdVerdict verdict = qel_fd_verdict(inform);
+      if (verdict == QelFdVerdict::kConstant || verdict == QelFdVerdict::kLinearOrOdd) {
         candidates = true;
         if (objective) {
           ++const_g;
@@ -240,7 +241,7 @@ void qel_fd_intervals(Qel_DerivLevel *level, const QelDiffProblem &p, double *ma
         hmin = hopt;
         errmin = errbnd;
       }
-      if (inform == 0) hcd = std::max(hcd, h_used);
+      if (verdict == QelFdVerdict::kGood) hcd = std::max(hcd, h_used);
     }
     if (count > 0) {
       if (hmin > hmax) {

@@ -200,6 +200,19 @@ void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double
             int it_limit, double *cdest, double *fdest, double *sdest, double *errbnd, double f1, double f2,
             double *h, double *hopt, double *h_used, QelFdState *st);
 
+// The verdict of e04xaz on an element, read from its inform.
+enum class QelFdVerdict { kGood, kConstant, kLinearOrOdd, kTooNonlinear, kSmallDerivative };
+
+inline QelFdVerdict qel_fd_verdict(int inform) {
+  switch (inform) {
+    case 1: return QelFdVerdict::kConstant;
+    case 2: return QelFdVerdict::kLinearOrOdd;
+    case 3: return QelFdVerdict::kTooNonlinear;
+    case 4: return QelFdVerdict::kSmallDerivative;
+    default: return QelFdVerdict::kGood;
+  }
+}
+
 // The comment of an e04xaz verdict ("" for 0, "Constant?" for 1, ...).
 const char *qel_fd_inform_comment(int inform);
 
@@ -491,11 +504,18 @@ struct QelNewtonLsState {
   double fu, gu;  // in: F and directional derivative at xmin + u
 };
 
-// One call of the step generator; returns 0 success, 1 evaluate at
-// xmin + u, 2 refused at the start, 3 no acceptable step.  alpha is the
-// first trial step (read on the first call only).
-int qel_newton_linesearch_step(double tolrel, double tolabs, double eta, double alpha_max, double alpha,
-                               double g0, QelNewtonLsState *s);
+// What one call of the step generator asks for or ends with.
+enum class QelNewtonStep {
+  kSuccess,           // the search ends at xmin
+  kEvaluate,          // evaluate F and its slope at xmin + u
+  kRefused,           // the search cannot start
+  kNoAcceptableStep,  // no step lowers F sufficiently
+};
+
+// One call of the step generator.  alpha is the first trial step (read on
+// the first call only).
+QelNewtonStep qel_newton_linesearch_step(double tolrel, double tolabs, double eta, double alpha_max, double alpha,
+                                         double g0, QelNewtonLsState *s);
 
 // The line search along d from x; trial points and gradients go into the
 // workspace at comm->opt_work (3n doubles).  On success x, f, g and alpha
@@ -504,15 +524,31 @@ void qel_newton_linesearch(int n, QelObjectiveFunction objfun, double tolrel, do
                            double alpha_max, const double *d, double g0, double *x, double *f, double *alpha,
                            double *g, int *count, int *failure, QelCallContext *comm);
 
-// The iteration behind e04lbc; status: 0 converged, 1 arguments refused,
-// 2 iteration limit, 3 no lower point, 4 no workspace, 5 no escape from a
-// possible saddle point, negative a user stop.  bound: 0 given, 1 none,
-// 2 non-negative, 3 all as the first.
-void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun,
-                              Qel_PrintLevel print_level, int max_iter, double eta, double xtol, double step_max,
-                              int bound, double *bl, double *bu, double *x, double *hesl, double *hesd, int *state,
-                              double *objf, double *g, QelOptimiserOptions *options, QelPrintRecord *prec,
-                              QelCallContext *comm, int *status);
+// How the iteration behind e04lbc ends.
+enum class QelBoundNewtonEnd {
+  kConverged,
+  kArgumentsRefused,  // an argument the caller should have checked
+  kIterationLimit,
+  kNoLowerPoint,  // the line search found no lower point
+  kNoWorkspace,
+  kSaddlePoint,  // no escape from a possible saddle point
+  kUserStop,     // a user function set a negative flag
+};
+
+// The end of the iteration, with the flag of a user stop.
+struct QelBoundNewtonOutcome {
+  QelBoundNewtonEnd end;
+  int user_flag;  // the negative flag for kUserStop, else 0
+};
+
+// The iteration behind e04lbc.  bound: 0 given, 1 none, 2 non-negative,
+// 3 all as the first.
+QelBoundNewtonOutcome qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun,
+                                               Qel_PrintLevel print_level, int max_iter, double eta, double xtol,
+                                               double step_max, int bound, double *bl, double *bu, double *x,
+                                               double *hesl, double *hesd, int *state, double *objf, double *g,
+                                               QelOptimiserOptions *options, QelPrintRecord *prec,
+                                               QelCallContext *comm);
 
 // One iteration line (comm->sol_prt 0) or the final result (1).
 void qel_bound_newton_print(int n, const double *x, double f, const double *g, double gnorm, double cond,

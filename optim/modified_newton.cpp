@@ -86,13 +86,9 @@ void qel_bound_newton_print(int n, const double *x, double f, const double *g, d
   }
 }
 
-}  // namespace qel
-
 namespace {
 
-using namespace qel;
-
-constexpr const char *kRoutine = "e04lbc";
+constexpr const char *kName = "e04lbc";
 
 bool is_print_level(int v) {
   return v == Qel_PrintNotSet || v == Qel_NoPrint || v == Qel_Soln || v == Qel_Iter || v == Qel_Soln_Iter ||
@@ -101,45 +97,39 @@ bool is_print_level(int v) {
 
 }  // namespace
 
-namespace qel {
-
 bool qel_bound_newton_options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
-  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
-      !qel_check<QE_BAD_PARAM>(is_print_level(o->print_level), fail, kRoutine, "options.print_level") ||
-      !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kRoutine, fail) ||
-      !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kRoutine, fail) ||
-      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kRoutine,
+  if (!qel_optimiser_options_valid(o, kName, fail) ||
+      !qel_check<QE_BAD_PARAM>(is_print_level(o->print_level), fail, kName, "options.print_level") ||
+      !qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", kName, fail) ||
+      !qel_option_below_one_valid(o->optim_tol, eps, "options.optim_tol", "<= optim_tol <", kName, fail) ||
+      !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kName,
                                  fail))
     return false;
   // step_max against the tolerance in force; a NaN step_max fails as a
   // value below it does.
   const double tol = qel_opt_unset(o->optim_tol) ? 10.0 * std::sqrt(eps) : o->optim_tol;
-  return qel_check<QE_2_REAL_ARG_LT>(qel_opt_unset(o->step_max) || o->step_max >= tol, fail, kRoutine,
+  return qel_check<QE_2_REAL_ARG_LT>(qel_opt_unset(o->step_max) || o->step_max >= tol, fail, kName,
                                      "options.step_max", o->step_max, "options.optim_tol", tol, "step_max",
                                      "optim_tol") &&
-         qel_optimiser_outfile_check(o, kRoutine, fail);
+         qel_optimiser_outfile_check(o, kName, fail);
 }
 
-}  // namespace qel
-
 namespace {
-
-using namespace qel;
 
 // The checks of the arguments and of the caller's record, in order.
 bool arguments_valid(int n, Qel_BoundKind bound, const double *bl, const double *bu, const double *x,
                      const double *objf, const double *g, const QelOptimiserOptions *o, QelErrorRecord *fail) {
-  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") ||
-      !qel_arrays_given(fail, kRoutine, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}) ||
-      !qel_enum_in(fail, kRoutine, "bound", bound, {Qel_Bounds, Qel_BoundsZero, Qel_BoundsEqual, Qel_NoBounds}))
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kName, {{bl, "bl"}, {bu, "bu"}, {x, "x"}, {g, "g"}, {objf, "objf"}}) ||
+      !qel_enum_in(fail, kName, "bound", bound, {Qel_Bounds, Qel_BoundsZero, Qel_BoundsEqual, Qel_NoBounds}))
     return false;
   if (bound == Qel_Bounds || bound == Qel_BoundsEqual) {
     const int last = bound == Qel_Bounds ? n : 1;
     for (int j = 0; j < last; ++j) {
       // A NaN bound fails the check.
       if (!(bl[j] <= bu[j])) {
-        qel_report<QE_BOUND>(fail, kRoutine, j + 1, j);
+        qel_report<QE_BOUND>(fail, kName, j + 1, j);
         return false;
       }
     }
@@ -176,12 +166,31 @@ void print_options(int n, const QelOptimiserOptions &o, QelPrintRecord *rec) {
   qel_print<PrintE04::QM_HESD>(rec, owner(o.hesd, o.hesd_copy));
 }
 
+// The report of how the iteration ended (nothing when it converged).
+void report_end(const QelBoundNewtonOutcome &outcome, int iter, QelErrorRecord *fail) {
+  switch (outcome.end) {
+    case QelBoundNewtonEnd::kUserStop:
+      qel_report<QE_USER_STOP>(fail, kName, outcome.user_flag);
+      if (fail != nullptr) fail->errnum = outcome.user_flag;
+      break;
+    case QelBoundNewtonEnd::kArgumentsRefused: qel_report<QE_INTERNAL_ERROR>(fail, kName); break;
+    case QelBoundNewtonEnd::kIterationLimit: qel_report<QW_TOO_MANY_ITER>(fail, kName, iter); break;
+    case QelBoundNewtonEnd::kNoLowerPoint: qel_report<QW_COND_MIN>(fail, kName); break;
+    case QelBoundNewtonEnd::kNoWorkspace: qel_report<QE_ALLOC_FAIL>(fail, kName); break;
+    case QelBoundNewtonEnd::kSaddlePoint: qel_report<QW_LAGRANGE_MULT_ZERO>(fail, kName); break;
+    case QelBoundNewtonEnd::kConverged: break;
+  }
+}
+
 }  // namespace
+
+}  // namespace qel
+
+using namespace qel;
 
 extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun, Qel_BoundKind bound,
                        double bl[], double bu[], double x[], double *objf, double g[],
                        QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   if (!arguments_valid(n, bound, bl, bu, x, objf, g, options, fail)) return;
 
@@ -193,7 +202,7 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
                     qel_take_option_array(&QelOptimiserOptions::hesl, &QelOptimiserOptions::hesl_copy, nlow, options, &local) &
                     qel_take_option_array(&QelOptimiserOptions::state, &QelOptimiserOptions::state_copy, nn, options, &local);
   if (!have) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   std::fill(local.hesl, local.hesl + nlow, 0.0);
@@ -205,7 +214,7 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
 
   // Defaults, then the caller's members where they are acceptable.
   const double eps = x02ajc();
-  local.name = kRoutine;
+  local.name = kName;
   local.optim_tol = 10.0 * std::sqrt(eps);
   local.step_max = 100000.0;
   local.max_iter = static_cast<int>(std::min<std::int64_t>(50 * static_cast<std::int64_t>(n), INT_MAX));
@@ -226,13 +235,13 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
     if (o.list == 0) local.list = 0;
     if (is_print_level(o.print_level) && o.print_level != Qel_PrintNotSet) local.print_level = o.print_level;
     if (o.print_fun != nullptr) local.print_fun = o.print_fun;
-    options->name = kRoutine;
+    options->name = kName;
   }
 
   // The output name is read within its member; an over-long one was
   // refused by the output-file test above.
   QelPrintRecord prec{};
-  if (!qel_optimiser_print_record(&local, kRoutine, fail, &prec)) return;
+  if (!qel_optimiser_print_record(&local, kName, fail, &prec)) return;
   if (local.list) print_options(n, local, &prec);
 
   qel_optimiser_run_start(comm, &local);
@@ -245,32 +254,18 @@ extern "C" void e04lbc(int n, QelObjectiveFunction objfun, QelHessianFunction he
     if (check.code != 0) {
       checked = false;
       if (fail != nullptr) fail->errnum = check.errnum;
-      qel_error_report(check.message, check.code, kRoutine, fail);
+      qel_error_report(check.message, check.code, kName, fail);
     }
   }
   if (checked) {
     static constexpr int kBoundCode[] = {0, 2, 3, 1};  // Qel_Bounds .. Qel_NoBounds
-    int status = 1;
-    qel_bound_newton_iterate(n, objfun, hessfun, local.print_level, local.max_iter, local.linesearch_tol,
-                             local.optim_tol, local.step_max, kBoundCode[bound - Qel_Bounds], bl, bu, x, local.hesl,
-                             local.hesd, local.state, objf, g, &local, &prec, comm, &status);
-    if (status < 0) {
-      qel_report<QE_USER_STOP>(fail, kRoutine, status);
-      if (fail != nullptr) fail->errnum = status;
-    } else if (status == 1) {
-      qel_report<QE_INTERNAL_ERROR>(fail, kRoutine);
-    } else if (status == 2) {
-      qel_report<QW_TOO_MANY_ITER>(fail, kRoutine, local.iter);
-    } else if (status == 3) {
-      qel_report<QW_COND_MIN>(fail, kRoutine);
-    } else if (status == 4) {
-      qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
-    } else if (status == 5) {
-      qel_report<QW_LAGRANGE_MULT_ZERO>(fail, kRoutine);
-    }
-    qel_optimiser_print_error(prec, kRoutine, fail);
+    const QelBoundNewtonOutcome outcome = qel_bound_newton_iterate(
+        n, objfun, hessfun, local.print_level, local.max_iter, local.linesearch_tol, local.optim_tol, local.step_max,
+        kBoundCode[bound - Qel_Bounds], bl, bu, x, local.hesl, local.hesd, local.state, objf, g, &local, &prec, comm);
+    report_end(outcome, local.iter, fail);
+    qel_optimiser_print_error(prec, kName, fail);
   }
-  qel_report_success(kRoutine, fail);
+  qel_report_success(kName, fail);
   if (options != nullptr) {
     options->nf = local.nf;
     options->iter = local.iter;

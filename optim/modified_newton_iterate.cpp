@@ -52,7 +52,7 @@ struct Run {
   int max_iter = 0;
   double eta = 0.0, step_max = 0.0;
   double c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0;  // the convergence tests' tolerances
-  int *status = nullptr;
+  QelBoundNewtonOutcome outcome{QelBoundNewtonEnd::kConverged, 0};
   double *objf = nullptr;
   double fs = 1.0;  // 1 + |f| at the start of the iteration
 
@@ -60,6 +60,10 @@ struct Run {
   double delta = 0.0;
   int k = 0, nfree = 0, nconst = 0, iter = 0, r = 0;
   bool posdef = false, current = false, conv = false, zstep = false;
+
+  // The run ends with `end`; or stopped by the user's flag.
+  void end_with(QelBoundNewtonEnd end) { outcome = {end, 0}; }
+  void stopped() { outcome = {QelBoundNewtonEnd::kUserStop, comm->flag}; }
 
   // The objective at x into f and g, counted; false on a user stop.
   bool evaluate() {
@@ -97,6 +101,8 @@ struct Run {
     const double step = alpha, xk = alpha * dnorm;
     qel_bound_newton_print(n, x, f, g, gnorm, cond, posdef ? 1 : 0, step, xk, options, prec, comm);
   }
+
+  bool no_lower_point() const { return outcome.end == QelBoundNewtonEnd::kNoLowerPoint; }
 
   bool inside(const double *y) const {
     for (int j = 0; j < n; ++j)
@@ -194,7 +200,7 @@ struct Run {
     const bool first_ok = evaluate();
     options->nf = comm->nf;
     if (!first_ok) {
-      *status = comm->flag;
+      stopped();
       stage = Stage::kFinish;
     } else {
       *objf = f;
@@ -213,10 +219,10 @@ struct Run {
   // (Newton, or of negative curvature where the projected Hessian is not
   // positive definite); the limit on the iterations ends the run.
   Stage iterate() {
-    *status = 0;
+    end_with(QelBoundNewtonEnd::kConverged);
     *objf = f;
     if (iter >= max_iter) {
-      *status = 2;
+      end_with(QelBoundNewtonEnd::kIterationLimit);
       return Stage::kFinish;
     }
     comm->flag = 1;
@@ -225,7 +231,7 @@ struct Run {
       if (r == 0) return Stage::kTests;
       if (r > 0) append(r - 1);
     } else if (!factorise_afresh()) {
-      *status = comm->flag;
+      stopped();
       return Stage::kFinish;
     }
     posdef = k == 0;
@@ -280,7 +286,7 @@ struct Run {
       const double h = sgn * g[j];
       if (h > sqeps) continue;
       double corr = 0.0;
-      const bool formed = *status != 3 && nfree > 0 && !conv;
+      const bool formed = !no_lower_point() && nfree > 0 && !conv;
       if (formed) {
         double sum = 0.0;
         for (int i = 0; i < n; ++i)
@@ -309,14 +315,14 @@ struct Run {
       }
       if (avg >= std::fabs(lmin)) r = 0;
     }
-    if (r > 0 || (!conv && *status != 3 && nfree > 0)) {
+    if (r > 0 || (!conv && !no_lower_point() && nfree > 0)) {
       for (int j = 0; j < n; ++j) {
         if (state[j] == -4) state[j] = -1;
         if (state[j] == -5) state[j] = -2;
       }
       m = 0;
     }
-    if (done && (conv || nfree == 0 || *status == 3)) return Stage::kFinish;
+    if (done && (conv || nfree == 0 || no_lower_point())) return Stage::kFinish;
     if (m > 0) {
       escape();
       return Stage::kAfterEscape;
@@ -328,11 +334,15 @@ struct Run {
     return Stage::kIterate;
   }
 
-  // After the escape: a stop or no lower point ends the run, else x is
+  // After the escape: a stop or no escape ends the run, else x is
   // evaluated again.
   Stage after_escape() {
-    if (comm->flag < 0 || comm->flag == 5 || !evaluate()) {
-      *status = comm->flag;
+    if (comm->flag == 5) {
+      end_with(QelBoundNewtonEnd::kSaddlePoint);
+      return Stage::kFinish;
+    }
+    if (comm->flag < 0 || !evaluate()) {
+      stopped();
       return Stage::kFinish;
     }
     return Stage::kIterate;
@@ -373,11 +383,11 @@ struct Run {
     options->iter += 1;
     options->nf = comm->nf;
     if (comm->flag < 0) {
-      *status = comm->flag;
+      stopped();
       return Stage::kFinish;
     }
     if (failure) {
-      *status = 3;
+      end_with(QelBoundNewtonEnd::kNoLowerPoint);
       return Stage::kRelease;
     }
     current = false;
@@ -397,7 +407,7 @@ struct Run {
     }
     nfree = renumber_free(n, state);
     if (reevaluate && !evaluate()) {
-      *status = comm->flag;
+      stopped();
       return Stage::kEnd;  // no final print after a stop here
     }
     if (nfree == 0) {
@@ -434,11 +444,12 @@ struct Run {
 
 }  // namespace
 
-void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun,
-                              Qel_PrintLevel print_level, int max_iter, double eta, double xtol, double step_max,
-                              int bound, double *bl, double *bu, double *x, double *hesl, double *hesd, int *state,
-                              double *objf, double *g, QelOptimiserOptions *options, QelPrintRecord *prec,
-                              QelCallContext *comm, int *status) {
+QelBoundNewtonOutcome qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun,
+                                               Qel_PrintLevel print_level, int max_iter, double eta, double xtol,
+                                               double step_max, int bound, double *bl, double *bu, double *x,
+                                               double *hesl, double *hesd, int *state, double *objf, double *g,
+                                               QelOptimiserOptions *options, QelPrintRecord *prec,
+                                               QelCallContext *comm) {
   // Workspace: trial point / escape direction, trial gradient / escape
   // point, best gradient / gradient at the escape point, the direction d
   // over all variables, the projected gradient, the free direction, the
@@ -446,12 +457,8 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
   const std::int64_t nn = n > 0 ? n : 0;
   const std::int64_t size = std::max<std::int64_t>(8, nn * (nn - 1) / 2 + 7 * nn);
   Workspace<double> work(size);
-  if (!work) {
-    *status = 4;
-    return;
-  }
+  if (!work) return {QelBoundNewtonEnd::kNoWorkspace, 0};
   std::fill(work.get(), work.get() + size, 0.0);
-  *status = 1;
 
   const double eps = x02ajc(), sqeps = std::sqrt(eps);
   const double xt = std::fabs(xtol) < eps ? 10.0 * sqeps : xtol;
@@ -459,7 +466,7 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
   if (ok && bound == 0)
     for (int j = 0; j < n && ok; ++j) ok = bl[j] <= bu[j];
   if (ok && bound == 3) ok = bl[0] <= bu[0];
-  if (!ok) return;
+  if (!ok) return {QelBoundNewtonEnd::kArgumentsRefused, 0};
   comm->opt_work = work.get();
 
   constexpr double kBigBound = 1e10;
@@ -475,8 +482,6 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
       bu[j] = bu[0];
     }
   }
-  *status = 0;
-
   Run s{n, objfun, hessfun, print_level, bl, bu, x, hesl, hesd, g, state, options, prec, comm,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, eps, sqeps, x02alc()};
   double *w = work.get();
@@ -496,11 +501,11 @@ void qel_bound_newton_iterate(int n, QelObjectiveFunction objfun, QelHessianFunc
   s.c2 = xt * xt + eps;
   s.c3 = xt * xt + std::pow(eps, 0.6666);
   s.c4 = 0.0001 * eps;
-  s.status = status;
   s.objf = objf;
 
   s.run_from(s.start());
   comm->opt_work = nullptr;
+  return s.outcome;
 }
 
 }  // namespace qel

@@ -16,50 +16,50 @@ namespace qel {
 namespace {
 
 // The final phase from its second step on (states 3 and 4 enter here).
-int final_tests(double tolabs, double alpha_max, QelNewtonLsState *s, bool after_reevaluation) {
+QelNewtonStep final_tests(double tolabs, double alpha_max, QelNewtonLsState *s, bool after_reevaluation) {
   if (!after_reevaluation) {
     if (std::fabs(s->xmin - alpha_max) < s->tol && s->xmin != tolabs) {
       if (s->scxbnd < 0.0 && s->gmin < 0.0) s->xmin = alpha_max;
       if (s->step >= 0.0) {
         s->u = 0.0;
         s->state = 3;
-        return 1;
+        return QelNewtonStep::kEvaluate;
       }
     }
   }
   if (s->oldf - s->fu > s->gtest1 * s->xmin) {
     s->fmin = s->fu;
     s->gmin = s->gu;
-    return 0;
+    return QelNewtonStep::kSuccess;
   }
   if (s->xmin != tolabs) {
     s->xmin = std::max(s->factor * s->rr, tolabs);
     s->rr *= s->rr;
     s->u = 0.0;
     s->state = 4;
-    return 1;
+    return QelNewtonStep::kEvaluate;
   }
-  return 3;
+  return QelNewtonStep::kNoAcceptableStep;
 }
 
 // Limits the proposed step to the maximum and to at least tol in size.
-int finish_step(double tolrel, double tolabs, double alpha_max, QelNewtonLsState *s) {
+QelNewtonStep finish_step(double tolrel, double tolabs, double alpha_max, QelNewtonLsState *s) {
   if (s->step >= s->scxbnd) {
     s->step = s->scxbnd;
     s->scxbnd -= (tolrel * std::fabs(alpha_max) + tolabs) / (1.0 + tolrel);
   }
   s->u = s->step;
   if (std::fabs(s->step) < s->tol) s->u = s->step < 0.0 ? -s->tol : s->tol;
-  return 1;
+  return QelNewtonStep::kEvaluate;
 }
 
 }  // namespace
 
-int qel_newton_linesearch_step(double tolrel, double tolabs, double eta, double alpha_max, double alpha,
-                               double g0, QelNewtonLsState *s) {
+QelNewtonStep qel_newton_linesearch_step(double tolrel, double tolabs, double eta, double alpha_max, double alpha,
+                                         double g0, QelNewtonLsState *s) {
   if (s->state == 1) {
     s->tol = tolabs;
-    if (alpha <= 0.0 || alpha_max * 0.5 <= tolabs || g0 > 0.0) return 2;
+    if (alpha <= 0.0 || alpha_max * 0.5 <= tolabs || g0 > 0.0) return QelNewtonStep::kRefused;
     s->xmin = 0.0;
     s->a = 0.0;
     s->xw = 0.0;
@@ -194,8 +194,8 @@ void qel_newton_linesearch(int n, QelObjectiveFunction objfun, double tolrel, do
   // start or at the first trial point that gives one.
   if (std::isnan(*f) || std::isnan(g0)) return;
   bool kept = false;
-  int code = qel_newton_linesearch_step(tolrel, tolabs, eta, alpha_max, *alpha, g0, &s);
-  while (code == 1) {
+  QelNewtonStep next = qel_newton_linesearch_step(tolrel, tolabs, eta, alpha_max, *alpha, g0, &s);
+  while (next == QelNewtonStep::kEvaluate) {
     const double at = s.xmin + s.u;
     for (int j = 0; j < n; ++j) y[j] = x[j] + at * d[j];
     comm->nf += 1;
@@ -212,9 +212,9 @@ void qel_newton_linesearch(int n, QelObjectiveFunction objfun, double tolrel, do
       std::copy(gy, gy + n, gbest);
       kept = true;
     }
-    code = qel_newton_linesearch_step(tolrel, tolabs, eta, alpha_max, *alpha, g0, &s);
+    next = qel_newton_linesearch_step(tolrel, tolabs, eta, alpha_max, *alpha, g0, &s);
   }
-  if (code != 0) return;
+  if (next != QelNewtonStep::kSuccess) return;
   *alpha = s.xmin;
   for (int j = 0; j < n; ++j) x[j] += s.xmin * d[j];
   if (kept) std::copy(gbest, gbest + n, g);

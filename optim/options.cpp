@@ -15,113 +15,6 @@
 #include "optim/internal.h"
 #include "platform/platform.h"
 
-extern "C" QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *o) {
-  using namespace qel;
-  if (o == nullptr) return nullptr;
-  constexpr int U = kOptUnsetInt;
-  constexpr double R = kOptUnsetReal;
-  o->name = nullptr;
-  o->reserved0 = 0;
-  o->marker1 = kOptMarker1;
-  o->marker2 = kOptMarker2;
-  o->reserved1 = Qel_LinFunNotSet;
-  o->reserved2 = U;
-  o->nf = 0;
-  o->iter = 0;
-  o->max_iter = U;
-  o->minor_max_iter = U;
-  o->reserved4 = 0;
-  o->f_est = R;
-  o->step_max = R;
-  o->step_limit = R;
-  o->max_line_step = R;
-  o->f_prec = R;
-  o->linesearch_tol = R;
-  o->optim_tol = R;
-  o->conf = o->conf_copy = nullptr;
-  o->conjac = o->conjac_copy = nullptr;
-  o->h = o->h_copy = nullptr;
-  o->reserved5 = 0;
-  o->reserved6 = U;
-  o->s = o->s_copy = nullptr;
-  o->v = o->v_copy = nullptr;
-  o->reserved7 = U;
-  o->delta = o->delta_copy = nullptr;
-  o->hesl = o->hesl_copy = nullptr;
-  o->hesd = o->hesd_copy = nullptr;
-  o->state = o->state_copy = nullptr;
-  o->init_state = Qel_InitNotSet;
-  o->obj_deriv = 1;
-  o->con_deriv = 1;
-  o->f_diff_int = R;
-  o->c_diff_int = R;
-  o->obj_check_start = U;
-  o->obj_check_stop = U;
-  o->con_check_start = U;
-  o->con_check_stop = U;
-  o->verify_grad = Qel_ChkNotSet;
-  o->hessian = 0;
-  o->reserved8 = 1;
-  o->deriv_check = kOptUnsetDerivCheck;
-  o->list = 1;
-  o->print_gcheck = 1;
-  o->print_deriv = Qel_D_NotSet;
-  o->print_level = Qel_PrintNotSet;
-  o->minor_print_level = Qel_PrintNotSet;
-  o->reserved9 = U;
-  o->outfile[0] = '\0';
-  o->print_fun = nullptr;
-  o->ax = o->ax_copy = nullptr;
-  o->lambda = o->lambda_copy = nullptr;
-  o->reserved10 = U;
-  o->crash_tol = R;
-  o->reserved11 = U;
-  o->minor_iter_limit = U;
-  o->reserved12 = R;
-  o->lin_feas_tol = R;
-  o->nonlin_feas_tol = R;
-  o->reserved13 = U;
-  o->inf_bound = R;
-  o->inf_step = R;
-  o->reserved14 = U;
-  o->reserved15 = Qel_ProbTypeNotSet;
-  o->rank_tol = R;
-  o->start = Qel_StartNotSet;
-  o->debug_iter = U;
-  o->minor_debug_iter = U;
-  o->debug = 0;
-  o->alloc_flag = 0;
-  o->reserved18 = 1;
-  for (int &v : o->reserved19) v = U;
-  for (double &v : o->reserved20) v = R;
-  o->reserved21 = Qel_CrashNotSet;
-  o->reserved22 = Qel_ScaleNotSet;
-  for (auto &text : o->reserved23) text[0] = '\0';
-  o->names = o->names_copy = nullptr;
-  for (int &v : o->reserved24) v = U;
-  for (double &v : o->reserved25) v = R;
-  for (int &v : o->reserved26) v = U;
-  o->reserved27 = R;
-  o->reserved28 = Qel_OutputNotSet;
-  o->reserved29 = Qel_DWant_NotSet;
-  o->reserved30 = 0;
-  o->reserved31 = R;
-  o->reserved32 = 1;
-  o->reserved33 = 0;
-  o->reserved34 = U;
-  for (double &v : o->reserved35) v = R;
-  for (int &v : o->reserved36) v = U;
-  for (double &v : o->reserved37) v = R;
-  o->reserved38 = U;
-  o->reserved39 = R;
-  o->reserved40 = U;
-  for (double &v : o->reserved41) v = R;
-  o->reserved42 = 1;
-  o->reserved43 = Qel_HessianNotSet;
-  o->reserved44 = Qel_DirectionNotSet;
-  return o;
-}
-
 namespace qel {
 
 bool qel_optimiser_options_valid(const QelOptimiserOptions *options, const char *routine,
@@ -239,21 +132,6 @@ bool release_named(QelOptimiserOptions *o, const char *name) {
 
 }  // namespace qel
 
-extern "C" void e04xzc(QelOptimiserOptions *options, const char *name, QelErrorRecord *fail) {
-  using namespace qel;
-  qel_clear_record(fail);
-  if (options != nullptr && options->marker1 == kOptMarker1) {
-    if (name == nullptr || name[0] == '\0' || std::strcmp(name, "all") == 0) {
-      static constexpr const char *kOrder[] = {"s",      "v",    "hesl",   "hesd", "state", "delta",
-                                               "ax",     "lambda", "conf", "conjac", "h",    "names"};
-      for (const char *n : kOrder) release_named(options, n);
-    } else if (!release_named(options, name)) {
-      qel_report<QE_STR_UNKNOWN>(fail, "e04xzc", name);
-    }
-  }
-  qel_report_success("e04xzc", fail);
-}
-
 namespace qel {
 
 // ---------------------------------------------------------------------------
@@ -323,3 +201,126 @@ bool qel_sqp_workspace_layout(int n, int nclin, int ncnlin, int nctotl, int *liw
 }
 
 }  // namespace qel
+
+using namespace qel;
+
+extern "C" QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *o) {
+  if (o == nullptr) return nullptr;
+  constexpr int U = kOptUnsetInt;
+  constexpr double R = kOptUnsetReal;
+  o->name = nullptr;
+  o->reserved0 = 0;
+  o->marker1 = kOptMarker1;
+  o->marker2 = kOptMarker2;
+  o->reserved1 = Qel_LinFunNotSet;
+  o->reserved2 = U;
+  o->nf = 0;
+  o->iter = 0;
+  o->max_iter = U;
+  o->minor_max_iter = U;
+  o->reserved4 = 0;
+  o->f_est = R;
+  o->step_max = R;
+  o->step_limit = R;
+  o->max_line_step = R;
+  o->f_prec = R;
+  o->linesearch_tol = R;
+  o->optim_tol = R;
+  o->conf = o->conf_copy = nullptr;
+  o->conjac = o->conjac_copy = nullptr;
+  o->h = o->h_copy = nullptr;
+  o->reserved5 = 0;
+  o->reserved6 = U;
+  o->s = o->s_copy = nullptr;
+  o->v = o->v_copy = nullptr;
+  o->reserved7 = U;
+  o->delta = o->delta_copy = nullptr;
+  o->hesl = o->hesl_copy = nullptr;
+  o->hesd = o->hesd_copy = nullptr;
+  o->state = o->state_copy = nullptr;
+  o->init_state = Qel_InitNotSet;
+  o->obj_deriv = 1;
+  o->con_deriv = 1;
+  o->f_diff_int = R;
+  o->c_diff_int = R;
+  o->obj_check_start = U;
+  o->obj_check_stop = U;
+  o->con_check_start = U;
+  o->con_check_stop = U;
+  o->verify_grad = Qel_ChkNotSet;
+  o->hessian = 0;
+  o->reserved8 = 1;
+  o->deriv_check = kOptUnsetDerivCheck;
+  o->list = 1;
+  o->print_gcheck = 1;
+  o->print_deriv = Qel_D_NotSet;
+  o->print_level = Qel_PrintNotSet;
+  o->minor_print_level = Qel_PrintNotSet;
+  o->reserved9 = U;
+  o->outfile[0] = '\0';
+  o->print_fun = nullptr;
+  o->ax = o->ax_copy = nullptr;
+  o->lambda = o->lambda_copy = nullptr;
+  o->reserved10 = U;
+  o->crash_tol = R;
+  o->reserved11 = U;
+  o->minor_iter_limit = U;
+  o->reserved12 = R;
+  o->lin_feas_tol = R;
+  o->nonlin_feas_tol = R;
+  o->reserved13 = U;
+  o->inf_bound = R;
+  o->inf_step = R;
+  o->reserved14 = U;
+  o->reserved15 = Qel_ProbTypeNotSet;
+  o->rank_tol = R;
+  o->start = Qel_StartNotSet;
+  o->debug_iter = U;
+  o->minor_debug_iter = U;
+  o->debug = 0;
+  o->alloc_flag = 0;
+  o->reserved18 = 1;
+  for (int &v : o->reserved19) v = U;
+  for (double &v : o->reserved20) v = R;
+  o->reserved21 = Qel_CrashNotSet;
+  o->reserved22 = Qel_ScaleNotSet;
+  for (auto &text : o->reserved23) text[0] = '\0';
+  o->names = o->names_copy = nullptr;
+  for (int &v : o->reserved24) v = U;
+  for (double &v : o->reserved25) v = R;
+  for (int &v : o->reserved26) v = U;
+  o->reserved27 = R;
+  o->reserved28 = Qel_OutputNotSet;
+  o->reserved29 = Qel_DWant_NotSet;
+  o->reserved30 = 0;
+  o->reserved31 = R;
+  o->reserved32 = 1;
+  o->reserved33 = 0;
+  o->reserved34 = U;
+  for (double &v : o->reserved35) v = R;
+  for (int &v : o->reserved36) v = U;
+  for (double &v : o->reserved37) v = R;
+  o->reserved38 = U;
+  o->reserved39 = R;
+  o->reserved40 = U;
+  for (double &v : o->reserved41) v = R;
+  o->reserved42 = 1;
+  o->reserved43 = Qel_HessianNotSet;
+  o->reserved44 = Qel_DirectionNotSet;
+  return o;
+}
+
+extern "C" void e04xzc(QelOptimiserOptions *options, const char *name, QelErrorRecord *fail) {
+  constexpr const char *kName = "e04xzc";
+  qel_clear_record(fail);
+  if (options != nullptr && options->marker1 == kOptMarker1) {
+    if (name == nullptr || name[0] == '\0' || std::strcmp(name, "all") == 0) {
+      static constexpr const char *kOrder[] = {"s",      "v",    "hesl",   "hesd", "state", "delta",
+                                               "ax",     "lambda", "conf", "conjac", "h",    "names"};
+      for (const char *n : kOrder) release_named(options, n);
+    } else if (!release_named(options, name)) {
+      qel_report<QE_STR_UNKNOWN>(fail, kName, name);
+    }
+  }
+  qel_report_success(kName, fail);
+}

@@ -99,14 +99,33 @@ void qel_qp_set_gradient(const char *prbtyp, int linear, int *singular, int *uni
   }
 }
 
-void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, int jinf, int ncqp, int nctotl,
-            int *nactiv, int *nfree, int nrank, int *nz, int *nzr, int n, int tdA, int tdR, int istate[],
-            int kactiv[], int kx[], double *ctx, double *ssq, double ssq1, double *suminf, int *numinf,
-            double *xnorm, const double bl[], const double bu[], const double a[], double clamda[], double ax[],
-            const double featol[], double r[], double x[], double w[], QelOptimiserOptions *opt,
-            QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
-            const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size, int active_debug[6],
-            int *alloc_fail) {
+void qel_qp_solve(const QelQpProblem &pb, const QelQpWorkingSetRefs &ws, const QelQpState &qs,
+                  const QelQpShared &sh) {
+  // The problem.
+  const char *prbtyp = pb.prbtyp;
+  const int linear = pb.linear, jinf = pb.jinf, ncqp = pb.ncqp, nctotl = pb.nctotl, nrank = pb.nrank;
+  const int n = pb.n, tdA = pb.tdA, tdR = pb.tdR;
+  const double ssq1 = pb.ssq1;
+  const double *bl = pb.bl, *bu = pb.bu, *a = pb.a, *featol = pb.featol;
+  // The working set.
+  int *unitq = ws.unitq, *nactiv = ws.nactiv, *nfree = ws.nfree, *nz = ws.nz;
+  int *istate = ws.istate, *kactiv = ws.kactiv, *kx = ws.kx;
+  // The point and the results.
+  int *inform = qs.inform, *iter = qs.iter, *nzr = qs.nzr, *numinf = qs.numinf;
+  double *ctx = qs.ctx, *ssq = qs.ssq, *suminf = qs.suminf, *xnorm = qs.xnorm;
+  double *clamda = qs.clamda, *ax = qs.ax, *r = qs.r, *x = qs.x;
+  // The records shared with the solver.
+  QelOptimiserOptions *opt = sh.opt;
+  QelCallContext *comm = sh.comm;
+  QelPrintRecord *rec = sh.rec;
+  QelIterationStatus *st = sh.st;
+  QelErrorRecord *fail = sh.fail;
+  double *w = sh.w;
+  const int *loc = sh.loc;
+  const QelQpStrides *strides = sh.strides;
+  int *qp_debug = sh.qp_debug, *active_debug = sh.active_debug;
+  QelWsSize *size = sh.size;
+
   const bool fp = is_fp(prbtyp);
   const int tdT = strides->tdT;
   const int tdQ = strides->tdQ;
@@ -287,7 +306,7 @@ void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, 
           // p and Rpq serve as the rotations' cosines and sines.
           e04ncv(unitq, inform, ifix, iadd, jadd, *nactiv, *nz, *nfree, nrank, nres, ngq, n, tdA, tdQ, tdR, tdT,
                  kx, flmax, a, r, t, res, gq, q, wrk, p, rpq, fail, active_debug, size);
-          if (jadd > n && *inform == 1) {
+          if (jadd > n && qel_ws_row_rejected(*inform)) {
             // A general row is refused only when its condition estimate
             // overflows, and then the factorisation is left as it was:
             // the counts and lists stay, and the row leaves the working set.
@@ -408,7 +427,21 @@ void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, 
   const double objective = *numinf > 0 ? *suminf : *ctx + *ssq;
   qel_sqp_final_table(0, prbtyp, opt->print_level, 0, *iter, *nfree, tdA, n, ncqp, nctotl, *inform, *numinf > 0,
                       objective, bigbnd, *nactiv, istate, kactiv, kx, a, bl, bu, nullptr, clamda, rlamda, featol, x,
-                      opt, comm, rec, st, alloc_fail, wrk);
+                      opt, comm, rec, st, sh.alloc_fail, wrk);
+}
+
+void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, int jinf, int ncqp, int nctotl,
+            int *nactiv, int *nfree, int nrank, int *nz, int *nzr, int n, int tdA, int tdR, int istate[],
+            int kactiv[], int kx[], double *ctx, double *ssq, double ssq1, double *suminf, int *numinf,
+            double *xnorm, const double bl[], const double bu[], const double a[], double clamda[], double ax[],
+            const double featol[], double r[], double x[], double w[], QelOptimiserOptions *opt,
+            QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
+            const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size, int active_debug[6],
+            int *alloc_fail) {
+  qel_qp_solve(QelQpProblem{prbtyp, linear, jinf, ncqp, nctotl, nrank, n, tdA, tdR, ssq1, bl, bu, a, featol},
+               QelQpWorkingSetRefs{unitq, nactiv, nfree, nz, istate, kactiv, kx},
+               QelQpState{inform, iter, nzr, numinf, ctx, ssq, suminf, xnorm, clamda, ax, r, x},
+               QelQpShared{opt, comm, rec, st, fail, w, loc, strides, qp_debug, size, active_debug, alloc_fail});
 }
 
 }  // namespace qel

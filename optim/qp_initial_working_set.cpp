@@ -172,7 +172,7 @@ void qel_qp_add_constraints(int *unitq, int *inform, int first, int last, int *n
     if (*nactiv >= *nfree) continue;
     e04ncv(unitq, inform, -1, i, n + i, *nactiv, *nz, *nfree, nrank, nres, ngq, n, tdA, tdQ, tdR, tdT, kx, condmax,
            a, r, t, res, gq, q, wrk, cs, sn, fail, debug, size);
-    if (*inform == 0) {
+    if (qel_ws_row_accepted(*inform)) {
       ++*nactiv;
       --*nz;
     } else {

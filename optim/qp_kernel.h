@@ -74,6 +74,10 @@ void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, i
             const double a[], double r[], double t[], double res[], double gq[], double q[], double wrk[],
             double cs[], double sn[], QelErrorRecord *fail, const int debug[6], QelWsSize *size);
 
+// e04ncv's answer on a general constraint, read from its inform.
+inline bool qel_ws_row_accepted(int inform) { return inform == 0; }
+inline bool qel_ws_row_rejected(int inform) { return inform == 1; }
+
 // Deletes constraint jdel (> n general, at position kdel of kactiv; 1..n a
 // bound, the variable at position nz + kdel of kx; < 0 an artificial
 // constraint) and updates the counts.  cs, sn: n doubles each.
@@ -288,6 +292,78 @@ void qel_qp_set_gradient(const char *prbtyp, int linear, int *singular, int *uni
                          const double featol[], double gq[], const double cq[], const double r[], const double x[],
                          const double wtinf[], const double q[], double wrk[]);
 
+// The working set that a QP and the SQP subproblem update, through
+// pointers to the caller's counts and lists.
+struct QelQpWorkingSetRefs {
+  int *unitq;   // Q is the identity
+  int *nactiv;  // general constraints in the working set
+  int *nfree;   // free variables
+  int *nz;      // columns of Z
+  int *istate;  // status of every bound and constraint
+  int *kactiv;  // general constraints in the working set, in T's row order
+  int *kx;      // variables, free ones first
+};
+
+// What a QP shares with the solver around it: the merged options, the call
+// context and the output, the QP's own error record, the double work array
+// with its layout (kQpLoc*), the debug switches, the size record of the
+// working set and the final table's flag.
+struct QelQpShared {
+  QelOptimiserOptions *opt;
+  QelCallContext *comm;
+  QelPrintRecord *rec;
+  QelIterationStatus *st;
+  QelErrorRecord *fail;
+  double *w;
+  const int *loc;
+  const QelQpStrides *strides;
+  int *qp_debug;
+  QelWsSize *size;
+  int *active_debug;
+  int *alloc_fail;
+};
+
+// The problem of the QP core: its type ("FP" a feasible point, else a QP),
+// the linear term, the first constraint that may be made elastic (jinf),
+// the sizes, the rank of R with the constant part of the sum of squares
+// (ssq1), and the bounds, constraint rows and feasibility tolerances.
+struct QelQpProblem {
+  const char *prbtyp;
+  int linear;
+  int jinf;
+  int ncqp;
+  int nctotl;
+  int nrank;
+  int n;
+  int tdA;
+  int tdR;
+  double ssq1;
+  const double *bl;
+  const double *bu;
+  const double *a;
+  const double *featol;
+};
+
+// The point the QP moves, the factor R, and what it returns.
+struct QelQpState {
+  int *inform;
+  int *iter;
+  int *nzr;
+  int *numinf;
+  double *ctx;
+  double *ssq;
+  double *suminf;
+  double *xnorm;
+  double *clamda;
+  double *ax;
+  double *r;
+  double *x;
+};
+
+// The QP core of e04ncz on its records.
+void qel_qp_solve(const QelQpProblem &pb, const QelQpWorkingSetRefs &ws, const QelQpState &qs,
+                  const QelQpShared &sh);
+
 // The two-phase active-set QP on the factorised working set: phase 1
 // minimises the weighted sum of infeasibilities, phase 2 cq'x + ssq.
 // *inform: 0 optimal, 1 weak minimum, 2 unbounded, 3 infeasible, 4
@@ -305,6 +381,26 @@ void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, 
             QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
             const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size, int active_debug[6],
             int *alloc_fail);
+
+// How the QP ends, read from the inform number of e04ncz.
+enum class QelQpEnd { kOptimal, kWeakMinimum, kUnbounded, kInfeasible, kIterationLimit, kTinySteps };
+
+inline QelQpEnd qel_qp_end(int inform) {
+  switch (inform) {
+    case 0: return QelQpEnd::kOptimal;
+    case 1: return QelQpEnd::kWeakMinimum;
+    case 2: return QelQpEnd::kUnbounded;
+    case 3: return QelQpEnd::kInfeasible;
+    case 4: return QelQpEnd::kIterationLimit;
+    default: return QelQpEnd::kTinySteps;
+  }
+}
+
+// True when the QP ended at a minimum (strong or weak).
+inline bool qel_qp_at_minimum(int inform) {
+  const QelQpEnd end = qel_qp_end(inform);
+  return end == QelQpEnd::kOptimal || end == QelQpEnd::kWeakMinimum;
+}
 
 // ---------------------------------------------------------------------------
 // Printed output of the SQP solver
@@ -398,6 +494,82 @@ void e04ucj(int *first, bool debug, int *done, int *imprvd, int *inform, int max
             double alfsml, double epsaf, double g0, double targtg, double ftry, double *tolabs, double tolrel,
             double toltny, double *alfa, double *alfbst, double *fbest, QelSqpLinesearchState *st);
 
+// The problem of the SQP line search: the functions and sizes, the start of
+// the step (x1, cmul1, slk1 and cs1 = c - slk there) with its directions
+// (dx, dlam, dslk), the QP multipliers, the penalty parameters and the
+// merit-function record, the figures of the direction (dxnorm, grdalf,
+// glf1, qpcurv) and of x (xnorm), the smallest step alfsml, the functions'
+// precision epsrf and the tolerance eta, the debug switches and the call
+// context.
+struct QelSqpSearchProblem {
+  int needfd;
+  int n;
+  int ncnlin;
+  int tdcj;
+  int tdcju;
+  QelConstraintFunction confun;
+  QelObjectiveFunction objfun;
+  double alfsml;
+  double dxnorm;
+  double epsrf;
+  double eta;
+  double grdalf;
+  double glf1;
+  double qpcurv;
+  double xnorm;
+  const double *cmul1;
+  const double *cs1;
+  const double *dx;
+  const double *dlam;
+  const double *dslk;
+  const double *qpmul;
+  const double *rho;
+  const double *slk1;
+  const double *x1;
+  const QelMeritRecord *merit;
+  const int *debug;
+  QelCallContext *comm;
+};
+
+// The search's end, counts and steps: inform, the evaluation counts, the
+// constraints to evaluate, the step and its bounds.
+struct QelSqpSearchSteps {
+  int *inform;
+  int *nfun;
+  int *ngrad;
+  int *needc;
+  double *alfa;
+  double *alfbnd;
+  double *alfmax;
+};
+
+// The point of the accepted step: the objective and merit values, the
+// derivatives along dx, the constraint values and Jacobians, the
+// multipliers, the slacks, the gradients and x; c2, cjdx2 and work are
+// scratch of the trial points.
+struct QelSqpSearchPoint {
+  double *gdx;
+  double *glf2;
+  double *objf;
+  double *objalf;
+  double *c;
+  double *c2;
+  double *cjac;
+  double *cjacu;
+  double *cjdx;
+  double *cjdx2;
+  double *cmul;
+  double *cs2;
+  double *grad;
+  double *gradu;
+  double *slk;
+  double *x;
+  double *work;
+};
+
+// The line search of e04ucr on its records.
+void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &sv, const QelSqpSearchPoint &pt);
+
 // The line search of a major iteration on the augmented Lagrangian merit
 // function along x = x1 + alfa dx (multipliers cmul1 + alfa dlam for alfa
 // <= 1, slacks slk1 + alfa dslk).  needfd: values only (e04ucj), else
@@ -433,6 +605,66 @@ void e04ucm(int unitq, int ncqp, int nactiv, int nfree, int nz, int n, int nrank
             const double aqp[], double adx[], const double qpbl[], const double qpbu[], double res[],
             double res0[], double dx[], const double cq[], const double r[], const double t[], const double q[],
             double wrk[], const int debug[6]);
+
+// The data of the SQP subproblem at x: the sizes and strides, the major
+// iteration's count, the values at x (Ax, c and the Jacobian cjac) with the
+// bounds and tolerances, and the arrays the subproblem builds on: the
+// combined constraint matrix aqp with its row norms anorm, the factor R,
+// the penalty parameters rho and the phase-1 weights wtinf.
+struct QelSqpSubproblem {
+  int n;
+  int nclin;
+  int ncnlin;
+  int tdcj;
+  int tdAqp;
+  int tdR;
+  const int *majits;
+  const double *ax;
+  const double *bl;
+  const double *bu;
+  const double *c;
+  const double *cjac;
+  const double *featol;
+  const double *x;
+  double *aqp;
+  double *anorm;
+  double *r;
+  double *rho;
+  double *wtinf;
+};
+
+// What the SQP subproblem returns: whether the linearised constraints are
+// feasible, the QP's inform and iterations, the active counts, the step
+// with its norms and products, the QP bounds, the multipliers and the
+// slacks with their directions.
+struct QelSqpSubproblemResult {
+  int *feasqp;
+  int *nqperr;
+  int *minits;
+  int *linact;
+  int *nlnact;
+  int *numinf;
+  double *dxnorm;
+  double *gdx;
+  double *qpcurv;
+  double *adx;
+  double *clamda;
+  double *cmul;
+  double *cs;
+  double *dlam;
+  double *dslk;
+  double *dx;
+  double *qpbl;
+  double *qpbu;
+  double *slk;
+  double *violn;
+};
+
+// The SQP subproblem of e04ucu on its records; merit and the major
+// iteration's debug switches besides what the QP shares.
+void qel_sqp_subproblem(const QelSqpSubproblem &sp, const QelQpWorkingSetRefs &ws,
+                        const QelSqpSubproblemResult &out, const QelQpShared &sh, QelMeritRecord *merit,
+                        const int major_debug[6]);
 
 // Sets up and solves the QP subproblem of a major iteration at x: the
 // bounds shifted to x (qpbl, qpbu), the phase-1 weights (wtinf, which must
@@ -585,15 +817,33 @@ struct QelSqpState {
   double xnorm;
 };
 
+// How the major iterations end.
+enum class QelSqpEnd {
+  kOptimal,              // converged to a point that meets the optimality conditions
+  kNotConverged,         // the point test, or a failed line search at an optimal point
+  kNonlinearInfeasible,  // the nonlinear constraints appear infeasible
+  kIterationLimit,
+  kConditionsNotMet,  // the line search failed away from an optimal point
+  kUserStop,          // a user function set a negative flag
+};
+
+// The end of the major iterations, with the flag of a user stop.
+struct QelSqpOutcome {
+  QelSqpEnd end;
+  int user_flag;  // the negative flag for kUserStop, else 0
+};
+
+// The end as the final table's status number: 0 optimal, 1 not converged,
+// 3 nonlinear constraints infeasible, 4 iteration limit, 6 conditions not
+// met, the user's flag for a stop.
+int qel_sqp_table_status(const QelSqpOutcome &outcome);
+
 // The major iterations: from a point that satisfies the bounds and linear
 // constraints, with its function values, derivatives and an initial working
-// set, to *status: 0 converged, 1 the point test or a failed line search at
-// an optimal point, 3 nonlinear constraints infeasible, 4 iteration limit,
-// 6 the line search failed, negative a user stop.  Then the final table.
-void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl *control,
-            QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st,
-            QelErrorRecord *qp_fail, const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
-            QelMeritRecord *merit, QelHessCondition *cond, int active_debug[6], int major_debug[6],
-            int *error_flag);
+// set, to the outcome.  Then the final table.
+QelSqpOutcome e04ucz(const QelSqpProblem &pb, QelSqpState *s, QelDiffControl *control, QelOptimiserOptions *opt,
+                     QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *qp_fail,
+                     const QelQpStrides *strides, int qp_debug[6], QelWsSize *size, QelMeritRecord *merit,
+                     QelHessCondition *cond, int active_debug[6], int major_debug[6], int *error_flag);
 
 }  // namespace qel

@@ -508,15 +508,27 @@ void e04ucj(int *first, bool debug, int *done, int *imprvd, int *inform, int max
   }
 }
 
-void e04ucr(int needfd, int *inform, int n, int ncnlin, int tdcj, int tdcju, int *nfun, int *ngrad, int needc[],
-            QelConstraintFunction confun, QelObjectiveFunction objfun, double *alfa, double *alfbnd,
-            double *alfmax, double alfsml, double dxnorm, double epsrf, double eta, double *gdx, double grdalf,
-            double glf1, double *glf2, double *objf, double *objalf, double qpcurv, double xnorm, double c[],
-            double c2[], double cjac[], double cjacu[], double cjdx[], double cjdx2[], const double cmul1[],
-            double cmul[], const double cs1[], double cs2[], const double dx[], const double dlam[],
-            const double dslk[], double grad[], double gradu[], const double qpmul[], const double rho[],
-            const double slk1[], double slk[], const double x1[], double x[], double work[],
-            const QelMeritRecord *merit, const int debug[6], QelCallContext *comm) {
+void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &sv, const QelSqpSearchPoint &pt) {
+  // The problem.
+  const int needfd = pb.needfd, n = pb.n, ncnlin = pb.ncnlin, tdcj = pb.tdcj, tdcju = pb.tdcju;
+  const QelConstraintFunction confun = pb.confun;
+  const QelObjectiveFunction objfun = pb.objfun;
+  const double alfsml = pb.alfsml, dxnorm = pb.dxnorm, epsrf = pb.epsrf, eta = pb.eta, grdalf = pb.grdalf;
+  const double glf1 = pb.glf1, qpcurv = pb.qpcurv, xnorm = pb.xnorm;
+  const double *cmul1 = pb.cmul1, *cs1 = pb.cs1, *dx = pb.dx, *dlam = pb.dlam, *dslk = pb.dslk;
+  const double *qpmul = pb.qpmul, *rho = pb.rho, *slk1 = pb.slk1, *x1 = pb.x1;
+  const QelMeritRecord *merit = pb.merit;
+  const int *debug = pb.debug;
+  QelCallContext *comm = pb.comm;
+  // The end, counts and steps.
+  int *inform = sv.inform, *nfun = sv.nfun, *ngrad = sv.ngrad, *needc = sv.needc;
+  double *alfa = sv.alfa, *alfbnd = sv.alfbnd, *alfmax = sv.alfmax;
+  // The point.
+  double *gdx = pt.gdx, *glf2 = pt.glf2, *objf = pt.objf, *objalf = pt.objalf;
+  double *c = pt.c, *c2 = pt.c2, *cjac = pt.cjac, *cjacu = pt.cjacu, *cjdx = pt.cjdx, *cjdx2 = pt.cjdx2;
+  double *cmul = pt.cmul, *cs2 = pt.cs2, *grad = pt.grad, *gradu = pt.gradu, *slk = pt.slk, *x = pt.x;
+  double *work = pt.work;
+
   const bool trace = qel_ws_trace(debug, 1);
   const bool step_trace = qel_ws_trace(debug, 4);
   const double eps = x02ajc();
@@ -665,6 +677,23 @@ void e04ucr(int needfd, int *inform, int n, int ncnlin, int tdcj, int tdcju, int
     qel_optimiser_debug_write("e04nch:\n");
     qel_optimiser_debug_printf("E04UCR - INFORM = %1" PRId64 "\n", std::int64_t{*inform});
   }
+}
+
+void e04ucr(int needfd, int *inform, int n, int ncnlin, int tdcj, int tdcju, int *nfun, int *ngrad, int needc[],
+            QelConstraintFunction confun, QelObjectiveFunction objfun, double *alfa, double *alfbnd,
+            double *alfmax, double alfsml, double dxnorm, double epsrf, double eta, double *gdx, double grdalf,
+            double glf1, double *glf2, double *objf, double *objalf, double qpcurv, double xnorm, double c[],
+            double c2[], double cjac[], double cjacu[], double cjdx[], double cjdx2[], const double cmul1[],
+            double cmul[], const double cs1[], double cs2[], const double dx[], const double dlam[],
+            const double dslk[], double grad[], double gradu[], const double qpmul[], const double rho[],
+            const double slk1[], double slk[], const double x1[], double x[], double work[],
+            const QelMeritRecord *merit, const int debug[6], QelCallContext *comm) {
+  qel_sqp_linesearch(QelSqpSearchProblem{needfd, n, ncnlin, tdcj, tdcju, confun, objfun, alfsml, dxnorm, epsrf, eta,
+                                         grdalf, glf1, qpcurv, xnorm, cmul1, cs1, dx, dlam, dslk, qpmul, rho, slk1, x1,
+                                         merit, debug, comm},
+                     QelSqpSearchSteps{inform, nfun, ngrad, needc, alfa, alfbnd, alfmax},
+                     QelSqpSearchPoint{gdx, glf2, objf, objalf, c, c2, cjac, cjacu, cjdx, cjdx2, cmul, cs2, grad, gradu,
+                                       slk, x, work});
 }
 
 }  // namespace qel

@@ -26,7 +26,28 @@ double dot(int n, const double *a, const double *b) {
   return s;
 }
 
+// What the inform of the line search e04ucr says: a user stop
+// (its negative flag), a step taken (1 to 3), or a failed search (4 to 8).
+enum class SearchEnd { kUserStop, kStepTaken, kFailed };
+
+SearchEnd search_end(int inform) {
+  if (inform < 0) return SearchEnd::kUserStop;
+  return inform > 3 ? SearchEnd::kFailed : SearchEnd::kStepTaken;
+}
+
 }  // namespace
+
+int qel_sqp_table_status(const QelSqpOutcome &outcome) {
+  switch (outcome.end) {
+    case QelSqpEnd::kOptimal: return 0;
+    case QelSqpEnd::kNotConverged: return 1;
+    case QelSqpEnd::kNonlinearInfeasible: return 3;
+    case QelSqpEnd::kIterationLimit: return 4;
+    case QelSqpEnd::kConditionsNotMet: return 6;
+    case QelSqpEnd::kUserStop: return outcome.user_flag;
+  }
+  return 0;
+}
 
 void e04ucw(int n, int nclin, int ncnlin, const int istate[], double bigbnd, double *cvnorm, double *errmax,
             int *jmax, int *nviol, const double ax[], const double bl[], const double bu[], const double c[],
@@ -142,11 +163,10 @@ void e04ucn(int feasqp, int n, int nclin, int ncnlin, double *objalf, double *gr
   }
 }
 
-void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl *control,
-            QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st,
-            QelErrorRecord *qp_fail, const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
-            QelMeritRecord *merit, QelHessCondition *cond, int active_debug[6], int major_debug[6],
-            int *error_flag) {
+QelSqpOutcome e04ucz(const QelSqpProblem &pb, QelSqpState *s, QelDiffControl *control, QelOptimiserOptions *opt,
+                     QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *qp_fail,
+                     const QelQpStrides *strides, int qp_debug[6], QelWsSize *size, QelMeritRecord *merit,
+                     QelHessCondition *cond, int active_debug[6], int major_debug[6], int *error_flag) {
   const int n = pb.n, nclin = pb.nclin, ncnlin = pb.ncnlin, nctotl = pb.nctotl;
   const int tdR = n, tdcj = n, tdAqp = pb.tdAqp;
   const int tdT = strides->tdT, tdQ = strides->tdQ;
@@ -228,7 +248,10 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
   int total_qp = 0, nqpinf = 0, linact = 0, nlnact = 0, numinf = 0, nqperr = 0, feasqp = 1;
   int newgq = 0, alloc_fail = 0;
   double alfa = 0.0, alfdx = 0.0, dxnorm = 0.0, gdx = 0.0, qpcurv = 0.0;
-  *status = 0;
+  const QelQpWorkingSetRefs working_set{&s->unitq, &s->nactiv, &s->nfree, &s->nz, istate, kactiv, kx};
+  const QelQpShared qp_shared{opt, comm, rec, st, qp_fail, w, ql, strides, qp_debug, size, active_debug, &alloc_fail};
+  QelSqpOutcome outcome{QelSqpEnd::kOptimal, 0};
+  auto stopped = [&](int flag) { outcome = {QelSqpEnd::kUserStop, flag}; };
 
   for (;;) {
     // 2. A search direction from the QP subproblem.
@@ -242,7 +265,7 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
           qel_fd_missing_derivs(centrl, dp, opt->c_diff_int, opt->f_diff_int, &s->fdnorm, diff_arrays(), x,
                                 control->mode, control->missing_j);
           if (comm->flag < 0) {
-            *status = comm->flag;
+            stopped(comm->flag);
             goto finish;
           }
         }
@@ -251,11 +274,13 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
         newgq = 0;
       }
       int qpits = 0;
-      e04ucu(&feasqp, &s->unitq, &nqperr, &s->majits, &qpits, n, nclin, ncnlin, tdcj, tdAqp, tdR, &linact, &nlnact,
-             &s->nactiv, &s->nfree, &s->nz, &numinf, istate, kactiv, kx, &dxnorm, &gdx, &qpcurv, aqp, adx, anorm,
-             pb.ax, pb.bl, pb.bu, pb.c, cjac, pb.clamda, cmul, cs1, dlam, dslk, dx, qpbl, qpbu, featol, r, rho, slk,
-             violn, x, wtinf, w, opt, comm, rec, st, qp_fail, ql, strides, qp_debug, size, merit, active_debug,
-             major_debug, &alloc_fail);
+      qel_sqp_subproblem(QelSqpSubproblem{n, nclin, ncnlin, tdcj, tdAqp, tdR, &s->majits, pb.ax, pb.bl, pb.bu, pb.c,
+                                          cjac, featol, x, aqp, anorm, r, rho, wtinf},
+                         working_set,
+                         QelSqpSubproblemResult{&feasqp, &nqperr, &qpits, &linact, &nlnact, &numinf, &dxnorm, &gdx,
+                                                &qpcurv, adx, pb.clamda, cmul, cs1, dlam, dslk, dx, qpbl, qpbu, slk,
+                                                violn},
+                         qp_shared, merit, major_debug);
       minits += qpits;
       total_qp += qpits;
       if (feasqp != 0) {
@@ -305,7 +330,7 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
     };
     const double condh = condition(n);
     const double condhz = s->nz == 0 ? 1.0 : (s->nz == n ? condh : condition(s->nz));
-    const bool convpt = dxnorm <= epspt8 * gtest && nviol == 0 && nqperr <= 1;
+    const bool convpt = dxnorm <= epspt8 * gtest && nviol == 0 && qel_qp_at_minimum(nqperr);
     const int kt[2] = {gznorm < dinky, nviol == 0};
     const bool optiml = kt[0] != 0 && kt[1] != 0;
     const bool convrg = s->majits > 0 && alfdx <= rtftol * xsize;
@@ -325,11 +350,12 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
 
     // 4. Stop, or take a step.
     if (done) {
-      *status = convrg && optiml ? 0 : (convpt ? 1 : 3);
+      outcome.end = convrg && optiml ? QelSqpEnd::kOptimal
+                                     : (convpt ? QelSqpEnd::kNotConverged : QelSqpEnd::kNonlinearInfeasible);
       break;
     }
     if (s->majits >= opt->max_iter) {
-      *status = 4;
+      outcome.end = QelSqpEnd::kIterationLimit;
       break;
     }
     s->majits += 1;
@@ -365,18 +391,23 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
 
     // The line search on the merit function.
     int inform = 0;
-    e04ucr(needfd ? 1 : 0, &inform, n, ncnlin, tdcj, n, &s->nfun, &s->ngrad, needc, pb.confun, pb.objfun, &alfa,
-           &alfbnd, &alfmax, alfsml, dxnorm, opt->f_prec, opt->linesearch_tol, &gdx, grdalf, glf1, &glf2, &s->objf,
-           &objalf, qpcurv, s->xnorm, pb.c, wrk1, cjac, pb.cjacu, cjdx, wrk2, cmul1, cmul, cs1, cs2, dx, dlam, dslk,
-           grad, pb.gradu, qpmul, rho, slk1, slk, x1, x, wrk, merit, major_debug, comm);
-    if (inform < 0) {
-      *status = inform;
+    qel_sqp_linesearch(QelSqpSearchProblem{needfd ? 1 : 0, n, ncnlin, tdcj, n, pb.confun, pb.objfun, alfsml, dxnorm,
+                                           opt->f_prec, opt->linesearch_tol, grdalf, glf1, qpcurv, s->xnorm, cmul1,
+                                           cs1, dx, dlam, dslk, qpmul, rho, slk1, x1, merit, major_debug, comm},
+                       QelSqpSearchSteps{&inform, &s->nfun, &s->ngrad, needc, &alfa, &alfbnd, &alfmax},
+                       QelSqpSearchPoint{&gdx, &glf2, &s->objf, &objalf, pb.c, wrk1, cjac, pb.cjacu, cjdx, wrk2, cmul,
+                                         cs2, grad, pb.gradu, slk, x, wrk});
+    const SearchEnd search = search_end(inform);
+    if (search == SearchEnd::kUserStop) {
+      stopped(inform);
       break;
     }
     if (alfa > alflim) msg[3] = 'L';
-    if (inform > 3) {
+    if (search == SearchEnd::kFailed) {
       if (!needfd || centrl || optiml) {
-        *status = s->majits >= opt->max_iter ? 4 : (optiml ? 1 : 6);
+        outcome.end = s->majits >= opt->max_iter
+                          ? QelSqpEnd::kIterationLimit
+                          : (optiml ? QelSqpEnd::kNotConverged : QelSqpEnd::kConditionsNotMet);
         break;
       }
       // Forward differences may have misled the search: central ones from
@@ -396,7 +427,7 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
         for (int i = 0; i < ncnlin; ++i) needc[i] = 1;
         pb.confun(n, ncnlin, needc, x, wrk1, pb.cjacu, comm);
         if (comm->flag < 0) {
-          *status = comm->flag;
+          stopped(comm->flag);
           break;
         }
         std::copy(pb.cjacu, pb.cjacu + static_cast<std::ptrdiff_t>(ncnlin) * n, cjac);
@@ -405,14 +436,14 @@ void e04ucz(const QelSqpProblem &pb, QelSqpState *s, int *status, QelDiffControl
       double fscratch = 0.0;
       pb.objfun(n, x, &fscratch, pb.gradu, comm);
       if (comm->flag < 0) {
-        *status = comm->flag;
+        stopped(comm->flag);
         break;
       }
       std::copy(pb.gradu, pb.gradu + n, grad);
       qel_fd_missing_derivs(control->diff_level == 2, dp, opt->c_diff_int, opt->f_diff_int, &s->fdnorm,
                             diff_arrays(), x, control->mode, control->missing_j);
       if (comm->flag < 0) {
-        *status = comm->flag;
+        stopped(comm->flag);
         break;
       }
       gdx = dot(n, grad, dx);
@@ -453,10 +484,11 @@ finish:
   // 5. The print levels as they were, and the final table.
   opt->print_level = saved_print;
   opt->minor_print_level = saved_minor;
-  qel_sqp_final_table(1, "NP", opt->print_level, s->majits, total_qp, s->nfree, tdAqp, n, nclin, nctotl, *status,
-                      *status == 3, s->objf, bigbnd, s->nactiv, istate, kactiv, kx, aqp, pb.bl, pb.bu, pb.c,
-                      pb.clamda, rlamda, featol, x, opt, comm, rec, st, error_flag, nullptr);
+  qel_sqp_final_table(1, "NP", opt->print_level, s->majits, total_qp, s->nfree, tdAqp, n, nclin, nctotl,
+                      qel_sqp_table_status(outcome), outcome.end == QelSqpEnd::kNonlinearInfeasible, s->objf,
+                      bigbnd, s->nactiv, istate, kactiv, kx, aqp, pb.bl, pb.bu, pb.c, pb.clamda, rlamda, featol, x, opt, comm, rec, st, error_flag, nullptr);
   if (ncnlin > 0) std::copy(cmul, cmul + ncnlin, pb.clamda + n + nclin);
+  return outcome;
 }
 
 }  // namespace qel

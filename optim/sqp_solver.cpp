@@ -23,11 +23,11 @@ namespace qel {
 
 namespace {
 
-constexpr const char *kRoutine = "e04ucc";
+constexpr const char *kName = "e04ucc";
 
 // A print level the solver takes, with the argument's name for the report.
 bool print_level_valid(int v, const char *name, QelErrorRecord *fail) {
-  return qel_enum_in(fail, kRoutine, name, v,
+  return qel_enum_in(fail, kName, name, v,
                      {Qel_PrintNotSet, Qel_NoPrint, Qel_Soln, Qel_Iter, Qel_Iter_Long, Qel_Soln_Iter,
                       Qel_Soln_Iter_Long, Qel_Soln_Iter_Const, Qel_Soln_Iter_Full});
 }
@@ -45,22 +45,22 @@ bool is_x_check(int v) { return v >= Qel_XSimpleCheck && v <= Qel_XCheckObjCon; 
 bool check_range_valid(int n, int start, int stop, const char *start_name, const char *stop_name,
                        QelErrorRecord *fail) {
   const bool start_set = !qel_opt_unset(start), stop_set = !qel_opt_unset(stop);
-  return qel_check<QE_INT_OPT_ARG_LT>(!start_set || start >= 1, fail, kRoutine, start_name, start, start_name, "1") &&
-         qel_check<QE_INT_OPT_ARG_GT>(!start_set || start <= n, fail, kRoutine, start_name, start, start_name, "n") &&
-         qel_check<QE_INT_OPT_ARG_LT>(!stop_set || stop >= 1, fail, kRoutine, stop_name, stop, stop_name, "1") &&
-         qel_check<QE_INT_OPT_ARG_GT>(!stop_set || stop <= n, fail, kRoutine, stop_name, stop, stop_name, "n") &&
-         qel_check<QE_2_INT_OPT_ARG_CONS>(!start_set || !stop_set || start <= stop, fail, kRoutine, start_name, start,
+  return qel_check<QE_INT_OPT_ARG_LT>(!start_set || start >= 1, fail, kName, start_name, start, start_name, "1") &&
+         qel_check<QE_INT_OPT_ARG_GT>(!start_set || start <= n, fail, kName, start_name, start, start_name, "n") &&
+         qel_check<QE_INT_OPT_ARG_LT>(!stop_set || stop >= 1, fail, kName, stop_name, stop, stop_name, "1") &&
+         qel_check<QE_INT_OPT_ARG_GT>(!stop_set || stop <= n, fail, kName, stop_name, stop, stop_name, "n") &&
+         qel_check<QE_2_INT_OPT_ARG_CONS>(!start_set || !stop_set || start <= stop, fail, kName, start_name, start,
                                           stop_name, stop, start_name, "<=", stop_name);
 }
 
 // The checks of the caller's option record, in their order.
 bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
   const double eps = x02ajc();
-  if (!qel_optimiser_options_valid(o, kRoutine, fail) ||
-      !qel_enum_in(fail, kRoutine, "options.start", o->start, {Qel_StartNotSet, Qel_Cold, Qel_Warm}) ||
+  if (!qel_optimiser_options_valid(o, kName, fail) ||
+      !qel_enum_in(fail, kName, "options.start", o->start, {Qel_StartNotSet, Qel_Cold, Qel_Warm}) ||
       !print_level_valid(o->print_level, "options.print_level", fail) ||
       !print_level_valid(o->minor_print_level, "options.minor_print_level", fail) ||
-      !qel_check<QE_BAD_PARAM>(o->verify_grad >= Qel_ChkNotSet && o->verify_grad <= Qel_XCheckObjCon, fail, kRoutine,
+      !qel_check<QE_BAD_PARAM>(o->verify_grad >= Qel_ChkNotSet && o->verify_grad <= Qel_XCheckObjCon, fail, kName,
                                "options.verify_grad"))
     return false;
   if (checks_objective(o->verify_grad) &&
@@ -71,10 +71,10 @@ bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
       !check_range_valid(n, o->con_check_start, o->con_check_stop, "options.con_check_start",
                          "options.con_check_stop", fail))
     return false;
-  if (!qel_enum_in(fail, kRoutine, "options.print_deriv", o->print_deriv,
+  if (!qel_enum_in(fail, kName, "options.print_deriv", o->print_deriv,
                    {Qel_D_NotSet, Qel_D_NoPrint, Qel_D_Sum, Qel_D_Full}))
     return false;
-  const char *r = kRoutine;
+  const char *r = kName;
   if (!qel_option_count_valid(o->max_iter, "options.max_iter", "max_iter >= ", r, fail) ||
       !qel_option_count_valid(o->minor_max_iter, "options.minor_max_iter", "minor_max_iter >= ", r, fail) ||
       !qel_option_positive_valid(o->inf_bound, "options.inf_bound", "inf_bound >", r, fail) ||
@@ -92,7 +92,7 @@ bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
       !qel_option_below_one_valid(o->c_diff_int, eps, "options.c_diff_int", "<= c_diff_int <", r, fail) ||
       !qel_option_below_one_valid(o->f_diff_int, eps, "options.f_diff_int", "<= f_diff_int <", r, fail))
     return false;
-  return qel_optimiser_outfile_check(o, kRoutine, fail);
+  return qel_optimiser_outfile_check(o, kName, fail);
 }
 
 // The merged options in `local`: the defaults, then the caller's accepted
@@ -100,7 +100,7 @@ bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
 void merge_options(int n, int nclin, int ncnlin, const QelOptimiserOptions *o, QelOptimiserOptions *local) {
   const double eps = x02ajc();
   QelOptimiserOptions &m = *local;
-  m.name = kRoutine;
+  m.name = kName;
   m.start = Qel_Cold;
   m.f_prec = std::pow(eps, 0.9);
   m.lin_feas_tol = std::sqrt(eps);
@@ -197,33 +197,33 @@ bool bounds_valid(int n, int nclin, int ncnlin, const double *bl, const double *
                   QelErrorRecord *fail) {
   for (int i = 0; i < n; ++i) {
     if (bl[i] > bu[i]) {
-      qel_report<QE_BOUND>(fail, kRoutine, i + 1, i);
+      qel_report<QE_BOUND>(fail, kName, i + 1, i);
       return false;
     }
     if (bl[i] == bu[i] && std::fabs(bl[i]) >= bigbnd) {
-      qel_report<QE_BOUND_EQ>(fail, kRoutine, i + 1, i, i);
+      qel_report<QE_BOUND_EQ>(fail, kName, i + 1, i, i);
       return false;
     }
   }
   for (int k = 1; k <= nclin; ++k) {
     const int i = n + k - 1;
     if (bl[i] > bu[i]) {
-      qel_report<QE_BOUND_LCON>(fail, kRoutine, k, i);
+      qel_report<QE_BOUND_LCON>(fail, kName, k, i);
       return false;
     }
     if (bl[i] == bu[i] && std::fabs(bl[i]) >= bigbnd) {
-      qel_report<QE_BOUND_EQ_LCON>(fail, kRoutine, k, i, i);
+      qel_report<QE_BOUND_EQ_LCON>(fail, kName, k, i, i);
       return false;
     }
   }
   for (int k = 1; k <= ncnlin; ++k) {
     const int i = n + nclin + k - 1;
     if (bl[i] > bu[i]) {
-      qel_report<QE_BOUND_NLCON>(fail, kRoutine, k, i);
+      qel_report<QE_BOUND_NLCON>(fail, kName, k, i);
       return false;
     }
     if (bl[i] == bu[i] && std::fabs(bl[i]) >= bigbnd) {
-      qel_report<QE_BOUND_EQ_NLCON>(fail, kRoutine, k, i, i);
+      qel_report<QE_BOUND_EQ_NLCON>(fail, kName, k, i, i);
       return false;
     }
   }
@@ -265,25 +265,50 @@ bool take_result_arrays(int n, int ncnlin, std::int64_t nctotl, QelOptimiserOpti
 bool start_options(int n, int nclin, int ncnlin, const double *bl, const double *bu, QelOptimiserOptions *options,
                    QelOptimiserOptions *local, QelPrintRecord *rec, QelErrorRecord *fail) {
   merge_options(n, nclin, ncnlin, options, local);
-  if (options != nullptr) options->name = kRoutine;
-  if (!qel_optimiser_print_record(local, kRoutine, fail, rec)) return false;
+  if (options != nullptr) options->name = kName;
+  if (!qel_optimiser_print_record(local, kName, fail, rec)) return false;
   if (local->list == 1) qel_sqp_option_list(n, nclin, ncnlin, local, rec);
   if (qel_opt_unset(local->c_diff_int)) local->c_diff_int = std::pow(local->f_prec, 0.33);
   if (!bounds_valid(n, nclin, ncnlin, bl, bu, local->inf_bound, fail)) return false;
   if (local->start != Qel_Cold) {
     const int nctotl = n + nclin + ncnlin;
     for (int j = 0; j < nctotl; ++j)
-      if (!qel_check<QE_STATE_VAL>(local->state[j] >= -2 && local->state[j] <= 4, fail, kRoutine, j, j,
+      if (!qel_check<QE_STATE_VAL>(local->state[j] >= -2 && local->state[j] <= 4, fail, kName, j, j,
                                    local->state[j]))
         return false;
   }
   return true;
 }
 
+// What the run came to.
+enum class RunEnd {
+  kOptimal,  // also while the run goes on: nothing has ended it
+  kNotConverged,
+  kLinearInfeasible,  // the bounds and linear constraints have no feasible point
+  kNonlinearInfeasible,
+  kIterationLimit,
+  kConditionsNotMet,  // the optimality conditions are not met
+  kDerivativeErrors,  // the check found large errors in the derivatives
+  kUserStop,
+};
+
+// The run's end after the major iterations.
+RunEnd run_end(QelSqpEnd end) {
+  switch (end) {
+    case QelSqpEnd::kOptimal: return RunEnd::kOptimal;
+    case QelSqpEnd::kNotConverged: return RunEnd::kNotConverged;
+    case QelSqpEnd::kNonlinearInfeasible: return RunEnd::kNonlinearInfeasible;
+    case QelSqpEnd::kIterationLimit: return RunEnd::kIterationLimit;
+    case QelSqpEnd::kConditionsNotMet: return RunEnd::kConditionsNotMet;
+    case QelSqpEnd::kUserStop: return RunEnd::kUserStop;
+  }
+  return RunEnd::kOptimal;
+}
+
 // One run of the solver after its checks: the arguments, the merged
 // options, the records it shares with the major iterations, the parts of
 // its work arrays and what the run came to.  The phases run in order, each
-// only while the one before left status 0.
+// only while nothing has ended the run.
 struct SqpRun {
   // The arguments and the merged options.
   int n, nclin, ncnlin, nctotl;
@@ -325,11 +350,10 @@ struct SqpRun {
   std::int64_t ax_at = 0;  // where the nclin values A x start in the double work array
   static constexpr double kNoLinearConstraint = 0.0;
 
-  // What the run came to: status 0 optimal, 1 not converged, 2 the linear
-  // constraints infeasible, 3 the nonlinear ones, 4 the iteration limit, 6
-  // the optimality conditions not met, 7 derivative errors; negative a user
-  // stop.
-  int status = 0, nfun = 0, ngrad = 0, fp_inform = 0, error_flag = 0;
+  // What the run came to, and how the feasibility phase's QP ended.
+  RunEnd end = RunEnd::kOptimal;
+  QelQpEnd fp_end = QelQpEnd::kOptimal;
+  int nfun = 0, ngrad = 0, error_flag = 0;
   double objective = 0.0, fdnorm = 0.0, suminf = 0.0;
   bool fp_done = false;
 
@@ -449,10 +473,10 @@ struct SqpRun {
     qel_deriv_check(&level, &nfun, &ngrad, dp, qel_qp_two_norm(n, x), x, &objective, arrays, c, local.f_diff_int,
                     local.c_diff_int, &fdnorm, res, &control, major_debug, ranges, &result, &info);
     if (comm->flag < 0) {
-      status = comm->flag;
+      end = RunEnd::kUserStop;
       return;
     }
-    if (result == QE_DERIV_ERRORS) status = 7;
+    if (result == QE_DERIV_ERRORS) end = RunEnd::kDerivativeErrors;
     if (!report || local.print_deriv == Qel_D_NoPrint) return;
     info.verify_grad = check;
     info.obj_check_start = local.obj_check_start;
@@ -480,7 +504,7 @@ struct SqpRun {
 
   // 14-17. The weights of the feasibility problem, the crash, the Hessian
   // factor and the working-set factorisation, then the feasibility phase
-  // for the bounds and linear constraints (status 2 when it fails).
+  // for the bounds and linear constraints (kLinearInfeasible when it fails).
   void feasibility_phase() {
     size.asize = 0.0;
     for (int i = 0; i < nclin; ++i) {
@@ -522,7 +546,7 @@ struct SqpRun {
 
     // The feasibility phase, with the minor iterations' limits and print
     // level.
-    int rowerr = 0, jmax = 0, nzr = 0, numinf = 0, fp_iter = 0, alloc_fail = 0;
+    int rowerr = 0, jmax = 0, nzr = 0, numinf = 0, fp_iter = 0, alloc_fail = 0, fp_inform = 0;
     double errmax = 0.0, ctx = 0.0, ssq = 0.0;
     e04nch(0, &rowerr, s.unitq, nclin, s.nactiv, s.nfree, nrank, s.nz, n, n + nclin, strides.tdQ, tdA, n,
            strides.tdT, istate, kactiv, kx, &jmax, &errmax, &ctx, &s.xnorm, ca, ax, bl, bu, gq, res, res0, featol, r,
@@ -532,14 +556,17 @@ struct SqpRun {
     local.max_iter = local.minor_max_iter;
     local.print_level = local.minor_print_level;
     local.debug_iter = local.minor_debug_iter;
-    e04ncz("FP", 0, &s.unitq, &fp_inform, &fp_iter, 0, nclin, n + nclin, &s.nactiv, &s.nfree, nrank, &s.nz, &nzr, n,
-           tdA, n, istate, kactiv, kx, &ctx, &ssq, 0.0, &suminf, &numinf, &s.xnorm, bl, bu, ca, clamda, ax, featol, r,
-           x, w, &local, comm, rec, &st, &qp_fail, qp_loc, &strides, qp_debug, &size, active_debug, &alloc_fail);
+    qel_qp_solve(QelQpProblem{"FP", 0, 0, nclin, n + nclin, nrank, n, tdA, n, 0.0, bl, bu, ca, featol},
+                 QelQpWorkingSetRefs{&s.unitq, &s.nactiv, &s.nfree, &s.nz, istate, kactiv, kx},
+                 QelQpState{&fp_inform, &fp_iter, &nzr, &numinf, &ctx, &ssq, &suminf, &s.xnorm, clamda, ax, r, x},
+                 QelQpShared{&local, comm, rec, &st, &qp_fail, w, qp_loc, &strides, qp_debug, &size, active_debug,
+                             &alloc_fail});
     local.max_iter = saved_max;
     local.print_level = saved_print;
     local.debug_iter = saved_debug;
-    if (fp_inform > 0) {
-      status = 2;
+    fp_end = qel_qp_end(fp_inform);
+    if (fp_end != QelQpEnd::kOptimal) {
+      end = RunEnd::kLinearInfeasible;
     } else {
       fp_done = true;
       if (local.minor_print_level != Qel_NoPrint && local.print_fun == nullptr)
@@ -595,8 +622,9 @@ struct SqpRun {
     s.ngrad = ngrad;
     QelSqpProblem pb{n,     nclin, ncnlin, nctotl, tdAqp,  objfun, confun, aqp, ax, bl, bu,     c,      cjacu,
                      clamda, g,    r,      x,      istate, iw,     w,      qp_loc, np_loc};
-    e04ucz(pb, &s, &status, &control, &local, comm, rec, &st, &qp_fail, &strides, qp_debug, &size, &merit, &cond,
-           active_debug, major_debug, &error_flag);
+    const QelSqpOutcome outcome = e04ucz(pb, &s, &control, &local, comm, rec, &st, &qp_fail, &strides, qp_debug,
+                                         &size, &merit, &cond, active_debug, major_debug, &error_flag);
+    end = run_end(outcome.end);
     objective = s.objf;
     local.iter = s.majits;
 
@@ -613,15 +641,34 @@ struct SqpRun {
     }
   }
 
+  bool going_on() const { return end == RunEnd::kOptimal; }
+
   // 13-22. The phases after the set-up, each while the run goes on.
   void solve() {
     if (is_x_check(local.verify_grad)) evaluate_and_check(local.verify_grad, true);
-    if (status == 0) feasibility_phase();
-    if (status == 0) evaluate_at_feasible_point();
+    if (going_on()) feasibility_phase();
+    if (going_on()) evaluate_at_feasible_point();
     qel_deriv_info_free(&info);
-    if (status == 0) major_iterations();
+    if (going_on()) major_iterations();
   }
 };
+
+// The report of how the run ended, other than by a user stop (nothing when
+// it found the optimum).
+void report_end(RunEnd end, int iter, QelErrorRecord *fail) {
+  switch (end) {
+    case RunEnd::kNotConverged: qel_report<QW_NOT_CONVERGED>(fail, kName); break;
+    case RunEnd::kLinearInfeasible: qel_report<QW_LIN_NOT_FEASIBLE>(fail, kName); break;
+    case RunEnd::kNonlinearInfeasible: qel_report<QW_NONLIN_NOT_FEASIBLE>(fail, kName); break;
+    case RunEnd::kIterationLimit: qel_report<QW_TOO_MANY_ITER>(fail, kName, iter); break;
+    case RunEnd::kConditionsNotMet: qel_report<QW_KT_CONDITIONS>(fail, kName); break;
+    case RunEnd::kDerivativeErrors:
+      qel_report<QE_DERIV_ERRORS>(fail, kName, "\n  and/or the nonlinear constraints");
+      break;
+    case RunEnd::kOptimal:
+    case RunEnd::kUserStop: break;
+  }
+}
 
 // The report of the run: its code (a warning of the QP first, then a user
 // stop, derivative errors or the run's end), a failure of the output, and
@@ -633,27 +680,19 @@ void report_outcome(const SqpRun &run, QelErrorRecord *fail) {
     fail->errnum = run.qp_fail.errnum;
   }
   if (run.comm->flag < 0) {
-    qel_report<QE_USER_STOP>(fail, kRoutine, run.comm->flag);
+    qel_report<QE_USER_STOP>(fail, kName, run.comm->flag);
     if (fail != nullptr) fail->errnum = run.comm->flag;
   } else {
-    switch (run.status) {
-      case 1: qel_report<QW_NOT_CONVERGED>(fail, kRoutine); break;
-      case 2: qel_report<QW_LIN_NOT_FEASIBLE>(fail, kRoutine); break;
-      case 3: qel_report<QW_NONLIN_NOT_FEASIBLE>(fail, kRoutine); break;
-      case 4: qel_report<QW_TOO_MANY_ITER>(fail, kRoutine, run.local.iter); break;
-      case 6: qel_report<QW_KT_CONDITIONS>(fail, kRoutine); break;
-      case 7: qel_report<QE_DERIV_ERRORS>(fail, kRoutine, "\n  and/or the nonlinear constraints"); break;
-      default: break;
-    }
+    report_end(run.end, run.local.iter, fail);
   }
-  qel_optimiser_print_error(*run.rec, kRoutine, fail);
+  qel_optimiser_print_error(*run.rec, kName, fail);
   const Qel_PrintLevel pl = run.local.print_level;
   if (pl != Qel_NoPrint && pl != Qel_Iter && pl != Qel_Iter_Long && run.local.print_fun == nullptr) {
-    if (run.status == 0) qel_print<PrintE04::QM_QPNL_ucc_opt_found>(run.rec);
-    if (run.status >= 0 && run.status <= 6) {
+    if (run.end == RunEnd::kOptimal) qel_print<PrintE04::QM_QPNL_ucc_opt_found>(run.rec);
+    if (run.end != RunEnd::kDerivativeErrors && run.end != RunEnd::kUserStop) {
       if (run.fp_done)
         qel_print<PrintE04::QM_QPNL_ucc_final_obj_val>(run.rec, run.objective);
-      else if (run.fp_inform == 3)
+      else if (run.fp_end == QelQpEnd::kInfeasible)
         qel_print<PrintE04::QM_QPNL_ucc_min_sum_infeas>(run.rec, run.suminf);
       else
         qel_print<PrintE04::QM_QPNL_ucc_final_sum_infeas>(run.rec, run.suminf);
@@ -665,16 +704,17 @@ void report_outcome(const SqpRun &run, QelErrorRecord *fail) {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, const double bl[], const double bu[],
                        QelObjectiveFunction objfun, QelConstraintFunction confun, double x[], double *objf, double g[],
                        QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kRoutine, "n", n, 1, "1") || !qel_int_at_least(fail, kRoutine, "nclin", nclin, 0, "0") ||
-      !qel_int_at_least(fail, kRoutine, "ncnlin", ncnlin, 0, "0") ||
-      (nclin > 0 && !qel_int_at_least_arg(fail, kRoutine, "tda", tda, "n", n)))
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1") || !qel_int_at_least(fail, kName, "nclin", nclin, 0, "0") ||
+      !qel_int_at_least(fail, kName, "ncnlin", ncnlin, 0, "0") ||
+      (nclin > 0 && !qel_int_at_least_arg(fail, kName, "tda", tda, "n", n)))
     return;
-  if (!qel_arrays_given(fail, kRoutine,
+  if (!qel_arrays_given(fail, kName,
                         {{a, "a", nclin > 0},
                          {bl, "bl"},
                          {bu, "bu"},
@@ -687,7 +727,7 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
   if (options != nullptr && !options_valid(n, options, fail)) return;
   const std::int64_t nctotl = static_cast<std::int64_t>(n) + nclin + ncnlin;
   if (nctotl > INT32_MAX) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
 
@@ -697,7 +737,7 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
   if (comm == nullptr) comm = &local_comm;
   QelLocalOptions local(options == nullptr);
   if (!take_result_arrays(n, ncnlin, nctotl, options, local.get())) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   QelPrintRecord rec{};
@@ -708,20 +748,20 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
   run.initial_values();
   std::int64_t ints = 0, doubles = 0;
   if (!run.work_sizes(&ints, &doubles)) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   Workspace<int> iwork(ints);
   Workspace<double> work(doubles);
   if (!iwork || !work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   run.place_work(iwork.get(), ints, work.get(), doubles);
   if (!run.start_deriv_info()) {
     qel_deriv_info_free(&run.info);
     comm->print_work = nullptr;  // it pointed into the work array
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
 
@@ -731,7 +771,7 @@ extern "C" void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, 
   report_outcome(run, fail);
   if (ncnlin > 0) std::copy(run.cjac, run.cjac + static_cast<std::ptrdiff_t>(ncnlin) * n, local.get()->conjac);
   std::copy(run.grad, run.grad + n, g);
-  qel_report_success(kRoutine, fail);
+  qel_report_success(kName, fail);
   if (options != nullptr) {
     options->nf = comm->nf;
     options->iter = local.get()->iter;

@@ -95,20 +95,33 @@ void e04ucm(int unitq, int ncqp, int nactiv, int nfree, int nz, int n, int nrank
   }
 }
 
-void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits, int n, int nclin, int ncnlin,
-            int tdcj, int tdAqp, int tdR, int *linact, int *nlnact, int *nactiv, int *nfree, int *nz, int *numinf,
-            int istate[], int kactiv[], int kx[], double *dxnorm, double *gdx, double *qpcurv, double aqp[],
-            double adx[], double anorm[], const double ax[], const double bl[], const double bu[], const double c[],
-            const double cjac[], double clamda[], double cmul[], double cs[], double dlam[], double dslk[],
-            double dx[], double qpbl[], double qpbu[], const double featol[], double r[], double rho[],
-            double slk[], double violn[], const double x[], double wtinf[], double w[], QelOptimiserOptions *opt,
-            QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
-            const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
-            QelMeritRecord *merit, int active_debug[6], const int major_debug[6], int *alloc_fail) {
+void qel_sqp_subproblem(const QelSqpSubproblem &sp, const QelQpWorkingSetRefs &ws,
+                        const QelSqpSubproblemResult &out, const QelQpShared &sh, QelMeritRecord *merit,
+                        const int major_debug[6]) {
+  // The data at x.
+  const int n = sp.n, nclin = sp.nclin, ncnlin = sp.ncnlin, tdcj = sp.tdcj, tdAqp = sp.tdAqp, tdR = sp.tdR;
+  const double *ax = sp.ax, *bl = sp.bl, *bu = sp.bu, *c = sp.c, *cjac = sp.cjac, *featol = sp.featol, *x = sp.x;
+  double *aqp = sp.aqp, *anorm = sp.anorm, *r = sp.r, *rho = sp.rho, *wtinf = sp.wtinf;
+  // The working set.
+  int *unitq = ws.unitq, *nactiv = ws.nactiv, *nfree = ws.nfree, *nz = ws.nz;
+  int *istate = ws.istate, *kactiv = ws.kactiv, *kx = ws.kx;
+  // The results.
+  int *feasqp = out.feasqp, *nlnact = out.nlnact, *numinf = out.numinf;
+  double *dxnorm = out.dxnorm, *gdx = out.gdx, *qpcurv = out.qpcurv;
+  double *adx = out.adx, *clamda = out.clamda, *cmul = out.cmul, *cs = out.cs, *dlam = out.dlam;
+  double *dslk = out.dslk, *dx = out.dx, *qpbl = out.qpbl, *qpbu = out.qpbu, *slk = out.slk, *violn = out.violn;
+  // The records shared with the QP.
+  QelOptimiserOptions *opt = sh.opt;
+  QelErrorRecord *fail = sh.fail;
+  double *w = sh.w;
+  const int *loc = sh.loc;
+  int *qp_debug = sh.qp_debug, *active_debug = sh.active_debug;
+  QelWsSize *size = sh.size;
+
   const int ncqp = nclin + ncnlin;
   const int nctotl = n + ncqp;
-  const int tdT = strides->tdT;
-  const int tdQ = strides->tdQ;
+  const int tdT = sh.strides->tdT;
+  const int tdQ = sh.strides->tdQ;
   double *res = w + (loc[kQpLocRes] - 1);
   double *res0 = w + (loc[kQpLocRes0] - 1);
   double *gq = w + (loc[kQpLocGq] - 1);
@@ -132,7 +145,7 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
 
   // 2. The heading.
   if (opt->print_fun == nullptr && opt->minor_print_level != Qel_NoPrint)
-    qel_print<PrintE04::QM_QPNL_ucu_maj_itn_head>(rec, *majits);
+    qel_print<PrintE04::QM_QPNL_ucu_maj_itn_head>(sh.rec, *sp.majits);
 
   // 3. The bounds shifted to x and the weights of the infeasibilities.
   const double bigbnd = opt->inf_bound;
@@ -240,13 +253,14 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
     const int saved_max_iter = opt->max_iter;
     opt->print_level = opt->minor_print_level;
     opt->max_iter = opt->minor_max_iter;
-    e04ncz("QP subproblem", 1, unitq, nqperr, minits, n + nclin, ncqp, nctotl, nactiv, nfree, n, nz, &nzr, n, tdAqp,
-           tdR, istate, kactiv, kx, gdx, &ssq, 0.0, &suminf, numinf, dxnorm, qpbl, qpbu, aqp, clamda, adx, featol, r,
-           dx, w, opt, comm, rec, st, fail, loc, strides, qp_debug, size, active_debug, alloc_fail);
+    qel_qp_solve(QelQpProblem{"QP subproblem", 1, n + nclin, ncqp, nctotl, n, n, tdAqp, tdR, 0.0, qpbl, qpbu, aqp,
+                              featol},
+                 ws, QelQpState{out.nqperr, out.minits, &nzr, numinf, gdx, &ssq, &suminf, dxnorm, clamda, adx, r, dx},
+                 sh);
     opt->print_level = saved_level;
     opt->max_iter = saved_max_iter;
     if (qel_ws_trace(major_debug, 1))
-      qel_optimiser_debug_printf("E04UCU\n  NQPERR = %1" PRId64 "\n", std::int64_t{*nqperr});
+      qel_optimiser_debug_printf("E04UCU\n  NQPERR = %1" PRId64 "\n", std::int64_t{*out.nqperr});
     bool linear_violated = false;
     for (int j = 0; j < n + nclin; ++j) linear_violated = linear_violated || istate[j] < 0;
     if (!(*numinf > 0 && linear_violated)) break;
@@ -272,7 +286,7 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
     if (istate[j - 1] == 1) clamda[j - 1] = std::max(clamda[j - 1], 0.0);
     if (istate[j - 1] == 2) clamda[j - 1] = std::min(clamda[j - 1], 0.0);
   }
-  *linact = *nactiv - *nlnact;
+  *out.linact = *nactiv - *nlnact;
 
   // 9. res := R dq, gq := Q'H p, the curvature dx'H dx.
   for (int i = 0; i < n; ++i) {
@@ -372,6 +386,26 @@ void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits
   // 11. The debug scheduling of the major iteration again.
   opt->debug_iter = saved_debug_iter;
   for (int k = 0; k < 5; ++k) active_debug[k] = major_debug[k];
+}
+
+void e04ucu(int *feasqp, int *unitq, int *nqperr, const int *majits, int *minits, int n, int nclin, int ncnlin,
+            int tdcj, int tdAqp, int tdR, int *linact, int *nlnact, int *nactiv, int *nfree, int *nz, int *numinf,
+            int istate[], int kactiv[], int kx[], double *dxnorm, double *gdx, double *qpcurv, double aqp[],
+            double adx[], double anorm[], const double ax[], const double bl[], const double bu[], const double c[],
+            const double cjac[], double clamda[], double cmul[], double cs[], double dlam[], double dslk[],
+            double dx[], double qpbl[], double qpbu[], const double featol[], double r[], double rho[],
+            double slk[], double violn[], const double x[], double wtinf[], double w[], QelOptimiserOptions *opt,
+            QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
+            const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size,
+            QelMeritRecord *merit, int active_debug[6], const int major_debug[6], int *alloc_fail) {
+  qel_sqp_subproblem(
+      QelSqpSubproblem{n, nclin, ncnlin, tdcj, tdAqp, tdR, majits, ax, bl, bu, c, cjac, featol, x, aqp, anorm, r, rho,
+                       wtinf},
+      QelQpWorkingSetRefs{unitq, nactiv, nfree, nz, istate, kactiv, kx},
+      QelSqpSubproblemResult{feasqp, nqperr, minits, linact, nlnact, numinf, dxnorm, gdx, qpcurv, adx, clamda, cmul,
+                             cs, dlam, dslk, dx, qpbl, qpbu, slk, violn},
+      QelQpShared{opt, comm, rec, st, fail, w, loc, strides, qp_debug, size, active_debug, alloc_fail}, merit,
+      major_debug);
 }
 
 }  // namespace qel

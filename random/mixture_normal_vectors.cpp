@@ -262,11 +262,12 @@ void G05LZF(const int *mode, const int *n, const double xmu[], const double c[],
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 void g05lqc(int nmix, const double a[], const double wgt[], int n, double x[], int igen, int iseed[4],
             QelErrorRecord *fail) {
-  using namespace qel;
   qel_public_routine<kG05lqfFailures>(
       "g05lqc", fail, {{a, "a"}, {wgt, "wgt"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         // The worker rewrites the weights while it runs: it gets a copy.
@@ -283,25 +284,24 @@ void g05lqc(int nmix, const double a[], const double wgt[], int n, double x[], i
 
 void g05lzc(Qel_StorageOrder order, int mode, int n, const double xmu[], const double c[], int ic, double x[], int igen,
             int iseed[4], double r[], QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kRoutine = "g05lzc";
+  constexpr const char *kName = "g05lzc";
   qel_public_routine<kG05lzfFailures>(
-      kRoutine, fail, {{xmu, "xmu"}, {c, "c"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel_check<QE_INT>(n >= 1, fail, kRoutine, "n", n, "n>0")) return false;
+      kName, fail, {{xmu, "xmu"}, {c, "c"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n>0")) return false;
         const std::int64_t nr64 = (static_cast<std::int64_t>(n) + 2) * (static_cast<std::int64_t>(n) + 1) / 2;
         if (nr64 > INT_MAX) {
-          qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
           return false;
         }
         const int nr = static_cast<int>(nr64);
-        if (!qel_enum_in(fail, kRoutine, "order", order, {Qel_RowMajor, Qel_ColMajor})) return false;
+        if (!qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor})) return false;
         if (order == Qel_RowMajor) {
-          if (!qel_check<QE_INT>(ic >= 1, fail, kRoutine, "ic", ic, "ic > 0") ||
-              !qel_check<QE_INT_2>(ic >= n, fail, kRoutine, "ic", ic, "n", n, "ic>=n"))
+          if (!qel_check<QE_INT>(ic >= 1, fail, kName, "ic", ic, "ic > 0") ||
+              !qel_check<QE_INT_2>(ic >= n, fail, kName, "ic", ic, "n", n, "ic>=n"))
             return false;
           Workspace<double> copy(static_cast<std::int64_t>(n) * n);
           if (!copy) {
-            qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
             return false;
           }
           qel_transpose_copy(n, n, c, ic, copy.get(), n);

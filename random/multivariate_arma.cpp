@@ -742,21 +742,22 @@ void G05PCF(const int *iquery, const int *mode, const int *k, const double xmean
 
 }  // namespace qel
 
+using namespace qel;
+
 // ---- The public routine
 
 extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xmean[], int p, const double phi[], int q,
                        const double theta[], const double var[], int pdv, int n, double x[], int pdx, int igen,
                        int iseed[4], double r[], QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kRoutine = "g05pcc";
+  constexpr const char *kName = "g05pcc";
   qel_public_routine<kG05pcfFailures>(
-      kRoutine, fail,
+      kName, fail,
       {{xmean, "xmean"}, {phi, "phi"}, {theta, "theta"}, {var, "var"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {
-        if (!qel_check<QE_INT>(k >= 1, fail, kRoutine, "k", k, "k >= 1") ||
-            !qel_check<QE_INT>(p >= 0, fail, kRoutine, "p", p, "p >= 0") ||
-            !qel_check<QE_INT>(q >= 0, fail, kRoutine, "q", q, "q >= 0") ||
-            !qel_check<QE_INT>(n >= 0, fail, kRoutine, "n", n, "n >= 0"))
+        if (!qel_check<QE_INT>(k >= 1, fail, kName, "k", k, "k >= 1") ||
+            !qel_check<QE_INT>(p >= 0, fail, kName, "p", p, "p >= 0") ||
+            !qel_check<QE_INT>(q >= 0, fail, kName, "q", q, "q >= 0") ||
+            !qel_check<QE_INT>(n >= 0, fail, kName, "n", n, "n >= 0"))
           return false;
         // The reference vector's length, formed in double (exact below
         // 2^53): beyond the int range no vector of that size can be passed.
@@ -772,34 +773,34 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
                  (4.0 * pq + 3.0) * kd + 4.0;
         }
         if (!(nr_d <= INT_MAX)) {
-          qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
           return false;
         }
         const int nr = static_cast<int>(nr_d);
         const bool row_major = order == Qel_RowMajor;
-        if (!qel_enum_in(fail, kRoutine, "order", order, {Qel_RowMajor, Qel_ColMajor}) ||
-            !qel_check<QE_INT>(pdv >= 1, fail, kRoutine, "pdv", pdv, "pdv > 0") ||
-            !qel_check<QE_INT_2>(pdv >= k, fail, kRoutine, "pdv", pdv, "k", k, "pdv>=k") ||
-            !qel_check<QE_INT>(pdx >= 1, fail, kRoutine, "pdx", pdx, "pdx > 0"))
+        if (!qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor}) ||
+            !qel_check<QE_INT>(pdv >= 1, fail, kName, "pdv", pdv, "pdv > 0") ||
+            !qel_check<QE_INT_2>(pdv >= k, fail, kName, "pdv", pdv, "k", k, "pdv>=k") ||
+            !qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0"))
           return false;
         // The series is k by n: by rows pdx spans its n columns, by columns
         // its k rows.
         if (row_major) {
-          if (!qel_check<QE_INT_2>(pdx >= std::max(1, n), fail, kRoutine, "n", n, "pdx", pdx, "pdx >= max(1,n)"))
+          if (!qel_check<QE_INT_2>(pdx >= std::max(1, n), fail, kName, "n", n, "pdx", pdx, "pdx >= max(1,n)"))
             return false;
-        } else if (!qel_check<QE_INT_2>(pdx >= k, fail, kRoutine, "pdx", pdx, "k", k, "pdx>=k")) {
+        } else if (!qel_check<QE_INT_2>(pdx >= k, fail, kName, "pdx", pdx, "k", k, "pdx>=k")) {
           return false;
         }
         // The worker gets a k by k column-major copy of var and, for the
         // row-major order, a k by max(1, n) column-major series buffer.
         Workspace<double> sigma(static_cast<std::int64_t>(k) * k);
         if (!sigma) {
-          qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
           return false;
         }
         Workspace<double> series(row_major ? static_cast<std::int64_t>(k) * std::max(1, n) : 1);
         if (!series) {
-          qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
           return false;
         }
         if (row_major) {
@@ -819,7 +820,7 @@ extern "C" void g05pcc(Qel_StorageOrder order, int mode, int k, const double xme
         const int liwork = std::max(query_work, 1);
         Workspace<int> iwork(liwork);
         if (!iwork) {
-          qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
           return false;
         }
         const int no_query = 0;

@@ -99,9 +99,18 @@ int trailing_ones(int c) {
   return l;
 }
 
+// How a generator call ended; the public routine maps each to its report.
+enum class QuasiStatus {
+  kDone,
+  kNotInitialised,  // the state was not set up for this generator
+  kSkipTooLarge,    // the skip passes the generator's period
+  kExhausted,       // the period is used up (Faure: its base leaves too few digits)
+  kInternal,        // a table could not be had or formed; reported as an internal error
+};
+
 // ---- Sobol
 
-int quasi_sobol(bool init, int idim, double quasi[], QelQuasiRandomState *gf, int iskip) {
+QuasiStatus quasi_sobol(bool init, int idim, double quasi[], QelQuasiRandomState *gf, int iskip) {
   auto v = [gf](int i, int r) -> int & { return gf->direction[r - 1][i - 1]; };
   if (init) {
     gf->tag = kSobolTag;
@@ -128,23 +137,23 @@ int quasi_sobol(bool init, int idim, double quasi[], QelQuasiRandomState *gf, in
     // point for c = 0 .. n-1, which leaves the columns of the set bits of
     // the Gray code of n.  The point whose column would be the thirtieth,
     // never built, ends the sequence: a skip past it is refused.
-    if (iskip > (1 << kSobolColumns) - 1) return 3;
+    if (iskip > (1 << kSobolColumns) - 1) return QuasiStatus::kSkipTooLarge;
     const unsigned gray = static_cast<unsigned>(iskip) ^ (static_cast<unsigned>(iskip) >> 1);
     for (int r = 1; r <= kSobolColumns; ++r)
       if ((gray >> (r - 1)) & 1u)
         for (int i = 1; i <= idim; ++i) gf->point[i - 1] ^= v(i, r);
     gf->counter = iskip;
-    return 0;
+    return QuasiStatus::kDone;
   }
-  if (gf->tag != kSobolTag) return 2;
+  if (gf->tag != kSobolTag) return QuasiStatus::kNotInitialised;
   const int l = 1 + trailing_ones(gf->counter);
-  if (l > kSobolColumns) return 4;
+  if (l > kSobolColumns) return QuasiStatus::kExhausted;
   for (int i = 1; i <= idim; ++i) {
     gf->point[i - 1] ^= v(i, l);
     quasi[i - 1] = gf->point[i - 1] / static_cast<double>(kSobolDenominator);
   }
   ++gf->counter;
-  return 0;
+  return QuasiStatus::kDone;
 }
 
 // ---- Niederreiter in base 2
@@ -165,7 +174,7 @@ bool gf2_irreducible(unsigned p) {
 }
 
 // The generator columns c(i, r) of dimension i into direction[r][i - 1].
-int nied_columns(int i, unsigned poly, QelQuasiRandomState *gf) {
+QuasiStatus nied_columns(int i, unsigned poly, QelQuasiRandomState *gf) {
   const int e = degree_of(poly);
   unsigned long long b = 1;
   int v[kNiedBits + kNiedMaxDegree + 1] = {};
@@ -179,7 +188,7 @@ int nied_columns(int i, unsigned poly, QelQuasiRandomState *gf) {
         if ((poly >> t) & 1u) product ^= b << t;
       b = product;
       const int m = degree_of(b);
-      if (m > kNiedMaxProduct) return 5;
+      if (m > kNiedMaxProduct) return QuasiStatus::kInternal;
       for (int r = 0; r < k; ++r) v[r] = 0;
       for (int r = k; r < m; ++r) v[r] = 1;
       for (int s = 0; s <= kNiedBits + kNiedMaxDegree - m; ++s) {
@@ -196,19 +205,19 @@ int nied_columns(int i, unsigned poly, QelQuasiRandomState *gf) {
       if (bits[j][r] != 0) c |= 1 << (kNiedBits - 1 - j);
     gf->direction[r][i - 1] = c;
   }
-  return 0;
+  return QuasiStatus::kDone;
 }
 
-int quasi_nied(bool init, int idim, double quasi[], QelQuasiRandomState *gf, int iskip) {
+QuasiStatus quasi_nied(bool init, int idim, double quasi[], QelQuasiRandomState *gf, int iskip) {
   if (init) {
     gf->tag = kNiedTag;
-    if (iskip >= kNiedLimit) return 3;
+    if (iskip >= kNiedLimit) return QuasiStatus::kSkipTooLarge;
     unsigned poly = 1;
     for (int i = 1; i <= idim; ++i) {
       do ++poly;
       while (!gf2_irreducible(poly));
-      const int status = nied_columns(i, poly, gf);
-      if (status != 0) return status;
+      const QuasiStatus status = nied_columns(i, poly, gf);
+      if (status != QuasiStatus::kDone) return status;
     }
     const unsigned gray = static_cast<unsigned>(iskip) ^ (static_cast<unsigned>(iskip) >> 1);
     for (int i = 0; i < idim; ++i) {
@@ -218,15 +227,15 @@ int quasi_nied(bool init, int idim, double quasi[], QelQuasiRandomState *gf, int
       gf->point[i] = point;
     }
     gf->counter = iskip;
-    return 0;
+    return QuasiStatus::kDone;
   }
-  if (gf->tag != kNiedTag) return 2;
+  if (gf->tag != kNiedTag) return QuasiStatus::kNotInitialised;
   for (int i = 0; i < idim; ++i) quasi[i] = std::ldexp(static_cast<double>(gf->point[i]), -kNiedBits);
-  if (gf->counter >= kNiedLimit) return 4;
+  if (gf->counter >= kNiedLimit) return QuasiStatus::kExhausted;
   const int r = trailing_ones(gf->counter);
   for (int i = 0; i < idim; ++i) gf->point[i] ^= gf->direction[r][i];
   ++gf->counter;
-  return 0;
+  return QuasiStatus::kDone;
 }
 
 // ---- Faure
@@ -243,7 +252,7 @@ void faure_free(QelQuasiRandomState *gf) {
 
 int *zeroed(long long count) { return static_cast<int *>(std::calloc(static_cast<std::size_t>(count), sizeof(int))); }
 
-int quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState *gf) {
+QuasiStatus quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState *gf) {
   if (init) {
     std::memset(gf, 0, sizeof *gf);
     gf->tag = kFaureTag;
@@ -264,7 +273,7 @@ int quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState *gf) {
     gf->faure_dim = idim;
     gf->faure_base = q;
     gf->faure_digits = d;
-    if (d <= 4) return 4;
+    if (d <= 4) return QuasiStatus::kExhausted;
     gf->faure_add = zeroed(static_cast<long long>(q) * q);
     gf->faure_diff = zeroed(static_cast<long long>(q) * q);
     gf->faure_gray = zeroed(d + 1);
@@ -277,7 +286,7 @@ int quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState *gf) {
     if (!gf->faure_add || !gf->faure_diff || !gf->faure_gray || !gf->faure_count || !gf->faure_digit ||
         !gf->faure_succ || !gf->faure_matrix || !gf->faure_weight || !gf->faure_numer) {
       faure_free(gf);
-      return 5;
+      return QuasiStatus::kInternal;
     }
     int *add = gf->faure_add;
     for (int i = 0; i < q; ++i) {
@@ -325,11 +334,11 @@ int quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState *gf) {
     }
     gf->faure_numer[idim] = static_cast<int>(denominator);
     gf->faure_point = gf->faure_numer;
-    return 0;
+    return QuasiStatus::kDone;
   }
-  if (gf->tag != kFaureTag) return 2;
+  if (gf->tag != kFaureTag) return QuasiStatus::kNotInitialised;
   // The tables were sized for the dimension of the set-up.
-  if (idim != gf->faure_dim) return 2;
+  if (idim != gf->faure_dim) return QuasiStatus::kNotInitialised;
   const int q = gf->faure_base;
   const int d = gf->faure_digits;
   int c = 0;
@@ -337,7 +346,7 @@ int quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState *gf) {
     gf->faure_count[c] = gf->faure_succ[gf->faure_count[c]];
     if (gf->faure_count[c] != 0) break;
   }
-  if (c >= d) return 5;
+  if (c >= d) return QuasiStatus::kInternal;
   gf->faure_gray[c] = gf->faure_succ[gf->faure_gray[c]];
   const double denominator = gf->faure_numer[idim];
   for (int j = 0; j < idim; ++j) {
@@ -352,69 +361,70 @@ int quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState *gf) {
     quasi[j] = gf->faure_numer[j] / denominator;
   }
   gf->faure_point = gf->faure_numer;
-  return 0;
+  return QuasiStatus::kDone;
 }
 
 }  // namespace
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g05yac(Qel_QuasiRandomAction state, Qel_QuasiRandomSequence seq, int iskip, int idim, double quasi[],
                        QelQuasiRandomState *gf, QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kRoutine = "g05yac";
+  constexpr const char *kName = "g05yac";
   qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kRoutine, {{quasi, "quasi"}, {gf, "GF"}})) return;
+  if (!qel_arrays_given(fail, kName, {{quasi, "quasi"}, {gf, "GF"}})) return;
   if (idim <= 0)
-    return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim < 1: idim = %" PRId64 ".",
+    return qel_report_text(fail, kName, QE_INT, "QE_INT:\n    On entry, idim < 1: idim = %" PRId64 ".",
                            std::int64_t{idim});
   if (idim > kMaxDim)
-    return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim > 40: idim = %" PRId64 ".",
+    return qel_report_text(fail, kName, QE_INT, "QE_INT:\n    On entry, idim > 40: idim = %" PRId64 ".",
                            std::int64_t{idim});
-  if (!qel_enum_in(fail, kRoutine, "state", state,
+  if (!qel_enum_in(fail, kName, "state", state,
                    {Qel_QuasiRandom_Init, Qel_QuasiRandom_Cont, Qel_QuasiRandom_Finish}) ||
-      !qel_enum_in(fail, kRoutine, "seq", seq, {Qel_QuasiRandom_Sobol, Qel_QuasiRandom_Faure, Qel_QuasiRandom_Nied}))
+      !qel_enum_in(fail, kName, "seq", seq, {Qel_QuasiRandom_Sobol, Qel_QuasiRandom_Faure, Qel_QuasiRandom_Nied}))
     return;
   if (state == Qel_QuasiRandom_Finish) {
     if (gf->tag == kFaureTag) {
       faure_free(gf);
       gf->tag = kFaureFinished;
-      return qel_report_success(kRoutine, fail);
+      return qel_report_success(kName, fail);
     }
-    if (gf->tag == kFaureFinished) return qel_report_success(kRoutine, fail);
+    if (gf->tag == kFaureFinished) return qel_report_success(kName, fail);
   }
   const bool init = state == Qel_QuasiRandom_Init;
-  int status = 0;
+  QuasiStatus status = QuasiStatus::kDone;
   if (seq == Qel_QuasiRandom_Faure) {
     if (idim < 2)
-      return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, idim < 2: idim = %" PRId64 ".",
+      return qel_report_text(fail, kName, QE_INT, "QE_INT:\n    On entry, idim < 2: idim = %" PRId64 ".",
                              std::int64_t{idim});
     status = quasi_faure(init, idim, quasi, gf);
   } else {
     if (init && iskip < 0)
-      return qel_report_text(fail, kRoutine, QE_INT, "QE_INT:\n    On entry, iskip < 0: iskip = %" PRId64 ".",
+      return qel_report_text(fail, kName, QE_INT, "QE_INT:\n    On entry, iskip < 0: iskip = %" PRId64 ".",
                              std::int64_t{iskip});
     status = seq == Qel_QuasiRandom_Sobol ? quasi_sobol(init, idim, quasi, gf, iskip)
                                           : quasi_nied(init, idim, quasi, gf, iskip);
   }
   switch (status) {
-    case 0:
+    case QuasiStatus::kDone:
       break;
-    case 2:
-      return qel_report_text(fail, kRoutine, QE_INITIALISATION, "QE_INITIALISATION:\n    Incorrect initialisation.");
-    case 3:
-      return qel_report_text(fail, kRoutine, QE_INT,
+    case QuasiStatus::kNotInitialised:
+      return qel_report_text(fail, kName, QE_INITIALISATION, "QE_INITIALISATION:\n    Incorrect initialisation.");
+    case QuasiStatus::kSkipTooLarge:
+      return qel_report_text(fail, kName, QE_INT,
                              "QE_INT:\n    On entry, value of skip too large: iskip = %" PRId64 ".",
                              std::int64_t{iskip});
-    case 4:
+    case QuasiStatus::kExhausted:
       if (seq == Qel_QuasiRandom_Faure)
-        return qel_report_text(fail, kRoutine, QE_INT,
+        return qel_report_text(fail, kName, QE_INT,
                                "QE_INT:\n    On entry, value of skip too large: iskip = %" PRId64 ".",
                                std::int64_t{iskip});
-      return qel_report_text(fail, kRoutine, QE_TOO_MANY_CALLS, "QE_TOO_MANY_CALLS:\n    Too many calls to generator.");
-    default:
-      return qel_report_text(fail, kRoutine, QE_INTERNAL_ERROR,
+      return qel_report_text(fail, kName, QE_TOO_MANY_CALLS, "QE_TOO_MANY_CALLS:\n    Too many calls to generator.");
+    case QuasiStatus::kInternal:
+      return qel_report_text(fail, kName, QE_INTERNAL_ERROR,
                              "QE_INTERNAL_ERROR:\n    Unexpected error - Please contact QEL.");
   }
-  qel_report_success(kRoutine, fail);
+  qel_report_success(kName, fail);
 }

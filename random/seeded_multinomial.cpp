@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
@@ -76,14 +75,16 @@ void qel_multinomial_rest_f(const int *j, const int *m, const int *k, const doub
   const int drawn = *k - 2;                         // categories drawn per row
   const std::ptrdiff_t ld = *ldx;
   auto cell = [&](int row, int cat) -> int & { return x[static_cast<std::ptrdiff_t>(cat) * ld + row]; };
-  auto fill_row = [&](int row, const double *u) {
+  // One row from the uniforms that next_uniform() hands out in turn, one
+  // per drawn category.
+  auto fill_row = [&](int row, auto &&next_uniform) {
     int left = *m - cell(row, big);
     double rest = 1.0 - p[big];
-    int used = 0;
     for (int i = 0; i < *k; ++i) {
       if (i == big || i == remainder) continue;
       const double q = p[i] / rest;
-      const int v = qel_binomial_one_f(&left, &q, &u[used++]);
+      const double u = next_uniform();
+      const int v = qel_binomial_one_f(&left, &q, &u);
       cell(row, i) = v;
       left -= v;
       rest -= p[i];
@@ -91,16 +92,14 @@ void qel_multinomial_rest_f(const int *j, const int *m, const int *k, const doub
     cell(row, remainder) = left;
   };
   if (drawn == 0) {
-    for (int row = 0; row < *n; ++row) fill_row(row, nullptr);
+    for (int row = 0; row < *n; ++row) fill_row(row, [] { return 0.0; });
     return;
   }
   if (drawn > 250) {
-    // One uniform at a time.
-    std::vector<double> u(static_cast<std::size_t>(drawn));
-    for (int row = 0; row < *n; ++row) {
-      for (double &v : u) v = qel_seeded_uniform(igen, iseed);
-      fill_row(row, u.data());
-    }
+    // One uniform at a time, taken as the row uses it: filling a row draws
+    // nothing else from the generator, so the sequence is that of drawing
+    // the row's uniforms first, and no buffer of the row's length is needed.
+    for (int row = 0; row < *n; ++row) fill_row(row, [&] { return qel_seeded_uniform(igen, iseed); });
     return;
   }
   double u[250];
@@ -109,7 +108,10 @@ void qel_multinomial_rest_f(const int *j, const int *m, const int *k, const doub
     const int rows = std::min(per, *n - row);
     const int count = rows * drawn;
     qel_seeded_uniform_vector(&count, u, igen, iseed);
-    for (int g = 0; g < rows; ++g) fill_row(row + g, u + static_cast<std::ptrdiff_t>(g) * drawn);
+    for (int g = 0; g < rows; ++g) {
+      const double *next = u + static_cast<std::ptrdiff_t>(g) * drawn;
+      fill_row(row + g, [&next] { return *next++; });
+    }
     row += rows;
   }
 }

@@ -16,7 +16,7 @@
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_selection.h"
 #include "regression/qel_g02.h"
 #include "support/services.h"
 
@@ -292,10 +292,11 @@ void G02EAF(const char *mean, int mean_len, const char *weight, int weight_len, 
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02eac(Qel_StorageOrder order, Qel_MeanTerm mean, int n, int m, const double x[], int pdx,
                        const char *var_names[], const int sx[], const double y[], const double wt[], int *nmod,
                        const char *model[], double rss[], int nterms[], int mrank[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02eac";
   qel_public_routine<kG02eafFailures>(
       kName, fail,

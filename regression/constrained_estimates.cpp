@@ -14,11 +14,11 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/qel_lu.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_fit.h"
+#include "regression/internal_glm.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
-
 namespace {
 
 // The matrix of rows and its stride: tdr = 0 names the p array of g02dac.
@@ -28,10 +28,18 @@ const double *rows_start(int ip, const double *rows, int *tdr) {
   return rows + 2 * static_cast<std::ptrdiff_t>(ip);
 }
 
-}  // namespace
+// How the constrained estimates ended: kSingular, the constraints leave the
+// estimates undetermined (b, se and cov unchanged).
+enum class ConstrainedEnd { kDone, kNoWorkspace, kSingular };
 
-void qel_constrained_estimates(int ip, int k, const double *rows, int tdr, const double *c, int tdc, double *b,
-                               double s2, double *se, double *cov, int *ifail) {
+// Constrained estimates of a rank-deficient fit: rows (row stride tdr) is
+// the ip by ip matrix of D_1^-1 P_1^T over the k rows of P_2^T, or, with
+// tdr = 0, the p array of g02dac (rows from element 2 ip, stride ip); the
+// k columns of c (row stride tdc) the constraints c_k^T b = 0.  b becomes
+// the constrained estimates, cov their covariance times s2 (packed) and se
+// its diagonal's square roots.
+ConstrainedEnd constrained_estimates(int ip, int k, const double *rows, int tdr, const double *c, int tdc, double *b,
+                                     double s2, double *se, double *cov) {
   const double *a = rows_start(ip, rows, &tdr);
   const std::ptrdiff_t np = ip;
   const std::ptrdiff_t nk = k;
@@ -42,10 +50,7 @@ void qel_constrained_estimates(int ip, int k, const double *rows, int tdr, const
   const std::int64_t size = nk * (np + 2 * nk + 4) + 2 * np * np;
   Workspace<double> w1(size);
   Workspace<double> w2(size);
-  if (!w1 || !w2) {
-    *ifail = QE_ALLOC_FAIL;
-    return;
-  }
+  if (!w1 || !w2) return ConstrainedEnd::kNoWorkspace;
   for (std::int64_t i = 0; i < size; ++i) w1[i] = w2[i] = 0.0;
   // w1: G (k by k), then the right-hand sides [C^T | h] (k by ip+1), then
   // the factors of G; w2: the solution X (k by ip+1), the residuals, and M
@@ -72,10 +77,7 @@ void qel_constrained_estimates(int ip, int k, const double *rows, int tdr, const
   }
   QelErrorRecord local{};
   f04aec(k, ip + 1, g, k, rhs, ip + 1, sol, ip + 1, factors, k, resid, ip + 1, &local);
-  if (local.code != 0) {
-    *ifail = local.code;
-    return;
-  }
+  if (local.code != 0) return local.code == QE_ALLOC_FAIL ? ConstrainedEnd::kNoWorkspace : ConstrainedEnd::kSingular;
   // G is formed from computed singular vectors, so a constraint that does
   // not touch the undetermined directions gives a G that is zero only to
   // rounding, which the solver factorises without complaint.  A pivot (on
@@ -86,10 +88,7 @@ void qel_constrained_estimates(int ip, int k, const double *rows, int tdr, const
     for (std::ptrdiff_t i = 0; i < nk; ++i) cnorm += c[l * tc + i] * c[l * tc + i];
   const double negligible = static_cast<double>(np) * x02ajc() * std::sqrt(cnorm);
   for (std::ptrdiff_t j = 0; j < nk; ++j) {
-    if (!(std::fabs(factors[j * nk + j]) > negligible)) {
-      *ifail = QE_SINGULAR;
-      return;
-    }
+    if (!(std::fabs(factors[j * nk + j]) > negligible)) return ConstrainedEnd::kSingular;
   }
   // b - P_2 X_h, and M = I - P_2 X_C.
   for (std::ptrdiff_t l = 0; l < np; ++l) {
@@ -118,19 +117,21 @@ void qel_constrained_estimates(int ip, int k, const double *rows, int tdr, const
     const double v = cov[j * (j + 1) / 2 + j];
     se[j] = v > 0.0 ? std::sqrt(v) : 0.0;
   }
-  *ifail = 0;
+  return ConstrainedEnd::kDone;
 }
 
-void qel_estimable_function(int ip, int rank, const double *b, const double *cov, const double *rows, int tdr,
-                            const double *f, int *est, double *stat, double *sestat, double *t, double tol,
-                            int *ifail) {
+// How the estimable function ended: kZeroVariance, f^T beta is estimable
+// but its standard error is zero.
+enum class EstimableEnd { kDone, kNoWorkspace, kZeroVariance };
+
+// Whether f^T beta is estimable (*est 1) from a fit of the given rank, its
+// estimate, standard error and t statistic; rows and tdr as for
+// constrained_estimates.
+EstimableEnd estimable_function(int ip, int rank, const double *b, const double *cov, const double *rows, int tdr,
+                                const double *f, int *est, double *stat, double *sestat, double *t, double tol) {
   const double *a = rows_start(ip, rows, &tdr);
   Workspace<double> work(ip);
-  if (!work) {
-    *ifail = QE_ALLOC_FAIL;
-    return;
-  }
-  *ifail = 0;
+  if (!work) return EstimableEnd::kNoWorkspace;
   const std::ptrdiff_t np = ip;
   *est = 1;
   if (rank < ip) {
@@ -144,7 +145,7 @@ void qel_estimable_function(int ip, int rank, const double *b, const double *cov
     *stat = 0.0;
     *sestat = 0.0;
     *t = 0.0;
-    return;
+    return EstimableEnd::kDone;
   }
   double s = 0.0;
   for (std::ptrdiff_t j = 0; j < np; ++j) s += b[j] * f[j];
@@ -157,27 +158,18 @@ void qel_estimable_function(int ip, int rank, const double *b, const double *cov
     // A NaN in the data gives NaN, not the failure for a zero variance.
     *sestat = std::sqrt(q);
     *t = *stat / *sestat;
-  } else {
-    *ifail = QE_STDES_ZERO;
+    return EstimableEnd::kDone;
   }
+  return EstimableEnd::kZeroVariance;
 }
 
-}  // namespace qel
-
-namespace {
-
-using namespace qel;
-
+// The constrained estimates and their report.
 void constrained(const char *name, int ip, int k, const double *rows, int tdr, const double c[], int tdc, double b[],
                  double s2, double se[], double cov[], QelErrorRecord *fail) {
-  int ifail = 0;
-  qel_constrained_estimates(ip, k, rows, tdr, c, tdc, b, s2, se, cov, &ifail);
-  if (ifail == QE_ALLOC_FAIL) {
-    qel_report<QE_ALLOC_FAIL>(fail, name);
-  } else if (ifail != 0) {
-    qel_report<QE_MAT_NOT_FULL_RANK>(fail, name, "c");
-  } else {
-    qel_report_success(name, fail);
+  switch (constrained_estimates(ip, k, rows, tdr, c, tdc, b, s2, se, cov)) {
+    case ConstrainedEnd::kDone: return qel_report_success(name, fail);
+    case ConstrainedEnd::kNoWorkspace: return qel_report<QE_ALLOC_FAIL>(fail, name);
+    case ConstrainedEnd::kSingular: return qel_report<QE_MAT_NOT_FULL_RANK>(fail, name, "c");
   }
 }
 
@@ -189,20 +181,23 @@ bool rank_valid(QelErrorRecord *fail, const char *name, int ip, int rank) {
 void estimable(const char *name, int ip, int rank, const double b[], const double cov[], const double *rows, int tdr,
                const double f[], int *est, double *stat, double *sestat, double *t, double tol,
                QelErrorRecord *fail) {
+  // A full-rank fit is reported as such, and the function is still
+  // estimated; a failure of the estimate replaces that report.
   const bool full = rank == ip;
   if (full) qel_report<QE_RANK_EQ_IP>(fail, name);
-  int ifail = 0;
-  qel_estimable_function(ip, rank, b, cov, rows, tdr, f, est, stat, sestat, t, tol, &ifail);
-  if (ifail == QE_STDES_ZERO) {
-    qel_report<QE_STDES_ZERO>(fail, name);
-  } else if (ifail == QE_ALLOC_FAIL) {
-    qel_report<QE_ALLOC_FAIL>(fail, name);
-  } else if (!full) {
-    qel_report_success(name, fail);
+  switch (estimable_function(ip, rank, b, cov, rows, tdr, f, est, stat, sestat, t, tol)) {
+    case EstimableEnd::kDone:
+      if (!full) qel_report_success(name, fail);
+      return;
+    case EstimableEnd::kNoWorkspace: return qel_report<QE_ALLOC_FAIL>(fail, name);
+    case EstimableEnd::kZeroVariance: return qel_report<QE_STDES_ZERO>(fail, name);
   }
 }
 
 }  // namespace
+}  // namespace qel
+
+using namespace qel;
 
 extern "C" void g02dkc(int ip, int iconst, const double p[], const double c[], int tdc, double b[], double rss,
                        double df, double se[], double cov[], QelErrorRecord *fail) {

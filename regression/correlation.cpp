@@ -9,12 +9,13 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
+#include "foundation/plain_worker.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f01.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_correlation.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -50,6 +51,16 @@ constexpr ValueWorkerFailure kG02byfFailures[] = {
     {4, " ** A diagonal element of the partial covariance matrix is zero"},
     {4, " ** An element of the partial correlation matrix is greater than one"},
 };
+
+// The failures of G02BYF that the checks of g02byc leave possible: the
+// correlations of the fixed variables singular, and a zero partial variance
+// or a partial correlation above one, after which the partial correlations
+// are still formed and returned.
+constexpr PlainFailure kG02bycFailures[] = {
+    {.ierror = kG02byfFailures[8].ierror, .code = QE_COR_MAT_RANK},
+    {.ierror = kG02byfFailures[10].ierror, .code = QE_COR_MAT_POSDEF},
+};
+constexpr int kPartialStillFormed = kG02bycFailures[1].ierror;
 
 inline std::ptrdiff_t packed(std::ptrdiff_t j, std::ptrdiff_t k) { return k * (k + 1) / 2 + j; }
 
@@ -181,8 +192,9 @@ int G02BYF(int m, int ny, int nx, const int isz[], const double r[], int ldr, do
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02bwc(int m, double r[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_public_routine<kG02bwfFailures>("g02bwc", fail, {{r, "r"}}, [&](char *errbuf, int *ifail) {
     G02BWF(&m, r, errbuf, kCodedErrorLength, ifail);
   });
@@ -190,7 +202,6 @@ extern "C" void g02bwc(int m, double r[], QelErrorRecord *fail) {
 
 extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], const double wt[], double *sw,
                        double wmean[], double std[], double r[], int tdr, double v[], int tdv, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02bxc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
@@ -287,7 +298,6 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
 
 extern "C" void g02byc(int m, int ny, int nx, const int isz[], const double r[], int tdr, double p[], int tdp,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02byc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{isz, "isz"}, {r, "r"}, {p, "p"}}) ||
@@ -324,20 +334,11 @@ extern "C" void g02byc(int m, int ny, int nx, const int isz[], const double r[],
   if (!qel_check<QE_INTERNAL_ERROR>(local.code == 0, fail, kName)) return;
   int ifail = 1;
   G02BYF(m, ny, nx, isz, rw.get(), m, pw.get(), ny, wk.get(), &ifail);
-  if (ifail == 3) {
-    qel_report<QE_COR_MAT_RANK>(fail, kName);
-    return;
-  }
-  if (ifail != 0 && ifail != 4) {
-    qel_report<QE_INTERNAL_ERROR>(fail, kName);
-    return;
-  }
+  // The partial correlations are returned after the failure that still
+  // forms them, and that failure reported last; any other is reported now.
+  if (ifail != kPartialStillFormed && !qel_ifail_succeeded<kG02bycFailures>(fail, kName, ifail)) return;
   f01crc(pw.get(), ny, ny, &local);
   if (!qel_check<QE_INTERNAL_ERROR>(local.code == 0, fail, kName)) return;
   qel_matrix_copy(General, ny, ny, pw.get(), ny, p, tdp);
-  if (ifail == 4) {
-    qel_report<QE_COR_MAT_POSDEF>(fail, kName);
-    return;
-  }
-  qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<kG02bycFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

@@ -13,7 +13,7 @@
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "regression/internal.h"
+#include "regression/internal_correlation.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -207,9 +207,10 @@ void g02buc_0(Qel_MeanTerm mean, int n, int m, const double x[], int tdx, const 
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02buc(Qel_StorageOrder order, Qel_CentringKind mean, int n, int m, const double x[], int pdx,
                        const double wt[], double *sw, double wmean[], double c[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02buc";
   qel_public_routine<kG02bufFailures>(
       kName, fail, {{x, "x"}, {sw, "sw"}, {wmean, "wmean"}, {c, "c"}}, [&](char *errbuf, int *ifail) {
@@ -246,7 +247,6 @@ extern "C" void g02buc(Qel_StorageOrder order, Qel_CentringKind mean, int n, int
 
 extern "C" void g02btc(Qel_CentringKind mean, int m, double wt, const double x[], int incx, double *sw,
                        double xbar[], double c[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02btc";
   qel_public_routine<kG02btfFailures>(
       kName, fail, {{x, "x"}, {sw, "sw"}, {xbar, "xbar"}, {c, "c"}}, [&](char *errbuf, int *ifail) {

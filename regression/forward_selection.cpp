@@ -18,7 +18,7 @@
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_selection.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -326,12 +326,13 @@ void G02EEF(int *istep, const char *mean, int mean_len, const char *weight, int 
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02eec(Qel_StorageOrder order, int *istep, Qel_MeanTerm mean, int n, int m, const double x[],
                        int pdx, const char *var_names[], const int sx[], int maxip, const double y[],
                        const double wt[], double fin, int *addvar, const char **newvar, double *chrss, double *f,
                        const char *model[], int *nterm, double *rss, int *idf, int *ifr, const char *free_vars[],
                        double exss[], double q[], int pdq, double p[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02eec";
   qel_public_routine<kG02eefFailures>(
       kName, fail,

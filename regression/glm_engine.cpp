@@ -12,7 +12,8 @@
 #include "linalg/qel_f01.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_fit.h"
+#include "regression/internal_glm.h"
 
 namespace qel {
 
@@ -67,13 +68,13 @@ void monitor(QelPrintRecord *print, int iteration, double dev, bool svd, const d
 
 }  // namespace
 
-void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_derivative,
-                  QelGlmDevianceTerm deviance_term, QelGlmVarianceWeights variance_weights, int link,
-                  Qel_MeanTerm mean, int weight, int n, const double *x, int tdx, int m, const int *sx,
-                  const double *y, double *aux, const double *wt, int nw, double *dev, int *rank, double *b, int ip,
-                  double *mu, double *eta, double *vf, double *rw, const double *offset, double *design, int tdv,
-                  double *power, int *svd, double tol, int max_iter, int *iterations, int print_iter,
-                  QelPrintRecord *print, double eps, double *work, int *failure) {
+GlmEnd qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_derivative,
+                    QelGlmDevianceTerm deviance_term, QelGlmVarianceWeights variance_weights, int link,
+                    Qel_MeanTerm mean, int weight, int n, const double *x, int tdx, int m, const int *sx,
+                    const double *y, double *aux, const double *wt, int nw, double *dev, int *rank, double *b, int ip,
+                    double *mu, double *eta, double *vf, double *rw, const double *offset, double *design, int tdv,
+                    double *power, int *svd, double tol, int max_iter, int *iterations, int print_iter,
+                    QelPrintRecord *print, double eps, double *work) {
   const std::ptrdiff_t nn = n;
   const std::ptrdiff_t np = ip;
   const std::ptrdiff_t td = tdv;
@@ -83,7 +84,9 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
   double *sv = work + np;
   double *e = work + 2 * np;
   double *scratch = work + 3 * np;
-  *failure = 0;
+  // A failed decomposition does not end the iterations; a later ending
+  // replaces it.
+  GlmEnd end = GlmEnd::kConverged;
   *rank = ip;
   *svd = 0;
   *iterations = 0;
@@ -131,7 +134,7 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
       int failinfo = 0;
       f02wuc(ip, design, tdv, converged ? 0 : 1, mu, 1, 0, nullptr, 1, sv, 1, &sweeps, e, &failinfo, &local);
       if (local.code != 0 && local.code != QE_QR_NOT_CONV) {
-        *failure = 2;
+        end = GlmEnd::kSvdFailed;
       } else {
         const int r = qel_vec_rank_count(ip, sv, 1, eps);
         *rank = r;
@@ -144,15 +147,14 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
         if (first_rank < 0) {
           first_rank = r;
         } else if (r != first_rank) {
-          *failure = 4;
-          return;
+          return GlmEnd::kRankChanged;
         }
       }
     } else {
       *svd = 0;
       *rank = ip;
     }
-    if (converged) return;
+    if (converged) return end;
 
     if (*svd) {
       for (std::ptrdiff_t j = 0; j < np; ++j) b[j] = 0.0;
@@ -173,10 +175,7 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
     }
     int ok = 1;
     inverse_link(n, link, eta, mu, aux, power, wt, nw, &ok);
-    if (ok == 0) {
-      *failure = 1;
-      return;
-    }
+    if (ok == 0) return GlmEnd::kOutOfRange;
     double d = 0.0;
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
       if (weighted) {
@@ -186,8 +185,7 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
       }
       if (aux[i] < 0.0) {
         *dev = d;
-        *failure = 1;
-        return;
+        return GlmEnd::kOutOfRange;
       }
     }
     *dev = d;
@@ -202,7 +200,7 @@ void qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_deri
     }
     if (print_iter > 0 && *iterations % print_iter == 0) monitor(print, *iterations, d, *svd != 0, b, ip);
     if (*iterations >= max_iter && !converged) {
-      *failure = 3;
+      end = GlmEnd::kTooMany;
       converged = true;
     }
   }

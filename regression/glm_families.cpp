@@ -7,7 +7,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/qel_foundation.h"
-#include "regression/internal.h"
+#include "regression/internal_glm.h"
 #include "specfun/qel_specfun.h"
 
 namespace qel {

@@ -15,12 +15,13 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_fit.h"
+#include "regression/internal_glm.h"
 #include "regression/qel_g02.h"
 
-namespace {
-
 using namespace qel;
+
+namespace {
 
 enum class Family { Normal, Binomial, Poisson, Gamma };
 
@@ -255,11 +256,11 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
   const Operations ops = operations(family);
   int svd = 0;
   int iterations = 0;
-  int failure = 0;
-  qel_glm_irls(ops.inverse_link, ops.link_derivative, ops.deviance_term, ops.variance_weights, link_code, mean,
-               weight, n, x, tdx, m, sx, y, aux, wt, static_cast<int>(nw), dev, rank, b, ip, mu, eta, vf, rw, offset,
-               column(6), tdv, &power, &svd, tol, max_iter, &iterations, print_iter, &print, eps, work.get(),
-               &failure);
+  const GlmEnd end =
+      qel_glm_irls(ops.inverse_link, ops.link_derivative, ops.deviance_term, ops.variance_weights, link_code, mean,
+                   weight, n, x, tdx, m, sx, y, aux, wt, static_cast<int>(nw), dev, rank, b, ip, mu, eta, vf, rw,
+                   offset, column(6), tdv, &power, &svd, tol, max_iter, &iterations, print_iter, &print, eps,
+                   work.get());
   // A NaN in the data makes the deviance NaN: the estimates are not
   // defined either (the factorisation takes a NaN column as one that needs
   // no reflection, and would leave numbers in b).
@@ -274,22 +275,22 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
     if (!binomial) vi[5] = aux[i];
   }
   bool warned = false;
-  switch (failure) {
-    case 1:
+  switch (end) {
+    case GlmEnd::kOutOfRange:
       ops.boundary(fail, name);
       return;
-    case 2:
+    case GlmEnd::kSvdFailed:
       qel_report<QE_SVD_NOT_CONV>(fail, name);
       return;
-    case 3:
+    case GlmEnd::kTooMany:
       qel_report<QE_LSQ_ITER_NOT_CONV>(fail, name, max_iter);
       warned = true;
       break;
-    case 4:
+    case GlmEnd::kRankChanged:
       qel_report<QE_RANK_CHANGED>(fail, name);
       warned = true;
       break;
-    default:
+    case GlmEnd::kConverged:
       break;
   }
   const double dof = static_cast<double>(nw - *rank);

@@ -11,10 +11,9 @@
 
 #include "linalg/services.h"
 #include "linalg/interface/qel_f06.h"
+#include "regression/internal_robust.h"
 
 namespace qel {
-
-enum class LeverageEnd { kConverged, kTooMany, kRefused };
 
 // row(i, out) copies observation i into out; weight(r, &w) gives u(r) and
 // false when the value is refused (the iteration then ends); monitor(nit,

@@ -12,7 +12,7 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/services.h"
 #include "nonparam/g07/qel_g07.h"
-#include "regression/internal.h"
+#include "regression/internal_robust.h"
 #include "regression/leverage_iteration.h"
 #include "specfun/qel_specfun.h"
 
@@ -66,15 +66,18 @@ double qel_robust_reg_weight_fn(double t, int ind, double c) {
   return 1.0;
 }
 
-void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, int m, int /*L*/, int tdx, int max_iter,
-                                  int print_iter, QelPrintRecord *print, double tol, int *nit, double *z, double *S,
-                                  int ind, int *status) {
-  *status = 0;
+LeverageEnd qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, int m, int /*L*/, int tdx,
+                                         int max_iter, int print_iter, QelPrintRecord *print, double tol, int *nit,
+                                         double *z, double *S, int ind) {
   *nit = 0;
   if (print_iter > 0) qel_print<PrintG02::QM_G02_IT_MON_WT>(print);
   const std::ptrdiff_t mm = m;
-  const LeverageEnd end = qel_leverage_iteration(
-      n, m, [&](int i, double *out) { std::copy(x + i * static_cast<std::ptrdiff_t>(tdx), x + i * static_cast<std::ptrdiff_t>(tdx) + mm, out); },
+  return qel_leverage_iteration(
+      n, m,
+      [&](int i, double *out) {
+        const double *row = x + i * static_cast<std::ptrdiff_t>(tdx);
+        std::copy(row, row + mm, out);
+      },
       A, S, z, 0.9, 0.9, tol, max_iter, nit,
       [&](double r, double *w) {
         *w = qel_robust_reg_weight_fn(r, ind, c);
@@ -87,18 +90,13 @@ void qel_robust_reg_weight_matrix(const double *x, double *A, double c, int n, i
         qel_print<PrintG02::QM_G02_ROW_LAB>(print);
         for (int k = 0; k < m; ++k) print_column(print, A, k);
       });
-  if (end != LeverageEnd::kConverged) *status = 1;
 }
 
-void qel_robust_reg_weights(int regcode, int n, int m, const double *x, int tdx, int L, double cucv, double *wgt,
-                            int max_iter, int print_iter, QelPrintRecord *print, double tol, int *nit, double *A,
-                            double *z, double *S, int *status) {
-  *status = 0;
+RobustWeightsEnd qel_robust_reg_weights(int regcode, int n, int m, const double *x, int tdx, int L, double cucv,
+                                        double *wgt, int max_iter, int print_iter, QelPrintRecord *print, double tol,
+                                        int *nit, double *A, double *z, double *S) {
   Workspace<double> column(n);
-  if (!column) {
-    *status = 2;
-    return;
-  }
+  if (!column) return RobustWeightsEnd::kNoWorkspace;
   std::fill(A, A + L, 0.0);
   const std::ptrdiff_t nn = n;
   for (std::ptrdiff_t j = 0; j < m; ++j) {
@@ -111,8 +109,9 @@ void qel_robust_reg_weights(int regcode, int n, int m, const double *x, int tdx,
     A[packed(j, j)] = d <= 1e-10 ? 0.9999 : 1.0 / d;
   }
   const int ind = regcode > 0 ? 1 : 2;
-  qel_robust_reg_weight_matrix(x, A, cucv, n, m, L, tdx, max_iter, print_iter, print, tol, nit, z, S, ind, status);
-  if (*status != 0) return;
+  if (qel_robust_reg_weight_matrix(x, A, cucv, n, m, L, tdx, max_iter, print_iter, print, tol, nit, z, S, ind) !=
+      LeverageEnd::kConverged)
+    return RobustWeightsEnd::kTooMany;
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     if (regcode > 0) {
       wgt[i] = 1.0 / (z[i] <= 1e-5 ? 1e-5 : z[i]);
@@ -120,6 +119,7 @@ void qel_robust_reg_weights(int regcode, int n, int m, const double *x, int tdx,
       wgt[i] = std::sqrt(qel_robust_reg_weight_fn(z[i], 2, cucv));
     }
   }
+  return RobustWeightsEnd::kDone;
 }
 
 }  // namespace qel

@@ -17,7 +17,7 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_fit.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -120,13 +120,46 @@ bool qel_regression_svd(int ip, const double *q, int tdq, double *p, double tol,
   return true;
 }
 
-}  // namespace qel
-
 namespace {
 
-using namespace qel;
-
 constexpr const char *kName = "g02dac";
+
+// The arguments of g02dac.
+struct Fit {
+  Qel_MeanTerm mean;
+  int n;
+  const double *x;
+  int tdx;
+  int m;
+  const int *sx;
+  int ip;
+  const double *y;
+  const double *wt;
+  double *rss;
+  double *df;
+  double *b;
+  double *se;
+  double *cov;
+  double *res;
+  double *h;
+  double *q;
+  int tdq;
+  int *svd;
+  int *rank;
+  double *p;
+  double tol;
+  double *work;
+};
+
+// How a fit that passed the checks ended.
+enum class FitEnd {
+  kFitted,
+  kUndefined,     // a NaN or an infinity in the weighted design: every result NaN
+  kNoWorkspace,   // the condition estimate found no workspace
+  kSvdFailed,     // the decomposition of R failed: only rss, df and res formed
+  kZeroDof,       // as many observations of positive weight as the rank
+  kUndetermined,  // fewer observations of positive weight than parameters
+};
 
 // The weighted design row of observation i into row (ip elements): the
 // constant first when the model has one, then the selected columns of x,
@@ -143,47 +176,62 @@ double root_weight(const double *wt, std::ptrdiff_t i) {
   return wt[i] > 0.0 ? std::sqrt(wt[i]) : 0.0;
 }
 
-}  // namespace
-
-extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int m, const int sx[], int ip,
-                       const double y[], const double wt[], double *rss, double *df, double b[], double se[],
-                       double cov[], double res[], double h[], double q[], int tdq, int *svd, int *rank,
-                       double p[], double tol, double work[], QelErrorRecord *fail) {
-  if (svd != nullptr) *svd = 0;
-  qel_clear_record(fail);
+// The checks, in order: the arrays, the sizes, tol and mean, the weights,
+// the selection and its count against ip.
+bool arguments_valid(const Fit &a, QelErrorRecord *fail) {
   if (!qel_arrays_given(fail, kName,
-                        {{x, "x"},
-                         {sx, "sx"},
-                         {y, "y"},
-                         {rss, "rss"},
-                         {df, "df"},
-                         {b, "b"},
-                         {se, "se"},
-                         {cov, "cov"},
-                         {res, "res"},
-                         {h, "h"},
-                         {q, "q"},
-                         {svd, "svd"},
-                         {rank, "rank"},
-                         {p, "p"},
-                         {work, "work"}}) ||
-      !qel_int_at_least(fail, kName, "n", n, 2, "2") || !qel_int_at_least(fail, kName, "m", m, 1, "1") ||
-      !qel_int_at_least(fail, kName, "ip", ip, 1, "1") || !qel_int_at_least_arg(fail, kName, "n", n, "ip", ip) ||
-      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
-      !qel_int_at_least_arg(fail, kName, "tdq", tdq, "ip+1", static_cast<std::int64_t>(ip) + 1) ||
-      !qel_real_at_least(fail, kName, "tol", tol, 0.0, "0.0e0") ||
-      !qel_enum_in(fail, kName, "mean", mean, {Qel_MeanInclude, Qel_MeanZero}))
-    return;
+                        {{a.x, "x"},
+                         {a.sx, "sx"},
+                         {a.y, "y"},
+                         {a.rss, "rss"},
+                         {a.df, "df"},
+                         {a.b, "b"},
+                         {a.se, "se"},
+                         {a.cov, "cov"},
+                         {a.res, "res"},
+                         {a.h, "h"},
+                         {a.q, "q"},
+                         {a.svd, "svd"},
+                         {a.rank, "rank"},
+                         {a.p, "p"},
+                         {a.work, "work"}}) ||
+      !qel_int_at_least(fail, kName, "n", a.n, 2, "2") || !qel_int_at_least(fail, kName, "m", a.m, 1, "1") ||
+      !qel_int_at_least(fail, kName, "ip", a.ip, 1, "1") ||
+      !qel_int_at_least_arg(fail, kName, "n", a.n, "ip", a.ip) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", a.tdx, "m", a.m) ||
+      !qel_int_at_least_arg(fail, kName, "tdq", a.tdq, "ip+1", std::int64_t{a.ip} + 1) ||
+      !qel_real_at_least(fail, kName, "tol", a.tol, 0.0, "0.0e0") ||
+      !qel_enum_in(fail, kName, "mean", a.mean, {Qel_MeanInclude, Qel_MeanZero}))
+    return false;
+  if (a.wt != nullptr)
+    for (std::ptrdiff_t i = 0; i < a.n; ++i)
+      if (!qel_weight_valid(fail, kName, a.wt, i, "0")) return false;
+  int selected = 0;
+  for (int j = 0; j < a.m; ++j) {
+    if (a.sx[j] < 0) {
+      char name[32];
+      std::snprintf(name, sizeof name, "sx[%3" PRId64 "]", static_cast<std::int64_t>(j));
+      const char *nm = name;
+      qel_report<QE_INT_ARG_LT>(fail, kName, nm, "0", nm, a.sx[j]);
+      return false;
+    }
+    if (a.sx[j] > 0) ++selected;
+  }
+  return qel_check<QE_BAD_SX_OR_IP>(a.ip == selected + (a.mean == Qel_MeanInclude ? 1 : 0), fail, kName);
+}
+
+// The fit, with every result it forms written; nothing is reported.
+FitEnd fit_model(const Fit &a) {
+  const auto [mean, n, x, tdx, m, sx, ip, y, wt, rss, df, b, se, cov, res, h, q, tdq, svd, rank, p, tol, work] = a;
   const std::ptrdiff_t nn = n;
   const std::ptrdiff_t np = ip;
   const std::ptrdiff_t tq = tdq;
-  // The weights, their square roots into res as the check goes, and the
-  // number of positive ones.
+  // The square roots of the weights into res, and the number of positive
+  // weights.
   std::ptrdiff_t effective = n;
   if (wt != nullptr) {
     effective = 0;
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      if (!qel_weight_valid(fail, kName, wt, i, "0")) return;
       res[i] = root_weight(wt, i);
       if (wt[i] > 0.0) ++effective;
     }
@@ -192,18 +240,6 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
   }
   for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] = 0.0;
   const bool constant = mean == Qel_MeanInclude;
-  int selected = 0;
-  for (int j = 0; j < m; ++j) {
-    if (sx[j] < 0) {
-      char name[32];
-      std::snprintf(name, sizeof name, "sx[%3" PRId64 "]", static_cast<std::int64_t>(j));
-      const char *nm = name;
-      qel_report<QE_INT_ARG_LT>(fail, kName, nm, "0", nm, sx[j]);
-      return;
-    }
-    if (sx[j] > 0) ++selected;
-  }
-  if (!qel_check<QE_BAD_SX_OR_IP>(ip == selected + (constant ? 1 : 0), fail, kName)) return;
 
   // The weighted design in columns 1..ip of q, the weighted response in
   // column 0.
@@ -215,12 +251,9 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
   // A NaN or an infinity in the weighted design leaves the fit undefined:
   // every estimate and everything formed from them is NaN (the
   // factorisation would take such a column as one needing no reflection).
-  const bool finite = [&] {
-    for (std::ptrdiff_t i = 0; i < nn; ++i)
-      for (std::ptrdiff_t j = 1; j <= np; ++j)
-        if (!std::isfinite(q[i * tq + j])) return false;
-    return true;
-  }();
+  bool finite = true;
+  for (std::ptrdiff_t i = 0; i < nn && finite; ++i)
+    for (std::ptrdiff_t j = 1; j <= np && finite; ++j) finite = std::isfinite(q[i * tq + j]);
   if (!finite) {
     const double nan = std::nan("");
     *rank = ip;
@@ -229,17 +262,13 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     qel_regression_unfitted(ip, b, cov);
     for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = nan;
     for (std::ptrdiff_t k = 0; k < nn; ++k) res[k] = h[k] = nan;
-    qel_report_success(kName, fail);
-    return;
+    return FitEnd::kUndefined;
   }
   QelErrorRecord local{};
   f01qcc(n, ip, q + 1, tdq, p, &local);
   int status = 0;
   const double condition = qel_tri_condition(ip, q + 1, tdq, work, &status);
-  if (status == QE_ALLOC_FAIL) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
+  if (status == kTriStatusNoWorkspace) return FitEnd::kNoWorkspace;
   f01qdc(Transpose, Qel_ElementsSeparate, n, ip, q + 1, tdq, p, 1, q, tdq, &local);
 
   bool failed = false;
@@ -254,22 +283,20 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     double pair[2];
     double *tail = ip > 1 ? work + np * np : pair;
     int r = ip;
-    if (local.code != 0 ||
-        !qel_regression_svd(ip, q, tdq, p, tol, work, tail, tail, se, b, cov, &r, &e)) {
+    if (local.code != 0 || !qel_regression_svd(ip, q, tdq, p, tol, work, tail, tail, se, b, cov, &r, &e)) {
       *rank = r;
-      qel_report<QE_SVD_NOT_CONV>(fail, kName);
       failed = true;
       dof = static_cast<double>(effective - r);
     } else {
       *rank = r;
-      const double *a = p + 2 * np;
+      const double *a_rows = p + 2 * np;
       for (std::ptrdiff_t i = 0; i < nn; ++i) {
         const double sw = root_weight(wt, i);
         design_row(constant, m, sx, x + i * static_cast<std::ptrdiff_t>(tdx), sw, res);
         double hi = 0.0;
         for (int k = 0; k < r; ++k) {
           double d = 0.0;
-          for (std::ptrdiff_t j = 0; j < np; ++j) d += a[k * np + j] * res[j];
+          for (std::ptrdiff_t j = 0; j < np; ++j) d += a_rows[k * np + j] * res[j];
           hi += d * d;
         }
         h[i] = hi;
@@ -277,11 +304,10 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
       dof = static_cast<double>(effective - r);
       *df = dof;
       if (effective == r) {
-        qel_report<QE_ZERO_DOF_RESID>(fail, kName);
         qel_unscale_covariance(ip, cov, e);
         *rss = 0.0;
         for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
-        return;
+        return FitEnd::kZeroDof;
       }
       for (std::ptrdiff_t i = 0; i < np; ++i) res[i] = 0.0;
       if (r < ip) f06pac(NoTranspose, ip, ip - r, 1.0, work + r, ip, se + r, 1, 0.0, res, 1);
@@ -301,15 +327,10 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     // passes through every observation; with fewer observations of
     // positive weight than parameters the estimates are not determined.
     if (effective <= np) {
-      if (effective == np) {
-        qel_report<QE_ZERO_DOF_RESID>(fail, kName);
-      } else {
-        qel_report<QE_BAD_SX_OR_IP>(fail, kName);
-      }
       qel_unscale_covariance(ip, cov, e);
       *rss = 0.0;
       for (std::ptrdiff_t i = 0; i < nn; ++i) res[i] = 0.0;
-      return;
+      return effective == np ? FitEnd::kZeroDof : FitEnd::kUndetermined;
     }
     for (std::ptrdiff_t i = 0; i < np; ++i) res[i] = 0.0;
   }
@@ -340,10 +361,39 @@ extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int 
     // decomposition.
     qel_regression_unfitted(ip, b, cov);
     for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = std::nan("");
-    return;
+    return FitEnd::kSvdFailed;
   }
   const double s2 = scaled_rss / dof;
   for (std::ptrdiff_t k = 0; k < np * (np + 1) / 2; ++k) cov[k] *= s2;
   for (std::ptrdiff_t k = 0; k < np; ++k) se[k] = std::sqrt(cov[k * (k + 1) / 2 + k]);
-  qel_report_success(kName, fail);
+  return FitEnd::kFitted;
+}
+
+// The report of each ending.  A fit left undefined by its data is a
+// success whose results are NaN.
+void report_fit(FitEnd end, QelErrorRecord *fail) {
+  switch (end) {
+    case FitEnd::kFitted:
+    case FitEnd::kUndefined: return qel_report_success(kName, fail);
+    case FitEnd::kNoWorkspace: return qel_report<QE_ALLOC_FAIL>(fail, kName);
+    case FitEnd::kSvdFailed: return qel_report<QE_SVD_NOT_CONV>(fail, kName);
+    case FitEnd::kZeroDof: return qel_report<QE_ZERO_DOF_RESID>(fail, kName);
+    case FitEnd::kUndetermined: return qel_report<QE_BAD_SX_OR_IP>(fail, kName);
+  }
+}
+
+}  // namespace
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" void g02dac(Qel_MeanTerm mean, int n, const double x[], int tdx, int m, const int sx[], int ip,
+                       const double y[], const double wt[], double *rss, double *df, double b[], double se[],
+                       double cov[], double res[], double h[], double q[], int tdq, int *svd, int *rank,
+                       double p[], double tol, double work[], QelErrorRecord *fail) {
+  if (svd != nullptr) *svd = 0;
+  qel_clear_record(fail);
+  const Fit fit{mean, n, x, tdx, m, sx, ip, y, wt, rss, df, b, se, cov, res, h, q, tdq, svd, rank, p, tol, work};
+  if (!arguments_valid(fit, fail)) return;
+  report_fit(fit_model(fit), fail);
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
-#include "regression/internal.h"
+#include "regression/internal_selection.h"
 
 namespace qel {
 

@@ -12,7 +12,7 @@
 #include "foundation/workspace.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_fit.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -73,10 +73,11 @@ void qel_tri_row_delete(int n, double alpha, const double *x, int incx, double *
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02dcc(Qel_UpdateObserv update, Qel_MeanTerm mean, int m, const int sx[], double q[], int tdq,
                        int ip, const double x[], int nr, int tdx, int ix, double y, const double *wt, double *rss,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02dcc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{sx, "sx"}, {q, "q"}, {x, "x"}, {rss, "rss"}}) ||
@@ -173,7 +174,6 @@ extern "C" void g02dcc(Qel_UpdateObserv update, Qel_MeanTerm mean, int m, const 
 
 extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *df, double b[], double se[],
                        double cov[], int *svd, int *rank, double p[], double tol, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02ddc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
@@ -202,7 +202,7 @@ extern "C" void g02ddc(int n, int ip, double q[], int tdq, double *rss, double *
   }
   int status = 0;
   const double condition = qel_tri_condition(ip, q + 1, tdq, work.get(), &status);
-  if (status == QE_ALLOC_FAIL) {
+  if (status == kTriStatusNoWorkspace) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }

@@ -10,7 +10,7 @@
 #include "foundation/enum_values.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "regression/internal.h"
+#include "regression/internal_correlation.h"
 #include "regression/qel_g02.h"
 #include "support/ranking/qel_sorting.h"
 #include "support/services.h"
@@ -67,6 +67,8 @@ void qel_rank_pair_corr(int k, const double u[], const double w[], double pu, do
 
 }  // namespace qel
 
+using namespace qel;
+
 namespace {
 
 // The number of positive entries of the selection s (null: all count);
@@ -89,7 +91,6 @@ std::ptrdiff_t selected_count(QelErrorRecord *fail, const char *routine, const i
 
 extern "C" void g02brc(int n, int m, const double x[], int tdx, const int svar[], const int sobs[], double corr[],
                        int tdc, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02brc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x"}, {corr, "corr"}}) || !qel_int_at_least(fail, kName, "n", n, 2, "2") ||

@@ -15,7 +15,7 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_correlation.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -105,9 +105,10 @@ void G02FCF(const int *n, const int *ip, const double res[], double *d, double *
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02fac(int n, int ip, int nres, const double res[], const double h[], double rms,
                        double resid_stats[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02fac";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{res, "res"}, {h, "h"}, {resid_stats, "resid_stats"}}) ||
@@ -150,7 +151,6 @@ extern "C" void g02fac(int n, int ip, int nres, const double res[], const double
 
 extern "C" void g02fcc(int n, int p, const double res[], double *d, double *pdl, double *pdu,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02fcc";
   qel_public_routine<kG02fcfFailures>(
       kName, fail, {{res, "res"}, {d, "d"}, {pdl, "pdl"}, {pdu, "pdu"}}, [&](char *errbuf, int *ifail) {

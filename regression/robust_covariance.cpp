@@ -14,7 +14,7 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "nonparam/g07/qel_g07.h"
-#include "regression/internal.h"
+#include "regression/internal_robcov.h"
 #include "regression/qel_g02.h"
 #include "regression/robust_covariance.h"
 #include "specfun/qel_specfun.h"
@@ -246,10 +246,11 @@ bool qel_robcov_consistency_factor(double au, double bu, int m, double *factor) 
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02hkc(int n, int m, const double x[], int tdx, double eps, double cov[], double theta[],
                        int max_iter, int print_iter, const char *outfile, double tol, int *nit,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02hkc";
   qel_clear_record(fail);
   QelPrintRecord print{};

@@ -10,7 +10,7 @@
 #include "linalg/lu/qel_lu.h"
 #include "linalg/services.h"
 #include "nonparam/services.h"
-#include "regression/internal.h"
+#include "regression/internal_robust.h"
 #include "regression/robust_steps.h"
 
 namespace qel {
@@ -47,9 +47,8 @@ double qel_robust_psi_deriv(double t, int ipsi, double c, double h1, double h2, 
   }
 }
 
-void qel_spd_inverse_refined(int n, double eps, const double *a, int lda, double *x, int ldx, double *work,
-                             int *iterations, int *status) {
-  *status = 1;
+SpdInverseEnd qel_spd_inverse_refined(int n, double eps, const double *a, int lda, double *x, int ldx, double *work,
+                                      int *iterations) {
   *iterations = 0;
   // The refinement of the Cholesky inverse is the one F01ACZ does: a in
   // the upper triangle of an (n+1)-row column-major array, the lower
@@ -65,21 +64,22 @@ void qel_spd_inverse_refined(int n, double eps, const double *a, int lda, double
   int ifail = 1;
   F01ACZ(&n, &eps, work, &iia, b, &ib, z, &l, &ifail);
   *iterations = l;
-  if (ifail != 0) {
-    *status = ifail == 2 ? 2 : 1;
-    return;
-  }
+  // F01ACZ's IFAIL 2: a correction did not halve; any other failure: the
+  // Cholesky factorisation found the matrix not positive-definite.
+  if (ifail == 2) return SpdInverseEnd::kIllConditioned;
+  if (ifail != 0) return SpdInverseEnd::kNotPositiveDefinite;
   for (std::ptrdiff_t j = 0; j < n; ++j)
     for (std::ptrdiff_t i = j; i < n; ++i) x[rm(i, j, ldx)] = x[rm(j, i, ldx)] = work[i + 1 + j * ia];
-  *status = 0;
+  return SpdInverseEnd::kInverted;
 }
 
-void qel_robust_reg_covariance(int regcode, int ipsi, double cpsi, double h1, double h2, double h3, int covcode,
-                               double sigma, int n, int m, const double *x, int tdx, const double *rs,
-                               const double *wgt, double *c, int tdc, double *q, double *r, double *s, int *status) {
-  qel_robust_reg_covariance_with([&](double t) { return qel_robust_psi(t, ipsi, cpsi, h1, h2, h3); },
+RobustCovEnd qel_robust_reg_covariance(int regcode, int ipsi, double cpsi, double h1, double h2, double h3,
+                                       int covcode, double sigma, int n, int m, const double *x, int tdx,
+                                       const double *rs, const double *wgt, double *c, int tdc, double *q, double *r,
+                                       double *s) {
+  return qel_robust_reg_covariance_with([&](double t) { return qel_robust_psi(t, ipsi, cpsi, h1, h2, h3); },
                                  [&](double t) { return qel_robust_psi_deriv(t, ipsi, cpsi, h1, h2, h3); }, regcode,
-                                 covcode, sigma, RobustDesign{n, m, x, tdx, 1}, rs, wgt, c, tdc, q, r, s, status);
+                                 covcode, sigma, RobustDesign{n, m, x, tdx, 1}, rs, wgt, c, tdc, q, r, s);
 }
 
 }  // namespace qel

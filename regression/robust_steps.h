@@ -12,7 +12,7 @@
 
 #include "linalg/lu/qel_lu.h"
 #include "linalg/qel_lsq.h"
-#include "regression/internal.h"
+#include "regression/internal_robust.h"
 #include "support/ranking/qel_sorting.h"
 
 namespace qel {
@@ -202,15 +202,13 @@ RobustIterEnd qel_robust_reg_irls(const RobustDesign &d, const double *y, const 
 // (the sandwich with inner terms from the observed residuals, covcode 0,
 // or averaged over them, covcode 1).  psi(t) and dpsi(t) give psi and its
 // derivative.  q and r receive the n inner terms; s holds 5m^2 + 2m
-// doubles.  *status: 0; 1 a matrix could not be inverted; 2 the Huber
-// correction factor is not positive (c still written, with factor 1).
+// doubles.
 template <class Psi, class Dpsi>
-void qel_robust_reg_covariance_with(Psi &&psi, Dpsi &&dpsi, int regcode, int covcode, double sigma,
-                                    const RobustDesign &d, const double *rs, const double *wgt, double *c, int tdc,
-                                    double *q, double *r, double *s, int *status) {
+RobustCovEnd qel_robust_reg_covariance_with(Psi &&psi, Dpsi &&dpsi, int regcode, int covcode, double sigma,
+                                            const RobustDesign &d, const double *rs, const double *wgt, double *c,
+                                            int tdc, double *q, double *r, double *s) {
   using robust_detail::product;
   using robust_detail::weighted_moments;
-  *status = 0;
   const int n = d.n;
   const int m = d.m;
   const std::ptrdiff_t nn = n;
@@ -223,12 +221,8 @@ void qel_robust_reg_covariance_with(Psi &&psi, Dpsi &&dpsi, int regcode, int cov
     for (std::ptrdiff_t i = 0; i < nn; ++i) q[i] = 1.0;
     weighted_moments(d, q, 1.0, xtx);
     int iterations = 0;
-    int inverted = 0;
-    qel_spd_inverse_refined(m, x02ajc(), xtx, m, inv, m, work, &iterations, &inverted);
-    if (inverted != 0) {
-      *status = 1;
-      return;
-    }
+    if (qel_spd_inverse_refined(m, x02ajc(), xtx, m, inv, m, work, &iterations) != SpdInverseEnd::kInverted)
+      return RobustCovEnd::kNotInverted;
     double mean = 0.0;
     for (std::ptrdiff_t i = 0; i < nn; ++i) mean += dpsi(rs[i] / sigma);
     mean /= n;
@@ -252,10 +246,9 @@ void qel_robust_reg_covariance_with(Psi &&psi, Dpsi &&dpsi, int regcode, int cov
         positive = true;
       }
     }
-    if (!positive) *status = 2;
     for (std::ptrdiff_t i = 0; i < mm; ++i)
       for (std::ptrdiff_t j = 0; j < mm; ++j) c[i * td + j] = f * inv[i * mm + j];
-    return;
+    return positive ? RobustCovEnd::kFormed : RobustCovEnd::kZeroFactor;
   }
 
   // Mallows and Schweppe: the inner terms q_i (slope) and r_i (spread).
@@ -319,16 +312,14 @@ void qel_robust_reg_covariance_with(Psi &&psi, Dpsi &&dpsi, int regcode, int cov
     for (std::ptrdiff_t j = 0; j < mm; ++j) c[i * td + j] = s1[i * mm + j];
   QelErrorRecord local{};
   f01aac(factors, m, m, s1inv, m, &local);
-  if (local.code != 0) {
-    *status = 1;
-    return;
-  }
+  if (local.code != 0) return RobustCovEnd::kNotInverted;
   weighted_moments(d, r, n, s2);
   product(mm, s2, s1inv, t);
   product(mm, s1inv, t, s2);
   const double scale = sigma * sigma / n;
   for (std::ptrdiff_t i = 0; i < mm; ++i)
     for (std::ptrdiff_t j = i; j < mm; ++j) c[i * td + j] = c[j * td + i] = scale * s2[i * mm + j];
+  return RobustCovEnd::kFormed;
 }
 
 }  // namespace qel

@@ -6,7 +6,7 @@
 
 #include "foundation/enum_values.h"
 #include "foundation/public_routine.h"
-#include "regression/internal.h"
+#include "regression/internal_selection.h"
 #include "regression/qel_g02.h"
 
 namespace qel {
@@ -94,9 +94,10 @@ void G02ECF(const char *mean, int mean_len, const int *n, const double *sigsq, c
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02ecc(Qel_MeanTerm mean, int n, double sigsq, double tss, int nmod, const int nterms[],
                        const double rss[], double rsq[], double cp[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02ecc";
   qel_public_routine<kG02ecfFailures>(
       kName, fail, {{nterms, "nterms"}, {rss, "rss"}, {rsq, "rsq"}, {cp, "cp"}}, [&](char *errbuf, int *ifail) {

@@ -11,9 +11,9 @@
 #include "foundation/report.h"
 #include "regression/qel_g02.h"
 
-namespace {
-
 using namespace qel;
+
+namespace {
 
 struct LineSums {
   double w = 0.0;     // sum of the weights (n without weights)

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <string>
-#include <vector>
 
 #include "foundation/argument_checks.h"
 #include "foundation/fortran_format.h"
@@ -20,7 +18,8 @@
 #include "linalg/services.h"
 #include "linalg/interface/qel_f06.h"
 #include "nonparam/services.h"
-#include "regression/internal.h"
+#include "regression/internal_robcov.h"
+#include "regression/internal_robust.h"
 #include "regression/leverage_iteration.h"
 #include "regression/qel_g02.h"
 #include "regression/robust_covariance.h"
@@ -39,6 +38,24 @@ void qel_ucv_pair_adaptor(QelUcvPairFunction fn, const double *t, double *u, dou
 }
 
 namespace {
+
+// One line of column k (0-based) of the packed A in the monitoring of
+// G02HBF: the row label (I2) on the first line of the column, three blanks
+// on the others, then the count <= 7 elements from col[j] (E10.2 each), as
+// the formats (1X,I2,7E10.2) and (3X,7E10.2) write them.  The line is built
+// field by field in a buffer of fixed size.
+void print_a_line(const int *unit, int k, const double *col, int j, int count) {
+  constexpr int kLead = 3;
+  constexpr int kField = 10;
+  char line[kLead + 7 * kField];
+  if (j == 0) {
+    qel_fortran_write(line, kLead, 1, "(1X,I2)", {k + 1});
+  } else {
+    std::fill(line, line + kLead, ' ');
+  }
+  for (int t = 0; t < count; ++t) qel_fortran_write(line + kLead + t * kField, kField, 1, "(E10.2)", {col[j + t]});
+  qel_print_line_f(unit, line, kLead + count * kField);
+}
 
 // The iteration of both workers: the checks, the passes and the
 // monitoring on the unit; ucv(t, &u, &ud, &w, &wd) gives the weights.
@@ -125,7 +142,6 @@ void G02HMF(QelUcvPairFunction ucv, QelUcvPairAdaptor adaptor, const int *v_choi
   frame.finish(ifail);
 }
 
-
 void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const int *m, const double *x,
             const int *ix, double *a, double *z, const double *bl, const double *bd, const double *tol,
             const int *maxit, const int *nitmon, const int *unit, int *nit, double *wk, void *const *comm_ref,
@@ -169,13 +185,7 @@ void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const
           qel_print_formatted_f(*unit, "(' Row')", {});
           for (int k = 0; k < *m; ++k) {
             const double *col = a + robcov::packed(0, k);
-            for (int j = 0; j <= k; j += 7) {
-              std::vector<FortranItem> items;
-              if (j == 0) items.push_back(k + 1);
-              for (int t = j; t <= k && t < j + 7; ++t) items.push_back(col[t]);
-              for (const std::string &line : qel_fortran_lines(j == 0 ? "(1X,I2,7E10.2)" : "(3X,7E10.2)", items))
-                qel_print_line_f(unit, line.c_str(), static_cast<int>(line.size()));
-            }
+            for (int j = 0; j <= k; j += 7) print_a_line(unit, k, col, j, std::min(k + 1 - j, 7));
           }
         });
     switch (end) {
@@ -189,11 +199,12 @@ void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g02hlc(Qel_StorageOrder order, QelUcvFunction ucv, int v_choice, int n, int m, const double x[],
                        int pdx, double cov[], double a[], double wt[], double theta[], double bl, double bd,
                        int maxit, int print_iter, const char *outfile, double tol, int *nit, void *comm,
                        QelErrorRecord *fail) {
-  using namespace qel;
   user_robust_frame<kG02hlfFailures>(
       "g02hlc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}, 2 * static_cast<std::int64_t>(m),
@@ -209,7 +220,6 @@ extern "C" void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_cho
                        const double x[], int pdx, double cov[], double a[], double wt[], double theta[], double bl,
                        double bd, int maxit, int print_iter, const char *outfile, double tol, int *nit, void *comm,
                        QelErrorRecord *fail) {
-  using namespace qel;
   user_robust_frame<kG02hmfFailures>(
       "g02hmc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}, 2 * static_cast<std::int64_t>(m),
@@ -224,7 +234,6 @@ extern "C" void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_cho
 extern "C" void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int m, const double x[], int pdx,
                        double a[], double z[], double bl, double bd, double tol, int maxit, int nitmon,
                        const char *outfile, int *nit, void *comm, QelErrorRecord *fail) {
-  using namespace qel;
   user_robust_frame<kG02hbfFailures>(
       "g02hbc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + std::int64_t{1}) / 2 + n,

@@ -15,6 +15,10 @@
 
 namespace qel {
 
+// The preconnected unit of the standard output: the monitoring goes there
+// when no file is named.
+inline constexpr int kStandardOutputUnit = 6;
+
 // No checks beyond the frame's own.
 struct NoFurtherChecks {
   bool operator()() const { return true; }
@@ -39,7 +43,7 @@ void user_robust_frame(const char *name, QelErrorRecord *fail, Qel_StorageOrder 
                        Worker &&worker, Checks &&checks = {}, bool m_below_n = false) {
   qel_public_routine<Rows>(name, fail, {}, [&](char *errbuf, int *ifail) {
     qel_prepare_output_units();
-    int unit = 6;
+    int unit = kStandardOutputUnit;
     const bool attached = outfile != nullptr && outfile[0] != '\0';
     if (attached) {
       QelErrorRecord local{};

@@ -13,7 +13,7 @@
 #include "foundation/worker.h"
 #include "foundation/workspace.h"
 #include "nonparam/services.h"
-#include "regression/internal.h"
+#include "regression/internal_robust.h"
 #include "regression/qel_g02.h"
 #include "regression/robust_steps.h"
 #include "regression/user_robust_frame.h"
@@ -142,18 +142,29 @@ void G02HFF(QelScalarFunction psi, QelUserFnAdaptor psi_adaptor, QelScalarFuncti
       for (std::ptrdiff_t i = 0; i < *n; ++i)
         if (!(wgt[i] >= 0.0)) return frame.fail<99990>();
     const std::ptrdiff_t nn = *n;
-    int status = 0;
-    qel_robust_reg_covariance_with([&](double t) { return psi_adaptor(psi, &t, comm_ref, extra); },
-                                   [&](double t) { return psp_adaptor(psp, &t, comm_ref, extra); },
-                                   *indw < 0 ? -1 : *indw > 0 ? 1 : 0, *indc == 1 ? 1 : 0, *sigma,
-                                   RobustDesign{*n, *m, x, 1, *ix}, rs, wgt, c, *ic, wk, wk + nn, wk + 2 * nn,
-                                   &status);
-    if (status == 1) return *indw == 0 ? frame.fail<99993>() : frame.fail<99992>();
-    if (status == 2) return frame.fail<99991>();
+    switch (qel_robust_reg_covariance_with([&](double t) { return psi_adaptor(psi, &t, comm_ref, extra); },
+                                           [&](double t) { return psp_adaptor(psp, &t, comm_ref, extra); },
+                                           *indw < 0 ? -1 : *indw > 0 ? 1 : 0, *indc == 1 ? 1 : 0, *sigma,
+                                           RobustDesign{*n, *m, x, 1, *ix}, rs, wgt, c, *ic, wk, wk + nn,
+                                           wk + 2 * nn)) {
+      case RobustCovEnd::kFormed: return;
+      case RobustCovEnd::kNotInverted: return *indw == 0 ? frame.fail<99993>() : frame.fail<99992>();
+      case RobustCovEnd::kZeroFactor: return frame.fail<99991>();
+    }
   }();
   frame.finish(ifail);
 }
 
+namespace {
+
+// The failures of G02HFF after which a result is still formed: the matrix
+// (with the factor 1) when the correction factor is not positive, and the
+// factors q and r of Mallows and Schweppe regression when S1 cannot be
+// inverted.
+constexpr int kHffMatrixStillFormed = kG02hffFailures[9].ierror;
+constexpr int kHffFactorsStillFormed = kG02hffFailures[8].ierror;
+
+}  // namespace
 }  // namespace qel
 
 using namespace qel;
@@ -249,8 +260,9 @@ extern "C" void g02hfc(Qel_StorageOrder order, QelScalarFunction psi, QelScalarF
         // The matrix is formed on success and, with the factor 1, when the
         // correction factor is not positive; the factors q and r whenever
         // the checks passed.
-        if (row_major && (*ifail == 0 || *ifail == 4)) qel_transpose_copy(m, m, cc, m, cov, pdc);
-        if (indw != 0 && (*ifail == 0 || *ifail == 3)) std::copy(wk.get(), wk.get() + 2 * nn, comm_arr);
+        if (row_major && (*ifail == 0 || *ifail == kHffMatrixStillFormed)) qel_transpose_copy(m, m, cc, m, cov, pdc);
+        if (indw != 0 && (*ifail == 0 || *ifail == kHffFactorsStillFormed))
+          std::copy(wk.get(), wk.get() + 2 * nn, comm_arr);
         return true;
       });
 }

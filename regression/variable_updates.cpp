@@ -14,12 +14,13 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"
 #include "linalg/services.h"
-#include "regression/internal.h"
+#include "regression/internal_fit.h"
 #include "regression/qel_g02.h"
+
+using namespace qel;
 
 extern "C" void g02dec(int n, int ip, double q[], int tdq, double p[], const double wt[], const double x[],
                        double *rss, double tol, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02dec";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{q, "q"}, {p, "p"}, {x, "x"}, {rss, "rss"}}) ||
@@ -70,7 +71,6 @@ extern "C" void g02dec(int n, int ip, double q[], int tdq, double p[], const dou
 }
 
 extern "C" void g02dfc(int ip, double q[], int tdq, int indx, double *rss, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02dfc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{q, "q"}, {rss, "rss"}}) ||
@@ -119,7 +119,6 @@ extern "C" void g02dfc(int ip, double q[], int tdq, int indx, double *rss, QelEr
 extern "C" void g02dgc(int n, const double wt[], double *rss, int ip, int rank, double cov[], double q[], int tdq,
                        int svd, const double p[], const double y[], double b[], double se[], double res[],
                        const double work[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g02dgc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,

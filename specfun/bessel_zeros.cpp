@@ -262,8 +262,9 @@ int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail) {
 }  // namespace byval
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void s17alc(double a, int n, int mode, double rel, double x[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, "s17alc", {{x, "x"}})) return;
   int ifail = 1;

@@ -255,8 +255,9 @@ double S21BAF(const double *x, const double *y, char *errbuf, int errbuf_len, in
 // ---------------------------------------------------------------------------
 // Public routines
 
+using namespace qel;
+
 extern "C" double s21bac(double x, double y, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   if (!qel_real_at_least(fail, "s21bac", "x", x, 0.0, "0") ||
       !qel_check<QE_REAL_ARG_EQ>(y != 0.0 && !std::isnan(y), fail, "s21bac", "y", "0", "y", y)) {
@@ -269,7 +270,6 @@ extern "C" double s21bac(double x, double y, QelErrorRecord *fail) {
 }
 
 extern "C" double s21bbc(double x, double y, double z, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   if (!arguments_not_negative(fail, "s21bbc", x, y, z) ||
       !sums_not_zero(fail, "s21bbc",
@@ -286,7 +286,6 @@ extern "C" double s21bbc(double x, double y, double z, QelErrorRecord *fail) {
 }
 
 extern "C" double s21bcc(double x, double y, double z, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "s21bcc";
   qel_clear_record(fail);
   const double lolim = 2.0 * std::pow(x02akc(), 0.66667);
@@ -357,7 +356,6 @@ extern "C" double s21bcc(double x, double y, double z, QelErrorRecord *fail) {
 }
 
 extern "C" double s21bdc(double x, double y, double z, double r, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "s21bdc";
   qel_clear_record(fail);
   const double lolim = std::pow(x02akc(), 0.33333);

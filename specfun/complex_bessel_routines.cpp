@@ -47,9 +47,10 @@ void sequence_routine(const char *routine, const QelComplex *cy, const int *nz, 
 }  // namespace
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void s17dcc(double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "s17dcc";
   // The worker's own checks have the Hankel worker's message numbers.
   sequence_routine<kS17dlfFailures>(kName, cy, nz, scal, fail, [&](const char *letter, char *errbuf, int *ifail) {
@@ -94,7 +95,6 @@ extern "C" void s18dcc(double fnu, QelComplex z, int n, Qel_ResultScale scal, Qe
 
 extern "C" void s17dgc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal, QelComplex *ai, int *nz,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "s17dgc";
   qel_public_routine<kS17dgfFailures>(kName, fail, {{ai, "ai"}, {nz, "nz"}}, [&](char *errbuf, int *ifail) {
     char dletter = 0;
@@ -107,7 +107,6 @@ extern "C" void s17dgc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal
 
 extern "C" void s17dhc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal, QelComplex *bi,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "s17dhc";
   qel_public_routine<kS17dhfFailures>(kName, fail, {{bi, "bi"}}, [&](char *errbuf, int *ifail) {
     char dletter = 0;
@@ -119,7 +118,6 @@ extern "C" void s17dhc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal
 }
 
 extern "C" void s18gkc(QelComplex z, double a, int nl, QelComplex b[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_public_routine<kS18gkfFailures>("s18gkc", fail, {{b, "b"}}, [&](char *errbuf, int *ifail) {
     S18GKF(&z, &a, &nl, b, errbuf, kCodedErrorLength, ifail);
   });

@@ -205,8 +205,9 @@ QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" QelComplex s15ddc(QelComplex z, QelErrorRecord *fail) {
-  using namespace qel;
   QelComplex result = {0.0, 0.0};
   qel_public_routine<kS15ddfFailures>("s15ddc", fail, {}, [&](char *errbuf, int *ifail) {
     result = S15DDF(&z, errbuf, kCodedErrorLength, ifail);

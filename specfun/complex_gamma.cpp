@@ -346,8 +346,9 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 // ---------------------------------------------------------------------------
 // Public routines
 
+using namespace qel;
+
 extern "C" QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail) {
-  using namespace qel;
   using namespace qel::byval;
   qel_clear_record(fail);
   int ifail = 1;
@@ -377,7 +378,6 @@ extern "C" QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail) {
 }
 
 extern "C" QelComplex s14agc(QelComplex z, QelErrorRecord *fail) {
-  using namespace qel;
   QelComplex result = {0.0, 0.0};
   qel_public_routine<kS14agfFailures>("s14agc", fail, {}, [&](char *errbuf, int *ifail) {
     result = S14AGF(&z, errbuf, kCodedErrorLength, ifail);

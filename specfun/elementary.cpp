@@ -116,6 +116,59 @@ double hyperbolic_argument(double x, const char *routine, QelErrorRecord *fail) 
 }
 
 }  // namespace
+
+namespace {
+
+constexpr WorkerFailure kS01bafFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, X .le. -1.0: X = ',1PE13.5,'.')"},
+};
+
+constexpr WorkerFailure kS07aafFailures[] = {
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, the argument X is too large: X =',1PE12.4,'.')"},
+    {.ierror = 2,
+     .message = 99998,
+     .lines = "(' ** On entry, the argument X is too close to a multiple of PI/2:'/'    X =',1PE12.4,'.')"},
+};
+
+}  // namespace
+
+double S01BAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kS01bafFailures> frame("S01BAF", errbuf, errbuf_len);
+  double result = 0.0;
+  if (!(*x > -1.0)) {
+    frame.fail<99999>(*x);
+  } else {
+    result = log1p_by_range(*x, kLog1pWorker);
+  }
+  frame.finish(ifail);
+  return result;
+}
+
+double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kS07aafFailures> frame("S07AAF", errbuf, errbuf_len);
+  double result = 0.0;
+  const double xv = *x;
+  if (std::fabs(xv) > 1e13) {
+    frame.fail<99999>(xv);
+  } else {
+    // The quadrant count stays a double: within +-2^52 it is truncated
+    // toward zero, beyond it is already an integer (and a NaN stays NaN).
+    const double s = xv >= 0.0 ? 1.0 : -1.0;
+    double n = xv * kTwoOverPi + 0.5 * s;
+    if (std::fabs(n) <= 0x1p52) n = std::trunc(n);
+    const double r = xv - n / kTwoOverPi;
+    const bool odd = std::fmod(std::fabs(n), 2.0) == 1.0;
+    if (odd && std::fabs(r) < kPoleTolerance * std::fabs(xv)) {
+      frame.fail<99998>(xv);
+      result = tan_pole_value(xv, r);
+    } else {
+      result = tan_reduced(r, odd);
+    }
+  }
+  frame.finish(ifail);
+  return result;
+}
+
 }  // namespace qel
 
 using namespace qel;
@@ -227,59 +280,3 @@ double s11acc(double x, QelErrorRecord *fail) {
   qel_report_success("s11acc", fail);
   return result;
 }
-
-namespace qel {
-
-namespace {
-
-constexpr WorkerFailure kS01bafFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, X .le. -1.0: X = ',1PE13.5,'.')"},
-};
-
-constexpr WorkerFailure kS07aafFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, the argument X is too large: X =',1PE12.4,'.')"},
-    {.ierror = 2,
-     .message = 99998,
-     .lines = "(' ** On entry, the argument X is too close to a multiple of PI/2:'/'    X =',1PE12.4,'.')"},
-};
-
-}  // namespace
-
-double S01BAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame<kS01bafFailures> frame("S01BAF", errbuf, errbuf_len);
-  double result = 0.0;
-  if (!(*x > -1.0)) {
-    frame.fail<99999>(*x);
-  } else {
-    result = log1p_by_range(*x, kLog1pWorker);
-  }
-  frame.finish(ifail);
-  return result;
-}
-
-double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame<kS07aafFailures> frame("S07AAF", errbuf, errbuf_len);
-  double result = 0.0;
-  const double xv = *x;
-  if (std::fabs(xv) > 1e13) {
-    frame.fail<99999>(xv);
-  } else {
-    // The quadrant count stays a double: within +-2^52 it is truncated
-    // toward zero, beyond it is already an integer (and a NaN stays NaN).
-    const double s = xv >= 0.0 ? 1.0 : -1.0;
-    double n = xv * kTwoOverPi + 0.5 * s;
-    if (std::fabs(n) <= 0x1p52) n = std::trunc(n);
-    const double r = xv - n / kTwoOverPi;
-    const bool odd = std::fmod(std::fabs(n), 2.0) == 1.0;
-    if (odd && std::fabs(r) < kPoleTolerance * std::fabs(xv)) {
-      frame.fail<99998>(xv);
-      result = tan_pole_value(xv, r);
-    } else {
-      result = tan_reduced(r, odd);
-    }
-  }
-  frame.finish(ifail);
-  return result;
-}
-
-}  // namespace qel

@@ -352,8 +352,9 @@ void S14BAF(const double *a, const double *x, const double *tol, double *p, doub
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void s14bac(double a, double x, double tol, double *p, double *q, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, "s14bac", {{p, "p"}, {q, "q"}})) return;
   double pv = 0.0;

@@ -133,8 +133,9 @@ void S21CAF(const double *u, const double *m, double *sn, double *cn, double *dn
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void s21cac(double u, double m, double *sn, double *cn, double *dn, QelErrorRecord *fail) {
-  using namespace qel;
   qel_public_routine<kS21cafFailures>("s21cac", fail, {{sn, "sn"}, {cn, "cn"}, {dn, "dn"}},
                                       [&](char *errbuf, int *ifail) {
                                         S21CAF(&u, &m, sn, cn, dn, errbuf, kCodedErrorLength, ifail);

@@ -112,8 +112,9 @@ int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail) {
 }  // namespace byval
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, "s22aac", {{p, "p"}})) return;
   int ifail = 1;

@@ -25,15 +25,18 @@
 namespace qel {
 namespace {
 
-// Core status values.
-constexpr int kPsiOk = 0;
-constexpr int kPsiBadX = 1;
-constexpr int kPsiBadN = 2;
-constexpr int kPsiBadKode = 3;
-constexpr int kPsiBadM = 4;
-constexpr int kPsiUnderflow = 5;
-constexpr int kPsiOverflow = 6;
-constexpr int kPsiWorkspace = 7;
+// How the core ended.  The values are the status codes (ierr) of
+// qel_psi_derivatives and its twin.
+enum class PsiOutcome {
+  kOk = 0,
+  kBadX = 1,
+  kBadN = 2,
+  kBadKode = 3,
+  kBadM = 4,
+  kUnderflow = 5,
+  kOverflow = 6,
+  kWorkspace = 7,
+};
 
 constexpr int kMaxRecurrence = 100;  // longest backward recurrence
 constexpr double kLog10Of2 = 0.30102999566398119;
@@ -52,18 +55,11 @@ struct PsiRefFlavour : RefFlavour {
 double bernoulli(int k) { return tables::kPsiBernoulli[static_cast<std::size_t>(k - 1)]; }
 
 template <class F>
-void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
-  *ierr = kPsiOk;
-  if (!(x > 0.0)) {
-    *ierr = kPsiBadX;
-  } else if (n < 0) {
-    *ierr = kPsiBadN;
-  } else if (kode != 1 && kode != 2) {
-    *ierr = kPsiBadKode;
-  } else if (m < 1) {
-    *ierr = kPsiBadM;
-  }
-  if (*ierr != kPsiOk) return;
+PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
+  if (!(x > 0.0)) return PsiOutcome::kBadX;
+  if (n < 0) return PsiOutcome::kBadN;
+  if (kode != 1 && kode != 2) return PsiOutcome::kBadKode;
+  if (m < 1) return PsiOutcome::kBadM;
 
   // Highest order, in floating point so that n + m - 1 cannot overflow.
   const double nn = static_cast<double>(n) + static_cast<double>(m) - 1.0;
@@ -74,15 +70,14 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
   const double xln = std::log(x);
 
   if (std::fabs(xln * fnp) >= elim) {
-    *ierr = xln * fnp > 0.0 ? kPsiUnderflow : kPsiOverflow;
-    return;
+    return xln * fnp > 0.0 ? PsiOutcome::kUnderflow : PsiOutcome::kOverflow;
   }
 
   if (x < wdtol) {
     ans[0] = std::pow(x, -(static_cast<double>(n) + 1.0));
     for (int j = 1; j < m; ++j) ans[j] = ans[j - 1] / x;
     if (n == 0 && kode == 2) ans[0] += xln;
-    return;
+    return PsiOutcome::kOk;
   }
 
   // Where the asymptotic expansion is accurate.
@@ -125,7 +120,7 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
         }
         ans[j] = s;
       }
-      return;
+      return PsiOutcome::kOk;
     }
   }
 
@@ -142,8 +137,7 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
   // Asymptotic expansion for the highest order at xdmy.
   double t = fn * xdmln;
   if (std::fmax(std::fabs(t), std::fmax(std::fabs(2.0 * xdmln), std::fabs(t + xdmln))) > elim) {
-    *ierr = kPsiUnderflow;
-    return;
+    return PsiOutcome::kUnderflow;
   }
   double tss = std::exp(-t);
   const double tt = 0.5 / xdmy;
@@ -172,8 +166,7 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
   if (xinc != 0.0) {
     // Backward recurrence from xdmy to x.
     if (xinc > kMaxRecurrence) {
-      *ierr = kPsiWorkspace;
-      return;
+      return PsiOutcome::kWorkspace;
     }
     nx = static_cast<int>(xinc);
     if (fn != 0.0) {
@@ -202,7 +195,7 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
 
   if (fn == 0.0) {
     finish_order_zero(s);
-    return;
+    return PsiOutcome::kOk;
   }
   ans[m - 1] = s;
 
@@ -226,7 +219,7 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
     s = (s + t1) * tss;
     if (fn == 0.0) {
       finish_order_zero(s);
-      return;
+      return PsiOutcome::kOk;
     }
     if (xinc != 0.0) {
       double xm = xinc - 1.0;
@@ -240,17 +233,18 @@ void psi_core(double x, int n, int kode, int m, double ans[], int *ierr) {
     }
     ans[j] = s;
   }
+  return PsiOutcome::kOk;
 }
 
 }  // namespace
 
 void qel_psi_derivatives(double x, int n, int kode, int m, double ans[], int *ierr) {
-  psi_core<PsiValueFlavour>(x, n, kode, m, ans, ierr);
+  *ierr = static_cast<int>(psi_core<PsiValueFlavour>(x, n, kode, m, ans));
 }
 
 void qel_psi_derivatives_f(const double *x, const int *n, const int *kode, const int *m, double ans[],
                            int *ierr) {
-  psi_core<PsiRefFlavour>(*x, *n, *kode, *m, ans, ierr);
+  *ierr = static_cast<int>(psi_core<PsiRefFlavour>(*x, *n, *kode, *m, ans));
 }
 
 // ---------------------------------------------------------------------------
@@ -345,11 +339,19 @@ void s14adf_body(Frame &frame, double x, int n, int m, double ans[]) {
   } else if (m < 1) {
     fail_row<2>(frame, m);
   } else {
-    int status = kPsiOk;
-    psi_core<F>(x, n, 1, m, ans, &status);
-    if (status == kPsiUnderflow) fail_row<3>(frame, x, n, m);
-    if (status == kPsiOverflow) fail_row<4>(frame, x, n, m);
-    if (status == kPsiWorkspace) fail_row<5>(frame);
+    switch (psi_core<F>(x, n, 1, m, ans)) {
+      case PsiOutcome::kUnderflow:
+        fail_row<3>(frame, x, n, m);
+        break;
+      case PsiOutcome::kOverflow:
+        fail_row<4>(frame, x, n, m);
+        break;
+      case PsiOutcome::kWorkspace:
+        fail_row<5>(frame);
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -359,23 +361,21 @@ double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kS14acfFailures> frame("S14ACF", errbuf, errbuf_len);
   double result = 0.0;
   const double xv = *x;
-  int status = kPsiBadX;
+  PsiOutcome outcome = PsiOutcome::kBadX;
   if (xv > 0.0) {
+    // -psi(x) + ln x: order 0 with kode 2.
     double ans[1] = {0.0};
-    const int n = 0;
-    const int kode = 2;
-    const int m = 1;
-    qel_psi_derivatives_f(x, &n, &kode, &m, ans, &status);
-    if (status == kPsiOk) result = -ans[0];
+    outcome = psi_core<PsiRefFlavour>(xv, 0, 2, 1, ans);
+    if (outcome == PsiOutcome::kOk) result = -ans[0];
   }
-  switch (status) {
-    case kPsiBadX:
+  switch (outcome) {
+    case PsiOutcome::kBadX:
       frame.fail<99999>(xv);
       break;
-    case kPsiUnderflow:
+    case PsiOutcome::kUnderflow:
       frame.fail<99998>(xv);
       break;
-    case kPsiOverflow:
+    case PsiOutcome::kOverflow:
       frame.fail<99997>(xv);
       break;
     default:
@@ -526,8 +526,9 @@ double S14AEF(double x, int k, int *ifail) {
 // ---------------------------------------------------------------------------
 // Public routines
 
+using namespace qel;
+
 extern "C" double s14acc(double x, QelErrorRecord *fail) {
-  using namespace qel;
   double result = 0.0;
   qel_public_routine<kS14acfFailures>("s14acc", fail, {}, [&](char *errbuf, int *ifail) {
     result = S14ACF(&x, errbuf, kCodedErrorLength, ifail);
@@ -536,14 +537,12 @@ extern "C" double s14acc(double x, QelErrorRecord *fail) {
 }
 
 extern "C" void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_public_routine<kS14adfFailures>("s14adc", fail, {{ans, "ans"}}, [&](char *errbuf, int *ifail) {
     S14ADF(&x, &n, &m, ans, errbuf, kCodedErrorLength, ifail);
   });
 }
 
 extern "C" double s14aec(double x, int k, QelErrorRecord *fail) {
-  using namespace qel;
   using namespace qel::byval;
   qel_clear_record(fail);
   int ifail = 1;

@@ -87,7 +87,7 @@ typedef void (*QelTsaPrintFunction)(const QelTsaStatus *st, QelCallContext *comm
    library while its pointer equals its saved copy; g13xzc releases those. */
 typedef struct QelTsaOptions {
   int arrays_assigned;
-  char *name;
+  const char *name; /* routine that last used the record */
   int marker1;
   int marker2;
   int cfixed;

@@ -18,7 +18,7 @@ the larger one, whose series and factor carry a few units of rounding: in
 the smaller tail they grow by P/Q.
 
 Usage: /usr/bin/python3 tools/gen_beta_crawl_reference.py
-       writes basicstats/tests/reference_values_beta_crawl.h.
+       writes basicstats/tests/beta_crawl_reference.h.
 """
 import os
 import sys
@@ -53,7 +53,7 @@ def main():
         x = CRAWL_X if m is None else m * a / (a + b)
         lines.append(row(a, b, x))
         lines.append(row(b, a, 1.0 - x))
-    path = os.path.join(ROOT, "basicstats", "tests", "reference_values_beta_crawl.h")
+    path = os.path.join(ROOT, "basicstats", "tests", "beta_crawl_reference.h")
     with open(path, "w") as out:
         out.write("// Reference values of the beta tails with one small and one large shape and x a\n"
                   "// few times beyond the mean, and mirrored, from mpmath at 200 bits.  Generated\n"

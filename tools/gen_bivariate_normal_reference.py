@@ -11,7 +11,7 @@ absolute error about 1e-10: the error is measured absolutely (the scale is
 1, the size of a probability).
 
 Usage: /usr/bin/python3 tools/gen_bivariate_normal_reference.py
-       writes basicstats/tests/reference_values_bivariate_normal.h.
+       writes basicstats/tests/bivariate_normal_reference.h.
 """
 import os
 import sys
@@ -22,7 +22,7 @@ from mpmath import mp, mpf  # noqa: E402
 
 from reference_core import Family, envelope_scale, fn, generate  # noqa: E402
 
-TABLE = "basicstats/tests/reference_values_bivariate_normal.h"
+TABLE = "basicstats/tests/bivariate_normal_reference.h"
 BITS = (128, 192)
 AGREE = 100
 

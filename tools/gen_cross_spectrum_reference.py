@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes timeseries/tests/cross_spectrum_reference.h: the cross spectrum of
+"""Writes timeseries/spectral/tests/cross_spectrum_reference.h: the cross spectrum of
 two series by lag windows and by the trapezium frequency window, recomputed
 in numpy from direct sums (cross-covariances, cosine and sine sums, the
 smoothed cross periodogram), and the bivariate statistics (amplitude,
@@ -14,7 +14,7 @@ from scipy import stats as st
 
 from reference_core import rscript_output
 
-OUT = "timeseries/tests/cross_spectrum_reference.h"
+OUT = "timeseries/spectral/tests/cross_spectrum_reference.h"
 rng = np.random.default_rng(20261215)
 N = 40
 e = np.round(rng.normal(size=N + 3), 3)

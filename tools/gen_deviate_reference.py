@@ -16,7 +16,7 @@ the centre the deviate is small and its error is that of the probability's
 scale).  The regions are the routines' routes.
 
 Usage: /usr/bin/python3 tools/gen_deviate_reference.py
-       writes basicstats/tests/reference_values_deviates.h.
+       writes basicstats/tests/deviates_reference.h.
 """
 import os
 import sys
@@ -28,7 +28,7 @@ from gen_distribution_reference import (first_word, lower_beta, lower_gamma, qua
 from gen_t_f_reference import f_lower, f_upper, t_lower, t_upper  # noqa: E402
 from reference_core import Family, envelope_scale, fn, generate  # noqa: E402
 
-TABLE = "basicstats/tests/reference_values_deviates.h"
+TABLE = "basicstats/tests/deviates_reference.h"
 BITS = (128, 192)
 AGREE = 100
 

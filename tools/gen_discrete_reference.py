@@ -12,7 +12,7 @@ side, no complement); relative error, and absolute (in units of 2^-1022)
 for a probability below the smallest normal double.
 
 Usage: /usr/bin/python3 tools/gen_discrete_reference.py
-       writes basicstats/tests/reference_values_discrete.h.
+       writes basicstats/tests/discrete_reference.h.
 """
 import os
 import sys
@@ -24,7 +24,7 @@ from mpmath import mp, mpf  # noqa: E402
 from gen_distribution_reference import first_word, lower_beta, lower_gamma, upper_gamma  # noqa: E402
 from reference_core import ABSOLUTE_UNIT, DBL_MIN, Family, fn, generate, relative_scale  # noqa: E402
 
-TABLE = "basicstats/tests/reference_values_discrete.h"
+TABLE = "basicstats/tests/discrete_reference.h"
 BITS = (128, 192)
 AGREE = 100
 

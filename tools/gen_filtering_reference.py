@@ -22,7 +22,7 @@ One seeded series (values rounded to three decimals) is filtered in R:
   else 0), or c_b omega(1) / delta(1) for a transfer function, by
   stats::filter's init.
 
-Writes timeseries/tests/filtering_reference.h.
+Writes timeseries/arima/tests/filtering_reference.h.
 
 Run: /usr/bin/python3 tools/gen_filtering_reference.py
 """
@@ -31,7 +31,7 @@ import random
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "filtering_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "arima", "tests", "filtering_reference.h")
 
 
 def series():

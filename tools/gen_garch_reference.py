@@ -28,7 +28,7 @@ same start, with the same bounds (a0 in [1e-10, 1e20]; a(i), beta(j) in
 1e-10 <= sum a + sum beta + gamma <= 0.999 (GJR without stationarity:
 upper bound 1e20), the exact gradient supplied by the complex step.
 
-Writes timeseries/tests/garch_reference.h.
+Writes timeseries/garch/tests/garch_reference.h.
 
 Run: /usr/bin/python3 tools/gen_garch_reference.py
 """
@@ -38,7 +38,7 @@ import numpy as np
 from scipy.optimize import minimize, Bounds, LinearConstraint
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "garch_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "garch", "tests", "garch_reference.h")
 N = 150
 STEP = 1e-30
 KINDS = {"I": 0, "II": 1, "GJR": 2}

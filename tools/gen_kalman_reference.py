@@ -23,7 +23,7 @@ Hessenberg reductions: the power sums of the eigenvalues of A (numpy
 eigvals) and the Markov parameters C A^k B, both invariant under an
 orthogonal change of state coordinates.
 
-Writes timeseries/tests/kalman_reference.h.
+Writes timeseries/state_space/tests/kalman_reference.h.
 
 Run: /usr/bin/python3 tools/gen_kalman_reference.py
 """
@@ -32,7 +32,7 @@ import os
 import numpy as np
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "kalman_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "state_space", "tests", "kalman_reference.h")
 STEPS = 3
 
 

@@ -11,7 +11,7 @@ or the lower triangle of a square array defines.  A matrix with entries near
 Frobenius norm would, so there the matrix is scaled by its largest entry
 first.
 
-Prints linalg/interface/tests/matrix_norm_values.h on standard output;
+Prints linalg/interface/tests/matrix_norm_reference.h on standard output;
 --write puts it in place:
     /usr/bin/python3 tools/gen_linalg_norms.py --write
 """
@@ -22,7 +22,7 @@ import sys
 
 import numpy as np
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "linalg", "interface", "tests", "matrix_norm_values.h")
+OUT = os.path.join(os.path.dirname(__file__), "..", "linalg", "interface", "tests", "matrix_norm_reference.h")
 
 
 def norms(a):
@@ -65,7 +65,7 @@ def main():
         "Prints the header on standard output unless --write is given.")
     parser.add_argument("--write", nargs="?", const=OUT, metavar="PATH",
                         help="write the header to PATH (default: the committed "
-                        "linalg/interface/tests/matrix_norm_values.h)")
+                        "linalg/interface/tests/matrix_norm_reference.h)")
     args = parser.parse_args()
     rng = np.random.default_rng(20240611)
     # A general 3 by 5 matrix with mixed signs, its entries rounded to

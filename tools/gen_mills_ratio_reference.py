@@ -4,7 +4,7 @@
 """Reciprocal Mills ratio of the standard Normal, phi(x) / (1 - Phi(x)),
 from mpmath at two precisions through the generator core
 (tools/reference_core.py); relative error.  Writes
-basicstats/tests/reference_values_mills_ratio.h.
+basicstats/tests/mills_ratio_reference.h.
 
 Usage: /usr/bin/python3 tools/gen_mills_ratio_reference.py
 """
@@ -17,7 +17,7 @@ from mpmath import mp  # noqa: E402
 
 from reference_core import Family, fn, generate  # noqa: E402
 
-TABLE = "basicstats/tests/reference_values_mills_ratio.h"
+TABLE = "basicstats/tests/mills_ratio_reference.h"
 BITS = (128, 192)
 AGREE = 100
 POINTS = [-37.5, -37.0, -20.0, -10.0, -3.0, -1.0, -0.25, 0.25, 1.0, 2.5, 5.0, 8.75, 9.0, 9.25, 10.0, 15.0,

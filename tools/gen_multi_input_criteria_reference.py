@@ -13,7 +13,7 @@ S(theta, c) = (y - c)' Omega^-1 (y - c).  scipy.optimize.minimize
   marginal:      (det Omega * 1' Omega^-1 1)^(1/(n - 1)) * S,
 the second with c at its generalised least-squares value.
 
-Writes timeseries/tests/multi_input_criteria_reference.h.
+Writes timeseries/multi_input/tests/multi_input_criteria_reference.h.
 
 Run: /usr/bin/python3 tools/gen_multi_input_criteria_reference.py
 """
@@ -25,7 +25,7 @@ from scipy.linalg import toeplitz
 from scipy.optimize import minimize
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "multi_input_criteria_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "multi_input", "tests", "multi_input_criteria_reference.h")
 
 spec = importlib.util.spec_from_file_location("fit", os.path.join(ROOT, "tools", "gen_multi_input_fit_reference.py"))
 fit = importlib.util.module_from_spec(spec)

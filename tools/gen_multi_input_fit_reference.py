@@ -16,7 +16,7 @@ deviations formed from R's own residuals: sigma^2 (J'J)^-1 with J the
 central-difference Jacobian of the residuals of arima(fixed = ...) at the
 estimates and sigma^2 = S / df, df = n.used - (number estimated).
 
-Writes timeseries/tests/multi_input_fit_reference.h.
+Writes timeseries/multi_input/tests/multi_input_fit_reference.h.
 
 Run: /usr/bin/python3 tools/gen_multi_input_fit_reference.py
 """
@@ -25,7 +25,7 @@ import random
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "multi_input_fit_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "multi_input", "tests", "multi_input_fit_reference.h")
 N = 80
 
 

@@ -39,7 +39,7 @@ series long enough that the end-of-data uncertainty of the state has died
 out, the script checks that these agree with predict()'s standard errors
 scaled by sqrt(sigma^2 / sigma2) (relative 1e-7).
 
-Writes timeseries/tests/multi_input_forecast_reference.h.
+Writes timeseries/multi_input/tests/multi_input_forecast_reference.h.
 
 Run: /usr/bin/python3 tools/gen_multi_input_forecast_reference.py
 """
@@ -52,7 +52,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_multi_input_fit_reference import arma_series, input_series, seasonal_series  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "multi_input_forecast_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "multi_input", "tests", "multi_input_forecast_reference.h")
 NFV = 6
 
 # name, orders (p d q P D Q s), library parameters of the noise model

@@ -154,9 +154,10 @@ def main():
             e = [[eig[k], prop[k], prop[: k + 1].sum(), *bart[k]] for k in range(4)]
             rot = v["rot"].reshape(4, 4)  # rows: variables, columns: components
             scores = v["scores"].reshape(30, 4)
-            # 'U' and 'V' scores of the Part's 'U' kind (u sv) are prcomp's scores for the
-            # sum-of-squares matrix; those of 'C' are prcomp's scores of the scaled data
-            # divided by sqrt(n-1) (unit sums of squares of the columns).
+            # The unstandardised scores (u sv, g03aac's scores kind 'U') of matrices 'U' and
+            # 'V' are prcomp's scores for the sum-of-squares matrix; those of 'C' are
+            # prcomp's scores of the scaled data divided by sqrt(n-1) (unit sums of squares
+            # of the columns).
             if matrix == "C":
                 scores = scores / np.sqrt(nobs - 1)
             cases.append(

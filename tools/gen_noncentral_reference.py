@@ -13,7 +13,7 @@ Poisson-type sums).  The t and chi-square sums are checked against a
 direct quadrature of the defining integral (40 digits).
 
 Usage: /usr/bin/python3 tools/gen_noncentral_reference.py
-       writes basicstats/tests/reference_values_noncentral.h.
+       writes basicstats/tests/noncentral_reference.h.
 """
 import os
 import sys
@@ -25,7 +25,7 @@ import mpmath as mp  # noqa: E402
 from gen_distribution_reference import first_word  # noqa: E402
 from reference_core import Family, fn, generate  # noqa: E402
 
-TABLE = "basicstats/tests/reference_values_noncentral.h"
+TABLE = "basicstats/tests/noncentral_reference.h"
 BITS = (128, 192)
 AGREE = 100
 

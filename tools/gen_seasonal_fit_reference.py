@@ -24,7 +24,7 @@ Phi = 0.5 and the constant 5 instead: S = w' G^-1 w and prod F = det G
 from the Cholesky factor of the covariance matrix G of the 1000 values
 (gamma(k s) = Phi^k / (1 - Phi^2), zero at the other lags), by numpy.
 
-Writes timeseries/tests/seasonal_fit_reference.h.
+Writes timeseries/multi_input/tests/seasonal_fit_reference.h.
 
 Run: /usr/bin/python3 tools/gen_seasonal_fit_reference.py
 """
@@ -38,7 +38,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from reference_core import rscript_output  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "seasonal_fit_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "multi_input", "tests", "seasonal_fit_reference.h")
 
 
 def multiply(a, b, s):

@@ -25,7 +25,7 @@ the split cosine bell taper (p = m/n); spectrum(x, method = "pgram", taper = 0,
 detrend = FALSE, demean = FALSE/TRUE, fast = FALSE) for the raw
 periodogram, which is 2 pi times the estimate at the same frequency.
 
-Writes timeseries/tests/spectrum_reference.h.
+Writes timeseries/spectral/tests/spectrum_reference.h.
 
 Run: /usr/bin/python3 tools/gen_spectrum_reference.py
 """
@@ -38,7 +38,7 @@ import subprocess
 import numpy as np
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "spectrum_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "spectral", "tests", "spectrum_reference.h")
 
 NX = 40
 H_LAG = {1: 1.0, 2: 1.0 / 3.0, 3: 0.375, 4: 151.0 / 560.0}

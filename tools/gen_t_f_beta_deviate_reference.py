@@ -45,7 +45,7 @@ that deviate's own tests state it: 1e-12 down to a one-tail probability of
 fitted on (8e-11 at 1e-100, 2e-8 at 1e-300).
 
 Usage: /usr/bin/python3 tools/gen_t_f_beta_deviate_reference.py
-       writes basicstats/tests/reference_values_t_f_beta_deviate.h.
+       writes basicstats/tests/t_f_beta_deviate_reference.h.
 """
 import functools
 import os
@@ -60,7 +60,7 @@ from gen_t_f_reference import beta_pair, f_lower, f_upper, t_upper  # noqa: E402
 from gen_t_f_beta_tail_reference import r_numbers  # noqa: E402
 from reference_core import DBL_MIN, Family, fn, generate  # noqa: E402
 
-TABLE = "basicstats/tests/reference_values_t_f_beta_deviate.h"
+TABLE = "basicstats/tests/t_f_beta_deviate_reference.h"
 BITS = (128, 192)
 AGREE = 100
 UNIT = 2.0 ** -52

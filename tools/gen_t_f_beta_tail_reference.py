@@ -45,7 +45,7 @@ check_switch measures, in mpmath, the relative error of Hill's expansion
 passes 1e-5 lies beyond 2 (2.50 at df = 20, 2.02 at df = 1e4).
 
 Usage: /usr/bin/python3 tools/gen_t_f_beta_tail_reference.py
-       writes basicstats/tests/reference_values_t_f_beta_tail.h.
+       writes basicstats/tests/t_f_beta_tail_reference.h.
 """
 import math
 import os
@@ -61,7 +61,7 @@ from gen_distribution_reference import beta_scale, first_word, lower_gamma, norm
 from gen_t_f_reference import beta_pair, f_lower, f_upper, t_lower, t_upper  # noqa: E402
 from reference_core import DBL_MIN, Family, condition_scale, fn, generate, ulps_around  # noqa: E402
 
-TABLE = "basicstats/tests/reference_values_t_f_beta_tail.h"
+TABLE = "basicstats/tests/t_f_beta_tail_reference.h"
 BITS = (128, 192)
 AGREE = 100
 UNIT = 2.0 ** -52

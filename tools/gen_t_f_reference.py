@@ -17,7 +17,7 @@ absolutely, in units of 2^-1022.  The other regions are the routines'
 routes.
 
 Usage: /usr/bin/python3 tools/gen_t_f_reference.py
-       writes basicstats/tests/reference_values_t_f.h.
+       writes basicstats/tests/t_f_reference.h.
 """
 import math
 import os
@@ -30,7 +30,7 @@ from mpmath import mp, mpf  # noqa: E402
 from gen_distribution_reference import first_word  # noqa: E402
 from reference_core import ABSOLUTE_UNIT, DBL_MIN, Family, fn, generate  # noqa: E402
 
-TABLE = "basicstats/tests/reference_values_t_f.h"
+TABLE = "basicstats/tests/t_f_reference.h"
 BITS = (128, 192)
 AGREE = 100
 

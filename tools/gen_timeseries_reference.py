@@ -18,7 +18,7 @@ Two seeded series (values rounded to three decimals) go to one R script:
 Range-mean pairs of the groups of m values ending at the last observation
 are recomputed in numpy.
 
-Writes timeseries/tests/timeseries_reference.h.
+Writes timeseries/arima/tests/arima_reference.h.
 
 Run: /usr/bin/python3 tools/gen_timeseries_reference.py
 """
@@ -30,7 +30,7 @@ import subprocess
 import numpy as np
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "timeseries_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "arima", "tests", "arima_reference.h")
 
 
 def series():

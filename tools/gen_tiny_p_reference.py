@@ -34,7 +34,7 @@ The binomial row: P(X = 0) = (1 - p)^n, P(X > 0) = 1 - (1 - p)^n, formed in
 mpmath at 160 bits.
 
 Usage: /usr/bin/python3 tools/gen_tiny_p_reference.py
-       writes basicstats/tests/reference_values_tiny_p.h.
+       writes basicstats/tests/tiny_p_reference.h.
 """
 import os
 import sys
@@ -164,7 +164,7 @@ def main():
         eq = mp.exp(n * mp.log1p(-mpf(p)))
         gt = -mp.expm1(n * mp.log1p(-mpf(p)))
         brows.append("    {%d, %r, %d, %s, %s, %s}," % (n, p, k, fmt(1 - gt), fmt(gt), fmt(eq)))
-    path = os.path.join(ROOT, "basicstats", "tests", "reference_values_tiny_p.h")
+    path = os.path.join(ROOT, "basicstats", "tests", "tiny_p_reference.h")
     with open(path, "w") as out:
         out.write("// Reference values at probabilities down to the smallest subnormal double:\n"
                   "// the t deviate of every tail kind and binomial probabilities of a tiny mean,\n"

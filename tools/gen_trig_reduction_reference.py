@@ -26,7 +26,7 @@ moderate_near_multiples, large (|x| >= 2^20), large_near_multiples,
 double_double.  Functions: quadrant (hi = n mod 4), remainder, sin, cos;
 every function has the same cases in the same order.
 
-Writes foundation/tests/reference_values_trig_reduction.h.
+Writes foundation/tests/trig_reduction_reference.h.
 """
 
 import math
@@ -36,7 +36,7 @@ from mpmath import mp, mpf, floor, nint, pi
 
 from reference_core import DBL_MIN, split, write_table
 
-PATH = "foundation/tests/reference_values_trig_reduction.h"
+PATH = "foundation/tests/trig_reduction_reference.h"
 BITS = (1600, 2000)
 AGREE = 140
 QUARTER_PI = 0.7853981633974483

@@ -40,7 +40,7 @@ Scales:
     and 1 unit in the argument are each one unit of the scale.
 
 Usage: /usr/bin/python3 tools/gen_upper_tail_reference.py
-       writes basicstats/tests/reference_values_upper_tails.h.
+       writes basicstats/tests/upper_tails_reference.h.
 """
 import math
 import os
@@ -61,7 +61,7 @@ from gen_noncentral_reference import nc_t  # noqa: E402
 from reference_core import (ABSOLUTE_UNIT, DBL_MIN, Family, condition_scale, envelope_scale, flushing,  # noqa: E402
                             fn, generate, relative_scale, ulps_around)
 
-TABLE = "basicstats/tests/reference_values_upper_tails.h"
+TABLE = "basicstats/tests/upper_tails_reference.h"
 BITS = (128, 192)
 AGREE = 100
 

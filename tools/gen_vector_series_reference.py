@@ -22,7 +22,7 @@ standard errors, log-likelihoods and likelihood-ratio statistics of the
 partial autoregressions; the eigenvalues of companion matrices (moduli and
 arguments).
 
-Writes timeseries/tests/vector_series_reference.h.
+Writes timeseries/vector_series/tests/vector_series_reference.h.
 
 Run: /usr/bin/python3 tools/gen_vector_series_reference.py
 """
@@ -34,7 +34,7 @@ import numpy as np
 from scipy.stats import chi2
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "timeseries", "tests", "vector_series_reference.h")
+OUT = os.path.join(ROOT, "timeseries", "vector_series", "tests", "vector_series_reference.h")
 
 K = 2
 N = 48

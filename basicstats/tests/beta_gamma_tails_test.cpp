@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/reference_values_beta_crawl.h"
-#include "basicstats/tests/reference_values_distributions.h"
-#include "basicstats/tests/reference_values_t_f_beta_tail.h"
+#include "basicstats/tests/beta_crawl_reference.h"
+#include "basicstats/tests/distribution_function_reference.h"
+#include "basicstats/tests/t_f_beta_tail_reference.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/reference_values_deviates.h"
-#include "basicstats/tests/reference_values_t_f_beta_deviate.h"
-#include "basicstats/tests/reference_values_tiny_p.h"
+#include "basicstats/tests/deviates_reference.h"
+#include "basicstats/tests/t_f_beta_deviate_reference.h"
+#include "basicstats/tests/tiny_p_reference.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"

@@ -7,8 +7,8 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/reference_values_discrete.h"
-#include "basicstats/tests/reference_values_tiny_p.h"
+#include "basicstats/tests/discrete_reference.h"
+#include "basicstats/tests/tiny_p_reference.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"

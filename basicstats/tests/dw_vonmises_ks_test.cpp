@@ -11,18 +11,21 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/dw_vonmises_ks_reference.h"
-#include "basicstats/tests/reference_values_dw_vonmises_ks.h"
+#include "basicstats/tests/dw_vonmises_ks_accuracy_reference.h"
+#include "basicstats/tests/ks_tail_reference.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
+#include "platform/testing/worst_case.h"
 #include "testing.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
+using qel::testing::args_text;
 using qel::testing::set;
+using qel::testing::Worst;
 
 using namespace qel::dw_vonmises_ks_reference;
 using qel::accuracy::cases_of;
@@ -34,11 +37,6 @@ QelErrorRecord quiet() {
   QelErrorRecord f{};
   f.print = 0;
   return f;
-}
-
-double rel_error(double got, double want) {
-  if (std::isnan(got)) return INFINITY;
-  return want == 0.0 ? std::fabs(got) : std::fabs(got - want) / std::fabs(want);
 }
 
 // ---- Durbin-Watson bounds ----
@@ -218,15 +216,14 @@ TEST(VonMises, Failures) {
 // ---- Kolmogorov-Smirnov ----
 
 TEST(KolmogorovSmirnov, OneSidedAgainstScipy) {
-  double worst = 0.0;
+  Worst worst("one-sided KS");
   for (const auto &k : kOneSided) {
     QelErrorRecord f = quiet();
     const double p = g01eyc(k.n, k.d, &f);
     ASSERT_EQ(f.code, 0) << f.message;
-    EXPECT_LE(rel_error(p, k.p), 1e-12) << "n = " << k.n << ", d = " << k.d << ": " << p << " vs " << k.p;
-    worst = std::fmax(worst, rel_error(p, k.p));
+    worst.add(p, k.p, "n = " + std::to_string(k.n) + ", d = " + args_text(k.d));
   }
-  std::printf("one-sided KS: worst relative error %.3g\n", worst);
+  worst.expect_within(1e-12);
 }
 
 TEST(KolmogorovSmirnov, OneSidedEdges) {
@@ -258,19 +255,26 @@ TEST(KolmogorovSmirnov, TwoSampleExactAgainstOrderings) {
 }
 
 TEST(KolmogorovSmirnov, TwoSampleLargeSampleForms) {
+  const auto where = [](const auto &k) {
+    return std::to_string(k.n1) + " x " + std::to_string(k.n2) + ", d = " + args_text(k.d);
+  };
+  Worst smirnov("two-sample KS, Smirnov's series");
   for (const auto &k : kTwoSampleSmirnov) {
     QelErrorRecord f = quiet();
     const double p = g01ezc(k.n1, k.n2, k.d, &f);
     ASSERT_EQ(f.code, 0) << f.message;
-    // Smirnov's series stops once a term falls below 5e-6 of the sum.
-    EXPECT_LE(rel_error(p, k.p), 1e-5) << k.n1 << " x " << k.n2 << ", d = " << k.d << ": " << p << " vs " << k.p;
+    smirnov.add(p, k.p, where(k));
   }
+  // Smirnov's series stops once a term falls below 5e-6 of the sum.
+  smirnov.expect_within(1e-5);
+  Worst twice("two-sample KS, twice the one-sided tail");
   for (const auto &k : kTwoSampleTwice) {
     QelErrorRecord f = quiet();
     const double p = g01ezc(k.n1, k.n2, k.d, &f);
     ASSERT_EQ(f.code, 0) << f.message;
-    EXPECT_LE(rel_error(p, k.p), 1e-12) << k.n1 << " x " << k.n2 << ", d = " << k.d << ": " << p << " vs " << k.p;
+    twice.add(p, k.p, where(k));
   }
+  twice.expect_within(1e-12);
   QelErrorRecord f = quiet();
   EXPECT_EQ(g01ezc(4, 9, 0.0, &f), 1.0);
   EXPECT_EQ(g01ezc(300, 400, 0.0, &f), 1.0);

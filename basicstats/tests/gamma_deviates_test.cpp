@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/reference_values_deviates.h"
+#include "basicstats/tests/deviates_reference.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"

@@ -11,7 +11,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/landau_quantiles.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/reference_values_landau.h"
+#include "basicstats/tests/landau_reference.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/reference_values_distributions.h"
+#include "basicstats/tests/distribution_function_reference.h"
 #include "platform/testing/accuracy.h"
 
 namespace {

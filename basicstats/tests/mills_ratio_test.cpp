@@ -7,7 +7,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/reference_values_mills_ratio.h"
+#include "basicstats/tests/mills_ratio_reference.h"
 #include "platform/testing/accuracy.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
-#include "basicstats/tests/reference_values_chisq_combination.h"
+#include "basicstats/tests/chisq_combination_reference.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/script_handler.h"
 #include "testing.h"

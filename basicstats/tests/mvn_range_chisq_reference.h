@@ -123,7 +123,7 @@ struct ChisqCombinationCase {
   double c;
 };
 // P(X <= c) and the density of each case are chisq_combination_p and _pdf of
-// reference_values_chisq_combination.h, by the index in this table.
+// chisq_combination_reference.h, by the index in this table.
 inline constexpr ChisqCombinationCase kChisqCombination[] = {
     {1, {1}, {3}, {0}, 2.5},
     {1, {1}, {4}, {2}, 5},

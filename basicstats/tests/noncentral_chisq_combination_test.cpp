@@ -10,7 +10,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
-#include "basicstats/tests/reference_values_chisq_combination.h"
+#include "basicstats/tests/chisq_combination_reference.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"

@@ -9,7 +9,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/reference_values_noncentral.h"
+#include "basicstats/tests/noncentral_reference.h"
 #include "foundation/message_table.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"

@@ -7,7 +7,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/reference_values_noncentral.h"
+#include "basicstats/tests/noncentral_reference.h"
 #include "foundation/error_codes.h"
 #include "platform/testing/accuracy.h"
 #include "specfun/qel_specfun.h"

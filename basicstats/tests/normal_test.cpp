@@ -7,7 +7,7 @@
 #include <string>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/reference_values_distributions.h"
+#include "basicstats/tests/distribution_function_reference.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/distribution_reference.h"
+#include "basicstats/tests/sample_summary_reference.h"
 #include "basicstats/tests/nonfinite_data_reference.h"
-#include "basicstats/tests/reference_values_distributions.h"
+#include "basicstats/tests/distribution_function_reference.h"
 #include "basicstats/tests/same_value.h"
 #include "platform/testing/accuracy.h"
 

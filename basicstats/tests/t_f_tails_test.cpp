@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "basicstats/internal.h"
-#include "basicstats/tests/reference_values_t_f.h"
-#include "basicstats/tests/reference_values_t_f_beta_tail.h"
-#include "basicstats/tests/reference_values_tiny_p.h"
+#include "basicstats/tests/t_f_reference.h"
+#include "basicstats/tests/t_f_beta_tail_reference.h"
+#include "basicstats/tests/tiny_p_reference.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
 #include "platform/testing/worst_case.h"

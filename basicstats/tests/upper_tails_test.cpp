@@ -11,7 +11,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "basicstats/tests/reference_values_upper_tails.h"
+#include "basicstats/tests/upper_tails_reference.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"

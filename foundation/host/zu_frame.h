@@ -4,6 +4,12 @@
 // (no-argument, plain, handler-intercepting, user-function, complex-result,
 // worker-style, local-handle, absent routine) are templates over the
 // routine; a wrapper file owns the slots they use, one set per thread.
+//
+// Every family is noexcept, and an export's body is one call of a family:
+// no C++ exception can cross into the host, which is C and cannot unwind
+// it.  (The routines report their failures, an allocation failure
+// included, through their records; an exception that still reached a
+// family would end the process instead of unwinding through the host.)
 #pragma once
 
 #include <cstring>
@@ -77,7 +83,7 @@ class NestGuard {
 
 // Copies the next argument out of the host's storage at the size of T.
 template <class T>
-T take(void **interp_slot, void **cursor) {
+T take(void **interp_slot, void **cursor) noexcept {
   T value;
   std::memcpy(static_cast<void *>(&value), __builtin_Zu_VaArg(*interp_slot, cursor), sizeof(T));
   return value;
@@ -86,7 +92,7 @@ T take(void **interp_slot, void **cursor) {
 // Reads every parameter of the routine, in declaration order (a braced list
 // evaluates left to right).
 template <class... A>
-std::tuple<A...> take_all(void **interp_slot, void **cursor) {
+std::tuple<A...> take_all(void **interp_slot, void **cursor) noexcept {
   return std::tuple<A...>{take<A>(interp_slot, cursor)...};
 }
 
@@ -96,13 +102,13 @@ template <class R, class... A, R (*Fn)(A...)>
 struct Signature<Fn> {
   using Result = R;
   using Args = std::tuple<A...>;
-  static Args read(void **interp_slot, void **cursor) { return take_all<A...>(interp_slot, cursor); }
+  static Args read(void **interp_slot, void **cursor) noexcept { return take_all<A...>(interp_slot, cursor); }
 };
 
 // Steps 1, 2, 5, 7 and 8 around an optional action on the copied arguments
 // before (prepare) and after (finish) the routine runs.
 template <auto Fn, class Prepare, class Finish>
-typename Signature<Fn>::Result run(void **interp_slot, void *arglist, Prepare prepare, Finish finish) {
+typename Signature<Fn>::Result run(void **interp_slot, void *arglist, Prepare prepare, Finish finish) noexcept {
   using Sig = Signature<Fn>;
   using R = typename Sig::Result;
   void *cursor = __builtin_Zu_VaStart(interp_slot, arglist);
@@ -134,13 +140,13 @@ void store_function(T &value);
 // No-argument family: the routine takes nothing, so the argument list is
 // never opened and any handle will do.
 template <auto Fn>
-auto no_argument(void *) -> decltype(Fn()) {
+auto no_argument(void *) noexcept -> decltype(Fn()) {
   return Fn();
 }
 
 // Plain family: arguments copied and passed on unchanged.
 template <auto Fn, class S>
-typename Signature<Fn>::Result plain(void *arglist) {
+typename Signature<Fn>::Result plain(void *arglist) noexcept {
   FileSlots &slots = S::get();
   NestGuard<FileSlots> guard(slots);
   return run<Fn>(&slots.interp, arglist, NoAction{}, NoAction{});
@@ -150,14 +156,14 @@ typename Signature<Fn>::Result plain(void *arglist) {
 // exactly as given (its failure value, a string and its length included);
 // the frame is that of the plain family.
 template <auto Fn, class S>
-typename Signature<Fn>::Result worker_style(void *arglist) {
+typename Signature<Fn>::Result worker_style(void *arglist) noexcept {
   return plain<Fn, S>(arglist);
 }
 
 // Local-handle family: as plain, with the interpreter handle and cursor in
 // locals of the call, so such wrappers keep no static state.
 template <auto Fn>
-typename Signature<Fn>::Result local_handle(void *arglist) {
+typename Signature<Fn>::Result local_handle(void *arglist) noexcept {
   void *interp = nullptr;
   return run<Fn>(&interp, arglist, NoAction{}, NoAction{});
 }
@@ -165,7 +171,7 @@ typename Signature<Fn>::Result local_handle(void *arglist) {
 // Complex-result family: the routine's result is copied, all 16 bytes,
 // through the host's result pointer, which is handed back.
 template <auto Fn, class S>
-QelComplex *complex_result(QelComplex *result, void *arglist) {
+QelComplex *complex_result(QelComplex *result, void *arglist) noexcept {
   FileSlots &slots = S::get();
   NestGuard<FileSlots> guard(slots);
   QelComplex value = run<Fn>(&slots.interp, arglist, NoAction{}, NoAction{});
@@ -175,7 +181,7 @@ QelComplex *complex_result(QelComplex *result, void *arglist) {
 
 // Handler trampoline of a file: passes a report on to the script's handler.
 template <class S>
-void handler_trampoline(const char *message, int code, const char *routine) {
+void handler_trampoline(const char *message, int code, const char *routine) noexcept {
   FileSlots &slots = S::get();
   Zu_CallFuncByAddr(slots.interp, reinterpret_cast<void *>(slots.saved_handler), nullptr, message, code,
                     routine);
@@ -185,7 +191,7 @@ void handler_trampoline(const char *message, int code, const char *routine) {
 // handler is replaced by the file's trampoline; afterwards the saved handler
 // is written back.
 template <auto Fn, class S>
-typename Signature<Fn>::Result intercepting(void *arglist) {
+typename Signature<Fn>::Result intercepting(void *arglist) noexcept {
   FileSlots &slots = S::get();
   NestGuard<FileSlots> guard(slots);
   auto each_record = [](auto &args, auto action) {
@@ -217,7 +223,7 @@ template <class S, int K, class F>
 struct UserTrampoline;
 template <class S, int K, class... P>
 struct UserTrampoline<S, K, double (*)(double, P...)> {
-  static double call(double t, P... p) {
+  static double call(double t, P... p) noexcept {
     auto &slots = S::get();
     Zu_CallFuncByAddr(slots.interp, slots.fn[K], &t, t, p...);
     return t;
@@ -225,7 +231,7 @@ struct UserTrampoline<S, K, double (*)(double, P...)> {
 };
 template <class S, int K, class... P>
 struct UserTrampoline<S, K, void (*)(double, P...)> {
-  static void call(double t, P... p) {
+  static void call(double t, P... p) noexcept {
     auto &slots = S::get();
     Zu_CallFuncByAddr(slots.interp, slots.fn[K], nullptr, t, p...);
   }
@@ -246,7 +252,7 @@ constexpr int functions_before() {
 // User-function family: each function argument is stored in the wrapper's
 // slot and replaced by its trampoline, or by null when the script passed null.
 template <auto Fn, class S>
-typename Signature<Fn>::Result user_function(void *arglist) {
+typename Signature<Fn>::Result user_function(void *arglist) noexcept {
   using Args = typename Signature<Fn>::Args;
   auto &slots = S::get();
   NestGuard<typename S::Type> guard(slots);
@@ -271,7 +277,7 @@ void store_function(T &value) {
 // Absent-routine family: the library has no routine behind the export; its
 // arguments are read and nothing is touched.
 template <int Words, class R = void>
-R absent(void *arglist) {
+R absent(void *arglist) noexcept {
   void *interp = nullptr;
   void *cursor = __builtin_Zu_VaStart(&interp, arglist);
   for (int k = 0; k < Words; ++k) (void)__builtin_Zu_VaArg(interp, &cursor);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -30,6 +32,46 @@ TEST(Exports, SymbolListMatchesTheMarkedDefinitions) {
   const auto actual = qel::testing::exported_symbols(QEL_LIBRARY_PATH);
   for (const auto &name : expected) EXPECT_TRUE(actual.count(name)) << "missing export " << name;
   for (const auto &name : actual) EXPECT_TRUE(expected.count(name)) << "unexpected export " << name;
+}
+
+// Every wrapper export is one call of a family of the host frame
+// (foundation/host/zu_frame.h), and the families are noexcept
+// (foundation/host/tests/host_frame_test.cpp): no C++ exception can leave
+// an export into the C host.
+TEST(Exports, EveryWrapperIsOneCallOfANoexceptFamily) {
+  namespace fs = std::filesystem;
+  const std::regex one_call(
+      R"(\s*(return\s+|\(void\)\s*)?(qel::host::)?(no_argument|plain|worker_style|local_handle|complex_result|)"
+      R"(intercepting|user_function|absent)\s*<[^;{}]*>\s*\(\s*(\w+\s*,\s*)?\w+\s*\)\s*;\s*)");
+  // A body that calls a routine directly is refused.
+  EXPECT_FALSE(std::regex_match(" return g01aac(x); ", one_call));
+  EXPECT_TRUE(std::regex_match(" return plain<&g01aac, Slots>(a); ", one_call));
+  std::set<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(QEL_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path &p = it->path();
+    if (it->is_directory()) {
+      const std::string leaf = p.filename().string();
+      if (leaf.starts_with("build") || leaf.starts_with(".") || leaf == "tests") it.disable_recursion_pending();
+      continue;
+    }
+    if (p.extension() != ".cpp" || p.parent_path().filename() != "host") continue;
+    std::ifstream in(p);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = text.find("QEL_EXPORT"); at != std::string::npos; at = text.find("QEL_EXPORT", at + 1)) {
+      const std::size_t open = text.find('{', at);
+      const std::size_t semicolon = text.find(';', at);
+      if (open == std::string::npos || (semicolon != std::string::npos && semicolon < open)) continue;  // a declaration
+      const std::size_t close = text.find('}', open);
+      ASSERT_NE(close, std::string::npos) << p;
+      const std::string body = text.substr(open + 1, close - open - 1);
+      const std::string file = p.lexically_relative(QEL_SOURCE_DIR).generic_string();
+      files.insert(file);
+      EXPECT_TRUE(std::regex_match(body, one_call)) << file << ": " << text.substr(at, close + 1 - at);
+    }
+  }
+  // The scan reaches the wrapper files.
+  EXPECT_TRUE(files.count("foundation/host/x04_wrappers.cpp"));
+  EXPECT_TRUE(files.count("basicstats/host/g01_wrappers.cpp"));
 }
 
 // The reader of the export list: statements, indented names and comments.

@@ -315,9 +315,9 @@ struct Call {
 
 std::string run(const Call &c, int *status) {
   qel::testing::Capture cap(STDOUT_FILENO);
-  qel::qel_print_packed_matrix(c.order, c.uplo, c.diag, c.n, c.a, c.format, c.title, c.row_kind,
-                               c.row_labels, c.col_kind, c.col_labels, c.width, c.indent,
-                               c.outfile, status);
+  *status = static_cast<int>(qel::qel_print_packed_matrix(c.order, c.uplo, c.diag, c.n, c.a, c.format, c.title,
+                                                          c.row_kind, c.row_labels, c.col_kind, c.col_labels,
+                                                          c.width, c.indent, c.outfile));
   return cap.text();
 }
 

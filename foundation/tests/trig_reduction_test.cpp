@@ -13,7 +13,7 @@
 #include <limits>
 #include <vector>
 
-#include "foundation/tests/reference_values_trig_reduction.h"
+#include "foundation/tests/trig_reduction_reference.h"
 #include "foundation/trig_reduction.h"
 #include "platform/testing/accuracy.h"
 

@@ -13,35 +13,37 @@ namespace qel {
 
 namespace {
 
-// The part of a matrix a shape letter or value selects.
-enum class Part { kNone, kGeneral, kUpper, kLower };
+// The triangle of a matrix a shape letter or value selects: the upper or
+// the lower one, both (kGeneral: the whole matrix), or none (an unknown
+// letter).
+enum class Triangle { kNone, kGeneral, kUpper, kLower };
 
-Part part_of_shape(MatrixShape shape) {
+Triangle triangle_of_shape(MatrixShape shape) {
   switch (shape) {
     case General:
-      return Part::kGeneral;
+      return Triangle::kGeneral;
     case UpperTriangular:
-      return Part::kUpper;
+      return Triangle::kUpper;
     case LowerTriangular:
-      return Part::kLower;
+      return Triangle::kLower;
     default:
-      return Part::kNone;
+      return Triangle::kNone;
   }
 }
 
-Part part_of_letter(char c) {
+Triangle triangle_of_letter(char c) {
   switch (c) {
     case 'G':
     case 'g':
-      return Part::kGeneral;
+      return Triangle::kGeneral;
     case 'U':
     case 'u':
-      return Part::kUpper;
+      return Triangle::kUpper;
     case 'L':
     case 'l':
-      return Part::kLower;
+      return Triangle::kLower;
     default:
-      return Part::kNone;
+      return Triangle::kNone;
   }
 }
 
@@ -50,19 +52,19 @@ std::ptrdiff_t rm(int i, int j, int td) { return static_cast<std::ptrdiff_t>(i) 
 // Column-major offset of (i, j), 0-based.
 std::ptrdiff_t cm(int i, int j, int ld) { return i + static_cast<std::ptrdiff_t>(j) * ld; }
 
-// Sets the part of a column-major m by n matrix (m, n >= 1).
-void load_cm(Part part, int m, int n, double offdiag, double diag, double *a, int lda) {
-  switch (part) {
-    case Part::kGeneral:
+// Sets the triangle of a column-major m by n matrix (m, n >= 1).
+void load_cm(Triangle triangle, int m, int n, double offdiag, double diag, double *a, int lda) {
+  switch (triangle) {
+    case Triangle::kGeneral:
       for (int j = 0; j < n; ++j) std::fill_n(a + cm(0, j, lda), m, offdiag);
       break;
-    case Part::kUpper:
+    case Triangle::kUpper:
       for (int j = 0; j < n; ++j) std::fill_n(a + cm(0, j, lda), std::min(m, j + 1), offdiag);
       break;
-    case Part::kLower:
+    case Triangle::kLower:
       for (int j = 0; j < std::min(m, n); ++j) std::fill_n(a + cm(j, j, lda), m - j, offdiag);
       break;
-    case Part::kNone:
+    case Triangle::kNone:
       return;
   }
   if (diag != offdiag) {
@@ -115,11 +117,11 @@ bool all_finite(std::int64_t count, const double *x) {
 }  // namespace
 
 bool qel_triangle_finite(char uplo, int n, const double *a, int lda) {
-  const Part part = part_of_letter(uplo);
-  if (part != Part::kUpper && part != Part::kLower) return false;
+  const Triangle triangle = triangle_of_letter(uplo);
+  if (triangle != Triangle::kUpper && triangle != Triangle::kLower) return false;
   for (int j = 0; j < n; ++j) {
-    const bool finite = part == Part::kUpper ? all_finite(j + 1, a + cm(0, j, lda))
-                                             : all_finite(n - j, a + cm(j, j, lda));
+    const bool finite =
+        triangle == Triangle::kUpper ? all_finite(j + 1, a + cm(0, j, lda)) : all_finite(n - j, a + cm(j, j, lda));
     if (!finite) return false;
   }
   return true;
@@ -133,19 +135,19 @@ bool qel_packed_finite(int n, const double *ap) {
 void qel_matrix_copy(MatrixShape shape, int m, int n, const double *a, int tda, double *b,
                      int tdb) {
   if (m <= 0 || n <= 0) return;
-  switch (part_of_shape(shape)) {
-    case Part::kGeneral:
+  switch (triangle_of_shape(shape)) {
+    case Triangle::kGeneral:
       for (int i = 0; i < m; ++i) std::copy_n(a + rm(i, 0, tda), n, b + rm(i, 0, tdb));
       break;
-    case Part::kUpper:
+    case Triangle::kUpper:
       for (int i = 0; i < std::min(m, n); ++i)
         std::copy_n(a + rm(i, i, tda), n - i, b + rm(i, i, tdb));
       break;
-    case Part::kLower:
+    case Triangle::kLower:
       for (int i = 0; i < m; ++i)
         std::copy_n(a + rm(i, 0, tda), std::min(i + 1, n), b + rm(i, 0, tdb));
       break;
-    case Part::kNone:
+    case Triangle::kNone:
       break;
   }
 }
@@ -155,19 +157,19 @@ void qel_matrix_copy_f(const char *matrix, int matrix_len, const int *m, const i
   qel_check_char_length(matrix_len, 1);
   const int rows = *m, cols = *n, la = *lda, lb = *ldb;
   if (rows <= 0 || cols <= 0) return;
-  switch (part_of_letter(matrix[0])) {
-    case Part::kGeneral:
+  switch (triangle_of_letter(matrix[0])) {
+    case Triangle::kGeneral:
       for (int j = 0; j < cols; ++j) std::copy_n(a + cm(0, j, la), rows, b + cm(0, j, lb));
       break;
-    case Part::kUpper:
+    case Triangle::kUpper:
       for (int j = 0; j < cols; ++j)
         std::copy_n(a + cm(0, j, la), std::min(rows, j + 1), b + cm(0, j, lb));
       break;
-    case Part::kLower:
+    case Triangle::kLower:
       for (int j = 0; j < std::min(rows, cols); ++j)
         std::copy_n(a + cm(j, j, la), rows - j, b + cm(j, j, lb));
       break;
-    case Part::kNone:
+    case Triangle::kNone:
       break;
   }
 }
@@ -175,17 +177,17 @@ void qel_matrix_copy_f(const char *matrix, int matrix_len, const int *m, const i
 void qel_matrix_load(MatrixShape shape, int m, int n, double offdiag, double diag, double *a,
                      int tda) {
   if (m < 1 || n < 1) return;
-  switch (part_of_shape(shape)) {
-    case Part::kGeneral:
+  switch (triangle_of_shape(shape)) {
+    case Triangle::kGeneral:
       for (int i = 0; i < m; ++i) std::fill_n(a + rm(i, 0, tda), n, offdiag);
       break;
-    case Part::kUpper:
+    case Triangle::kUpper:
       for (int i = 0; i < std::min(m, n); ++i) std::fill_n(a + rm(i, i, tda), n - i, offdiag);
       break;
-    case Part::kLower:
+    case Triangle::kLower:
       for (int i = 0; i < m; ++i) std::fill_n(a + rm(i, 0, tda), std::min(i + 1, n), offdiag);
       break;
-    case Part::kNone:
+    case Triangle::kNone:
       return;
   }
   if (diag != offdiag) {
@@ -196,7 +198,7 @@ void qel_matrix_load(MatrixShape shape, int m, int n, double offdiag, double dia
 void qel_matrix_load_char(const char *matrix, int m, int n, double offdiag, double diag,
                           double *a, int lda, int /*matrix_len*/) {
   if (m < 1 || n < 1) return;
-  load_cm(part_of_letter(qel_first_letter(matrix)), m, n, offdiag, diag, a, lda);
+  load_cm(triangle_of_letter(qel_first_letter(matrix)), m, n, offdiag, diag, a, lda);
 }
 
 void qel_interchange_apply(SideChoice side, TransposeChoice trans, int k, const double *perm,

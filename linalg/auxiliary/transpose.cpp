@@ -27,8 +27,9 @@ std::int64_t gcd(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
+using namespace qel;
+
 extern "C" void f01crc(double a[], int m, int n, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f01crc";
   qel_clear_record(fail);
   if (!qel_int_at_least(fail, kName, "m", m, 1, "1") || !qel_int_at_least(fail, kName, "n", n, 1, "1") ||

@@ -20,8 +20,8 @@ namespace qel {
 
 namespace {
 
-constexpr const char *kGeName = "qel_dge_norm (f16rac)";
-constexpr const char *kSyName = "qel_dsy_norm (f16rcc)";
+constexpr const char *kNameGe = "qel_dge_norm (f16rac)";
+constexpr const char *kNameSy = "qel_dsy_norm (f16rcc)";
 
 // scale * sqrt(ssq), or `big` where that product would exceed it.  NaN and
 // infinity are results, not overflow: a NaN in scale or ssq gives NaN, an
@@ -64,7 +64,7 @@ void qel_sum_squares_update(std::int64_t n, const double *x, std::int64_t incx, 
 
 void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const double *a,
                   int pda, double *r, QelErrorRecord *fail) {
-  checked::Call call(kGeName, fail);
+  checked::Call call(kNameGe, fail);
   const bool row_major = checked::row_major(order);
   call.order(1, order)
       .norm(2, norm)
@@ -104,7 +104,7 @@ void qel_dge_norm(Qel_StorageOrder order, Qel_NormKind norm, int m, int n, const
 
 void qel_dsy_norm(Qel_StorageOrder order, Qel_NormKind norm, Qel_TrianglePart uplo, int n,
                   const double *a, int pda, double *r, QelErrorRecord *fail) {
-  checked::Call call(kSyName, fail);
+  checked::Call call(kNameSy, fail);
   call.order(1, order)
       .norm(2, norm)
       .triangle(3, uplo)

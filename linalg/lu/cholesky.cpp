@@ -14,8 +14,9 @@
 
 using qel::lu::at;
 
+using namespace qel;
+
 extern "C" void f03aec(int n, double a[], int tda, double p[], double *det1, int *dete, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f03aec";
   qel_clear_record(fail);
   const bool any = n >= 1;
@@ -62,7 +63,6 @@ bool factorise(int n, double a[], int tda, double p[], double *det1, int *dete, 
 }  // namespace
 
 extern "C" void f03abc(double a[], int tda, int n, double *det, double p[], QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f03abc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{a, "a", n >= 1}, {det, "det"}, {p, "p", n >= 1}})) return;
@@ -99,9 +99,8 @@ void cholesky_solve(int n, int nrhs, double *a, int tda, double *p, const double
 
 }  // namespace
 
-extern "C" void f04agc(int n, int nrhs, double a[], int tda, double p[], const double b[], int tdb, double x[],
-                       int tdx, QelErrorRecord *fail) {
-  using namespace qel;
+extern "C" void f04agc(int n, int nrhs, double a[], int tda, double p[], const double b[], int tdb, double x[], int tdx,
+                       QelErrorRecord *fail) {
   static constexpr const char *kName = "f04agc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
@@ -111,9 +110,8 @@ extern "C" void f04agc(int n, int nrhs, double a[], int tda, double p[], const d
   qel_report_success(kName, fail);
 }
 
-extern "C" void f04afc(int n, int nrhs, double a[], int tda, double p[], const double b[], int tdb, double x[],
-                       int tdx, double bb[], int tdbb, int *iter, QelErrorRecord *fail) {
-  using namespace qel;
+extern "C" void f04afc(int n, int nrhs, double a[], int tda, double p[], const double b[], int tdb, double x[], int tdx,
+                       double bb[], int tdbb, int *iter, QelErrorRecord *fail) {
   static constexpr const char *kName = "f04afc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
@@ -142,7 +140,6 @@ extern "C" void f04afc(int n, int nrhs, double a[], int tda, double p[], const d
 
 extern "C" void f04asc(double a[], int tda, const double b[], int n, double x[], double p[], double bb[],
                        QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f04asc";
   qel_clear_record(fail);
   const bool any = n >= 1;
@@ -209,7 +206,6 @@ bool spd_inverse(int n, double *a, int tda) {
 }  // namespace
 
 extern "C" void f01adc(int n, double a[], int tda, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f01adc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{a, "a", n >= 1}})) return;
@@ -221,9 +217,7 @@ extern "C" void f01adc(int n, double a[], int tda, QelErrorRecord *fail) {
   qel_report_success(kName, fail);
 }
 
-extern "C" void f01acc(int n, double a[], int tda, double b[], int tdb, double z[], int *iter,
-                       QelErrorRecord *fail) {
-  using namespace qel;
+extern "C" void f01acc(int n, double a[], int tda, double b[], int tdb, double z[], int *iter, QelErrorRecord *fail) {
   static constexpr const char *kName = "f01acc";
   qel_clear_record(fail);
   const bool any = n >= 1;

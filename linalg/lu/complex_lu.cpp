@@ -71,9 +71,9 @@ void swap_rows(QelComplex *a, int tda, std::ptrdiff_t r1, std::ptrdiff_t r2, int
 
 }  // namespace
 
-extern "C" void f03ahc(int n, QelComplex a[], int tda, int pivot[], QelComplex *det, int *dete,
-                       QelErrorRecord *fail) {
-  using namespace qel;
+using namespace qel;
+
+extern "C" void f03ahc(int n, QelComplex a[], int tda, int pivot[], QelComplex *det, int *dete, QelErrorRecord *fail) {
   static constexpr const char *kName = "f03ahc";
   qel_clear_record(fail);
   const bool any = n >= 1;
@@ -146,7 +146,6 @@ extern "C" void f03ahc(int n, QelComplex a[], int tda, int pivot[], QelComplex *
 
 extern "C" void f04akc(int n, int nrhs, const QelComplex a[], int tda, const int pivot[], QelComplex b[], int tdb,
                        QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f04akc";
   const bool any = n >= 1 && nrhs >= 1;
   if (!qel_arrays_given(fail, kName, {{a, "a", any}, {pivot, "pivot", any}, {b, "b", any}})) return;
@@ -162,9 +161,8 @@ extern "C" void f04akc(int n, int nrhs, const QelComplex a[], int tda, const int
   qel_report_success(kName, fail);
 }
 
-extern "C" void f04adc(int n, int nrhs, QelComplex a[], int tda, const QelComplex b[], int tdb, QelComplex x[],
-                       int tdx, QelErrorRecord *fail) {
-  using namespace qel;
+extern "C" void f04adc(int n, int nrhs, QelComplex a[], int tda, const QelComplex b[], int tdb, QelComplex x[], int tdx,
+                       QelErrorRecord *fail) {
   static constexpr const char *kName = "f04adc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;

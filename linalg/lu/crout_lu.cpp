@@ -56,8 +56,9 @@ bool row_scale(const double *row, int n, std::ptrdiff_t inc, double &scale) {
 
 }  // namespace qel::lu
 
+using namespace qel;
+
 extern "C" void f03afc(int n, double a[], int tda, int pivot[], double *det1, int *dete, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f03afc";
   qel_clear_record(fail);
   const bool any = n >= 1;
@@ -134,7 +135,6 @@ bool factorise(int n, double a[], int tda, int pivot[], const char *name, QelErr
 
 extern "C" void f04ajc(int n, int nrhs, const double a[], int tda, const int pivot[], double b[], int tdb,
                        QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f04ajc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
@@ -153,7 +153,6 @@ extern "C" void f04ajc(int n, int nrhs, const double a[], int tda, const int piv
 extern "C" void f04ahc(int n, int nrhs, const double a[], int tda, const double aa[], int tdaa, const int pivot[],
                        const double b[], int tdb, double x[], int tdx, double bb[], int tdbb, int *iter,
                        QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f04ahc";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
@@ -181,7 +180,6 @@ extern "C" void f04ahc(int n, int nrhs, const double a[], int tda, const double 
 
 extern "C" void f04aec(int n, int nrhs, const double a[], int tda, const double b[], int tdb, double c[], int tdc,
                        double aa[], int tdaa, double bb[], int tdbb, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f04aec";
   qel_clear_record(fail);
   const bool any = n >= 1 && nrhs >= 1;
@@ -221,7 +219,6 @@ extern "C" void f04aec(int n, int nrhs, const double a[], int tda, const double 
 }
 
 extern "C" void f01aac(double a[], int tda, int n, double x[], int tdx, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f01aac";
   qel_clear_record(fail);
   const bool any = n >= 1;

@@ -38,6 +38,24 @@ double condition_from(double big, InverseNorm inverse_norm, Norm norm) {
   return c * a;
 }
 
+// The status the condition number reports for a solve that did not end
+// in a solution (see linalg/services.h).
+int status_of(TriSolveOutcome outcome) {
+  switch (outcome) {
+    case TriSolveOutcome::kSolved:
+      return 0;
+    case TriSolveOutcome::kRefused:
+      return kTriStatusRefused;
+    case TriSolveOutcome::kOrder:
+      return kTriStatusOrder;
+    case TriSolveOutcome::kStride:
+      return kTriStatusStride;
+    case TriSolveOutcome::kNoWorkspace:
+      return kTriStatusNoWorkspace;
+  }
+  return kTriStatusRefused;
+}
+
 }  // namespace
 
 void qel_ssq_update(int k, const double *x, double *scale, double *ssq) {
@@ -87,57 +105,38 @@ void qel_axpy_guarded_f(const int *k, double *x, const double *a, const double *
   qel_axpy_guarded(*k, x, *a, y);
 }
 
-void qel_tri_back_solve_guarded(int n, const double *r, int tdr, const double *b, double *x, int *status) {
-  if (tdr < n) {
-    *status = kTriStatusStride;
-    return;
-  }
-  if (n < 1) {
-    *status = kTriStatusOrder;
-    return;
-  }
+TriSolveOutcome qel_tri_back_solve_guarded(int n, const double *r, int tdr, const double *b, double *x) {
+  if (tdr < n) return TriSolveOutcome::kStride;
+  if (n < 1) return TriSolveOutcome::kOrder;
   Workspace<double> column(lsq_block_count(n));
-  if (!column) {
-    *status = kTriStatusNoWorkspace;
-    return;
-  }
+  if (!column) return TriSolveOutcome::kNoWorkspace;
   if (x != b)
     for (int i = 0; i < n; ++i) x[i] = b[i];
   const double sfmin = ValueFlavour::safe();
   for (int k = n; k >= 1; --k) {
     const double rkk = rm(r, tdr, k, k);
-    if (qel_div_guard(x[k - 1], rkk, sfmin) != 0) {
-      *status = kTriStatusRefused;
-      return;
-    }
+    if (qel_div_guard(x[k - 1], rkk, sfmin) != 0) return TriSolveOutcome::kRefused;
     x[k - 1] /= rkk;
     if (k > 1) {
       for (int i = 1; i <= n; ++i) column[i - 1] = rm(r, tdr, i, k);
       qel_axpy_guarded(k - 1, x, x[k - 1], column.get());
     }
   }
+  return TriSolveOutcome::kSolved;
 }
 
-void qel_tri_back_solve_guarded_f(const int *n, const double *r, const int *ldr, double *x, int *status) {
-  if (*ldr < *n) {
-    *status = kTriStatusStride;
-    return;
-  }
-  if (*n < 1) {
-    *status = kTriStatusOrder;
-    return;
-  }
+TriSolveOutcome qel_tri_back_solve_guarded_f(const int *n, const double *r, const int *ldr, double *x) {
+  if (*ldr < *n) return TriSolveOutcome::kStride;
+  if (*n < 1) return TriSolveOutcome::kOrder;
   const double sfmin = RefFlavour::safe();
   for (int k = *n; k >= 1; --k) {
     const double *rkk = cm(r, *ldr, k, k);
-    if (qel_div_guard_f(&x[k - 1], rkk, &sfmin) != 0) {
-      *status = kTriStatusRefused;
-      return;
-    }
+    if (qel_div_guard_f(&x[k - 1], rkk, &sfmin) != 0) return TriSolveOutcome::kRefused;
     x[k - 1] /= *rkk;
     const int km1 = k - 1;
     qel_axpy_guarded_f(&km1, x, &x[k - 1], cm(r, *ldr, 1, k));
   }
+  return TriSolveOutcome::kSolved;
 }
 
 double qel_tri_frob_norm(int n, const double *r, int tdr, int *status) {
@@ -170,7 +169,8 @@ double qel_tri_inv_frob_norm(int n, const double *r, int tdr, double *work, int 
   for (int k = n; k >= 1; --k) {
     for (int i = 0; i < k - 1; ++i) work[i] = 0.0;
     work[k - 1] = 1.0;
-    qel_tri_back_solve_guarded(k, r, tdr, work, work, status);
+    const TriSolveOutcome solved = qel_tri_back_solve_guarded(k, r, tdr, work, work);
+    if (solved != TriSolveOutcome::kSolved) *status = status_of(solved);
     if (*status != 0) return big;
     qel_ssq_update(k, work, &scale, &ssq);
   }
@@ -183,9 +183,7 @@ double qel_tri_inv_frob_norm_f(const int *n, const double *r, const int *ldr, do
   for (int k = *n; k >= 1; --k) {
     for (int i = 0; i < k - 1; ++i) work[i] = 0.0;
     work[k - 1] = 1.0;
-    int status = 0;
-    qel_tri_back_solve_guarded_f(&k, r, ldr, work, &status);
-    if (status != 0) return big;
+    if (qel_tri_back_solve_guarded_f(&k, r, ldr, work) != TriSolveOutcome::kSolved) return big;
     qel_ssq_update_f(&k, work, &scale, &ssq);
   }
   return qel_ssq_norm_capped_f(&scale, &ssq, &big);

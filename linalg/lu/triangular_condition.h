@@ -21,9 +21,20 @@
 
 namespace qel {
 
+// The status the by-value condition number and norms set when a solve
+// fails (kTriStatusNoWorkspace, 73, when a workspace block cannot be had).
 inline constexpr int kTriStatusRefused = 442;  // a division would overflow
 inline constexpr int kTriStatusOrder = 11;     // n < 1
 inline constexpr int kTriStatusStride = 17;    // tdr < n
+
+// How a guarded back substitution ended.
+enum class TriSolveOutcome {
+  kSolved,
+  kRefused,      // a division would overflow
+  kOrder,        // n < 1
+  kStride,       // tdr < n
+  kNoWorkspace,  // its workspace block cannot be had
+};
 
 // ||R^-1||_F, or BIG when a solve fails (status then set).
 double qel_tri_inv_frob_norm(int n, const double *r, int tdr, double *work, int *status);
@@ -34,11 +45,11 @@ double qel_tri_frob_norm(int n, const double *r, int tdr, int *status);
 double qel_tri_frob_norm_f(const int *n, const double *r, const int *ldr);
 
 // x = R^-1 b (b and x may be the same array); every division is first
-// checked by qel_div_guard and refused (status 442) when it could exceed
-// 1/sigma.  The by-reference twin works in place on x and leaves a
-// non-zero status on refusal or invalid sizes.
-void qel_tri_back_solve_guarded(int n, const double *r, int tdr, const double *b, double *x, int *status);
-void qel_tri_back_solve_guarded_f(const int *n, const double *r, const int *ldr, double *x, int *status);
+// checked by qel_div_guard and refused (kRefused) when it could exceed
+// 1/sigma.  The by-reference twin works in place on x (and needs no
+// workspace).
+[[nodiscard]] TriSolveOutcome qel_tri_back_solve_guarded(int n, const double *r, int tdr, const double *b, double *x);
+[[nodiscard]] TriSolveOutcome qel_tri_back_solve_guarded_f(const int *n, const double *r, const int *ldr, double *x);
 
 // 1 when x/d must be refused (d = 0 or NaN, or |d| < 1 and |x| > |d|/sigma).
 int qel_div_guard(double x, double d, double sfmin);

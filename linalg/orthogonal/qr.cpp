@@ -49,10 +49,87 @@ bool shape_given(QelErrorRecord *fail, const char *routine, int m, int n) {
 
 }  // namespace
 
+namespace qel {
+
+void F01QCZ(const int *m, const int *n, double *a, const int *lda, double *zeta, int *ifail) {
+  static constexpr const char *kName = "F01QCZ";
+  int count = 0;
+  if (*m < *n) qel_invalid_param_int_f(m, "M", 1, ifail, &count, kName, 6);
+  if (*n < 0) qel_invalid_param_int_f(n, "N", 1, ifail, &count, kName, 6);
+  if (*lda < *m) qel_invalid_param_int_f(lda, "LDA", 3, ifail, &count, kName, 6);
+  if (qel_parameter_count_exit_f(kName, count, ifail)) return;
+
+  const int rows = *m, cols = *n, ld = *lda;
+  const int one = 1;
+  const double plus = 1.0, minus = -1.0, none = 0.0;
+  for (int k = 1; k <= std::min(rows - 1, cols); ++k) {
+    double *akk = cm(a, ld, k, k);
+    const int below = rows - k;
+    qel_reflection_gen_direct_f(&below, akk, akk + 1, &one, &none, &zeta[k - 1]);
+    if (zeta[k - 1] > 0.0 && k < cols) {
+      const double beta = *akk;
+      *akk = zeta[k - 1];
+      const int height = rows - k + 1, width = cols - k;
+      dgemv_("T", &height, &width, &plus, cm(a, ld, k, k + 1), &ld, akk, &one, &none, &zeta[k], &one, 1);
+      dger_(&height, &width, &minus, akk, &one, &zeta[k], &one, cm(a, ld, k, k + 1), &ld);
+      *akk = beta;
+    }
+  }
+  if (rows == cols && cols > 0) zeta[cols - 1] = 0.0;
+  *ifail = 0;
+}
+
+void F01QDZ(const char *trans, int trans_len, const char *wheret, int wheret_len, const int *m, const int *n,
+            const double *a, const int *lda, const double *zeta, const int *ncolb, double *b, const int *ldb,
+            double *work, int *ifail) {
+  static constexpr const char *kName = "F01QDZ";
+  qel_check_char_length(trans_len, 1);
+  qel_check_char_length(wheret_len, 1);
+  int count = 0;
+  const char t = trans[0], p = wheret[0];
+  const bool transposed = t == 'T' || t == 't' || t == 'C' || t == 'c';
+  if (!transposed && t != 'N' && t != 'n')
+    qel_invalid_param_char_f(trans, trans_len, "TRANS", 5, ifail, &count, kName, 6);
+  const bool separate = p == 'S' || p == 's';
+  if (!separate && p != 'I' && p != 'i')
+    qel_invalid_param_char_f(wheret, wheret_len, "WHERET", 6, ifail, &count, kName, 6);
+  if (*m < *n) qel_invalid_param_int_f(m, "M", 1, ifail, &count, kName, 6);
+  if (*n < 0) qel_invalid_param_int_f(n, "N", 1, ifail, &count, kName, 6);
+  if (*lda < *m) qel_invalid_param_int_f(lda, "LDA", 3, ifail, &count, kName, 6);
+  if (*ncolb < 0) qel_invalid_param_int_f(ncolb, "NCOLB", 5, ifail, &count, kName, 6);
+  if (*ldb < *m) qel_invalid_param_int_f(ldb, "LDB", 3, ifail, &count, kName, 6);
+  if (qel_parameter_count_exit_f(kName, count, ifail)) return;
+
+  const int rows = *m, cols = *n, width = *ncolb, la = *lda, lb = *ldb;
+  *ifail = 0;
+  if (std::min(cols, width) == 0) return;
+  const int one = 1;
+  const double plus = 1.0, minus = -1.0, none = 0.0;
+  for (int step = 0; step < cols; ++step) {
+    const int k = transposed ? step + 1 : cols - step;
+    const double zk = separate ? zeta[k - 1] : *cm(a, la, k, k);
+    if (!(zk > 0.0)) continue;
+    const int below = rows - k;
+    // w = B(k..m, :)^T u_k with u_k = (zeta_k; z_k).
+    if (below > 0) {
+      dgemv_("T", &below, &width, &plus, cm(b, lb, k + 1, 1), &lb, cm(a, la, k + 1, k), &one, &none, work, &one, 1);
+    } else {
+      std::fill_n(work, width, 0.0);
+    }
+    for (int j = 1; j <= width; ++j) work[j - 1] = zk * *cm(b, lb, k, j) + work[j - 1];
+    // B(k..m, :) -= u_k w^T.
+    for (int j = 1; j <= width; ++j) *cm(b, lb, k, j) = *cm(b, lb, k, j) - zk * work[j - 1];
+    if (below > 0) dger_(&below, &width, &minus, cm(a, la, k + 1, k), &one, work, &one, cm(b, lb, k + 1, 1), &lb);
+  }
+}
+
+}  // namespace qel
+
+using namespace qel;
+
 extern "C" {
 
 void f01qcc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f01qcc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{a, "a", n > 0}, {zeta, "zeta", n > 0}})) return;
@@ -76,9 +153,8 @@ void f01qcc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fa
   qel_report_success(kName, fail);
 }
 
-void f01qdc(TransposeChoice trans, Qel_ElementPlacement wheret, int m, int n, const double a[],
-            int tda, const double zeta[], int ncolb, double b[], int tdb, QelErrorRecord *fail) {
-  using namespace qel;
+void f01qdc(TransposeChoice trans, Qel_ElementPlacement wheret, int m, int n, const double a[], int tda,
+            const double zeta[], int ncolb, double b[], int tdb, QelErrorRecord *fail) {
   static constexpr const char *kName = "f01qdc";
   qel_clear_record(fail);
   const bool work_to_do = n > 0 && ncolb > 0;
@@ -126,9 +202,8 @@ void f01qdc(TransposeChoice trans, Qel_ElementPlacement wheret, int m, int n, co
   qel_report_success(kName, fail);
 }
 
-void f01qec(Qel_ElementPlacement wheret, int m, int n, int ncolq, double a[], int tda,
-            const double zeta[], QelErrorRecord *fail) {
-  using namespace qel;
+void f01qec(Qel_ElementPlacement wheret, int m, int n, int ncolq, double a[], int tda, const double zeta[],
+            QelErrorRecord *fail) {
   static constexpr const char *kName = "f01qec";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
@@ -182,83 +257,3 @@ void f01qec(Qel_ElementPlacement wheret, int m, int n, int ncolq, double a[], in
 }
 
 }  // extern "C"
-
-namespace qel {
-
-void F01QCZ(const int *m, const int *n, double *a, const int *lda, double *zeta, int *ifail) {
-  static constexpr const char *kName = "F01QCZ";
-  int count = 0;
-  if (*m < *n) qel_invalid_param_int_f(m, "M", 1, ifail, &count, kName, 6);
-  if (*n < 0) qel_invalid_param_int_f(n, "N", 1, ifail, &count, kName, 6);
-  if (*lda < *m) qel_invalid_param_int_f(lda, "LDA", 3, ifail, &count, kName, 6);
-  if (qel_parameter_count_exit_f(kName, count, ifail)) return;
-
-  const int rows = *m, cols = *n, ld = *lda;
-  const int one = 1;
-  const double plus = 1.0, minus = -1.0, none = 0.0;
-  for (int k = 1; k <= std::min(rows - 1, cols); ++k) {
-    double *akk = cm(a, ld, k, k);
-    const int below = rows - k;
-    qel_reflection_gen_direct_f(&below, akk, akk + 1, &one, &none, &zeta[k - 1]);
-    if (zeta[k - 1] > 0.0 && k < cols) {
-      const double beta = *akk;
-      *akk = zeta[k - 1];
-      const int height = rows - k + 1, width = cols - k;
-      dgemv_("T", &height, &width, &plus, cm(a, ld, k, k + 1), &ld, akk, &one, &none, &zeta[k],
-             &one, 1);
-      dger_(&height, &width, &minus, akk, &one, &zeta[k], &one, cm(a, ld, k, k + 1), &ld);
-      *akk = beta;
-    }
-  }
-  if (rows == cols && cols > 0) zeta[cols - 1] = 0.0;
-  *ifail = 0;
-}
-
-void F01QDZ(const char *trans, int trans_len, const char *wheret, int wheret_len, const int *m,
-            const int *n, const double *a, const int *lda, const double *zeta, const int *ncolb,
-            double *b, const int *ldb, double *work, int *ifail) {
-  static constexpr const char *kName = "F01QDZ";
-  qel_check_char_length(trans_len, 1);
-  qel_check_char_length(wheret_len, 1);
-  int count = 0;
-  const char t = trans[0], p = wheret[0];
-  const bool transposed = t == 'T' || t == 't' || t == 'C' || t == 'c';
-  if (!transposed && t != 'N' && t != 'n')
-    qel_invalid_param_char_f(trans, trans_len, "TRANS", 5, ifail, &count, kName, 6);
-  const bool separate = p == 'S' || p == 's';
-  if (!separate && p != 'I' && p != 'i')
-    qel_invalid_param_char_f(wheret, wheret_len, "WHERET", 6, ifail, &count, kName, 6);
-  if (*m < *n) qel_invalid_param_int_f(m, "M", 1, ifail, &count, kName, 6);
-  if (*n < 0) qel_invalid_param_int_f(n, "N", 1, ifail, &count, kName, 6);
-  if (*lda < *m) qel_invalid_param_int_f(lda, "LDA", 3, ifail, &count, kName, 6);
-  if (*ncolb < 0) qel_invalid_param_int_f(ncolb, "NCOLB", 5, ifail, &count, kName, 6);
-  if (*ldb < *m) qel_invalid_param_int_f(ldb, "LDB", 3, ifail, &count, kName, 6);
-  if (qel_parameter_count_exit_f(kName, count, ifail)) return;
-
-  const int rows = *m, cols = *n, width = *ncolb, la = *lda, lb = *ldb;
-  *ifail = 0;
-  if (std::min(cols, width) == 0) return;
-  const int one = 1;
-  const double plus = 1.0, minus = -1.0, none = 0.0;
-  for (int step = 0; step < cols; ++step) {
-    const int k = transposed ? step + 1 : cols - step;
-    const double zk = separate ? zeta[k - 1] : *cm(a, la, k, k);
-    if (!(zk > 0.0)) continue;
-    const int below = rows - k;
-    // w = B(k..m, :)^T u_k with u_k = (zeta_k; z_k).
-    if (below > 0) {
-      dgemv_("T", &below, &width, &plus, cm(b, lb, k + 1, 1), &lb, cm(a, la, k + 1, k), &one,
-             &none, work, &one, 1);
-    } else {
-      std::fill_n(work, width, 0.0);
-    }
-    for (int j = 1; j <= width; ++j) work[j - 1] = zk * *cm(b, lb, k, j) + work[j - 1];
-    // B(k..m, :) -= u_k w^T.
-    for (int j = 1; j <= width; ++j) *cm(b, lb, k, j) = *cm(b, lb, k, j) - zk * work[j - 1];
-    if (below > 0)
-      dger_(&below, &width, &minus, cm(a, la, k + 1, k), &one, work, &one, cm(b, lb, k + 1, 1),
-            &lb);
-  }
-}
-
-}  // namespace qel

@@ -119,13 +119,10 @@ int qel_rank_from_sv_f(const int *n, const double *sv, const double *tol) {
   return qel_vec_rank_count(*n, sv, 1, t);
 }
 
-void qel_householder_apply_qt(int m, int n, const double *a, int tda, const double *zeta, const double *bin,
-                              double *bout, int *status) {
+WorkspaceOutcome qel_householder_apply_qt(int m, int n, const double *a, int tda, const double *zeta, const double *bin,
+                                          double *bout) {
   Workspace<double> z(lsq_block_count(m));
-  if (!z) {
-    *status = QE_ALLOC_FAIL;
-    return;
-  }
+  if (!z) return WorkspaceOutcome::kNoWorkspace;
   if (bout != bin)
     for (int i = 0; i < m; ++i) bout[i] = bin[i];
   for (int k = 1; k <= std::min(m - 1, n); ++k) {
@@ -133,6 +130,7 @@ void qel_householder_apply_qt(int m, int n, const double *a, int tda, const doub
     for (int i = 1; i < len; ++i) z[i - 1] = a[static_cast<std::ptrdiff_t>(k - 1 + i) * tda + (k - 1)];
     householder_apply<ValueFlavour>(len, zeta[k - 1], z.get(), bout + (k - 1));
   }
+  return WorkspaceOutcome::kDone;
 }
 
 void qel_householder_apply_qt_f(const int *m, const int *n, const double *a, const int *lda,
@@ -236,10 +234,11 @@ void F02WDF(const int *ptina, const int *m, const int *n, double *a, const int *
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 void f01qac(int m, int n, const double a[], int tda, double c[], int tdc, double zeta[], QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f01qac";
   qel_clear_record(fail);
   const bool sized = n >= 1;
@@ -256,10 +255,9 @@ void f01qac(int m, int n, const double a[], int tda, double c[], int tdc, double
   factorise_rm(m, n, c, tdc, zeta, col1.get(), col2.get());
 }
 
-void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol, int *svd, int *irank,
-            double z[], double sv[], int wantr, double r[], int tdr, int wantpt, double pt[], int tdpt,
-            double work[], int lwork, QelErrorRecord *fail) {
-  using namespace qel;
+void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol, int *svd, int *irank, double z[],
+            double sv[], int wantr, double r[], int tdr, int wantpt, double pt[], int tdpt, double work[], int lwork,
+            QelErrorRecord *fail) {
   static constexpr const char *kName = "f02wdc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
@@ -289,11 +287,11 @@ void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol
     if (!col1 || !col2) return qel_report<QE_ALLOC_FAIL>(fail, kName);
     factorise_rm(m, n, a, tda, z, col1.get(), col2.get());
   }
-  int status = 0;
-  if (wantb != 0) qel_householder_apply_qt(m, n, a, tda, z, b, b, &status);
-  if (status != 0) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  if (wantb != 0 && qel_householder_apply_qt(m, n, a, tda, z, b, b) == WorkspaceOutcome::kNoWorkspace)
+    return qel_report<QE_ALLOC_FAIL>(fail, kName);
 
   if (*svd == 0) {
+    int status = 0;
     const double c = qel_tri_condition(n, a, tda, work, &status);
     // A condition number of 0 from a norm without workspace is no
     // evidence of a well-conditioned R.
@@ -309,14 +307,11 @@ void f02wdc(int m, int n, double a[], int tda, int wantb, double b[], double tol
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) p(i, j) = a[static_cast<std::ptrdiff_t>(i - 1) * tda + (j - 1)];
   bidiag::reduce(bidiag::by_value(), n, p, wantb != 0, b, wantr != 0, sv, work);
-  if (wantr != 0) {
-    qel_bidiag_form_q(n, pt, tdpt, r, tdr, work + n, work + 2 * static_cast<std::ptrdiff_t>(n), &status);
-    if (status != 0) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  }
-  if (wantpt != 0) {
-    qel_bidiag_form_pt(n, pt, tdpt, pt, tdpt, &status);
-    if (status != 0) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  }
+  if (wantr != 0 && qel_bidiag_form_q(n, pt, tdpt, r, tdr, work + n, work + 2 * static_cast<std::ptrdiff_t>(n)) ==
+                        WorkspaceOutcome::kNoWorkspace)
+    return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  if (wantpt != 0 && qel_bidiag_form_pt(n, pt, tdpt, pt, tdpt) == WorkspaceOutcome::kNoWorkspace)
+    return qel_report<QE_ALLOC_FAIL>(fail, kName);
   Workspace<double> cw(lsq_block_count(n));
   Workspace<double> sw(lsq_block_count(n));
   if (!cw || !sw) return qel_report<QE_ALLOC_FAIL>(fail, kName);

@@ -55,10 +55,11 @@ bool shape_given(QelErrorRecord *fail, const char *routine, int m, int n) {
 
 }  // namespace
 
+using namespace qel;
+
 extern "C" {
 
 void f01qjc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f01qjc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{a, "a", m > 0}, {zeta, "zeta", m > 0}})) return;
@@ -80,9 +81,8 @@ void f01qjc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fa
   qel_report_success(kName, fail);
 }
 
-void f01qkc(Qel_ElementPlacement wheret, int m, int n, int nrowp, double a[], int tda,
-            const double zeta[], QelErrorRecord *fail) {
-  using namespace qel;
+void f01qkc(Qel_ElementPlacement wheret, int m, int n, int nrowp, double a[], int tda, const double zeta[],
+            QelErrorRecord *fail) {
   static constexpr const char *kName = "f01qkc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,

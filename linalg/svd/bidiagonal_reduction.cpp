@@ -117,15 +117,11 @@ void form_q(const Constants &K, int n, Mat c, Mat q, double *rc, double *rs, Col
 
 }  // namespace bidiag
 
-void qel_bidiag_form_pt(int n, double *c, int tdc, double *pt, int tdpt, int *status) {
-  *status = 0;
+WorkspaceOutcome qel_bidiag_form_pt(int n, double *c, int tdc, double *pt, int tdpt) {
   // The two columns of a rotation are gathered, rotated and written back.
   Workspace<double> col1(lsq_block_count(n));
   Workspace<double> col2(lsq_block_count(n));
-  if (!col1 || !col2) {
-    *status = QE_ALLOC_FAIL;
-    return;
-  }
+  if (!col1 || !col2) return WorkspaceOutcome::kNoWorkspace;
   const bidiag::Mat p = bidiag::row_major(pt, tdpt);
   bidiag::form_pt(bidiag::by_value(), n, bidiag::row_major(c, tdc), p, [&](int k, int j, double cs, double sn) {
     const int len = n - k;
@@ -139,6 +135,7 @@ void qel_bidiag_form_pt(int n, double *c, int tdc, double *pt, int tdpt, int *st
       p(k + 1 + i, j) = col2[i];
     }
   });
+  return WorkspaceOutcome::kDone;
 }
 
 void qel_bidiag_form_pt_f(const int *n, double *c, const int *ldc, double *pt, const int *ldpt) {
@@ -150,14 +147,9 @@ void qel_bidiag_form_pt_f(const int *n, double *c, const int *ldc, double *pt, c
                   });
 }
 
-void qel_bidiag_form_q(int n, double *c, int tdc, double *q, int tdq, double *work1, double *work2,
-                       int *status) {
-  *status = 0;
+WorkspaceOutcome qel_bidiag_form_q(int n, double *c, int tdc, double *q, int tdq, double *work1, double *work2) {
   Workspace<double> column(lsq_block_count(n));
-  if (!column) {
-    *status = QE_ALLOC_FAIL;
-    return;
-  }
+  if (!column) return WorkspaceOutcome::kNoWorkspace;
   const bidiag::Mat x = bidiag::row_major(q, tdq);
   bidiag::form_q(bidiag::by_value(), n, bidiag::row_major(c, tdc), x, work1, work2,
                  [&](int k, int m, const double *rc, const double *rs) {
@@ -166,6 +158,7 @@ void qel_bidiag_form_q(int n, double *c, int tdc, double *q, int tdq, double *wo
                    qel_rot_seq_vec_fwd(len, rc, rs, column.get());
                    for (int i = 0; i < len; ++i) x(k + 1 + i, m) = column[i];
                  });
+  return WorkspaceOutcome::kDone;
 }
 
 void qel_bidiag_form_q_f(const int *n, double *c, const int *ldc, double *q, const int *ldq, double *work1,
@@ -200,10 +193,11 @@ void F01LZV(const int *copy, const int *n, const double *a, const int *lda, doub
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void f01lzc(int n, const double a[], int tda, double c[], int tdc, int wantb, double b[], int wantq,
                        int wanty, double y[], int tdy, int ly, int wantz, double z[], int tdz, int ncz, double d[],
                        double e[], QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f01lzc";
   qel_clear_record(fail);
   const bool sized = n >= 1;

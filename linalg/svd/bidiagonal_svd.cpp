@@ -268,10 +268,11 @@ void F02SZY(const int *copyd, const int *n, const double *din, const double *e, 
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void f02szc(int n, const double d[], const double e[], double sv[], int wantb, double b[], int wanty,
                        double y[], int tdy, int ly, int wantz, double z[], int tdz, int ncz, double work[],
                        QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f02szc";
   qel_clear_record(fail);
   const bool sized = n >= 1;

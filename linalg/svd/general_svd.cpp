@@ -23,12 +23,12 @@ inline double *at(double *a, int td, int i, int j) {
 
 }  // namespace
 
+using namespace qel;
+
 extern "C" {
 
-void f02wec(int m, int n, double a[], int tda, int ncolb, double b[], int tdb, int wantq,
-            double q[], int tdq, double sv[], int wantp, double pt[], int tdpt, int *iter,
-            double e[], int *failinfo, QelErrorRecord *fail) {
-  using namespace qel;
+void f02wec(int m, int n, double a[], int tda, int ncolb, double b[], int tdb, int wantq, double q[], int tdq,
+            double sv[], int wantp, double pt[], int tdpt, int *iter, double e[], int *failinfo, QelErrorRecord *fail) {
   static constexpr const char *kName = "f02wec";
   qel_clear_record(fail);
   if (m == 0 || n == 0) return qel_report_success(kName, fail);

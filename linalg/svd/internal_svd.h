@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "linalg/lu/triangular_condition.h"
 
 namespace qel {
 
@@ -104,15 +105,18 @@ void F01LZV(const int *copy, const int *n, const double *a, const int *lda, doub
             const int *nry, const int *wantz, double *z, const int *ldz, const int *ncz, double *d, double *e,
             double *cw, double *sw, int *ifail);
 
+// Whether a by-value step below had the workspace it needs (nothing is
+// done without it).
+enum class WorkspaceOutcome { kDone, kNoWorkspace };
+
 // Q and P^T of the reduction from the tangents it left in c (which the
 // forming clears).  pt may be c itself; q may not.  The by-value forms
-// take row-major matrices and set *status to 0, or to 73 when their
-// workspace cannot be had.
-void qel_bidiag_form_q(int n, double *c, int tdc, double *q, int tdq, double *work1, double *work2,
-                       int *status);
+// take row-major matrices.
+[[nodiscard]] WorkspaceOutcome qel_bidiag_form_q(int n, double *c, int tdc, double *q, int tdq, double *work1,
+                                                 double *work2);
 void qel_bidiag_form_q_f(const int *n, double *c, const int *ldc, double *q, const int *ldq, double *work1,
                          double *work2);
-void qel_bidiag_form_pt(int n, double *c, int tdc, double *pt, int tdpt, int *status);
+[[nodiscard]] WorkspaceOutcome qel_bidiag_form_pt(int n, double *c, int tdc, double *pt, int tdpt);
 void qel_bidiag_form_pt_f(const int *n, double *c, const int *ldc, double *pt, const int *ldpt);
 
 // Householder QR A = Q R with the scalars zeta_k kept apart (C column-
@@ -120,10 +124,9 @@ void qel_bidiag_form_pt_f(const int *n, double *c, const int *ldc, double *pt, c
 void F01QAV(const int *copy, const int *m, const int *n, const double *a, const int *lda, double *c,
             const int *ldc, double *zeta, int *ifail);
 // bout := Q^T bin for Q from f01qac / F01QAV (bin and bout may be the
-// same).  The by-value form sets *status to 73 when its workspace cannot
-// be had, else leaves it.
-void qel_householder_apply_qt(int m, int n, const double *a, int tda, const double *zeta, const double *bin,
-                              double *bout, int *status);
+// same).
+[[nodiscard]] WorkspaceOutcome qel_householder_apply_qt(int m, int n, const double *a, int tda, const double *zeta,
+                                                        const double *bin, double *bout);
 void qel_householder_apply_qt_f(const int *m, const int *n, const double *a, const int *lda,
                                 const double *zeta, const double *bin, double *bout);
 
@@ -152,13 +155,14 @@ void F04JGF(const int *m, const int *n, double *a, const int *nra, double *b, co
 // upper triangle of a) or the SVD (svd = 1: x = V^T(1..irank, .)^T w with
 // w(i) = c(i)/sv(i), V^T in the first n rows of a).  x goes into c(1..n),
 // *sigma = ||c(irank+1..m)|| / sqrt(m - irank) (0 when m = irank).
-// w holds n doubles.  Returns 0, or the status of the guarded back
-// substitution (442 refused, 73 no workspace).  With `blas_norm` the norm
-// of the residual comes from dnrm2.
-int qel_lsq_solve(int m, int n, int svd, int irank, double *c, const double *a, int tda, const double *sv,
-                  double *w, double *sigma, bool blas_norm = false);
-int qel_lsq_solve_f(const int *m, const int *n, const int *svd, const int *irank, double *c, const double *a,
-                    const int *lda, const double *sv, double *w, double *sigma);
+// w holds n doubles.  Returns kSolved, or how the guarded back
+// substitution ended.  With `blas_norm` the norm of the residual comes from
+// dnrm2.
+[[nodiscard]] TriSolveOutcome qel_lsq_solve(int m, int n, int svd, int irank, double *c, const double *a, int tda,
+                                            const double *sv, double *w, double *sigma, bool blas_norm = false);
+[[nodiscard]] TriSolveOutcome qel_lsq_solve_f(const int *m, const int *n, const int *svd, const int *irank, double *c,
+                                              const double *a, const int *lda, const double *sv, double *w,
+                                              double *sigma);
 
 namespace bidiag {
 

@@ -22,8 +22,8 @@
 
 namespace qel {
 
-int qel_lsq_solve(int m, int n, int svd, int irank, double *c, const double *a, int tda, const double *sv,
-                  double *w, double *sigma, bool blas_norm) {
+TriSolveOutcome qel_lsq_solve(int m, int n, int svd, int irank, double *c, const double *a, int tda, const double *sv,
+                              double *w, double *sigma, bool blas_norm) {
   *sigma = 0.0;
   if (m != irank) {
     const int len = m - irank;
@@ -39,19 +39,17 @@ int qel_lsq_solve(int m, int n, int svd, int irank, double *c, const double *a, 
   if (svd != 0) {
     if (irank == 0) {
       for (int j = 0; j < n; ++j) c[j] = 0.0;
-      return 0;
+      return TriSolveOutcome::kSolved;
     }
     for (int i = 0; i < irank; ++i) w[i] = c[i] / sv[i];
     f06pac(Transpose, irank, n, 1.0, a, tda, w, 1, 0.0, c, 1);
-    return 0;
+    return TriSolveOutcome::kSolved;
   }
-  int status = 0;
-  qel_tri_back_solve_guarded(n, a, tda, c, c, &status);
-  return status;
+  return qel_tri_back_solve_guarded(n, a, tda, c, c);
 }
 
-int qel_lsq_solve_f(const int *m, const int *n, const int *svd, const int *irank, double *c, const double *a,
-                    const int *lda, const double *sv, double *w, double *sigma) {
+TriSolveOutcome qel_lsq_solve_f(const int *m, const int *n, const int *svd, const int *irank, double *c,
+                                const double *a, const int *lda, const double *sv, double *w, double *sigma) {
   *sigma = 0.0;
   if (*m != *irank) {
     const int len = *m - *irank;
@@ -60,17 +58,15 @@ int qel_lsq_solve_f(const int *m, const int *n, const int *svd, const int *irank
   if (*svd != 0) {
     if (*irank == 0) {
       for (int j = 0; j < *n; ++j) c[j] = 0.0;
-      return 0;
+      return TriSolveOutcome::kSolved;
     }
     for (int i = 0; i < *irank; ++i) w[i] = c[i] / sv[i];
     const double one = 1.0, zero = 0.0;
     const int inc = 1;
     dgemv_("T", irank, n, &one, a, lda, w, &inc, &zero, c, &inc, 1);
-    return 0;
+    return TriSolveOutcome::kSolved;
   }
-  int status = 0;
-  qel_tri_back_solve_guarded_f(n, a, lda, c, &status);
-  return status;
+  return qel_tri_back_solve_guarded_f(n, a, lda, c);
 }
 
 namespace {
@@ -115,7 +111,7 @@ void F04JGF(const int *m, const int *n, double *a, const int *nra, double *b, co
     frame.finish(ifail);
     return;
   }
-  if (qel_lsq_solve_f(m, n, svd, irank, b, a, nra, work, work + nn, sigma) != 0) {
+  if (qel_lsq_solve_f(m, n, svd, irank, b, a, nra, work, work + nn, sigma) != TriSolveOutcome::kSolved) {
     // A refused division of the back substitution: IFAIL 1 with no
     // message and the record left at "NONE".
     qel_coded_error_finish(errbuf);
@@ -127,11 +123,12 @@ void F04JGF(const int *m, const int *n, double *a, const int *nra, double *b, co
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 void f04jac(int m, int n, double a[], int tda, double b[], double tol, double *sigma, int *irank,
             QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f04jac";
   qel_clear_record(fail);
   const bool sized = n >= 1;
@@ -151,23 +148,22 @@ void f04jac(int m, int n, double a[], int tda, double b[], double tol, double *s
   if (inner.code == QE_ALLOC_FAIL) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   if (inner.code != 0) return qel_report<QE_INTERNAL_ERROR>(fail, kName);
   bidiag::reduce(bidiag::by_value(), n, bidiag::row_major(a, tda), true, b, false, sv, e);
-  int status = 0;
-  qel_bidiag_form_pt(n, a, tda, a, tda, &status);
+  const WorkspaceOutcome formed = qel_bidiag_form_pt(n, a, tda, a, tda);
   Workspace<double> cw(lsq_block_count(n));
   Workspace<double> sw(lsq_block_count(n));
-  if (status != 0 || !cw || !sw) return qel_report<QE_ALLOC_FAIL>(fail, kName);
+  if (formed != WorkspaceOutcome::kDone || !cw || !sw) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   std::int64_t sweeps = 0;
   const int failed = bidiag::svd(bidiag::by_value(), n, sv, e, true, b, false, bidiag::Mat{}, 0, true,
                                  bidiag::row_major(a, tda), n, cw.get(), sw.get(), &sweeps);
   if (failed != 0) return qel_report<QE_QR_FAIL_CONV>(fail, kName, bidiag_sweep_limit(n));
   *irank = qel_rank_from_sv(n, sv, tol);
-  qel_lsq_solve(m, n, 1, *irank, b, a, tda, sv, w, sigma, true);
+  // The solution from the SVD involves no division that can be refused.
+  static_cast<void>(qel_lsq_solve(m, n, 1, *irank, b, a, tda, sv, w, sigma, true));
   qel_report_success(kName, fail);
 }
 
 void f04jgc(int m, int n, double a[], int tda, double b[], double tol, int *svd, double *sigma, int *irank,
             double work[], int lwork, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f04jgc";
   qel_clear_record(fail);
   const bool sized = n >= 1;
@@ -193,11 +189,18 @@ void f04jgc(int m, int n, double a[], int tda, double b[], double tol, int *svd,
     return;
   }
   if (inner.code != 0) return qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  const int status = qel_lsq_solve(m, n, *svd, *irank, b, a, tda, work, work + n, sigma);
-  if (status == kTriStatusRefused) return qel_report<QE_QR_FAIL_CONV>(fail, kName, bidiag_sweep_limit(n));
-  if (status == kTriStatusNoWorkspace) return qel_report<QE_ALLOC_FAIL>(fail, kName);
-  if (status != 0) return qel_report<QE_INTERNAL_ERROR>(fail, kName);
-  qel_report_success(kName, fail);
+  switch (qel_lsq_solve(m, n, *svd, *irank, b, a, tda, work, work + n, sigma)) {
+    case TriSolveOutcome::kSolved:
+      return qel_report_success(kName, fail);
+    case TriSolveOutcome::kRefused:
+      return qel_report<QE_QR_FAIL_CONV>(fail, kName, bidiag_sweep_limit(n));
+    case TriSolveOutcome::kNoWorkspace:
+      return qel_report<QE_ALLOC_FAIL>(fail, kName);
+    case TriSolveOutcome::kOrder:
+    case TriSolveOutcome::kStride:
+      break;
+  }
+  qel_report<QE_INTERNAL_ERROR>(fail, kName);
 }
 
 }  // extern "C"

@@ -211,11 +211,12 @@ void qel_bidiag_sweep(int kind, int l, int k, double *d, double *e, double c, do
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
-void f02swc(int n, double a[], int tda, double d[], double e[], int ncoly, double y[], int tdy,
-            int wantq, double q[], int tdq, QelErrorRecord *fail) {
-  using namespace qel;
+void f02swc(int n, double a[], int tda, double d[], double e[], int ncoly, double y[], int tdy, int wantq, double q[],
+            int tdq, QelErrorRecord *fail) {
   static constexpr const char *kName = "f02swc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
@@ -279,7 +280,6 @@ void f02swc(int n, double a[], int tda, double d[], double e[], int ncoly, doubl
 }
 
 void f02sxc(int n, double a[], int tda, int ncoly, double y[], int tdy, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "f02sxc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{a, "a", n > 0}, {y, "y", n > 0 && ncoly > 0}}) ||
@@ -324,10 +324,8 @@ void f02sxc(int n, double a[], int tda, int ncoly, double y[], int tdy, QelError
   qel_report_success(kName, fail);
 }
 
-void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int nrowy, double y[],
-            int tdy, int ncolz, double z[], int tdz, int *iter, int *failinfo,
-            QelErrorRecord *fail) {
-  using namespace qel;
+void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int nrowy, double y[], int tdy, int ncolz,
+            double z[], int tdz, int *iter, int *failinfo, QelErrorRecord *fail) {
   static constexpr const char *kName = "f02syc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
@@ -460,10 +458,8 @@ void f02syc(int n, double d[], double e[], int ncolb, double b[], int tdb, int n
   qel_report_success(kName, fail);
 }
 
-void f02wuc(int n, double a[], int tda, int ncolb, double b[], int tdb, int wantq, double q[],
-            int tdq, double sv[], int wantp, int *iter, double e[], int *failinfo,
-            QelErrorRecord *fail) {
-  using namespace qel;
+void f02wuc(int n, double a[], int tda, int ncolb, double b[], int tdb, int wantq, double q[], int tdq, double sv[],
+            int wantp, int *iter, double e[], int *failinfo, QelErrorRecord *fail) {
   static constexpr const char *kName = "f02wuc";
   qel_clear_record(fail);
   if (n == 0) {

@@ -16,7 +16,8 @@
 #include "linalg/qel_f01.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/canonical.h"
+#include "multivar/g03/common.h"
 #include "multivar/g03/qel_g03.h"
 
 namespace qel {
@@ -49,24 +50,39 @@ void coefficients(const SetFactor &f, const double *w, double scale, double *coe
   }
 }
 
+using Outcome = PlainOutcome<kCcaFailures>;
+
+// The failure of a factorisation step: no workspace, or the step failed.
+void factorisation_failed(const QelErrorRecord &local, Outcome &out) {
+  if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
+  out.fail<9>();
+}
+
+// The failure of the rank of a set's factor.
+void rank_failed(TriangleRank rank, Outcome &out) {
+  switch (rank) {
+    case TriangleRank::kFound: return;
+    case TriangleRank::kDecompositionFailed: return out.fail<6>();
+    case TriangleRank::kRankZero: return out.fail<8>();
+    case TriangleRank::kNoWorkspace: return out.fail<10>();
+  }
+}
+
 }  // namespace
 
 void qel_cca_core(int n, int p, int q, double *a, int tda, double *b, int tdb, double *x, double *y, double scale,
-                  double t, int *rank_p, int *rank_q, int *ncv, double *cc, int *status) {
-  *status = 0;
+                  double t, int *rank_p, int *rank_q, int *ncv, double *cc, Outcome &out) {
   *ncv = 0;
   const std::int64_t pp = p, qq = q;
   Workspace<double> zx(p), zy(q), ry(qq * qq), ux(pp * pp), uy(qq * qq), svx(p), svy(q);
   Workspace<double> c(pp * qq), reduced(pp * qq), left(pp * qq), right(std::max(pp, qq) * std::max(pp, qq));
   Workspace<double> sup(std::max(p, 1)), vec(std::max(p, q));
-  if (!zx || !zy || !ry || !ux || !uy || !svx || !svy || !c || !reduced || !left || !right || !sup || !vec) {
-    *status = 5;
-    return;
-  }
+  if (!zx || !zy || !ry || !ux || !uy || !svx || !svy || !c || !reduced || !left || !right || !sup || !vec)
+    return out.fail<10>();
   QelErrorRecord local{};
   auto failed = [&]() {
     if (local.code == 0) return false;
-    *status = local.code == QE_ALLOC_FAIL ? 5 : 4;
+    factorisation_failed(local, out);
     return true;
   };
   f01qcc(n, p, x, p, zx.get(), &local);
@@ -84,11 +100,8 @@ void qel_cca_core(int n, int p, int q, double *a, int tda, double *b, int tdb, d
   for (std::int64_t i = 0; i < pp * qq; ++i) c[i] = y[i];
 
   SetFactor fx{p, x, false, p}, fy{q, ry.get(), false, q};
-  int s = qel_triangle_rank(p, x, p, t, ux.get(), svx.get(), &fx.rank, &fx.reduced);
-  if (s != 0) {
-    *status = s == 1 ? 1 : s == 2 ? 2 : 5;
-    return;
-  }
+  rank_failed(qel_triangle_rank(p, x, p, t, ux.get(), svx.get(), &fx.rank, &fx.reduced), out);
+  if (out.failed()) return;
   int rows = p;
   if (fx.reduced) {
     // C := U_r^T C.
@@ -101,11 +114,8 @@ void qel_cca_core(int n, int p, int q, double *a, int tda, double *b, int tdb, d
     rows = fx.rank;
     std::copy_n(reduced.get(), static_cast<std::ptrdiff_t>(rows) * q, c.get());
   }
-  s = qel_triangle_rank(q, ry.get(), q, t, uy.get(), svy.get(), &fy.rank, &fy.reduced);
-  if (s != 0) {
-    *status = s == 1 ? 1 : s == 2 ? 3 : 5;
-    return;
-  }
+  rank_failed(qel_triangle_rank(q, ry.get(), q, t, uy.get(), svy.get(), &fy.rank, &fy.reduced), out);
+  if (out.failed()) return;
   int cols = q;
   if (fy.reduced) {
     // C := C U_r, compacted to row stride rank.
@@ -138,10 +148,8 @@ void qel_cca_core(int n, int p, int q, double *a, int tda, double *b, int tdb, d
     tdl = rows;
     std::copy_n(c.get(), static_cast<std::ptrdiff_t>(rows) * cols, right.get());
   }
-  if (local.code != 0) {
-    *status = local.code == QE_ALLOC_FAIL ? 5 : 1;
-    return;
-  }
+  if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
+  if (local.code != 0) return out.fail<6>();
   *ncv = qel_vec_rank_count(k, cc, 1, t);
   // right holds V^T (k rows of cols entries).
   for (int j = 0; j < *ncv; ++j) {
@@ -154,7 +162,7 @@ void qel_cca_core(int n, int p, int q, double *a, int tda, double *b, int tdb, d
 
 void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, const int *isz, int *nx, int *ny,
                     const double *wt, double *e, int tde, int *ncv, double *cvx, int tdcvx, int mxy, double *cvy,
-                    int tdcvy, double tol, double *wk, std::int64_t iwk, PlainOutcome<kCcaFailures> &out) {
+                    int tdcvy, double tol, double *wk, std::int64_t iwk, Outcome &out) {
   const char wc = qel_upper_letter(weight);
   const int kx = *nx, ky = *ny;
   if (kx < 1 || ky < 1 || m < kx + ky || n <= kx + ky || tdz < m || mxy != std::min(kx, ky) || tdcvx < mxy ||
@@ -198,35 +206,34 @@ void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, 
     qel_mv_fill_nan(ky, mxy, cvy, tdcvy);
     return;
   }
-  int rank_p = 0, rank_q = 0, status = 0;
+  int rank_p = 0, rank_q = 0;
   const double scale = std::sqrt(total - 1.0);
   if (x_larger) {
-    qel_cca_core(n, p, q, cvx, tdcvx, cvy, tdcvy, bx, by, scale, t, &rank_p, &rank_q, ncv, cc.get(), &status);
+    qel_cca_core(n, p, q, cvx, tdcvx, cvy, tdcvy, bx, by, scale, t, &rank_p, &rank_q, ncv, cc.get(), out);
   } else {
-    qel_cca_core(n, p, q, cvy, tdcvy, cvx, tdcvx, bx, by, scale, t, &rank_p, &rank_q, ncv, cc.get(), &status);
+    qel_cca_core(n, p, q, cvy, tdcvy, cvx, tdcvx, bx, by, scale, t, &rank_p, &rank_q, ncv, cc.get(), out);
   }
   for (int k = 0; k < mxy; ++k) e[static_cast<std::ptrdiff_t>(k) * tde] = cc[k];
-  if (status == 1) return out.fail<6>();
-  if (status == 2 || status == 3) return out.fail<8>();
-  if (status == 4) return out.fail<9>();
-  if (status == 5) return out.fail<10>();
+  if (out.failed()) return;
   const int rank_x = x_larger ? rank_p : rank_q;
   const int rank_y = x_larger ? rank_q : rank_p;
-  int tests = 0;
-  qel_canonical_tests(e, tde, total, *ncv, rank_x, rank_y, &tests);
-  if (tests == 1) out.fail<7>();
-  if (tests == 2) out.fail<9>();
+  switch (qel_canonical_tests(e, tde, total, *ncv, rank_x, rank_y)) {
+    case CanonicalTests::kFormed: break;
+    case CanonicalTests::kCorrelationOne: out.fail<7>(); break;
+    case CanonicalTests::kProbabilityFailed: out.fail<9>(); break;
+  }
   *nx = rank_x;
   *ny = rank_y;
 }
 
 }  // namespace qel
 
+using namespace qel;
+
 void g03adc(int n, int m, const double z[], int tdz, const int isz[], int nx, int ny, const double wt[],
             double e[], int tde, int *ncv, double cvx[], int tdcvx, double cvy[], int tdcvy, double tol,
             QelErrorRecord *fail) {
-  using namespace qel;
-  static constexpr const char *kName = "g03adc";
+  constexpr const char *kName = "g03adc";
   qel_clear_record(fail);
   const bool sized = n > 0 && m > 0 && nx > 0 && ny > 0;
   if (!qel_arrays_given(fail, kName,

@@ -16,7 +16,8 @@
 #include "linalg/qel_f01.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/canonical.h"
+#include "multivar/g03/common.h"
 #include "multivar/g03/qel_g03.h"
 
 namespace qel {
@@ -119,10 +120,12 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   if (!u || !sv || !temp) return out.fail<10>();
   int rank = nx;
   bool reduced = false;
-  const int status = qel_triangle_rank(nx, xc, nx, t, u.get(), sv.get(), &rank, &reduced);
-  if (status == 1) return out.fail<5>();
-  if (status == 2) return out.fail<8>();
-  if (status != 0) return out.fail<10>();
+  switch (qel_triangle_rank(nx, xc, nx, t, u.get(), sv.get(), &rank, &reduced)) {
+    case TriangleRank::kFound: break;
+    case TriangleRank::kDecompositionFailed: return out.fail<5>();
+    case TriangleRank::kRankZero: return out.fail<8>();
+    case TriangleRank::kNoWorkspace: return out.fail<10>();
+  }
   *irankx = rank;
   if (reduced) {
     for (int j = 0; j < ng; ++j) {
@@ -226,20 +229,20 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
       f06pjc(UpperTriangle, NoTranspose, NotUnitTriangular, nx, xc, nx, &cvx_at(0, k), tdcvx);
     }
   }
-  int tests = 0;
-  qel_canonical_tests(e, tde, total, *ncv, rank, h, &tests);
-  // A failed probability outranks the correlation of 1 met before it.
-  if (tests == 2) out.fail<9>();
+  // A failed probability outranks the correlation of 1 met before it (the
+  // tests stop at that correlation without a failure of their own).
+  if (qel_canonical_tests(e, tde, total, *ncv, rank, h) == CanonicalTests::kProbabilityFailed) out.fail<9>();
   if (correlation_one) out.fail<6>();
 }
 
 }  // namespace qel
 
+using namespace qel;
+
 void g03acc(Qel_WeightKind weight, int n, int m, const double x[], int tdx, const int isx[], int nx,
             const int ing[], int ng, const double wt[], int nig[], double cvm[], int tdcvm, double e[], int tde,
             int *ncv, double cvx[], int tdcvx, double tol, int *irankx, QelErrorRecord *fail) {
-  using namespace qel;
-  static constexpr const char *kName = "g03acc";
+  constexpr const char *kName = "g03acc";
   qel_clear_record(fail);
   const bool sized = n > 0 && m > 0 && nx > 0 && ng > 0;
   const bool weighted = weight == Qel_Weightsfreq || weight == Qel_Weightsvar;
@@ -252,7 +255,7 @@ void g03acc(Qel_WeightKind weight, int n, int m, const double x[], int tdx, cons
       !qel_check<QE_3_INT_ARG_CONS>(n >= static_cast<std::int64_t>(nx) + ng, fail, kName, "n", n, "nx", nx, "ng", ng,
                                     "n >= nx+ng") ||
       !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
-      !qel_int_at_least_arg(fail, kName, "tdcvx", tdcvx, "ng-1", ng - 1L) ||
+      !qel_int_at_least_arg(fail, kName, "tdcvx", tdcvx, "ng-1", ng - 1) ||
       !qel_int_at_least_arg(fail, kName, "tdcvm", tdcvm, "nx", nx) ||
       !qel_int_at_least(fail, kName, "tde", tde, 6, "6") || !qel_real_at_least(fail, kName, "tol", tol, 0.0, "0.0") ||
       !qel_enum_in(fail, kName, "weight", weight, {Qel_NoWeights, Qel_Weightsfreq, Qel_Weightsvar}) ||

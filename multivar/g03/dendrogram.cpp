@@ -10,14 +10,14 @@
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/clustering.h"
 
 namespace qel {
 
 namespace {
 
-constexpr const char *kDrawRoutine = "g03ehc";
-constexpr const char *kCutRoutine = "g03ejc";
+constexpr const char *kNameEhc = "g03ehc";
+constexpr const char *kNameEjc = "g03ejc";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -162,21 +162,22 @@ void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_orde
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03ehc(Qel_DendOrient orient, int n, const double dord[], double dmin, double dstep, int nsym,
                        char ***out, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kDrawRoutine, "n", n, 2, "2")) return;
-  if (!qel_int_at_least(fail, kDrawRoutine, "nsym", nsym, 1, "1")) return;
-  if (!qel_real_at_least(fail, kDrawRoutine, "dmin", dmin, 0.0, "0.0")) return;
-  if (!qel_real_above(fail, kDrawRoutine, "dstep", dstep, 0.0, "0.0")) return;
-  if (!qel_enum_in(fail, kDrawRoutine, "orient", orient, {Qel_DendNorth, Qel_DendSouth, Qel_DendEast, Qel_DendWest}))
+  if (!qel_int_at_least(fail, kNameEhc, "n", n, 2, "2")) return;
+  if (!qel_int_at_least(fail, kNameEhc, "nsym", nsym, 1, "1")) return;
+  if (!qel_real_at_least(fail, kNameEhc, "dmin", dmin, 0.0, "0.0")) return;
+  if (!qel_real_above(fail, kNameEhc, "dstep", dstep, 0.0, "0.0")) return;
+  if (!qel_enum_in(fail, kNameEhc, "orient", orient, {Qel_DendNorth, Qel_DendSouth, Qel_DendEast, Qel_DendWest}))
     return;
-  if (!qel_arrays_given(fail, kDrawRoutine, {{dord, "dord"}, {out, "out"}})) return;
+  if (!qel_arrays_given(fail, kNameEhc, {{dord, "dord"}, {out, "out"}})) return;
   const char o = orient == Qel_DendNorth ? 'N' : orient == Qel_DendSouth ? 'S' : orient == Qel_DendEast ? 'E' : 'W';
   PlainOutcome<kDendrogramFailures> outcome;
   qel_dendrogram_text_worker(&o, n, dord, dmin, dstep, nsym, out, outcome);
-  if (qel_plain_succeeded(fail, kDrawRoutine, outcome)) qel_report_success(kDrawRoutine, fail);
+  if (qel_plain_succeeded(fail, kNameEhc, outcome)) qel_report_success(kNameEhc, fail);
 }
 
 extern "C" void g03xzc(char ***out) {
@@ -190,33 +191,32 @@ extern "C" void g03xzc(char ***out) {
 
 extern "C" void g03ejc(int n, const double cd[], const int dend_order[], const double dord[], int *k, double *dlevel,
                        int cluster_of[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kCutRoutine, "n", n, 2, "2")) return;
-  if (!qel_arrays_given(fail, kCutRoutine,
+  if (!qel_int_at_least(fail, kNameEjc, "n", n, 2, "2")) return;
+  if (!qel_arrays_given(fail, kNameEjc,
                         {{cd, "cd"}, {dend_order, "dend_order"}, {dord, "dord"}, {k, "k"}, {dlevel, "dlevel"},
                          {cluster_of, "cluster_of"}}))
     return;
   if (*k > n) {
-    qel_report<QE_2_INT_ARG_GT>(fail, kCutRoutine, "k", *k, "n", n, "*k", "n");
+    qel_report<QE_2_INT_ARG_GT>(fail, kNameEjc, "k", *k, "n", n, "*k", "n");
     return;
   }
   if (*k <= 0 && !(*dlevel > 0.0)) {
-    qel_report<QE_REAL_INT>(fail, kCutRoutine, "dlevel", *dlevel, "*k", *k, "*k <= 0 && *dlevel > 0.0");
+    qel_report<QE_REAL_INT>(fail, kNameEjc, "dlevel", *dlevel, "*k", *k, "*k <= 0 && *dlevel > 0.0");
     return;
   }
   // The order indexes cluster_of: it must hold every object once.
   Workspace<unsigned char> seen(n);
-  if (!seen) return qel_report<QE_ALLOC_FAIL>(fail, kCutRoutine);
+  if (!seen) return qel_report<QE_ALLOC_FAIL>(fail, kNameEjc);
   std::fill(seen.get(), seen.get() + n, static_cast<unsigned char>(0));
   for (int i = 0; i < n; ++i) {
     const int object = dend_order[i];
     if (object < 1 || object > n || seen[object - 1] != 0)
-      return qel_report<QE_INTARR>(fail, kCutRoutine, "dend_order", i, object,
+      return qel_report<QE_INTARR>(fail, kNameEjc, "dend_order", i, object,
                                    "dend_order holds each of 1,2,...,n once");
     seen[object - 1] = 1;
   }
   PlainOutcome<kClusterCutFailures> out;
   qel_cluster_extraction_worker(n, cd, dend_order, dord, k, dlevel, cluster_of, out);
-  if (qel_plain_succeeded(fail, kCutRoutine, out)) qel_report_success(kCutRoutine, fail);
+  if (qel_plain_succeeded(fail, kNameEjc, out)) qel_report_success(kNameEjc, fail);
 }

@@ -7,14 +7,15 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/clustering.h"
+#include "multivar/g03/common.h"
 #include "regression/services.h"
 
 namespace qel {
 
 namespace {
 
-constexpr const char *kDistanceRoutine = "g03eac";
+constexpr const char *kName = "g03eac";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -84,21 +85,22 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03eac(Qel_MatUpdateKind update, Qel_DistanceKind dist, Qel_VarScaleKind scale, int n, int m,
                        const double x[], int tdx, const int isx[], double s[], double d[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kDistanceRoutine, "n", n, 2, "2")) return;
-  if (!qel_int_at_least_arg(fail, kDistanceRoutine, "tdx", tdx, "m", m)) return;
-  if (!qel_int_above(fail, kDistanceRoutine, "m", m, 0, "0")) return;
-  if (!qel_enum_in(fail, kDistanceRoutine, "update", update, {Qel_MatUp, Qel_NoMatUp})) return;
-  if (!qel_enum_in(fail, kDistanceRoutine, "dist", dist, {Qel_DistAbs, Qel_DistEuclid, Qel_DistSquared})) return;
-  if (!qel_enum_in(fail, kDistanceRoutine, "scale", scale,
+  if (!qel_int_at_least(fail, kName, "n", n, 2, "2")) return;
+  if (!qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m)) return;
+  if (!qel_int_above(fail, kName, "m", m, 0, "0")) return;
+  if (!qel_enum_in(fail, kName, "update", update, {Qel_MatUp, Qel_NoMatUp})) return;
+  if (!qel_enum_in(fail, kName, "dist", dist, {Qel_DistAbs, Qel_DistEuclid, Qel_DistSquared})) return;
+  if (!qel_enum_in(fail, kName, "scale", scale,
                    {Qel_VarScaleStd, Qel_VarScaleRange, Qel_VarScaleUser, Qel_NoVarScale}))
     return;
-  if (!qel_arrays_given(fail, kDistanceRoutine, {{x, "x"}, {isx, "isx"}, {s, "s"}, {d, "d"}})) return;
+  if (!qel_arrays_given(fail, kName, {{x, "x"}, {isx, "isx"}, {s, "s"}, {d, "d"}})) return;
   if (qel_mv_pair_count(n) > INT_MAX) {
-    qel_report<QE_ALLOC_FAIL>(fail, kDistanceRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   const char u = update == Qel_MatUp ? 'U' : 'I';
@@ -106,5 +108,5 @@ extern "C" void g03eac(Qel_MatUpdateKind update, Qel_DistanceKind dist, Qel_VarS
   const char sc = scale == Qel_VarScaleStd ? 'S' : scale == Qel_VarScaleRange ? 'R' : scale == Qel_VarScaleUser ? 'G' : 'U';
   PlainOutcome<kDistanceFailures> out;
   qel_distance_matrix_worker(&u, &t, &sc, n, m, x, tdx, isx, s, d, out);
-  if (qel_plain_succeeded(fail, kDistanceRoutine, out)) qel_report_success(kDistanceRoutine, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

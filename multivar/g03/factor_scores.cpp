@@ -8,12 +8,12 @@
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/factor_analysis.h"
 
 namespace qel {
 
 namespace {
-constexpr const char *kRoutine = "g03ccc";
+constexpr const char *kName = "g03ccc";
 }  // namespace
 
 void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, int nfac, const double *fl, int tdfl,
@@ -59,29 +59,30 @@ void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, 
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03ccc(Qel_FacScoreMethod method, Qel_FacRotation rotate, int nvar, int nfac, const double fl[],
                        int tdfl, const double psi[], const double e[], const double r[], int tdr, double fs[],
                        int tdfs, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (nfac < 1) return qel_report<QE_INT_ARG_LT>(fail, kRoutine, "nfac", "1", "nfac", nfac);
-  if (nvar < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "nvar", nvar, "nfac", nfac, "nvar", "nfac");
-  if (tdfl < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdfl", tdfl, "nfac", nfac, "tdfl", "nfac");
-  if (tdfs < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdfs", tdfs, "nfac", nfac, "tdfs", "nfac");
+  if (nfac < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "nfac", "1", "nfac", nfac);
+  if (nvar < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "nvar", nvar, "nfac", nfac, "nvar", "nfac");
+  if (tdfl < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdfl", tdfl, "nfac", nfac, "tdfl", "nfac");
+  if (tdfs < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdfs", tdfs, "nfac", nfac, "tdfs", "nfac");
   if (method != Qel_FacScoreRegsn && method != Qel_FacScoreBart)
-    return qel_report<QE_BAD_PARAM>(fail, kRoutine, "method");
+    return qel_report<QE_BAD_PARAM>(fail, kName, "method");
   if (rotate == Qel_FacRotate && tdr < nfac)
-    return qel_report<QE_2_INT_ARG_ENUM_CONS>(fail, kRoutine, "tdr", tdr, "nfac", nfac, "rotate", "Qel_FacRotate",
+    return qel_report<QE_2_INT_ARG_ENUM_CONS>(fail, kName, "tdr", tdr, "nfac", nfac, "rotate", "Qel_FacRotate",
                                               "tdr >= nfac", "rotate = Qel_FacRotate");
-  if (rotate != Qel_FacRotate && rotate != Qel_FacNoRotate) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "rotate");
-  if (!qel_arrays_given(fail, kRoutine,
+  if (rotate != Qel_FacRotate && rotate != Qel_FacNoRotate) return qel_report<QE_BAD_PARAM>(fail, kName, "rotate");
+  if (!qel_arrays_given(fail, kName,
                         {{fl, "fl"}, {psi, "psi"}, {e, "e"}, {r, "r", rotate == Qel_FacRotate}, {fs, "fs"}}))
     return;
 
   Workspace<double> wk(nvar);
-  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   const char ml = method == Qel_FacScoreRegsn ? 'R' : 'B', rl = rotate == Qel_FacRotate ? 'R' : 'U';
   PlainOutcome<kFactorScoresFailures> out;
   qel_factor_scores_worker(&ml, &rl, nvar, nfac, fl, tdfl, psi, e, r, tdr, fs, tdfs, wk.get(), out);
-  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

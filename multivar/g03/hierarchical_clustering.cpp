@@ -16,13 +16,14 @@
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/clustering.h"
+#include "multivar/g03/common.h"
 
 namespace qel {
 
 namespace {
 
-constexpr const char *kClusterRoutine = "g03ecc";
+constexpr const char *kName = "g03ecc";
 
 }  // namespace
 
@@ -159,25 +160,26 @@ void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_lo
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03ecc(Qel_ClusterMethod method, int n, double d[], int merge_low[], int merge_high[], double cd[],
                        int dend_order[], double dord[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kClusterRoutine, "n", n, 2, "2")) return;
-  if (!qel_enum_in(fail, kClusterRoutine, "method", method,
+  if (!qel_int_at_least(fail, kName, "n", n, 2, "2")) return;
+  if (!qel_enum_in(fail, kName, "method", method,
                    {Qel_SingleLink, Qel_CompleteLink, Qel_GroupAverage, Qel_Centroid, Qel_Median, Qel_MinVariance}))
     return;
-  if (!qel_arrays_given(fail, kClusterRoutine,
+  if (!qel_arrays_given(fail, kName,
                         {{d, "d"}, {merge_low, "merge_low"}, {merge_high, "merge_high"}, {cd, "cd"},
                          {dend_order, "dend_order"}, {dord, "dord"}}))
     return;
   Workspace<int> iwk(2 * static_cast<std::int64_t>(n));
   if (!iwk || qel_mv_pair_count(n) > INT_MAX) {
-    qel_report<QE_ALLOC_FAIL>(fail, kClusterRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   PlainOutcome<kClusterFailures> out;
   qel_hierarchical_cluster_worker(method - Qel_SingleLink + 1, n, d, merge_low, merge_high, cd, dend_order, dord,
                                   iwk.get(), out);
-  if (qel_plain_succeeded(fail, kClusterRoutine, out)) qel_report_success(kClusterRoutine, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -11,13 +11,13 @@
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/clustering.h"
 
 namespace qel {
 
 namespace {
 
-constexpr const char *kRoutine = "g03efc";
+constexpr const char *kName = "g03efc";
 constexpr double kBig = 1.0e10;
 
 // The state of one clustering: the used columns of the data, the centres
@@ -330,30 +330,31 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03efc(int n, int m, const double x[], int tdx, const int isx[], int nvar, int k, double centres[],
                        int tdc, const double wt[], int cluster_of[], int cluster_size[], double cluster_ss[],
                        double cluster_wt[], int maxit, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kRoutine, "n", n, 2, "2")) return;
-  if (!qel_int_at_least(fail, kRoutine, "nvar", nvar, 1, "1")) return;
-  if (!qel_int_at_least_arg(fail, kRoutine, "m", m, "nvar", nvar)) return;
-  if (!qel_int_at_least(fail, kRoutine, "k", k, 2, "2")) return;
-  if (!qel_int_at_least_arg(fail, kRoutine, "tdx", tdx, "m", m)) return;
-  if (!qel_int_at_least_arg(fail, kRoutine, "tdc", tdc, "nvar", nvar)) return;
-  if (!qel_int_above(fail, kRoutine, "maxit", maxit, 0, "0")) return;
-  if (!qel_arrays_given(fail, kRoutine,
+  if (!qel_int_at_least(fail, kName, "n", n, 2, "2")) return;
+  if (!qel_int_at_least(fail, kName, "nvar", nvar, 1, "1")) return;
+  if (!qel_int_at_least_arg(fail, kName, "m", m, "nvar", nvar)) return;
+  if (!qel_int_at_least(fail, kName, "k", k, 2, "2")) return;
+  if (!qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m)) return;
+  if (!qel_int_at_least_arg(fail, kName, "tdc", tdc, "nvar", nvar)) return;
+  if (!qel_int_above(fail, kName, "maxit", maxit, 0, "0")) return;
+  if (!qel_arrays_given(fail, kName,
                         {{x, "x"}, {isx, "isx"}, {centres, "centres"}, {cluster_of, "cluster_of"},
                          {cluster_size, "cluster_size"}, {cluster_ss, "cluster_ss"}, {cluster_wt, "cluster_wt"}}))
     return;
   Workspace<double> wk(static_cast<std::int64_t>(n) + 2 * static_cast<std::int64_t>(k));
   Workspace<int> iwk(static_cast<std::int64_t>(n) + 3 * static_cast<std::int64_t>(k));
   if (!wk || !iwk) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   PlainOutcome<kKmeansFailures> out;
   qel_kmeans_worker(n, m, x, tdx, isx, nvar, k, centres, tdc, wt, cluster_of, cluster_size, cluster_ss, cluster_wt,
                     maxit, wk.get(), iwk.get(), out);
-  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -11,14 +11,14 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/scaling.h"
 #include "random/qel_random.h"
 
 namespace qel {
 
 namespace {
 
-constexpr const char *kRoutine = "g03fac";
+constexpr const char *kName = "g03fac";
 
 // Position of (i, j), 0-based with i <= j, in the upper triangle packed by
 // columns.
@@ -159,24 +159,17 @@ void qel_double_centre_packed(int n, double *a, double *rowmean, double *g) {
     for (std::int64_t i = 0; i <= j; ++i) a[packed_index(i, j)] += *g - rowmean[i] - rowmean[j];
 }
 
-void qel_metric_scaling_eigen(const char *roots, double *a, int n, int ndim, double *eval, int *m, double *dg,
-                              double *off, double *tau, int *iblock, int *isplit, double *x, int tdx, double *work,
-                              int *iwork, int *status) {
-  *status = 0;
+MetricEigen qel_metric_scaling_eigen(const char *roots, double *a, int n, int ndim, double *eval, int *m, double *dg,
+                                     double *off, double *tau, int *iblock, int *isplit, double *x, int tdx,
+                                     double *work, int *iwork) {
   int info = 0;
   dsptrd_("U", &n, a, dg, off, tau, &info, 1);
-  if (info > 0) {
-    *status = 3;
-    return;
-  }
+  if (info > 0) return MetricEigen::kFailed;
   if (upper(*roots) == 'A') {
     std::copy(dg, dg + n, eval);
     std::copy(off, off + n - 1, work);
     dsterf_(&n, eval, work, &info);
-    if (info > 0) {
-      *status = 3;
-      return;
-    }
+    if (info > 0) return MetricEigen::kFailed;
     std::fill(iblock, iblock + n, 1);
     isplit[0] = n;
     *m = n;
@@ -186,29 +179,21 @@ void qel_metric_scaling_eigen(const char *roots, double *a, int n, int ndim, dou
     int nsplit = 0;
     dstebz_("I", "B", &n, &vl, &vu, &il, &iu, &abstol, dg, off, m, &nsplit, eval, iblock, isplit, work, iwork,
             &info, 1, 1);
-    if (info > 0) {
-      *status = 3;
-      return;
-    }
+    if (info > 0) return MetricEigen::kFailed;
   }
   const int first = *m - ndim;
   int *failed = iwork + n;
   F08JKF(n, dg, off, ndim, eval + first, iblock + first, isplit, x, tdx, work, iwork, failed, &info);
-  if (info > 0) {
-    *status = 3;
-    return;
-  }
+  if (info > 0) return MetricEigen::kFailed;
   // x := Q x on the row-major n x ndim x, which is the column-major
   // ndim x n matrix x^T: x^T := x^T Q^T.
   dopmtr_("R", "U", "T", &ndim, &n, a, tau, x, &tdx, work, &info, 1, 1, 1);
-  if (info > 0) {
-    *status = 3;
-    return;
-  }
+  if (info > 0) return MetricEigen::kFailed;
   for (int k = 0; k < ndim / 2; ++k)
     for (int i = 0; i < n; ++i)
       std::swap(x[static_cast<std::ptrdiff_t>(i) * tdx + k], x[static_cast<std::ptrdiff_t>(i) * tdx + ndim - 1 - k]);
   std::reverse(eval, eval + *m);
+  return MetricEigen::kFormed;
 }
 
 void qel_metric_scaling_worker(const char *roots, int n, const double *d, int ndim, double *x, int tdx, double *eval,
@@ -232,9 +217,10 @@ void qel_metric_scaling_worker(const char *roots, int n, const double *d, int nd
   double g = 0.0;
   qel_double_centre_packed(n, a, dg, &g);
   if (g == 0.0) return out.fail<3>();
-  int m = 0, status = 0;
-  qel_metric_scaling_eigen(roots, a, n, ndim, eval, &m, dg, off, tau, iblock, isplit, x, tdx, work, iwork, &status);
-  if (status != 0) return out.fail<4>();
+  int m = 0;
+  if (qel_metric_scaling_eigen(roots, a, n, ndim, eval, &m, dg, off, tau, iblock, isplit, x, tdx, work, iwork) !=
+      MetricEigen::kFormed)
+    return out.fail<4>();
   for (int k = 0; k < ndim; ++k) {
     const double lambda = eval[k];
     if (!(lambda > 0.0)) {
@@ -250,29 +236,30 @@ void qel_metric_scaling_worker(const char *roots, int n, const double *d, int nd
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03fac(Qel_EigValKind roots, int n, const double d[], int ndim, double x[], int tdx, double eval[],
                        QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kRoutine, "ndim", ndim, 1, "1")) return;
+  if (!qel_int_at_least(fail, kName, "ndim", ndim, 1, "1")) return;
   if (ndim >= n) {
-    qel_report<QE_2_INT_ARG_LE>(fail, kRoutine, "n", n, "ndim", ndim, "n", "ndim");
+    qel_report<QE_2_INT_ARG_LE>(fail, kName, "n", n, "ndim", ndim, "n", "ndim");
     return;
   }
-  if (!qel_int_at_least_arg(fail, kRoutine, "tdx", tdx, "ndim", ndim)) return;
-  if (!qel_enum_in(fail, kRoutine, "roots", roots, {Qel_AllEigVals, Qel_LargeEigVals})) return;
-  if (!qel_arrays_given(fail, kRoutine, {{d, "d"}, {x, "x"}, {eval, "eval"}})) return;
+  if (!qel_int_at_least_arg(fail, kName, "tdx", tdx, "ndim", ndim)) return;
+  if (!qel_enum_in(fail, kName, "roots", roots, {Qel_AllEigVals, Qel_LargeEigVals})) return;
+  if (!qel_arrays_given(fail, kName, {{d, "d"}, {x, "x"}, {eval, "eval"}})) return;
   // n(n+17)/2 - 1 doubles and 5n ints, sized in 64 bits: a size the
   // allocator cannot take is an allocation failure, not a wrapped count.
   const std::int64_t n64 = n;
   Workspace<double> wk(n64 * (n64 + 17) / 2 - 1);
   Workspace<int> iwk(5 * n64);
   if (!wk || !iwk) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   const char letter = roots == Qel_AllEigVals ? 'A' : 'L';
   PlainOutcome<kMetricScalingFailures> out;
   qel_metric_scaling_worker(&letter, n, d, ndim, x, tdx, eval, wk.get(), iwk.get(), out);
-  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

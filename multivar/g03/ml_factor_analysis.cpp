@@ -22,14 +22,15 @@
 #include "linalg/qel_f02.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/services.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/common.h"
+#include "multivar/g03/factor_analysis.h"
 #include "optim/services.h"
 
 namespace qel {
 
 namespace {
 
-constexpr const char *kRoutine = "g03cac";
+constexpr const char *kName = "g03cac";
 
 // Where the pieces live in the double workspace of p variables, all of it
 // after the data have been reduced to R:
@@ -89,8 +90,9 @@ double *model_block(QelCallContext *comm) {
 }
 
 // Psi^-1/2 S Psi^-1/2 = A^T A with A = R Psi^-1/2 = Q S P^T: theta := the
-// squared singular values, omega := P^T.  Returns 0, or the flag to set.
-int decompose(int p, const double *psi, double *w, const Layout &l) {
+// squared singular values, omega := P^T.
+enum class Decomposition { kFormed, kFailed, kNoWorkspace };
+Decomposition decompose(int p, const double *psi, double *w, const Layout &l) {
   double *a = w + l.omega;
   for (std::ptrdiff_t i = 0; i < p; ++i)
     for (std::ptrdiff_t j = 0; j < i; ++j) a[i * p + j] = 0.0;
@@ -98,10 +100,10 @@ int decompose(int p, const double *psi, double *w, const Layout &l) {
   int iter = 0, failinfo = 0;
   QelErrorRecord rec{};
   f02wuc(p, a, p, 0, nullptr, 1, 0, nullptr, 1, w + l.theta, 1, &iter, w + l.sve, &failinfo, &rec);
-  if (rec.code == QE_ALLOC_FAIL) return kFlagNoWorkspace;
-  if (rec.code != 0) return kFlagDecomposition;
+  if (rec.code == QE_ALLOC_FAIL) return Decomposition::kNoWorkspace;
+  if (rec.code != 0) return Decomposition::kFailed;
   for (int j = 0; j < p; ++j) w[l.theta + j] *= w[l.theta + j];
-  return 0;
+  return Decomposition::kFormed;
 }
 
 // omega(i, j): component i of the j-th eigenvector.
@@ -260,10 +262,10 @@ void qel_mlfa_objective(int p, const double psi[], double *f, double g[], QelCal
   double *w = model_block(comm);
   const Layout l(p);
   std::copy(psi, psi + p, w + l.kept);
-  const int flag = decompose(p, psi, w, l);
-  if (flag != 0) {
-    comm->flag = flag;
-    return;
+  switch (decompose(p, psi, w, l)) {
+    case Decomposition::kFormed: break;
+    case Decomposition::kFailed: comm->flag = kFlagDecomposition; return;
+    case Decomposition::kNoWorkspace: comm->flag = kFlagNoWorkspace; return;
   }
   const double *theta = w + l.theta;
   double sum = 0.0;
@@ -328,7 +330,7 @@ void qel_mlfa_print(const QelIterationStatus *st, QelCallContext *comm) {
   QelPrintRecord rec{};
   const char *out = pd.outfile != nullptr && pd.outfile[0] != '\0' ? pd.outfile : "stdout";
   QelErrorRecord ignore{};
-  if (!qel_prepare_print_record(&ignore, kRoutine, &rec, out, "G03")) return;
+  if (!qel_prepare_print_record(&ignore, kName, &rec, out, "G03")) return;
   qel_print<PrintG03::QM_G03CAZ_IT_FUN>(&rec, st->iter, st->nf);
   qel_print<PrintG03::QM_G03CAZ_CRIT>(&rec, st->f);
   qel_print<PrintG03::QM_G03CAZ_HEAD>(&rec, "", "");
@@ -458,9 +460,11 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
 
   // Outcome.
   if (!same_point(p, psi, wk + l.kept)) {
-    const int flag = decompose(p, psi, wk, l);
-    if (flag == kFlagNoWorkspace) return out.fail<9>();
-    if (flag != 0) return out.fail<6>();
+    switch (decompose(p, psi, wk, l)) {
+      case Decomposition::kFormed: break;
+      case Decomposition::kFailed: return out.fail<6>();
+      case Decomposition::kNoWorkspace: return out.fail<9>();
+    }
   }
   form_results(mat, m, x, tdx, isx, p, k, wsum, f, wk, l, e, stat, com, psi, res, fl, tdfl, iwk + p, out);
   if (not_minimum) out.fail<7>();
@@ -468,27 +472,28 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03cac(Qel_FacMat matrix, int n, int m, const double x[], int tdx, int nvar, const int isx[],
                        int nfac, const double wt[], double e[], double stat[], double com[], double psi[],
                        double res[], double fl[], int tdfl, QelOptimiserOptions *options, double eps,
                        QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   const double mp = x02ajc();
-  if (!qel_int_at_least(fail, kRoutine, "nvar", nvar, 2, "2") ||
-      !qel_int_above_arg(fail, kRoutine, "n", n, "nvar", nvar) ||
-      !qel_int_at_least_arg(fail, kRoutine, "m", m, "nvar", nvar) ||
-      !qel_int_at_least_arg(fail, kRoutine, "tdx", tdx, "m", m) ||
-      !qel_int_at_least_arg(fail, kRoutine, "tdfl", tdfl, "nfac", nfac) ||
-      !qel_int_at_least(fail, kRoutine, "nfac", nfac, 1, "1") ||
-      !qel_int_at_most_arg(fail, kRoutine, "nfac", nfac, "nvar", nvar) ||
-      !qel_check<QE_INVALID_REAL_RANGE_EF>(eps >= mp && eps < 1.0, fail, kRoutine, eps, "eps", mp, " <= eps < ",
+  if (!qel_int_at_least(fail, kName, "nvar", nvar, 2, "2") ||
+      !qel_int_above_arg(fail, kName, "n", n, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "m", m, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdfl", tdfl, "nfac", nfac) ||
+      !qel_int_at_least(fail, kName, "nfac", nfac, 1, "1") ||
+      !qel_int_at_most_arg(fail, kName, "nfac", nfac, "nvar", nvar) ||
+      !qel_check<QE_INVALID_REAL_RANGE_EF>(eps >= mp && eps < 1.0, fail, kName, eps, "eps", mp, " <= eps < ",
                                            1.0))
     return;
   if (options != nullptr && !qel_bound_newton_options_valid(options, fail)) return;
-  if (!qel_enum_in(fail, kRoutine, "matrix", matrix, {Qel_DataCorr, Qel_DataCovar, Qel_MatCorr_Covar})) return;
+  if (!qel_enum_in(fail, kName, "matrix", matrix, {Qel_DataCorr, Qel_DataCovar, Qel_MatCorr_Covar})) return;
   const bool data = matrix != Qel_MatCorr_Covar;
-  if (!qel_arrays_given(fail, kRoutine,
+  if (!qel_arrays_given(fail, kName,
                         {{x, "x"},
                          {isx, "isx"},
                          {e, "e"},
@@ -505,14 +510,14 @@ extern "C" void g03cac(Qel_FacMat matrix, int n, int m, const double x[], int td
   Workspace<double> rootw(n);
   Workspace<double> wk(qel_mlfa_workspace(mat, n, nvar));
   Workspace<int> iwk(4 * static_cast<std::int64_t>(nvar) + 2);
-  if (!rootw || !wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+  if (!rootw || !wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   QelErrorRecord optfail{};
   PlainOutcome<kMlfaFailures> out;
   qel_mlfa_worker(&mat, &weight, n, m, x, tdx, nvar, isx, nfac, weight == 'W' ? wt : nullptr, rootw.get(), e, stat,
                   com, psi, res, fl, tdfl, options, eps, iwk.get(), wk.get(), qel_mlfa_workspace(mat, n, nvar),
                   &optfail, out);
-  if (!qel_plain_succeeded(fail, kRoutine, out)) return;
+  if (!qel_plain_succeeded(fail, kName, out)) return;
   // A report of the minimiser that is not a failure of the worker's.
-  if (optfail.code != 0) return qel_error_report(optfail.message, optfail.code, kRoutine, fail);
-  qel_report_success(kRoutine, fail);
+  if (optfail.code != 0) return qel_error_report(optfail.message, optfail.code, kName, fail);
+  qel_report_success(kName, fail);
 }

@@ -11,7 +11,8 @@
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/common.h"
+#include "multivar/g03/scaling.h"
 #include "optim/services.h"
 #include "support/services.h"
 
@@ -19,7 +20,7 @@ namespace qel {
 
 namespace {
 
-constexpr const char *kRoutine = "g03fcc";
+constexpr const char *kName = "g03fcc";
 
 // Positions of the information block.
 enum : int { kInfoN = 0, kInfoNdim = 1, kInfoNmiss = 2, kInfoSquared = 3, kInfoRanks = 4 };
@@ -241,41 +242,42 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03fcc(Qel_StressKind type, int n, int ndim, const double d[], double x[], int tdx, double *stress,
                        double dfit[], QelOptimiserOptions *options, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   if (ndim < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kRoutine, "ndim", "1", "ndim", ndim);
+    qel_report<QE_INT_ARG_LT>(fail, kName, "ndim", "1", "ndim", ndim);
     return;
   }
   if (ndim >= n) {
-    qel_report<QE_2_INT_ARG_LE>(fail, kRoutine, "n", n, "ndim", ndim, "n", "ndim");
+    qel_report<QE_2_INT_ARG_LE>(fail, kName, "n", n, "ndim", ndim, "n", "ndim");
     return;
   }
   if (tdx < ndim) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdx", tdx, "ndim", ndim, "tdx", "ndim");
+    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdx", tdx, "ndim", ndim, "tdx", "ndim");
     return;
   }
   if (type != Qel_Stress && type != Qel_SStress) {
-    qel_report<QE_BAD_PARAM>(fail, kRoutine, "type");
+    qel_report<QE_BAD_PARAM>(fail, kName, "type");
     return;
   }
-  if (!qel_arrays_given(fail, kRoutine, {{d, "d"}, {x, "x"}, {stress, "stress"}, {dfit, "dfit"}})) return;
+  if (!qel_arrays_given(fail, kName, {{d, "d"}, {x, "x"}, {stress, "stress"}, {dfit, "dfit"}})) return;
 
   const std::int64_t nd = qel_mv_pair_count(n);
   Workspace<double> wk(2 * static_cast<std::int64_t>(n) * ndim);
   Workspace<int> iwk(nd + 4);
   if (!wk || !iwk || nd > INT_MAX - 4) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   QelErrorRecord optfail = silent_record();
   const char letter = type == Qel_Stress ? 'T' : 'S';
   PlainOutcome<kNonmetricScalingFailures> out;
   qel_nonmetric_scaling_worker(&letter, n, ndim, d, x, tdx, stress, dfit, wk.get(), iwk.get(), options, &optfail, out);
-  if (!qel_plain_succeeded(fail, kRoutine, out)) return;
+  if (!qel_plain_succeeded(fail, kName, out)) return;
   // The minimiser's own report, passed on as it made it.
-  if (optfail.code != 0) return qel_error_report(optfail.message, optfail.code, kRoutine, fail);
-  qel_report_success(kRoutine, fail);
+  if (optfail.code != 0) return qel_error_report(optfail.message, optfail.code, kName, fail);
+  qel_report_success(kName, fail);
 }

@@ -12,14 +12,14 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/rotation.h"
 #include "support/services.h"
 
 namespace qel {
 
 namespace {
 
-constexpr const char *kRoutine = "g03bac";
+constexpr const char *kName = "g03bac";
 constexpr double kHalfRoot2 = 0.7071067811865476;
 
 // cos and sin of the angle phi that rotates the pair of columns x, y
@@ -129,9 +129,11 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
   }
   f06yac(Transpose, NoTranspose, k, k, nvar, 1.0, fl, tdf, flr, tdf, 0.0, bmat, k);
   // V^T goes into the leading k by k block of flr, free by now.
-  const int code = qel_orthogonal_factor(k, bmat, k, flr, tdf, sv, e, r, tdr);
-  if (code == QE_ALLOC_FAIL) return out.fail<4>();
-  if (code != 0) return out.fail<2>();
+  switch (qel_orthogonal_factor(k, bmat, k, flr, tdf, sv, e, r, tdr)) {
+    case OrthogonalFactor::kFormed: break;
+    case OrthogonalFactor::kDecompositionFailed: return out.fail<2>();
+    case OrthogonalFactor::kNoWorkspace: return out.fail<4>();
+  }
   f06yac(NoTranspose, NoTranspose, nvar, k, k, 1.0, fl, tdf, r, tdr, 0.0, flr, tdf);
   if (stand)
     for (std::ptrdiff_t i = 0; i < nvar; ++i)
@@ -145,25 +147,26 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03bac(Qel_RotationLoadingStand stand, double g, int nvar, int k, double fl[], int tdf, double flr[],
                        double r[], int tdr, double acc, int maxit, int *iter, QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (k < 2) return qel_report<QE_INT_ARG_LT>(fail, kRoutine, "k", "2", "k", k);
-  if (nvar < k) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "nvar", nvar, "k", k, "nvar", "k");
-  if (tdf < k) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdf", tdf, "k", k, "tdf", "k");
-  if (tdr < k) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdr", tdr, "k", k, "tdr", "k");
-  if (!(g >= 0.0)) return qel_report<QE_REAL_ARG_LT>(fail, kRoutine, "g", "0.0", "g", g);
-  if (!(acc >= 0.0)) return qel_report<QE_REAL_ARG_LT>(fail, kRoutine, "acc", "0.0", "acc", acc);
-  if (maxit <= 0) return qel_report<QE_INT_ARG_LE>(fail, kRoutine, "maxit", "0", "maxit", maxit);
-  if (stand != Qel_RoLoadStand && stand != Qel_RoLoadNotStand) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "stand");
-  if (!qel_arrays_given(fail, kRoutine, {{fl, "fl"}, {flr, "flr"}, {r, "r"}, {iter, "iter"}})) return;
+  if (k < 2) return qel_report<QE_INT_ARG_LT>(fail, kName, "k", "2", "k", k);
+  if (nvar < k) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "nvar", nvar, "k", k, "nvar", "k");
+  if (tdf < k) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdf", tdf, "k", k, "tdf", "k");
+  if (tdr < k) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdr", tdr, "k", k, "tdr", "k");
+  if (!(g >= 0.0)) return qel_report<QE_REAL_ARG_LT>(fail, kName, "g", "0.0", "g", g);
+  if (!(acc >= 0.0)) return qel_report<QE_REAL_ARG_LT>(fail, kName, "acc", "0.0", "acc", acc);
+  if (maxit <= 0) return qel_report<QE_INT_ARG_LE>(fail, kName, "maxit", "0", "maxit", maxit);
+  if (stand != Qel_RoLoadStand && stand != Qel_RoLoadNotStand) return qel_report<QE_BAD_PARAM>(fail, kName, "stand");
+  if (!qel_arrays_given(fail, kName, {{fl, "fl"}, {flr, "flr"}, {r, "r"}, {iter, "iter"}})) return;
 
   const std::int64_t lwk = std::max<std::int64_t>(1, static_cast<std::int64_t>(k) * (k + 5) + 2LL * nvar - 5);
   Workspace<double> wk(lwk);
-  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   const char letter = stand == Qel_RoLoadStand ? 'S' : 'U';
   PlainOutcome<kOrthomaxFailures> out;
   qel_orthomax_worker(&letter, g, nvar, k, fl, tdf, flr, r, tdr, acc, maxit, iter, wk.get(), out);
-  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

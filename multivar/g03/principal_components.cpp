@@ -13,7 +13,8 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f02.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/common.h"
+#include "multivar/g03/principal_components.h"
 #include "multivar/g03/qel_g03.h"
 
 namespace qel {
@@ -116,11 +117,12 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
 
 }  // namespace qel
 
+using namespace qel;
+
 void g03aac(Qel_PrinCompMat pcmatrix, Qel_PrinCompScores scores, int n, int m, const double x[], int tdx,
             const int isx[], double s[], const double wt[], int nvar, double e[], int tde, double p[], int tdp,
             double v[], int tdv, QelErrorRecord *fail) {
-  using namespace qel;
-  static constexpr const char *kName = "g03aac";
+  constexpr const char *kName = "g03aac";
   qel_clear_record(fail);
   const bool sized = n > 0 && m > 0 && nvar > 0;
   const bool uses_s = pcmatrix == Qel_MatCorrelation || pcmatrix == Qel_MatStandardised;

@@ -14,12 +14,13 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/common.h"
+#include "multivar/g03/rotation.h"
 
 namespace qel {
 
 namespace {
-constexpr const char *kRoutine = "g03bcc";
+constexpr const char *kName = "g03bcc";
 
 double frobenius(int n, int m, const double *a, int tda) {
   return f06rac(FrobeniusNorm, n, m, a, tda, nullptr);
@@ -44,7 +45,8 @@ void divide_by(int n, int m, double *a, int tda, double f) {
 }
 }  // namespace
 
-int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e, double *r, int tdr) {
+OrthogonalFactor qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, double *sv, double *e,
+                                       double *r, int tdr) {
   // A NaN or an infinity in c (from such data) leaves the factor
   // undefined: it is NaN, not whatever the decomposition makes of it.
   for (std::ptrdiff_t i = 0; i < m; ++i)
@@ -52,14 +54,15 @@ int qel_orthogonal_factor(int m, double *c, int tdc, double *pt, int tdpt, doubl
       if (!std::isfinite(c[i * tdc + j])) {
         qel_mv_fill_nan(1, m, sv, m);
         qel_mv_fill_nan(m, m, r, tdr);
-        return 0;
+        return OrthogonalFactor::kFormed;
       }
   QelErrorRecord local{};
   int sweeps = 0, failinfo = 0;
   f02wec(m, m, c, tdc, 0, nullptr, 1, 1, nullptr, 1, sv, 1, pt, tdpt, &sweeps, e, &failinfo, &local);
-  if (local.code != 0) return local.code;
+  if (local.code == QE_ALLOC_FAIL) return OrthogonalFactor::kNoWorkspace;
+  if (local.code != 0) return OrthogonalFactor::kDecompositionFailed;
   f06yac(NoTranspose, NoTranspose, m, m, m, 1.0, c, tdc, pt, tdpt, 0.0, r, tdr);
-  return 0;
+  return OrthogonalFactor::kFormed;
 }
 
 void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, double *x, int tdx, double *y, int tdy,
@@ -114,9 +117,11 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
       ys[i * m + j] = y[at(i, tdy, j)] / gy;
     }
   f06yac(Transpose, NoTranspose, m, m, n, 1.0, xs.get(), m, ys.get(), m, 0.0, yhat, tdy);
-  const int code = qel_orthogonal_factor(m, yhat, tdy, pt, m, sv, e, r, tdr);
-  if (code == QE_ALLOC_FAIL) return out.fail<5>();
-  if (code != 0) return out.fail<4>();
+  switch (qel_orthogonal_factor(m, yhat, tdy, pt, m, sv, e, r, tdr)) {
+    case OrthogonalFactor::kFormed: break;
+    case OrthogonalFactor::kDecompositionFailed: return out.fail<4>();
+    case OrthogonalFactor::kNoWorkspace: return out.fail<5>();
+  }
   f06yac(NoTranspose, NoTranspose, n, m, m, 1.0, x, tdx, r, tdr, 0.0, yhat, tdy);
 
   if (lsq) {
@@ -162,21 +167,22 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g03bcc(Qel_TransNorm stand, Qel_RotationScale pscale, int n, int m, double x[], int tdx, double y[],
                        int tdy, double yhat[], double r[], int tdr, double *alpha, double *rss, double res[],
                        QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kRoutine, "n", "1", "n", n);
-  if (m < 1) return qel_report<QE_INT_ARG_LT>(fail, kRoutine, "m", "1", "m", m);
-  if (n < m) return qel_report<QE_2_INT_ARG_GT>(fail, kRoutine, "m", m, "n", n, "m", "n");
-  if (tdx < m) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdx", tdx, "m", m, "tdx", "m");
-  if (tdy < m) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdy", tdy, "m", m, "tdy", "m");
-  if (tdr < m) return qel_report<QE_2_INT_ARG_LT>(fail, kRoutine, "tdr", tdr, "m", m, "tdr", "m");
+  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
+  if (m < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "m", "1", "m", m);
+  if (n < m) return qel_report<QE_2_INT_ARG_GT>(fail, kName, "m", m, "n", n, "m", "n");
+  if (tdx < m) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdx", tdx, "m", m, "tdx", "m");
+  if (tdy < m) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", tdy, "m", m, "tdy", "m");
+  if (tdr < m) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdr", tdr, "m", m, "tdr", "m");
   static constexpr char kStandLetters[] = "NZCUSM";
-  if (stand < Qel_NoTransNorm || stand > Qel_OrigNormCentroid) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "stand");
-  if (pscale != Qel_LsqScale && pscale != Qel_NotLsqScale) return qel_report<QE_BAD_PARAM>(fail, kRoutine, "pscale");
-  if (!qel_arrays_given(fail, kRoutine,
+  if (stand < Qel_NoTransNorm || stand > Qel_OrigNormCentroid) return qel_report<QE_BAD_PARAM>(fail, kName, "stand");
+  if (pscale != Qel_LsqScale && pscale != Qel_NotLsqScale) return qel_report<QE_BAD_PARAM>(fail, kName, "pscale");
+  if (!qel_arrays_given(fail, kName,
                         {{x, "x"},
                          {y, "y"},
                          {yhat, "yhat"},
@@ -187,9 +193,9 @@ extern "C" void g03bcc(Qel_TransNorm stand, Qel_RotationScale pscale, int n, int
     return;
 
   Workspace<double> wk(std::max<std::int64_t>(1, static_cast<std::int64_t>(m) * (m + 7)));
-  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   const char sl = kStandLetters[stand - Qel_NoTransNorm], pl = pscale == Qel_LsqScale ? 'S' : 'U';
   PlainOutcome<kProcrustesFailures> out;
   qel_procrustes_worker(&sl, &pl, n, m, x, tdx, y, tdy, yhat, r, tdr, alpha, rss, res, wk.get(), out);
-  if (qel_plain_succeeded(fail, kRoutine, out)) qel_report_success(kRoutine, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -5,7 +5,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/principal_components.h"
 #include "multivar/g03/qel_g03.h"
 
 namespace qel {
@@ -35,10 +35,11 @@ void qel_standardise_worker(int n, int m, const double *x, int tdx, int nvar, co
 
 }  // namespace qel
 
+using namespace qel;
+
 void g03zac(int n, int m, const double x[], int tdx, int nvar, const int isx[], const double s[],
             const double loc[], double z[], int tdz, QelErrorRecord *fail) {
-  using namespace qel;
-  static constexpr const char *kName = "g03zac";
+  constexpr const char *kName = "g03zac";
   qel_clear_record(fail);
   const bool sized = n > 0 && m > 0;
   if (!qel_arrays_given(fail, kName,

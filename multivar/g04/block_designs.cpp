@@ -102,64 +102,79 @@ bool qel_anova_intra_block_solution(int nt, double *c, std::int64_t row_step, st
   return positive;
 }
 
-}  // namespace qel
-
 namespace {
 
-// Outcome of the treatment analysis of g04bbc.
-enum Status { kOk = 0, kZeroStdErr = -1, kDisconnected = -2, kConfounded = -3, kNoConvergence = -4 };
+constexpr const char *kName = "g04bbc";
 
-}  // namespace
+// How the analysis of g04bbc ended: formed, or why not.
+enum class BlockAnalysis {
+  kFormed,
+  kNoWorkspace,
+  kNotMultiple,
+  kBadTreatment,
+  kMissingTreatment,
+  kConstantY,
+  kZeroStdErr,
+  kNoConvergence,
+  kConfounded,
+  kNoResidualDf,
+};
 
-extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock, int nt, const int it[],
-                       double *grand_mean, double block_means[], double treat_means[], double anova_table[],
-                       double c[], int tdc, int treat_reps[], double resid[], double eff_factors[], double tol,
-                       int irdf, QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kName = "g04bbc";
-  qel_clear_record(fail);
+// The outcome, the plot of a refused treatment (0-based), and whether the
+// design is disconnected (told whatever the outcome; such a design is
+// analysed all the same).
+struct BlockResult {
+  BlockAnalysis outcome = BlockAnalysis::kFormed;
+  std::int64_t at = 0;
+  bool disconnected = false;
+};
+
+// The argument checks of g04bbc; false after reporting a failure.
+bool arguments_valid(int n, const double *y, Qel_BlockKind blocks, int iblock, int nt, const int *it,
+                     const double *grand_mean, const double *block_means, const double *treat_means,
+                     const double *anova_table, const double *c, int tdc, const int *treat_reps, const double *resid,
+                     const double *eff_factors, double tol, int irdf, QelErrorRecord *fail) {
   const bool has_blocks = blocks != Qel_NoBlocks;
   const bool treatments = nt > 1;
-  if (!qel_arrays_given(fail, kName,
-                        {{y, "y"},
-                         {it, "it", treatments},
-                         {grand_mean, "grand_mean"},
-                         {block_means, "block_means", has_blocks},
-                         {treat_means, "treat_means", treatments},
-                         {anova_table, "anova_table"},
-                         {c, "c", treatments},
-                         {treat_reps, "treat_reps", treatments},
-                         {resid, "resid"},
-                         {eff_factors, "eff_factors", treatments}}))
-    return;
-  if (!qel_enum_in(fail, kName, "blocks", blocks, {Qel_NoBlocks, Qel_SerialBlocks, Qel_ParallelBlocks})) return;
-  if (!qel_int_at_least(fail, kName, "n", n, 2, "2")) return;
-  if (!qel_int_at_least(fail, kName, "nt", nt, 1, "1")) return;
-  if (has_blocks &&
-      !qel_check<QE_INT>(iblock >= 2, fail, kName, "iblock", iblock, "iblock >= 2 when blocks != Qel_NoBlocks"))
-    return;
-  if (!has_blocks && !qel_check<QE_INT>(nt >= 2, fail, kName, "nt", nt, "nt >= 2 when blocks = Qel_NoBlocks"))
-    return;
-  if (!qel_int_at_least_arg(fail, kName, "tdc", tdc, "nt", nt)) return;
-  if (!qel_real_at_least(fail, kName, "tol", tol, 0.0, "0.0")) return;
-  if (!qel_int_at_least(fail, kName, "irdf", irdf, 0, "0")) return;
+  return qel_arrays_given(fail, kName,
+                          {{y, "y"},
+                           {it, "it", treatments},
+                           {grand_mean, "grand_mean"},
+                           {block_means, "block_means", has_blocks},
+                           {treat_means, "treat_means", treatments},
+                           {anova_table, "anova_table"},
+                           {c, "c", treatments},
+                           {treat_reps, "treat_reps", treatments},
+                           {resid, "resid"},
+                           {eff_factors, "eff_factors", treatments}}) &&
+         qel_enum_in(fail, kName, "blocks", blocks, {Qel_NoBlocks, Qel_SerialBlocks, Qel_ParallelBlocks}) &&
+         qel_int_at_least(fail, kName, "n", n, 2, "2") && qel_int_at_least(fail, kName, "nt", nt, 1, "1") &&
+         (!has_blocks ||
+          qel_check<QE_INT>(iblock >= 2, fail, kName, "iblock", iblock, "iblock >= 2 when blocks != Qel_NoBlocks")) &&
+         (has_blocks || qel_check<QE_INT>(nt >= 2, fail, kName, "nt", nt, "nt >= 2 when blocks = Qel_NoBlocks")) &&
+         qel_int_at_least_arg(fail, kName, "tdc", tdc, "nt", nt) &&
+         qel_real_at_least(fail, kName, "tol", tol, 0.0, "0.0") && qel_int_at_least(fail, kName, "irdf", irdf, 0, "0");
+}
 
+// The analysis on checked arguments: the workspace, the blocks (n a
+// multiple of iblock) and the treatments of the plots, then the table, the
+// effects and c.
+BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int iblock, int nt, const int *it,
+                           double *grand_mean, double *block_means, double *treat_means, double *anova_table,
+                           double *c, int tdc, int *treat_reps, double *resid, double *eff_factors, double tol,
+                           int irdf) {
+  const bool has_blocks = blocks != Qel_NoBlocks;
+  const bool treatments = nt > 1;
   const std::int64_t nt64 = nt;
   Workspace<double> work(nt64 * (nt64 + 1));
-  if (!work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
+  if (!work) return {BlockAnalysis::kNoWorkspace};
   for (int i = 0; i < 20; ++i) anova_table[i] = 0.0;
   auto table = [&](int row, int col) -> double & { return anova_table[row * 5 + col]; };
   const std::int64_t ldc = tdc;
   auto cm = [&](int i, int j) -> double & { return c[i * ldc + j]; };
 
   // 1. Blocks of k plots.
-  if (has_blocks &&
-      !qel_check<QE_INT_2>(n % iblock == 0, fail, kName, "n", n, "iblock", iblock,
-                           "when iblock >=2, n must be a multiple of iblock"))
-    return;
+  if (has_blocks && n % iblock != 0) return {BlockAnalysis::kNotMultiple};
   const int k = has_blocks ? n / iblock : n;
   const int signed_blocks = blocks == Qel_ParallelBlocks ? -iblock : iblock;
   // Plot p of block b.
@@ -176,9 +191,7 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
     for (int b = 0; b < nb; ++b) {
       for (int p = 0; p < k; ++p) {
         const std::int64_t i = plot_of(b, p);
-        if (!qel_check<QE_INTARR>(it[i] >= 1 && it[i] <= nt, fail, kName, "it", i, it[i],
-                                  "1 <= it[i-1] <= nt, for i = 1,2,...,n"))
-          return;
+        if (!(it[i] >= 1 && it[i] <= nt)) return {BlockAnalysis::kBadTreatment, i};
         ++treat_reps[it[i] - 1];
       }
       if (has_blocks)
@@ -186,10 +199,7 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
           if (treat_reps[j] != treat_reps[0]) complete = false;
     }
     for (int j = 0; j < nt; ++j)
-      if (treat_reps[j] == 0) {
-        qel_report<QE_IT_ARRAY>(fail, kName);
-        return;
-      }
+      if (treat_reps[j] == 0) return {BlockAnalysis::kMissingTreatment};
   }
 
   // 3. Grand mean (summed with compensation, so that a large common offset
@@ -201,10 +211,7 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
     resid[i] = y[i] - mean;
     total_ss += resid[i] * resid[i];
   }
-  if (total_ss == 0.0) {
-    qel_report<QE_ARRAY_CONSTANT>(fail, kName, "y");
-    return;
-  }
+  if (total_ss == 0.0) return {BlockAnalysis::kConstantY};
   const double total_df = irdf > 0 ? n - irdf : n - 1;
   table(3, 0) = total_df;
   table(3, 1) = total_ss;
@@ -221,10 +228,7 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
     table(0, 2) = block_ss / block_df;
     for (int b = 0; b < iblock; ++b) block_means[b] += mean;
   }
-  if (!treatments) {
-    qel_report_success(kName, fail);
-    return;
-  }
+  if (!treatments) return {};
 
   // 5. Treatments: the adjusted treatment totals Q.
   std::fill(treat_means, treat_means + nt, 0.0);
@@ -232,7 +236,7 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
   double treat_df = 0.0;
   double resid_ss = 0.0;
   double base = mean;
-  Status status = kOk;
+  bool disconnected = false;
   if (!has_blocks || complete) {
     for (int j = 0; j < nt; ++j) {
       treat_means[j] /= treat_reps[j];
@@ -264,36 +268,26 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
     qel_sym_eigen("V", "L", nt, c, tdc, eff_factors, work.get(), static_cast<int>(std::min<std::int64_t>(
                                                                      nt64 * (nt64 + 1), 2147483647)),
                   &info);
-    if (info != 0) {
-      status = kNoConvergence;
-    } else {
-      const double limit = (tol == 0.0 ? 1e-5 : tol) * eff_factors[nt - 1];
-      int kept = 0;
-      for (int e = 0; e < nt; ++e) {
-        if (eff_factors[e] > limit) ++kept;
-        else eff_factors[e] = 0.0;
-      }
-      treat_df = kept;
-      if (kept == 0) status = kConfounded;
+    if (info != 0) return {BlockAnalysis::kNoConvergence};
+    const double limit = (tol == 0.0 ? 1e-5 : tol) * eff_factors[nt - 1];
+    int kept = 0;
+    for (int e = 0; e < nt; ++e) {
+      if (eff_factors[e] > limit) ++kept;
+      else eff_factors[e] = 0.0;
     }
-    if (status == kOk) {
-      if (!qel_anova_intra_block_solution(nt, c, tdc, 1, eff_factors, treat_means, work.get())) status = kZeroStdErr;
-      const double mean_reps = static_cast<double>(n) / nt;
-      for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
-      if (status == kOk && treat_df < nt - 1) status = kDisconnected;
-      // Residuals: y less the effects, less the block means.
-      for (int i = 0; i < n; ++i) resid[i] = y[i] - treat_means[it[i] - 1];
-      base = qel_compensated_sum(n, [&](std::int64_t i) { return resid[i]; }) / n;
-      double ignored = 0.0;
-      qel_anova_block_adjust(signed_blocks, k, resid, nullptr, &ignored, &resid_ss);
-    }
-  }
-  switch (status) {
-    case kZeroStdErr: qel_report<QE_G04BB_STDERR>(fail, kName); return;
-    case kNoConvergence: qel_report<QE_G04BB_CONV>(fail, kName); return;
-    case kConfounded: qel_report<QE_G04BB_TREAT>(fail, kName); return;
-    case kDisconnected: qel_report<QE_G04BB_DESIGN>(fail, kName); break;
-    case kOk: break;
+    treat_df = kept;
+    if (kept == 0) return {BlockAnalysis::kConfounded};
+    const bool zero_se = !qel_anova_intra_block_solution(nt, c, tdc, 1, eff_factors, treat_means, work.get());
+    const double mean_reps = static_cast<double>(n) / nt;
+    for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
+    // A disconnected design is analysed all the same.
+    disconnected = !zero_se && treat_df < nt - 1;
+    // Residuals: y less the effects, less the block means.
+    for (int i = 0; i < n; ++i) resid[i] = y[i] - treat_means[it[i] - 1];
+    base = qel_compensated_sum(n, [&](std::int64_t i) { return resid[i]; }) / n;
+    double ignored = 0.0;
+    qel_anova_block_adjust(signed_blocks, k, resid, nullptr, &ignored, &resid_ss);
+    if (zero_se) return {BlockAnalysis::kZeroStdErr};
   }
 
   for (int j = 0; j < nt; ++j) treat_means[j] += base;
@@ -304,17 +298,11 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
   const double resid_df = total_df - block_df - treat_df;
   table(2, 0) = resid_df;
   table(2, 1) = resid_ss;
-  if (resid_df < 1) {
-    qel_report<QE_G04BB_RES_DF>(fail, kName);
-    return;
-  }
+  if (resid_df < 1) return {BlockAnalysis::kNoResidualDf, 0, disconnected};
   const double s2 = resid_ss / resid_df;
   table(2, 2) = s2;
   // Tested by equality, so that a NaN in y reaches every result.
-  if (s2 == 0.0) {
-    qel_report<QE_G04BB_RES_DF>(fail, kName);
-    return;
-  }
+  if (s2 == 0.0) return {BlockAnalysis::kNoResidualDf, 0, disconnected};
   QelErrorRecord local{};
   table(1, 3) = table(1, 2) / s2;
   // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
@@ -328,5 +316,47 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
   const double s = std::sqrt(s2);
   for (int i = 0; i < nt; ++i)
     for (int j = 0; j < nt; ++j) cm(i, j) *= i <= j ? s2 : s;
-  if (status == kOk) qel_report_success(kName, fail);
+  return {BlockAnalysis::kFormed, 0, disconnected};
+}
+
+// The report of g04bbc: a disconnected design first, then the outcome.
+void report(QelErrorRecord *fail, const BlockResult &result, int n, int iblock, const int *it) {
+  if (result.disconnected) qel_report<QE_G04BB_DESIGN>(fail, kName);
+  switch (result.outcome) {
+    case BlockAnalysis::kFormed:
+      if (!result.disconnected) qel_report_success(kName, fail);
+      return;
+    case BlockAnalysis::kNoWorkspace: return qel_report<QE_ALLOC_FAIL>(fail, kName);
+    case BlockAnalysis::kNotMultiple:
+      return qel_report<QE_INT_2>(fail, kName, "n", n, "iblock", iblock,
+                                  "when iblock >=2, n must be a multiple of iblock");
+    case BlockAnalysis::kBadTreatment:
+      return qel_report<QE_INTARR>(fail, kName, "it", result.at, it[result.at],
+                                   "1 <= it[i-1] <= nt, for i = 1,2,...,n");
+    case BlockAnalysis::kMissingTreatment: return qel_report<QE_IT_ARRAY>(fail, kName);
+    case BlockAnalysis::kConstantY: return qel_report<QE_ARRAY_CONSTANT>(fail, kName, "y");
+    case BlockAnalysis::kZeroStdErr: return qel_report<QE_G04BB_STDERR>(fail, kName);
+    case BlockAnalysis::kNoConvergence: return qel_report<QE_G04BB_CONV>(fail, kName);
+    case BlockAnalysis::kConfounded: return qel_report<QE_G04BB_TREAT>(fail, kName);
+    case BlockAnalysis::kNoResidualDf: return qel_report<QE_G04BB_RES_DF>(fail, kName);
+  }
+}
+
+}  // namespace
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock, int nt, const int it[],
+                       double *grand_mean, double block_means[], double treat_means[], double anova_table[],
+                       double c[], int tdc, int treat_reps[], double resid[], double eff_factors[], double tol,
+                       int irdf, QelErrorRecord *fail) {
+  qel_clear_record(fail);
+  if (!arguments_valid(n, y, blocks, iblock, nt, it, grand_mean, block_means, treat_means, anova_table, c, tdc,
+                       treat_reps, resid, eff_factors, tol, irdf, fail))
+    return;
+  report(fail,
+         block_analysis(n, y, blocks, iblock, nt, it, grand_mean, block_means, treat_means, anova_table, c, tdc,
+                        treat_reps, resid, eff_factors, tol, irdf),
+         n, iblock, it);
 }

@@ -45,18 +45,27 @@ constexpr ValueWorkerFailure kG04eafFailures[] = {
     {3, " ** The %16ld%3.3s polynomial has all elements zero"},
 };
 
-// How g04eac reports the failures of the dummy variables: 2 to 4 are the
-// worker's failure 2 (v not distinct, the first observation i whose level
-// is out of range (i, factor[i]), a level without observations), 5 its
-// failure 3; its arguments are checked before the call.
+// The number under which the body gives g04eac the cause of a failure:
+// the position, counted from 1, of the row of G04EAF that it raises.
+// Several of those rows share a failure number, and g04eac reports each
+// row its own way.
+constexpr int by_row(std::size_t row) { return static_cast<int>(row) + 1; }
+
+// How g04eac reports the failures of the dummy variables, each by the row
+// of G04EAF it decodes: v not distinct, the first observation i whose
+// level is out of range (i, factor[i]), a level without observations, a
+// polynomial of zeros.  Its arguments are checked before the call: a
+// failure of an argument row is an internal error.
 constexpr PlainFailure kG04eacFailures[] = {
-    {.ierror = 1, .code = QE_INTERNAL_ERROR},
-    {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("v", "all values of v must be distinct")},
-    {.ierror = 3,
+    {.ierror = by_row(kFewLevels), .code = QE_INTERNAL_ERROR},
+    {.ierror = by_row(kValuesNotDistinct),
+     .code = QE_ARRAY_CONS,
+     .args = args("v", "all values of v must be distinct")},
+    {.ierror = by_row(kBadLevel),
      .code = QE_INT_ARRAY_CONS,
      .args = args("factor", word(0), word(1), "1 <= ", "factor", word(0), "<= levels")},
-    {.ierror = 4, .code = QE_G04EA_LEVELS, .args = args("factor")},
-    {.ierror = 5, .code = QE_G04EA_ORTHO_POLY},
+    {.ierror = by_row(kMissingLevel), .code = QE_G04EA_LEVELS, .args = args("factor")},
+    {.ierror = by_row(kZeroPolynomial), .code = QE_G04EA_ORTHO_POLY},
 };
 
 // True when the ascending values a[0..m) are strictly increasing.
@@ -66,9 +75,10 @@ bool strictly_increasing(const double *a, int m) {
   return true;
 }
 
-// The body of G04EAF.  Each failure is raised twice: on the by-value frame,
-// as G04EAF's failure number and message, and as the cause that g04eac
-// reports.
+// The body of G04EAF.  Each failure is raised on the by-value frame, as
+// G04EAF's failure number and message, and as the cause that g04eac
+// reports, numbered by the same row; a failure of the argument rows is
+// given as the first's.
 void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04eacFailures> &cause,
                    const char *type, int n, int levels, const int *factor, double *x, int ldx, const double *v,
                    double *level_counts) {
@@ -77,7 +87,7 @@ void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04ea
   else if (n < levels) frame.fail<kFewObservations>(n, levels);
   else if (ldx < n) frame.fail<kShortLdx>(ldx, n);
   else if (kind != 'P' && kind != 'H' && kind != 'F' && kind != 'L' && kind != 'C') fail_row_letter<kBadType>(frame, kind);
-  if (frame.failed()) return cause.fail<1>();
+  if (frame.failed()) return cause.fail<by_row(kFewLevels)>();
 
   // The level values must be distinct: sorted, they rise strictly.
   if (kind == 'P') {
@@ -86,7 +96,7 @@ void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04ea
     byval::M01CAF(level_counts, 1, levels, "A", &sort_fail);
     if (!strictly_increasing(level_counts, levels)) {
       frame.fail<kValuesNotDistinct>();
-      return cause.fail<2>();
+      return cause.fail<by_row(kValuesNotDistinct)>();
     }
   }
   std::fill(level_counts, level_counts + levels, 0.0);
@@ -94,14 +104,14 @@ void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04ea
     const int level = factor[i];
     if (level < 1 || level > levels) {
       frame.fail<kBadLevel>(i + 1);
-      return cause.fail<3>(i, level);
+      return cause.fail<by_row(kBadLevel)>(i, level);
     }
     level_counts[level - 1] += 1.0;
   }
   for (int l = 0; l < levels; ++l)
     if (level_counts[l] == 0.0) {
       frame.fail<kMissingLevel>();
-      return cause.fail<4>();
+      return cause.fail<by_row(kMissingLevel)>();
     }
 
   const int ncol = kind == 'C' ? levels : levels - 1;
@@ -148,7 +158,7 @@ void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04ea
           char suffix[4] = "-th";
           qel_ordinal_suffix(degree, suffix, 4);
           frame.fail<kZeroPolynomial>(degree, static_cast<const char *>(suffix));
-          cause.fail<5>();
+          cause.fail<by_row(kZeroPolynomial)>();
           return false;
         }
         const double norm = std::sqrt(ss);
@@ -198,9 +208,10 @@ void G04EAF(const char *type, int n, int levels, const int *factor, double *x, i
 }  // namespace byval
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g04eac(Qel_DummyKind type, int n, int levels, const int factor[], double x[], int tdx,
                        const double v[], double level_counts[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g04eac";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
@@ -233,9 +244,9 @@ extern "C" void g04eac(Qel_DummyKind type, int n, int levels, const int factor[]
   ValueWorkerFrame<kG04eafFailures> frame("G04EAF");
   PlainOutcome<kG04eacFailures> cause;
   dummy_columns(frame, cause, letter, n, levels, factor, work.get(), n, v, level_counts);
-  // The columns exist after success and after a polynomial of zeros (5):
-  // they go to x in row order.
-  if (!cause.failed() || cause.ierror() == 5) {
+  // The columns exist after success and after a polynomial of zeros: they
+  // go to x in row order.
+  if (!cause.failed() || cause.ierror() == by_row(kZeroPolynomial)) {
     QelErrorRecord local{};
     f01crc(work.get(), n, ncol, &local);
     if (local.code != 0) {

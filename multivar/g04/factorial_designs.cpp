@@ -17,9 +17,10 @@
 #include "multivar/g04/internal.h"
 #include "nonparam/services.h"
 
+namespace qel {
 namespace {
 
-using qel::Workspace;
+constexpr const char *kName = "g04cac";
 
 // Counts above INT_MAX are held at INT_MAX + 1, so that a sum or product
 // of them stays beyond the allocator's reach without overflowing.
@@ -57,43 +58,61 @@ T *result_array(std::int64_t count) {
   return block.release();
 }
 
-}  // namespace
+// How the analysis of g04cac ended: formed, or why not.
+enum class Factorial {
+  kFormed,
+  kNoWorkspace,
+  kFewLevels,
+  kNotMultiple,
+  kNotReplicates,
+  kConstantY,
+  kNoResidualDf,
+};
 
-extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int nblock, int inter, int irdf,
-                       int *table_rows, double **anova_table, double **cell_means, int *n_cells, double **effects,
-                       int **term_end, double **term_se, double **block_means, double resid[], QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kName = "g04cac";
-  qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kName,
-                        {{y, "y"},
-                         {lfac, "lfac"},
-                         {table_rows, "table_rows"},
-                         {anova_table, "anova_table"},
-                         {cell_means, "cell_means"},
-                         {n_cells, "n_cells"},
-                         {effects, "effects"},
-                         {term_end, "term_end"},
-                         {term_se, "term_se"},
-                         {block_means, "block_means"},
-                         {resid, "resid"}}))
-    return;
-  if (!qel_int_at_least(fail, kName, "n", n, 4, "4")) return;
-  if (!qel_int_at_least(fail, kName, "nfac", nfac, 1, "1")) return;
-  if (!qel_int_at_least(fail, kName, "nblock", nblock, 0, "0")) return;
-  if (!qel_int_at_least(fail, kName, "inter", inter, 0, "0")) return;
-  if (!qel_int_at_most_arg(fail, kName, "inter", inter, "nfac", nfac)) return;
-  if (!qel_int_at_least(fail, kName, "irdf", irdf, 0, "0")) return;
+// The outcome, and the factor (0-based) with fewer than two levels.
+struct FactorialResult {
+  Factorial outcome = Factorial::kFormed;
+  int at = 0;
+};
 
+// The argument checks of g04cac; false after reporting a failure.
+bool arguments_valid(int n, const double *y, int nfac, const int *lfac, int nblock, int inter, int irdf,
+                     const int *table_rows, double *const *anova_table, double *const *cell_means,
+                     const int *n_cells, double *const *effects, int *const *term_end, double *const *term_se,
+                     double *const *block_means, const double *resid, QelErrorRecord *fail) {
+  return qel_arrays_given(fail, kName,
+                          {{y, "y"},
+                           {lfac, "lfac"},
+                           {table_rows, "table_rows"},
+                           {anova_table, "anova_table"},
+                           {cell_means, "cell_means"},
+                           {n_cells, "n_cells"},
+                           {effects, "effects"},
+                           {term_end, "term_end"},
+                           {term_se, "term_se"},
+                           {block_means, "block_means"},
+                           {resid, "resid"}}) &&
+         qel_int_at_least(fail, kName, "n", n, 4, "4") && qel_int_at_least(fail, kName, "nfac", nfac, 1, "1") &&
+         qel_int_at_least(fail, kName, "nblock", nblock, 0, "0") &&
+         qel_int_at_least(fail, kName, "inter", inter, 0, "0") &&
+         qel_int_at_most_arg(fail, kName, "inter", inter, "nfac", nfac) &&
+         qel_int_at_least(fail, kName, "irdf", irdf, 0, "0");
+}
+
+// The analysis on checked arguments.  The result arrays are handed to the
+// caller as they are allocated, so that g04czc releases whatever a failure
+// leaves; the levels, the blocks (n a multiple of nblock) and the
+// replication are checked as the sizes they give are needed.
+FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *lfac, int nblock, int inter,
+                                   int irdf, int *table_rows, double **anova_table, double **cell_means,
+                                   int *n_cells, double **effects, int **term_end, double **term_se,
+                                   double **block_means, double *resid) {
   // 1. Workspace: the cell of each plot of the first block, the place
   //    values, the subscripts and the factors of a term.
   Workspace<int> iwork(static_cast<std::int64_t>(n) + 3 * static_cast<std::int64_t>(nfac));
   double *bm = result_array<double>(static_cast<std::int64_t>(nblock) + 1);
   if (bm != nullptr) *block_means = bm;
-  if (!iwork || bm == nullptr) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
+  if (!iwork || bm == nullptr) return {Factorial::kNoWorkspace};
   int *cell_of = iwork.get();
   int *place = cell_of + n;
   int *subs = place + nfac;
@@ -104,10 +123,7 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
   std::int64_t terms = nfac;
   for (int k = 2; k <= inter; ++k) terms = capped(terms + binomial(nfac, k));
   const std::int64_t rows = capped(terms + 3);
-  if (rows > INT_MAX) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
+  if (rows > INT_MAX) return {Factorial::kNoWorkspace};
   *table_rows = static_cast<int>(rows);
   int *te = result_array<int>(rows);
   if (te != nullptr) *term_end = te;
@@ -115,18 +131,14 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
   if (ts != nullptr) *term_se = ts;
   double *table = result_array<double>(5 * rows);
   if (table != nullptr) *anova_table = table;
-  if (te == nullptr || ts == nullptr || table == nullptr) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
+  if (te == nullptr || ts == nullptr || table == nullptr) return {Factorial::kNoWorkspace};
   std::fill(te, te + rows, 0);
   std::fill(ts, ts + rows, 0.0);
   std::fill(table, table + 5 * rows, 0.0);
 
   // 3. Levels and cells.
   for (int i = 0; i < nfac; ++i)
-    if (!qel_check<QE_INTARR>(lfac[i] >= 2, fail, kName, "lfac", i, lfac[i], "lfac[i-1] >= 2 for i = 1,2,...,nfac"))
-      return;
+    if (!(lfac[i] >= 2)) return {Factorial::kFewLevels, i};
   std::int64_t cells = 0;
   for (int i = 0; i < nfac; ++i) cells = capped(cells + lfac[i]);
   for (int k = 2; k <= inter && cells < kBeyond; ++k) {
@@ -137,34 +149,23 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
       cells = capped(cells + product);
     } while (cells < kBeyond && next_combination(idx, k, nfac));
   }
-  if (cells > INT_MAX) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
+  if (cells > INT_MAX) return {Factorial::kNoWorkspace};
   *n_cells = static_cast<int>(cells);
   double *eff = result_array<double>(cells);
   if (eff != nullptr) *effects = eff;
   double *cm = result_array<double>(cells);
   if (cm != nullptr) *cell_means = cm;
-  if (eff == nullptr || cm == nullptr) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
+  if (eff == nullptr || cm == nullptr) return {Factorial::kNoWorkspace};
   std::fill(eff, eff + cells, 0.0);
   std::fill(cm, cm + cells, 0.0);
 
   // 4. Blocks of whole replicates of the treatment combinations.
   const bool blocked = nblock > 1;
-  if (blocked && !qel_check<QE_INT_2>(n % nblock == 0, fail, kName, "nblock", nblock, "n", n,
-                                      "n must be a multiple of nblock when nblock > 1."))
-    return;
+  if (blocked && n % nblock != 0) return {Factorial::kNotMultiple};
   const int per_block = blocked ? n / nblock : n;
   std::int64_t combinations = 1;
   for (int i = 0; i < nfac; ++i) combinations = capped(combinations * lfac[i]);
-  if (per_block % combinations != 0) {
-    qel_report<QE_PLOT_TREAT>(fail, kName);
-    return;
-  }
+  if (per_block % combinations != 0) return {Factorial::kNotReplicates};
   const int rep = static_cast<int>(per_block / combinations);
 
   // 5. Grand mean (summed with compensation, so that a large common offset
@@ -178,10 +179,7 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
     if (y[i] != y[0]) all_equal = false;
   }
   // Tested by equality, so that a NaN in y reaches every result.
-  if (total_ss == 0.0 || all_equal) {
-    qel_report<QE_ARRAY_CONSTANT>(fail, kName, "y");
-    return;
-  }
+  if (total_ss == 0.0 || all_equal) return {Factorial::kConstantY};
   bm[0] = mean;
   auto row = [&](std::int64_t r, int col) -> double & { return table[r * 5 + col]; };
   const double total_df = irdf != 0 ? n - irdf : n - 1;
@@ -280,10 +278,7 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
   row(res, 0) = resid_df;
   row(res, 1) = resid_ss;
   // Tested by equality, so that a NaN in y reaches every result.
-  if (!(resid_df > 0) || resid_ss == 0.0) {
-    qel_report<QE_G04CA_RES_DF>(fail, kName);
-    return;
-  }
+  if (!(resid_df > 0) || resid_ss == 0.0) return {Factorial::kNoResidualDf};
   for (std::int64_t r = 0; r <= res; ++r)
     if (row(r, 0) > 0) row(r, 2) = row(r, 1) / row(r, 0);
   const double ms = row(res, 2);
@@ -298,10 +293,25 @@ extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int 
   }
   const double s = std::sqrt(ms);
   for (std::int64_t j = 0; j < terms; ++j) ts[j] *= s;
-  qel_report_success(kName, fail);
+  return {};
 }
 
-namespace {
+// The report of g04cac.
+void report(QelErrorRecord *fail, const FactorialResult &result, int n, const int *lfac, int nblock) {
+  switch (result.outcome) {
+    case Factorial::kFormed: return qel_report_success(kName, fail);
+    case Factorial::kNoWorkspace: return qel_report<QE_ALLOC_FAIL>(fail, kName);
+    case Factorial::kFewLevels:
+      return qel_report<QE_INTARR>(fail, kName, "lfac", result.at, lfac[result.at],
+                                   "lfac[i-1] >= 2 for i = 1,2,...,nfac");
+    case Factorial::kNotMultiple:
+      return qel_report<QE_INT_2>(fail, kName, "nblock", nblock, "n", n,
+                                  "n must be a multiple of nblock when nblock > 1.");
+    case Factorial::kNotReplicates: return qel_report<QE_PLOT_TREAT>(fail, kName);
+    case Factorial::kConstantY: return qel_report<QE_ARRAY_CONSTANT>(fail, kName, "y");
+    case Factorial::kNoResidualDf: return qel_report<QE_G04CA_RES_DF>(fail, kName);
+  }
+}
 
 // Frees one result array of g04cac and clears its pointer.
 template <class T>
@@ -313,6 +323,22 @@ void release_result(T **array) {
 }
 
 }  // namespace
+}  // namespace qel
+
+using namespace qel;
+
+extern "C" void g04cac(int n, const double y[], int nfac, const int lfac[], int nblock, int inter, int irdf,
+                       int *table_rows, double **anova_table, double **cell_means, int *n_cells, double **effects,
+                       int **term_end, double **term_se, double **block_means, double resid[], QelErrorRecord *fail) {
+  qel_clear_record(fail);
+  if (!arguments_valid(n, y, nfac, lfac, nblock, inter, irdf, table_rows, anova_table, cell_means, n_cells, effects,
+                       term_end, term_se, block_means, resid, fail))
+    return;
+  report(fail,
+         factorial_analysis(n, y, nfac, lfac, nblock, inter, irdf, table_rows, anova_table, cell_means, n_cells,
+                            effects, term_end, term_se, block_means, resid),
+         n, lfac, nblock);
+}
 
 extern "C" void g04czc(double **anova_table, double **cell_means, double **effects, int **term_end, double **term_se,
                        double **block_means) {

@@ -7,7 +7,9 @@
 // works in column order; g04bcc turns its table and matrix into row order.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
@@ -64,16 +66,29 @@ constexpr ValueWorkerFailure kG04bcfFailures[] = {
     {7, " ** The design is disconnected"},
 };
 
-// How g04bcc reports the worker's failures (its arguments are checked
-// before the call).
+// How g04bcc reports the worker's failures, each row by the worker's row
+// it decodes (its arguments are checked before the call).  Rows of the
+// worker that share a failure number are reported alike.
 constexpr PlainFailure kG04bccFailures[] = {
-    {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("it", "some value of it = j for all j = 1,2,...nt")},
-    {.ierror = 3, .code = QE_ARRAY_CONSTANT, .args = args("y")},
-    {.ierror = 4, .code = QE_G04BC_ST_ERR},
-    {.ierror = 5, .code = QE_G04BC_REPS},
-    {.ierror = 6, .code = QE_G04BC_RESD},
-    {.ierror = 7, .code = QE_G04BC_DISCON},
+    {.ierror = kG04bcfFailures[kBadTreatment].ierror,
+     .code = QE_ARRAY_CONS,
+     .args = args("it", "some value of it = j for all j = 1,2,...nt")},
+    {.ierror = kG04bcfFailures[kConstantY].ierror, .code = QE_ARRAY_CONSTANT, .args = args("y")},
+    {.ierror = kG04bcfFailures[kZeroStdErr].ierror, .code = QE_G04BC_ST_ERR},
+    {.ierror = kG04bcfFailures[kConfounded].ierror, .code = QE_G04BC_REPS},
+    {.ierror = kG04bcfFailures[kNoResidualDf].ierror, .code = QE_G04BC_RESD},
+    {.ierror = kG04bcfFailures[kDisconnected].ierror, .code = QE_G04BC_DISCON},
 };
+static_assert(kG04bcfFailures[kMissingTreatment].ierror == kG04bcfFailures[kBadTreatment].ierror &&
+                  kG04bcfFailures[kNoConvergence].ierror == kG04bcfFailures[kZeroStdErr].ierror &&
+                  kG04bcfFailures[kZeroResidualMs].ierror == kG04bcfFailures[kNoResidualDf].ierror,
+              "g04bcc reports these rows of G04BCF by one public row each");
+
+// Whether G04BCF formed the matrix c: all its failures but a refused
+// treatment or a constant y leave it formed.
+bool matrix_formed(int ifail) {
+  return ifail != kG04bcfFailures[kBadTreatment].ierror && ifail != kG04bcfFailures[kConstantY].ierror;
+}
 
 bool all_equal(const double *counts, int nt) {
   for (int j = 1; j < nt; ++j)
@@ -81,16 +96,23 @@ bool all_equal(const double *counts, int nt) {
   return true;
 }
 
-}  // namespace
+// How the analysis of a row-column design ended: the row of G04BCF it
+// fails with (kFormed: none; a disconnected design is analysed all the
+// same), and the element of it or the treatment that row names (1-based).
+constexpr std::size_t kFormed = std::size(kG04bcfFailures);
+struct RowColumnResult {
+  std::size_t row = kFormed;
+  std::int64_t at = 0;
+};
 
-namespace byval {
+// The first failure wins: a later one changes nothing.
+RowColumnResult first(RowColumnResult earlier, std::size_t later) {
+  return earlier.row != kFormed ? earlier : RowColumnResult{later};
+}
 
-void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it, double *grand_mean,
-            double *treat_means, double *anova_table, int ldt, double *c, int ldc, int *treat_reps, double *rep_means,
-            double *row_means, double *col_means, double *resid, double *eff_factors, double tol, int irdf,
-            double *wk, int *ifail) {
-  ValueWorkerFrame<kG04bcfFailures> frame("G04BCF");
-  auto leave = [&] { *ifail = frame.finish(*ifail); };
+// The argument checks of G04BCF; false after a failure.
+bool arguments_valid(ValueWorkerFrame<kG04bcfFailures> &frame, int nrep, int nrow, int ncol, int nt, int ldt, int ldc,
+                     double tol, int irdf) {
   if (nrep < 1) frame.fail<kBadNrep>(nrep);
   else if (nrow < 2) frame.fail<kBadNrow>(nrow);
   else if (ncol < 2) frame.fail<kBadNcol>(ncol);
@@ -99,7 +121,15 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
   else if (ldc < nt) frame.fail<kShortLdc>(ldc, nt);
   else if (!(tol >= 0.0)) frame.fail<kBadTol>(tol);
   else if (irdf < 0) frame.fail<kBadIrdf>(irdf);
-  if (frame.failed()) return leave();
+  return !frame.failed();
+}
+
+// The analysis of G04BCF on checked arguments, in column order.
+RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *y, int nt, const int *it,
+                                    double *grand_mean, double *treat_means, double *anova_table, int ldt, double *c,
+                                    int ldc, int *treat_reps, double *rep_means, double *row_means,
+                                    double *col_means, double *resid, double *eff_factors, double tol, int irdf,
+                                    double *wk) {
   if (tol == 0.0) tol = 1e-5;
   const std::int64_t lt = ldt;
   const std::int64_t lc = ldc;
@@ -123,22 +153,14 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
       for (int i = 0; i < nrow; ++i) {
         for (int j = 0; j < ncol; ++j) {
           const std::int64_t e = plot(p, i, j);
-          if (it[e] < 1 || it[e] > nt) {
-            frame.fail<kBadTreatment>(e + 1);
-            return leave();
-          }
+          if (it[e] < 1 || it[e] > nt) return {kBadTreatment, e + 1};
           ++treat_reps[it[e] - 1];
           counts[it[e] - 1] += 1.0;
         }
         if (!all_equal(counts, nt)) rows_balanced = false;
       }
       for (int t = 0; t < nt; ++t)
-        if (treat_reps[t] == 0) {
-          char suffix[4] = "-th";
-          qel_ordinal_suffix(t + 1, suffix, 4);
-          frame.fail<kMissingTreatment>(t + 1, static_cast<const char *>(suffix));
-          return leave();
-        }
+        if (treat_reps[t] == 0) return {kMissingTreatment, t + 1};
     }
     if (rows_balanced) {
       bool cols_balanced = true;
@@ -162,10 +184,7 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
     total_ss += resid[e] * resid[e];
   }
   // Tested by equality, so that a NaN in y reaches every result.
-  if (total_ss == 0.0) {
-    frame.fail<kConstantY>();
-    return leave();
-  }
+  if (total_ss == 0.0) return {kConstantY};
   const double total_df = irdf > 0 ? static_cast<double>(n - irdf) : static_cast<double>(n - 1);
   table(5, 0) = total_df;
   table(5, 1) = total_ss;
@@ -199,12 +218,13 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
   double resid_df = total_df - (static_cast<double>(nrep) * (nrow + ncol - 1) - 1);
 
   // 7. Treatments: the adjusted totals Q.
-  if (nt == 1) return leave();
+  if (nt == 1) return {};
   std::fill(treat_means, treat_means + nt, 0.0);
   for (std::int64_t e = 0; e < n; ++e) treat_means[it[e] - 1] += resid[e];
   double treat_df = 0.0;
   double resid_ss = 0.0;
   double base = mean;
+  RowColumnResult result;
   if (complete) {
     // 8. Every treatment R times.
     const double r = treat_reps[0];
@@ -248,20 +268,14 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
       add_group(1.0 / static_cast<double>(plots_per_rep));
     }
     int eig_fail = 1;
-    F02FAF("V", "L", nt, c, ldc, eff_factors, wk, 3 * nt, &eig_fail, 1, 1);
-    if (eig_fail != 0) {
-      frame.fail<kNoConvergence>();
-      return leave();
-    }
+    byval::F02FAF("V", "L", nt, c, ldc, eff_factors, wk, 3 * nt, &eig_fail, 1, 1);
+    if (eig_fail != 0) return {kNoConvergence};
     int kept = 0;
     for (int e = 0; e < nt; ++e) {
       if (eff_factors[e] > tol) ++kept;
       else eff_factors[e] = 0.0;
     }
-    if (kept == 0) {
-      frame.fail<kConfounded>();
-      return leave();
-    }
+    if (kept == 0) return {kConfounded};
     treat_df = kept;
     const bool zero_se = !qel_anova_intra_block_solution(nt, c, 1, ldc, eff_factors, treat_means, wk);
     const double mean_reps = static_cast<double>(n) / nt;
@@ -274,11 +288,9 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
     for (int p = 0; p < nrep; ++p)
       qel_anova_block_adjust(-ncol, nrow, resid + p * plots_per_rep, nullptr, &ss, &remaining);
     qel_anova_block_adjust(nrep * nrow, ncol, resid, nullptr, &ss, &resid_ss);
-    if (zero_se) {
-      frame.fail<kZeroStdErr>();
-      return leave();
-    }
-    if (treat_df < nt - 1) frame.fail<kDisconnected>();
+    if (zero_se) return {kZeroStdErr};
+    // A disconnected design is analysed all the same.
+    if (treat_df < nt - 1) result.row = kDisconnected;
   }
 
   // 10. Treatment and residual rows, F statistics, scaling of c.
@@ -290,38 +302,69 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
   resid_df -= treat_df;
   table(4, 0) = resid_df;
   table(4, 1) = resid_ss;
-  if (resid_df <= 0) {
-    frame.fail<kNoResidualDf>();
-    return leave();
-  }
+  if (resid_df <= 0) return first(result, kNoResidualDf);
   const double ms = resid_ss / resid_df;
   table(4, 2) = ms;
   // Tested by equality, so that a NaN in y reaches every result.
-  if (ms == 0.0) {
-    frame.fail<kZeroResidualMs>();
-    return leave();
-  }
+  if (ms == 0.0) return first(result, kZeroResidualMs);
   for (int r = nrep >= 2 ? 0 : 1; r <= 3; ++r) {
     table(r, 3) = table(r, 2) / ms;
     int f_fail = 1;
     // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
     // refusing the argument, would give as 0.
-    table(r, 4) = std::isnan(table(r, 3)) ? table(r, 3) : G01EDF("U", table(r, 3), table(r, 0), resid_df, &f_fail, 1);
+    table(r, 4) = std::isnan(table(r, 3)) ? table(r, 3)
+                                          : byval::G01EDF("U", table(r, 3), table(r, 0), resid_df, &f_fail, 1);
   }
   const double sd = std::sqrt(ms);
   for (int j = 0; j < nt; ++j)
     for (int i = 0; i < nt; ++i) cm(i, j) *= i <= j ? ms : sd;
-  leave();
+  return result;
+}
+
+// The report of G04BCF: the row of each outcome but success.
+void report(ValueWorkerFrame<kG04bcfFailures> &frame, const RowColumnResult &result) {
+  switch (result.row) {
+    case kBadTreatment: return frame.fail<kBadTreatment>(result.at);
+    case kMissingTreatment: {
+      char suffix[4] = "-th";
+      qel_ordinal_suffix(static_cast<int>(result.at), suffix, 4);
+      return frame.fail<kMissingTreatment>(result.at, static_cast<const char *>(suffix));
+    }
+    case kConstantY: return frame.fail<kConstantY>();
+    case kZeroStdErr: return frame.fail<kZeroStdErr>();
+    case kNoConvergence: return frame.fail<kNoConvergence>();
+    case kConfounded: return frame.fail<kConfounded>();
+    case kNoResidualDf: return frame.fail<kNoResidualDf>();
+    case kZeroResidualMs: return frame.fail<kZeroResidualMs>();
+    case kDisconnected: return frame.fail<kDisconnected>();
+    default: return;  // formed
+  }
+}
+
+}  // namespace
+
+namespace byval {
+
+void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it, double *grand_mean,
+            double *treat_means, double *anova_table, int ldt, double *c, int ldc, int *treat_reps, double *rep_means,
+            double *row_means, double *col_means, double *resid, double *eff_factors, double tol, int irdf,
+            double *wk, int *ifail) {
+  ValueWorkerFrame<kG04bcfFailures> frame("G04BCF");
+  if (arguments_valid(frame, nrep, nrow, ncol, nt, ldt, ldc, tol, irdf))
+    report(frame, row_column_analysis(nrep, nrow, ncol, y, nt, it, grand_mean, treat_means, anova_table, ldt, c, ldc,
+                                      treat_reps, rep_means, row_means, col_means, resid, eff_factors, tol, irdf, wk));
+  *ifail = frame.finish(*ifail);
 }
 
 }  // namespace byval
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g04bcc(int nrep, int nrow, int ncol, const double y[], int nt, const int it[], double *grand_mean,
                        double treat_means[], double anova_table[], double c[], int tdc, int treat_reps[],
                        double rep_means[], double row_means[], double col_means[], double resid[],
                        double eff_factors[], double tol, int irdf, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g04bcc";
   qel_clear_record(fail);
   const bool treatments = nt > 1;
@@ -369,7 +412,7 @@ extern "C" void g04bcc(int nrep, int nrow, int ncol, const double y[], int nt, c
 
   // The matrix c is formed unless the treatments or y were refused.
   QelErrorRecord local{};
-  if (ifail != 2 && ifail != 3) {
+  if (matrix_formed(ifail)) {
     f01crc(cw.get(), nt, nt, &local);
     if (local.code != 0) {
       qel_report<QE_INTERNAL_ERROR>(fail, kName);

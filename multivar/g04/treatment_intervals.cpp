@@ -40,11 +40,11 @@ constexpr ValueWorkerFailure kG04dbfFailures[] = {
     {3, " ** Failure in computation of studentized range statistic"},
 };
 
-// How g04dbc reports the worker's failures: its arguments and standard
-// errors are checked before the call, so any failure but the studentized
-// range's is an internal error.
+// How g04dbc reports the worker's failures, each row by the worker's row
+// it decodes: its arguments and standard errors are checked before the
+// call, so any failure but the studentized range's is an internal error.
 constexpr PlainFailure kG04dbcFailures[] = {
-    {.ierror = 3, .code = QE_STUDENTIZED_STAT},
+    {.ierror = kG04dbfFailures[kNoStudentizedRange].ierror, .code = QE_STUDENTIZED_STAT},
 };
 
 }  // namespace
@@ -113,10 +113,11 @@ void G04DBF(const char *type, int nt, const double *treat_means, double rdf, con
 }  // namespace byval
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g04dbc(Qel_IntervalKind type, int nt, const double treat_means[], double rdf, const double c[],
                        int tdc, double clevel, double ci_low[], double ci_high[], int signif_flag[],
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g04dbc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,

@@ -91,7 +91,7 @@ CensoredNormalDerivatives qel_censored_normal_derivatives(const CensoredNormalSa
 CensoredNormalIteration qel_censored_normal_em(const CensoredNormalSample &s, double mu, double sigma, double tol,
                                                int maxit) {
   const double big_n = s.right + s.left + s.intervals + s.exact;
-  CensoredNormalIteration it{mu, sigma, 0, 0, {}};
+  CensoredNormalIteration it{mu, sigma, 0, IterationState::kConverged, {}};
   for (;;) {
     double info = s.exact;
     double t1 = s.sum;
@@ -130,9 +130,9 @@ CensoredNormalIteration qel_censored_normal_em(const CensoredNormalSample &s, do
       add(it.mu + it.sigma * g);
     }
     const double mu_new = t1 / big_n;
-    if (info == 0.0) return it.state = 3, it;
+    if (info == 0.0) return it.state = IterationState::kFailed, it;
     const double v = (big_n * it.mu * it.mu + t2 - 2.0 * it.mu * t1) / info;
-    if (v <= 0.0) return it.state = 3, it;
+    if (v <= 0.0) return it.state = IterationState::kFailed, it;
     ++it.nit;
     const double sigma_new = std::sqrt(v);
     const bool mu_done = mu_new == 0.0 ? std::fabs(it.mu) < tol : std::fabs((mu_new - it.mu) / mu_new) < tol;
@@ -141,7 +141,7 @@ CensoredNormalIteration qel_censored_normal_em(const CensoredNormalSample &s, do
     it.sigma = sigma_new;
     if (converged) break;
     if (it.nit >= maxit) {
-      it.state = 2;
+      it.state = IterationState::kIterationLimit;
       break;
     }
   }
@@ -151,14 +151,14 @@ CensoredNormalIteration qel_censored_normal_em(const CensoredNormalSample &s, do
 
 CensoredNormalIteration qel_censored_normal_newton(const CensoredNormalSample &s, double mu, double sigma,
                                                    double tol, int maxit) {
-  CensoredNormalIteration it{mu, sigma, 0, 0, {}};
+  CensoredNormalIteration it{mu, sigma, 0, IterationState::kConverged, {}};
   int growth = -1;
   double last_step = 0.0;
   for (;;) {
     ++it.nit;
     const CensoredNormalDerivatives d = qel_censored_normal_derivatives(s, it.mu, it.sigma);
     const double det = d.h_mumu * d.h_sigmasigma - d.h_musigma * d.h_musigma;
-    if (det == 0.0) return it.state = 3, it;
+    if (det == 0.0) return it.state = IterationState::kFailed, it;
     const double dsigma = (d.h_musigma * d.g_mu - d.h_mumu * d.g_sigma) / det;
     const double dmu = (d.h_musigma * d.g_sigma - d.h_sigmasigma * d.g_mu) / det;
     it.mu += dmu;
@@ -166,11 +166,11 @@ CensoredNormalIteration qel_censored_normal_newton(const CensoredNormalSample &s
     growth = std::fabs(dsigma) > last_step ? growth + 1 : 0;
     last_step = std::fabs(dsigma);
     if (it.sigma <= 0.0) it.sigma = (it.sigma - dsigma) * 0.5;
-    if (growth >= 3) return it.state = 3, it;
+    if (growth >= 3) return it.state = IterationState::kFailed, it;
     const double mu_change = it.mu != 0.0 ? std::fabs(dmu / it.mu) : std::fabs(dmu);
     if (mu_change <= tol && std::fabs(dsigma / it.sigma) <= tol) break;
     if (it.nit >= maxit) {
-      it.state = 2;
+      it.state = IterationState::kIterationLimit;
       break;
     }
   }
@@ -305,7 +305,7 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
   *xmu = it.mu;
   *xsig = it.sigma;
   *nit = it.nit;
-  if (it.state == 3) {
+  if (it.state == IterationState::kFailed) {
     if (letter == 'E')
       frame.fail<99994>();
     else
@@ -346,16 +346,17 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
   *sexmu = std::sqrt(v_mu);
   *sexsig = std::sqrt(v_sigma);
   *corr = (h.h_musigma / det) / (std::sqrt(v_sigma) * std::sqrt(v_mu));
-  if (it.state == 2) frame.fail<99995>(limit);
+  if (it.state == IterationState::kIterationLimit) frame.fail<99995>(limit);
   leave();
 }
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g07bbc(Qel_CensoredMethod method, int n, const double x[], const double xc[], const int ic[],
                        double *xmu, double *xsig, double tol, int maxit, double *sexmu, double *sexsig, double *corr,
                        double *dev, int nobs[], int *nit, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g07bbc";
   qel_public_routine<kG07bbfFailures>(
       kName, fail,

@@ -310,10 +310,11 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g07ebc(Qel_RankCIMethod method, int n, const double x[], int m, const double y[], double clevel,
                        double *theta, double *thetal, double *thetau, double *estcl, double *ulower, double *uupper,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g07ebc";
   qel_public_routine<kG07ebfFailures>(
       kName, fail,

@@ -90,13 +90,15 @@ struct CensoredNormalDerivatives {
   double h_mumu, h_musigma, h_sigmasigma;
 };
 
+// How an iteration of the censored Normal estimates ended.
+enum class IterationState { kConverged, kIterationLimit, kFailed };
+
 // The end of an iteration: the estimates, the iterations done, the state
-// (0 converged, 2 iteration limit, 3 failed) and, unless it failed, the
-// derivatives at the estimates.
+// and, unless it failed, the derivatives at the estimates.
 struct CensoredNormalIteration {
   double mu, sigma;
   int nit;
-  int state;
+  IterationState state;
   CensoredNormalDerivatives derivatives;
 };
 

@@ -271,10 +271,11 @@ void G07EAF(const char *method, int method_len, const int *n, const double *x, c
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g07eac(Qel_RankCIMethod method, int n, const double x[], double clevel, double *theta,
                        double *thetal, double *thetau, double *estcl, double *wlower, double *wupper,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g07eac";
   qel_public_routine<kG07eafFailures>(
       kName, fail,

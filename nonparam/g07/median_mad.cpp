@@ -99,9 +99,10 @@ void G07DAF(const int *n, const double *x, double *y, double *xme, double *xmd, 
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g07dac(int n, const double x[], double y[], double *xme, double *xmd, double *xsd,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g07dac";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,

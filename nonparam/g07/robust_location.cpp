@@ -87,10 +87,11 @@ bool values_differ(int n, const double *x) {
 }  // namespace
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g07dbc(Qel_SigmaUpdateKind sigma_est, int n, const double x[], Qel_PsiKind psifun, double c,
                        double h1, double h2, double h3, double dchi, double *theta, double *sigma, int maxit,
                        double tol, double rs[], int *nit, double sorted_x[], QelErrorRecord *fail) {
-  using namespace qel;
   qel_clear_record(fail);
   // sorted_x is written only when the starting values come from the data.
   const bool scale_from_data = sigma != nullptr && !(*sigma > 0.0);

@@ -12,10 +12,11 @@
 #include "nonparam/g07/qel_g07.h"
 #include "support/ranking/qel_sorting.h"
 
+using namespace qel;
+
 extern "C" void g07cac(Qel_TailKind tail, Qel_PopVariance equal, int nx, int ny, double xmean, double ymean,
                        double xstd, double ystd, double clevel, double *t, double *df, double *prob, double *dl,
                        double *du, QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g07cac";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{t, "t"}, {df, "df"}, {prob, "prob"}, {dl, "dl"}, {du, "du"}}) ||
@@ -76,7 +77,6 @@ extern "C" void g07cac(Qel_TailKind tail, Qel_PopVariance equal, int nx, int ny,
 
 extern "C" void g07ddc(int n, const double x[], double alpha, double *tmean, double *wmean, double *tvar,
                        double *wvar, int *k, double sx[], QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g07ddc";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,

@@ -84,10 +84,11 @@ void G07DCF(QelScalarFunction chi, QelUserFnAdaptor chi_adaptor, QelScalarFuncti
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g07dcc(QelScalarFunction chi, QelScalarFunction psi, int isigma, int n, const double x[], double beta,
                        double *theta, double *sigma, int maxit, double tol, double rs[], int *nit, void *comm,
                        QelErrorRecord *fail) {
-  using namespace qel;
   constexpr const char *kName = "g07dcc";
   qel_public_routine<kG07dcfFailures>(
       kName, fail, {{x, "x"}, {theta, "theta"}, {sigma, "sigma"}, {rs, "rs"}, {nit, "nit"}},

@@ -300,10 +300,10 @@ void qel_censored_rank_ties(double *zin, double *eta, double *vapvec, const int 
   }
 }
 
-void qel_censored_rank_core(const int *ns, const int *nv, const double *y, const int *ip, const double *x,
-                            const int *nx, const int *icen, const double *gamma, const int *nmax, const double *tol,
-                            double *parvar, const int *npvar, int *irank, double *zin, double *eta, double *vapvec,
-                            double *parest, double *work, int *iwork, int *status) {
+RankFitOutcome qel_censored_rank_core(const int *ns, const int *nv, const double *y, const int *ip, const double *x,
+                                      const int *nx, const int *icen, const double *gamma, const int *nmax,
+                                      const double *tol, double *parvar, const int *npvar, int *irank, double *zin,
+                                      double *eta, double *vapvec, double *parest, double *work, int *iwork) {
   const int p = *ip;
   const std::int64_t ldx = *nx, lmax = *nmax;
   qel_rank_regression_clear(parvar, *npvar, p, parest);
@@ -336,11 +336,8 @@ void qel_censored_rank_core(const int *ns, const int *nv, const double *y, const
     }
     start += m;
   }
-  if (uninformative == *ns) {
-    *status = 3;
-    return;
-  }
-  qel_rank_regression_finish(parest, parvar, npvar, ip, xpart, nmax, ypart, status);
+  if (uninformative == *ns) return RankFitOutcome::kAllTied;
+  return qel_rank_regression_finish(parest, parvar, npvar, ip, xpart, nmax, ypart);
 }
 
 void G08RBF(const int *mode, const int *ns, const int *nv, const int *nsum, const double *y, const int *ip,
@@ -380,11 +377,10 @@ void G08RBF(const int *mode, const int *ns, const int *nv, const int *nsum, cons
     return true;
   };
   if (checked()) {
-    int status = 0;
-    qel_censored_rank_core(ns, nv, y, ip, x, nx, icen, gamma, nmax, tol, parvar, npvar, irank, zin, eta, vapvec,
-                           parest, work, iwork, &status);
-    if (status == 3) frame.fail<99986>();
-    if (status == 4) frame.fail<99985>();
+    const RankFitOutcome outcome = qel_censored_rank_core(ns, nv, y, ip, x, nx, icen, gamma, nmax, tol, parvar,
+                                                          npvar, irank, zin, eta, vapvec, parest, work, iwork);
+    if (outcome == RankFitOutcome::kAllTied) frame.fail<99986>();
+    if (outcome == RankFitOutcome::kNotInvertible) frame.fail<99985>();
   }
   frame.finish(ifail);
 }

@@ -384,19 +384,19 @@ void G08CDF(int n1, const double *x, int n2, const double *y, int ntype, double 
         dminus = std::max(dminus, -diff);
       }
     }
-    int status = 0;
+    KsTail tail = KsTail::kDone;
     double stat = 0.0, prob = 0.0;
     if (ntype == 1) {
       stat = std::max(dplus, dminus);
-      prob = qel_ks_two_sample_tail(&n1, &n2, &stat, &status);
+      prob = qel_ks_two_sample_tail(&n1, &n2, &stat, &tail);
     } else {
       stat = ntype == 2 ? dplus : dminus;
-      prob = 0.5 * qel_ks_two_sample_tail(&n1, &n2, &stat, &status);
+      prob = 0.5 * qel_ks_two_sample_tail(&n1, &n2, &stat, &tail);
     }
     *d = stat;
     *z = stat * std::sqrt(static_cast<double>(n1) * static_cast<double>(n2) / (static_cast<double>(n1) + n2));
     *p = prob;
-    if (status == 3) frame.fail<2>();
+    if (tail == KsTail::kSeriesExhausted) frame.fail<2>();
   }();
   *ifail = frame.finish(*ifail);
 }
@@ -411,13 +411,13 @@ namespace {
 // The failures of G08CBF and G08CDF that the checks of g08cbc and g08cdc
 // leave possible.
 constexpr PlainFailure kG08cbcFailures[] = {
-    {.ierror = 5, .code = QE_G08CB_PARAM},
-    {.ierror = 6, .code = QE_G08CB_DATA},
-    {.ierror = 7, .code = QE_G08CB_SAMPLE},
-    {.ierror = 8, .code = QE_G08CB_VARIANCE},
-    {.ierror = 9, .code = QE_G08CB_INCOMP_GAMMA},
+    {.ierror = byval::kG08cbfFailures[byval::kCbUniformPar].ierror, .code = QE_G08CB_PARAM},
+    {.ierror = byval::kG08cbfFailures[byval::kCbUniformData].ierror, .code = QE_G08CB_DATA},
+    {.ierror = byval::kG08cbfFailures[byval::kCbConstant].ierror, .code = QE_G08CB_SAMPLE},
+    {.ierror = byval::kG08cbfFailures[byval::kCbVariance].ierror, .code = QE_G08CB_VARIANCE},
+    {.ierror = byval::kG08cbfFailures[byval::kCbIncompleteGamma].ierror, .code = QE_G08CB_INCOMP_GAMMA},
 };
-constexpr PlainFailure kG08cdcFailures[] = {{.ierror = 3, .code = QE_G08CD_CONV}};
+constexpr PlainFailure kG08cdcFailures[] = {{.ierror = byval::kG08cdfFailures[2].ierror, .code = QE_G08CD_CONV}};
 
 // The worker's letter code of a distribution, or null.
 const char *distribution_code(Qel_DistributionKind dist) {
@@ -447,6 +447,7 @@ int statistic_type(Qel_TestStatisticsKind dtype) {
 extern "C" void g08cbc(int n, const double x[], Qel_DistributionKind dist, double par[], Qel_ParaEstimKind estima,
                        Qel_TestStatisticsKind dtype, double *d, double *z, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08cbc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x", n >= 1}, {par, "par"}, {d, "d"}, {z, "z"}, {p, "p"}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 3, "3")) return;
   const char *code = distribution_code(dist);
@@ -458,12 +459,13 @@ extern "C" void g08cbc(int n, const double x[], Qel_DistributionKind dist, doubl
   if (!sx) return void(qel_report<QE_ALLOC_FAIL>(fail, kName));
   int ifail = 1;
   byval::G08CBF(n, x, code, par, estima == Qel_ParaSupplied ? "S" : "E", ntype, d, z, p, sx.get(), &ifail, 2, 1);
-  if (qel_ifail_succeeded<kG08cbcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08cbcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08cdc(int n1, const double x[], int n2, const double y[], Qel_TestStatisticsKind dtype, double *d,
                        double *z, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08cdc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x", n1 >= 1}, {y, "y", n2 >= 1}, {d, "d"}, {z, "z"}, {p, "p"}})) return;
   if (!qel_int_at_least(fail, kName, "n1", n1, 1, "1") || !qel_int_at_least(fail, kName, "n2", n2, 1, "1")) return;
   const int ntype = statistic_type(dtype);
@@ -474,5 +476,5 @@ extern "C" void g08cdc(int n1, const double x[], int n2, const double y[], Qel_T
   if (!sy) return void(qel_report<QE_ALLOC_FAIL>(fail, kName));
   int ifail = 1;
   byval::G08CDF(n1, x, n2, y, ntype, d, z, p, sx.get(), sy.get(), &ifail);
-  if (qel_ifail_succeeded<kG08cdcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08cdcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

@@ -13,13 +13,6 @@
 
 namespace qel {
 
-// The success report of this chapter's routines.  They do not clear the
-// record on entry, so the one report at the end of a successful call is
-// made whatever code an earlier call left in the record.
-inline void qel_report_test_success(const char *routine, QelErrorRecord *fail) {
-  qel_report<QE_NOERROR>(fail, routine);
-}
-
 // ---- Ranks
 
 // rank[i] := the rank of x[i] among x[0..n-1], ascending (1 for the
@@ -141,19 +134,22 @@ void qel_class_tails(const char *dist, double x, const double *par, double *lowe
 // Expected values ex[0..maxr-1] and covariances cov (column-major,
 // leading dimension ldcov, both triangles) of the numbers of ascending runs
 // of length 1, 2, ..., maxr - 1 and maxr or more in a random permutation
-// of n values; wrk of lwrk >= maxr (maxr + 5) / 2 + 1 doubles.  *flag 1
-// (nothing computed) for n < 1, maxr < 1, ldcov < maxr or lwrk too small,
-// else 0.
-void qel_runs_moments(int n, int maxr, double *ex, double *cov, int ldcov, double *wrk, int lwrk, int *flag);
+// of n values; wrk of lwrk >= maxr (maxr + 5) / 2 + 1 doubles.  False
+// (nothing computed) for n < 1, maxr < 1, ldcov < maxr or lwrk too small.
+bool qel_runs_moments(int n, int maxr, double *ex, double *cov, int ldcov, double *wrk, int lwrk);
+
+// What the quadratic form found: done; a bad letter, n < 1 or lda < n (q
+// not written); A not positive definite (q from the raised pivots, or not
+// written for n = 1).
+enum class QuadraticForm { kDone, kBadArgument, kNotPositiveDefinite };
 
 // *q := x' A^-1 x for the symmetric n by n matrix A given by its lower
 // ("L") or upper ("U") triangle (column-major, leading dimension lda),
 // through A = L D L' with pivots raised where A is not positive definite;
 // wrk of n (n + 5) / 2 + 1 doubles (x may lie in wrk at offset
-// n (n + 1) / 2 + n).  *flag 0; 1 a bad letter, n < 1 or lda < n (q not
-// written); 2 A not positive definite (q from the raised pivots).
-void qel_quadratic_form_inverse(const char *uplo, int n, const double *a, int lda, const double *x, double *q,
-                                double *wrk, int *flag);
+// n (n + 1) / 2 + n).
+QuadraticForm qel_quadratic_form_inverse(const char *uplo, int n, const double *a, int lda, const double *x,
+                                         double *q, double *wrk);
 
 // ---- Regression on ranks
 
@@ -194,14 +190,18 @@ void qel_rank_regression_accumulate(const double *zin, const double *eta, const 
 // not inverted).
 void qel_rank_regression_nan_sample(const double *y, int m, double *t, int p, double *mmat, int ldm);
 
+// How a regression on ranks ended: fitted, every sample all tied (or
+// uninformative), or M = X'(B - A)X not invertible as positive-definite.
+enum class RankFitOutcome { kFitted, kAllTied, kNotInvertible };
+
 // From T = PAREST(1..P) and M (upper triangle of rows 1..P of MMAT, which
 // has P + 1 rows): the lower triangle of M^-1 one row down, then the
 // estimates, the score statistic, the standard errors and the standardised
 // estimates into PAREST(P+1..4P+1).  WORK (P by P, leading dimension LDW)
-// and WORK2 (P) are scratch.  STATUS becomes 4 when M cannot be inverted
-// as positive-definite and is left as it was otherwise.
-void qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, const int *p, double *work,
-                                const int *ldw, double *work2, int *status);
+// and WORK2 (P) are scratch.  Fitted, or not invertible when M cannot be
+// inverted as positive-definite.
+RankFitOutcome qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, const int *p, double *work,
+                                          const int *ldw, double *work2);
 
 // Clears the NPVAR by P array PARVAR and the 4P + 1 elements of PAREST.
 void qel_rank_regression_clear(double *parvar, int npvar, int p, double *parest);
@@ -229,11 +229,11 @@ SampleSizes qel_rank_sample_sizes(const int *nv, int ns);
 int qel_rank_constant_column(const double *x, int nsum, int p, std::int64_t ldx);
 
 // The sample loop of G08RAF; NV is marked while it runs and restored.
-// STATUS: 0, 3 every sample all tied, 4 M not invertible.
-void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int *ip, const double *x,
-                              const int *nx, const int *idist, const int *nmax, const double *tol, double *parvar,
-                              const int *npvar, int *irank, double *zin, double *eta, double *vapvec,
-                              double *parest, double *work, int *iwork, int *status);
+// All tied when every sample is.
+RankFitOutcome qel_rank_regression_core(const int *ns, int *nv, const double *y, const int *ip, const double *x,
+                                        const int *nx, const int *idist, const int *nmax, const double *tol,
+                                        double *parvar, const int *npvar, int *irank, double *zin, double *eta,
+                                        double *vapvec, double *parest, double *work, int *iwork);
 
 // Regression on ranks (column-major X with leading dimension NX, PARVAR
 // with NPVAR >= IP + 1 rows).  MODE 1 asks for the workspace: WORK(1)
@@ -303,12 +303,11 @@ void qel_censored_rank_scores(double *ysorted, const int *m, int *irank, const i
 void qel_censored_rank_ties(double *zin, double *eta, double *vapvec, const int *m, const int *j,
                             const double *gamma, const int *ngroups, int *iwork);
 
-// The sample loop of G08RBF.  STATUS: 0, 3 every sample uninformative, 4 M
-// not invertible.
-void qel_censored_rank_core(const int *ns, const int *nv, const double *y, const int *ip, const double *x,
-                            const int *nx, const int *icen, const double *gamma, const int *nmax, const double *tol,
-                            double *parvar, const int *npvar, int *irank, double *zin, double *eta, double *vapvec,
-                            double *parest, double *work, int *iwork, int *status);
+// The sample loop of G08RBF; all tied when every sample is uninformative.
+RankFitOutcome qel_censored_rank_core(const int *ns, const int *nv, const double *y, const int *ip, const double *x,
+                                      const int *nx, const int *icen, const double *gamma, const int *nmax,
+                                      const double *tol, double *parvar, const int *npvar, int *irank, double *zin,
+                                      double *eta, double *vapvec, double *parest, double *work, int *iwork);
 
 // Regression on ranks with right-censored responses (ICEN 1 censored, 0
 // not; GAMMA >= 0 chooses the scores).  MODE 1 asks for the workspace:

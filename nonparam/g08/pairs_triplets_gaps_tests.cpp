@@ -297,13 +297,13 @@ namespace {
 
 // The failures of G08EBF, G08ECF and G08EDF that the checks of g08ebc,
 // g08ecc and g08edc leave possible.
-constexpr PlainFailure kG08ebcFailures[] = {{.ierror = 8, .code = QE_G08EB_CELL}};
-constexpr PlainFailure kG08eccFailures[] = {{.ierror = 7, .code = QE_G08EC_CELL}};
+constexpr PlainFailure kG08ebcFailures[] = {{.ierror = byval::kG08ebfFailures[8].ierror, .code = QE_G08EB_CELL}};
+constexpr PlainFailure kG08eccFailures[] = {{.ierror = byval::kG08ecfFailures[7].ierror, .code = QE_G08EC_CELL}};
 constexpr PlainFailure kG08edcFailures[] = {
-    {.ierror = 6, .code = QE_G08ED_GAPS_ZERO},
-    {.ierror = 7, .code = QE_G08ED_FREQ_ZERO},
-    {.ierror = 8, .code = QE_G08ED_GAPS},
-    {.ierror = 9, .code = QE_G08ED_FREQ_LT_ONE},
+    {.ierror = byval::kG08edfFailures[8].ierror, .code = QE_G08ED_GAPS_ZERO},
+    {.ierror = byval::kG08edfFailures[9].ierror, .code = QE_G08ED_FREQ_ZERO},
+    {.ierror = byval::kG08edfFailures[10].ierror, .code = QE_G08ED_GAPS},
+    {.ierror = byval::kG08edfFailures[11].ierror, .code = QE_G08ED_FREQ_LT_ONE},
 };
 
 // The first x[i] outside [0, 1] (NaN included), reported; true when none.
@@ -319,6 +319,7 @@ bool unit_values(const double *x, int n, QelErrorRecord *fail, const char *routi
 extern "C" void g08ebc(int n, const double x[], int max_count, int lag, double *chi, double *df, double *p,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g08ebc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x", n >= 1}, {chi, "chi"}, {df, "df"}, {p, "p"}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 2, "2")) return;
   if (!qel_check<QE_INT_2>(lag > 0 && lag < n, fail, kName, "lag", lag, "n", n, "1 <= lag < n")) return;
@@ -332,12 +333,13 @@ extern "C" void g08ebc(int n, const double x[], int max_count, int lag, double *
   double ex = 0.0;
   int ifail = 1;
   byval::G08EBF("S", n, x, max_count, lag, count.get(), max_count, &ex, chi, df, p, wrk.get(), &ifail);
-  if (qel_ifail_succeeded<kG08ebcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08ebcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08ecc(int n, const double x[], int max_count, double *chi, double *df, double *p,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g08ecc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x", n >= 1}, {chi, "chi"}, {df, "df"}, {p, "p"}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 3, "3")) return;
   if (!qel_int_above(fail, kName, "max_count", max_count, 1, "1")) return;
@@ -350,12 +352,13 @@ extern "C" void g08ecc(int n, const double x[], int max_count, double *chi, doub
   double ex = 0.0;
   int ifail = 1;
   byval::G08ECF("S", n, x, max_count, count.get(), max_count, &ex, chi, df, p, &ifail);
-  if (qel_ifail_succeeded<kG08eccFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08eccFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08edc(int n, const double x[], int num_gaps, int max_gap, double lower, double upper, double length,
                        double *chi, double *df, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08edc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{x, "x", n >= 1}, {chi, "chi"}, {df, "df"}, {p, "p"}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   if (!qel_int_at_most_arg(fail, kName, "num_gaps", num_gaps, "n", n)) return;
@@ -375,5 +378,5 @@ extern "C" void g08edc(int n, const double x[], int num_gaps, int max_gap, doubl
   int ifail = 1;
   byval::G08EDF("S", n, x, num_gaps, max_gap, lower, upper, length, &ngaps, ncount.get(), ex.get(), chi, df, p,
                 &ifail);
-  if (qel_ifail_succeeded<kG08edcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08edcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

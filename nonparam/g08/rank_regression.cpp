@@ -229,17 +229,14 @@ void qel_rank_regression_nan_sample(const double *y, int m, double *t, int p, do
   }
 }
 
-void qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, const int *p, double *work,
-                                const int *ldw, double *work2, int *status) {
+RankFitOutcome qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, const int *p, double *work,
+                                          const int *ldw, double *work2) {
   const int pp = *p;
   const std::int64_t lm = *ldm;
   QelCodedError errbuf = {};
   int inner = 1;
   F01ABF(mmat, ldm, p, work, ldw, work2, errbuf, kCodedErrorLength, &inner);
-  if (inner != 0) {
-    *status = 4;
-    return;
-  }
+  if (inner != 0) return RankFitOutcome::kNotInvertible;
   // The inverse's lower triangle lies one row down; M's upper triangle stays.
   const auto inv = [&](int i, int j) { return mmat[at(std::max(i, j) + 1, std::min(i, j), lm)]; };
   const auto mv = [&](int i, int j) { return mmat[at(std::min(i, j), std::max(i, j), lm)]; };
@@ -258,12 +255,13 @@ void qel_rank_regression_finish(double *parest, double *mmat, const int *ldm, co
     parest[2 * pp + i] = se;
     parest[3 * pp + i] = b[i - 1] / se;
   }
+  return RankFitOutcome::kFitted;
 }
 
-void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int *ip, const double *x,
-                              const int *nx, const int *idist, const int *nmax, const double *tol, double *parvar,
-                              const int *npvar, int *irank, double *zin, double *eta, double *vapvec,
-                              double *parest, double *work, int *iwork, int *status) {
+RankFitOutcome qel_rank_regression_core(const int *ns, int *nv, const double *y, const int *ip, const double *x,
+                                        const int *nx, const int *idist, const int *nmax, const double *tol,
+                                        double *parvar, const int *npvar, int *irank, double *zin, double *eta,
+                                        double *vapvec, double *parest, double *work, int *iwork) {
   const int p = *ip;
   const std::int64_t ldx = *nx, lmax = *nmax;
   qel_rank_regression_clear(parvar, *npvar, p, parest);
@@ -312,11 +310,8 @@ void qel_rank_regression_core(const int *ns, int *nv, const double *y, const int
   }
   for (int i = 0; i < *ns; ++i) nv[i] = std::abs(nv[i]);
 
-  if (tied == *ns) {
-    *status = 3;
-    return;
-  }
-  qel_rank_regression_finish(parest, parvar, npvar, ip, xpart, nmax, ypart, status);
+  if (tied == *ns) return RankFitOutcome::kAllTied;
+  return qel_rank_regression_finish(parest, parvar, npvar, ip, xpart, nmax, ypart);
 }
 
 void qel_rank_regression_clear(double *parvar, int npvar, int p, double *parest) {
@@ -395,11 +390,10 @@ void G08RAF(const int *mode, const int *ns, int *nv, const int *nsum, const doub
     return true;
   };
   if (checked()) {
-    int status = 0;
-    qel_rank_regression_core(ns, nv, y, ip, x, nx, idist, nmax, tol, parvar, npvar, irank, zin, eta, vapvec,
-                             parest, work, iwork, &status);
-    if (status == 3) frame.fail<99987>();
-    if (status == 4) frame.fail<99986>();
+    const RankFitOutcome outcome = qel_rank_regression_core(ns, nv, y, ip, x, nx, idist, nmax, tol, parvar, npvar,
+                                                            irank, zin, eta, vapvec, parest, work, iwork);
+    if (outcome == RankFitOutcome::kAllTied) frame.fail<99987>();
+    if (outcome == RankFitOutcome::kNotInvertible) frame.fail<99986>();
   }
   frame.finish(ifail);
 }

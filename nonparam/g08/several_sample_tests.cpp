@@ -108,15 +108,18 @@ namespace {
 // The failures of G08AFF that the check of g08afc leaves possible; the
 // report of failure 3 (lx not the sum of l) shows lx.
 constexpr PlainFailure kG08afcFailures[] = {
-    {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("l", "l[i-1] > 0, for i=1,2,..,k")},
-    {.ierror = 3, .code = QE_INT, .args = args("lx", word(0), "lx = sumof l[i-1], for i=1,2,...,k")},
-    {.ierror = 4, .code = QE_X_IDEN},
+    {.ierror = byval::kG08affFailures[1].ierror, .code = QE_ARRAY_CONS,
+     .args = args("l", "l[i-1] > 0, for i=1,2,..,k")},
+    {.ierror = byval::kG08affFailures[2].ierror, .code = QE_INT,
+     .args = args("lx", word(0), "lx = sumof l[i-1], for i=1,2,...,k")},
+    {.ierror = byval::kG08affFailures[3].ierror, .code = QE_X_IDEN},
 };
 
 }  // namespace
 
 extern "C" void g08aec(int k, int n, const double x[], int tdx, double *fr, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08aec";
+  qel_clear_record(fail);
   const bool data = k >= 2 && n >= 1;
   if (!qel_arrays_given(fail, kName, {{x, "x", data}, {fr, "fr", data}, {p, "p", data}})) return;
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1") || !qel_int_above(fail, kName, "k", k, 1, "1") ||
@@ -143,11 +146,12 @@ extern "C" void g08aec(int k, int n, const double x[], int tdx, double *fr, doub
   int ifail = 1;
   byval::G08AEF(blocks.get(), k, k, n, rank.get(), rank_sum.get(), fr, p, &ifail);
   // The worker's failures cannot follow the checks above.
-  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08afc(int k, const int l[], const double x[], int lx, double *h, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08afc";
+  qel_clear_record(fail);
   const bool data = k >= 2;
   if (!qel_arrays_given(fail, kName, {{l, "l", data}, {x, "x", data && lx > 0}, {h, "h", data}, {p, "p", data}}))
     return;
@@ -160,5 +164,5 @@ extern "C" void g08afc(int k, const int l[], const double x[], int lx, double *h
   int ifail = 1;
   byval::G08AFF(x, lx, l, k, rank.get(), h, p, &ifail);
   // Failure 3 shows lx, a value of the call rather than of the worker.
-  if (qel_ifail_succeeded<kG08afcFailures>(fail, kName, ifail, lx)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08afcFailures>(fail, kName, ifail, lx)) qel_report_success(kName, fail);
 }

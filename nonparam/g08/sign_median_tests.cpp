@@ -145,13 +145,14 @@ using namespace qel;
 namespace {
 
 // The failure of G08AAF that the checks of g08aac leave possible.
-constexpr PlainFailure kG08aacFailures[] = {{.ierror = 2, .code = QE_G08AA_NON_TIED}};
+constexpr PlainFailure kG08aacFailures[] = {{.ierror = byval::kG08aafFailures[1].ierror, .code = QE_G08AA_NON_TIED}};
 
 }  // namespace
 
 extern "C" void g08aac(int n, const double x[], const double y[], int *is, double *p, int *non_tied,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g08aac";
+  qel_clear_record(fail);
   const bool data = n >= 1;
   if (!qel_arrays_given(fail, kName,
                         {{x, "x", data}, {y, "y", data}, {is, "is", data}, {p, "p", data}, {non_tied, "non_tied", data}}))
@@ -159,12 +160,13 @@ extern "C" void g08aac(int n, const double x[], const double y[], int *is, doubl
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   int ifail = 1;
   byval::G08AAF(x, y, n, is, non_tied, p, &ifail);
-  if (qel_ifail_succeeded<kG08aacFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kG08aacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08acc(int n1, const double x[], int n2, const double y[], int *i1, int *i2, double *p,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g08acc";
+  qel_clear_record(fail);
   const bool data = n1 >= 1 && n2 >= 1;
   if (!qel_arrays_given(fail, kName,
                         {{x, "x", n1 >= 1}, {y, "y", n2 >= 1}, {i1, "i1", data}, {i2, "i2", data}, {p, "p", data}}))
@@ -183,5 +185,5 @@ extern "C" void g08acc(int n1, const double x[], int n2, const double y[], int *
   int ifail = 1;
   byval::G08ACF(pooled.get(), static_cast<int>(n), n1, rank.get(), i1, i2, p, &ifail);
   // The worker's failures cannot follow the checks above.
-  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

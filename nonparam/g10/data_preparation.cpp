@@ -118,6 +118,7 @@ using namespace qel;
 extern "C" void g10zac(int n, const double x[], const double y[], const double weights[], int *nord,
                        double xsort[], double ysort[], double wwt[], double *rss, QelErrorRecord *fail) {
   constexpr const char *kName = "g10zac";
+  qel_clear_record(fail);
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   if (!qel_arrays_given(fail, kName,
                         {{x, "x"}, {y, "y"}, {nord, "nord"}, {xsort, "xsort"}, {ysort, "ysort"}, {wwt, "wwt"},
@@ -144,5 +145,5 @@ extern "C" void g10zac(int n, const double x[], const double y[], const double w
   int ifail = 1;
   byval::G10ZAF(weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, nord, xsort,
                 ysort, wwt, rss, iwrk.get(), &ifail, 1);
-  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

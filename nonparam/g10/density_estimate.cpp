@@ -122,8 +122,8 @@ namespace {
 // The failures of G10BAF that the checks of g10bac leave possible; the
 // transform's refusal of ns (3) shows its limit of 20 prime factors.
 constexpr PlainFailure kG10bacFailures[] = {
-    {.ierror = 3, .code = QE_C06_FACTORS, .args = args("ns", "ns", 20)},
-    {.ierror = 4, .code = QE_G10BA_INTERVAL},
+    {.ierror = byval::kG10bafFailures[4].ierror, .code = QE_C06_FACTORS, .args = args("ns", "ns", 20)},
+    {.ierror = byval::kG10bafFailures[7].ierror, .code = QE_G10BA_INTERVAL},
 };
 
 }  // namespace
@@ -131,6 +131,7 @@ constexpr PlainFailure kG10bacFailures[] = {
 extern "C" void g10bac(int n, const double x[], double window, double low, double high, int ns, double smooth[],
                        double t[], QelErrorRecord *fail) {
   constexpr const char *kName = "g10bac";
+  qel_clear_record(fail);
   if (!qel_int_above(fail, kName, "n", n, 0, "0")) return;
   if (!qel_int_at_least(fail, kName, "ns", ns, 2, "2")) return;
   if (!qel_real_above(fail, kName, "window", window, 0.0, "0.0")) return;
@@ -144,5 +145,5 @@ extern "C" void g10bac(int n, const double x[], double window, double low, doubl
   }
   int ifail = 1;
   byval::G10BAF(n, x, window, low, high, ns, smooth, t, 0, buffer.get(), &ifail);
-  if (qel_ifail_succeeded<kG10bacFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
+  if (qel_ifail_succeeded<kG10bacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

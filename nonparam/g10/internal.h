@@ -40,10 +40,14 @@ struct SplineBands {
   double *f0, *f1, *f2, *r0, *r1, *u, *d, *t, *b0, *b1, *b2;
 };
 
-// Builds d, t, R and B and returns the mean spacing e and wbar; returns 2
-// for a weight not > 0, 3 for x not strictly increasing, else 0.
-int setup(const SplineBands &s, const double *x, const double *y, const double *wt, bool weighted, double *e,
-          double *wbar);
+// What setup found of the data.
+enum class SetupOutcome { kReady, kWeightNotPositive, kNotIncreasing };
+
+// Builds d, t, R and B and returns the mean spacing e and wbar; a weight
+// not > 0 or x not strictly increasing is returned as such (the checks of
+// x come first).
+SetupOutcome setup(const SplineBands &s, const double *x, const double *y, const double *wt, bool weighted,
+                   double *e, double *wbar);
 // p = rho/(1 + rho), q = 1/(1 + rho), each 0 where it underflows in 1 + rho.
 void weights_of(double rho, double *p, double *q);
 // Solves (pB + qR)u = t, leaves the inverse band in place of the factor and

@@ -2,10 +2,10 @@
 // applied to the series and again to its residuals ("twicing").
 #include <cmath>
 #include <utility>
-#include <vector>
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
+#include "foundation/workspace.h"
 #include "nonparam/g10/qel_g10.h"
 
 namespace {
@@ -84,8 +84,9 @@ void median3_repeat(double *z, int n) {
 
 // Two-point flats that the series rises into and falls out of (or the
 // reverse) are split, each half moved by the end-point rule from its side.
-bool split_pass(double *z, int n) {
-  const std::vector<double> x(z, z + n);
+// x (n doubles) receives the values before the pass.
+bool split_pass(double *z, int n, double *x) {
+  for (int i = 0; i < n; ++i) x[i] = z[i];
   const auto at = [&](int i) { return i < 0 ? x[2] : i >= n ? x[n - 3] : x[i]; };
   bool changed = false;
   for (int k = 1; k < n; ++k) {
@@ -98,7 +99,8 @@ bool split_pass(double *z, int n) {
   return changed;
 }
 
-void smooth_4253h(double *z, int n) {
+// The compound smoothers; scratch holds n doubles (3RSSH uses it).
+void smooth_4253h(double *z, int n, double * /*scratch*/) {
   const double second_last = z[n - 2], last = z[n - 1];
   running_median(z, n, 4);
   z[1] = (z[1] + z[0]) / 2.0;
@@ -118,11 +120,11 @@ void smooth_4253h(double *z, int n) {
   hanning(z, n);
 }
 
-void smooth_3rssh(double *z, int n) {
+void smooth_3rssh(double *z, int n, double *scratch) {
   median3_repeat(z, n);
-  if (split_pass(z, n)) {
+  if (split_pass(z, n, scratch)) {
     median3_repeat(z, n);
-    if (split_pass(z, n)) median3_repeat(z, n);
+    if (split_pass(z, n, scratch)) median3_repeat(z, n);
   }
   hanning(z, n);
 }
@@ -134,20 +136,26 @@ using namespace qel;
 extern "C" void g10cac(int smoother, int n, const double y[], double smooth[], double rough[],
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g10cac";
-  if (fail != nullptr) fail->code = 0;
+  qel_clear_record(fail);
   if (!qel_enum_in(fail, kName, "smoother", smoother, {Qel_4253H, Qel_3RSSH})) return;
   if (!qel_int_above(fail, kName, "n", n, 6, "6")) return;
   if (!qel_arrays_given(fail, kName, {{y, "y"}, {smooth, "smooth"}, {rough, "rough"}})) return;
   // The value named 4253H selects 3RSSH and the other way round; scripts
   // written against the crossed names rely on it.
-  void (*const sequence)(double *, int) = smoother == Qel_4253H ? smooth_3rssh : smooth_4253h;
+  void (*const sequence)(double *, int, double *) = smoother == Qel_4253H ? smooth_3rssh : smooth_4253h;
+  // Only the split passes of 3RSSH need a copy of the series.
+  Workspace<double> scratch(sequence == smooth_3rssh ? n : 1);
+  if (!scratch) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
   for (int i = 0; i < n; ++i) smooth[i] = y[i];
-  sequence(smooth, n);
+  sequence(smooth, n, scratch.get());
   for (int i = 0; i < n; ++i) rough[i] = y[i] - smooth[i];
-  sequence(rough, n);
+  sequence(rough, n, scratch.get());
   for (int i = 0; i < n; ++i) {
     smooth[i] += rough[i];
     rough[i] = y[i] - smooth[i];
   }
-  if (fail == nullptr || fail->code == 0) qel_report<QE_NOERROR>(fail, kName);
+  qel_report_success(kName, fail);
 }

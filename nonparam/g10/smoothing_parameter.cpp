@@ -254,46 +254,55 @@ constexpr ValueWorkerFailure kG10acfFailures[] = {
     {7, " ** Optimum value of RHO lies above U: U = %13.5e"},
 };
 
+// How a search for rho ended.
+enum class Search {
+  kFound,
+  kBeyondU,        // no sign change on [0, u]: rho would exceed u (*rho not set)
+  kTolNotReached,  // the zero finder could not reach tol
+  kMaxcalUsed,     // maxcal evaluations used
+  kNearU,          // the minimum lies within 5 tol (u + 1) of u
+};
+
 // rho with crit - (sum of the leverages) = 0 on [0, u], where the
-// function rises from crit - n at zero.  Returns 0, 4 (no sign change: rho
-// would exceed u; *rho not set), 5 (tol not reached) or 6 (more than
-// maxcal evaluations); *maxcal receives the count.
+// function rises from crit - n at zero: found, beyond u, tol not reached
+// or more than maxcal evaluations; *maxcal receives the count.
 template <class Criterion>
-int df_search(const Criterion &sum_of_leverages, double crit, double u, double tol, int *maxcal, double *rho) {
+Search df_search(const Criterion &sum_of_leverages, double crit, double u, double tol, int *maxcal, double *rho) {
   double xa = 0.0, xb = u, fx = 0.0, state[17] = {};
-  int ind = 1, zero_fail = 1, count = 0, code = 0;
+  int ind = 1, zero_fail = 1, count = 0;
+  Search outcome = Search::kFound;
   do {
     if (count > *maxcal) {
-      code = 6;
+      outcome = Search::kMaxcalUsed;
       break;
     }
     C05AZF(&xa, &xb, &fx, tol, 0, state, &ind, &zero_fail);
     if (ind == 0 && zero_fail == 1) {
       *maxcal = count;
-      return 4;
+      return Search::kBeyondU;
     }
-    if (zero_fail == 5) code = 5;
+    if (zero_fail == 5) outcome = Search::kTolNotReached;
     fx = crit - sum_of_leverages(xa);
     ++count;
   } while (ind != 0);
   *rho = (xa + xb) / 2.0;
   *maxcal = count;
-  return code;
+  return outcome;
 }
 
-// The minimum of a cross-validation criterion on [0, u].  Returns 0,
-// 6 (maxcal evaluations used) or 7 (the minimum found lies within
-// 5 tol (u + 1) of u, so the true one may lie beyond); *maxcal receives
-// the count.
+// The minimum of a cross-validation criterion on [0, u]: found, maxcal
+// evaluations used, or near u (the minimum found lies within 5 tol (u + 1)
+// of u, so the true one may lie beyond); *maxcal receives the count.
 template <class Criterion>
-int cv_search(const Criterion &criterion, double u, double tol, int *maxcal, double *rho, double *crit) {
+Search cv_search(const Criterion &criterion, double u, double tol, int *maxcal, double *rho, double *crit) {
   const double f4 = criterion(0.4 * u), f6 = criterion(0.6 * u);
   UnivariateMinStep search(u, tol, f4, f6);
   double f = criterion(search.next());
-  int count = 3, code = 0;
+  int count = 3;
+  Search outcome = Search::kFound;
   while (search.step(f)) {
     if (count >= *maxcal) {
-      code = 6;
+      outcome = Search::kMaxcalUsed;
       break;
     }
     f = criterion(search.next());
@@ -301,9 +310,9 @@ int cv_search(const Criterion &criterion, double u, double tol, int *maxcal, dou
   }
   *rho = search.best();
   *crit = search.value();
-  if (u - *rho <= 5.0 * tol * (u + 1.0)) code = 7;
+  if (u - *rho <= 5.0 * tol * (u + 1.0)) outcome = Search::kNearU;
   *maxcal = count;
-  return code;
+  return outcome;
 }
 
 }  // namespace
@@ -328,14 +337,14 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
     const spline::SplineBands s(n, wk, c, h, yhat);
     double *const r = wk + 6 * static_cast<std::ptrdiff_t>(n + 2);
     double e, wbar;
-    const int code = spline::setup(s, x, y, wt, w == 'W', &e, &wbar);
-    if (code == 2) return frame.fail<9>();
-    if (code == 3) return frame.fail<10>();
-    int search = 0;
+    const spline::SetupOutcome setup = spline::setup(s, x, y, wt, w == 'W', &e, &wbar);
+    if (setup == spline::SetupOutcome::kWeightNotPositive) return frame.fail<9>();
+    if (setup == spline::SetupOutcome::kNotIncreasing) return frame.fail<10>();
+    Search search = Search::kFound;
     if (md == 'D') {
       const auto sum_of_leverages = [&](double t) { return spline::criterion(1, t, s, x, e, r); };
       search = df_search(sum_of_leverages, *crit, u, tol, maxcal, rho);
-      if (search == 4) return frame.fail<11>(u);
+      if (search == Search::kBeyondU) return frame.fail<11>(u);
     } else {
       const int kind = md == 'C' ? -1 : 0;
       const auto value = [&](double t) { return spline::criterion(kind, t, s, x, e, r); };
@@ -354,9 +363,9 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
       }
       *crit = *crit / mean_inverse / total;
     }
-    if (search == 5) frame.fail<12>(tol);
-    if (search == 6) frame.fail<13>();
-    if (search == 7) frame.fail<14>(u);
+    if (search == Search::kTolNotReached) frame.fail<12>(tol);
+    if (search == Search::kMaxcalUsed) frame.fail<13>();
+    if (search == Search::kNearU) frame.fail<14>(u);
     spline::fit(s, x, y, e, wbar, *rho, yhat, res, rss, df, h, c);
   }();
   return *ifail = frame.finish(*ifail);
@@ -371,10 +380,10 @@ namespace {
 
 // The failures of G10ACF that the checks of g10acc leave possible.
 constexpr PlainFailure kG10accFailures[] = {
-    {.ierror = 4, .code = QE_G10AC_DF_RHO},
-    {.ierror = 5, .code = QE_G10AC_DF_TOL},
-    {.ierror = 6, .code = QE_G10AC_ACC},
-    {.ierror = 7, .code = QE_G10AC_CG_RHO},
+    {.ierror = byval::kG10acfFailures[11].ierror, .code = QE_G10AC_DF_RHO},
+    {.ierror = byval::kG10acfFailures[12].ierror, .code = QE_G10AC_DF_TOL},
+    {.ierror = byval::kG10acfFailures[13].ierror, .code = QE_G10AC_ACC},
+    {.ierror = byval::kG10acfFailures[14].ierror, .code = QE_G10AC_CG_RHO},
 };
 
 }  // namespace
@@ -384,6 +393,7 @@ extern "C" void g10acc(Qel_SmoothParamMethod method, int n, const double x[], co
                        double h[], double *crit, double *rho, double u, double tol, int maxcal,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g10acc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
                         {{x, "x", n > 0},
                          {y, "y", n > 0},
@@ -429,5 +439,5 @@ extern "C" void g10acc(Qel_SmoothParamMethod method, int n, const double x[], co
   int ifail = 1, calls = maxcal;
   byval::G10ACF(letter, weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, yhat,
                 c, n - 1, rss, df, res, h, crit, rho, u, tol, &calls, wk.get(), &ifail, 1, 1);
-  if (qel_ifail_succeeded<kG10accFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
+  if (qel_ifail_succeeded<kG10accFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

@@ -24,13 +24,13 @@ SplineBands::SplineBands(int n, double *work, double *c_band, double *d_in, doub
 // Scaled spacing hs_i = (x[i+1] - x[i])/e for 1-based i.
 static double hs(const double *x, int i, double e) { return (x[i] - x[i - 1]) / e; }
 
-int setup(const SplineBands &s, const double *x, const double *y, const double *wt, bool weighted, double *e,
-          double *wbar) {
+SetupOutcome setup(const SplineBands &s, const double *x, const double *y, const double *wt, bool weighted,
+                   double *e, double *wbar) {
   const int n = s.n;
   double sum = 0.0;
   for (int i = 0; i + 1 < n; ++i) {
     const double dx = x[i + 1] - x[i];
-    if (!(dx > 0.0)) return 3;
+    if (!(dx > 0.0)) return SetupOutcome::kNotIncreasing;
     sum += dx;
   }
   *e = sum / (n - 1);
@@ -41,7 +41,7 @@ int setup(const SplineBands &s, const double *x, const double *y, const double *
     // depend on a common factor of the weights.
     double top = 0.0;
     for (int i = 0; i < n; ++i) {
-      if (!(wt[i] > 0.0)) return 2;
+      if (!(wt[i] > 0.0)) return SetupOutcome::kWeightNotPositive;
       top = std::max(top, wt[i]);
     }
     double inv = 0.0;
@@ -67,7 +67,7 @@ int setup(const SplineBands &s, const double *x, const double *y, const double *
     s.b1[j - 1] = j + 1 <= n - 1 ? d0 * a0 * ap + dp * ap * (-ap - a(j + 1)) : 0.0;
     s.b2[j - 1] = j + 2 <= n - 1 ? dp * ap * a(j + 1) : 0.0;
   }
-  return 0;
+  return SetupOutcome::kReady;
 }
 
 void weights_of(double rho, double *p, double *q) {
@@ -258,9 +258,9 @@ int G10ABF(const char *mode, const char *weight, int n, const double *x, const d
       e = c[0];
       wbar = c[ldc];
     } else {
-      const int code = spline::setup(s, x, y, wt, w == 'W', &e, &wbar);
-      if (code == 2) return frame.fail<5>();
-      if (code == 3) return frame.fail<6>();
+      const spline::SetupOutcome setup = spline::setup(s, x, y, wt, w == 'W', &e, &wbar);
+      if (setup == spline::SetupOutcome::kWeightNotPositive) return frame.fail<5>();
+      if (setup == spline::SetupOutcome::kNotIncreasing) return frame.fail<6>();
       c[0] = e;
       c[ldc] = wbar;
     }
@@ -278,6 +278,7 @@ extern "C" void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const do
                        double rho, double yhat[], double c[], double *rss, double *df, double res[], double h[],
                        double comm[], QelErrorRecord *fail) {
   constexpr const char *kName = "g10abc";
+  qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName,
                         {{x, "x", n > 0},
                          {y, "y", n > 0},
@@ -299,5 +300,5 @@ extern "C" void g10abc(Qel_SmoothFitMode mode, int n, const double x[], const do
   int ifail = 1;
   byval::G10ABF(letter, weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, rho,
                 yhat, c, n - 1, rss, df, res, h, comm, &ifail, 1, 1);
-  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
+  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

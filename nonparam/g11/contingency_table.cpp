@@ -15,6 +15,7 @@ using namespace qel;
 extern "C" void g11aac(int nrow, int ncol, const int nobst[], int tdt, double expected[], double contrib[],
                        double *prob, double *chisq, double *lrstat, double *df, QelErrorRecord *fail) {
   constexpr const char *kName = "g11aac";
+  qel_clear_record(fail);
   const bool data = nrow >= 1 && ncol >= 1;
   if (!qel_arrays_given(fail, kName,
                         {{nobst, "nobst", data},
@@ -113,5 +114,5 @@ extern "C" void g11aac(int nrow, int ncol, const int nobst[], int tdt, double ex
     qel_report<QE_LOW_EXPECTED_FREQ>(fail, kName);
     return;
   }
-  qel_report<QE_NOERROR>(fail, kName);
+  qel_report_success(kName, fail);
 }

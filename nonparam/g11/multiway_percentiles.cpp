@@ -181,8 +181,8 @@ namespace {
 
 // The failures of G11BBF that the checks of g11bbc leave possible.
 constexpr PlainFailure kG11bbcFailures[] = {
-    {.ierror = 2, .code = QE_MAXT},
-    {.ierror = 3, .code = QE_CELL_EMPTY},
+    {.ierror = byval::kG11bbfFailures[7].ierror, .code = QE_MAXT},
+    {.ierror = byval::kG11bbfFailures[10].ierror, .code = QE_CELL_EMPTY},
 };
 
 }  // namespace
@@ -192,6 +192,7 @@ extern "C" void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[]
                        double table[], int maxt, int *ncells, int *ndim, int idim[], int icount[],
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g11bbc";
+  qel_clear_record(fail);
   const bool data = n >= 1 && nfac >= 1;
   if (!qel_arrays_given(fail, kName,
                         {{sf, "sf", nfac >= 1},
@@ -234,5 +235,5 @@ extern "C" void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[]
   byval::G11BBF(type_letter, wt != nullptr ? "W" : "U", n, nfac, sf, lfac, columns.get(), n, percnt, y,
                 wt != nullptr ? wt : &no_weights, table, maxt, ncells, ndim, idim, icount, iwk.get(), wk.get(),
                 &ifail, 1, 1);
-  if (qel_ifail_succeeded<kG11bbcFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
+  if (qel_ifail_succeeded<kG11bbcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

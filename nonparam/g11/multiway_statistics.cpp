@@ -159,9 +159,9 @@ namespace {
 
 // The failures of G11BAF that the checks of g11bac leave possible.
 constexpr PlainFailure kG11bacFailures[] = {
-    {.ierror = 2, .code = QE_MAXT},
-    {.ierror = 3, .code = QE_VAR_DIV},
-    {.ierror = 4, .code = QE_G11BA_CHANGED},
+    {.ierror = byval::kG11bafFailures[6].ierror, .code = QE_MAXT},
+    {.ierror = byval::kG11bafFailures[11].ierror, .code = QE_VAR_DIV},
+    {.ierror = byval::kG11bafFailures[8].ierror, .code = QE_G11BA_CHANGED},
 };
 
 }  // namespace
@@ -171,6 +171,7 @@ extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_W
                        const double wt[], double table[], int maxt, int *ncells, int *ndim, int idim[],
                        int icount[], double auxt[], QelErrorRecord *fail) {
   constexpr const char *kName = "g11bac";
+  qel_clear_record(fail);
   const bool data = n >= 1 && nfac >= 1;
   const bool running = stat == Qel_TableStatsAv || stat == Qel_TableStatsVar;
   if (!qel_arrays_given(fail, kName,
@@ -222,5 +223,5 @@ extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_W
   int ifail = 1;
   byval::G11BAF(stat_letter, update_letter, weight_letter, n, nfac, sf, lfac, columns.get(), n, y, wt, table, maxt,
                 ncells, ndim, idim, icount, auxt, iwk.get(), &ifail, 1, 1, 1);
-  if (qel_ifail_succeeded<kG11bacFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
+  if (qel_ifail_succeeded<kG11bacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

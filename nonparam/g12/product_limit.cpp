@@ -16,6 +16,7 @@ using namespace qel;
 extern "C" void g12aac(int n, const double t[], const int ic[], const int ifreq[], int *nd, double etime[],
                        double surv[], double se[], QelErrorRecord *fail) {
   constexpr const char *kName = "g12aac";
+  qel_clear_record(fail);
   const bool data = n >= 1;
   if (!qel_arrays_given(fail, kName,
                         {{t, "t", data},
@@ -100,5 +101,5 @@ extern "C" void g12aac(int n, const double t[], const int ic[], const int ifreq[
     at_risk -= group;
     first = last;
   }
-  qel_report<QE_NOERROR>(fail, kName);
+  qel_report_success(kName, fail);
 }

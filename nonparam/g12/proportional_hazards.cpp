@@ -120,19 +120,28 @@ void print_iteration(QelPrintRecord *print, int k, double dev, const double *b, 
 
 }  // namespace
 
+// How the Newton-Raphson iteration ended.
+enum class NewtonOutcome {
+  kConverged,
+  kSingular,    // the matrix of second derivatives is singular
+  kOverflow,    // the relative risks overflow
+  kIterations,  // no convergence in maxit iterations (results set)
+  kNoDecrease,  // ten step halvings did not decrease the deviance (results set)
+};
+
 // The Newton-Raphson iteration with step halving, then the covariance, the
-// baseline survivor function and the residuals.  Returns the failure
-// number (0, 3, 4, 5 or 6).
-int qel_hazard_newton(const Fit &f, double *dev, double *b, double *se, double *sc, double *cov, double *res,
-                      double *sur, int ndmax, double tol, int maxit, int iprint, QelPrintRecord *print, int *iter) {
+// baseline survivor function and the residuals.
+NewtonOutcome qel_hazard_newton(const Fit &f, double *dev, double *b, double *se, double *sc, double *cov,
+                                double *res, double *sur, int ndmax, double tol, int maxit, int iprint,
+                                QelPrintRecord *print, int *iter) {
   const int ip = f.ip;
   double *step = se;  // the Newton step, until the standard errors are formed
   std::fill(step, step + ip, 0.0);
   int k = 0;
   double d0 = 0.0;
-  int failure = 0;
+  NewtonOutcome outcome = NewtonOutcome::kConverged;
   for (;;) {
-    if (!evaluate(f, b, dev, sc, cov)) return 4;
+    if (!evaluate(f, b, dev, sc, cov)) return NewtonOutcome::kOverflow;
     bool converged = false;
     if (k >= 1) {
       double factor = 1.0;
@@ -141,10 +150,10 @@ int qel_hazard_newton(const Fit &f, double *dev, double *b, double *se, double *
         factor /= 2.0;
         for (int j = 0; j < ip; ++j) b[j] -= factor * step[j];
         ++halvings;
-        if (!evaluate(f, b, dev, sc, cov)) return 4;
+        if (!evaluate(f, b, dev, sc, cov)) return NewtonOutcome::kOverflow;
       }
       if (*dev > d0) {
-        failure = 6;
+        outcome = NewtonOutcome::kNoDecrease;
         converged = true;
       } else {
         converged = d0 - *dev < tol * (std::fabs(d0) + 1.0);
@@ -154,11 +163,11 @@ int qel_hazard_newton(const Fit &f, double *dev, double *b, double *se, double *
     if (iprint > 0 && k % iprint == 0) print_iteration(print, k, *dev, b, ip);
     int info = 0;
     dpptrf_("U", &ip, cov, &info, 1);
-    if (info != 0) return 3;
+    if (info != 0) return NewtonOutcome::kSingular;
     if (converged) break;
     ++k;
     if (k >= maxit) {
-      failure = 5;
+      outcome = NewtonOutcome::kIterations;
       break;
     }
     for (int j = 0; j < ip; ++j) step[j] = -sc[j];
@@ -169,7 +178,7 @@ int qel_hazard_newton(const Fit &f, double *dev, double *b, double *se, double *
   *iter = k;
   int info = 0;
   dpptri_("U", &ip, cov, &info, 1);
-  if (info != 0) return 3;
+  if (info != 0) return NewtonOutcome::kSingular;
   for (int j = 0; j < ip; ++j) se[j] = std::sqrt(cov[packed(j, j)]);
 
   // Breslow's baseline hazard per stratum; res = H(k) r(i) for each
@@ -200,7 +209,7 @@ int qel_hazard_newton(const Fit &f, double *dev, double *b, double *se, double *
       }
     }
   }
-  return failure;
+  return outcome;
 }
 
 int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int *isz, int ip,
@@ -309,14 +318,14 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
     }
     const Fit fit{n, ns, ip, count, nfit, x, off == 'Y' ? omega : nullptr, ic, isi, order, start, s1, fsum, s2, r};
     int iterations = 0;
-    const int failure =
+    const NewtonOutcome outcome =
         qel_hazard_newton(fit, dev, b, se, sc, cov, res, sur, ndmax, tol, maxit, iprint, print, &iterations);
-    switch (failure) {
-      case 3: return frame.fail<3>();
-      case 4: return frame.fail<4>();
-      case 5: frame.fail<5>(); break;
-      case 6: frame.fail<6>(); break;
-      default: break;
+    switch (outcome) {
+      case NewtonOutcome::kSingular: return frame.fail<3>();
+      case NewtonOutcome::kOverflow: return frame.fail<4>();
+      case NewtonOutcome::kIterations: frame.fail<5>(); break;
+      case NewtonOutcome::kNoDecrease: frame.fail<6>(); break;
+      case NewtonOutcome::kConverged: break;
     }
     iwk[0] = iterations;
   }();
@@ -334,10 +343,10 @@ namespace {
 // failure 2 (an argument that needs the data, or all observations
 // censored), which g12bac tells apart itself.
 constexpr PlainFailure kG12bacFailures[] = {
-    {.ierror = 3, .code = QE_G12BA_MAT_SING},
-    {.ierror = 4, .code = QE_G12BA_OVERFLOW},
-    {.ierror = 5, .code = QE_G12BA_CONV},
-    {.ierror = 6, .code = QE_G12BA_DEV},
+    {.ierror = byval::kG12bafFailures[3].ierror, .code = QE_G12BA_MAT_SING},
+    {.ierror = byval::kG12bafFailures[4].ierror, .code = QE_G12BA_OVERFLOW},
+    {.ierror = byval::kG12bafFailures[5].ierror, .code = QE_G12BA_CONV},
+    {.ierror = byval::kG12bafFailures[6].ierror, .code = QE_G12BA_DEV},
 };
 
 }  // namespace
@@ -347,6 +356,7 @@ extern "C" void g12bac(int n, int m, int ns, const double z[], int tdz, const in
                        double sc[], double cov[], double res[], int *nd, double etime[], double surv[], int tdsur,
                        int ndmax, double tol, int max_iter, int iprint, const char *outfile, QelErrorRecord *fail) {
   constexpr const char *kName = "g12bac";
+  qel_clear_record(fail);
   const bool data = n >= 1 && m >= 1;
   const bool estimates = ip >= 1;
   if (!qel_arrays_given(fail, kName,
@@ -422,8 +432,8 @@ extern "C" void g12bac(int n, int m, int ns, const double z[], int tdz, const in
     qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
-  if (ifail != 2) {
-    if (qel_ifail_succeeded<kG12bacFailures>(fail, kName, ifail)) qel_report<QE_NOERROR>(fail, kName);
+  if (ifail != byval::kG12bafFailures[1].ierror) {
+    if (qel_ifail_succeeded<kG12bacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
     return;
   }
   // Failure 2 has several causes that the worker does not tell apart: the

@@ -607,10 +607,11 @@ TEST(ModifiedNewton, IterationRefusesArgumentsItCannotUse) {
     comm.user[0] = &u;
     QelPrintRecord rec{};
     double bl[2] = {c.bl0, -1}, bu[2] = {c.bu0, 1}, x[2] = {0, 0}, g[2], hesl[1], hesd[2], objf = 0;
-    int state[2], status = -99;
-    qel_bound_newton_iterate(2, hs_objective, hs_hessian, Qel_NoPrint, 10, c.eta, c.xtol, c.step_max, c.bound, bl,
-                             bu, x, hesl, hesd, state, &objf, g, &o, &rec, &comm, &status);
-    EXPECT_EQ(status, 1);
+    int state[2];
+    const QelBoundNewtonOutcome outcome =
+        qel_bound_newton_iterate(2, hs_objective, hs_hessian, Qel_NoPrint, 10, c.eta, c.xtol, c.step_max, c.bound,
+                                 bl, bu, x, hesl, hesd, state, &objf, g, &o, &rec, &comm);
+    EXPECT_EQ(outcome.end, QelBoundNewtonEnd::kArgumentsRefused);
     EXPECT_EQ(u.objective_calls, 0);
     EXPECT_EQ(comm.opt_work, nullptr);
   }

@@ -3,7 +3,8 @@
 // round trip against its argument, a result against a reference of a
 // table whose inputs are matrices or samples), printed so that a regression
 // shows where it happened.  Comparisons against a generated reference go
-// through the sweep of accuracy.h.
+// through the sweep of accuracy.h.  The error measure and the text of a
+// case are compare.h's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +13,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/testing/compare.h"
+
 namespace qel::testing {
 
 // |got - want| / |want|; |got - want| when want is 0.
-inline double relative_error(double got, double want) {
-  if (want == 0.0) return std::fabs(got);
-  return std::fabs(got - want) / std::fabs(want);
-}
+inline double relative_error(double got, double want) { return detail::rel_or_abs_error(got, want); }
 
 // Keeps the worst relative error over a table and states it at the end.
 class Worst {
@@ -28,10 +28,7 @@ class Worst {
     const double e = std::isnan(got) ? INFINITY : relative_error(got, want);
     if (e > error_ || where_.empty()) {
       error_ = e;
-      where_ = where + ": got " + std::to_string(got) + " want " + std::to_string(want);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, " (%.17g vs %.17g)", got, want);
-      where_ += buf;
+      where_ = where + ": " + detail::values_text(got, want);
     }
   }
   // States the worst case without a bound (a figure beside a bounded one).
@@ -39,7 +36,7 @@ class Worst {
     std::printf("[ accuracy ] %s: worst relative error %.3g at %s\n", what_.c_str(), error_, where_.c_str());
   }
   void expect_within(double bound) const {
-    std::printf("[ accuracy ] %s: worst relative error %.3g at %s\n", what_.c_str(), error_, where_.c_str());
+    report();
     EXPECT_LE(error_, bound) << what_ << ": worst case " << where_;
   }
 

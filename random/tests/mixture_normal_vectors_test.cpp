@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
@@ -21,6 +22,7 @@ namespace qel {
 namespace {
 namespace QEL_UNITY_ID {
 
+using testing::expect_offset_close;
 using testing::set;
 
 namespace ref = mixture_reference;
@@ -29,13 +31,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Seed = testing::SeededAt<0, ref::kSeed>;
-
-double relative_worst(const std::vector<double> &got, const std::vector<double> &want) {
-  double worst = 0.0;
-  for (std::size_t i = 0; i < want.size(); ++i)
-    worst = std::max(worst, std::fabs(got[i] - want[i]) / (1.0 + std::fabs(want[i])));
-  return worst;
-}
 
 // ---- Exponential mixtures
 
@@ -48,7 +43,7 @@ TEST(ExponentialMixture, ExactVariatesAndUniformCounts) {
     QelErrorRecord rec{};
     g05lqc(static_cast<int>(c.a.size()), c.a.data(), wgt.data(), c.n, x.data(), s.igen, s.iseed, &rec);
     ASSERT_EQ(rec.code, 0) << rec.message;
-    EXPECT_LE(relative_worst(x, c.x), 1e-14);
+    expect_offset_close(x, c.x, 1e-14, "x");
     EXPECT_EQ(wgt, c.wgt);
     // Two uniforms a variate, one for a single component.
     Seed t;
@@ -191,8 +186,7 @@ TEST(MultivariateNormal, ExactVectorsInBothOrders) {
         got.insert(got.end(), x.begin(), x.end());
       }
       EXPECT_EQ(r[0], n + 0.5);
-      const double worst = relative_worst(got, rc.x);
-      EXPECT_LE(worst, 1e-12) << "worst relative difference " << worst;
+      expect_offset_close(got, rc.x, 1e-12, "x");
     }
   }
 }
@@ -341,7 +335,7 @@ TEST(MixtureNormalExports, SameValuesAsTheDirectCalls) {
     testing::library().call<void>("g05lqc_zudl", args);
     EXPECT_EQ(args.read(), 8);
     EXPECT_EQ(rec.code, 0);
-    EXPECT_LE(relative_worst(x, c.x), 1e-14);
+    expect_offset_close(x, c.x, 1e-14, "x");
   }
   {
     const ref::NormalCase &c = ref::kNormal[0];
@@ -363,7 +357,7 @@ TEST(MixtureNormalExports, SameValuesAsTheDirectCalls) {
     testing::library().call<void>("g05lzc_zudl", args);
     EXPECT_EQ(args.read(), 11);
     EXPECT_EQ(rec.code, 0);
-    EXPECT_LE(relative_worst(x, std::vector<double>(c.x.begin(), c.x.begin() + 3)), 1e-12);
+    expect_offset_close(x, std::vector<double>(c.x.begin(), c.x.begin() + 3), 1e-12, "x");
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/worker.h"
+#include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"
 #include "platform/testing/script_handler.h"
 #include "random/qel_random.h"
@@ -26,6 +27,8 @@ namespace qel {
 namespace {
 namespace QEL_UNITY_ID {
 
+using testing::expect_abs_close;
+using testing::largest_magnitude;
 using testing::set;
 
 namespace ref = varma_reference;
@@ -95,18 +98,6 @@ std::vector<double> block_covariance(const double *block, int d) {
   return c;
 }
 
-double worst_difference(const std::vector<double> &a, const std::vector<double> &b) {
-  double worst = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
-  return worst;
-}
-
-double largest_magnitude(const std::vector<double> &a) {
-  double m = 0.0;
-  for (double v : a) m = std::max(m, std::fabs(v));
-  return m;
-}
-
 // The bound on the state covariance: the exact equations to rounding, the
 // doubling iteration to its stopping rule (a last change below 0.001).
 double covariance_bound(const ref::Case &c, const std::vector<double> &s) {
@@ -135,8 +126,7 @@ TEST(MultivariateArma, StateCovarianceOfEachMethod) {
     }
     ASSERT_EQ(ifail, 0);
     s.resize(static_cast<std::size_t>(ns) * ns);
-    const double worst = worst_difference(s, c.s);
-    EXPECT_LE(worst, covariance_bound(c, c.s)) << "worst difference " << worst;
+    expect_abs_close(s, c.s, covariance_bound(c, c.s), "state covariance");
   }
 }
 
@@ -156,12 +146,12 @@ TEST(MultivariateArma, FactorBlocksOfTheReferenceVector) {
     EXPECT_EQ(innov[0], c.k + 0.5);
     EXPECT_EQ(innov[1], c.k + 0.5);
     for (int i = 0; i < c.k; ++i) EXPECT_EQ(innov[2 + i], 0.0);
-    EXPECT_LE(worst_difference(block_covariance(innov, c.k), c.sigma), 1e-13 * (1.0 + largest_magnitude(c.sigma)));
+    expect_abs_close(block_covariance(innov, c.k), c.sigma, 1e-13 * (1.0 + largest_magnitude(c.sigma)), "F F^T");
     if (c.p > 0) {
       const double *initial = innov + block_length(c.k);
       EXPECT_EQ(initial[0], ns + 0.5);
-      const double worst = worst_difference(block_covariance(initial, ns), c.s);
-      EXPECT_LE(worst, covariance_bound(c, c.s) + 1e-12 * largest_magnitude(c.s)) << "worst difference " << worst;
+      expect_abs_close(block_covariance(initial, ns), c.s, covariance_bound(c, c.s) + 1e-12 * largest_magnitude(c.s),
+                       "initial state F F^T");
     }
     // Mode 0 draws the initial state: p > 0 one vector, p = 0 q vectors.
     EXPECT_EQ(c.p + c.q > 0, !(call.seed == before));

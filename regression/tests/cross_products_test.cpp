@@ -9,7 +9,7 @@
 
 #include "failure_table.h"
 #include "platform/testing/compare.h"
-#include "regression/internal.h"
+#include "regression/internal_correlation.h"
 #include "regression/qel_g02.h"
 #include "regression_correlation_reference.h"
 #include "regression_fit.h"

@@ -12,7 +12,7 @@
 
 #include "platform/testing/script_handler.h"
 #include "nonparam/services.h"
-#include "regression/internal.h"
+#include "regression/internal_robust.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_regression_reference.h"
@@ -466,10 +466,10 @@ TEST(G02Exports, LeverageWeightsWithAScriptFunction) {
   });
   double builtin[kL] = {0.5, 0, 0.5, 0, 0, 0.5}, update[kL];
   double builtin_z[kN];
-  int builtin_nit = 0, status = -1;
-  qel::qel_robust_reg_weight_matrix(ref::kX, builtin, c, kN, kM, kL, kM, 500, 0, nullptr, 1e-10, &builtin_nit,
-                                    builtin_z, update, 2, &status);
-  ASSERT_EQ(status, 0);
+  int builtin_nit = 0;
+  ASSERT_EQ(qel::qel_robust_reg_weight_matrix(ref::kX, builtin, c, kN, kM, kL, kM, 500, 0, nullptr, 1e-10,
+                                              &builtin_nit, builtin_z, update, 2),
+            qel::LeverageEnd::kConverged);
   double a[kL] = {0.5, 0, 0.5, 0, 0, 0.5}, z[kN] = {};
   int nit = -1;
   QelErrorRecord rec{};

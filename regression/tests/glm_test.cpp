@@ -15,7 +15,7 @@
 #include "failure_table.h"
 #include "glm_reference.h"
 #include "platform/testing/compare.h"
-#include "regression/internal.h"
+#include "regression/internal_glm.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 
@@ -378,7 +378,8 @@ void patterned_derivative(int n, int, const double *, double *, double *d, doubl
 struct Engine {
   double y[kN], mu[kN], eta[kN], vf[kN], rw[kN], aux[kN] = {}, offset[kN] = {};
   double design[kN * 3], b[3] = {}, work[3 * 6 / 2 + 11], dev = -1;
-  int rank = -1, svd = -1, iterations = 0, failure = -1;
+  int rank = -1, svd = -1, iterations = 0;
+  qel::GlmEnd end = qel::GlmEnd::kConverged;
   double power = 1.0;
   QelPrintRecord print{};
 
@@ -390,10 +391,10 @@ struct Engine {
       mu[i] = eta[i] = y[i];
       vf[i] = 1.0;
     }
-    qel::qel_glm_irls(&qel::qel_glm_inverse_link, &patterned_derivative, &qel::qel_glm_normal_deviance,
-                      &qel::qel_glm_normal_weights, 'I', Qel_MeanInclude, 'U', kN, kEngineX, 2, 2, kEngineSx, y, aux,
-                      nullptr, kN, &dev, &rank, b, 3, mu, eta, vf, rw, offset, design, 3, &power, &svd, 1e-12, 20,
-                      &iterations, 0, &print, 1e-10, work, &failure);
+    end = qel::qel_glm_irls(&qel::qel_glm_inverse_link, &patterned_derivative, &qel::qel_glm_normal_deviance,
+                            &qel::qel_glm_normal_weights, 'I', Qel_MeanInclude, 'U', kN, kEngineX, 2, 2, kEngineSx, y,
+                            aux, nullptr, kN, &dev, &rank, b, 3, mu, eta, vf, rw, offset, design, 3, &power, &svd,
+                            1e-12, 20, &iterations, 0, &print, 1e-10, work);
   }
 };
 
@@ -412,7 +413,7 @@ TEST(GlmEngine, FactorisationOfEachIteration) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.pattern);
     const Engine e(c.pattern);
-    EXPECT_EQ(e.failure, 0);
+    EXPECT_EQ(e.end, qel::GlmEnd::kConverged);
     EXPECT_EQ(e.svd, c.svd);
     EXPECT_EQ(e.rank, c.rank);
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(e.b[j], c.b[j], 1e-12) << j;
@@ -431,12 +432,12 @@ TEST(GlmEngine, FactorisationOfEachIteration) {
 }
 
 // A rank change between decompositions (2, then 1) ends the fit with
-// failure 4, and the design area already holds S^-1 P^T: the covariance
+// kRankChanged, and the design area already holds S^-1 P^T: the covariance
 // read from it is the generalised inverse of the weighted design's cross
 // products, A^T A C A^T A = A^T A.
 TEST(GlmEngine, RankChangeLeavesScaledFactors) {
   Engine e(2);
-  EXPECT_EQ(e.failure, 4);
+  EXPECT_EQ(e.end, qel::GlmEnd::kRankChanged);
   EXPECT_EQ(e.svd, 1);
   EXPECT_EQ(e.rank, 1);
   double packed[6];

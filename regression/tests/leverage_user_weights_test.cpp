@@ -3,6 +3,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "regression/internal.h"
+#include "regression/internal_robust.h"
 #include "regression/qel_g02.h"
 #include "robust_regression_reference.h"
 #include "testing.h"
@@ -62,10 +64,10 @@ TEST(LeverageUserWeights, BuiltinWeightReproducesTheBuiltinIterationAndItsFixedP
   double A[kL] = {0.5, 0, 0.5, 0, 0, 0.5};
   double S[kL];
   std::vector<double> z(kN);
-  int nit = 0, status = -1;
-  qel::qel_robust_reg_weight_matrix(ref::kX, A, c, kN, kM, kL, kM, 500, 0, nullptr, tol, &nit, z.data(), S, 2,
-                                    &status);
-  ASSERT_EQ(status, 0);
+  int nit = 0;
+  ASSERT_EQ(
+      qel::qel_robust_reg_weight_matrix(ref::kX, A, c, kN, kM, kL, kM, 500, 0, nullptr, tol, &nit, z.data(), S, 2),
+      qel::LeverageEnd::kConverged);
   for (const Qel_StorageOrder order : {Qel_RowMajor, Qel_ColMajor}) {
     SCOPED_TRACE(order);
     const Outcome r = run(order, builtin_weight, c, tol, 500);
@@ -185,6 +187,65 @@ TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   ASSERT_EQ(quiet.rec.code, 0) << quiet.rec.message;
   EXPECT_EQ(read_file(path.string()).rfind(text, 0), 0u);
   std::filesystem::remove(path);
+}
+
+// The field of v under the edit E10.2 (0.ddE+xx right-justified in ten
+// characters), formed from the C library's two-digit rounding.
+std::string e10_2(double v) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.1E", std::fabs(v));  // d.dE+xx
+  const int exponent = v == 0.0 ? 0 : std::atoi(digits + 4) + 1;
+  char field[32];
+  std::snprintf(field, sizeof field, "%s0.%c%cE%c%02d", v < 0.0 ? "-" : "", digits[0], digits[2],
+                exponent < 0 ? '-' : '+', std::abs(exponent));
+  return std::string(10 - std::strlen(field), ' ') + field;
+}
+
+double unit_weight(double, void *) { return 1.0; }
+
+// The rows of A in the monitoring: column k on one line of the row label
+// (I2) and up to seven elements, the rest seven to a line after three
+// blanks.  With nine columns the last two columns wrap; the last block
+// written is the final A, which the routine returns.
+TEST(LeverageUserWeights, MonitoringWritesTheColumnsOfASevenToALine) {
+  constexpr int n = 40;
+  constexpr int m = 9;
+  std::vector<double> x(n * m);
+  unsigned state = 12345;
+  for (double &v : x) {
+    state = state * 1103515245u + 12345u;
+    v = static_cast<double>((state >> 8) % 2001) / 1000.0 - 1.0;
+  }
+  std::vector<double> a(m * (m + 1) / 2, 0.0), z(n);
+  for (int k = 0; k < m; ++k) a[static_cast<std::size_t>(k * (k + 1) / 2 + k)] = 1.0;
+  const auto path =
+      std::filesystem::temp_directory_path() / ("qel_g02hbc_rows_" + std::to_string(::getpid()) + ".txt");
+  std::filesystem::remove(path);
+  const std::string name = path.string();
+  int nit = 0;
+  QelErrorRecord rec{};
+  g02hbc(Qel_RowMajor, unit_weight, n, m, x.data(), m, a.data(), z.data(), 0.9, 0.9, 1e-6, 200, 1, name.c_str(),
+         &nit, nullptr, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(name));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::filesystem::remove(path);
+  std::size_t at = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == " Row") at = i + 1;
+  ASSERT_LT(at, lines.size());
+  for (int k = 0; k < m; ++k) {
+    const double *col = a.data() + k * (k + 1) / 2;
+    for (int j = 0; j <= k; j += 7) {
+      ASSERT_LT(at, lines.size());
+      std::string want = j == 0 ? " " + std::string(k + 1 < 10 ? " " : "") + std::to_string(k + 1) : "   ";
+      for (int t = j; t <= k && t < j + 7; ++t) want += e10_2(col[t]);
+      EXPECT_EQ(lines[at], want) << "column " << k + 1 << ", from element " << j + 1;
+      ++at;
+    }
+  }
+  EXPECT_EQ(at, lines.size());
 }
 
 }  // namespace QEL_UNITY_ID

@@ -15,7 +15,7 @@
 
 #include "failure_table.h"
 #include "model_selection_reference.h"
-#include "regression/internal.h"
+#include "regression/internal_selection.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 

@@ -296,7 +296,7 @@ const std::vector<Case> &cases() {
       {"g02gac x", [] { return scaled_glm(g02gac, Qel_Iden, with_nan(kX, kN * kM, 7).data(), kY); }, 0},
       {"g02fac",
        [] {
-         // The Part: a residual that is not a number gives a row of zeros.
+         // g02fac writes a row of zeros for a residual that is not a number.
          const double res[3] = {0.5, kNaN, -0.25}, h[3] = {0.3, 0.4, 0.5};
          double stats[12];
          QelErrorRecord rec{};

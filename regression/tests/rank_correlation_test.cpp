@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "failure_table.h"
-#include "regression/internal.h"
+#include "regression/internal_correlation.h"
 #include "regression/qel_g02.h"
 #include "regression_correlation_reference.h"
 

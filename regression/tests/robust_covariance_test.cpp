@@ -14,7 +14,7 @@
 #include "foundation/print_messages.h"
 #include "foundation/worker.h"
 #include "platform/testing/compare.h"
-#include "regression/internal.h"
+#include "regression/internal_robcov.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_covariance_reference.h"

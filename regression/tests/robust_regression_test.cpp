@@ -18,7 +18,7 @@
 
 #include "failure_table.h"
 #include "nonparam/services.h"
-#include "regression/internal.h"
+#include "regression/internal_robust.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_regression_reference.h"
@@ -378,10 +378,10 @@ TEST(LeverageWeights, MomentsOfTheConvergedMatrixAreTheIdentity) {
     double A[6] = {0.5, 0, 0.5, 0, 0, 0.5};
     double S[6];
     std::vector<double> z(kN);
-    int nit = 0, status = -1;
-    qel::qel_robust_reg_weight_matrix(ref::kX, A, c, kN, kM, 6, kM, 500, 0, nullptr, tol, &nit, z.data(), S, ind,
-                                      &status);
-    ASSERT_EQ(status, 0);
+    int nit = 0;
+    ASSERT_EQ(qel::qel_robust_reg_weight_matrix(ref::kX, A, c, kN, kM, 6, kM, 500, 0, nullptr, tol, &nit, z.data(), S,
+                                                ind),
+              qel::LeverageEnd::kConverged);
     double moments[3][3] = {};
     for (int i = 0; i < kN; ++i) {
       double v[3];
@@ -406,10 +406,10 @@ TEST(LeverageWeights, ZeroRowGetsTheLargestSchweppeWeight) {
   x[5 * kM + 0] = x[5 * kM + 1] = x[5 * kM + 2] = 0.0;
   std::vector<double> wgt(kN), z(kN);
   double A[6], S[6];
-  int nit = 0, status = -1;
-  qel::qel_robust_reg_weights(1, kN, kM, x.data(), kM, 6, 4.0, wgt.data(), 100, 0, nullptr, 1e-8, &nit, A,
-                              z.data(), S, &status);
-  ASSERT_EQ(status, 0);
+  int nit = 0;
+  ASSERT_EQ(qel::qel_robust_reg_weights(1, kN, kM, x.data(), kM, 6, 4.0, wgt.data(), 100, 0, nullptr, 1e-8, &nit, A,
+                                        z.data(), S),
+            qel::RobustWeightsEnd::kDone);
   EXPECT_DOUBLE_EQ(wgt[5], 1e5);
   for (int i = 0; i < kN; ++i) {
     if (i == 5) continue;
@@ -422,7 +422,7 @@ TEST(LeverageWeights, ZeroRowGetsTheLargestSchweppeWeight) {
 // Huber type with every |t| <= cpsi: psi' = 1, kappa = 1, and c is
 // sum r^2 / (n - m) times (X^T X)^-1, which is R's vcov() of the
 // least-squares fit.  With Tukey's psi and every |t| > 1 the mean of psi'
-// is 0: status 2 and c = (X^T X)^-1.
+// is 0: kZeroFactor and c = (X^T X)^-1.
 TEST(RobustCovariance, HuberTypeCorrection) {
   const ref::Fit &ls = ref::kLeastSquares;
   std::vector<double> rs(kN), wgt(kN, 1.0), q(kN), r(kN), s(5 * kM * kM + 2 * kM), c(kM * kM);
@@ -431,29 +431,28 @@ TEST(RobustCovariance, HuberTypeCorrection) {
     for (int j = 0; j < kM; ++j) fit += ref::kX[i * kM + j] * ls.theta[j];
     rs[static_cast<std::size_t>(i)] = ref::kY[i] - fit;
   }
-  int status = -1;
-  qel::qel_robust_reg_covariance(0, 1, 1.5, 0, 0, 0, 0, 100.0, kN, kM, ref::kX, kM, rs.data(), wgt.data(),
-                                 c.data(), kM, q.data(), r.data(), s.data(), &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(qel::qel_robust_reg_covariance(0, 1, 1.5, 0, 0, 0, 0, 100.0, kN, kM, ref::kX, kM, rs.data(), wgt.data(),
+                                           c.data(), kM, q.data(), r.data(), s.data()),
+            qel::RobustCovEnd::kFormed);
   for (int k = 0; k < kM * kM; ++k) EXPECT_NEAR(c[static_cast<std::size_t>(k)], ls.cov[k], 1e-13 * ls.cov[0]) << k;
 
-  qel::qel_robust_reg_covariance(0, 4, 0, 0, 0, 0, 0, 1e-3, kN, kM, ref::kX, kM, rs.data(), wgt.data(), c.data(), kM,
-                                 q.data(), r.data(), s.data(), &status);
-  EXPECT_EQ(status, 2);
+  EXPECT_EQ(qel::qel_robust_reg_covariance(0, 4, 0, 0, 0, 0, 0, 1e-3, kN, kM, ref::kX, kM, rs.data(), wgt.data(),
+                                           c.data(), kM, q.data(), r.data(), s.data()),
+            qel::RobustCovEnd::kZeroFactor);
   const double s2 = ls.sigma * ls.sigma;
   for (int k = 0; k < kM * kM; ++k) EXPECT_NEAR(c[static_cast<std::size_t>(k)], ls.cov[k] / s2, 1e-13 * ls.cov[0] / s2) << k;
 }
 
-// Collinear columns: S1 is singular, status 1, and c holds S1.
+// Collinear columns: S1 is singular, kNotInverted, and c holds S1.
 TEST(RobustCovariance, CollinearColumnsAreSingular) {
   std::vector<double> x(ref::kX, ref::kX + kN * kM), rs(kN, 0.1), wgt(kN, 1.0), q(kN), r(kN),
       s(5 * kM * kM + 2 * kM), c(kM * kM);
   for (int i = 0; i < kN; ++i) x[static_cast<std::size_t>(i * kM + 2)] = 2.0 * x[static_cast<std::size_t>(i * kM + 1)];
   for (const int reg : {-1, 1}) {
-    int status = -1;
-    qel::qel_robust_reg_covariance(reg, 1, 1.5, 0, 0, 0, 0, 1.0, kN, kM, x.data(), kM, rs.data(), wgt.data(), c.data(),
-                                   kM, q.data(), r.data(), s.data(), &status);
-    EXPECT_EQ(status, 1) << reg;
+    EXPECT_EQ(qel::qel_robust_reg_covariance(reg, 1, 1.5, 0, 0, 0, 0, 1.0, kN, kM, x.data(), kM, rs.data(),
+                                             wgt.data(), c.data(), kM, q.data(), r.data(), s.data()),
+              qel::RobustCovEnd::kNotInverted)
+        << reg;
     // S1 = (1/n) X^T X here (psi' = 1, weights 1).
     double x11 = 0.0;
     for (int i = 0; i < kN; ++i) x11 += x[static_cast<std::size_t>(i * kM + 1)] * x[static_cast<std::size_t>(i * kM + 1)];
@@ -468,14 +467,14 @@ TEST(RobustCovariance, RefinedInverse) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) a[i * 4 + j] = 1.0 / (i + j + 1);
   const double want[16] = {16, -120, 240, -140, -120, 1200, -2700, 1680, 240, -2700, 6480, -4200, -140, 1680, -4200, 2800};
-  int iterations = 0, status = -1;
-  qel::qel_spd_inverse_refined(4, 1.1102230246251565e-16, a, 4, x, 4, work, &iterations, &status);
-  EXPECT_EQ(status, 0);
+  int iterations = 0;
+  EXPECT_EQ(qel::qel_spd_inverse_refined(4, 1.1102230246251565e-16, a, 4, x, 4, work, &iterations),
+            qel::SpdInverseEnd::kInverted);
   EXPECT_GE(iterations, 1);
   for (int k = 0; k < 16; ++k) EXPECT_NEAR(x[k], want[k], 1e-12 * std::fabs(want[k])) << k;
   a[0] = -1.0;
-  qel::qel_spd_inverse_refined(4, 1.1102230246251565e-16, a, 4, x, 4, work, &iterations, &status);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(qel::qel_spd_inverse_refined(4, 1.1102230246251565e-16, a, 4, x, 4, work, &iterations),
+            qel::SpdInverseEnd::kNotPositiveDefinite);
 }
 
 // The derivative of each psi function against a central difference of
@@ -589,10 +588,10 @@ TEST(RobustRegressionMonitoring, LongColumnsWrap) {
     for (int j = 0; j < m; ++j) x[static_cast<std::size_t>(i * m + j)] = std::sin(1.0 + i * m + j);
   std::vector<double> A(m * (m + 1) / 2, 0.0), S(A.size()), z(n);
   for (int k = 0; k < m; ++k) A[static_cast<std::size_t>(k * (k + 1) / 2 + k)] = 1.0;
-  int nit = 0, status = -1;
-  qel::qel_robust_reg_weight_matrix(x.data(), A.data(), 9.0, n, m, m * (m + 1) / 2, m, 1, 1, &print, 1e-30, &nit,
-                                    z.data(), S.data(), 2, &status);
-  EXPECT_EQ(status, 1);
+  int nit = 0;
+  EXPECT_EQ(qel::qel_robust_reg_weight_matrix(x.data(), A.data(), 9.0, n, m, m * (m + 1) / 2, m, 1, 1, &print, 1e-30,
+                                              &nit, z.data(), S.data(), 2),
+            qel::LeverageEnd::kTooMany);
   const std::string text = read_file(path);
   std::remove(path.c_str());
   std::vector<std::string> lines;
@@ -746,10 +745,9 @@ TEST(RobustCovariance, AveragedOverTheResiduals) {
   }
   const double inverse_scale = 1.0 / (ls.sigma * ls.sigma);  // (X^T X)^-1 = vcov / s^2
   for (const int reg : {-1, 1}) {
-    int status = -1;
-    qel::qel_robust_reg_covariance(reg, 3, 0, 0, 0, 0, 1, sigma, kN, kM, ref::kX, kM, rs.data(), wgt.data(),
-                                   c.data(), kM, q.data(), r.data(), s.data(), &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(qel::qel_robust_reg_covariance(reg, 3, 0, 0, 0, 0, 1, sigma, kN, kM, ref::kX, kM, rs.data(),
+                                             wgt.data(), c.data(), kM, q.data(), r.data(), s.data()),
+              qel::RobustCovEnd::kFormed);
     const double factor = sigma * sigma * (reg < 0 ? d2 : p2) / (d1 * d1) * inverse_scale;
     for (int k = 0; k < kM * kM; ++k)
       EXPECT_NEAR(c[static_cast<std::size_t>(k)], factor * ls.cov[k], 1e-12 * factor * ls.cov[0]) << reg << " " << k;
@@ -767,21 +765,17 @@ TEST(RobustCovariance, AveragedOverTheResiduals) {
 TEST(RobustRegression, ScaleStepBeta) {
   const double wgt[] = {0.5, 1.0, 1.5, 2.0};
   double beta = -1.0;
-  int status = -1;
-  qel::qel_robust_reg_beta(1, 1, 1, 4, 1.0, wgt, &beta, 10, 1e-12, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(qel::qel_robust_reg_beta(1, 1, 1, 4, 1.0, wgt, &beta, 10, 1e-12), qel::RobustBetaEnd::kFound);
   const double schweppe = (clipped_moment(0.5) + clipped_moment(1.0) + clipped_moment(1.5) + clipped_moment(2.0)) / 8.0;
   EXPECT_NEAR(beta, schweppe, 4e-16);
-  qel::qel_robust_reg_beta(1, -1, 1, 4, 1.5, wgt, &beta, 10, 1e-12, &status);
+  qel::qel_robust_reg_beta(1, -1, 1, 4, 1.5, wgt, &beta, 10, 1e-12);
   EXPECT_NEAR(beta, 1.25 * clipped_moment(1.5) / 2.0, 4e-16);
-  qel::qel_robust_reg_beta(1, 0, 0, 4, 1.5, wgt, &beta, 10, 1e-12, &status);
+  qel::qel_robust_reg_beta(1, 0, 0, 4, 1.5, wgt, &beta, 10, 1e-12);
   EXPECT_EQ(beta, 0.5);
 
   const double mallows[] = {0.25, 0.5, 1.0, 1.0, 0.81, 0.36};
-  qel::qel_robust_reg_beta(-1, -1, 1, 6, 1.5, mallows, &beta, 1, 1e-12, &status);
-  EXPECT_EQ(status, 1);
-  qel::qel_robust_reg_beta(-1, -1, 1, 6, 1.5, mallows, &beta, 50, 1e-12, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(qel::qel_robust_reg_beta(-1, -1, 1, 6, 1.5, mallows, &beta, 1, 1e-12), qel::RobustBetaEnd::kTooMany);
+  EXPECT_EQ(qel::qel_robust_reg_beta(-1, -1, 1, 6, 1.5, mallows, &beta, 50, 1e-12), qel::RobustBetaEnd::kFound);
   double b = 0.6744897501962756;
   for (int step = 0; step < 2; ++step) {
     double p = 0.0, d = 0.0;
@@ -795,7 +789,7 @@ TEST(RobustRegression, ScaleStepBeta) {
     b -= h;
   }
   EXPECT_NEAR(beta, b, 1e-15);
-  qel::qel_robust_reg_beta(-1, 1, 1, 6, 1.5, mallows, &beta, 50, 1e-12, &status);
+  qel::qel_robust_reg_beta(-1, 1, 1, 6, 1.5, mallows, &beta, 50, 1e-12);
   EXPECT_EQ(beta, 0.6744897501962756);
 }
 

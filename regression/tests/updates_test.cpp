@@ -11,7 +11,7 @@
 #include "failure_table.h"
 #include "linalg/svd/tests/test_seams.h"
 #include "platform/testing/compare.h"
-#include "regression/internal.h"
+#include "regression/internal_fit.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "regression_reference.h"

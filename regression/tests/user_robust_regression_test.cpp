@@ -14,7 +14,7 @@
 
 #include "nonparam/services.h"
 #include "platform/testing/compare.h"
-#include "regression/internal.h"
+#include "regression/internal_robust.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_regression_reference.h"

@@ -18,7 +18,7 @@
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/tests/reference_values_bad_input.h"
+#include "specfun/tests/bad_input_reference.h"
 #include "testing.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/reference_values_complex_bessel_dispatch.h"
+#include "specfun/tests/complex_bessel_dispatch_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

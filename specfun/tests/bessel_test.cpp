@@ -1,6 +1,6 @@
 // Bessel functions J0, J1, Y0, Y1, the Airy functions and the modified
-// Bessel functions: the generated expansions against the coefficients
-// quoted for them, accuracy against mpmath by region, agreement across the
+// Bessel functions: the generated expansions against their known leading
+// coefficients, accuracy against mpmath by region, agreement across the
 // region boundaries, the failure reports and the NaN paths.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 #include "platform/testing/accuracy.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
+#include "specfun/tests/bessel_reference.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_bessel.h"
 #include "testing.h"
 
 namespace {
@@ -48,7 +48,7 @@ qel::accuracy::Evaluate with_record(Routine f) {
 // ---------------------------------------------------------------------------
 // Coefficients
 
-struct Quoted {
+struct Leading {
   const char *name;
   const double *table;
   std::array<double, 3> first;
@@ -61,10 +61,11 @@ const double *data(const std::array<double, N> &a) {
 
 using namespace qel::tables;
 
-// The first three coefficients of every expansion as published (power
-// coefficients c0, c1, c2 of a polynomial, a0, a1, a2 of a Chebyshev
-// series), printed to about 16 digits.
-const Quoted kQuoted[] = {
+// The first three coefficients of every expansion (power coefficients c0,
+// c1, c2 of a polynomial, a0, a1, a2 of a Chebyshev series) to about 16
+// digits: the values these expansions are known by, which tie each
+// generated table to the fit it is meant to be.
+const Leading kLeading[] = {
     {"p0", data(kBesselP0), {0.9994572757882519, -0.0005363673192129671, 6.13741608128358e-6}},
     {"q0", data(kBesselQ0), {-0.01555511387951352, 0.00006833149099344095, -1.47713883258902e-6}},
     {"p1", data(kBesselP1), {1.000907026278082, 0.0008988049416705182, -7.95969469968478e-6}},
@@ -111,8 +112,8 @@ const Quoted kQuoted[] = {
     {"i1_3", data(kI13), {0.3926244942041166, -0.00640545360348222, -0.00009124755355333728}},
 };
 
-TEST(BesselCoefficients, FirstCoefficientsAsPublished) {
-  for (const auto &q : kQuoted) {
+TEST(BesselCoefficients, FirstCoefficientsAsKnown) {
+  for (const auto &q : kLeading) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(q.table[k], q.first[k], 1e-15 * std::fabs(q.first[k])) << q.name << " coefficient " << k;
     }

@@ -11,21 +11,23 @@
 #include <vector>
 
 #include "platform/testing/accuracy.h"
+#include "platform/testing/compare.h"
 #include "specfun/bessel_uniform_tables.h"
 #include "specfun/complex_arith.h"
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/reference_values_complex_bessel_uniform.h"
-#include "specfun/tests/reference_values_complex_bessel_uniform_left.h"
+#include "specfun/tests/complex_bessel_uniform_left_reference.h"
+#include "specfun/tests/complex_bessel_uniform_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
 using qel::ComplexBesselLimits;
 using cld = std::complex<long double>;
+using qel::testing::expect_rel_close;
 
 cld to_cld(QelComplex v) { return {v.re, v.im}; }
 QelComplex conj_of(QelComplex v) { return {v.re, -v.im}; }
-double rel_diff(QelComplex a, cld b) { return static_cast<double>(std::abs(to_cld(a) - b) / std::abs(b)); }
+std::complex<double> to_cd(QelComplex v) { return {v.re, v.im}; }
 
 // ---------------------------------------------------------------------------
 // The coefficient tables: the entries the expansions are known by.
@@ -87,10 +89,10 @@ TEST(BesselDebyeTerms, ExponentAndPhiAreTheClosedForms) {
       const DebyeOut o = debye(ref, z, nu, 1, 0);
       const cld w = to_cld(z) / (long double)nu;
       const cld s = std::sqrt(1.0L + w * w);
-      EXPECT_LT(rel_diff(o.zeta1, (long double)nu * std::log((1.0L + s) / w)), 1e-14);
-      EXPECT_LT(rel_diff(o.zeta2, (long double)nu * s), 1e-15);
+      expect_rel_close(to_cld(o.zeta1), (long double)nu * std::log((1.0L + s) / w), 1e-14, "o.zeta1");
+      expect_rel_close(to_cld(o.zeta2), (long double)nu * s, 1e-15, "o.zeta2");
       const cld phi = std::sqrt(1.0L / ((long double)nu * s)) / std::sqrt(2.0L * 3.14159265358979323846L);
-      EXPECT_LT(rel_diff(o.phi, phi), 1e-15);
+      expect_rel_close(to_cld(o.phi), phi, 1e-15, "o.phi");
       EXPECT_GE(o.init, 2);
       EXPECT_LE(o.init, 15);
       // The sum of the I expansion begins 1 + u1(t)/nu, t = 1/s.
@@ -375,8 +377,6 @@ Seq k_uniform(bool ref, QelComplex z, double fnu, int kode, int mr, int n) {
   return s;
 }
 
-double rel(QelComplex a, QelComplex b) { return std::hypot(a.re - b.re, a.im - b.im) / std::hypot(b.re, b.im); }
-
 TEST(BesselIUniform, ConjugateArgumentGivesTheConjugate) {
   for (const bool ref : {true, false}) {
     for (const QelComplex z : {QelComplex{120.0, 40.0}, QelComplex{30.0, 140.0}, QelComplex{0.0, 90.0}}) {
@@ -384,7 +384,9 @@ TEST(BesselIUniform, ConjugateArgumentGivesTheConjugate) {
       const Seq b = i_uniform(ref, conj_of(z), 100.25, 1, 4);
       ASSERT_EQ(a.nz, 0);
       ASSERT_EQ(b.nz, 0);
-      for (int i = 0; i < 4; ++i) EXPECT_LT(rel(b.y[i], conj_of(a.y[i])), 4 * DBL_EPSILON) << z.re << " " << z.im;
+      for (int i = 0; i < 4; ++i)
+        expect_rel_close(to_cd(b.y[i]), to_cd(conj_of(a.y[i])), 4 * DBL_EPSILON,
+                         (::testing::Message() << z.re << " " << z.im).GetString());
     }
   }
 }
@@ -400,13 +402,15 @@ TEST(BesselIUniform, ShortSequencesAndRaisedOrders) {
         const Seq s = i_uniform(ref, z, 120.5, 2, n);
         EXPECT_EQ(s.nz, 0);
         EXPECT_EQ(s.nlast, 0);
-        for (int i = 0; i < n; ++i) EXPECT_LT(rel(s.y[i], full.y[i]), 1e-13) << n;
+        for (int i = 0; i < n; ++i)
+          expect_rel_close(to_cd(s.y[i]), to_cd(full.y[i]), 1e-13, "n = " + std::to_string(n));
       }
       for (const int n : {1, 4}) {
         const Seq raised = i_uniform(ref, z, 120.5, 2, n, 25);
         EXPECT_EQ(raised.nz, 0);
         EXPECT_EQ(raised.nlast, 0);
-        for (int i = 0; i < n; ++i) EXPECT_LT(rel(raised.y[i], full.y[i]), 1e-13) << n;
+        for (int i = 0; i < n; ++i)
+          expect_rel_close(to_cd(raised.y[i]), to_cd(full.y[i]), 1e-13, "n = " + std::to_string(n));
       }
     }
   }
@@ -425,7 +429,8 @@ TEST(BesselIUniform, TopMembersThatUnderflowAreCounted) {
     for (int i = 60 - s.nz; i < 60; ++i) EXPECT_EQ(s.y[i].re, 0.0) << i;
     const Seq shorter = i_uniform(ref, {20.0, 3.0}, 260.0, 1, 60 - s.nz);
     EXPECT_EQ(shorter.nz, 0);
-    for (int i = 0; i < 60 - s.nz; i += 7) EXPECT_LT(rel(s.y[i], shorter.y[i]), 1e-13) << i;
+    for (int i = 0; i < 60 - s.nz; i += 7)
+      expect_rel_close(to_cd(s.y[i]), to_cd(shorter.y[i]), 1e-13, "i = " + std::to_string(i));
     // At z = 0.005 the orders that survive end below fnul: nlast of them remain.
     const Seq low = i_uniform(ref, {0.005, 0.001}, 40.0, 1, 100);
     ASSERT_GT(low.nz, 0);
@@ -466,7 +471,7 @@ TEST(BesselKUniform, LeadingMembersThatUnderflowAreCounted) {
         EXPECT_EQ(u.y[i].re, 0.0) << i;
       } else {
         const cld want = to_cld(s.y[i]) * e;
-        EXPECT_LT(rel_diff(u.y[i], want), 1e-12) << i;
+        expect_rel_close(to_cld(u.y[i]), want, 1e-12, "i = " + std::to_string(i));
       }
     }
     // With Re z < 0 an underflowing K member means an overflowing I term.
@@ -491,8 +496,9 @@ TEST(BesselKUniform, ContinuationOfShortSequencesAndConjugates) {
         const Seq c = k_uniform(ref, conj_of(z), 110.5, kode, -1, 5);
         EXPECT_EQ(full.nz, 0);
         EXPECT_EQ(one.nz, 0);
-        EXPECT_LT(rel(one.y[0], full.y[0]), 1e-13);
-        for (int i = 0; i < 5; ++i) EXPECT_LT(rel(c.y[i], conj_of(full.y[i])), 1e-14) << i;
+        expect_rel_close(to_cd(one.y[0]), to_cd(full.y[0]), 1e-13, "one.y[0]");
+        for (int i = 0; i < 5; ++i)
+          expect_rel_close(to_cd(c.y[i]), to_cd(conj_of(full.y[i])), 1e-14, "i = " + std::to_string(i));
       }
     }
   }
@@ -505,12 +511,14 @@ TEST(BesselUniformFlavours, Agree) {
         const Seq a = i_uniform(true, z, 140.75, kode, 6);
         const Seq b = i_uniform(false, z, 140.75, kode, 6);
         EXPECT_EQ(a.nz, b.nz);
-        for (int i = 0; i < 6; ++i) EXPECT_LT(rel(a.y[i], b.y[i]), 4 * DBL_EPSILON);
+        for (int i = 0; i < 6; ++i)
+          expect_rel_close(to_cd(a.y[i]), to_cd(b.y[i]), 4 * DBL_EPSILON, "y[" + std::to_string(i) + "]");
       }
       const Seq a = k_uniform(true, z, 140.75, kode, z.re < 0 ? 1 : 0, 6);
       const Seq b = k_uniform(false, z, 140.75, kode, z.re < 0 ? 1 : 0, 6);
       EXPECT_EQ(a.nz, b.nz);
-      for (int i = 0; i < 6; ++i) EXPECT_LT(rel(a.y[i], b.y[i]), 4 * DBL_EPSILON);
+      for (int i = 0; i < 6; ++i)
+        expect_rel_close(to_cd(a.y[i]), to_cd(b.y[i]), 4 * DBL_EPSILON, "y[" + std::to_string(i) + "]");
     }
   }
 }

@@ -13,7 +13,7 @@
 #include "platform/testing/failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_bessel_zeros.h"
+#include "specfun/tests/bessel_zeros_reference.h"
 #include "testing.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_elliptic.h"
+#include "specfun/tests/elliptic_reference.h"
 #include "testing.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
-#include "specfun/tests/reference_values_complex_airy_bi.h"
+#include "specfun/tests/complex_airy_bi_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -17,7 +17,7 @@
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_complex_arith.h"
+#include "specfun/tests/complex_arith_reference.h"
 #include "testing.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/tests/reference_values_complex_airy_bi.h"
-#include "specfun/tests/reference_values_complex_bessel.h"
-#include "specfun/tests/reference_values_complex_bessel_sequences.h"
+#include "specfun/tests/complex_airy_bi_reference.h"
+#include "specfun/tests/complex_bessel_reference.h"
+#include "specfun/tests/complex_bessel_sequences_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

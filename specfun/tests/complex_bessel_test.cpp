@@ -18,7 +18,7 @@
 #include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_complex_bessel.h"
+#include "specfun/tests/complex_bessel_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -14,7 +14,7 @@
 #include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_faddeeva.h"
+#include "specfun/tests/faddeeva_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -16,7 +16,7 @@
 #include "platform/testing/failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_complex_gamma.h"
+#include "specfun/tests/complex_gamma_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

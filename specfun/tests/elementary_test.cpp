@@ -15,7 +15,7 @@
 #include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_elementary.h"
+#include "specfun/tests/elementary_reference.h"
 #include "testing.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
-#include "specfun/tests/reference_values_error_function.h"
+#include "specfun/tests/error_function_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

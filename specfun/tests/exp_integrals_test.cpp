@@ -17,7 +17,7 @@
 #include "specfun/exp_integral_tables.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_exp_integrals.h"
+#include "specfun/tests/exp_integrals_reference.h"
 #include "testing.h"
 
 namespace {

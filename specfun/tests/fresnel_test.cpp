@@ -13,7 +13,7 @@
 #include "platform/testing/accuracy.h"
 #include "specfun/fresnel_tables.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/tests/reference_values_fresnel.h"
+#include "specfun/tests/fresnel_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -12,7 +12,7 @@
 #include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_gamma.h"
+#include "specfun/tests/gamma_reference.h"
 #include "testing.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_gamma.h"
+#include "specfun/tests/gamma_reference.h"
 #include "testing.h"
 
 namespace {

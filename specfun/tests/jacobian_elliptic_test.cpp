@@ -15,7 +15,7 @@
 #include "platform/testing/failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_jacobian_elliptic.h"
+#include "specfun/tests/jacobian_elliptic_reference.h"
 #include "testing.h"
 
 namespace {

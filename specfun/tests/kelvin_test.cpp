@@ -14,7 +14,7 @@
 #include "specfun/kelvin_tables.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_kelvin.h"
+#include "specfun/tests/kelvin_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -15,7 +15,7 @@
 #include "platform/testing/failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
-#include "specfun/tests/reference_values_legendre.h"
+#include "specfun/tests/legendre_reference.h"
 #include "testing.h"
 
 namespace {

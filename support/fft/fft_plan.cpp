@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "foundation/error_codes.h"
 #include "support/fft/internal.h"
 
 namespace qel {
@@ -14,8 +13,8 @@ using Index = std::ptrdiff_t;
 
 }  // namespace
 
-void qel_fft_factorise(int n, int max_prime, int max_radix, int pass_factors[], int perm_factors[],
-                       int *square_part, int squarefree_factors[], int *status) {
+FftFactorOutcome qel_fft_factorise(int n, int max_prime, int max_radix, int pass_factors[], int perm_factors[],
+                                   int *square_part, int squarefree_factors[]) {
   int squares[kFftListSize];  // square factors, ascending
   int singles[kFftListSize];  // single factors, ascending
   int ns = 0;
@@ -30,8 +29,7 @@ void qel_fft_factorise(int n, int max_prime, int max_radix, int pass_factors[], 
   while (c > 1) {
     while (c % d != 0 && d <= max_prime) ++d;
     if (c % d != 0) {
-      *status = QE_C06_FACTOR_GT;
-      return;
+      return FftFactorOutcome::kFactorTooLarge;
     }
     c /= d;
     if (c % d == 0) {
@@ -42,8 +40,7 @@ void qel_fft_factorise(int n, int max_prime, int max_radix, int pass_factors[], 
       singles[nf++] = d;
     }
     if (nf + 2 * ns > kFftMaxFactors) {
-      *status = QE_C06_TOO_MANY_FACTORS;
-      return;
+      return FftFactorOutcome::kTooManyFactors;
     }
   }
 
@@ -81,7 +78,7 @@ void qel_fft_factorise(int n, int max_prime, int max_radix, int pass_factors[], 
       a = 1;
     }
   }
-  *status = 0;
+  return FftFactorOutcome::kPlanned;
 }
 
 void qel_fft_permute_square(double x[], int n, const int perm_factors[]) {

@@ -20,12 +20,10 @@ struct Plan {
   int squarefree_factors[kFftListSize];
 };
 
-// The factor plan of n >= 2; returns the factorisation's status.
-int make_plan(int n, Plan &plan) {
-  int status = 0;
-  qel_fft_factorise(n, kFftMaxPrime, kFftMaxRadix, plan.pass_factors, plan.perm_factors, &plan.square_part,
-                    plan.squarefree_factors, &status);
-  return status;
+// The factor plan of n >= 2.
+FftFactorOutcome make_plan(int n, Plan &plan) {
+  return qel_fft_factorise(n, kFftMaxPrime, kFftMaxRadix, plan.pass_factors, plan.perm_factors, &plan.square_part,
+                           plan.squarefree_factors);
 }
 
 // Division (not multiplication by the reciprocal) by sqrt(n).
@@ -52,14 +50,15 @@ void transform_checked(const char *routine, int n, double x[], QelErrorRecord *f
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, routine, {{x, "x", n >= 2}}) || !qel_int_above(fail, routine, "n", n, 1, "1")) return;
   Plan plan;
-  const int status = make_plan(n, plan);
-  if (status == QE_C06_FACTOR_GT) {
-    qel_report<QE_C06_FACTOR_GT>(fail, routine);
-    return;
-  }
-  if (status == QE_C06_TOO_MANY_FACTORS) {
-    qel_report<QE_C06_TOO_MANY_FACTORS>(fail, routine, kFftMaxFactors);
-    return;
+  switch (make_plan(n, plan)) {
+    case FftFactorOutcome::kPlanned:
+      break;
+    case FftFactorOutcome::kFactorTooLarge:
+      qel_report<QE_C06_FACTOR_GT>(fail, routine);
+      return;
+    case FftFactorOutcome::kTooManyFactors:
+      qel_report<QE_C06_TOO_MANY_FACTORS>(fail, routine, kFftMaxFactors);
+      return;
   }
   Transform(x, n, plan);
   qel_report_success(routine, fail);
@@ -112,9 +111,9 @@ void C06EAF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail) 
   if (len <= 1) {
     frame.fail<99999>(len);
   } else {
-    const int status = make_plan(len, plan);
-    if (status == QE_C06_FACTOR_GT) frame.fail<99998>();
-    if (status == QE_C06_TOO_MANY_FACTORS) frame.fail<99997>();
+    const FftFactorOutcome outcome = make_plan(len, plan);
+    if (outcome == FftFactorOutcome::kFactorTooLarge) frame.fail<99998>();
+    if (outcome == FftFactorOutcome::kTooManyFactors) frame.fail<99997>();
   }
   if (!frame.failed()) forward(x, len, plan);
   frame.finish(ifail);
@@ -127,9 +126,9 @@ void C06EBF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail) 
   if (len <= 1) {
     frame.fail<99999>(len);
   } else {
-    const int status = make_plan(len, plan);
-    if (status == QE_C06_FACTOR_GT) frame.fail<99998>(len);
-    if (status == QE_C06_TOO_MANY_FACTORS) frame.fail<99997>(len);
+    const FftFactorOutcome outcome = make_plan(len, plan);
+    if (outcome == FftFactorOutcome::kFactorTooLarge) frame.fail<99998>(len);
+    if (outcome == FftFactorOutcome::kTooManyFactors) frame.fail<99997>(len);
   }
   if (!frame.failed()) backward(x, len, plan);
   frame.finish(ifail);

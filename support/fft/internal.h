@@ -26,11 +26,12 @@ inline constexpr int kFftMaxFactors = 20;
 //   square_part: Q with n = Q*Q*P, P square-free;
 //   squarefree_factors: the distinct primes of P when there are at least
 //     two, empty otherwise.
-// status: 0, QE_C06_FACTOR_GT (a prime factor above max_prime) or
-// QE_C06_TOO_MANY_FACTORS (more than 20 prime factors); the first failure
-// met while the factors are extracted in ascending order wins.
-void qel_fft_factorise(int n, int max_prime, int max_radix, int pass_factors[], int perm_factors[],
-                       int *square_part, int squarefree_factors[], int *status);
+// Returns kPlanned, kFactorTooLarge (a prime factor above max_prime) or
+// kTooManyFactors (more than 20 prime factors); the first failure met while
+// the factors are extracted in ascending order wins.
+enum class FftFactorOutcome { kPlanned, kFactorTooLarge, kTooManyFactors };
+FftFactorOutcome qel_fft_factorise(int n, int max_prime, int max_radix, int pass_factors[], int perm_factors[],
+                                   int *square_part, int squarefree_factors[]);
 
 // Puts x[0..n-1] into digit-reversed order (a gather: x[j] receives what
 // x[r(j)] held, r reversing the digits of j in the unmerged pass radices).

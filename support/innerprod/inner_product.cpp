@@ -143,9 +143,10 @@ void X03AAF(const double *a, const int *isizea, const double *b, const int *isiz
 
 }  // namespace qel
 
-extern "C" void x03aac(const double a[], int /*isizea*/, const double b[], int /*isizeb*/, int n, int stepa,
-                       int stepb, double c1, double c2, double *d1, double *d2, int sw, QelErrorRecord *fail) {
-  using namespace qel;
+using namespace qel;
+
+extern "C" void x03aac(const double a[], int /*isizea*/, const double b[], int /*isizeb*/, int n, int stepa, int stepb,
+                       double c1, double c2, double *d1, double *d2, int sw, QelErrorRecord *fail) {
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{a, "a", n > 0}, {b, "b", n > 0}, {d1, "d1"}, {d2, "d2"}}) ||
       !qel_int_above(fail, kName, "stepa", stepa, 0, "0") || !qel_int_above(fail, kName, "stepb", stepb, 0, "0"))

@@ -171,29 +171,29 @@ bool common_arguments_given(const char *routine, QelIntegrand f, double *result,
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 void d01sjc(QelIntegrand f, double a, double b, double epsabs, double epsrel, int max_num_subint, double *result,
             double *abserr, QelQuadIntervals *qp, void *comm, QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kRoutine = "d01sjc";
+  constexpr const char *kName = "d01sjc";
   qel_clear_record(fail);
-  if (!common_arguments_given(kRoutine, f, result, abserr, qp, max_num_subint, fail)) return;
-  integrate(kRoutine, FiniteRange{a, b}, f, epsabs, epsrel, max_num_subint, result, abserr, qp, comm, fail);
+  if (!common_arguments_given(kName, f, result, abserr, qp, max_num_subint, fail)) return;
+  integrate(kName, FiniteRange{a, b}, f, epsabs, epsrel, max_num_subint, result, abserr, qp, comm, fail);
 }
 
 void d01smc(QelIntegrand f, Qel_InfiniteRange boundinf, double bound, double epsabs, double epsrel,
             int max_num_subint, double *result, double *abserr, QelQuadIntervals *qp, void *comm,
             QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kRoutine = "d01smc";
+  constexpr const char *kName = "d01smc";
   qel_clear_record(fail);
-  if (!common_arguments_given(kRoutine, f, result, abserr, qp, max_num_subint, fail) ||
-      !qel_enum_in(fail, kRoutine, "boundinf", boundinf, {Qel_UpperSemiInfinite, Qel_LowerSemiInfinite, Qel_Infinite}))
+  if (!common_arguments_given(kName, f, result, abserr, qp, max_num_subint, fail) ||
+      !qel_enum_in(fail, kName, "boundinf", boundinf, {Qel_UpperSemiInfinite, Qel_LowerSemiInfinite, Qel_Infinite}))
     return;
   // The range as the loop codes it: 1 upward, -1 downward, 2 both ways.
   const int inf = boundinf == Qel_UpperSemiInfinite ? 1 : boundinf == Qel_LowerSemiInfinite ? -1 : 2;
-  integrate(kRoutine, InfiniteRange{bound, inf}, f, epsabs, epsrel, max_num_subint, result, abserr, qp, comm, fail);
+  integrate(kName, InfiniteRange{bound, inf}, f, epsabs, epsrel, max_num_subint, result, abserr, qp, comm, fail);
 }
 
 }  // extern "C"

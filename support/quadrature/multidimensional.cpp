@@ -308,11 +308,12 @@ MultidimStatus qel_multidim_adaptive(int ndim, QelMultiIntegrand f, const double
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const double b[], int *minpts, int maxpts,
                        double eps, double *result, double *acc, void *comm, QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kRoutine = "d01wcc";
-  if (!qel_arrays_given(fail, kRoutine,
+  constexpr const char *kName = "d01wcc";
+  if (!qel_arrays_given(fail, kName,
                         {{reinterpret_cast<const void *>(f), "f"},
                          {a, "a"},
                          {b, "b"},
@@ -324,14 +325,14 @@ extern "C" void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const do
   // value given is put back once every check has passed.
   const int minpts_given = *minpts;
   *minpts = 0;
-  if (!qel_check<QE_INVALID_INT_RANGE_2>(ndim >= 2 && ndim <= kMaxDim, fail, kRoutine, ndim, "ndim", 2,
+  if (!qel_check<QE_INVALID_INT_RANGE_2>(ndim >= 2 && ndim <= kMaxDim, fail, kName, ndim, "ndim", 2,
                                          "<= ndim <= ", kMaxDim) ||
-      !qel_int_at_least_arg(fail, kRoutine, "maxpts", maxpts, "minpts", minpts_given) ||
-      !qel_real_above(fail, kRoutine, "eps", eps, 0.0, "0.0"))
+      !qel_int_at_least_arg(fail, kName, "maxpts", maxpts, "minpts", minpts_given) ||
+      !qel_real_above(fail, kName, "eps", eps, 0.0, "0.0"))
     return;
   const int n = ndim;
   const int rulcls = (1 << n) + 2 * n * n + 2 * n + 1;
-  if (!qel_check<QE_QUAD_MAX_INTEGRAND_CONS>(maxpts >= rulcls, fail, kRoutine, "maxpts < ", rulcls,
+  if (!qel_check<QE_QUAD_MAX_INTEGRAND_CONS>(maxpts >= rulcls, fail, kName, "maxpts < ", rulcls,
                                              "maxpts >= pow(2, ndim) + 2*ndim*ndim + 2*ndim + 1"))
     return;
   *minpts = minpts_given;
@@ -339,7 +340,7 @@ extern "C" void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const do
       std::max<std::int64_t>(2 * (n + 2), static_cast<std::int64_t>(n + 2) * (maxpts / rulcls + 1));
   Workspace<double> work(lenwrk);
   if (!work) {
-    qel_report<QE_ALLOC_FAIL>(fail, kRoutine);
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   switch (qel_multidim_adaptive(n, f, a, b, minpts, maxpts, eps, work.get(), lenwrk, result, acc, comm)) {
@@ -349,13 +350,13 @@ extern "C" void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const do
       // runs between entry and here.  A report it made into the record must
       // not stand as this call's outcome, and the caller's handler hears of
       // the success once, as after any other call.
-      if (fail != nullptr) qel_error_report(nullptr, 0, kRoutine, fail);
+      if (fail != nullptr) qel_error_report(nullptr, 0, kName, fail);
       return;
     case MultidimStatus::kMaxptsReached:
     case MultidimStatus::kNoRefinement:
       // A worst region that cannot be refined again leaves the accuracy
       // unreached just as a spent budget does, and is reported alike.
-      qel_report<QE_QUAD_MAX_INTEGRAND_EVAL>(fail, kRoutine, "maxpts");
+      qel_report<QE_QUAD_MAX_INTEGRAND_EVAL>(fail, kName, "maxpts");
       return;
   }
 }

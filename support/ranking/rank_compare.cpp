@@ -50,11 +50,12 @@ int qel_compare_double_diff(const void *a, const void *b) {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
-void m01dsc(const void *items, int n, int stride, QelCompareFunction compare, Qel_SortDirection order,
-            int rank[], QelErrorRecord *fail) {
-  using namespace qel;
+void m01dsc(const void *items, int n, int stride, QelCompareFunction compare, Qel_SortDirection order, int rank[],
+            QelErrorRecord *fail) {
   static constexpr const char *kName = "m01dsc";
   qel_clear_record(fail);
   // Null arrays that the count would touch are rejected first: one item is
@@ -184,7 +185,6 @@ void m01dsc(const void *items, int n, int stride, QelCompareFunction compare, Qe
 }
 
 void m01zac(int rank[], int n, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "m01zac";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{rank, "rank", n >= 1}}) || !qel_sort_count_given(fail, kName, n)) return;
@@ -220,7 +220,6 @@ void m01zac(int rank[], int n, QelErrorRecord *fail) {
 }
 
 void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "m01esc";
   qel_clear_record(fail);
   // One item never moves, so its array is not read.

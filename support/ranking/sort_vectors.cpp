@@ -247,8 +247,9 @@ void M01CBF(int *iv, int m1, int m2, const char *order, int *ifail, int /*order_
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecord *fail) {
-  using namespace qel;
   static constexpr const char *kName = "m01cac";
   qel_clear_record(fail);
   if (!qel_arrays_given(fail, kName, {{v, "v", n >= 2}})) return;  // a single item is not read

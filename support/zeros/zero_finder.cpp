@@ -286,40 +286,41 @@ void C05AZF(double *x, double *y, const double *fx, double tolx, int ir, double 
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void c05azc(double *x, double *y, double *fx, double xtol, int ir, double c[], int *ind,
                        QelErrorRecord *fail) {
-  using namespace qel;
-  constexpr const char *kRoutine = "c05azc";
+  constexpr const char *kName = "c05azc";
   qel_clear_record(fail);
-  if (!qel_arrays_given(fail, kRoutine, {{x, "x"}, {y, "y"}, {fx, "fx"}, {c, "c"}, {ind, "ind"}})) return;
+  if (!qel_arrays_given(fail, kName, {{x, "x"}, {y, "y"}, {fx, "fx"}, {c, "c"}, {ind, "ind"}})) return;
   const int ind_on_entry = *ind;
   switch (qel_zero_step(x, y, *fx, xtol, ir, c, ind, x02ajc(), x02akc())) {
     case ZeroStep::kAskAgain:
     case ZeroStep::kSuccess:
       return;
     case ZeroStep::kBadInd:
-      qel_report<QE_ARG_INVALID>(fail, kRoutine, "ind", ind_on_entry, "ind", "-1, 1, 2, 3, 4");
+      qel_report<QE_ARG_INVALID>(fail, kName, "ind", ind_on_entry, "ind", "-1, 1, 2, 3, 4");
       return;
     case ZeroStep::kBadXtol:
       *ind = 0;
-      qel_report<QE_REAL_ARG_LE>(fail, kRoutine, "xtol", "0.0", "xtol", xtol);
+      qel_report<QE_REAL_ARG_LE>(fail, kName, "xtol", "0.0", "xtol", xtol);
       return;
     case ZeroStep::kBadIr:
       *ind = 0;
-      qel_report<QE_ARG_INVALID>(fail, kRoutine, "ir", ir, "ir", "0, 1, 2");
+      qel_report<QE_ARG_INVALID>(fail, kName, "ir", ir, "ir", "0, 1, 2");
       return;
     case ZeroStep::kSameSign:
-      qel_report<QE_FUNC_END_VAL>(fail, kRoutine, "x", "y", "x");
+      qel_report<QE_FUNC_END_VAL>(fail, kName, "x", "y", "x");
       return;
     case ZeroStep::kPole: {
       // The interval between the best point and the value y holds.
       char interval[96];
       std::snprintf(interval, sizeof interval, "[%.8g, %.8g]", std::min(*x, *y), std::max(*x, *y));
-      qel_report<QE_PROBABLE_POLE>(fail, kRoutine, interval);
+      qel_report<QE_PROBABLE_POLE>(fail, kName, interval);
       return;
     }
     case ZeroStep::kXtolSmall:
-      qel_report<QE_XTOL_TOO_SMALL>(fail, kRoutine, xtol);
+      qel_report<QE_XTOL_TOO_SMALL>(fail, kName, xtol);
       return;
   }
 }

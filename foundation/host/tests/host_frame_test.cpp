@@ -5,8 +5,11 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -410,6 +413,44 @@ TEST(HostExports, AbsentRoutinesReadTheirArgumentsAndTouchNothing) {
     EXPECT_EQ(args.ended(), 1);
     EXPECT_EQ(data[0] + data[1] + data[2] + data[3], 10.0);
   }
+}
+
+// --- no exception crosses into the host ---------------------------------
+// Every family is noexcept, so an export (one call of a family) cannot let
+// an exception unwind into the C host.
+static_assert(noexcept(qel::host::plain<&plain_routine, File>(nullptr)));
+static_assert(noexcept(qel::host::complex_result<&swap_routine, File>(nullptr, nullptr)));
+static_assert(noexcept(qel::host::intercepting<&report_routine, File>(nullptr)));
+static_assert(noexcept(qel::host::user_function<&user_routine, User>(nullptr)));
+static_assert(noexcept(qel::host::worker_style<&worker_routine, File>(nullptr)));
+static_assert(noexcept(qel::host::no_argument<&no_argument_routine>(nullptr)));
+static_assert(noexcept(qel::host::local_handle<&x04bbc>(nullptr)));
+static_assert(noexcept(qel::host::absent<2>(nullptr)));
+static_assert(noexcept(qel::host::absent<1, int>(nullptr)));
+
+int throwing_routine(int k) {
+  if (k > 0) throw std::runtime_error("escaped");
+  return k;
+}
+int throwing_zudl(void *a) { return qel::host::plain<&throwing_routine, File>(a); }
+
+TEST(HostFrameDeathTest, AnExceptionEndsTheProcessInsteadOfReachingTheHost) {
+  zu::ArgList quiet;
+  quiet.i32(0);
+  EXPECT_EQ(throwing_zudl(quiet.handle()), 0);
+  // The exception is not caught here: it ends the process inside the frame.
+  EXPECT_DEATH(
+      {
+        zu::ArgList args;
+        args.i32(1);
+        try {
+          throwing_zudl(args.handle());
+        } catch (...) {
+          std::fputs("caught by the host\n", stderr);
+          std::exit(0);
+        }
+      },
+      "");
 }
 
 }  // namespace QEL_UNITY_ID

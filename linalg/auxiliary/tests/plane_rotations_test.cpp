@@ -202,8 +202,9 @@ TEST(PlaneRotationApply, EveryCombinationMatchesDenseProduct) {
             Dense got = a;
             qel_rot_seq_apply(side, pivot, direct, m, n, k1, k2, c.data(), s.data(),
                               got.v.data(), n);
-            EXPECT_LT(rotation_reference::max_diff(got, expect), 1e-14)
-                << side << " " << pivot << " " << direct << " " << k1 << " " << k2;
+            rotation_reference::expect_same(
+                got, expect, 1e-14,
+                (::testing::Message() << side << " " << pivot << " " << direct << " " << k1 << " " << k2).GetString());
             // Column-major: the same matrix stored by columns, with a leading
             // dimension larger than m.
             const int lda = m + 2;

@@ -1,10 +1,13 @@
 // Dense matrices and rotation matrices for checking rotation code by plain
-// matrix multiplication.
+// matrix multiplication, and their comparison.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include "platform/testing/compare.h"
 
 namespace qel::rotation_reference {
 
@@ -55,14 +58,10 @@ inline Dense columns(int n, int p, int q, double c, double s) {
   return h;
 }
 
-// Largest difference relative to the larger of 1 and the largest element.
-inline double max_diff(const Dense &a, const Dense &b) {
-  double d = 0, scale = 1;
-  for (size_t k = 0; k < a.v.size(); ++k) {
-    d = std::max(d, std::fabs(a.v[k] - b.v[k]));
-    scale = std::max(scale, std::fabs(b.v[k]));
-  }
-  return d / scale;
+// a against b normwise, on the scale of the larger of 1 and the largest
+// element of b: max |a - b| <= tol max(1, max |b|).
+inline void expect_same(const Dense &a, const Dense &b, double tol, const std::string &what) {
+  qel::testing::expect_normwise_close(a.v, b.v, tol, what, 1.0);
 }
 
 }  // namespace qel::rotation_reference

@@ -19,7 +19,7 @@ namespace QEL_UNITY_ID {
 
 using rotation_reference::columns;
 using rotation_reference::Dense;
-using rotation_reference::max_diff;
+using rotation_reference::expect_same;
 using rotation_reference::rows;
 
 // Marks the elements that the routines must neither read nor write.
@@ -138,7 +138,7 @@ TEST(TriangularUpdates, FillFromGivenRotationsMatchesDenseProduct) {
       const Dense expect = side == LeftSide ? apply_rows(before, down(k1, k2), adjacent, c0, s0)
                                             : apply_columns(before, up(k1, k2), adjacent, c0, s0);
       const Dense got = dense(a, Form::kUpper, fill_from(s, k1, k2, hess_fill));
-      EXPECT_LT(max_diff(got, expect), 1e-14) << "to_hess " << side << " n=" << n;
+      expect_same(got, expect, 1e-14, (::testing::Message() << "to_hess " << side << " n=" << n).GetString());
       expect_untouched(a, Form::kUpper);
       EXPECT_EQ(c, c0);
       // The same transformation on another matrix by the applier.
@@ -149,7 +149,7 @@ TEST(TriangularUpdates, FillFromGivenRotationsMatchesDenseProduct) {
       else
         qel_rot_seq_apply(RightSide, VariablePivot, ForwardSequence, n, n, k1, k2, c0.data(), s0.data(),
                           other.v.data(), n);
-      EXPECT_LT(max_diff(other, expect), 1e-14);
+      expect_same(other, expect, 1e-14, "other vs expect");
     }
     // qel_tri_to_spike, both sides.
     for (SideChoice side : {LeftSide, RightSide}) {
@@ -166,7 +166,7 @@ TEST(TriangularUpdates, FillFromGivenRotationsMatchesDenseProduct) {
         expect = apply_columns(before, up(k1, k2), col_spike, c0, s0);
         got = dense(a, Form::kUpper, fill_from(s, k1, k2, [&](int t) { return std::pair<int, int>{t + 1, k1}; }));
       }
-      EXPECT_LT(max_diff(got, expect), 1e-14) << "to_spike " << side << " n=" << n;
+      expect_same(got, expect, 1e-14, (::testing::Message() << "to_spike " << side << " n=" << n).GetString());
       expect_untouched(a, Form::kUpper);
       Dense other = before;
       if (side == LeftSide)
@@ -175,7 +175,7 @@ TEST(TriangularUpdates, FillFromGivenRotationsMatchesDenseProduct) {
       else
         qel_rot_seq_apply(RightSide, TopPivot, ForwardSequence, n, n, k1, k2, c0.data(), s0.data(),
                           other.v.data(), n);
-      EXPECT_LT(max_diff(other, expect), 1e-14);
+      expect_same(other, expect, 1e-14, "other vs expect");
     }
   }
 }
@@ -225,8 +225,8 @@ TEST(TriangularUpdates, MadeRotationsRestoreTheTriangle) {
       const std::string what = "routine " + std::to_string(v.routine) + " side " + std::to_string(v.side) +
                                " n=" + std::to_string(n) + " k1=" + std::to_string(k1) + " k2=" + std::to_string(k2);
       expect_form(expect, Form::kUpper, 1e-14);
-      EXPECT_LT(max_diff(dense(a, Form::kUpper, {}), expect), 1e-14) << what;
-      EXPECT_LT(max_diff(other, expect), 1e-14) << what;
+      expect_same(dense(a, Form::kUpper, {}), expect, 1e-14, what);
+      expect_same(other, expect, 1e-14, what);
       expect_untouched(a, Form::kUpper);
       for (int t = k1; t <= k2 - 1; ++t) {
         EXPECT_GE(c[t - 1], 0.0);
@@ -261,8 +261,8 @@ TEST(TriangularUpdates, TwoSidedUpdateKeepsTheTriangle) {
         qel_rot_seq_apply(LeftSide, VariablePivot, BackwardSequence, n, n, k1, k2, c.data(), s.data(), other.v.data(), n);
       }
       expect_form(expect, Form::kUpper, 1e-14);
-      EXPECT_LT(max_diff(dense(a, Form::kUpper, {}), expect), 1e-14) << side << " n=" << n;
-      EXPECT_LT(max_diff(other, expect), 1e-14);
+      expect_same(dense(a, Form::kUpper, {}), expect, 1e-14, (::testing::Message() << side << " n=" << n).GetString());
+      expect_same(other, expect, 1e-14, "other vs expect");
       expect_untouched(a, Form::kUpper);
     }
   }
@@ -283,7 +283,8 @@ TEST(TriangularUpdates, ReverseTriangularColumnUpdates) {
       const Dense before = dense(a, Form::kReverse, {});
       qel_tri_col_rot_update(mode, n, k1, k2, c.data(), s.data(), a.v.data(), n);
       const Dense expect = apply_columns(before, up(k1, k2), adjacent, c0, s0);
-      EXPECT_LT(max_diff(dense(a, Form::kReverse, fill_from(s, k1, k2, at)), expect), 1e-14) << "C n=" << n;
+      expect_same(dense(a, Form::kReverse, fill_from(s, k1, k2, at)), expect, 1e-14,
+                  (::testing::Message() << "C n=" << n).GetString());
       expect_untouched(a, Form::kReverse);
     }
     // 'R' ("Remove"): made rotations remove it.
@@ -295,10 +296,10 @@ TEST(TriangularUpdates, ReverseTriangularColumnUpdates) {
       qel_tri_col_rot_update(mode, n, k1, k2, c.data(), s.data(), a.v.data(), n);
       const Dense expect = apply_columns(before, down(k1, k2), adjacent, c, s);
       expect_form(expect, Form::kReverse, 1e-14);
-      EXPECT_LT(max_diff(dense(a, Form::kReverse, {}), expect), 1e-14) << "R n=" << n;
+      expect_same(dense(a, Form::kReverse, {}), expect, 1e-14, (::testing::Message() << "R n=" << n).GetString());
       Dense other = before;
       qel_rot_seq_apply(RightSide, VariablePivot, BackwardSequence, n, n, k1, k2, c.data(), s.data(), other.v.data(), n);
-      EXPECT_LT(max_diff(other, expect), 1e-14);
+      expect_same(other, expect, 1e-14, "other vs expect");
       expect_untouched(a, Form::kReverse);
     }
   }
@@ -327,7 +328,8 @@ TEST(TriangularUpdates, CyclicShifts) {
       Dense expect(n, n);
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) expect(i, j) = rows_shift ? before(from[i], j) : before(i, from[j]);
-      EXPECT_EQ(max_diff(dense(a, Form::kUpper, fill_from(s, k1, k2, hess_fill)), expect), 0.0) << mode;
+      expect_same(dense(a, Form::kUpper, fill_from(s, k1, k2, hess_fill)), expect, 0.0,
+                  (::testing::Message() << mode).GetString());
       expect_untouched(a, Form::kUpper);
       // Ready for qel_hess_to_tri on the left: the result is triangular and
       // equals the rotations applied to the permuted matrix.
@@ -335,7 +337,7 @@ TEST(TriangularUpdates, CyclicShifts) {
       qel_hess_to_tri(LeftSide, n, k1, k2, c.data(), s.data(), a.v.data(), n);
       const Dense tri = apply_rows(expect, up(k1, k2), adjacent, c, s);
       expect_form(tri, Form::kUpper, 1e-14);
-      EXPECT_LT(max_diff(dense(a, Form::kUpper, {}), tri), 1e-14);
+      expect_same(dense(a, Form::kUpper, {}), tri, 1e-14, "dense(a, Form::kUpper, {}) vs tri");
     }
   }
 }

@@ -18,11 +18,13 @@
 
 #include "far_memory.h"
 #include "linalg/interface/internal.h"
+#include "platform/testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
 using cd = std::complex<double>;
+using qel::testing::expect_offset_close;
 
 constexpr int RM = 101, CM = 102;
 constexpr int NT = 111, TR = 112, CT = 113;
@@ -31,6 +33,7 @@ constexpr int NU = 131, UN = 132;
 constexpr int LS = 141, RS = 142;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Agreement with the plain loops: |got - want| <= kTol (1 + |want|).
 constexpr double kTol = 1e-12;
 
 std::mt19937 &rng() {
@@ -119,12 +122,6 @@ struct Vec {
 QelComplex *qc(cd *p) { return reinterpret_cast<QelComplex *>(p); }
 const QelComplex *qc(const cd *p) { return reinterpret_cast<const QelComplex *>(p); }
 QelComplex qc(cd z) { return QelComplex{z.real(), z.imag()}; }
-
-template <typename T>
-void expect_close(T got, T want, const std::string &where) {
-  EXPECT_LE(std::abs(got - want), kTol * (1.0 + std::abs(want))) << where << ": got " << got
-                                                                  << ", want " << want;
-}
 
 // Dense square matrix (row-major std::vector) and plain helpers.
 template <typename T>
@@ -240,7 +237,7 @@ void check_gemv(int order, int trans, int m, int n, int incx, int incy) {
                    qc(beta), qc(y.v.data()), incy, &rec);
   }
   ASSERT_EQ(rec.code, 0) << rec.message;
-  for (int i = 0; i < ly; ++i) expect_close(y[i], want[i], "y[" + std::to_string(i) + "]");
+  for (int i = 0; i < ly; ++i) expect_offset_close(y[i], want[i], kTol, "y[" + std::to_string(i) + "]");
   EXPECT_TRUE(y.gaps_are_nan());
   for (std::size_t k = 0; k < x.v.size(); ++k)
     EXPECT_TRUE(x.v[k] == x0.v[k] || (is_nan(x.v[k]) && is_nan(x0.v[k])));
@@ -282,11 +279,11 @@ TEST(CheckedBlasProducts, RowMajorConjugateTransposeMatchesExplicitConjugate) {
                  qc(y.data()), 1, &rec);
   ASSERT_EQ(rec.code, 0);
   // conj(1+i)(1-i) + conj(2i)(2+i) = (1-i)(1-i) + (-2i)(2+i) = -2i + 2 - 4i = 2 - 6i
-  expect_close(y[0], cd(2, -6), "y[0]");
+  expect_offset_close(y[0], cd(2, -6), kTol, "y[0]");
   // conj(2)(1-i) + conj(1-i)(2+i) = 2 - 2i + (1+i)(2+i) = 2 - 2i + 1 + 3i = 3 + i
-  expect_close(y[1], cd(3, 1), "y[1]");
+  expect_offset_close(y[1], cd(3, 1), kTol, "y[1]");
   // conj(-i)(1-i) + conj(3+i)(2+i) = i(1-i) + (3-i)(2+i) = 1 + i + 7 + i = 8 + 2i
-  expect_close(y[2], cd(8, 2), "y[2]");
+  expect_offset_close(y[2], cd(8, 2), kTol, "y[2]");
   EXPECT_EQ(x[0], cd(1, -1));
   EXPECT_EQ(x[1], cd(2, 1));
 }
@@ -334,7 +331,7 @@ void check_triangular_vector(TriOp op, bool packed, int order, int uplo, int tra
                    incx, &rec);
   }
   ASSERT_EQ(rec.code, 0) << rec.message;
-  for (int i = 0; i < n; ++i) expect_close(x[i], want[i], "x[" + std::to_string(i) + "]");
+  for (int i = 0; i < n; ++i) expect_offset_close(x[i], want[i], kTol, "x[" + std::to_string(i) + "]");
   EXPECT_TRUE(x.gaps_are_nan());
 }
 
@@ -423,7 +420,7 @@ TEST(CheckedBlasProducts, SymmetricMatrixVector) {
                            y.v.data(), incy, &rec);
           }
           ASSERT_EQ(rec.code, 0) << rec.message;
-          for (int i = 0; i < n; ++i) expect_close(y[i], want[i], "y[" + std::to_string(i) + "]");
+          for (int i = 0; i < n; ++i) expect_offset_close(y[i], want[i], kTol, "y[" + std::to_string(i) + "]");
           EXPECT_TRUE(y.gaps_are_nan());
         }
 }
@@ -455,7 +452,7 @@ TEST(CheckedBlasProducts, GeneralRankOneUpdate) {
                         a.v.data(), a.ld, &rec);
           ASSERT_EQ(rec.code, 0) << rec.message;
           for (int i = 0; i < m; ++i)
-            for (int j = 0; j < n; ++j) expect_close(a.at(i, j), want[i][j], "a");
+            for (int j = 0; j < n; ++j) expect_offset_close(a.at(i, j), want[i][j], kTol, "a");
           EXPECT_TRUE(a.padding_is_nan());
         }
 }
@@ -498,7 +495,7 @@ TEST(CheckedBlasProducts, SymmetricRankUpdatesTouchOnlyTheirTriangle) {
             for (int i = 0; i < n; ++i)
               for (int j = 0; j < n; ++j) {
                 if (uplo == UP ? j >= i : j <= i) {
-                  expect_close(a.at(i, j), want[i][j], "a");
+                  expect_offset_close(a.at(i, j), want[i][j], kTol, "a");
                 } else {
                   EXPECT_EQ(a.at(i, j), sentinel) << i << "," << j;
                 }
@@ -518,7 +515,7 @@ TEST(CheckedBlasProducts, SymmetricRankUpdatesTouchOnlyTheirTriangle) {
               for (int j = 0; j < n; ++j) w.at(i, j) = want[i][j];
             const std::vector<double> want_packed = pack(w, uplo);
             ASSERT_EQ(ap.size(), want_packed.size());
-            for (std::size_t k = 0; k < ap.size(); ++k) expect_close(ap[k], want_packed[k], "ap");
+            for (std::size_t k = 0; k < ap.size(); ++k) expect_offset_close(ap[k], want_packed[k], kTol, "ap");
           }
         }
 }
@@ -551,7 +548,7 @@ TEST(CheckedBlasProducts, ScaledVectorSum) {
         QelErrorRecord rec{};
         qel::qel_daxpby(n, alpha, x.v.data(), incx, beta, y.v.data(), incy, &rec);
         ASSERT_EQ(rec.code, 0);
-        for (int i = 0; i < n; ++i) expect_close(y[i], want[i], "y");
+        for (int i = 0; i < n; ++i) expect_offset_close(y[i], want[i], kTol, "y");
         EXPECT_TRUE(y.gaps_are_nan());
       }
 }
@@ -612,7 +609,7 @@ TEST(CheckedBlasProducts, GeneralMatrixProduct) {
                          beta, c.v.data(), c.ld, &rec);
           ASSERT_EQ(rec.code, 0) << rec.message;
           for (int i = 0; i < m; ++i)
-            for (int j = 0; j < n; ++j) expect_close(c.at(i, j), want[i][j], "c");
+            for (int j = 0; j < n; ++j) expect_offset_close(c.at(i, j), want[i][j], kTol, "c");
           EXPECT_TRUE(c.padding_is_nan());
         }
 }
@@ -658,7 +655,7 @@ TEST(CheckedBlasProducts, SymmetricRankKUpdates) {
               double sum = 0.0;
               for (int p = 0; p < k; ++p)
                 sum += two ? opa(i, p) * opb(j, p) + opb(i, p) * opa(j, p) : opa(i, p) * opa(j, p);
-              expect_close(c.at(i, j), alpha * sum + beta * s[i][j], "c");
+              expect_offset_close(c.at(i, j), alpha * sum + beta * s[i][j], kTol, "c");
             }
           EXPECT_TRUE(c.padding_is_nan());
         }
@@ -713,7 +710,7 @@ TEST(CheckedBlasProducts, TriangularMatrixMatrix) {
                   &rec);
               ASSERT_EQ(rec.code, 0) << rec.message;
               for (int i = 0; i < m; ++i)
-                for (int j = 0; j < n; ++j) expect_close(b.at(i, j), want[i][j], "b");
+                for (int j = 0; j < n; ++j) expect_offset_close(b.at(i, j), want[i][j], kTol, "b");
               EXPECT_TRUE(b.padding_is_nan());
             }
 }

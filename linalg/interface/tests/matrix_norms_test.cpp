@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "adapter_reports.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
-#include "adapter_reports.h"
-#include "matrix_norm_values.h"
+#include "matrix_norm_reference.h"
+#include "platform/testing/compare.h"
 #include "testing.h"
 
 namespace {
@@ -22,16 +23,14 @@ namespace QEL_UNITY_ID {
 
 using adapter_reports::f06_report;
 using norm_values::NormSet;
+using qel::testing::expect_rel_close;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Relative agreement to a few units in the last place: the summation order
 // of the BLAS and of numpy differ.
-void expect_close(double got, double want, const std::string &what) {
-  const double tol = 8 * std::numeric_limits<double>::epsilon() * std::fabs(want);
-  EXPECT_NEAR(got, want, tol) << what;
-}
+constexpr double kNormTol = 8 * std::numeric_limits<double>::epsilon();
 
 // A matrix stored row-major with row stride `ld` (>= cols) or column-major
 // with column stride `ld` (>= rows); the padding holds NaN so that a read
@@ -78,8 +77,8 @@ TEST(CheckedNorms, GeneralMatrixInBothOrders) {
       qel::qel_dge_norm(row_major ? Qel_RowMajor : Qel_ColMajor, k.kind, 3, 5, a.data(), ld, &r,
                         &rec);
       EXPECT_EQ(rec.code, 0);
-      expect_close(r, norm_values::kGeneralNorms.*k.field,
-                   std::string(k.name) + (row_major ? " row-major" : " column-major"));
+      expect_rel_close(r, norm_values::kGeneralNorms.*k.field, kNormTol,
+                       std::string(k.name) + (row_major ? " row-major" : " column-major"));
     }
   }
 }
@@ -89,7 +88,7 @@ TEST(CheckedNorms, FrobeniusNormOfHugeEntriesDoesNotOverflow) {
   double r = 0.0;
   QelErrorRecord rec{};
   qel::qel_dge_norm(Qel_RowMajor, Qel_FrobeniusNorm, 3, 2, a.data(), 2, &r, &rec);
-  expect_close(r, norm_values::kHugeNorms.fro, "huge");
+  expect_rel_close(r, norm_values::kHugeNorms.fro, kNormTol, "huge");
 }
 
 TEST(CheckedNorms, EmptyMatrixHasNormZero) {
@@ -135,9 +134,9 @@ TEST(CheckedNorms, SymmetricMatrixReadsOnlyTheNamedTriangle) {
         qel::qel_dsy_norm(row_major ? Qel_RowMajor : Qel_ColMajor, k.kind,
                           upper ? Qel_Upper : Qel_Lower, 4, a.data(), ld, &r, &rec);
         EXPECT_EQ(rec.code, 0);
-        expect_close(r, want.*k.field,
-                     std::string(k.name) + (upper ? " upper" : " lower") +
-                         (row_major ? " row-major" : " column-major"));
+        expect_rel_close(
+            r, want.*k.field, kNormTol,
+            std::string(k.name) + (upper ? " upper" : " lower") + (row_major ? " row-major" : " column-major"));
       }
     }
   }
@@ -269,8 +268,8 @@ TEST(NormAdapters, F06racGivesEachNormOfARowMajorMatrix) {
                {FrobeniusNorm, &NormSet::fro},
                {MaxAbsValue, &NormSet::max}};
   for (const auto &c : cases) {
-    expect_close(f06rac(c.choice, 3, 5, a.data(), 6, nullptr), norm_values::kGeneralNorms.*c.field,
-                 "f06rac " + std::to_string(c.choice));
+    expect_rel_close(f06rac(c.choice, 3, 5, a.data(), 6, nullptr), norm_values::kGeneralNorms.*c.field, kNormTol,
+                     "f06rac " + std::to_string(c.choice));
   }
 }
 
@@ -303,9 +302,8 @@ TEST(NormAdapters, F06qgcMeasuresTheNamedShape) {
                                     std::pair{UpperTriangular, "upper"},
                                     std::pair{SymmetricLower, "sym lower"}}) {
     // A non-square array is measured whole whatever the shape says.
-    expect_close(f06qgc(OneNorm, shape, 3, 5, gen.data(), 5), norm_values::kGeneralNorms.one, name);
-    expect_close(f06qgc(FrobeniusNorm, shape, 5, 3, tall.data(), 3), norm_values::kTallNorms.fro,
-                 name);
+    expect_rel_close(f06qgc(OneNorm, shape, 3, 5, gen.data(), 5), norm_values::kGeneralNorms.one, kNormTol, name);
+    expect_rel_close(f06qgc(FrobeniusNorm, shape, 5, 3, tall.data(), 3), norm_values::kTallNorms.fro, kNormTol, name);
   }
   // A square array: the symmetric matrix of the named triangle.
   const struct {
@@ -316,14 +314,14 @@ TEST(NormAdapters, F06qgcMeasuresTheNamedShape) {
   for (const auto &s : square) {
     auto a = store_triangle(s.upper, true, 4);
     const NormSet &want = s.upper ? norm_values::kSymUpperNorms : norm_values::kSymLowerNorms;
-    expect_close(f06qgc(OneNorm, s.shape, 4, 4, a.data(), 4), want.one, "one");
-    expect_close(f06qgc(InfinityNorm, s.shape, 4, 4, a.data(), 4), want.inf, "inf");
-    expect_close(f06qgc(FrobeniusNorm, s.shape, 4, 4, a.data(), 4), want.fro, "fro");
-    expect_close(f06qgc(MaxAbsValue, s.shape, 4, 4, a.data(), 4), want.max, "max");
+    expect_rel_close(f06qgc(OneNorm, s.shape, 4, 4, a.data(), 4), want.one, kNormTol, "one");
+    expect_rel_close(f06qgc(InfinityNorm, s.shape, 4, 4, a.data(), 4), want.inf, kNormTol, "inf");
+    expect_rel_close(f06qgc(FrobeniusNorm, s.shape, 4, 4, a.data(), 4), want.fro, kNormTol, "fro");
+    expect_rel_close(f06qgc(MaxAbsValue, s.shape, 4, 4, a.data(), 4), want.max, kNormTol, "max");
   }
   auto sq = store(norm_values::kSquare, true, 4);
-  expect_close(f06qgc(InfinityNorm, General, 4, 4, sq.data(), 4), norm_values::kSquareNorms.inf,
-               "general square");
+  expect_rel_close(f06qgc(InfinityNorm, General, 4, 4, sq.data(), 4), norm_values::kSquareNorms.inf, kNormTol,
+                   "general square");
 }
 
 TEST(NormAdapters, F06qgcReportsInItsOwnNumbering) {
@@ -370,8 +368,8 @@ TEST(NormAdapters, DlansyWithLettersReadsTheColumnMajorTriangle) {
           std::pair{"I", &NormSet::inf}, std::pair{"i", &NormSet::inf}, std::pair{"E", &NormSet::fro},
           std::pair{"e", &NormSet::fro}, std::pair{"F", &NormSet::fro}, std::pair{"f", &NormSet::fro},
           std::pair{"Max", &NormSet::max}, std::pair{"m", &NormSet::max}}) {
-      expect_close(qel::qel_dlansy_char(letter, uplo, 4, a.data(), 6, nullptr, 3, 1), want.*field,
-                   std::string("letter ") + letter);
+      expect_rel_close(qel::qel_dlansy_char(letter, uplo, 4, a.data(), 6, nullptr, 3, 1), want.*field, kNormTol,
+                       std::string("letter ") + letter);
     }
   }
 }
@@ -421,20 +419,20 @@ TEST(WorkerNorm, GeneralAndTrapezoidalNorms) {
     // The tall 5 by 3 matrix and its transpose trapezoids of the wide one.
     auto a = store(norm_values::kTall, false, 7);
     const std::string what = std::string("shape ") + s.matrix;
-    expect_close(norm_f("M", s.matrix, 5, 3, a.data(), 7), s.want->max, what + " M");
-    expect_close(norm_f("1", s.matrix, 5, 3, a.data(), 7), s.want->one, what + " 1");
-    expect_close(norm_f("O", s.matrix, 5, 3, a.data(), 7), s.want->one, what + " O");
-    expect_close(norm_f("o", s.matrix, 5, 3, a.data(), 7), s.want->one, what + " o");
-    expect_close(norm_f("I", s.matrix, 5, 3, a.data(), 7), s.want->inf, what + " I");
-    expect_close(norm_f("F", s.matrix, 5, 3, a.data(), 7), s.want->fro, what + " F");
-    expect_close(norm_f("e", s.matrix, 5, 3, a.data(), 7), s.want->fro, what + " e");
+    expect_rel_close(norm_f("M", s.matrix, 5, 3, a.data(), 7), s.want->max, kNormTol, what + " M");
+    expect_rel_close(norm_f("1", s.matrix, 5, 3, a.data(), 7), s.want->one, kNormTol, what + " 1");
+    expect_rel_close(norm_f("O", s.matrix, 5, 3, a.data(), 7), s.want->one, kNormTol, what + " O");
+    expect_rel_close(norm_f("o", s.matrix, 5, 3, a.data(), 7), s.want->one, kNormTol, what + " o");
+    expect_rel_close(norm_f("I", s.matrix, 5, 3, a.data(), 7), s.want->inf, kNormTol, what + " I");
+    expect_rel_close(norm_f("F", s.matrix, 5, 3, a.data(), 7), s.want->fro, kNormTol, what + " F");
+    expect_rel_close(norm_f("e", s.matrix, 5, 3, a.data(), 7), s.want->fro, kNormTol, what + " e");
   }
   // A wide matrix: the trapezoids end at the last row.
   auto g = store(norm_values::kGeneral, false, 3);
-  expect_close(norm_f("F", "U", 3, 5, g.data(), 3), norm_values::kGeneralUpperNorms.fro, "wide U");
-  expect_close(norm_f("1", "L", 3, 5, g.data(), 3), norm_values::kGeneralLowerNorms.one, "wide L");
-  expect_close(norm_f("I", "L", 3, 5, g.data(), 3), norm_values::kGeneralLowerNorms.inf, "wide L");
-  expect_close(norm_f("M", "L", 3, 5, g.data(), 3), norm_values::kGeneralLowerNorms.max, "wide L");
+  expect_rel_close(norm_f("F", "U", 3, 5, g.data(), 3), norm_values::kGeneralUpperNorms.fro, kNormTol, "wide U");
+  expect_rel_close(norm_f("1", "L", 3, 5, g.data(), 3), norm_values::kGeneralLowerNorms.one, kNormTol, "wide L");
+  expect_rel_close(norm_f("I", "L", 3, 5, g.data(), 3), norm_values::kGeneralLowerNorms.inf, kNormTol, "wide L");
+  expect_rel_close(norm_f("M", "L", 3, 5, g.data(), 3), norm_values::kGeneralLowerNorms.max, kNormTol, "wide L");
 }
 
 TEST(WorkerNorm, SymmetricNormsReadOneTriangle) {
@@ -443,16 +441,16 @@ TEST(WorkerNorm, SymmetricNormsReadOneTriangle) {
     auto a = store_triangle(upper, false, 5);
     const NormSet &want = upper ? norm_values::kSymUpperNorms : norm_values::kSymLowerNorms;
     const std::string what = std::string("matrix ") + matrix;
-    expect_close(norm_f("M", matrix, 4, 4, a.data(), 5), want.max, what + " M");
-    expect_close(norm_f("1", matrix, 4, 4, a.data(), 5), want.one, what + " 1");
-    expect_close(norm_f("I", matrix, 4, 4, a.data(), 5), want.inf, what + " I");
-    expect_close(norm_f("f", matrix, 4, 4, a.data(), 5), want.fro, what + " f");
+    expect_rel_close(norm_f("M", matrix, 4, 4, a.data(), 5), want.max, kNormTol, what + " M");
+    expect_rel_close(norm_f("1", matrix, 4, 4, a.data(), 5), want.one, kNormTol, what + " 1");
+    expect_rel_close(norm_f("I", matrix, 4, 4, a.data(), 5), want.inf, kNormTol, what + " I");
+    expect_rel_close(norm_f("f", matrix, 4, 4, a.data(), 5), want.fro, kNormTol, what + " f");
   }
 }
 
 TEST(WorkerNorm, FrobeniusNormOfHugeEntriesDoesNotOverflow) {
   auto a = store(norm_values::kHuge, false, 3);
-  expect_close(norm_f("F", "G", 3, 2, a.data(), 3), norm_values::kHugeNorms.fro, "huge");
+  expect_rel_close(norm_f("F", "G", 3, 2, a.data(), 3), norm_values::kHugeNorms.fro, kNormTol, "huge");
 }
 
 TEST(WorkerNorm, UnknownMatrixLetterGivesZero) {

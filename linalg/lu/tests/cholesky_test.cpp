@@ -214,7 +214,7 @@ TEST(F04agc, SolvesFromTheFactor) {
   QelErrorRecord fail = quiet_record();
   f04agc(5, 2, a.data(), a.td, f.p.data(), b.data(), b.td, x.data(), x.td, &fail);
   EXPECT_EQ(fail.code, 0);
-  EXPECT_LE(lu_test::column_error(x, ref_of(ref::kSpdX), 5, 2), 1e-13);
+  lu_test::expect_columns_close(x, ref_of(ref::kSpdX), 5, 2, 1e-13, "x");
   EXPECT_EQ(a.v, a1.v);
   EXPECT_EQ(b.v, b0.v);
   EXPECT_EQ(f.p, expected_p);
@@ -268,7 +268,7 @@ TEST(F04afc, RefinedSolutions) {
     f04afc(5, 2, a.data(), a.td, f.p.data(), b.data(), b.td, x.data(), x.td, bb.data(), bb.td, &iter, &fail);
     EXPECT_EQ(fail.code, 0);
     EXPECT_GE(iter, 1);
-    EXPECT_LE(lu_test::column_error(x, ref_of(ref::kSpdX), 5, 2), 4 * kEps);
+    lu_test::expect_columns_close(x, ref_of(ref::kSpdX), 5, 2, 4 * kEps, "x");
     for (int i = 0; i < 5; ++i)
       for (int j = 0; j < 2; ++j) EXPECT_LE(std::fabs(bb(i, j)), 1e-12);
     EXPECT_TRUE(x.padding_intact());

@@ -21,7 +21,7 @@ namespace {
 namespace QEL_UNITY_ID {
 
 using lu_test::CMatrix;
-using lu_test::column_error;
+using lu_test::expect_columns_close;
 using lu_test::ref_of;
 using qel::testing::coded_record;
 using qel::testing::record_text;
@@ -478,7 +478,7 @@ TEST(F04abf, RefinedSolutionOfSeveralRightHandSides) {
   qel::F04ABF(a.data(), &a.ld, b.data(), &b.ld, &n, &m, c.data(), &c.ld, wk.data(), bb.data(), &bb.ld, errbuf, 200,
               &ifail);
   EXPECT_EQ(ifail, 0);
-  EXPECT_LT(column_error(c, ref_of(ref::kSpdX), 5, 2), 2 * kEps);
+  expect_columns_close(c, ref_of(ref::kSpdX), 5, 2, 2 * kEps, "x");
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 5; ++i) EXPECT_LT(std::fabs(bb(i, j)), 1e-13);
   EXPECT_TRUE(c.padding_intact(5));
@@ -577,7 +577,7 @@ TEST(F04agf, SolvesFromTheFactorFormAndRestoresP) {
     int ifail = 1;
     qel::F04AGF(&mode, &n, &two, a.data(), &a.ld, wk.data(), b.data(), &ib, x.data(), &x.ld, errbuf, 200, &ifail);
     EXPECT_EQ(ifail, 0);
-    EXPECT_LT(column_error(x, ref_of(ref::kSpdX), 5, 2), 64 * kEps);
+    expect_columns_close(x, ref_of(ref::kSpdX), 5, 2, 64 * kEps, "x");
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(wk[i], 1.0 / (1.0 / p0[i]));
       for (int j = 0; j < 5; ++j) EXPECT_EQ(a(i, j), factor(i, j));

@@ -47,19 +47,11 @@ struct ZMatrix {
 
 std::complex<double> z(QelComplex c) { return {c.re, c.im}; }
 
-// Column-wise relative error against a reference given by rows.
+// Each column of x normwise against the reference given by rows.
 template <std::size_t R, std::size_t C>
-double column_error(const ZMatrix &x, const QelComplex (&r)[R][C]) {
-  double worst = 0.0;
-  for (std::size_t j = 0; j < C; ++j) {
-    double err = 0.0, big = 0.0;
-    for (std::size_t i = 0; i < R; ++i) {
-      err = std::max(err, std::abs(z(x(static_cast<int>(i), static_cast<int>(j))) - z(r[i][j])));
-      big = std::max(big, std::abs(z(r[i][j])));
-    }
-    worst = std::max(worst, err / big);
-  }
-  return worst;
+void expect_columns_close(const ZMatrix &x, const QelComplex (&r)[R][C], double tol, const std::string &what) {
+  lu_test::expect_columns_close([&](int i, int j) { return z(x(i, j)); }, [&](int i, int j) { return z(r[i][j]); },
+                                static_cast<int>(R), static_cast<int>(C), tol, what);
 }
 
 struct Factors {
@@ -86,7 +78,7 @@ TEST(F04adc, SolvesAgainstTheReference) {
   fail.code = 55;
   f04adc(5, 2, a.v.data(), a.td, b.v.data(), b.td, x.v.data(), x.td, &fail);
   EXPECT_EQ(fail.code, 0);
-  EXPECT_LT(column_error(x, ref::kComplexX), 64 * kEps);
+  expect_columns_close(x, ref::kComplexX, 64 * kEps, "x");
   EXPECT_TRUE(x.padding_intact());
   EXPECT_TRUE(a.padding_intact());
   // The scaled system: rows of 1e200, 1 and 1e-170.
@@ -95,7 +87,7 @@ TEST(F04adc, SolvesAgainstTheReference) {
   ZMatrix sx(3, 1);
   f04adc(3, 1, s.v.data(), s.td, sb.v.data(), sb.td, sx.v.data(), sx.td, &fail);
   EXPECT_EQ(fail.code, 0);
-  EXPECT_LT(column_error(sx, ref::kComplexScaledX), 64 * kEps);
+  expect_columns_close(sx, ref::kComplexScaledX, 64 * kEps, "scaled x");
 }
 
 TEST(F03ahc, DeterminantsAgainstTheReference) {
@@ -255,7 +247,7 @@ TEST(F04akc, SolvesFromTheFactorsAndClearsTheRecord) {
   fail.code = 77;
   f04akc(5, 2, a.v.data(), a.td, f.pivot.data(), b.v.data(), b.td, &fail);
   EXPECT_EQ(fail.code, 0);
-  EXPECT_LT(column_error(b, ref::kComplexX), 64 * kEps);
+  expect_columns_close(b, ref::kComplexX, 64 * kEps, "x");
   EXPECT_TRUE(b.padding_intact());
 }
 

@@ -211,7 +211,7 @@ TEST(F04ajc, SolvesFromTheFactors) {
   QelErrorRecord fail = quiet_record();
   f04ajc(a.rows, b.cols, a.data(), a.td, f.pivot.data(), b.data(), b.td, &fail);
   EXPECT_EQ(fail.code, 0);
-  EXPECT_LE(lu_test::column_error(b, ref_of(ref::kGeneralX), b.rows, b.cols), 1e-13);
+  lu_test::expect_columns_close(b, ref_of(ref::kGeneralX), b.rows, b.cols, 1e-13, "x");
   EXPECT_TRUE(b.padding_intact());
 }
 
@@ -329,8 +329,8 @@ TEST(F04aec, RefinedSolutions) {
     f04aec(n, nrhs, c.a.data(), c.a.td, c.b.data(), c.b.td, cc.data(), cc.td, aa.data(), aa.td, bb.data(), bb.td,
            &fail);
     ASSERT_EQ(fail.code, 0) << fail.message;
-    const double err = lu_test::column_error(cc, [&](int i, int j) { return c.x[i][j]; }, n, nrhs);
-    EXPECT_LE(err, 4 * kEps) << err;
+    lu_test::expect_columns_close(
+        cc, [&](int i, int j) { return c.x[i][j]; }, n, nrhs, 4 * kEps, "x");
     EXPECT_EQ(c.a.v, a0.v);
     EXPECT_EQ(c.b.v, b0.v);
     EXPECT_TRUE(cc.padding_intact());
@@ -482,7 +482,7 @@ TEST(F01aac, Inverses) {
     QelErrorRecord fail = quiet_record();
     f01aac(c.a.data(), c.a.td, n, x.data(), x.td, &fail);
     ASSERT_EQ(fail.code, 0);
-    EXPECT_LE(lu_test::relative_error(x, c.inv, n, n), c.tolerance);
+    lu_test::expect_block_close(x, c.inv, n, n, c.tolerance, "inverse");
     EXPECT_TRUE(x.padding_intact());
   }
   // The identity: x = I and a unchanged.

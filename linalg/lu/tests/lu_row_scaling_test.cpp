@@ -19,7 +19,7 @@ namespace {
 namespace QEL_UNITY_ID {
 
 using lu_test::CMatrix;
-using lu_test::column_error;
+using lu_test::expect_columns_close;
 using lu_test::ref_of;
 using qel::testing::coded_record;
 using qel::testing::record_text;
@@ -80,7 +80,7 @@ TEST(F07adg, SolvesBothSystemsWithOneAndSeveralRightHandSides) {
     const int n = 5, nrhs = 3;
     qel::F07AEG(trans, 1, &n, &nrhs, a.data(), &a.ld, piv.data(), b.data(), &b.ld, &info);
     EXPECT_EQ(info, 0);
-    EXPECT_LT(column_error(b, ref_of(x), 5, 3), 64 * kEps);
+    expect_columns_close(b, ref_of(x), 5, 3, 64 * kEps, "x");
     EXPECT_TRUE(b.padding_intact(5));
     for (int j = 0; j < 3; ++j) {
       std::vector<double> col(5);
@@ -104,16 +104,15 @@ TEST(F07adg, BlockedPathMatchesTheReferenceAndTheUnblockedFactors) {
     std::vector<double> piv;
     ASSERT_EQ(factorise(a, piv), 0);
     EXPECT_EQ(piv, piv1);
-    EXPECT_LT(column_error(
-                  a, [&](int i, int j) { return unblocked(i, j); }, 9, 9),
-              64 * kEps);
+    expect_columns_close(
+        a, [&](int i, int j) { return unblocked(i, j); }, 9, 9, 64 * kEps, "blocked factors");
     EXPECT_TRUE(a.padding_intact(9));
     CMatrix b = CMatrix::from(ref::kBlockB);
     int info = -99;
     const int n = 9, nrhs = 2;
     qel::F07AEG("N", 1, &n, &nrhs, a.data(), &a.ld, piv.data(), b.data(), &b.ld, &info);
     EXPECT_EQ(info, 0);
-    EXPECT_LT(column_error(b, ref_of(ref::kBlockX), 9, 2), 256 * kEps);
+    expect_columns_close(b, ref_of(ref::kBlockX), 9, 2, 256 * kEps, "x");
     // The determinant through F03AFF on the blocked path.
     CMatrix c = CMatrix::from(ref::kBlockA);
     double d1 = 0.0, eps = 0.0;
@@ -404,7 +403,7 @@ TEST(F01aaz, InverseAndFailures) {
     int ifail = 1;
     qel::F01AAZ(a.data(), &a.ld, &n, x.data(), &x.ld, p.data(), &ifail);
     EXPECT_EQ(ifail, 0);
-    EXPECT_LT(column_error(x, ref_of(ref::kGeneralInv), 5, 5), 64 * kEps);
+    expect_columns_close(x, ref_of(ref::kGeneralInv), 5, 5, 64 * kEps, "inverse");
     EXPECT_TRUE(x.padding_intact(5));
   }
   {
@@ -415,7 +414,7 @@ TEST(F01aaz, InverseAndFailures) {
     int ifail = 1;
     qel::F01AAZ(a.data(), &a.ld, &n, x.data(), &x.ld, p.data(), &ifail);
     EXPECT_EQ(ifail, 0);
-    EXPECT_LT(column_error(x, ref_of(ref::kHilbert6Inv), 6, 6), 1e-8);
+    expect_columns_close(x, ref_of(ref::kHilbert6Inv), 6, 6, 1e-8, "inverse");
   }
   // Failures carry no records: singular 1, N or IA 2, IX 3 (nothing
   // written).

@@ -1,14 +1,17 @@
 // Test matrices with padding beside the elements, stored by rows (the
-// public routines) or by columns (the workers), and error measures.
+// public routines) or by columns (the workers), and their comparison
+// (platform/testing/compare.h) whole or column by column.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/qel_foundation.h"
+#include "platform/testing/compare.h"
 
 namespace lu_test {
 
@@ -85,32 +88,34 @@ inline constexpr double kPad = Matrix::kPadding;
 using CMatrix = PaddedMatrix<Storage::kByColumns, -3.125e9>;
 inline constexpr double kColumnPad = CMatrix::kPadding;
 
-// max |x(i,j) - ref(i,j)| / max |ref|: the normwise relative error.
-template <class Ref>
-double relative_error(const Matrix &x, const Ref &ref, int rows, int cols) {
-  double err = 0.0, big = 0.0;
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) {
-      err = std::max(err, std::fabs(x(i, j) - ref(i, j)));
-      big = std::max(big, std::fabs(ref(i, j)));
-    }
-  return err / big;
+// Column j (rows elements) of anything indexed x(i, j).
+template <class X>
+auto column_of(const X &x, int j, int rows) {
+  std::vector<std::decay_t<decltype(x(0, 0))>> v;
+  v.reserve(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) v.push_back(x(i, j));
+  return v;
 }
 
-// Column-by-column relative error: max over columns j of
-// max_i |x(i,j) - ref(i,j)| / max_i |ref(i,j)|.
+// The rows by cols block of x normwise against ref:
+// max |x(i,j) - ref(i,j)| <= tol max |ref(i,j)|.
 template <class X, class Ref>
-double column_error(const X &x, const Ref &ref, int rows, int cols) {
-  double worst = 0.0;
+void expect_block_close(const X &x, const Ref &ref, int rows, int cols, double tol, const std::string &what) {
+  std::vector<double> got, want;
   for (int j = 0; j < cols; ++j) {
-    double err = 0.0, big = 0.0;
-    for (int i = 0; i < rows; ++i) {
-      err = std::max(err, std::fabs(x(i, j) - ref(i, j)));
-      big = std::max(big, std::fabs(ref(i, j)));
-    }
-    worst = std::max(worst, err / big);
+    for (const double v : column_of(x, j, rows)) got.push_back(v);
+    for (const double v : column_of(ref, j, rows)) want.push_back(v);
   }
-  return worst;
+  qel::testing::expect_normwise_close(got, want, tol, what);
+}
+
+// Each column of x normwise against the same column of ref, on its own
+// scale: max_i |x(i,j) - ref(i,j)| <= tol max_i |ref(i,j)| for every j.
+template <class X, class Ref>
+void expect_columns_close(const X &x, const Ref &ref, int rows, int cols, double tol, const std::string &what) {
+  for (int j = 0; j < cols; ++j)
+    qel::testing::expect_normwise_close(column_of(x, j, rows), column_of(ref, j, rows), tol,
+                                        what + ", column " + std::to_string(j));
 }
 
 // Adapts a C array to ref(i, j).

@@ -85,17 +85,11 @@ TEST(TriCondition, MissingWorkspaceForTheNormGivesZeroAndStatus73) {
 TEST(TriCondition, BackSolveStatusesAndInPlaceSolution) {
   const double r[] = {2.0, 1.0, 0.0, 4.0};
   double x[] = {3.0, 8.0};
-  int status = 0;
-  qel_tri_back_solve_guarded(2, r, 2, x, x, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(qel_tri_back_solve_guarded(2, r, 2, x, x), TriSolveOutcome::kSolved);
   EXPECT_DOUBLE_EQ(x[1], 2.0);
   EXPECT_DOUBLE_EQ(x[0], 0.5);
-  status = 0;
-  qel_tri_back_solve_guarded(2, r, 1, x, x, &status);
-  EXPECT_EQ(status, kTriStatusStride);
-  status = 0;
-  qel_tri_back_solve_guarded(0, r, 1, x, x, &status);
-  EXPECT_EQ(status, kTriStatusOrder);
+  EXPECT_EQ(qel_tri_back_solve_guarded(2, r, 1, x, x), TriSolveOutcome::kStride);
+  EXPECT_EQ(qel_tri_back_solve_guarded(0, r, 1, x, x), TriSolveOutcome::kOrder);
 }
 
 TEST(TriCondition, DivisionGuardAndGuardedUpdate) {

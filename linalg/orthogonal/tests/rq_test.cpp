@@ -62,11 +62,11 @@ TEST_P(RqCases, FactorAndOrthogonalFactorReconstruct) {
   f01qkc(Qel_ElementsSeparate, m, n, n, pt.data(), pt.td, zeta.data(), &rec);
   ASSERT_EQ(rec.code, QE_NOERROR);
   const Matrix p = block(pt, n, n);
-  EXPECT_LE(row_orthogonality(p), tolerance(n));
+  expect_orthonormal_rows(p, tolerance(n), "p");
   Matrix rfull(m, n, n);
   for (int i = 0; i < m; ++i)
     for (int j = i; j < m; ++j) rfull(i, j) = a(i, j);
-  EXPECT_LE(max_diff(product(rfull, p), a0), tolerance(n) * scale);
+  expect_same(product(rfull, p), a0, tolerance(n) * scale, "product(rfull, p) vs a0");
   for (int i = 0; i < n; ++i) EXPECT_EQ(pt(i, n), -77.0);
 
   Matrix in = a;
@@ -74,7 +74,7 @@ TEST_P(RqCases, FactorAndOrthogonalFactorReconstruct) {
   rec = quiet_record();
   f01qkc(Qel_ElementsIn, m, n, m, in.data(), in.td, nullptr, &rec);
   ASSERT_EQ(rec.code, QE_NOERROR);
-  EXPECT_LE(max_diff(block(in, m, n), block(p, m, n)), tolerance(n));
+  expect_same(block(in, m, n), block(p, m, n), tolerance(n), "block(in, m, n) vs block(p, m, n)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, RqCases, ::testing::ValuesIn(wide_and_square()),

@@ -289,11 +289,8 @@ TEST(BidiagReduction, BothFormsReduceAndFormTheFactors) {
       f01lzc(n, r.data(), td, c.data(), td, 1, b.data(), 1, 0, nullptr, 1, 1, 0, nullptr, 1, 1, d.data(), e.data(),
              &rec);
       ASSERT_EQ(rec.code, 0);
-      int status = -1;
-      qel_bidiag_form_q(n, c.data(), td, q.data(), td, w1.data(), w2.data(), &status);
-      EXPECT_EQ(status, 0);
-      qel_bidiag_form_pt(n, c.data(), td, c.data(), td, &status);
-      EXPECT_EQ(status, 0);
+      EXPECT_EQ(qel_bidiag_form_q(n, c.data(), td, q.data(), td, w1.data(), w2.data()), WorkspaceOutcome::kDone);
+      EXPECT_EQ(qel_bidiag_form_pt(n, c.data(), td, c.data(), td), WorkspaceOutcome::kDone);
     } else {
       // Column-major: pass R^T's storage as R.
       Vec rt(static_cast<std::size_t>(n * td), -99.0);
@@ -352,9 +349,8 @@ TEST(BidiagReduction, SmallOrdersAndBidiagonalInput) {
   Vec r3 = {1.0, 2.0, 0.0, 0.0, 3.0, 4.0, 0.0, 0.0, 5.0};
   Vec q(9), w1(3), w2(3);
   f01lzc(3, r3.data(), 3, r3.data(), 3, 0, nullptr, 1, 0, nullptr, 1, 1, 0, nullptr, 1, 1, d, e, &rec);
-  int status = 0;
-  qel_bidiag_form_q(3, r3.data(), 3, q.data(), 3, w1.data(), w2.data(), &status);
-  qel_bidiag_form_pt(3, r3.data(), 3, r3.data(), 3, &status);
+  EXPECT_EQ(qel_bidiag_form_q(3, r3.data(), 3, q.data(), 3, w1.data(), w2.data()), WorkspaceOutcome::kDone);
+  EXPECT_EQ(qel_bidiag_form_pt(3, r3.data(), 3, r3.data(), 3), WorkspaceOutcome::kDone);
   EXPECT_EQ(q, identity(3, 3));
   EXPECT_EQ(r3, identity(3, 3));
   EXPECT_EQ(Vec(d, d + 3), (Vec{1.0, 3.0, 5.0}));

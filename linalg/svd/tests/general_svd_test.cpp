@@ -90,14 +90,15 @@ TEST_P(GeneralCases, EveryChoiceOfVectors) {
         }
       }
       if (q) {
-        EXPECT_LE(column_orthogonality(*q), tol);
-        EXPECT_LE(max_diff(block(r.b, k, 2), product(transpose(*q), b0)), tol * 4.0);
+        expect_orthonormal_columns(*q, tol, "*q");
+        expect_same(block(r.b, k, 2), product(transpose(*q), b0), tol * 4.0,
+                    "block(r.b, k, 2) vs product(transpose(*q), b0)");
       }
       if (pt) {
-        EXPECT_LE(row_orthogonality(*pt), tol);
+        expect_orthonormal_rows(*pt, tol, "*pt");
       }
       if (q && pt) {
-        EXPECT_LE(max_diff(recompose(*q, r.sv.data(), *pt), a0), tol * scale);
+        expect_same(recompose(*q, r.sv.data(), *pt), a0, tol * scale, "recompose(*q, r.sv.data(), *pt) vs a0");
       } else if (q) {
         const Matrix qta = product(transpose(*q), a0);
         for (int i = 0; i < k; ++i) EXPECT_NEAR(norm_of_row(qta, i), r.sv[i], tol * scale);
@@ -115,7 +116,7 @@ TEST_P(GeneralCases, EveryChoiceOfVectors) {
         }
         EXPECT_NEAR(std::sqrt(s1), std::sqrt(s0), tol * 4.0);
       }
-      EXPECT_LE(max_diff(block(r.b, m, 2), block(full.b, m, 2)), tol * 4.0);
+      expect_same(block(r.b, m, 2), block(full.b, m, 2), tol * 4.0, "block(r.b, m, 2) vs block(full.b, m, 2)");
       expect_padding(r.a, "a");
       expect_padding(r.b, "b");
       expect_padding(r.q, "q");
@@ -174,9 +175,9 @@ TEST(GeneralSvd, LongerSideBeyondTheSquareWorkspace) {
     // Backward error of order sqrt(L) eps |A|.
     for (int k = 0; k < 2; ++k) EXPECT_NEAR(sv[k], sv_want[k], 1e-13 * sv_want[0]) << k;
     const Matrix &left = wide ? q : a, &right = wide ? a : pt;
-    EXPECT_LT(column_orthogonality(left), 1e-13);
-    EXPECT_LT(row_orthogonality(right), 1e-13);
-    EXPECT_LT(max_diff(recompose(left, sv, right), a0), 1e-13 * sv_want[0]);
+    expect_orthonormal_columns(left, 1e-13, "left");
+    expect_orthonormal_rows(right, 1e-13, "right");
+    expect_same(recompose(left, sv, right), a0, 1e-13 * sv_want[0], "recompose(left, sv, right) vs a0");
   }
 }
 

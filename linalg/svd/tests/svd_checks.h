@@ -1,5 +1,6 @@
 // Dense helpers of the SVD and RQ tests: row-major matrices with their own
-// stride, products, and the measures of orthogonality and reconstruction.
+// stride, products, and the checks of orthogonality and reconstruction
+// (through platform/testing/compare.h).
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "foundation/qel_foundation.h"
 #include "linalg/svd/tests/svd_reference.h"
 #include "linalg/svd/tests/test_seams.h"
+#include "platform/testing/compare.h"
 
 namespace svd_reference {
 // Test parameters print as their names.
@@ -73,24 +75,35 @@ inline Matrix product(const Matrix &x, const Matrix &y) {
   return p;
 }
 
-// Largest |x(i, j) - y(i, j)|.
-inline double max_diff(const Matrix &x, const Matrix &y) {
-  double d = 0.0;
+// The elements of x by rows, its padding left out.
+inline std::vector<double> elements(const Matrix &x) {
+  std::vector<double> v;
+  v.reserve(static_cast<std::size_t>(x.rows) * x.cols);
   for (int i = 0; i < x.rows; ++i)
-    for (int j = 0; j < x.cols; ++j) d = std::max(d, std::fabs(x(i, j) - y(i, j)));
-  return d;
+    for (int j = 0; j < x.cols; ++j) v.push_back(x(i, j));
+  return v;
 }
 
-// Largest |(x^T x - I)(i, j)| for the columns of x.
-inline double column_orthogonality(const Matrix &x) {
-  const Matrix g = product(transpose(x), x);
-  double d = 0.0;
-  for (int i = 0; i < g.rows; ++i)
-    for (int j = 0; j < g.cols; ++j) d = std::max(d, std::fabs(g(i, j) - (i == j ? 1.0 : 0.0)));
-  return d;
+inline Matrix identity(int n) {
+  Matrix m(n, n, n);
+  for (int i = 0; i < n; ++i) m(i, i) = 1.0;
+  return m;
 }
 
-inline double row_orthogonality(const Matrix &x) { return column_orthogonality(transpose(x)); }
+// |x(i, j) - y(i, j)| <= tol for every element.
+inline void expect_same(const Matrix &x, const Matrix &y, double tol, const std::string &what) {
+  qel::testing::expect_abs_close(elements(x), elements(y), tol, what);
+}
+
+// |(x^T x - I)(i, j)| <= tol: the columns of x orthonormal.
+inline void expect_orthonormal_columns(const Matrix &x, double tol, const std::string &what) {
+  expect_same(product(transpose(x), x), identity(x.cols), tol, what + ": x^T x against I");
+}
+
+// The same for the rows: |(x x^T - I)(i, j)| <= tol.
+inline void expect_orthonormal_rows(const Matrix &x, double tol, const std::string &what) {
+  expect_orthonormal_columns(transpose(x), tol, what + " (rows)");
+}
 
 // Q diag(sv) P^T for Q with k columns and P^T with k rows.
 inline Matrix recompose(const Matrix &q, const double *sv, const Matrix &pt) {
@@ -100,12 +113,7 @@ inline Matrix recompose(const Matrix &q, const double *sv, const Matrix &pt) {
   return product(qs, pt);
 }
 
-inline double max_abs(const Matrix &x) {
-  double d = 0.0;
-  for (int i = 0; i < x.rows; ++i)
-    for (int j = 0; j < x.cols; ++j) d = std::max(d, std::fabs(x(i, j)));
-  return d;
-}
+inline double max_abs(const Matrix &x) { return qel::testing::largest_magnitude(elements(x)); }
 
 // Rounding of a decomposition of order n: 32 n eps.
 inline double tolerance(int n) { return 32.0 * std::max(n, 1) * 2.220446049250313e-16; }

@@ -73,17 +73,17 @@ TEST_P(TriangularCases, EveryChoiceOfVectors) {
       }
       const Matrix q = block(r.q, n, n), pt = block(r.a, n, n);
       if (wantq) {
-        EXPECT_LE(column_orthogonality(q), tolerance(n));
+        expect_orthonormal_columns(q, tolerance(n), "q");
         // b holds Q^T b0.
-        EXPECT_LE(max_diff(block(r.b, n, 2), product(transpose(q), block(b0, n, 2))),
-                  tolerance(n) * 2.0);
+        expect_same(block(r.b, n, 2), product(transpose(q), block(b0, n, 2)), tolerance(n) * 2.0,
+                    "block(r.b, n, 2) vs product(transpose(q), block(b0, n, 2))");
         expect_padding(r.q, "q");
       }
       if (wantp) {
-          EXPECT_LE(row_orthogonality(pt), tolerance(n));
+        expect_orthonormal_rows(pt, tolerance(n), "pt");
         }
       if (wantq && wantp) {
-        EXPECT_LE(max_diff(recompose(q, r.sv.data(), pt), r0), tolerance(n) * scale);
+        expect_same(recompose(q, r.sv.data(), pt), r0, tolerance(n) * scale, "recompose(q, r.sv.data(), pt) vs r0");
       } else if (wantq) {
         // Row i of Q^T R is s_i p_i^T.
         const Matrix qtr = product(transpose(q), r0);
@@ -102,7 +102,7 @@ TEST_P(TriangularCases, EveryChoiceOfVectors) {
         }
       }
       // Q^T b does not depend on which vectors are formed.
-      EXPECT_LE(max_diff(block(r.b, n, 2), block(full.b, n, 2)), tolerance(n));
+      expect_same(block(r.b, n, 2), block(full.b, n, 2), tolerance(n), "block(r.b, n, 2) vs block(full.b, n, 2)");
       expect_padding(r.a, "a");
       expect_padding(r.b, "b");
     }
@@ -197,8 +197,8 @@ TEST(TriangularSvd, ReductionStagesReconstruct) {
   QelErrorRecord rec = quiet_record();
   f02swc(n, a.data(), a.td, d.data(), e.data(), n, y.data(), n, 1, q.data(), n, &rec);
   ASSERT_EQ(rec.code, QE_NOERROR);
-  EXPECT_LE(column_orthogonality(q), tolerance(n));
-  EXPECT_LE(max_diff(y, transpose(q)), tolerance(n));
+  expect_orthonormal_columns(q, tolerance(n), "q");
+  expect_same(y, transpose(q), tolerance(n), "y vs transpose(q)");
   // P^T applied to the identity, a left as it is.
   Matrix a2 = a, y2(n, n, n);
   for (int i = 0; i < n; ++i) y2(i, i) = 1.0;
@@ -210,14 +210,14 @@ TEST(TriangularSvd, ReductionStagesReconstruct) {
   f02sxc(n, a.data(), a.td, 0, nullptr, 0, &rec);
   ASSERT_EQ(rec.code, QE_NOERROR);
   const Matrix pt = block(a, n, n);
-  EXPECT_LE(row_orthogonality(pt), tolerance(n));
-  EXPECT_LE(max_diff(pt, y2), tolerance(n));
+  expect_orthonormal_rows(pt, tolerance(n), "pt");
+  expect_same(pt, y2, tolerance(n), "pt vs y2");
   Matrix bidiag(n, n, n);
   for (int i = 0; i < n; ++i) {
     bidiag(i, i) = d[i];
     if (i + 1 < n) bidiag(i, i + 1) = e[i];
   }
-  EXPECT_LE(max_diff(product(product(q, bidiag), pt), r0), tolerance(n) * c.sv[0]);
+  expect_same(product(product(q, bidiag), pt), r0, tolerance(n) * c.sv[0], "product(product(q, bidiag), pt) vs r0");
   // Orders 1 and 2 need no rotations.
   for (int m = 1; m <= 2; ++m) {
     Matrix p(m, m, m, 5.0);
@@ -247,10 +247,10 @@ TEST(TriangularSvd, BidiagonalStageTransformsEachMatrix) {
   f02syc(n, d, e, n, u.data(), n, n, y.data(), n, n, vt.data(), n, &iter, &failinfo, &rec);
   ASSERT_EQ(rec.code, QE_NOERROR);
   EXPECT_GT(iter, 1);
-  EXPECT_LE(max_diff(transpose(u), y), tolerance(n));
-  EXPECT_LE(column_orthogonality(y), tolerance(n));
-  EXPECT_LE(row_orthogonality(vt), tolerance(n));
-  EXPECT_LE(max_diff(recompose(y, d, vt), bd), tolerance(n) * 4.0);
+  expect_same(transpose(u), y, tolerance(n), "transpose(u) vs y");
+  expect_orthonormal_columns(y, tolerance(n), "y");
+  expect_orthonormal_rows(vt, tolerance(n), "vt");
+  expect_same(recompose(y, d, vt), bd, tolerance(n) * 4.0, "recompose(y, d, vt) vs bd");
   for (int i = 0; i + 1 < n; ++i) EXPECT_GE(d[i], d[i + 1]);
 }
 
@@ -347,8 +347,8 @@ TEST(TriangularSvd, SubnormalMatrix) {
   Matrix qm(2, 2, 2), pt(2, 2, 2);
   qm.v.assign(q, q + 4);
   pt.v.assign(a, a + 4);
-  EXPECT_LE(column_orthogonality(qm), tolerance(2));
-  EXPECT_LE(row_orthogonality(pt), tolerance(2));
+  expect_orthonormal_columns(qm, tolerance(2), "qm");
+  expect_orthonormal_rows(pt, tolerance(2), "pt");
   // The bidiagonal stage on its own, diagonal and super-diagonal subnormal.
   double d[2] = {3.0 * unit, 0.0}, f[1] = {4.0 * unit};
   rec = quiet_record();

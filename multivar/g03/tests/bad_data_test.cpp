@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "multivar/g03/internal.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"
 #include "multivar/g03/tests/multivariate_reference.h"

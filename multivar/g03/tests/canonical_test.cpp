@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "linalg/svd/tests/test_seams.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/canonical.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"
 #include "multivar/g03/tests/multivariate_reference.h"
@@ -303,9 +303,7 @@ TEST(CanonicalCorrelation, Failures) {
 // eigenvalues, proportions and Bartlett's statistics.
 TEST(CanonicalTests, TableAndCorrelationOne) {
   double e[12] = {0.8, 0, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0};
-  int status = -1;
-  qel_canonical_tests(e, 6, 50.0, 2, 3, 2, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(qel_canonical_tests(e, 6, 50.0, 2, 3, 2), CanonicalTests::kFormed);
   const double l1 = 0.64 / 0.36, l2 = 0.25 / 0.75;
   EXPECT_NEAR(e[1], l1, 1e-15);
   EXPECT_NEAR(e[2], l1 / (l1 + l2), 1e-15);
@@ -313,8 +311,7 @@ TEST(CanonicalTests, TableAndCorrelationOne) {
   EXPECT_EQ(e[4], 6.0);
   EXPECT_EQ(e[10], 2.0);
   double one[6] = {1.0, 0, 0, 0, 0, 0};
-  qel_canonical_tests(one, 6, 50.0, 1, 1, 1, &status);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(qel_canonical_tests(one, 6, 50.0, 1, 1, 1), CanonicalTests::kCorrelationOne);
 }
 
 // The condition estimate of a triangular factor that cannot get its
@@ -325,7 +322,7 @@ TEST(CanonicalRank, ConditionWithoutWorkspaceIsAnAllocationFailure) {
   int rank = -1;
   bool reduced = true;
   qel::testing::refuse_lsq_blocks_after(0);
-  EXPECT_EQ(qel_triangle_rank(2, r, 2, 1e-8, u, sv, &rank, &reduced), 3);
+  EXPECT_EQ(qel_triangle_rank(2, r, 2, 1e-8, u, sv, &rank, &reduced), TriangleRank::kNoWorkspace);
   qel::testing::refuse_lsq_blocks_after(0);
   const CvaRun cva = run_cva(Qel_NoWeights, nullptr);
   EXPECT_EQ(cva.rec.code, QE_ALLOC_FAIL) << cva.rec.message;
@@ -339,7 +336,7 @@ TEST(CanonicalRank, ConditionWithoutWorkspaceIsAnAllocationFailure) {
   EXPECT_EQ(rec.code, QE_ALLOC_FAIL) << rec.message;
   qel::testing::refuse_lsq_blocks_after(-1);
   // With its workspace the same factor is found to be of rank 1.
-  EXPECT_EQ(qel_triangle_rank(2, r, 2, 1e-8, u, sv, &rank, &reduced), 0);
+  EXPECT_EQ(qel_triangle_rank(2, r, 2, 1e-8, u, sv, &rank, &reduced), TriangleRank::kFound);
   EXPECT_TRUE(reduced);
   EXPECT_EQ(rank, 1);
 }

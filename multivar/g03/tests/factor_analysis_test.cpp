@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "linalg/svd/tests/test_seams.h"
-#include "multivar/g03/internal.h"
+#include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/factor_analysis_reference.h"
 #include "optim/services.h"
 #include "platform/testing/failure_table.h"

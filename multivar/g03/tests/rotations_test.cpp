@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "multivar/g03/internal.h"
+#include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/rotation_reference.h"
 #include "platform/testing/compare.h"
 #include "platform/testing/failure_table.h"

@@ -193,5 +193,33 @@ TEST(RowColumnDesigns, TreatmentsConfoundedWithRows) {
   EXPECT_EQ(r.rec.code, QE_G04BC_REPS);
 }
 
+// Treatments 1 and 2 fill rows 1 and 2, treatments 3 and 4 rows 3 and 4,
+// each twice a row and once a column: the contrast between the two pairs
+// is lost to the rows.  The information matrix 4I - diag(2J, 2J) has the
+// eigenvalues 0, 0, 4, 4, so the treatments have 2 df, the efficiency
+// factors are 0, 0, 1, 1, and the design is disconnected: reported, with
+// the analysis completed (the sequential sums of squares add up to the
+// total, and c is formed).
+TEST(RowColumnDesigns, DisconnectedDesignIsAnalysed) {
+  const int it[16] = {1, 2, 1, 2, 2, 1, 2, 1, 3, 4, 3, 4, 4, 3, 4, 3};
+  const double y[16] = {4.1, 6.3, 3.8, 5.2, 7.0, 2.9, 6.6, 4.4, 9.5, 8.1, 10.2, 7.7, 6.9, 11.3, 8.8, 9.9};
+  const RowColumnResult r = analyse(1, 4, 4, y, 4, it);
+  EXPECT_EQ(r.rec.code, QE_G04BC_DISCON) << r.rec.message;
+  auto table = [&](int row, int col) { return r.table[static_cast<std::size_t>(row) * 5 + col]; };
+  EXPECT_EQ(table(1, 0), 3.0);  // rows
+  EXPECT_EQ(table(2, 0), 3.0);  // columns
+  EXPECT_EQ(table(3, 0), 2.0);  // treatments
+  EXPECT_EQ(table(4, 0), 7.0);  // residual
+  EXPECT_EQ(table(5, 0), 15.0);
+  const double sum = table(1, 1) + table(2, 1) + table(3, 1) + table(4, 1);
+  EXPECT_NEAR(sum, table(5, 1), 1e-12 * table(5, 1));
+  EXPECT_GT(table(4, 1), 0.0);
+  std::vector<double> eff = r.eff;
+  std::sort(eff.begin(), eff.end());
+  const double expected_eff[4] = {0.0, 0.0, 1.0, 1.0};
+  for (int j = 0; j < 4; ++j) EXPECT_NEAR(eff[j], expected_eff[j], 1e-12) << j;
+  for (int j = 0; j < 4; ++j) EXPECT_GT(r.c[static_cast<std::size_t>(j) * 4 + j], 0.0) << j;
+}
+
 }  // namespace QEL_UNITY_ID
 }  // namespace

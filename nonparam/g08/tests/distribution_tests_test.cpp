@@ -232,10 +232,10 @@ TEST(KolmogorovSmirnovTwoSample, AgainstR) {
     const TwoResult plus = two_sample(sample(k.x), sample(k.y), 2);
     const TwoResult minus = two_sample(sample(k.x), sample(k.y), 3);
     // The one-sided tails are half the two-sided tail at their own D.
-    int status = 0;
+    qel::KsTail tail = qel::KsTail::kDone;
     int n1 = kSamples[k.x].n, n2 = kSamples[k.y].n;
-    EXPECT_EQ(plus.p, 0.5 * qel::qel_ks_two_sample_tail(&n1, &n2, &plus.d, &status));
-    EXPECT_EQ(minus.p, 0.5 * qel::qel_ks_two_sample_tail(&n1, &n2, &minus.d, &status));
+    EXPECT_EQ(plus.p, 0.5 * qel::qel_ks_two_sample_tail(&n1, &n2, &plus.d, &tail));
+    EXPECT_EQ(minus.p, 0.5 * qel::qel_ks_two_sample_tail(&n1, &n2, &minus.d, &tail));
   }
   const TwoResult disjoint = two_sample({1, 2, 3}, {4, 5, 6}, 2);
   EXPECT_EQ(disjoint.d, 1.0);

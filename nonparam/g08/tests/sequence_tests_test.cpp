@@ -55,9 +55,8 @@ TEST(RunsMoments, AgainstEnumeration) {
         count += 1.0;
       } while (std::next_permutation(v.begin(), v.end()));
       std::vector<double> ex(r, -1.0), cov(r * r, -1.0), wrk(r * (r + 5) / 2 + 1);
-      int flag = -1;
-      qel::qel_runs_moments(n, r, ex.data(), cov.data(), r, wrk.data(), static_cast<int>(wrk.size()), &flag);
-      ASSERT_EQ(flag, 0);
+      ASSERT_TRUE(
+          qel::qel_runs_moments(n, r, ex.data(), cov.data(), r, wrk.data(), static_cast<int>(wrk.size())));
       for (int k = 0; k < r; ++k) {
         const double mean = sum[k] / count;
         EXPECT_NEAR(ex[k], mean, 1e-12 * std::max(1.0, mean)) << "n " << n << " r " << r << " k " << k;
@@ -70,15 +69,12 @@ TEST(RunsMoments, AgainstEnumeration) {
     }
   }
   std::vector<double> ex(2), cov(4), wrk(8);
-  int flag = 0;
-  qel::qel_runs_moments(0, 2, ex.data(), cov.data(), 2, wrk.data(), 8, &flag);
-  EXPECT_EQ(flag, 1);
-  qel::qel_runs_moments(5, 2, ex.data(), cov.data(), 2, wrk.data(), 7, &flag);
-  EXPECT_EQ(flag, 1);
+  EXPECT_FALSE(qel::qel_runs_moments(0, 2, ex.data(), cov.data(), 2, wrk.data(), 8));
+  EXPECT_FALSE(qel::qel_runs_moments(5, 2, ex.data(), cov.data(), 2, wrk.data(), 7));
 }
 
 // x' A^-1 x of a positive definite matrix from either triangle, and the
-// flag of an indefinite one.
+// outcome of an indefinite one and of a bad argument.
 TEST(QuadraticFormInverse, BothTrianglesAndIndefinite) {
   // A = [[4, 2, 0], [2, 5, 1], [0, 1, 3]], x = (1, 2, 3): by Cramer's rule
   // (det 44) A^-1 x = (8, 6, 42) / 44, so x' A^-1 x = 146 / 44.
@@ -88,21 +84,18 @@ TEST(QuadraticFormInverse, BothTrianglesAndIndefinite) {
   const double expected = 146.0 / 44.0;
   std::vector<double> wrk(3 * 8 / 2 + 1);
   double q = -1;
-  int flag = -1;
-  qel::qel_quadratic_form_inverse("L", 3, lower_only, 3, x, &q, wrk.data(), &flag);
-  EXPECT_EQ(flag, 0);
+  using qel::QuadraticForm;
+  EXPECT_EQ(qel::qel_quadratic_form_inverse("L", 3, lower_only, 3, x, &q, wrk.data()), QuadraticForm::kDone);
   EXPECT_NEAR(q, expected, 1e-14);
-  qel::qel_quadratic_form_inverse("u", 3, upper_only, 3, x, &q, wrk.data(), &flag);
-  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(qel::qel_quadratic_form_inverse("u", 3, upper_only, 3, x, &q, wrk.data()), QuadraticForm::kDone);
   EXPECT_NEAR(q, expected, 1e-14);
   const double indefinite[4] = {1, 2, 2, 1};
-  qel::qel_quadratic_form_inverse("L", 2, indefinite, 2, x, &q, wrk.data(), &flag);
-  EXPECT_EQ(flag, 2);
+  EXPECT_EQ(qel::qel_quadratic_form_inverse("L", 2, indefinite, 2, x, &q, wrk.data()),
+            QuadraticForm::kNotPositiveDefinite);
   const double one = 4.0;
-  qel::qel_quadratic_form_inverse("L", 1, &one, 1, x, &q, wrk.data(), &flag);
+  qel::qel_quadratic_form_inverse("L", 1, &one, 1, x, &q, wrk.data());
   EXPECT_EQ(q, 0.25);
-  qel::qel_quadratic_form_inverse("X", 1, &one, 1, x, &q, wrk.data(), &flag);
-  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(qel::qel_quadratic_form_inverse("X", 1, &one, 1, x, &q, wrk.data()), QuadraticForm::kBadArgument);
 }
 
 struct RunsResult {
@@ -123,8 +116,7 @@ TEST(RunsUpTest, WorkedCasesAndFailures) {
   EXPECT_EQ(runs_up({1, 2, 3}, 1).rec.code, QE_G08EA_RUNS_LENGTH);
   // (1, 3) and (2, 4, 5) complete, (0) open: counts (0, 2), total 5.
   std::vector<double> ex(2), cov(4), wrk(8);
-  int flag = 0;
-  qel::qel_runs_moments(5, 2, ex.data(), cov.data(), 2, wrk.data(), 8, &flag);
+  qel::qel_runs_moments(5, 2, ex.data(), cov.data(), 2, wrk.data(), 8);
   const RunsResult worked = runs_up({1, 3, 2, 4, 5, 0}, 2);
   EXPECT_EQ(worked.rec.code, 0);
   EXPECT_EQ(worked.nruns, 2);

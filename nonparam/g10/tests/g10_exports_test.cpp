@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nonparam/g10/qel_g10.h"
+#include "platform/testing/success_report.h"
 #include "testing.h"
 
 namespace {
@@ -102,6 +103,36 @@ TEST(G10Exports, SmoothingParameter) {
   EXPECT_GT(rho, 0.0);
   EXPECT_NEAR(h[0] + h[1] + h[2], 2.5, 1e-9);
   EXPECT_NEAR(df, 0.5, 1e-9);
+}
+
+// Each routine, called with a record that still holds an earlier failure,
+// ends a successful call with one success report.
+TEST(G10Exports, SuccessOverAnEarlierFailure) {
+  using Call = qel::testing::SuccessCall<QelErrorRecord>;
+  constexpr int n = 10;
+  static double x[n], y[n], yhat[n], res[n], h[n], c[3 * (n - 1)], comm[9 * n + 13], xs[n], ys[n], ws[n];
+  for (int i = 0; i < n; ++i) {
+    x[i] = i + 1.0;
+    y[i] = std::sin(0.7 * (i + 1.0)) + 0.1 * (i % 3);
+  }
+  static double rss, df, crit, rho, smooth[n], rough[n], t[16], density[16];
+  static int nord;
+  const Call calls[] = {
+      {"g10zac", [&](QelErrorRecord *r) { g10zac(n, x, y, nullptr, &nord, xs, ys, ws, &rss, r); }},
+      {"g10cac", [&](QelErrorRecord *r) { g10cac(Qel_3RSSH, n, y, smooth, rough, r); }},
+      {"g10cac", [&](QelErrorRecord *r) { g10cac(Qel_4253H, n, y, smooth, rough, r); }},
+      {"g10bac", [&](QelErrorRecord *r) { g10bac(n, y, 0.5, -10.0, 10.0, 16, density, t, r); }},
+      {"g10abc",
+       [&](QelErrorRecord *r) {
+         g10abc(Qel_SmoothFitFull, n, x, y, nullptr, 1.0, yhat, c, &rss, &df, res, h, comm, r);
+       }},
+      {"g10acc",
+       [&](QelErrorRecord *r) {
+         crit = 4.0;
+         g10acc(Qel_SmoothParamDF, n, x, y, nullptr, yhat, c, &rss, &df, res, h, &crit, &rho, 1e6, 1e-6, 200, r);
+       }},
+  };
+  for (const Call &call : calls) qel::testing::expect_success_over_a_failure(call, QE_INT_ARG_LT, 5, 5);
 }
 
 TEST(G10Exports, ChapterExportSet) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "nonparam/g11/qel_g11.h"
+#include "platform/testing/success_report.h"
 #include "testing.h"
 
 namespace {
@@ -99,6 +100,38 @@ TEST(G11Exports, MultiwayTableOfPercentiles) {
   EXPECT_EQ(rec.code, 0);
   EXPECT_EQ(table[0], 2.5);
   EXPECT_EQ(icount[0], 4);
+}
+
+// Each routine, called with a record that still holds an earlier failure,
+// ends a successful call with one success report.
+TEST(G11Exports, SuccessOverAnEarlierFailure) {
+  using Call = qel::testing::SuccessCall<QelErrorRecord>;
+  const int counts[] = {12, 8, 7, 13, 10, 9};
+  static double expected[6], contrib[6], prob, chisq, lrstat, df;
+  const int sf[] = {1, 1};
+  const int lfac[] = {2, 3};
+  const int factor[] = {2, 1, 1, 3, 1, 2, 2, 3};
+  const int one[] = {1};
+  const int two[] = {2};
+  const int levels[] = {1, 2, 1, 2};
+  const double y[] = {7.5, 2.0, 3.0, 4.5};
+  static double table[6], auxt[6];
+  static int icount[6], idim[2], ncells, ndim;
+  const Call calls[] = {
+      {"g11aac",
+       [&](QelErrorRecord *r) { g11aac(2, 3, counts, 3, expected, contrib, &prob, &chisq, &lrstat, &df, r); }},
+      {"g11bac",
+       [&](QelErrorRecord *r) {
+         g11bac(Qel_TableStatsTotal, Qel_TableUpdateI, Qel_NoWeights, 4, 2, sf, lfac, factor, 2, y, nullptr, table, 6,
+                &ncells, &ndim, idim, icount, auxt, r);
+       }},
+      {"g11bbc",
+       [&](QelErrorRecord *r) {
+         g11bbc(Qel_TabulateVarCont, 4, 1, one, two, levels, 1, 50.0, y, nullptr, table, 6, &ncells, &ndim, idim,
+                icount, r);
+       }},
+  };
+  for (const Call &call : calls) qel::testing::expect_success_over_a_failure(call, QE_INT_ARG_LT, 5, 5);
 }
 
 TEST(G11Exports, ChapterExportSet) {

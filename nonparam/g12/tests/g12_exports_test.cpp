@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "nonparam/g12/qel_g12.h"
+#include "platform/testing/success_report.h"
 #include "testing.h"
 
 namespace {
@@ -54,6 +55,28 @@ TEST(G12Exports, ProportionalHazards) {
   EXPECT_EQ(rec.code, QE_G12BA_CONV);
   EXPECT_EQ(nd, 3);
   EXPECT_EQ(b, 0.0);
+}
+
+// Each routine, called with a record that still holds an earlier failure,
+// ends a successful call with one success report.
+TEST(G12Exports, SuccessOverAnEarlierFailure) {
+  using Call = qel::testing::SuccessCall<QelErrorRecord>;
+  const double t[] = {1, 2, 2, 3, 4, 5, 6, 7};
+  const int ic[] = {0, 0, 1, 0, 1, 0, 0, 1};
+  const double z[] = {0.5, -1.0, 2.0, 0.0, 1.0, -0.5, 0.25, 1.5};
+  const int sz[] = {1};
+  static int nd;
+  static double etime[8], surv[8], se[8], dev, b, sd, sc, cov, res[8];
+  const Call calls[] = {
+      {"g12aac", [&](QelErrorRecord *r) { g12aac(8, t, ic, nullptr, &nd, etime, surv, se, r); }},
+      {"g12bac",
+       [&](QelErrorRecord *r) {
+         b = 0;
+         g12bac(8, 1, 0, z, 1, sz, 1, t, ic, nullptr, nullptr, &dev, &b, &sd, &sc, &cov, res, &nd, etime, surv, 1, 8,
+                1e-10, 50, 0, nullptr, r);
+       }},
+  };
+  for (const Call &call : calls) qel::testing::expect_success_over_a_failure(call, QE_INT_ARG_LT, 5, 5);
 }
 
 }  // namespace QEL_UNITY_ID

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/compare.h"
 #include "support/fft/internal.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
 using Cx = std::complex<long double>;
+using qel::testing::expect_abs_close;
 const long double kPi = 3.141592653589793238462643383279502884L;
 
 // Element t of the Hermitian sequence of length len held in half-complex
@@ -89,17 +91,6 @@ std::vector<double> random_data(std::size_t n, unsigned seed) {
   return x;
 }
 
-void expect_near_all(const std::vector<double> &got, const std::vector<double> &want, double tol) {
-  double worst = 0;
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < got.size(); ++i)
-    if (!(std::fabs(got[i] - want[i]) <= worst)) {
-      worst = std::fabs(got[i] - want[i]);
-      at = i;
-    }
-  EXPECT_LE(worst, tol) << "worst at " << at << ": " << got[at] << " vs " << want[at];
-}
-
 using Pass = std::function<void(double *, int, int)>;
 
 struct PassCase {
@@ -132,10 +123,10 @@ TEST(FftPasses, MatchTheirDefinitions) {
       const double tol = 2e-15 * c.p * 4;
       std::vector<double> y = x;
       c.real(y.data(), n, m);
-      expect_near_all(y, real_pass_definition(x, c.p, m), tol);
+      expect_abs_close(y, real_pass_definition(x, c.p, m), tol, "y against real_pass_definition(x, c.p, m)");
       y = x;
       c.hermitian(y.data(), n, m);
-      expect_near_all(y, hermitian_pass_definition(x, c.p, m), tol);
+      expect_abs_close(y, hermitian_pass_definition(x, c.p, m), tol, "y against hermitian_pass_definition(x, c.p, m)");
     }
   }
 }
@@ -164,12 +155,12 @@ TEST(FftPasses, FusedRadicesMatchChainedRadixTwo) {
       std::vector<double> a = x, b = x;
       (fused == 4 ? qel::qel_fft_real_pass4 : qel::qel_fft_real_pass8)(a.data(), n, m);
       for (int span = m; span < fused * m; span *= 2) qel::qel_fft_real_pass2(b.data(), n, span);
-      expect_near_all(a, b, 1e-14);
+      expect_abs_close(a, b, 1e-14, "a against b");
       a = x;
       b = x;
       (fused == 4 ? qel::qel_fft_hermitian_pass4 : qel::qel_fft_hermitian_pass8)(a.data(), n, m);
       for (int span = fused * m / 2; span >= m; span /= 2) qel::qel_fft_hermitian_pass2(b.data(), n, span);
-      expect_near_all(a, b, 1e-14);
+      expect_abs_close(a, b, 1e-14, "a against b");
     }
   }
 }

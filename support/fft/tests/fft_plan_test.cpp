@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/error_codes.h"
 #include "support/fft/internal.h"
 
 namespace {
@@ -18,18 +17,20 @@ std::vector<int> list_of(const int *list) {
   return out;
 }
 
+using qel::FftFactorOutcome;
+
 struct PlanResult {
-  int status;
+  FftFactorOutcome outcome;
   std::vector<int> pass, perm, squarefree;
   int square_part;
 };
 
 PlanResult plan_of(int n) {
   int pass[qel::kFftListSize], perm[qel::kFftListSize], sqf[qel::kFftListSize];
-  int q = -1, status = -1;
-  qel::qel_fft_factorise(n, 19, 8, pass, perm, &q, sqf, &status);
-  PlanResult r{status, {}, {}, {}, q};
-  if (status == 0) {
+  int q = -1;
+  const FftFactorOutcome outcome = qel::qel_fft_factorise(n, 19, 8, pass, perm, &q, sqf);
+  PlanResult r{outcome, {}, {}, {}, q};
+  if (outcome == FftFactorOutcome::kPlanned) {
     r.pass = list_of(pass);
     r.perm = list_of(perm);
     r.squarefree = list_of(sqf);
@@ -74,7 +75,7 @@ TEST(FftFactorise, PlansOfLengths) {
   for (const auto &c : cases) {
     SCOPED_TRACE("n = " + std::to_string(c.n));
     const PlanResult r = plan_of(c.n);
-    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.outcome, FftFactorOutcome::kPlanned);
     EXPECT_EQ(r.pass, c.pass);
     EXPECT_EQ(r.perm, c.perm);
     EXPECT_EQ(r.square_part, c.square_part);
@@ -84,24 +85,25 @@ TEST(FftFactorise, PlansOfLengths) {
 
 TEST(FftFactorise, FirstFailureWins) {
   const struct {
-    int n, status;
+    int n;
+    FftFactorOutcome outcome;
   } cases[] = {
-      {23, QE_C06_FACTOR_GT},
-      {46, QE_C06_FACTOR_GT},
-      {2 * 23 * 19, QE_C06_FACTOR_GT},
-      {(1 << 20) * 23, QE_C06_FACTOR_GT},        // twenty factors, then 23
-      {(1 << 21) * 23, QE_C06_TOO_MANY_FACTORS},  // the 21st factor comes first
-      {1 << 21, QE_C06_TOO_MANY_FACTORS},
-      {3 << 20, QE_C06_TOO_MANY_FACTORS},
-      {9 << 19, QE_C06_TOO_MANY_FACTORS},  // 21 factors ending in the pair 3*3
-      {361, 0},
-      {6859, 0},
-      {1 << 20, 0},
-      {17 * 19 * 2, 0},
+      {23, FftFactorOutcome::kFactorTooLarge},
+      {46, FftFactorOutcome::kFactorTooLarge},
+      {2 * 23 * 19, FftFactorOutcome::kFactorTooLarge},
+      {(1 << 20) * 23, FftFactorOutcome::kFactorTooLarge},  // twenty factors, then 23
+      {(1 << 21) * 23, FftFactorOutcome::kTooManyFactors},  // the 21st factor comes first
+      {1 << 21, FftFactorOutcome::kTooManyFactors},
+      {3 << 20, FftFactorOutcome::kTooManyFactors},
+      {9 << 19, FftFactorOutcome::kTooManyFactors},  // 21 factors ending in the pair 3*3
+      {361, FftFactorOutcome::kPlanned},
+      {6859, FftFactorOutcome::kPlanned},
+      {1 << 20, FftFactorOutcome::kPlanned},
+      {17 * 19 * 2, FftFactorOutcome::kPlanned},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE("n = " + std::to_string(c.n));
-    EXPECT_EQ(plan_of(c.n).status, c.status);
+    EXPECT_EQ(plan_of(c.n).outcome, c.outcome);
   }
 }
 
@@ -140,7 +142,7 @@ TEST(FftPermute, GathersByDigitReversal) {
   for (int n : {12, 30, 2310, 24, 96, 360, 1470, 900, 6859, 2, 1024, 3 * 5 * 7 * 11 * 13 * 4}) {
     SCOPED_TRACE("n = " + std::to_string(n));
     const PlanResult r = plan_of(n);
-    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.outcome, FftFactorOutcome::kPlanned);
     int perm[qel::kFftListSize] = {}, sqf[qel::kFftListSize] = {};
     std::copy(r.perm.begin(), r.perm.end(), perm);
     std::copy(r.squarefree.begin(), r.squarefree.end(), sqf);
