@@ -65,6 +65,7 @@ double mvn_integrand(int m, const double x[], void *comm) {
   return last_two(w, g, o) * std::exp(e);
 }
 
+// The failures that the checks of g01hbc leave possible carry its report.
 constexpr ValueWorkerFailure kG01hbfFailures[] = {
     {1, " ** On entry, N.lt.1 : N = %16ld"},
     {1, " ** On entry, N.gt.10 : N = %16ld"},
@@ -72,13 +73,16 @@ constexpr ValueWorkerFailure kG01hbfFailures[] = {
     {1, " ** On entry, LWK.lt.4*N : LWK = %16ld"},
     {1, " ** On entry, LWK.lt.1 : LWK = %16ld"},
     {1, " ** On entry, TOL.le.0.0 : TOL = %13.5e"},
-    {3, " ** On entry, SIG is not positive-definite"},
+    {.ierror = 3, .text = " ** On entry, SIG is not positive-definite", .code = QE_POS_DEF, .args = args("sig")},
     {1, " ** On entry, TAIL is not valid : TAIL = %1.1s"},
     {2, " ** On entry, the %16ld%3.3s value in B is less than or equal to\n    the corresponding value in A"},
-    {5, " ** Accuracy requested by TOL is too strict: TOL = %13.5e"},
-    {4, " ** Full accuracy not achieved, relative accuracy = %10.2e"},
+    {.ierror = 5, .text = " ** Accuracy requested by TOL is too strict: TOL = %13.5e", .code = QE_ROUND_OFF},
+    {.ierror = 4,
+     .text = " ** Full accuracy not achieved, relative accuracy = %10.2e",
+     .code = QE_ACC,
+     .args = args("tol")},
     // The integrator could not obtain its workspace.
-    {6, " ** Workspace could not be allocated."},
+    {.ierror = 6, .text = " ** Workspace could not be allocated.", .code = QE_ALLOC_FAIL},
 };
 
 char tail_letter(const char *tail) {
@@ -250,18 +254,6 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
 }
 
 }  // namespace byval
-
-namespace {
-
-// What g01hbc reports for the failures of G01HBF that its own checks leave.
-constexpr PlainFailure kG01hbcFailures[] = {
-    {.ierror = kG01hbfFailures[6].ierror, .code = QE_POS_DEF, .args = args("sig")},
-    {.ierror = kG01hbfFailures[10].ierror, .code = QE_ACC, .args = args("tol")},
-    {.ierror = kG01hbfFailures[9].ierror, .code = QE_ROUND_OFF},
-    {.ierror = kG01hbfFailures[11].ierror, .code = QE_ALLOC_FAIL},
-};
-
-}  // namespace
 }  // namespace qel
 
 using namespace qel;
@@ -312,6 +304,6 @@ extern "C" double g01hbc(Qel_TailKind tail, int n, const double a[], const doubl
   QelMvnWork work{};
   int ifail = 1;
   const double p = byval::G01HBF(letter, n, a, b, mean, copy.get(), n, tol, wk.get(), maxpts, &ifail, 1, &work);
-  if (qel_ifail_succeeded<kG01hbcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<kG01hbfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
   return p;
 }

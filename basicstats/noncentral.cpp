@@ -58,11 +58,20 @@ namespace byval {
 
 namespace {
 
+// The failures that the public routines' own checks leave possible carry
+// what the routine reports (the workers' argument failures are excluded by
+// those checks).  The value words are the routine's max_iter (and, for
+// g01gbc, df first).
+constexpr const char *kMaxIterTol = "max_iter or tol";
+
 constexpr ValueWorkerFailure kG01gbfFailures[] = {
     {1, " ** On entry, DF.lt.1.0: DF = %12.5e"},
     {2, " ** On entry, MAXIT.lt.1 : MAXIT = %16ld"},
-    {3, " ** Series failed to converge in %16ld iterations."},
-    {4, " ** Probability too small to calculate."},
+    {.ierror = 3,
+     .text = " ** Series failed to converge in %16ld iterations.",
+     .code = QE_SERIES,
+     .args = args(word(0), word(1))},
+    {.ierror = 4, .text = " ** Probability too small to calculate.", .code = QE_PROBABILITY},
 };
 
 constexpr ValueWorkerFailure kG01gcfFailures[] = {
@@ -71,9 +80,12 @@ constexpr ValueWorkerFailure kG01gcfFailures[] = {
     {1, " ** On entry, X.lt.0.0 : X = %13.5e"},
     {1, " ** On entry, DF.eq.0.0 and RLAMDA.eq.0.0"},
     {1, " ** On entry, MAXIT.lt.1 : MAXIT = %16ld"},
-    {2, " ** Poisson weight too small to calculate."},
-    {3, " ** Convergence has not been achieved in MAXIT steps: MAXIT = %16ld"},
-    {5, " ** Central Chi squared function fails to converge."},
+    {.ierror = 2, .text = " ** Poisson weight too small to calculate.", .code = QE_POISSON_WEIGHT},
+    {.ierror = 3,
+     .text = " ** Convergence has not been achieved in MAXIT steps: MAXIT = %16ld",
+     .code = QE_CONV,
+     .args = args(word(0), kMaxIterTol)},
+    {.ierror = 5, .text = " ** Central Chi squared function fails to converge.", .code = QE_CHI_PROB},
 };
 
 constexpr ValueWorkerFailure kG01gdfFailures[] = {
@@ -83,9 +95,14 @@ constexpr ValueWorkerFailure kG01gdfFailures[] = {
     {1, " ** On entry, RLAMDA.lt.0.0: RLAMDA = %13.5e"},
     {1, " ** On entry, MAXIT.lt.1 : MAXIT = %16ld"},
     {1, " ** On entry, RLAMDA is too large : RLAMDA =%13.5e"},
-    {2, " ** Solution has failed to converge in %16ld iterations"},
-    {3, " ** Accurate calculation of probability not possible"},
-    {4, " ** Required accuracy not achieved in calculating central  probabilities"},
+    {.ierror = 2,
+     .text = " ** Solution has failed to converge in %16ld iterations",
+     .code = QE_CONV,
+     .args = args(word(0), kMaxIterTol)},
+    {.ierror = 3, .text = " ** Accurate calculation of probability not possible", .code = QE_PROB_F},
+    {.ierror = 4,
+     .text = " ** Required accuracy not achieved in calculating central  probabilities",
+     .code = QE_PROB_F_INIT},
 };
 
 constexpr ValueWorkerFailure kG01gefFailures[] = {
@@ -94,9 +111,14 @@ constexpr ValueWorkerFailure kG01gefFailures[] = {
     {1, " ** On entry, RLAMDA.lt.0.0 or RLAMDA too large: RLAMDA = %13.5e"},
     {1, " ** On entry, X.lt.0.0 OR .X.gt.1.0: X = %13.5e"},
     {1, " ** On entry, MAXIT.lt.1: MAXIT = %13ld"},
-    {2, " ** The solution has failed to converge in %16ld iterations."},
-    {3, " ** Probability too close to 0.0 or 1.0."},
-    {4, " ** Required accuracy not achieved in calculating central beta probabilities"},
+    {.ierror = 2,
+     .text = " ** The solution has failed to converge in %16ld iterations.",
+     .code = QE_CONV,
+     .args = args(word(0), kMaxIterTol)},
+    {.ierror = 3, .text = " ** Probability too close to 0.0 or 1.0.", .code = QE_PROB_LIMIT},
+    {.ierror = 4,
+     .text = " ** Required accuracy not achieved in calculating central beta probabilities",
+     .code = QE_PROB_B_INIT},
 };
 
 }  // namespace
@@ -519,38 +541,6 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
 }
 
 }  // namespace byval
-
-namespace {
-
-// What the public routines report for each failure of their workers (the
-// workers' own argument failures are excluded by the routines' checks).
-// The value words are the routine's max_iter (and, for g01gbc, df first).
-constexpr const char *kMaxIterTol = "max_iter or tol";
-
-constexpr PlainFailure kG01gbcFailures[] = {
-    {.ierror = byval::kG01gbfFailures[2].ierror, .code = QE_SERIES, .args = args(word(0), word(1))},
-    {.ierror = byval::kG01gbfFailures[3].ierror, .code = QE_PROBABILITY},
-};
-
-constexpr PlainFailure kG01gccFailures[] = {
-    {.ierror = byval::kG01gcfFailures[5].ierror, .code = QE_POISSON_WEIGHT},
-    {.ierror = byval::kG01gcfFailures[6].ierror, .code = QE_CONV, .args = args(word(0), kMaxIterTol)},
-    {.ierror = byval::kG01gcfFailures[7].ierror, .code = QE_CHI_PROB},
-};
-
-constexpr PlainFailure kG01gdcFailures[] = {
-    {.ierror = byval::kG01gdfFailures[6].ierror, .code = QE_CONV, .args = args(word(0), kMaxIterTol)},
-    {.ierror = byval::kG01gdfFailures[7].ierror, .code = QE_PROB_F},
-    {.ierror = byval::kG01gdfFailures[8].ierror, .code = QE_PROB_F_INIT},
-};
-
-constexpr PlainFailure kG01gecFailures[] = {
-    {.ierror = byval::kG01gefFailures[5].ierror, .code = QE_CONV, .args = args(word(0), kMaxIterTol)},
-    {.ierror = byval::kG01gefFailures[6].ierror, .code = QE_PROB_LIMIT},
-    {.ierror = byval::kG01gefFailures[7].ierror, .code = QE_PROB_B_INIT},
-};
-
-}  // namespace
 }  // namespace qel
 
 using namespace qel;
@@ -564,7 +554,7 @@ double g01gbc(double t, double df, double delta, double tol, int max_iter, QelEr
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GBF(t, df, delta, tol, max_iter, &ifail);
-  if (qel_ifail_succeeded<kG01gbcFailures>(fail, kName, ifail, df, max_iter)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG01gbfFailures>(fail, kName, ifail, df, max_iter)) qel_report_success(kName, fail);
   return r;
 }
 
@@ -580,7 +570,7 @@ double g01gcc(double x, double df, double lambda, double tol, int max_iter, QelE
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GCF(x, df, lambda, tol, max_iter, &ifail);
-  if (qel_ifail_succeeded<kG01gccFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG01gcfFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
   return r;
 }
 
@@ -597,7 +587,7 @@ double g01gdc(double f, double df1, double df2, double lambda, double tol, int m
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GDF(f, df1, df2, lambda, tol, max_iter, &ifail);
-  if (qel_ifail_succeeded<kG01gdcFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG01gdfFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
   return r;
 }
 
@@ -613,7 +603,7 @@ double g01gec(double x, double a, double b, double lambda, double tol, int max_i
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
   int ifail = 1;
   const double r = byval::G01GEF(x, a, b, lambda, tol, max_iter, &ifail);
-  if (qel_ifail_succeeded<kG01gecFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG01gefFailures>(fail, kName, ifail, max_iter)) qel_report_success(kName, fail);
   return r;
 }
 

@@ -27,18 +27,19 @@
 //   qel_kmeans_worker(..., out);
 //   if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 //
-// A worker whose rows carry no value words (a by-value worker with its own
-// interface) is decoded from the number it returned:
+// A by-value worker (its own interface, a message line per failure) gives
+// each of its ValueWorkerFailure rows the public side that its routine
+// reports, and the routine decodes the number it returned from the
+// worker's own rows:
 //
-//   byval::G08CGF(..., &ifail);
-//   if (qel_ifail_succeeded<kG08cgcFailures>(fail, kName, ifail)) qel_report_test_success(kName, fail);
+//   byval::G08EAF(..., &ifail);
+//   if (qel_ifail_succeeded<byval::kG08eafFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 //
 // (a row may also give a fixed integer, `args("ns", "ns", 20)`, and the
 // routine may supply words of its own after the IFAIL).
 //
 // Both report the row of a non-zero number and return false, or return true
-// for 0 and report nothing, leaving the success report (whose form differs
-// between chapters) to the routine.  A number without a row is reported as
+// for 0 and report nothing, leaving the success report to the routine.  A number without a row is reported as
 // QE_INTERNAL_ERROR.  Every row is checked when the rows compile: its
 // template must parse, its arguments must match its conversions in number,
 // fixed texts may only fill "%s" conversions, a value word must show as one
@@ -99,6 +100,29 @@ struct PlainFailure {
   int code = 0;                // the public routine's code
   const char *text = nullptr;  // the public template; null: the table text of `code`
   PlainArguments args = {};    // what fills the template's conversions
+};
+
+// One failure of a by-value worker: its failure number and its message, a
+// C template (null: the exit prints no message line), and, where a public
+// routine decodes the failure, how that routine reports it (`code`, the
+// template `report`, null: the code's table text, and its `args`, as in a
+// PlainFailure row).  A failure number is reported by the one row of that
+// number that carries a code (rows sharing a number share its report); a
+// number none of whose rows carries one is a failure the routine's checks
+// exclude.  The public routine decodes the worker's own rows, so each
+// failure is declared once:
+//
+//   constexpr ValueWorkerFailure kG08eafFailures[] = {
+//       ...
+//       {.ierror = 7, .text = " ** There are ties present in the sample ", .code = QE_G08EA_TIE},
+//       ...};
+//   if (qel_ifail_succeeded<byval::kG08eafFailures>(fail, kName, ifail)) ...
+struct ValueWorkerFailure {
+  int ierror = 0;
+  const char *text = nullptr;
+  int code = 0;
+  const char *report = nullptr;
+  PlainArguments args = {};
 };
 
 // The most value words a worker passes with one failure.
@@ -192,6 +216,45 @@ constexpr bool plain_row_accepts() {
   int w = 0;
   return (fits<V>(plain_word_kind(row, w++)) && ...);
 }
+
+// The public side of a by-value worker's rows, as plain rows: each row
+// that carries a code, once per failure number.  Plain rows are kept as
+// they are.
+template <class R>
+constexpr std::size_t public_row_count(const R &rows) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    if (rows[i].code != 0) ++n;
+  return n;
+}
+
+template <class R>
+constexpr bool public_sides_are_single(const R &rows) {
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (rows[i].code != 0 && rows[j].code != 0 && rows[i].ierror == rows[j].ierror) return false;
+  return true;
+}
+
+template <const auto &Rows>
+constexpr auto make_plain_rows() {
+  using Row = std::remove_cvref_t<decltype(*std::begin(Rows))>;
+  if constexpr (std::is_same_v<Row, PlainFailure>) {
+    std::array<PlainFailure, std::size(Rows)> out{};
+    for (std::size_t i = 0; i < std::size(Rows); ++i) out[i] = Rows[i];
+    return out;
+  } else {
+    static_assert(public_sides_are_single(Rows), "a failure number may carry one public report only");
+    std::array<PlainFailure, public_row_count(Rows)> out{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < std::size(Rows); ++i)
+      if (Rows[i].code != 0) out[n++] = PlainFailure{Rows[i].ierror, Rows[i].code, Rows[i].report, Rows[i].args};
+    return out;
+  }
+}
+
+template <const auto &Rows>
+inline constexpr auto kPlainRowsOf = make_plain_rows<Rows>();
 
 // A value word as the worker gave it.
 struct PlainValue {
@@ -334,13 +397,16 @@ bool qel_plain_succeeded(QelErrorRecord *fail, const char *routine, const PlainO
 // row at compile time:
 //
 //   if (qel_ifail_succeeded<kG08afcFailures>(fail, kName, ifail, lx)) ...
+//
+// `Rows` may also be the by-value worker's own rows (ValueWorkerFailure),
+// whose public sides are then decoded.
 template <const auto &Rows, class... V>
-  requires(detail::plain_rows_accept_all<Rows, V...>())
+  requires(detail::plain_rows_accept_all<detail::kPlainRowsOf<Rows>, V...>())
 bool qel_ifail_succeeded(QelErrorRecord *fail, const char *routine, int ifail, const V &...values) {
-  static_assert(sizeof...(V) > 0 || detail::plain_rows_without_words(Rows),
+  static_assert(sizeof...(V) > 0 || detail::plain_rows_without_words(detail::kPlainRowsOf<Rows>),
                 "these rows show value words: pass the routine's values");
   const detail::PlainValue words[kMaxPlainWords] = {detail::plain_value(values)...};
-  return detail::report_plain<Rows>(fail, routine, ifail, words);
+  return detail::report_plain<detail::kPlainRowsOf<Rows>>(fail, routine, ifail, words);
 }
 
 // The rows of a worker whose failures the public routine's own checks

@@ -81,6 +81,7 @@
 #include <utility>
 
 #include "foundation/fortran_format.h"
+#include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/worker.h"
 
@@ -333,12 +334,6 @@ struct WorkerFailure {
   ShownValues shown = {};        // the words the public template shows; empty: in order
 };
 
-// One failure of a by-value worker: its failure number and its message, a
-// C template (null: the exit prints no message line).
-struct ValueWorkerFailure {
-  int ierror = 0;
-  const char *text = nullptr;
-};
 
 namespace detail {
 

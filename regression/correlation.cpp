@@ -43,24 +43,24 @@ constexpr ValueWorkerFailure kG02byfFailures[] = {
     {1, " ** On entry, LDP .lt. NY : LDP = %16ld  NY = %16ld"},
     {2, " ** On entry, there are %16ld elements of ISZ.lt.0\n              rather than NY: NY = %16ld"},
     {2, " ** On entry, there are %16ld elements of ISZ.gt.0\n              rather than NX: NX = %16ld"},
-    {3, " ** On entry, the correlation matrix of the independent variables is singular"},
+    // The failures that the checks of g02byc leave possible carry its report:
+    // the correlations of the fixed variables singular, and a zero partial
+    // variance or a partial correlation above one, after which the partial
+    // correlations are still formed and returned.
+    {.ierror = 3,
+     .text = " ** On entry, the correlation matrix of the independent variables is singular",
+     .code = QE_COR_MAT_RANK},
     {3, " ** The square root of the correlation matrix of the independent variables is singular"},
-    {4,
-     " ** A diagonal element of the partial covariance matrix is zero\n and an element of the partial "
-     "correlation matrix is greater than one"},
+    {.ierror = 4,
+     .text = " ** A diagonal element of the partial covariance matrix is zero\n and an element of the partial "
+             "correlation matrix is greater than one",
+     .code = QE_COR_MAT_POSDEF},
     {4, " ** A diagonal element of the partial covariance matrix is zero"},
     {4, " ** An element of the partial correlation matrix is greater than one"},
 };
 
-// The failures of G02BYF that the checks of g02byc leave possible: the
-// correlations of the fixed variables singular, and a zero partial variance
-// or a partial correlation above one, after which the partial correlations
-// are still formed and returned.
-constexpr PlainFailure kG02bycFailures[] = {
-    {.ierror = kG02byfFailures[8].ierror, .code = QE_COR_MAT_RANK},
-    {.ierror = kG02byfFailures[10].ierror, .code = QE_COR_MAT_POSDEF},
-};
-constexpr int kPartialStillFormed = kG02bycFailures[1].ierror;
+// The failure after which the partial correlations are still formed.
+constexpr int kPartialStillFormed = kG02byfFailures[10].ierror;
 
 inline std::ptrdiff_t packed(std::ptrdiff_t j, std::ptrdiff_t k) { return k * (k + 1) / 2 + j; }
 
@@ -336,9 +336,9 @@ extern "C" void g02byc(int m, int ny, int nx, const int isz[], const double r[],
   G02BYF(m, ny, nx, isz, rw.get(), m, pw.get(), ny, wk.get(), &ifail);
   // The partial correlations are returned after the failure that still
   // forms them, and that failure reported last; any other is reported now.
-  if (ifail != kPartialStillFormed && !qel_ifail_succeeded<kG02bycFailures>(fail, kName, ifail)) return;
+  if (ifail != kPartialStillFormed && !qel_ifail_succeeded<kG02byfFailures>(fail, kName, ifail)) return;
   f01crc(pw.get(), ny, ny, &local);
   if (!qel_check<QE_INTERNAL_ERROR>(local.code == 0, fail, kName)) return;
   qel_matrix_copy(General, ny, ny, pw.get(), ny, p, tdp);
-  if (qel_ifail_succeeded<kG02bycFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<kG02byfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

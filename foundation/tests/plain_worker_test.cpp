@@ -13,7 +13,7 @@ using qel::args;
 using qel::PlainFailure;
 using qel::word;
 
-constexpr const char *kRoutine = "g99xyc";
+constexpr const char *kName = "g99xyc";
 
 inline constexpr PlainFailure kRows[] = {
     {.ierror = 2, .code = QE_NEG_WEIGHT_ELEMENT, .args = args("wt", word(0), word(1), "wt")},
@@ -70,7 +70,7 @@ QelErrorRecord decoded(auto raise) {
   qel::PlainOutcome<kRows> out;
   raise(out);
   EXPECT_EQ(out.ierror(), Ierror);
-  EXPECT_FALSE(qel::qel_plain_succeeded(&rec, kRoutine, out));
+  EXPECT_FALSE(qel::qel_plain_succeeded(&rec, kName, out));
   return rec;
 }
 
@@ -107,9 +107,9 @@ TEST(PlainWorker, SuccessReportsNothing) {
   QelErrorRecord rec{};
   rec.code = 77;
   qel::PlainOutcome<kRows> out;
-  EXPECT_TRUE(qel::qel_plain_succeeded(&rec, kRoutine, out));
+  EXPECT_TRUE(qel::qel_plain_succeeded(&rec, kName, out));
   EXPECT_EQ(rec.code, 77);
-  EXPECT_TRUE(qel::qel_ifail_succeeded<kFixedRows>(&rec, kRoutine, 0));
+  EXPECT_TRUE(qel::qel_ifail_succeeded<kFixedRows>(&rec, kName, 0));
   EXPECT_EQ(rec.code, 77);
 }
 
@@ -127,7 +127,7 @@ TEST(PlainWorker, IfailAloneDecodesFixedRows) {
   };
   for (const Case &c : cases) {
     QelErrorRecord rec{};
-    EXPECT_FALSE(qel::qel_ifail_succeeded<kFixedRows>(&rec, kRoutine, c.ifail));
+    EXPECT_FALSE(qel::qel_ifail_succeeded<kFixedRows>(&rec, kName, c.ifail));
     EXPECT_EQ(rec.code, c.code) << c.ifail;
     if (c.message != nullptr) {
       EXPECT_STREQ(rec.message, c.message);
@@ -162,15 +162,81 @@ static_assert(!HeldDecodes<int, int>);
 
 TEST(PlainWorker, RoutineValuesAndFixedNumbersFillTheRows) {
   QelErrorRecord rec{};
-  EXPECT_FALSE(qel::qel_ifail_succeeded<kHeldRows>(&rec, kRoutine, 3, 12));
+  EXPECT_FALSE(qel::qel_ifail_succeeded<kHeldRows>(&rec, kName, 3, 12));
   EXPECT_EQ(rec.code, QE_INT);
   EXPECT_NE(std::string(rec.message).find("lx = 12."), std::string::npos) << rec.message;
-  EXPECT_FALSE(qel::qel_ifail_succeeded<kHeldRows>(&rec, kRoutine, 4, 12));
+  EXPECT_FALSE(qel::qel_ifail_succeeded<kHeldRows>(&rec, kName, 4, 12));
   EXPECT_EQ(rec.code, QE_C06_FACTORS);
   EXPECT_NE(std::string(rec.message).find("has more than 20 prime factors."), std::string::npos) << rec.message;
-  EXPECT_TRUE(qel::qel_ifail_succeeded<qel::kNoPlainFailures>(&rec, kRoutine, 0));
-  EXPECT_FALSE(qel::qel_ifail_succeeded<qel::kNoPlainFailures>(&rec, kRoutine, 2));
+  EXPECT_TRUE(qel::qel_ifail_succeeded<qel::kNoPlainFailures>(&rec, kName, 0));
+  EXPECT_FALSE(qel::qel_ifail_succeeded<qel::kNoPlainFailures>(&rec, kName, 2));
   EXPECT_EQ(rec.code, QE_INTERNAL_ERROR);
+}
+
+}  // namespace QEL_UNITY_ID
+}  // namespace
+
+namespace {
+namespace QEL_UNITY_ID {
+
+using qel::ValueWorkerFailure;
+
+// A by-value worker's rows that carry their public report: the routine
+// decodes the worker's own rows, and rows without a code (failures its
+// checks exclude) are not decoded.  Failure 4 has two messages, one report.
+inline constexpr ValueWorkerFailure kWorkerRows[] = {
+    {1, " ** On entry, N.lt.1 : N =%16ld"},
+    {.ierror = 2, .text = " ** There are ties present in the sample ", .code = QE_G08CG_FREQ},
+    {.ierror = 3, .text = " ** LX =%16ld", .code = QE_INT, .args = args("lx", word(0), "lx = sum of l")},
+    {4, " ** First cause of failure 4"},
+    {.ierror = 4,
+     .text = " ** Second cause of failure 4",
+     .code = 2001,
+     .report = "QE_OWN:\n    Cause %ld.",
+     .args = args(word(0))},
+};
+inline constexpr ValueWorkerFailure kTwoReportsForOneNumber[] = {
+    {.ierror = 2, .text = " ** a", .code = QE_G08CG_FREQ},
+    {.ierror = 2, .text = " ** b", .code = QE_ACC_ITER},
+};
+static_assert(qel::detail::public_sides_are_single(kWorkerRows));
+static_assert(!qel::detail::public_sides_are_single(kTwoReportsForOneNumber));
+static_assert(qel::detail::kPlainRowsOf<kWorkerRows>.size() == 3);
+
+template <class... V>
+concept WorkerRowsDecode = requires(QelErrorRecord *r, int ifail, V... v) {
+  qel::qel_ifail_succeeded<kWorkerRows>(r, "x", ifail, v...);
+};
+static_assert(!WorkerRowsDecode<>);  // row 3 shows a word
+static_assert(!WorkerRowsDecode<double>);
+
+TEST(PlainWorker, ValueWorkerRowsCarryTheirPublicReport) {
+  struct Case {
+    int ifail;
+    int code;
+    const char *message;
+  };
+  const Case cases[] = {
+      {2, QE_G08CG_FREQ, nullptr},
+      {3, QE_INT, nullptr},
+      {4, 2001, "QE_OWN:\n    Cause 7."},
+      {1, QE_INTERNAL_ERROR, nullptr},  // excluded by the routine's checks
+      {9, QE_INTERNAL_ERROR, nullptr},  // no such failure
+  };
+  for (const Case &c : cases) {
+    QelErrorRecord rec{};
+    EXPECT_FALSE(qel::qel_ifail_succeeded<kWorkerRows>(&rec, kName, c.ifail, 7)) << c.ifail;
+    EXPECT_EQ(rec.code, c.code) << c.ifail;
+    if (c.message != nullptr) {
+      EXPECT_STREQ(rec.message, c.message);
+    }
+  }
+  QelErrorRecord rec{};
+  EXPECT_FALSE(qel::qel_ifail_succeeded<kWorkerRows>(&rec, kName, 3, 12));
+  EXPECT_NE(std::string(rec.message).find("lx = 12."), std::string::npos) << rec.message;
+  rec.code = 77;
+  EXPECT_TRUE(qel::qel_ifail_succeeded<kWorkerRows>(&rec, kName, 0, 12));
+  EXPECT_EQ(rec.code, 77);
 }
 
 }  // namespace QEL_UNITY_ID

@@ -55,34 +55,21 @@ constexpr ValueWorkerFailure kG04bcfFailures[] = {
     {1, " ** On entry, LDC .lt. NT: LDC = %16ld NT = %16ld"},
     {1, " ** On entry, TOL .lt. 0.0: TOL = %13.5e"},
     {1, " ** On entry, IRDF .lt. 0: IRDF = %16ld"},
-    {2, " ** On entry, element %16ld of IT is invalid"},
-    {2, " ** On entry, the %16ld%3.3s treatment is not present"},
-    {3, " ** On entry, the elements in Y are constant"},
-    {4, " ** A computed standard error is zero"},
-    {4, " ** The computation of the eigenvalues has failed to converge"},
-    {5, " ** The treatments are totally confounded with blocks"},
-    {6, " ** The residual degrees of freedom is 0"},
-    {6, " ** The residual mean square is zero"},
-    {7, " ** The design is disconnected"},
-};
-
-// How g04bcc reports the worker's failures, each row by the worker's row
-// it decodes (its arguments are checked before the call).  Rows of the
-// worker that share a failure number are reported alike.
-constexpr PlainFailure kG04bccFailures[] = {
-    {.ierror = kG04bcfFailures[kBadTreatment].ierror,
+    // The failures that g04bcc's checks leave possible carry its report;
+    // rows that share a failure number share its report.
+    {.ierror = 2,
+     .text = " ** On entry, element %16ld of IT is invalid",
      .code = QE_ARRAY_CONS,
      .args = args("it", "some value of it = j for all j = 1,2,...nt")},
-    {.ierror = kG04bcfFailures[kConstantY].ierror, .code = QE_ARRAY_CONSTANT, .args = args("y")},
-    {.ierror = kG04bcfFailures[kZeroStdErr].ierror, .code = QE_G04BC_ST_ERR},
-    {.ierror = kG04bcfFailures[kConfounded].ierror, .code = QE_G04BC_REPS},
-    {.ierror = kG04bcfFailures[kNoResidualDf].ierror, .code = QE_G04BC_RESD},
-    {.ierror = kG04bcfFailures[kDisconnected].ierror, .code = QE_G04BC_DISCON},
+    {2, " ** On entry, the %16ld%3.3s treatment is not present"},
+    {.ierror = 3, .text = " ** On entry, the elements in Y are constant", .code = QE_ARRAY_CONSTANT, .args = args("y")},
+    {.ierror = 4, .text = " ** A computed standard error is zero", .code = QE_G04BC_ST_ERR},
+    {4, " ** The computation of the eigenvalues has failed to converge"},
+    {.ierror = 5, .text = " ** The treatments are totally confounded with blocks", .code = QE_G04BC_REPS},
+    {.ierror = 6, .text = " ** The residual degrees of freedom is 0", .code = QE_G04BC_RESD},
+    {6, " ** The residual mean square is zero"},
+    {.ierror = 7, .text = " ** The design is disconnected", .code = QE_G04BC_DISCON},
 };
-static_assert(kG04bcfFailures[kMissingTreatment].ierror == kG04bcfFailures[kBadTreatment].ierror &&
-                  kG04bcfFailures[kNoConvergence].ierror == kG04bcfFailures[kZeroStdErr].ierror &&
-                  kG04bcfFailures[kZeroResidualMs].ierror == kG04bcfFailures[kNoResidualDf].ierror,
-              "g04bcc reports these rows of G04BCF by one public row each");
 
 // Whether G04BCF formed the matrix c: all its failures but a refused
 // treatment or a constant y leave it formed.
@@ -426,5 +413,5 @@ extern "C" void g04bcc(int nrep, int nrow, int ncol, const double y[], int nt, c
     return;
   }
   qel_matrix_copy(General, 6, 5, tw.get(), 5, anova_table, 5);
-  if (qel_ifail_succeeded<kG04bccFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<kG04bcfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

@@ -37,14 +37,9 @@ constexpr ValueWorkerFailure kG04dbfFailures[] = {
     {1, " ** On entry, CLEVEL .le. 0.0 or .ge. 1.0: CLEVEL = %13.5e"},
     {1, " ** On entry, TYPE is not valid: TYPE = %1.1s"},
     {2, " ** On entry, C(i,j) .le. 0.0: i = %16ld, j = %16ld"},
-    {3, " ** Failure in computation of studentized range statistic"},
-};
-
-// How g04dbc reports the worker's failures, each row by the worker's row
-// it decodes: its arguments and standard errors are checked before the
-// call, so any failure but the studentized range's is an internal error.
-constexpr PlainFailure kG04dbcFailures[] = {
-    {.ierror = kG04dbfFailures[kNoStudentizedRange].ierror, .code = QE_STUDENTIZED_STAT},
+    // g04dbc checks its arguments and standard errors before the call, so
+    // this is the one failure it reports; any other is an internal error.
+    {.ierror = 3, .text = " ** Failure in computation of studentized range statistic", .code = QE_STUDENTIZED_STAT},
 };
 
 }  // namespace
@@ -162,5 +157,5 @@ extern "C" void g04dbc(Qel_IntervalKind type, int nt, const double treat_means[]
                                                         : "S";
   int ifail = 1;
   byval::G04DBF(letter, nt, treat_means, rdf, work.get(), nt, clevel, ci_low, ci_high, signif_flag, &ifail, 1);
-  if (qel_ifail_succeeded<kG04dbcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<kG04dbfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

@@ -83,7 +83,12 @@ constexpr ValueWorkerFailure kG08cgfFailures[] = {
     {4, " ** On entry, at least one class has frequency less than zero."},
     {5, " ** On entry, the elements of CINT are not in ascending order."},
     {6, " ** On entry, the intervals contained in CINT are invalid."},
-    {7, " ** On entry, the variance of the normal distribution,PAR(2) is invalid:\n   PAR(2) = %13.5e"},
+    // The failures that the checks of g08cgc leave possible carry its report,
+    // each once for its failure number.
+    {.ierror = 7,
+     .text = " ** On entry, the variance of the normal distribution,PAR(2) is invalid:\n   PAR(2) = %13.5e",
+     .code = QE_ARRAY_INPUT,
+     .args = args("par")},
     {7, " ** On entry, the parameters of the uniform  distribution are invalid:\n   PAR(1) = %13.5e PAR(2) = %13.5e"},
     {7, " ** On entry, the parameter of the exponential distribution is invalid:\n    PAR(1) = %13.5e"},
     {7, " ** On entry, the parameter of the Chi-squared distribution is invalid:\n    PAR(1) = %13.5e"},
@@ -94,11 +99,14 @@ constexpr ValueWorkerFailure kG08cgfFailures[] = {
     {8,
      " ** On entry with DIST.eq.'A' or 'a' the sum of the elements of PROB\n    does .ne. 1.0.  SUM of PROB(i)  = "
      "%13.5e"},
-    {9, " ** An expected frequency equals zero, when the observed frequency was not."},
-    {10, " ** %16ld classes have expected frequency less than one."},
-    {11,
-     " ** The solution has failed to converge whilst computing expected values for the\n    gamma orchi-squared "
-     "dist. The result returned should be an adequate approx."},
+    {.ierror = 9,
+     .text = " ** An expected frequency equals zero, when the observed frequency was not.",
+     .code = QE_G08CG_FREQ},
+    {.ierror = 10, .text = " ** %16ld classes have expected frequency less than one.", .code = QE_G08CG_CLASS_VAL},
+    {.ierror = 11,
+     .text = " ** The solution has failed to converge whilst computing expected values for the\n    gamma "
+             "orchi-squared dist. The result returned should be an adequate approx.",
+     .code = QE_G08CG_CONV},
 };
 
 }  // namespace
@@ -209,18 +217,6 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
 
 using namespace qel;
 
-namespace {
-
-// The failures of G08CGF that the checks of g08cgc leave possible.
-constexpr PlainFailure kG08cgcFailures[] = {
-    {.ierror = byval::kG08cgfFailures[byval::kCgNormalPar].ierror, .code = QE_ARRAY_INPUT, .args = args("par")},
-    {.ierror = byval::kG08cgfFailures[byval::kCgZeroExpected].ierror, .code = QE_G08CG_FREQ},
-    {.ierror = byval::kG08cgfFailures[byval::kCgBelowOne].ierror, .code = QE_G08CG_CLASS_VAL},
-    {.ierror = byval::kG08cgfFailures[byval::kCgConvergence].ierror, .code = QE_G08CG_CONV},
-};
-
-}  // namespace
-
 extern "C" void g08cgc(int nclass, const int ifreq[], const double cint[], Qel_DistributionKind dist,
                        const double par[], int npest, const double prob[], double *chisq, double *p, int *ndf,
                        double eval[], double chisqi[], QelErrorRecord *fail) {
@@ -278,5 +274,5 @@ extern "C" void g08cgc(int nclass, const int ifreq[], const double cint[], Qel_D
   }
   int ifail = 1;
   byval::G08CGF(nclass, ifreq, cint, letter, par, npest, prob, chisq, p, ndf, eval, chisqi, &ifail);
-  if (qel_ifail_succeeded<kG08cgcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08cgfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

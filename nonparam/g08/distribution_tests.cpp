@@ -55,9 +55,12 @@ constexpr ValueWorkerFailure kG08cbfFailures[] = {
     {2, " ** On entry, DIST is not valid : DIST = %1.1s"},
     {3, " ** On entry, NTYPE is not equal to 1, 2 or 3: NTYPE = %16ld"},
     {4, " ** On entry, ESTIMA is not valid : ESTIMA = %1.1s"},
-    {5,
-     " ** On entry, the lower end of the range of the uniform distribution is not\n     less than the upper end of "
-     "the range: a = PAR(1) = %13.5e\n     and  b = PAR(2) = %13.5e ."},
+    // The failures that the checks of g08cbc leave possible carry its report,
+    // each once for its failure number.
+    {.ierror = 5,
+     .text = " ** On entry, the lower end of the range of the uniform distribution is not\n     less than the upper "
+             "end of the range: a = PAR(1) = %13.5e\n     and  b = PAR(2) = %13.5e .",
+     .code = QE_G08CB_PARAM},
     {5, " ** On entry, the variance for the normal dist. is less than zero\n     PAR(2) = %13.5e"},
     {5, " ** On entry, one of the gamma parameters is less or equal to zero \n     PAR(1) = %13.5e and PAR(2) = %13.5e"},
     {5, " ** On entry, one of the beta parameters are not valid\n     PAR(1) = %13.5e and PAR(2) = %13.5e"},
@@ -71,9 +74,10 @@ constexpr ValueWorkerFailure kG08cbfFailures[] = {
     {5,
      " ** On entry, PAR(1) for the Poisson distribution is either less than or \n     equal to zero or greater than "
      "1000000 : PAR(1) = %13.5e"},
-    {6,
-     " ** At least one of the sample observations is outside the range of the\n     uniform distribution, i.e. less "
-     "than PAR(1) = %13.5e or greater than\n     PAR(2) = %13.5e"},
+    {.ierror = 6,
+     .text = " ** At least one of the sample observations is outside the range of the\n     uniform distribution, i.e. "
+             "less than PAR(1) = %13.5e or greater than\n     PAR(2) = %13.5e",
+     .code = QE_G08CB_DATA},
     {6,
      " ** At least one of the sample observations is less than zero.\n     For testing against the gamma dist all "
      "observations should be non-negative."},
@@ -99,21 +103,25 @@ constexpr ValueWorkerFailure kG08cbfFailures[] = {
     {6,
      " ** All observations equal zero. When estimating parameters for the Poisson\n    dist., at least one "
      "observation must be greater than zero"},
-    {7,
-     " ** The whole sample is constant which implies the variance is zero.\n     This is only possible when using "
-     "the uniform, normal, gamma or beta dist."},
-    {8,
-     " ** The variance = n*p*(1-p) for the binomial dist. exceeds 1000000.\n     n = PAR(1) = %13.5e and p = "
-     "PAR(2) = %13.5e."},
-    {9,
-     " ** In the computation of the incomplete gamma function by S14BAF the\n     convergence of the Taylor series "
-     "or Legendre continued fraction\n     fails within 600 iterations."},
+    {.ierror = 7,
+     .text = " ** The whole sample is constant which implies the variance is zero.\n     This is only possible when "
+             "using the uniform, normal, gamma or beta dist.",
+     .code = QE_G08CB_SAMPLE},
+    {.ierror = 8,
+     .text = " ** The variance = n*p*(1-p) for the binomial dist. exceeds 1000000.\n     n = PAR(1) = %13.5e and p = "
+             "PAR(2) = %13.5e.",
+     .code = QE_G08CB_VARIANCE},
+    {.ierror = 9,
+     .text = " ** In the computation of the incomplete gamma function by S14BAF the\n     convergence of the Taylor "
+             "series or Legendre continued fraction\n     fails within 600 iterations.",
+     .code = QE_G08CB_INCOMP_GAMMA},
 };
 
 constexpr ValueWorkerFailure kG08cdfFailures[] = {
     {1, " ** On entry either N1.lt.1 or N2.lt.1\n    N1 = %16ld and N2 = %16ld"},
     {2, " ** On entry NTYPE is not equal to 1, 2 or 3 : NTYPE = %16ld"},
-    {3, " ** The Kolmogorov approximation failed to converge."},
+    // The failure that the checks of g08cdc leave possible carries its report.
+    {.ierror = 3, .text = " ** The Kolmogorov approximation failed to converge.", .code = QE_G08CD_CONV},
 };
 
 // The null distributions by their letter code.
@@ -408,17 +416,6 @@ using namespace qel;
 
 namespace {
 
-// The failures of G08CBF and G08CDF that the checks of g08cbc and g08cdc
-// leave possible.
-constexpr PlainFailure kG08cbcFailures[] = {
-    {.ierror = byval::kG08cbfFailures[byval::kCbUniformPar].ierror, .code = QE_G08CB_PARAM},
-    {.ierror = byval::kG08cbfFailures[byval::kCbUniformData].ierror, .code = QE_G08CB_DATA},
-    {.ierror = byval::kG08cbfFailures[byval::kCbConstant].ierror, .code = QE_G08CB_SAMPLE},
-    {.ierror = byval::kG08cbfFailures[byval::kCbVariance].ierror, .code = QE_G08CB_VARIANCE},
-    {.ierror = byval::kG08cbfFailures[byval::kCbIncompleteGamma].ierror, .code = QE_G08CB_INCOMP_GAMMA},
-};
-constexpr PlainFailure kG08cdcFailures[] = {{.ierror = byval::kG08cdfFailures[2].ierror, .code = QE_G08CD_CONV}};
-
 // The worker's letter code of a distribution, or null.
 const char *distribution_code(Qel_DistributionKind dist) {
   switch (dist) {
@@ -459,7 +456,7 @@ extern "C" void g08cbc(int n, const double x[], Qel_DistributionKind dist, doubl
   if (!sx) return void(qel_report<QE_ALLOC_FAIL>(fail, kName));
   int ifail = 1;
   byval::G08CBF(n, x, code, par, estima == Qel_ParaSupplied ? "S" : "E", ntype, d, z, p, sx.get(), &ifail, 2, 1);
-  if (qel_ifail_succeeded<kG08cbcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08cbfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08cdc(int n1, const double x[], int n2, const double y[], Qel_TestStatisticsKind dtype, double *d,
@@ -476,5 +473,5 @@ extern "C" void g08cdc(int n1, const double x[], int n2, const double y[], Qel_T
   if (!sy) return void(qel_report<QE_ALLOC_FAIL>(fail, kName));
   int ifail = 1;
   byval::G08CDF(n1, x, n2, y, ntype, d, z, p, sx.get(), sy.get(), &ifail);
-  if (qel_ifail_succeeded<kG08cdcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08cdfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

@@ -27,9 +27,11 @@ constexpr ValueWorkerFailure kG08ebfFailures[] = {
     {6, " ** On entry at least one element of X is .lt. 0.0 .\n    All observations must be between 0.0 and 1.0 inclusive."},
     {6, " ** On entry at least one element of X is .gt. 1.0 .\n    All observations must be between 0.0 and 1.0 inclusive."},
     {7, " ** No pairs were found. LAG must be .ge. total n. : LAG = %16ld"},
-    {8,
-     " ** The expected value for each cell is less than or equal to 5.0. MSIZE is too\n    large relative to the "
-     "number of pairs. MSIZE = %16ld\n    and number of pairs = %16ld  and expected value = %13.5e"},
+    // The failure that the checks of g08ebc leave possible carries its report.
+    {.ierror = 8,
+     .text = " ** The expected value for each cell is less than or equal to 5.0. MSIZE is too\n    large relative to "
+             "the number of pairs. MSIZE = %16ld\n    and number of pairs = %16ld  and expected value = %13.5e",
+     .code = QE_G08EB_CELL},
 };
 
 constexpr ValueWorkerFailure kG08ecfFailures[] = {
@@ -40,9 +42,11 @@ constexpr ValueWorkerFailure kG08ecfFailures[] = {
     {5, " ** On entry, at least one element of X.lt.0.0 .\n    All observations must be between 0.0 and 1.0 inclusive."},
     {5, " ** On entry, at least one element of X.gt.1.0 .\n    All observations must be between 0.0 and 1.0 inclusive."},
     {6, " ** No triplets were found because .lt. 3 observations were provided."},
-    {7,
-     " ** The expected value for each cell is less than or equal to 5.0. MSIZE is too\n    large relative to the "
-     "number of triplets : MSIZE =%16ld\n    and number of triplets =%16ld and expected value =%13.5e"},
+    // The failure that the checks of g08ecc leave possible carries its report.
+    {.ierror = 7,
+     .text = " ** The expected value for each cell is less than or equal to 5.0. MSIZE is too\n    large relative to "
+             "the number of triplets : MSIZE =%16ld\n    and number of triplets =%16ld and expected value =%13.5e",
+     .code = QE_G08EC_CELL},
 };
 
 constexpr ValueWorkerFailure kG08edfFailures[] = {
@@ -54,12 +58,14 @@ constexpr ValueWorkerFailure kG08edfFailures[] = {
     {5, " ** On entry, RLO.ge.RUP : RLO = %13.5e and RUP = %13.5e"},
     {5, " ** On entry, TOTLEN.le.0.0 : TOTLEN = %13.5e"},
     {5, " ** On entry, (RUP - RLO).ge.TOTLEN.\n    RLO = %13.5e RUP = %13.5e  and TOTLEN = %13.5e"},
-    {6, " ** No gaps were found. Larger N or a wider interval required."},
-    {7,
-     " ** The expected frequency in class %16ld equals zero.\n    The value of (RUP-RLO)/TOTLEN may be too close to "
-     "0.0 or 1.0.\n    or MAXG is too large relative to the number of gaps found."},
-    {8, " ** Only %16ld gaps were found but %16ld were requested."},
-    {9, " ** %16ld classes have expected frequenciesless than one."},
+    // The failures that the checks of g08edc leave possible carry its report.
+    {.ierror = 6, .text = " ** No gaps were found. Larger N or a wider interval required.", .code = QE_G08ED_GAPS_ZERO},
+    {.ierror = 7,
+     .text = " ** The expected frequency in class %16ld equals zero.\n    The value of (RUP-RLO)/TOTLEN may be too "
+             "close to 0.0 or 1.0.\n    or MAXG is too large relative to the number of gaps found.",
+     .code = QE_G08ED_FREQ_ZERO},
+    {.ierror = 8, .text = " ** Only %16ld gaps were found but %16ld were requested.", .code = QE_G08ED_GAPS},
+    {.ierror = 9, .text = " ** %16ld classes have expected frequenciesless than one.", .code = QE_G08ED_FREQ_LT_ONE},
 };
 
 // The 0-based cell of x in [0, 1] among msize: the boundary goes to the
@@ -295,17 +301,6 @@ using namespace qel;
 
 namespace {
 
-// The failures of G08EBF, G08ECF and G08EDF that the checks of g08ebc,
-// g08ecc and g08edc leave possible.
-constexpr PlainFailure kG08ebcFailures[] = {{.ierror = byval::kG08ebfFailures[8].ierror, .code = QE_G08EB_CELL}};
-constexpr PlainFailure kG08eccFailures[] = {{.ierror = byval::kG08ecfFailures[7].ierror, .code = QE_G08EC_CELL}};
-constexpr PlainFailure kG08edcFailures[] = {
-    {.ierror = byval::kG08edfFailures[8].ierror, .code = QE_G08ED_GAPS_ZERO},
-    {.ierror = byval::kG08edfFailures[9].ierror, .code = QE_G08ED_FREQ_ZERO},
-    {.ierror = byval::kG08edfFailures[10].ierror, .code = QE_G08ED_GAPS},
-    {.ierror = byval::kG08edfFailures[11].ierror, .code = QE_G08ED_FREQ_LT_ONE},
-};
-
 // The first x[i] outside [0, 1] (NaN included), reported; true when none.
 bool unit_values(const double *x, int n, QelErrorRecord *fail, const char *routine, const char *constraint) {
   for (int i = 0; i < n; ++i)
@@ -333,7 +328,7 @@ extern "C" void g08ebc(int n, const double x[], int max_count, int lag, double *
   double ex = 0.0;
   int ifail = 1;
   byval::G08EBF("S", n, x, max_count, lag, count.get(), max_count, &ex, chi, df, p, wrk.get(), &ifail);
-  if (qel_ifail_succeeded<kG08ebcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08ebfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08ecc(int n, const double x[], int max_count, double *chi, double *df, double *p,
@@ -352,7 +347,7 @@ extern "C" void g08ecc(int n, const double x[], int max_count, double *chi, doub
   double ex = 0.0;
   int ifail = 1;
   byval::G08ECF("S", n, x, max_count, count.get(), max_count, &ex, chi, df, p, &ifail);
-  if (qel_ifail_succeeded<kG08eccFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08ecfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08edc(int n, const double x[], int num_gaps, int max_gap, double lower, double upper, double length,
@@ -378,5 +373,5 @@ extern "C" void g08edc(int n, const double x[], int num_gaps, int max_gap, doubl
   int ifail = 1;
   byval::G08EDF("S", n, x, num_gaps, max_gap, lower, upper, length, &ngaps, ncount.get(), ex.get(), chi, df, p,
                 &ifail);
-  if (qel_ifail_succeeded<kG08edcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08edfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

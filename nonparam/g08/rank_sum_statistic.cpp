@@ -131,7 +131,8 @@ void reflect(int *r, int n) {
 constexpr ValueWorkerFailure kG08ahfValueFailures[] = {
     {1, " ** On entry, N1.lt.1 or N2.lt.1, N1 = %16ld , N2 = %16ld"},
     {2, " ** On entry, TAIL is not valid: TAIL = %1.1s"},
-    {3, " ** Variance of the sample = %13.5e"},
+    // The failure that the checks of g08amc leave possible carries its report.
+    {.ierror = 3, .text = " ** Variance of the sample = %13.5e", .code = QE_G08AH_SAMP_IDEN},
 };
 
 constexpr ValueWorkerFailure kG08ajfValueFailures[] = {
@@ -368,13 +369,6 @@ void G08AKF(int n1, int n2, const char *tail_text, const double *ranks, double u
 
 using namespace qel;
 
-namespace {
-
-// The failure of G08AHF that the checks of g08amc leave possible.
-constexpr PlainFailure kG08amcFailures[] = {{.ierror = kG08ahfValueFailures[2].ierror, .code = QE_G08AH_SAMP_IDEN}};
-
-}  // namespace
-
 extern "C" void g08amc(int n1, const double x[], int n2, const double y[], Qel_TailKind tail, Qel_ProbMethod exact,
                        double *u, double *z, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08amc";
@@ -399,7 +393,7 @@ extern "C" void g08amc(int n1, const double x[], int n2, const double y[], Qel_T
     const char *letter = tail == Qel_LowerTail ? "L" : (tail == Qel_UpperTail ? "U" : "T");
     int ifail = 1;
     byval::G08AHF(n1, x, n2, y, letter, u, z, p, &ties, ranks.get(), pooled.get(), &ifail);
-    if (!qel_ifail_succeeded<kG08amcFailures>(fail, kName, ifail)) return;
+    if (!qel_ifail_succeeded<kG08ahfValueFailures>(fail, kName, ifail)) return;
   }
   // A NaN statistic has no exact probability; p stays NaN.
   if (exact == Qel_CompProbExact && !std::isnan(*u)) {

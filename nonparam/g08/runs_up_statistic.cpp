@@ -123,9 +123,12 @@ constexpr ValueWorkerFailure kG08eafFailures[] = {
     {6,
      " ** On entry, the size of the work array, defined by LWRK, is not large enough.\n     LWRK = %16ld and should "
      "be at least = %16ld"},
-    {7, " ** There are ties present in the sample "},
-    {8, " ** The total length of the runs found is less than MAXR\n    MAXR =%16ld whereas total length of all runs =%16ld"},
-    {9, " ** COV is not positive definite. Try a smaller value for MAXR."},
+    // The failures that the checks of g08eac leave possible carry its report.
+    {.ierror = 7, .text = " ** There are ties present in the sample ", .code = QE_G08EA_TIE},
+    {.ierror = 8,
+     .text = " ** The total length of the runs found is less than MAXR\n    MAXR =%16ld whereas total length of all runs =%16ld",
+     .code = QE_G08EA_RUNS_LENGTH},
+    {.ierror = 9, .text = " ** COV is not positive definite. Try a smaller value for MAXR.", .code = QE_G08EA_COVAR},
     {10, " ** Only %16ld runs found but %16ld requested."},
 };
 
@@ -215,17 +218,6 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
 
 using namespace qel;
 
-namespace {
-
-// The failures of G08EAF that the checks of g08eac leave possible.
-constexpr PlainFailure kG08eacFailures[] = {
-    {.ierror = byval::kG08eafFailures[7].ierror, .code = QE_G08EA_TIE},
-    {.ierror = byval::kG08eafFailures[8].ierror, .code = QE_G08EA_RUNS_LENGTH},
-    {.ierror = byval::kG08eafFailures[9].ierror, .code = QE_G08EA_COVAR},
-};
-
-}  // namespace
-
 extern "C" void g08eac(int n, const double x[], int max_run, int *nruns, double *chi, double *df, double *p,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g08eac";
@@ -245,5 +237,5 @@ extern "C" void g08eac(int n, const double x[], int max_run, int *nruns, double 
   int ifail = 1;
   byval::G08EAF("S", n, x, 0, max_run, nruns, ncount.get(), ex.get(), cov.get(), max_run, chi, df, p, wrk.get(),
                 static_cast<int>(r * (r + 5) / 2 + 1), &ifail);
-  if (qel_ifail_succeeded<kG08eacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08eafFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

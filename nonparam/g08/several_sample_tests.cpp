@@ -20,7 +20,14 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr ValueWorkerFailure kG08aefFailures[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}};
-constexpr ValueWorkerFailure kG08affFailures[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}, {4, nullptr}};
+// The failures that the check of g08afc leaves possible carry its report;
+// that of failure 3 (lx not the sum of l) shows lx.
+constexpr ValueWorkerFailure kG08affFailures[] = {
+    {1, nullptr},
+    {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("l", "l[i-1] > 0, for i=1,2,..,k")},
+    {.ierror = 3, .code = QE_INT, .args = args("lx", word(0), "lx = sumof l[i-1], for i=1,2,...,k")},
+    {.ierror = 4, .code = QE_X_IDEN},
+};
 
 // The upper tail of chi-square with df degrees of freedom at a statistic
 // that is never negative; NaN for a NaN statistic.
@@ -103,20 +110,6 @@ void G08AFF(const double *x, int lx, const int *l, int k, double *rank, double *
 
 using namespace qel;
 
-namespace {
-
-// The failures of G08AFF that the check of g08afc leaves possible; the
-// report of failure 3 (lx not the sum of l) shows lx.
-constexpr PlainFailure kG08afcFailures[] = {
-    {.ierror = byval::kG08affFailures[1].ierror, .code = QE_ARRAY_CONS,
-     .args = args("l", "l[i-1] > 0, for i=1,2,..,k")},
-    {.ierror = byval::kG08affFailures[2].ierror, .code = QE_INT,
-     .args = args("lx", word(0), "lx = sumof l[i-1], for i=1,2,...,k")},
-    {.ierror = byval::kG08affFailures[3].ierror, .code = QE_X_IDEN},
-};
-
-}  // namespace
-
 extern "C" void g08aec(int k, int n, const double x[], int tdx, double *fr, double *p, QelErrorRecord *fail) {
   constexpr const char *kName = "g08aec";
   qel_clear_record(fail);
@@ -164,5 +157,5 @@ extern "C" void g08afc(int k, const int l[], const double x[], int lx, double *h
   int ifail = 1;
   byval::G08AFF(x, lx, l, k, rank.get(), h, p, &ifail);
   // Failure 3 shows lx, a value of the call rather than of the worker.
-  if (qel_ifail_succeeded<kG08afcFailures>(fail, kName, ifail, lx)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08affFailures>(fail, kName, ifail, lx)) qel_report_success(kName, fail);
 }

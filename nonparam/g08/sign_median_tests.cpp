@@ -19,7 +19,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-constexpr ValueWorkerFailure kG08aafFailures[] = {{1, nullptr}, {2, nullptr}};
+// The failure that the checks of g08aac leave possible carries its report.
+constexpr ValueWorkerFailure kG08aafFailures[] = {{1, nullptr}, {.ierror = 2, .code = QE_G08AA_NON_TIED}};
 constexpr ValueWorkerFailure kG08acfFailures[] = {{1, nullptr}, {2, nullptr}};
 
 // P(B <= k - 1) for B binomial with s = k + m - 1 trials and probability
@@ -142,13 +143,6 @@ void G08ACF(const double *z, int n, int n1, double *rank, int *i1, int *i2, doub
 
 using namespace qel;
 
-namespace {
-
-// The failure of G08AAF that the checks of g08aac leave possible.
-constexpr PlainFailure kG08aacFailures[] = {{.ierror = byval::kG08aafFailures[1].ierror, .code = QE_G08AA_NON_TIED}};
-
-}  // namespace
-
 extern "C" void g08aac(int n, const double x[], const double y[], int *is, double *p, int *non_tied,
                        QelErrorRecord *fail) {
   constexpr const char *kName = "g08aac";
@@ -160,7 +154,7 @@ extern "C" void g08aac(int n, const double x[], const double y[], int *is, doubl
   if (!qel_int_at_least(fail, kName, "n", n, 1, "1")) return;
   int ifail = 1;
   byval::G08AAF(x, y, n, is, non_tied, p, &ifail);
-  if (qel_ifail_succeeded<kG08aacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08aafFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08acc(int n1, const double x[], int n2, const double y[], int *i1, int *i2, double *p,

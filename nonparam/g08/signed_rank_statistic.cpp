@@ -58,7 +58,8 @@ constexpr ValueWorkerFailure kG08agfValueFailures[] = {
     {1, " ** On entry, TAIL is not valid: TAIL = %1.1s"},
     {1, " ** On entry, ZEROS is not valid: ZEROS = %1.1s"},
     {2, " ** On entry, N.lt.1 : N = %16ld"},
-    {3, " ** All elements of the sample equal XME, i.e. (Variance = 0)"},
+    // The failure that the checks of g08agc leave possible carries its report.
+    {.ierror = 3, .text = " ** All elements of the sample equal XME, i.e. (Variance = 0)", .code = QE_G08AG_SAMP_IDEN},
 };
 
 using G08agf = TwinFrames<kG08agfFailures, kG08agfValueFailures>;
@@ -211,13 +212,6 @@ int G08AGF(int n, const double *x, double xme, const char *tail, const char *zer
 
 using namespace qel;
 
-namespace {
-
-// The failure of G08AGF that the checks of g08agc leave possible.
-constexpr PlainFailure kG08agcFailures[] = {{.ierror = kG08agfValueFailures[3].ierror, .code = QE_G08AG_SAMP_IDEN}};
-
-}  // namespace
-
 extern "C" void g08agc(int n, const double x[], double xme, Qel_TailKind tail, Qel_SignZerosKind zeros, double *w,
                        double *z, double *p, int *n1, QelErrorRecord *fail) {
   constexpr const char *kName = "g08agc";
@@ -239,5 +233,5 @@ extern "C" void g08agc(int n, const double x[], double xme, Qel_TailKind tail, Q
   const char *zeros_letter = zeros == Qel_IncSignZerosY ? "Y" : "N";
   int ifail = 1;
   byval::G08AGF(n, x, xme, tail_letter, zeros_letter, w, z, p, n1, wrk.get(), &ifail);
-  if (qel_ifail_succeeded<kG08agcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<kG08agfValueFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

@@ -22,11 +22,16 @@ constexpr ValueWorkerFailure kG10bafFailures[] = {
     {1, " ** On entry, NS.lt.2: NS = %16ld"},
     {1, " ** On entry, SHI.le.SLO: SHI = %13.5e SLO = %13.5e"},
     {1, " ** On entry, WINDOW.le.0.0: WINDOW = %13.5e"},
-    {3, " ** On entry, at least one prime factor of NS is greater than 19."},
+    // The failures that the checks of g10bac leave possible carry its report;
+    // the transform's refusal of ns (3) shows its limit of 20 prime factors.
+    {.ierror = 3,
+     .text = " ** On entry, at least one prime factor of NS is greater than 19.",
+     .code = QE_C06_FACTORS,
+     .args = args("ns", "ns", 20)},
     {2, " ** On entry USEFFT = .true. and there has not been a previous call to\n    G10BAF with USEFFT = .false."},
     {2, " ** On entry USEFFT = .true. and some of the scalar inputs have been altered\n"
         "       since the previous call to G10BAF with USEFFT = .false."},
-    {4, " ** On entry, not enough space allowed at bounds."},
+    {.ierror = 4, .text = " ** On entry, not enough space allowed at bounds.", .code = QE_G10BA_INTERVAL},
 };
 
 // What the last call that transformed its data leaves for a later call that
@@ -117,17 +122,6 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
 
 using namespace qel;
 
-namespace {
-
-// The failures of G10BAF that the checks of g10bac leave possible; the
-// transform's refusal of ns (3) shows its limit of 20 prime factors.
-constexpr PlainFailure kG10bacFailures[] = {
-    {.ierror = byval::kG10bafFailures[4].ierror, .code = QE_C06_FACTORS, .args = args("ns", "ns", 20)},
-    {.ierror = byval::kG10bafFailures[7].ierror, .code = QE_G10BA_INTERVAL},
-};
-
-}  // namespace
-
 extern "C" void g10bac(int n, const double x[], double window, double low, double high, int ns, double smooth[],
                        double t[], QelErrorRecord *fail) {
   constexpr const char *kName = "g10bac";
@@ -145,5 +139,5 @@ extern "C" void g10bac(int n, const double x[], double window, double low, doubl
   }
   int ifail = 1;
   byval::G10BAF(n, x, window, low, high, ns, smooth, t, 0, buffer.get(), &ifail);
-  if (qel_ifail_succeeded<kG10bacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG10bafFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

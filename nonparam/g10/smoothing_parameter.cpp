@@ -248,10 +248,11 @@ constexpr ValueWorkerFailure kG10acfFailures[] = {
     {1, " ** On entry, MAXCAL.lt.3: MAXCAL = %16ld"},
     {2, " ** On entry, at least one element of WT.le.0.0"},
     {3, " ** On entry, X is not a strictly ordered array"},
-    {4, " ** For the specified degrees of freedom, RHO.gt.U: U = %13.5e"},
-    {5, " ** Accuracy of TOL cannot be achieved: TOL = %13.5e"},
-    {6, " ** MAXCAL iterations have been performed"},
-    {7, " ** Optimum value of RHO lies above U: U = %13.5e"},
+    // The failures that the checks of g10acc leave possible carry its report.
+    {.ierror = 4, .text = " ** For the specified degrees of freedom, RHO.gt.U: U = %13.5e", .code = QE_G10AC_DF_RHO},
+    {.ierror = 5, .text = " ** Accuracy of TOL cannot be achieved: TOL = %13.5e", .code = QE_G10AC_DF_TOL},
+    {.ierror = 6, .text = " ** MAXCAL iterations have been performed", .code = QE_G10AC_ACC},
+    {.ierror = 7, .text = " ** Optimum value of RHO lies above U: U = %13.5e", .code = QE_G10AC_CG_RHO},
 };
 
 // How a search for rho ended.
@@ -376,18 +377,6 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
 
 using namespace qel;
 
-namespace {
-
-// The failures of G10ACF that the checks of g10acc leave possible.
-constexpr PlainFailure kG10accFailures[] = {
-    {.ierror = byval::kG10acfFailures[11].ierror, .code = QE_G10AC_DF_RHO},
-    {.ierror = byval::kG10acfFailures[12].ierror, .code = QE_G10AC_DF_TOL},
-    {.ierror = byval::kG10acfFailures[13].ierror, .code = QE_G10AC_ACC},
-    {.ierror = byval::kG10acfFailures[14].ierror, .code = QE_G10AC_CG_RHO},
-};
-
-}  // namespace
-
 extern "C" void g10acc(Qel_SmoothParamMethod method, int n, const double x[], const double y[],
                        const double weights[], double yhat[], double c[], double *rss, double *df, double res[],
                        double h[], double *crit, double *rho, double u, double tol, int maxcal,
@@ -439,5 +428,5 @@ extern "C" void g10acc(Qel_SmoothParamMethod method, int n, const double x[], co
   int ifail = 1, calls = maxcal;
   byval::G10ACF(letter, weights != nullptr ? "W" : "U", n, x, y, weights != nullptr ? weights : &no_weights, yhat,
                 c, n - 1, rss, df, res, h, crit, rho, u, tol, &calls, wk.get(), &ifail, 1, 1);
-  if (qel_ifail_succeeded<kG10accFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG10acfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

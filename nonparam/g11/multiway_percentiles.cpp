@@ -25,10 +25,12 @@ constexpr ValueWorkerFailure kG11bbfFailures[] = {
     {1, " ** On entry, WEIGHT is not valid: WEIGHT = %s"},
     {1, " ** On entry, TYPE is not valid: TYPE = %s"},
     {2, " ** On entry, a selected factor has LFAC .le. 1: LFAC(%ld) = %16ld"},
-    {2, " ** On entry, MAXT is too small: MAXT = %16ld, the table needs %16ld cells"},
+    // The failures that the checks of g11bbc leave possible carry its report,
+    // each once for its failure number.
+    {.ierror = 2, .text = " ** On entry, MAXT is too small: MAXT = %16ld, the table needs %16ld cells", .code = QE_MAXT},
     {2, " ** On entry, WT(%ld) .lt. 0.0: WT = %13.5e"},
     {2, " ** On entry, IFAC(%ld,%ld) is not a valid level: IFAC = %16ld"},
-    {3, " ** Some cells of the table are empty"},
+    {.ierror = 3, .text = " ** Some cells of the table are empty", .code = QE_CELL_EMPTY},
 };
 
 // The percentile p (in percent) of the r sorted values x[0..r-1].
@@ -177,16 +179,6 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
 
 using namespace qel;
 
-namespace {
-
-// The failures of G11BBF that the checks of g11bbc leave possible.
-constexpr PlainFailure kG11bbcFailures[] = {
-    {.ierror = byval::kG11bbfFailures[7].ierror, .code = QE_MAXT},
-    {.ierror = byval::kG11bbfFailures[10].ierror, .code = QE_CELL_EMPTY},
-};
-
-}  // namespace
-
 extern "C" void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[], const int lfac[],
                        const int factor[], int tdf, double percnt, const double y[], const double wt[],
                        double table[], int maxt, int *ncells, int *ndim, int idim[], int icount[],
@@ -235,5 +227,5 @@ extern "C" void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[]
   byval::G11BBF(type_letter, wt != nullptr ? "W" : "U", n, nfac, sf, lfac, columns.get(), n, percnt, y,
                 wt != nullptr ? wt : &no_weights, table, maxt, ncells, ndim, idim, icount, iwk.get(), wk.get(),
                 &ifail, 1, 1);
-  if (qel_ifail_succeeded<kG11bbcFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG11bbfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

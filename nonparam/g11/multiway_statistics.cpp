@@ -25,12 +25,16 @@ constexpr ValueWorkerFailure kG11bafFailures[] = {
     {1, " ** On entry, UPDATE is not valid: UPDATE = %s"},
     {1, " ** On entry, WEIGHT is not valid: WEIGHT = %s"},
     {2, " ** On entry, a selected factor has LFAC .le. 1: LFAC(%ld) = %16ld"},
-    {2, " ** On entry, MAXT is too small: MAXT = %16ld, the table needs %16ld cells"},
+    // The failures that the checks of g11bac leave possible carry its report,
+    // each once for its failure number.
+    {.ierror = 2, .text = " ** On entry, MAXT is too small: MAXT = %16ld, the table needs %16ld cells", .code = QE_MAXT},
     {1, " ** On entry, STAT is not valid: STAT = %s"},
-    {4, " ** NCELLS, TABLE, ICOUNT or AUXT have been changed since the previous call"},
+    {.ierror = 4,
+     .text = " ** NCELLS, TABLE, ICOUNT or AUXT have been changed since the previous call",
+     .code = QE_G11BA_CHANGED},
     {2, " ** On entry, WT(%ld) .lt. 0.0: WT = %13.5e"},
     {2, " ** On entry, IFAC(%ld,%ld) is not a valid level: IFAC = %16ld"},
-    {3, " ** The divisor of the variance is .le. 0.0 in at least one cell"},
+    {.ierror = 3, .text = " ** The divisor of the variance is .le. 0.0 in at least one cell", .code = QE_VAR_DIV},
 };
 
 }  // namespace
@@ -155,17 +159,6 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
 
 using namespace qel;
 
-namespace {
-
-// The failures of G11BAF that the checks of g11bac leave possible.
-constexpr PlainFailure kG11bacFailures[] = {
-    {.ierror = byval::kG11bafFailures[6].ierror, .code = QE_MAXT},
-    {.ierror = byval::kG11bafFailures[11].ierror, .code = QE_VAR_DIV},
-    {.ierror = byval::kG11bafFailures[8].ierror, .code = QE_G11BA_CHANGED},
-};
-
-}  // namespace
-
 extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_WeightKind weight, int n, int nfac,
                        const int sf[], const int lfac[], const int factor[], int tdf, const double y[],
                        const double wt[], double table[], int maxt, int *ncells, int *ndim, int idim[],
@@ -223,5 +216,5 @@ extern "C" void g11bac(Qel_TableStatKind stat, Qel_TableUpdateKind update, Qel_W
   int ifail = 1;
   byval::G11BAF(stat_letter, update_letter, weight_letter, n, nfac, sf, lfac, columns.get(), n, y, wt, table, maxt,
                 ncells, ndim, idim, icount, auxt, iwk.get(), &ifail, 1, 1, 1);
-  if (qel_ifail_succeeded<kG11bacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG11bafFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

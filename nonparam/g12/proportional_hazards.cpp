@@ -27,10 +27,13 @@ constexpr ValueWorkerFailure kG12bafFailures[] = {
     {1, " ** On entry, an argument is invalid: M, N, NS, LDZ, MAXIT, TOL or OFFL"},
     {2, " ** On entry, ISZ, IP, IC, ISI or NDMAX is invalid"},
     {2, " ** All observations are censored."},
-    {3, " ** The matrix of second derivatives is singular"},
-    {4, " ** Overflow in the relative risks"},
-    {5, " ** Convergence not achieved in MAXIT iterations"},
-    {6, " ** Ten step halvings did not decrease the deviance"},
+    // The failures that the checks of g12bac leave possible carry its report,
+    // but for failure 2 (an argument that needs the data, or all
+    // observations censored), which g12bac tells apart itself.
+    {.ierror = 3, .text = " ** The matrix of second derivatives is singular", .code = QE_G12BA_MAT_SING},
+    {.ierror = 4, .text = " ** Overflow in the relative risks", .code = QE_G12BA_OVERFLOW},
+    {.ierror = 5, .text = " ** Convergence not achieved in MAXIT iterations", .code = QE_G12BA_CONV},
+    {.ierror = 6, .text = " ** Ten step halvings did not decrease the deviance", .code = QE_G12BA_DEV},
 };
 
 // -ln of the smallest normalised double: a linear predictor above it
@@ -337,20 +340,6 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
 
 using namespace qel;
 
-namespace {
-
-// The failures of G12BAF that the checks of g12bac leave possible, but for
-// failure 2 (an argument that needs the data, or all observations
-// censored), which g12bac tells apart itself.
-constexpr PlainFailure kG12bacFailures[] = {
-    {.ierror = byval::kG12bafFailures[3].ierror, .code = QE_G12BA_MAT_SING},
-    {.ierror = byval::kG12bafFailures[4].ierror, .code = QE_G12BA_OVERFLOW},
-    {.ierror = byval::kG12bafFailures[5].ierror, .code = QE_G12BA_CONV},
-    {.ierror = byval::kG12bafFailures[6].ierror, .code = QE_G12BA_DEV},
-};
-
-}  // namespace
-
 extern "C" void g12bac(int n, int m, int ns, const double z[], int tdz, const int sz[], int ip, const double t[],
                        const int ic[], const double offset[], const int isi[], double *dev, double b[], double se[],
                        double sc[], double cov[], double res[], int *nd, double etime[], double surv[], int tdsur,
@@ -433,7 +422,7 @@ extern "C" void g12bac(int n, int m, int ns, const double z[], int tdz, const in
     return;
   }
   if (ifail != byval::kG12bafFailures[1].ierror) {
-    if (qel_ifail_succeeded<kG12bacFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+    if (qel_ifail_succeeded<byval::kG12bafFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
     return;
   }
   // Failure 2 has several causes that the worker does not tell apart: the

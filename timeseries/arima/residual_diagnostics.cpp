@@ -37,6 +37,10 @@ enum : std::size_t {
   kNonPositiveDiagonal,
 };
 
+// Failure 1 (an argument or a work length that the worker refuses after
+// g13asc's own checks) carries no report of g13asc: it is reported as
+// QE_INTERNAL_ERROR.  The four region failures share one number and its
+// report.
 constexpr ValueWorkerFailure kG13asfFailures[] = {
     {1,
      "  ** ON ENTRY, ONE OR MORE OF THE FOLLOWING PARAMETER VALUES IS ILLEGAL\n"
@@ -45,36 +49,23 @@ constexpr ValueWorkerFailure kG13asfFailures[] = {
      "  M    = %16ld  IRCM  = %16ld  NPAR = %16ld"},
     {1, "  ** ON ENTRY, LIW ( %16ld ) MUST BE AT LEAST %16ld"},
     {1, "  ** ON ENTRY, LWORK ( %16ld ) MUST BE AT LEAST %16ld"},
-    {2, "  ** ON ENTRY, THE NONSEASONAL AUTOREGRESSIVE OPERATOR IS NONSTATIONARY"},
+    {.ierror = 2, .text = "  ** ON ENTRY, THE NONSEASONAL AUTOREGRESSIVE OPERATOR IS NONSTATIONARY", .code = QE_G13AS_AR},
     {2, "  ** ON ENTRY, THE NONSEASONAL MOVING AVERAGE OPERATOR IS NON-INVERTIBLE"},
     {2, "  ** ON ENTRY, THE SEASONAL AUTOREGRESSIVE OPERATOR IS NONSTATIONARY"},
     {2, "  ** ON ENTRY, THE SEASONAL MOVING AVERAGE OPERATOR IS NON-INVERTIBLE"},
-    {3, "  ** ON ENTRY, THE ELEMENTS OF V ARE NEARLY IDENTICAL GIVING NEAR-ZERO VARIANCE"},
-    {4, nullptr},
-    {5,
-     "  ** ON ENTRY, ONE OR MORE OF THE AR OPERATORS HAS A FACTOR IN COMMON WITH ONE\n"
-     "     OR MORE OF THE MA OPERATORS"},
-    {6,
-     "  ** THE MATRIX RCM COULD NOT BE COMPUTED BECAUSE\n"
-     "     ONE OF ITS DIAGONAL ELEMENTS WAS FOUND TO BE NON-POSITIVE"},
+    {.ierror = 3,
+     .text = "  ** ON ENTRY, THE ELEMENTS OF V ARE NEARLY IDENTICAL GIVING NEAR-ZERO VARIANCE",
+     .code = QE_G13AS_ZERO_VAR},
+    {.ierror = 4, .text = nullptr, .code = QE_G13AS_ITER},
+    {.ierror = 5,
+     .text = "  ** ON ENTRY, ONE OR MORE OF THE AR OPERATORS HAS A FACTOR IN COMMON WITH ONE\n"
+             "     OR MORE OF THE MA OPERATORS",
+     .code = QE_G13AS_FACT},
+    {.ierror = 6,
+     .text = "  ** THE MATRIX RCM COULD NOT BE COMPUTED BECAUSE\n"
+             "     ONE OF ITS DIAGONAL ELEMENTS WAS FOUND TO BE NON-POSITIVE",
+     .code = QE_G13AS_DIAG},
 };
-
-// g13asc's reports of G13ASF's failures.  Failure 1 (an argument or a work
-// length that the worker refuses after g13asc's own checks) has no row: it
-// is reported as QE_INTERNAL_ERROR.
-// Each row decodes the worker row it names (the four region failures share
-// the first's number).
-constexpr PlainFailure kG13ascFailures[] = {
-    {.ierror = kG13asfFailures[kArNonstationary].ierror, .code = QE_G13AS_AR},
-    {.ierror = kG13asfFailures[kZeroVariance].ierror, .code = QE_G13AS_ZERO_VAR},
-    {.ierror = kG13asfFailures[kEigenFailed].ierror, .code = QE_G13AS_ITER},
-    {.ierror = kG13asfFailures[kCommonFactor].ierror, .code = QE_G13AS_FACT},
-    {.ierror = kG13asfFailures[kNonPositiveDiagonal].ierror, .code = QE_G13AS_DIAG},
-};
-static_assert(kG13asfFailures[kMaNoninvertible].ierror == kG13asfFailures[kArNonstationary].ierror &&
-                  kG13asfFailures[kSeasonalArNonstationary].ierror == kG13asfFailures[kArNonstationary].ierror &&
-                  kG13asfFailures[kSeasonalMaNoninvertible].ierror == kG13asfFailures[kArNonstationary].ierror,
-              "the region failures share one report");
 
 bool orders_valid(const QelArimaOrders &o) {
   if (o.p < 0 || o.q < 0 || o.bigp < 0 || o.bigq < 0 || o.s < 0) return false;
@@ -313,5 +304,5 @@ extern "C" void g13asc(const QelArimaOrders *arima, int n, const double v[], int
   for (int i = 0; i < m; ++i)
     std::memcpy(rcm + static_cast<std::int64_t>(i) * tdrc, &matrix[static_cast<std::int64_t>(i) * m],
                 static_cast<std::size_t>(m) * sizeof(double));
-  if (qel_ifail_succeeded<kG13ascFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<kG13asfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
