@@ -353,11 +353,11 @@ double G01ECF(const char *tail, double x, double df, int *ifail, int /*tail_len*
 
 }  // namespace byval
 
-double qel_chi_square_tail(bool upper, double x, double df, int *code) {
+double qel_chi_square_tail(bool upper, double x, double df, ChiSquareTail *outcome) {
   double pv = 0.0, qv = 0.0;
   QelErrorRecord local{};
   s14bac(df / 2.0, x / 2.0, 5e-6, &pv, &qv, &local);
-  *code = local.code == QE_ALG_NOT_CONV ? QE_ALG_NOT_CONV : 0;
+  *outcome = local.code == QE_ALG_NOT_CONV ? ChiSquareTail::kNotConverged : ChiSquareTail::kDone;
   return upper ? qv : pv;
 }
 
@@ -394,9 +394,9 @@ extern "C" double g01ecc(Qel_TailKind tail, double x, double df, QelErrorRecord 
   if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
   if (!qel_enum_in(fail, kName, "tail", tail, {Qel_LowerTail, Qel_UpperTail})) return 0.0;
   qel_clear_record(fail);
-  int code = 0;
-  const double result = qel_chi_square_tail(tail == Qel_UpperTail, x, df, &code);
-  if (code == QE_ALG_NOT_CONV) {
+  ChiSquareTail outcome = ChiSquareTail::kDone;
+  const double result = qel_chi_square_tail(tail == Qel_UpperTail, x, df, &outcome);
+  if (outcome == ChiSquareTail::kNotConverged) {
     qel_report<QE_ALG_NOT_CONV>(fail, kName, 600);
     return result;
   }

@@ -637,15 +637,16 @@ extern "C" double g01fdc(double p, double df1, double df2, QelErrorRecord *fail)
     } else if (large1 || large2) {
       // The chi-square deviate of the small degrees of freedom: of the upper
       // tail p itself when df1 is large, never of a rounded 1 - p.
-      int code = 0;
-      const double c = large2 ? qel_chi_square_deviate(p, df1, &code) : qel_chi_square_upper_deviate(p, df2, &code);
-      if (code == QE_PROBAB_CLOSE_TO_TAIL) {
+      GammaStatus outcome = GammaStatus::kOk;
+      const double c =
+          large2 ? qel_chi_square_deviate(p, df1, &outcome) : qel_chi_square_upper_deviate(p, df2, &outcome);
+      if (outcome == GammaStatus::kCloseToTail) {
         qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
         return 0.0;
       }
       // A chi-square deviate that failed in its incomplete gamma step is 0
       // and gives no quotient.
-      if (code == QE_GAM_NOT_CONV) {
+      if (outcome == GammaStatus::kGammaFailed) {
         qel_report<QE_GAM_NOT_CONV>(fail, kName);
         return 0.0;
       }

@@ -22,8 +22,6 @@ namespace {
 constexpr int kMaxSteps = 100;
 constexpr double kLargeDf = 1.0e5;
 
-enum class GammaStatus { kOk, kCloseToTail, kNotConverged, kGammaFailed };
-
 struct GammaDeviate {
   double value;
   GammaStatus status;
@@ -340,39 +338,47 @@ GammaDeviate chi_square_deviate(double given, bool upper_given, double df) {
   return gamma_deviate<S>(given, upper_given, df / 2.0, 2.0, 5e-6);
 }
 
-// The result and code g01fcc reports for a deviate.
-double with_public_code(const GammaDeviate &d, int *code) {
-  switch (d.status) {
+// The result a public routine returns for a deviate: 0 where the start
+// underflowed or the incomplete gamma ratio failed.
+double public_value(const GammaDeviate &d) {
+  return d.status == GammaStatus::kCloseToTail || d.status == GammaStatus::kGammaFailed ? 0.0 : d.value;
+}
+
+// The report of g01ffc and g01fcc for how a deviate ended.
+void report_deviate(QelErrorRecord *fail, const char *routine, GammaStatus status) {
+  switch (status) {
     case GammaStatus::kCloseToTail:
-      *code = QE_PROBAB_CLOSE_TO_TAIL;
-      return 0.0;
+      qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, routine);
+      break;
     case GammaStatus::kGammaFailed:
-      *code = QE_GAM_NOT_CONV;
-      return 0.0;
+      qel_report<QE_GAM_NOT_CONV>(fail, routine);
+      break;
     case GammaStatus::kNotConverged:
-      *code = QE_ALG_NOT_CONV;
-      return d.value;
-    default:
-      *code = 0;
-      return d.value;
+      qel_report<QE_ALG_NOT_CONV>(fail, routine, kMaxSteps);
+      break;
+    case GammaStatus::kOk:
+      qel_report_success(routine, fail);
+      break;
   }
 }
 
 }  // namespace
 
-double qel_chi_square_deviate(double p, double df, int *code) {
-  if (!(p > 0.0)) {
-    *code = 0;
-    return 0.0;
-  }
-  return with_public_code(chi_square_deviate<GammaPublicFlavour>(p, false, df), code);
+double qel_chi_square_deviate(double p, double df, GammaStatus *outcome) {
+  *outcome = GammaStatus::kOk;
+  if (!(p > 0.0)) return 0.0;
+  const GammaDeviate d = chi_square_deviate<GammaPublicFlavour>(p, false, df);
+  *outcome = d.status;
+  return public_value(d);
 }
 
-double qel_chi_square_upper_deviate(double q, double df, int *code) {
-  *code = 0;
+double qel_chi_square_upper_deviate(double q, double df, GammaStatus *outcome) {
+  *outcome = GammaStatus::kOk;
   if (!(q < 1.0)) return 0.0;
   if (!(q > 0.0)) return HUGE_VAL;
-  return with_public_code(chi_square_deviate<GammaPublicFlavour>(q, true, df), code);
+  const GammaDeviate d = chi_square_deviate<GammaPublicFlavour>(q, true, df);
+  *outcome = d.status;
+  return public_value(d);
 }
 
 namespace byval {
@@ -405,24 +411,13 @@ extern "C" double g01ffc(double p, double a, double b, double tol, QelErrorRecor
   if (!qel_real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return 0.0;
   if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return 0.0;
   double result = 0.0;
+  GammaStatus outcome = GammaStatus::kOk;
   if (p > 0.0) {
     const GammaDeviate d = gamma_deviate<GammaPublicFlavour>(p, false, a, b, tol);
-    switch (d.status) {
-      case GammaStatus::kCloseToTail:
-        qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
-        return 0.0;
-      case GammaStatus::kGammaFailed:
-        qel_report<QE_GAM_NOT_CONV>(fail, kName);
-        return 0.0;
-      case GammaStatus::kNotConverged:
-        qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
-        return d.value;
-      default:
-        result = d.value;
-        break;
-    }
+    outcome = d.status;
+    result = public_value(d);
   }
-  qel_report_success(kName, fail);
+  report_deviate(fail, kName, outcome);
   return result;
 }
 
@@ -432,21 +427,8 @@ extern "C" double g01fcc(double p, double df, QelErrorRecord *fail) {
   if (!qel_real_at_least(fail, kName, "p", p, 0.0, "0.0")) return 0.0;
   if (!qel_real_below(fail, kName, "p", p, 1.0, "1.0")) return 0.0;
   if (!qel_real_above(fail, kName, "df", df, 0.0, "0.0")) return 0.0;
-  int code = 0;
-  const double result = qel_chi_square_deviate(p, df, &code);
-  switch (code) {
-    case QE_PROBAB_CLOSE_TO_TAIL:
-      qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
-      break;
-    case QE_GAM_NOT_CONV:
-      qel_report<QE_GAM_NOT_CONV>(fail, kName);
-      break;
-    case QE_ALG_NOT_CONV:
-      qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxSteps);
-      break;
-    default:
-      qel_report_success(kName, fail);
-      break;
-  }
+  GammaStatus outcome = GammaStatus::kOk;
+  const double result = qel_chi_square_deviate(p, df, &outcome);
+  report_deviate(fail, kName, outcome);
   return result;
 }

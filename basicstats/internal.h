@@ -62,11 +62,14 @@ void qel_log_beta_density_f(const double *x, const double *a, const double *b, d
 void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
             double *pdf, char *errbuf, int errbuf_len, int *ifail);
 
+// How the chi-square tail ended: done, or the incomplete gamma ratio's
+// series did not end (the value is still returned).
+enum class ChiSquareTail { kDone, kNotConverged };
+
 // The chi-square tail of g01ecc (the incomplete gamma ratios at df/2, x/2
 // with the tolerance 5e-6) for x >= 0, df > 0, unchecked and without a
-// record: *code 0, or QE_ALG_NOT_CONV when the ratio's series did not end
-// (the value is still returned).
-double qel_chi_square_tail(bool upper, double x, double df, int *code);
+// record, with how it ended.
+double qel_chi_square_tail(bool upper, double x, double df, ChiSquareTail *outcome);
 
 // Half of a positive degrees-of-freedom argument, as a beta shape: half the
 // smallest subnormal number rounds to 0, which no shape may be, and stays
@@ -155,18 +158,21 @@ double G01FFF(const double *p, const double *a, const double *b, const double *t
               int *ifail);
 // The chi-square deviate G01FCF: basicstats/services.h.
 
+// How a gamma or chi-square deviate ended: done, p too close to 0 for the
+// start (result 0), no convergence (the last iterate returned), or the
+// incomplete gamma ratio failed (result 0).
+enum class GammaStatus { kOk, kCloseToTail, kNotConverged, kGammaFailed };
+
 // The chi-square deviate of g01fcc for 0 <= p < 1, df > 0, unchecked and
-// without a record: *code 0, or the code g01fcc reports
-// (QE_PROBAB_CLOSE_TO_TAIL or QE_GAM_NOT_CONV with 0, QE_ALG_NOT_CONV with
-// the last iterate).
-double qel_chi_square_deviate(double p, double df, int *code);
+// without a record, with how it ended.
+double qel_chi_square_deviate(double p, double df, GammaStatus *outcome);
 // The chi-square deviate x of an upper tail q, Q(df/2, x/2) = q, for
 // 0 <= q <= 1, df > 0, unchecked and without a record, solved on q itself
 // (1 - q is never formed where q is the smaller tail): q = 1 gives 0, q = 0
-// +inf.  The same method, tolerance (5e-6) and *code as
+// +inf.  The same method, tolerance (5e-6) and outcomes as
 // qel_chi_square_deviate, whose result it equals at p = 1 - q for
 // q >= 1/2.
-double qel_chi_square_upper_deviate(double q, double df, int *code);
+double qel_chi_square_upper_deviate(double q, double df, GammaStatus *outcome);
 
 namespace byval {
 

@@ -1,6 +1,5 @@
 // Descriptive statistics of a sample: moments in one updating pass, and the
 // five-number summary from the order statistics.
-#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +47,7 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
       if (!(w >= 0.0)) {
         *valid_count = 0;
         char name[32];
-        std::snprintf(name, sizeof name, "wt[%3" PRId64 "]", static_cast<std::int64_t>(i));
+        std::snprintf(name, sizeof name, "wt[%3d]", i);
         qel_report<QE_REAL_ARG_LT>(fail, kName, name, "0", name, w);
         return;
       }

@@ -236,11 +236,11 @@ extern "C" double g01edc(Qel_TailKind tail, double f, double df1, double df2, Qe
       return result;
     }
   } else if (df1 <= kLargeDf) {
-    int code = 0;
-    result = qel_chi_square_tail(!lower, df1 * f, df1, &code);
+    ChiSquareTail outcome;
+    result = qel_chi_square_tail(!lower, df1 * f, df1, &outcome);
   } else if (df2 <= kLargeDf) {
-    int code = 0;
-    result = qel_chi_square_tail(lower, df2 / f, df2, &code);
+    ChiSquareTail outcome;
+    result = qel_chi_square_tail(lower, df2 / f, df2, &outcome);
   } else {
     result = f_tail_cube_root(lower, f, df1, df2);
   }

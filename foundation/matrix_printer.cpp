@@ -2,7 +2,6 @@
 // behind it.
 #include "foundation/matrix_printer.h"
 
-#include <cinttypes>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -205,8 +204,8 @@ PackedPrint qel_print_packed_matrix(int order, int uplo, int diag, int n, const 
     } else if (format[0] == '*') {
       // Every digit of a double: 16 significant digits, an exponent of up to
       // 5 characters, the sign and the point.
-      const std::int64_t digits = 16, exponent = 5;
-      format_into(&f, "%%%1" PRId64 ".%1" PRId64 "e ", digits + exponent + 3, digits - 1);
+      const int digits = 16, exponent = 5;
+      format_into(&f, "%%%d.%de ", digits + exponent + 3, digits - 1);
     } else {
       f = std::string(format) + " ";
       if (!is_one_double_format(f)) return kBadFormat;
@@ -229,7 +228,7 @@ PackedPrint qel_print_packed_matrix(int order, int uplo, int diag, int n, const 
     int v = 1;
     if (row_label_kind == Qel_IntegerLabels) {
       std::string digits;
-      format_into(&digits, "%16" PRId64, static_cast<std::int64_t>(n));
+      format_into(&digits, "%16d", n);
       qel_nonblank_range(digits.c_str(), &first, &last_one, 0);
       v = last_one - first + 2;
     } else {
@@ -279,7 +278,7 @@ PackedPrint qel_print_packed_matrix(int order, int uplo, int diag, int n, const 
     auto label = [&](std::string *line, int kind, const char *const *labels, int k, int width) {
       if (kind == Qel_IntegerLabels) {
         std::string number;
-        format_into(&number, "%*" PRId64, width, static_cast<std::int64_t>(k));
+        format_into(&number, "%*d", width, k);
         line->append(number);
       } else {
         const char *start;

@@ -47,7 +47,6 @@ UnitTable &table() {
 
 bool exists(int unit) { return unit >= 0 && unit <= kHighestUnit; }
 
-
 }  // namespace
 
 bool qel_unit_inquire(int unit, bool *is_present, bool *connected) {

@@ -39,8 +39,9 @@
 // routine may supply words of its own after the IFAIL).
 //
 // Both report the row of a non-zero number and return false, or return true
-// for 0 and report nothing, leaving the success report to the routine.  A number without a row is reported as
-// QE_INTERNAL_ERROR.  Every row is checked when the rows compile: its
+// for 0 and report nothing, leaving the success report to the routine.  A
+// number without a row is reported as QE_INTERNAL_ERROR.  Every row is
+// checked when the rows compile: its
 // template must parse, its arguments must match its conversions in number,
 // fixed texts may only fill "%s" conversions, a value word must show as one
 // kind of conversion wherever it is used, and failure numbers are non-zero

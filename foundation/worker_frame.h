@@ -318,11 +318,11 @@ constexpr ShownValues shown(S... values) {
   return ShownValues{static_cast<int>(sizeof...(S)), {values...}};
 }
 
-// One failure of a by-reference worker.
 // The message number of a coded record whose worker failed but could not
 // build its message for want of memory: never a row's number.
 inline constexpr int kAllocationFailedMessage = -1;
 
+// One failure of a by-reference worker.
 struct WorkerFailure {
   int ierror = 0;                // failure number, IFAIL on exit
   int message = 0;               // message number in the coded record
@@ -333,7 +333,6 @@ struct WorkerFailure {
   int count = -1;                // count written in the record; -1: the number of values
   ShownValues shown = {};        // the words the public template shows; empty: in order
 };
-
 
 namespace detail {
 

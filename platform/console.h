@@ -1,10 +1,11 @@
 // The library's standard output and standard error streams, and the console
 // that the library gives them when the host process has none.
 //
-// On this platform the process always has its standard streams, so the
-// request for a new console is refused: the library's streams stay the
-// process's standard output and standard error.  The once-only guard and
-// the console flag behave as on a platform with a real console.
+// On Windows the system is asked for a console (AllocConsole), which it
+// refuses when the process already has one.  On Linux the process always
+// has its standard streams, so the request is refused there: the library's
+// streams stay the process's standard output and standard error.  The
+// once-only guard and the console flag behave the same on both.
 #pragma once
 
 #include <cstdio>

@@ -3,11 +3,12 @@
 // The extended-precision inner products split and add doubles in an order
 // that is exact only with 53-bit precision and rounding to nearest.  These
 // entries put that setting into force for the duration of an accumulation
-// and put the caller's setting back afterwards.  On this platform doubles
-// are SSE2 doubles, always 53-bit, so the setting is the rounding mode
-// alone (fegetround / fesetround); a platform with an x87 control word
-// would keep its precision field here too.  Nothing outside platform/
-// touches the C library's rounding interface.
+// and put the caller's setting back afterwards.  On Linux doubles are SSE2
+// doubles, always 53-bit, so the setting is the rounding mode alone
+// (fegetround / fesetround, linux/fpu_mode.cpp); on Windows it is the
+// control word (_controlfp_s, windows/fpu_mode.cpp), whose x87 precision
+// field the 32-bit build sets to 53 bits as well.  Nothing outside
+// platform/ touches the C library's rounding interface.
 #pragma once
 
 namespace qel {

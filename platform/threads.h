@@ -1,5 +1,5 @@
-// Thread-local slots and a process-wide lock: the stand-ins for the host
-// platform's thread-local storage and mutex calls.
+// Thread-local slots and a process-wide lock: the system's thread-local
+// storage and mutex calls on Windows, stand-ins for them on Linux.
 //
 // A slot holds one pointer per thread, null until that thread sets it.  The
 // blocks that callers hang on a slot are theirs: a slot does not free them

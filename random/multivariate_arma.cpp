@@ -287,10 +287,14 @@ void companion(int k, int order, const double *coef, double *c) {
   for (Index i = k; i < n; ++i) c[at(i, i - k, n)] = 1.0;
 }
 
-// 0 when every eigenvalue of the companion matrix lies strictly inside the
-// circle of radius `bound`; 1 when one does not; -1 when the eigenvalues
-// are not found.
-int companion_check(int k, int order, const double *coef, double bound, double *work, int *iwork) {
+// Where the eigenvalues of a companion matrix lie.
+enum class Companion {
+  kInside,    // every one strictly inside the circle of radius `bound`
+  kOutside,   // one is not
+  kNotFound,  // the eigenvalues were not found
+};
+
+Companion companion_check(int k, int order, const double *coef, double bound, double *work, int *iwork) {
   const int n = k * order;
   double *c = work;
   double *rr = c + static_cast<Index>(n) * n;
@@ -298,16 +302,27 @@ int companion_check(int k, int order, const double *coef, double bound, double *
   companion(k, order, coef, c);
   int ifail = 1;
   F02AFZ(c, &n, &n, rr, ri, iwork, &ifail);
-  if (ifail != 0) return -1;
+  if (ifail != 0) return Companion::kNotFound;
   for (int i = 0; i < n; ++i)
-    if (!(std::hypot(rr[i], ri[i]) < bound)) return 1;
-  return 0;
+    if (!(std::hypot(rr[i], ri[i]) < bound)) return Companion::kOutside;
+  return Companion::kInside;
 }
 
 // ---- Set-up
 
-// Returns 0, or the set-up failure 1 to 7.
-int varma_setup(int k, int p, int q, const double *phi, const double *theta, double *var, int ldv, double *r,
+// How the set-up ended; each failure is one row of the worker's.
+enum class VarmaSetup {
+  kDone,
+  kNotPositiveDefinite,  // the innovation covariance
+  kEigenNotFound,        // of a companion matrix
+  kNotStationary,        // the AR matrices
+  kNotInvertible,        // the MA matrices
+  kInnovationFactor,     // the innovation covariance could not be factored
+  kCloseToStationarity,  // the initial state covariance could not be formed
+  kInitialFactor,        // the initial state covariance could not be factored
+};
+
+VarmaSetup varma_setup(int k, int p, int q, const double *phi, const double *theta, double *var, int ldv, double *r,
                 const Sizes &sz, int *iwork) {
   const double eps = qel_machine_precision();
   // Positive-definiteness of the innovation covariance by its Cholesky
@@ -320,22 +335,24 @@ int varma_setup(int k, int p, int q, const double *phi, const double *theta, dou
     double det = 0.0;
     int ifail = 1;
     F03ABF(var, &ldv, &k, &det, r, errbuf, kCodedErrorLength, &ifail);
-    if (ifail != 0) return 1;
+    if (ifail != 0) return VarmaSetup::kNotPositiveDefinite;
   }
   for (int j = 0; j < k; ++j)
     for (int i = j + 1; i < k; ++i) var[at(i, j, ldv)] = var[at(j, i, ldv)];
 
   double *work = r + sz.g;
   if (p > 0) {
-    const int c = companion_check(k, p, phi, 1.0, work, iwork);
-    if (c != 0) return c < 0 ? 2 : 3;
+    const Companion c = companion_check(k, p, phi, 1.0, work, iwork);
+    if (c == Companion::kNotFound) return VarmaSetup::kEigenNotFound;
+    if (c == Companion::kOutside) return VarmaSetup::kNotStationary;
   }
   if (q > 0) {
-    const int c = companion_check(k, q, theta, 1.0 + std::sqrt(eps), work, iwork);
-    if (c != 0) return c < 0 ? 2 : 4;
+    const Companion c = companion_check(k, q, theta, 1.0 + std::sqrt(eps), work, iwork);
+    if (c == Companion::kNotFound) return VarmaSetup::kEigenNotFound;
+    if (c == Companion::kOutside) return VarmaSetup::kNotInvertible;
   }
   std::fill(work, work + k, 0.0);
-  if (!mvn_block_setup(work, k, var, ldv, 2.0 * eps, r + sz.innov)) return 5;
+  if (!mvn_block_setup(work, k, var, ldv, 2.0 * eps, r + sz.innov)) return VarmaSetup::kInnovationFactor;
   if (p > 0) {
     const int ns = static_cast<int>(sz.ns);
     double *s = work;
@@ -351,11 +368,11 @@ int varma_setup(int k, int p, int q, const double *phi, const double *theta, dou
       double *w = a + static_cast<Index>(v) * v;
       qel_varma_init_cov_direct_f(&k, &p, phi, &q, theta, &ns, var, &ldv, s, &v, rhs, sol, cblk, a, w, &ifail);
     }
-    if (ifail != 0) return 6;
+    if (ifail != 0) return VarmaSetup::kCloseToStationarity;
     std::fill(r, r + sz.ns, 0.0);
-    if (!mvn_block_setup(r, ns, s, ns, 2.0 * eps, r + sz.initial)) return 7;
+    if (!mvn_block_setup(r, ns, s, ns, 2.0 * eps, r + sz.initial)) return VarmaSetup::kInitialFactor;
   }
-  return 0;
+  return VarmaSetup::kDone;
 }
 
 // ---- Generation
@@ -697,30 +714,29 @@ void G05PCF(const int *iquery, const int *mode, const int *k, const double xmean
       if (*nr < minimum) {
         frame.fail<99992>(*nr, static_cast<std::int64_t>(std::min(minimum, 9.0e18)));
       } else {
-        const int f = varma_setup(K, p, q, phi, theta, var, *ldv, r, sz, iwork);
-        switch (f) {
-          case 1:
+        switch (varma_setup(K, p, q, phi, theta, var, *ldv, r, sz, iwork)) {
+          case VarmaSetup::kNotPositiveDefinite:
             frame.fail<99990>();
             break;
-          case 2:
+          case VarmaSetup::kEigenNotFound:
             frame.fail<99989>();
             break;
-          case 3:
+          case VarmaSetup::kNotStationary:
             frame.fail<99988>();
             break;
-          case 4:
+          case VarmaSetup::kNotInvertible:
             frame.fail<99987>();
             break;
-          case 5:
+          case VarmaSetup::kInnovationFactor:
             frame.fail<99986>();
             break;
-          case 6:
+          case VarmaSetup::kCloseToStationarity:
             frame.fail<99985>();
             break;
-          case 7:
+          case VarmaSetup::kInitialFactor:
             frame.fail<99984>();
             break;
-          default:
+          case VarmaSetup::kDone:
             break;
         }
       }

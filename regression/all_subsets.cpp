@@ -175,7 +175,7 @@ void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const
   if (weight == 'W') {
     int positive = 0;
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      if (!(wt[i] >= 0.0)) return frame.fail<99994>(static_cast<int>(i + 1));
+      if (!qel_weight_valid(wt[i])) return frame.fail<99994>(static_cast<int>(i + 1));
       if (wt[i] > 0.0) ++positive;
     }
     if (p >= positive) return frame.fail<99991>();

@@ -223,7 +223,7 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
   }
   if (wt != nullptr)
     for (std::ptrdiff_t i = 0; i < nn; ++i)
-      if (!qel_check<QE_NEG_WEIGHT>(wt[i] >= 0.0, fail, kName)) return;
+      if (!qel_check<QE_NEG_WEIGHT>(qel_weight_valid(wt[i]), fail, kName)) return;
   std::ptrdiff_t nvar = 0;
   for (std::ptrdiff_t j = 0; j < mm; ++j) {
     if (!qel_check<QE_NEG_SX>(sx[j] >= 0, fail, kName)) return;

@@ -156,7 +156,7 @@ void set_up(G02eefFrame &frame, Step &s) {
   if (s.weight == 'W') {
     observations = 0;
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      if (!(s.wt[i] >= 0.0)) return frame.fail<99994>(static_cast<int>(i + 1));
+      if (!qel_weight_valid(s.wt[i])) return frame.fail<99994>(static_cast<int>(i + 1));
       root[i] = s.wt[i] > 0.0 ? std::sqrt(s.wt[i]) : 0.0;
       if (s.wt[i] > 0.0) ++observations;
     }

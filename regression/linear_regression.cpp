@@ -24,7 +24,7 @@ namespace qel {
 
 bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
                       const char *bound) {
-  if (wt[i] >= 0.0) return true;
+  if (qel_weight_valid(wt[i])) return true;
   char name[32];
   std::snprintf(name, sizeof name, "wt[%3" PRId64 "]", static_cast<std::int64_t>(i));
   const char *nm = name;

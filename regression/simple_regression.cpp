@@ -74,7 +74,7 @@ bool weight_checks(QelErrorRecord *fail, const char *routine, bool about_mean, i
   if (wt == nullptr) return true;
   std::ptrdiff_t positive = 0;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
-    if (!(wt[i] >= 0.0)) {
+    if (!qel_weight_valid(wt[i])) {
       qel_report<QE_NEG_WEIGHT>(fail, routine);
       return false;
     }

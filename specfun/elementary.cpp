@@ -115,10 +115,6 @@ double hyperbolic_argument(double x, const char *routine, QelErrorRecord *fail) 
   return x > 0.0 ? kHyperbolicLimit : -kHyperbolicLimit;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr WorkerFailure kS01bafFailures[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** On entry, X .le. -1.0: X = ',1PE13.5,'.')"},
 };

@@ -42,13 +42,6 @@ double qel_incgamma_correction_f(const double *eta, const double *a, const doubl
 double qel_mu_minus_log1p(double mu);
 double qel_mu_minus_log1p_f(const double *mu);
 
-// Derivatives of the psi function, Amos's algorithm: kode 1 gives
-// ans[j] = W(n + j, x) = (-1)^(n+j+1) psi^(n+j)(x) / (n+j)!, kode 2 the
-// same with -psi(x) + ln x for n = 0.  Status in ierr, 0 on success.
-void qel_psi_derivatives(double x, int n, int kode, int m, double ans[], int *ierr);
-void qel_psi_derivatives_f(const double *x, const int *n, const int *kode, const int *m,
-                           double ans[], int *ierr);
-
 namespace byval {
 // By-value copy of S14ADF; returns the exit's value and stores it in ifail.
 int S14ADF(double x, int n, int m, double ans[], int *ifail);

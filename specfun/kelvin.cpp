@@ -16,9 +16,9 @@
 #include <cmath>
 
 #include "foundation/argument_checks.h"
+#include "foundation/double_double.h"
 #include "foundation/polynomials.h"
 #include "foundation/services.h"
-#include "foundation/double_double.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/kelvin_tables.h"
 #include "specfun/qel_specfun.h"

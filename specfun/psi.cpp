@@ -25,17 +25,16 @@
 namespace qel {
 namespace {
 
-// How the core ended.  The values are the status codes (ierr) of
-// qel_psi_derivatives and its twin.
+// How the core ended.
 enum class PsiOutcome {
-  kOk = 0,
-  kBadX = 1,
-  kBadN = 2,
-  kBadKode = 3,
-  kBadM = 4,
-  kUnderflow = 5,
-  kOverflow = 6,
-  kWorkspace = 7,
+  kOk,
+  kBadX,
+  kBadN,
+  kBadKode,
+  kBadM,
+  kUnderflow,
+  kOverflow,
+  kWorkspace,
 };
 
 constexpr int kMaxRecurrence = 100;  // longest backward recurrence
@@ -54,6 +53,9 @@ struct PsiRefFlavour : RefFlavour {
 // B(1) .. B(22) of the expansion, indexed from 1.
 double bernoulli(int k) { return tables::kPsiBernoulli[static_cast<std::size_t>(k - 1)]; }
 
+// Derivatives of the psi function, Amos's algorithm: kode 1 gives
+// ans[j] = W(n + j, x) = (-1)^(n+j+1) psi^(n+j)(x) / (n+j)!, kode 2 the
+// same with -psi(x) + ln x for n = 0.
 template <class F>
 PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
   if (!(x > 0.0)) return PsiOutcome::kBadX;
@@ -237,15 +239,6 @@ PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
 }
 
 }  // namespace
-
-void qel_psi_derivatives(double x, int n, int kode, int m, double ans[], int *ierr) {
-  *ierr = static_cast<int>(psi_core<PsiValueFlavour>(x, n, kode, m, ans));
-}
-
-void qel_psi_derivatives_f(const double *x, const int *n, const int *kode, const int *m, double ans[],
-                           int *ierr) {
-  *ierr = static_cast<int>(psi_core<PsiRefFlavour>(*x, *n, *kode, *m, ans));
-}
 
 // ---------------------------------------------------------------------------
 // By-reference workers
@@ -486,14 +479,15 @@ double s14aef_core(double x, int k, int *ifail, int *row) {
       }
     }
     if (!frame.failed()) {
+      // W(k, xx) from the core of the by-value S14ADF (xx > 0, k >= 0 and
+      // one member pass its checks).
       double w = 0.0;
-      int inner = 1;
-      S14ADF(xx, k, 1, &w, &inner);
-      if (inner == 4) {
+      const PsiOutcome inner = psi_core<PsiValueFlavour>(xx, k, 1, 1, &w);
+      if (inner == PsiOutcome::kUnderflow) {
         frame.fail<kUnderflow>();
-      } else if (inner == 5) {
+      } else if (inner == PsiOutcome::kOverflow) {
         frame.fail<kOverflow>();
-      } else if (inner != 0) {
+      } else if (inner != PsiOutcome::kOk) {
         frame.fail<kWorkspace>();
       } else {
         // (-1)^(k+1) k! W(k, xx) = psi^(k)(xx); reflected: (-1)^k psi^(k)(1 - x).

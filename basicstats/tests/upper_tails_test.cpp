@@ -25,6 +25,10 @@ using qel::reference::ReferenceCase;
 using qel::reference::upper_tails::kRegions;
 
 using Bounds = std::vector<RegionBound>;
+using qel::GammaStatus;
+
+// An outcome the chi-square deviates must overwrite.
+constexpr GammaStatus kUnset = GammaStatus::kNotConverged;
 
 QelErrorRecord quiet() {
   QelErrorRecord r{};
@@ -252,13 +256,13 @@ TEST(EveryTail, ChiSquareDeviate) {
 TEST(EveryTail, ChiSquareUpperDeviate) {
   sweep(kRegions, "chisq_upper_deviate", "qel_chi_square_upper_deviate", kChiSquareDeviateBounds,
         [](const ReferenceCase &c) {
-          int code = -1;
+          GammaStatus code = kUnset;
           const double got = qel::qel_chi_square_upper_deviate(c.arg[0], c.arg[1], &code);
-          EXPECT_EQ(code, 0) << c.arg[0] << " " << c.arg[1];
+          EXPECT_EQ(code, GammaStatus::kOk) << c.arg[0] << " " << c.arg[1];
           if (c.arg[0] >= 0.5) {
-            int lower_code = -1;
+            GammaStatus lower_code = kUnset;
             EXPECT_EQ(got, qel::qel_chi_square_deviate(1.0 - c.arg[0], c.arg[1], &lower_code));
-            EXPECT_EQ(lower_code, 0);
+            EXPECT_EQ(lower_code, GammaStatus::kOk);
           }
           return got;
         });
@@ -279,14 +283,14 @@ TEST(EveryTail, ChiSquareUpperDeviate) {
   // failure; an upper tail whose lower one 1 - q makes the start underflow
   // reports that p is too close to 0 (IFAIL 3 of G01FCF by value), as the
   // lower deviate does.
-  int code = -1;
+  GammaStatus code = kUnset;
   EXPECT_EQ(qel::qel_chi_square_upper_deviate(1.0, 3.0, &code), 0.0);
-  EXPECT_EQ(code, 0);
-  code = -1;
+  EXPECT_EQ(code, GammaStatus::kOk);
+  code = kUnset;
   EXPECT_EQ(qel::qel_chi_square_upper_deviate(0.0, 3.0, &code), HUGE_VAL);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, GammaStatus::kOk);
   EXPECT_EQ(qel::qel_chi_square_upper_deviate(1.0 - 1e-10, 0.04, &code), 0.0);
-  EXPECT_EQ(code, QE_PROBAB_CLOSE_TO_TAIL);
+  EXPECT_EQ(code, GammaStatus::kCloseToTail);
   int ifail = -1;
   EXPECT_EQ(qel::byval::chi_square_upper_deviate(1.0, 3.0, &ifail), 0.0);
   EXPECT_EQ(ifail, 0);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -249,8 +250,8 @@ TEST(ArgumentChecks, WeightsRefuseNegativeAndNaN) {
   struct Case {
     const char *what;
     std::vector<double> wt;
-    long stride;
-    long first_bad;
+    std::ptrdiff_t stride;
+    std::ptrdiff_t first_bad;
   };
   const Case cases[] = {
       {"all usable", {0.0, 1.0, 2.5}, 1, -1},
@@ -261,7 +262,7 @@ TEST(ArgumentChecks, WeightsRefuseNegativeAndNaN) {
       {"stride finds", {1.0, 0.0, nan, 0.0}, 2, 1},
   };
   for (const Case &c : cases) {
-    const long n = static_cast<long>(c.wt.size()) / c.stride;
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(c.wt.size()) / c.stride;
     EXPECT_EQ(qel::qel_first_bad_weight(c.wt.data(), n, c.stride), c.first_bad) << c.what;
   }
   EXPECT_FALSE(qel::qel_weight_valid(nan));

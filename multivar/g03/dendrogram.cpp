@@ -19,13 +19,11 @@ namespace {
 constexpr const char *kNameEhc = "g03ehc";
 constexpr const char *kNameEjc = "g03ejc";
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, double dmin, double dstep, int nsym,
                                 char ***out, PlainOutcome<kDendrogramFailures> &outcome) {
-  const char o = upper(*orient);
+  const char o = qel_upper_letter(orient);
   if (n < 2 || nsym < 1 || !(dmin >= 0.0) || !(dstep > 0.0) || (o != 'N' && o != 'S' && o != 'E' && o != 'W'))
     return outcome.fail<1>();
   for (int i = 0; i < n - 1; ++i)

@@ -17,14 +17,12 @@ namespace {
 
 constexpr const char *kName = "g03eac";
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 void qel_distance_matrix_worker(const char *update, const char *dist, const char *scale, int n, int m,
                                 const double *x, int tdx, const int *isx, double *s, double *d,
                                 PlainOutcome<kDistanceFailures> &out) {
-  const char u = upper(*update), t = upper(*dist), sc = upper(*scale);
+  const char u = qel_upper_letter(update), t = qel_upper_letter(dist), sc = qel_upper_letter(scale);
   if (n < 2 || m <= 0 || tdx < m || (u != 'U' && u != 'I') || (t != 'A' && t != 'E' && t != 'S') ||
       (sc != 'S' && sc != 'R' && sc != 'G' && sc != 'U'))
     return out.fail<1>();

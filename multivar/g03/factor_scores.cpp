@@ -65,16 +65,16 @@ extern "C" void g03ccc(Qel_FacScoreMethod method, Qel_FacRotation rotate, int nv
                        int tdfl, const double psi[], const double e[], const double r[], int tdr, double fs[],
                        int tdfs, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (nfac < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "nfac", "1", "nfac", nfac);
-  if (nvar < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "nvar", nvar, "nfac", nfac, "nvar", "nfac");
-  if (tdfl < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdfl", tdfl, "nfac", nfac, "tdfl", "nfac");
-  if (tdfs < nfac) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdfs", tdfs, "nfac", nfac, "tdfs", "nfac");
-  if (method != Qel_FacScoreRegsn && method != Qel_FacScoreBart)
-    return qel_report<QE_BAD_PARAM>(fail, kName, "method");
+  if (!qel_int_at_least(fail, kName, "nfac", nfac, 1, "1") ||
+      !qel_int_at_least_arg(fail, kName, "nvar", nvar, "nfac", nfac) ||
+      !qel_int_at_least_arg(fail, kName, "tdfl", tdfl, "nfac", nfac) ||
+      !qel_int_at_least_arg(fail, kName, "tdfs", tdfs, "nfac", nfac) ||
+      !qel_enum_in(fail, kName, "method", method, {Qel_FacScoreRegsn, Qel_FacScoreBart}))
+    return;
   if (rotate == Qel_FacRotate && tdr < nfac)
     return qel_report<QE_2_INT_ARG_ENUM_CONS>(fail, kName, "tdr", tdr, "nfac", nfac, "rotate", "Qel_FacRotate",
                                               "tdr >= nfac", "rotate = Qel_FacRotate");
-  if (rotate != Qel_FacRotate && rotate != Qel_FacNoRotate) return qel_report<QE_BAD_PARAM>(fail, kName, "rotate");
+  if (!qel_enum_in(fail, kName, "rotate", rotate, {Qel_FacRotate, Qel_FacNoRotate})) return;
   if (!qel_arrays_given(fail, kName,
                         {{fl, "fl"}, {psi, "psi"}, {e, "e"}, {r, "r", rotate == Qel_FacRotate}, {fs, "fs"}}))
     return;

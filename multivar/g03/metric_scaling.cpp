@@ -24,8 +24,6 @@ constexpr const char *kName = "g03fac";
 // columns.
 std::int64_t packed_index(std::int64_t i, std::int64_t j) { return i + j * (j + 1) / 2; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 void F08JKF(int n, const double *dg, const double *off, int m, const double *w, const int *iblock,
@@ -165,7 +163,7 @@ MetricEigen qel_metric_scaling_eigen(const char *roots, double *a, int n, int nd
   int info = 0;
   dsptrd_("U", &n, a, dg, off, tau, &info, 1);
   if (info > 0) return MetricEigen::kFailed;
-  if (upper(*roots) == 'A') {
+  if (qel_upper_letter(roots) == 'A') {
     std::copy(dg, dg + n, eval);
     std::copy(off, off + n - 1, work);
     dsterf_(&n, eval, work, &info);
@@ -198,7 +196,7 @@ MetricEigen qel_metric_scaling_eigen(const char *roots, double *a, int n, int nd
 
 void qel_metric_scaling_worker(const char *roots, int n, const double *d, int ndim, double *x, int tdx, double *eval,
                                double *wk, int *iwk, PlainOutcome<kMetricScalingFailures> &out) {
-  const char r = upper(*roots);
+  const char r = qel_upper_letter(roots);
   if (ndim < 1 || ndim >= n || tdx < ndim || (r != 'A' && r != 'L')) return out.fail<1>();
   double *a = wk;
   const std::int64_t np = static_cast<std::int64_t>(n) * (n + 1) / 2;
@@ -242,10 +240,7 @@ extern "C" void g03fac(Qel_EigValKind roots, int n, const double d[], int ndim, 
                        QelErrorRecord *fail) {
   qel_clear_record(fail);
   if (!qel_int_at_least(fail, kName, "ndim", ndim, 1, "1")) return;
-  if (ndim >= n) {
-    qel_report<QE_2_INT_ARG_LE>(fail, kName, "n", n, "ndim", ndim, "n", "ndim");
-    return;
-  }
+  if (!qel_int_above_arg(fail, kName, "n", n, "ndim", ndim)) return;
   if (!qel_int_at_least_arg(fail, kName, "tdx", tdx, "ndim", ndim)) return;
   if (!qel_enum_in(fail, kName, "roots", roots, {Qel_AllEigVals, Qel_LargeEigVals})) return;
   if (!qel_arrays_given(fail, kName, {{d, "d"}, {x, "x"}, {eval, "eval"}})) return;

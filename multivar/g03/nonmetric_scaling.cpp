@@ -247,22 +247,10 @@ using namespace qel;
 extern "C" void g03fcc(Qel_StressKind type, int n, int ndim, const double d[], double x[], int tdx, double *stress,
                        double dfit[], QelOptimiserOptions *options, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (ndim < 1) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "ndim", "1", "ndim", ndim);
+  if (!qel_int_at_least(fail, kName, "ndim", ndim, 1, "1") || !qel_int_above_arg(fail, kName, "n", n, "ndim", ndim) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "ndim", ndim) ||
+      !qel_enum_in(fail, kName, "type", type, {Qel_Stress, Qel_SStress}))
     return;
-  }
-  if (ndim >= n) {
-    qel_report<QE_2_INT_ARG_LE>(fail, kName, "n", n, "ndim", ndim, "n", "ndim");
-    return;
-  }
-  if (tdx < ndim) {
-    qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdx", tdx, "ndim", ndim, "tdx", "ndim");
-    return;
-  }
-  if (type != Qel_Stress && type != Qel_SStress) {
-    qel_report<QE_BAD_PARAM>(fail, kName, "type");
-    return;
-  }
   if (!qel_arrays_given(fail, kName, {{d, "d"}, {x, "x"}, {stress, "stress"}, {dfit, "dfit"}})) return;
 
   const std::int64_t nd = qel_mv_pair_count(n);

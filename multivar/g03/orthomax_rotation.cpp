@@ -152,14 +152,13 @@ using namespace qel;
 extern "C" void g03bac(Qel_RotationLoadingStand stand, double g, int nvar, int k, double fl[], int tdf, double flr[],
                        double r[], int tdr, double acc, int maxit, int *iter, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (k < 2) return qel_report<QE_INT_ARG_LT>(fail, kName, "k", "2", "k", k);
-  if (nvar < k) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "nvar", nvar, "k", k, "nvar", "k");
-  if (tdf < k) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdf", tdf, "k", k, "tdf", "k");
-  if (tdr < k) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdr", tdr, "k", k, "tdr", "k");
-  if (!(g >= 0.0)) return qel_report<QE_REAL_ARG_LT>(fail, kName, "g", "0.0", "g", g);
-  if (!(acc >= 0.0)) return qel_report<QE_REAL_ARG_LT>(fail, kName, "acc", "0.0", "acc", acc);
-  if (maxit <= 0) return qel_report<QE_INT_ARG_LE>(fail, kName, "maxit", "0", "maxit", maxit);
-  if (stand != Qel_RoLoadStand && stand != Qel_RoLoadNotStand) return qel_report<QE_BAD_PARAM>(fail, kName, "stand");
+  if (!qel_int_at_least(fail, kName, "k", k, 2, "2") || !qel_int_at_least_arg(fail, kName, "nvar", nvar, "k", k) ||
+      !qel_int_at_least_arg(fail, kName, "tdf", tdf, "k", k) ||
+      !qel_int_at_least_arg(fail, kName, "tdr", tdr, "k", k) || !qel_real_at_least(fail, kName, "g", g, 0.0, "0.0") ||
+      !qel_real_at_least(fail, kName, "acc", acc, 0.0, "0.0") ||
+      !qel_int_above(fail, kName, "maxit", maxit, 0, "0") ||
+      !qel_enum_in(fail, kName, "stand", stand, {Qel_RoLoadStand, Qel_RoLoadNotStand}))
+    return;
   if (!qel_arrays_given(fail, kName, {{fl, "fl"}, {flr, "flr"}, {r, "r"}, {iter, "iter"}})) return;
 
   const std::int64_t lwk = std::max<std::int64_t>(1, static_cast<std::int64_t>(k) * (k + 5) + 2LL * nvar - 5);

@@ -173,15 +173,13 @@ extern "C" void g03bcc(Qel_TransNorm stand, Qel_RotationScale pscale, int n, int
                        int tdy, double yhat[], double r[], int tdr, double *alpha, double *rss, double res[],
                        QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (n < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "n", "1", "n", n);
-  if (m < 1) return qel_report<QE_INT_ARG_LT>(fail, kName, "m", "1", "m", m);
-  if (n < m) return qel_report<QE_2_INT_ARG_GT>(fail, kName, "m", m, "n", n, "m", "n");
-  if (tdx < m) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdx", tdx, "m", m, "tdx", "m");
-  if (tdy < m) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdy", tdy, "m", m, "tdy", "m");
-  if (tdr < m) return qel_report<QE_2_INT_ARG_LT>(fail, kName, "tdr", tdr, "m", m, "tdr", "m");
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1") || !qel_int_at_least(fail, kName, "m", m, 1, "1") ||
+      !qel_int_at_most_arg(fail, kName, "m", m, "n", n) || !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdy", tdy, "m", m) || !qel_int_at_least_arg(fail, kName, "tdr", tdr, "m", m))
+    return;
   static constexpr char kStandLetters[] = "NZCUSM";
   if (stand < Qel_NoTransNorm || stand > Qel_OrigNormCentroid) return qel_report<QE_BAD_PARAM>(fail, kName, "stand");
-  if (pscale != Qel_LsqScale && pscale != Qel_NotLsqScale) return qel_report<QE_BAD_PARAM>(fail, kName, "pscale");
+  if (!qel_enum_in(fail, kName, "pscale", pscale, {Qel_LsqScale, Qel_NotLsqScale})) return;
   if (!qel_arrays_given(fail, kName,
                         {{x, "x"},
                          {y, "y"},

@@ -3,7 +3,6 @@
 // checks and their messages, user stops, the end states, the printed
 // option list and iteration report, and the pieces of the iteration.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>

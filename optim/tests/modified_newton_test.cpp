@@ -3,7 +3,6 @@
 // outside the bounds, argument checks, user stops, the arrays returned in
 // the option record, and the printed option list and iterations.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>

@@ -2,8 +2,6 @@
 // validity test, the releaser of library-owned arrays, the output-file test
 // and the work-array layout of the SQP solver.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cstddef>
@@ -12,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "foundation/error_codes.h"
@@ -290,9 +289,8 @@ TEST(OptimiserOptions, OutputFileTest) {
            {QE_NOT_APPEND_FILE, "QE_NOT_APPEND_FILE:\n  Cannot open file " + missing + " for appending."}},
           {[&](std::string &name) { name = created; }, {0}},
       });
-  struct stat st;
-  ASSERT_EQ(stat(created.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 0);
+  ASSERT_TRUE(std::filesystem::exists(created));
+  EXPECT_EQ(std::filesystem::file_size(created), 0u);
 }
 
 TEST(OptimiserOptions, NameFillingTheWholeMemberIsRefusedAndNeverCopiedPast) {

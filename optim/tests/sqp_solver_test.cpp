@@ -3,7 +3,6 @@
 // warm starts, the Hessian factor in the variables themselves, user stops,
 // the argument and option checks, and the printed output.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>

@@ -37,7 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -229,14 +231,14 @@ inline std::string coded_record(const std::string &text) {
 // failure number, the message number and the count of values in five
 // columns each, then each value right-aligned in `width` columns; blanks to
 // 199 characters.
-inline std::string coded_record(const char *name, int ierror, int message, std::initializer_list<long> values = {},
+inline std::string coded_record(const char *name, int ierror, int message, std::initializer_list<std::int64_t> values = {},
                                 int width = 16) {
   char head[64];
   std::snprintf(head, sizeof head, "%-6s %5d %5d %5d", name, ierror, message, static_cast<int>(values.size()));
   std::string s = head;
-  for (long v : values) {
+  for (std::int64_t v : values) {
     char word[64];
-    std::snprintf(word, sizeof word, " %*ld", width, v);
+    std::snprintf(word, sizeof word, " %*" PRId64, width, v);
     s += word;
   }
   return coded_record(s);

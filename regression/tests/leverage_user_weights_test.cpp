@@ -6,13 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "regression/internal_robust.h"
 #include "regression/qel_g02.h"
@@ -23,6 +20,7 @@ namespace {
 namespace QEL_UNITY_ID {
 
 using qel::testing::read_file;
+using qel::testing::TempDir;
 
 namespace ref = qel::reference::robust_regression;
 constexpr int kN = ref::kN;
@@ -170,12 +168,11 @@ TEST(LeverageUserWeights, LargestMAndNaNData) {
 // Monitoring lines reach the attached file, appended; the file is closed
 // on the failure paths too, so that repeated calls never run out of units.
 TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
-  const auto path = std::filesystem::temp_directory_path() / ("qel_g02hbc_" + std::to_string(::getpid()) + ".txt");
-  std::filesystem::remove(path);
-  const std::string name = path.string();
+  TempDir dir;
+  const std::string name = dir.file("monitor.txt");
   const Outcome r = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 1, name.c_str());
   ASSERT_EQ(r.rec.code, 0) << r.rec.message;
-  const std::string text = read_file(path.string());
+  const std::string text = read_file(name);
   EXPECT_NE(text.find("** Iteration Monitoring **"), std::string::npos) << text;
   EXPECT_NE(text.find(" Iteration     1 Maximum Change = "), std::string::npos) << text;
   EXPECT_NE(text.find("       A\n Row\n  1"), std::string::npos) << text;
@@ -185,8 +182,7 @@ TEST(LeverageUserWeights, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   }
   const Outcome quiet = run(Qel_RowMajor, builtin_weight, 3.0, 1e-8, 500, 0, name.c_str());
   ASSERT_EQ(quiet.rec.code, 0) << quiet.rec.message;
-  EXPECT_EQ(read_file(path.string()).rfind(text, 0), 0u);
-  std::filesystem::remove(path);
+  EXPECT_EQ(read_file(name).rfind(text, 0), 0u);
 }
 
 // The field of v under the edit E10.2 (0.ddE+xx right-justified in ten
@@ -218,10 +214,8 @@ TEST(LeverageUserWeights, MonitoringWritesTheColumnsOfASevenToALine) {
   }
   std::vector<double> a(m * (m + 1) / 2, 0.0), z(n);
   for (int k = 0; k < m; ++k) a[static_cast<std::size_t>(k * (k + 1) / 2 + k)] = 1.0;
-  const auto path =
-      std::filesystem::temp_directory_path() / ("qel_g02hbc_rows_" + std::to_string(::getpid()) + ".txt");
-  std::filesystem::remove(path);
-  const std::string name = path.string();
+  TempDir dir;
+  const std::string name = dir.file("monitor_rows.txt");
   int nit = 0;
   QelErrorRecord rec{};
   g02hbc(Qel_RowMajor, unit_weight, n, m, x.data(), m, a.data(), z.data(), 0.9, 0.9, 1e-6, 200, 1, name.c_str(),
@@ -230,7 +224,6 @@ TEST(LeverageUserWeights, MonitoringWritesTheColumnsOfASevenToALine) {
   std::vector<std::string> lines;
   std::istringstream in(read_file(name));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::filesystem::remove(path);
   std::size_t at = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i] == " Row") at = i + 1;

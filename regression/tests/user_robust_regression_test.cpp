@@ -3,12 +3,10 @@
 // the treatment of zero weights, the inputs left untouched, the monitoring
 // file and the failures.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,7 @@ namespace ref = qel::reference::robust_regression;
 using qel::testing::clipped_moment;
 using qel::testing::expect_normwise_close;
 using qel::testing::read_file;
+using qel::testing::TempDir;
 constexpr int kN = ref::kN;
 constexpr int kM = ref::kM;
 constexpr double kC = ref::kHuberConstant;
@@ -384,15 +383,14 @@ TEST(UserRobustRegression, HeldScaleNeedsNoChiAndNoBeta) {
 // Monitoring lines reach the attached file; the file is closed on the
 // failure paths too, so repeated calls never run out of units.
 TEST(UserRobustRegression, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
-  const auto path = std::filesystem::temp_directory_path() / ("qel_g02hdc_" + std::to_string(::getpid()) + ".txt");
-  std::filesystem::remove(path);
-  const std::string name = path.string();
+  TempDir dir;
+  const std::string name = dir.file("monitor.txt");
   Fit f;
   f.nitmon = 1;
   f.outfile = name.c_str();
   run(f);
   ASSERT_EQ(f.rec.code, 0) << f.rec.message;
-  const std::string text = read_file(path.string());
+  const std::string text = read_file(name);
   EXPECT_EQ(text.rfind("                    ** Iteration Monitoring **\n"
                        " Iteration       Sigma        J       Theta       Delta\n"
                        "       1    ",
@@ -416,8 +414,7 @@ TEST(UserRobustRegression, MonitoringGoesToTheFileWhichIsClosedOnEveryPath) {
   quiet.outfile = name.c_str();
   run(quiet);
   ASSERT_EQ(quiet.rec.code, 0) << quiet.rec.message;
-  EXPECT_EQ(read_file(path.string()), text);
-  std::filesystem::remove(path);
+  EXPECT_EQ(read_file(name), text);
 }
 
 // The failures of g02hfc.  With psi' = 0 the correction factor is 0: code

@@ -205,7 +205,6 @@ FilterOutcome qel_filter_extended(const double *y, std::int64_t ny, std::int64_t
   return FilterOutcome::kDone;
 }
 
-
 bool qel_arima_operators_pass(const int *orders, const double *par, double *scratch, double tol) {
   const std::int64_t counts[4] = {orders[0], orders[2], orders[3], orders[5]};
   const bool moving_average[4] = {false, true, false, true};

@@ -74,6 +74,18 @@ class TsaCallback<R(A...)> {
   R (*call_)(void *, A...) = nullptr;
 };
 
+// The markers g13bxc writes into an option record (-23456 also marks an
+// initialised orders array record) and the values of its unset members.
+inline constexpr int kTsaMarker1 = -11111;
+inline constexpr int kTsaMarker2 = -23456;
+inline constexpr int kTsaUnsetInt = -11111;
+inline constexpr double kTsaUnsetReal = -11111.0;
+
+// The option record holds g13bxc's markers.
+inline bool qel_tsa_options_initialised(const QelTsaOptions &o) {
+  return o.marker1 == kTsaMarker1 && o.marker2 == kTsaMarker2;
+}
+
 // The criteria of the core, and the core's criterion for an option
 // record's (Qel_LeastSquares, Qel_Exact, Qel_Marginal).
 inline constexpr int kTsaFitLeastSquares = 1;
@@ -198,6 +210,7 @@ class TsaWriteBack {
   QelTsaOptions &local_;
   bool estimation_;
 };
+
 // Reports the fitting core's outcome (kDone: nothing) as its error code
 // under `routine`; max_iter fills the iteration-limit message.
 void qel_tsa_report_outcome(QelErrorRecord *fail, const char *routine, TsaFitOutcome outcome, int max_iter);

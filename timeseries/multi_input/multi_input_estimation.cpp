@@ -20,7 +20,7 @@ bool qel_tsa_model_orders(QelErrorRecord *fail, const char *routine, const QelAr
   if (!qel_arrays_given(fail, routine, {{arimav, "arimav"}})) return false;
   if (!qel_arima_orders_valid(fail, routine, arimav, "arimav", false)) return false;
   if (nseries <= 1) return true;
-  if (transfv == nullptr || transfv->marker != -23456 || transfv->b == nullptr) {
+  if (transfv == nullptr || transfv->marker != kTsaMarker2 || transfv->b == nullptr) {
     qel_report<QE_G13_ORDERS_NOT_INIT>(fail, routine);
     return false;
   }
@@ -190,10 +190,7 @@ constexpr const char *kName = "g13bec";
 // The checks of the caller's option record, when given.
 bool options_valid(QelErrorRecord *fail, const QelTsaOptions *caller) {
   if (caller == nullptr) return true;
-  if (caller->marker1 != -11111 || caller->marker2 != -23456) {
-    qel_report<QE_G13_OPTIONS_NOT_INIT>(fail, kName);
-    return false;
-  }
+  if (!qel_check<QE_G13_OPTIONS_NOT_INIT>(qel_tsa_options_initialised(*caller), fail, kName)) return false;
   if (!qel_enum_in(fail, kName, "options.print_level", caller->print_level,
                    {Qel_PrintNotSet, Qel_NoPrint, Qel_Soln, Qel_Iter, Qel_Soln_Iter, Qel_Soln_Iter_Full}))
     return false;
@@ -202,32 +199,16 @@ bool options_valid(QelErrorRecord *fail, const QelTsaOptions *caller) {
   if (!qel_enum_in(fail, kName, "options.criteria", caller->criteria,
                    {Qel_CriteriaNotSet, Qel_LeastSquares, Qel_Exact, Qel_Marginal}))
     return false;
-  if (caller->max_iter < 0 && caller->max_iter != -11111) {
-    qel_report<QE_INT_ARG_LT>(fail, kName, "options.max_iter", "0", "options.max_iter", caller->max_iter);
-    return false;
-  }
-  const double unset = -11111.0;
-  if (!(caller->alpha > 0.0) && caller->alpha != unset) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "options.alpha", "0.0", "options.alpha", caller->alpha);
-    return false;
-  }
-  if (!(caller->beta > 1.0) && caller->beta != unset) {
-    qel_report<QE_REAL_ARG_LE>(fail, kName, "options.beta", "1.0", "options.beta", caller->beta);
-    return false;
-  }
-  if (!(caller->delta >= 1.0) && caller->delta != unset) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "options.delta", "1.0", "options.delta", caller->delta);
-    return false;
-  }
-  if (caller->gamma >= 1.0) {
-    qel_report<QE_REAL_ARG_GE>(fail, kName, "options.gamma", "1.0", "options.gamma", caller->gamma);
-    return false;
-  }
-  if (!(caller->gamma >= 0.0) && caller->gamma != unset) {
-    qel_report<QE_REAL_ARG_LT>(fail, kName, "options.gamma", "0.0", "options.gamma", caller->gamma);
-    return false;
-  }
-  return true;
+  // An unset member passes its checks; a NaN fails them.
+  const double unset = kTsaUnsetReal;
+  return (caller->max_iter == kTsaUnsetInt ||
+          qel_int_at_least(fail, kName, "options.max_iter", caller->max_iter, 0, "0")) &&
+         (caller->alpha == unset || qel_real_above(fail, kName, "options.alpha", caller->alpha, 0.0, "0.0")) &&
+         (caller->beta == unset || qel_real_above(fail, kName, "options.beta", caller->beta, 1.0, "1.0")) &&
+         (caller->delta == unset || qel_real_at_least(fail, kName, "options.delta", caller->delta, 1.0, "1.0")) &&
+         qel_check<QE_REAL_ARG_GE>(!(caller->gamma >= 1.0), fail, kName, "options.gamma", "1.0", "options.gamma",
+                                   caller->gamma) &&
+         (caller->gamma == unset || qel_real_at_least(fail, kName, "options.gamma", caller->gamma, 0.0, "0.0"));
 }
 
 // The checks of the arguments before the orders record is copied: nseries,

@@ -854,7 +854,9 @@ bool Fit::jacobian(const double *x, bool scaled) {
   // The steps scale with the cube root of the machine precision
   // (1.11022302462516e-16), held as a constant: the C runtimes' cube roots
   // differ in the last bit, and near a singular system the path of the fit
-  // follows that bit.
+  // follows that bit.  The constant is the root the fit was validated with
+  // (glibc's cbrt), one unit in the last place below the correctly rounded
+  // 0x1.428a2f98d7291p-18.
   constexpr double kCubeRootOfPrecision = 0x1.428a2f98d7290p-18;
   for (int k = 0; k < nv; ++k) {
     const double h = kCubeRootOfPrecision * std::max(1.0, std::fabs(x[k]));

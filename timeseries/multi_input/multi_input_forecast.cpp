@@ -129,10 +129,7 @@ bool arguments_valid(QelErrorRecord *fail, const QelTsaOptions *caller, const Qe
                      const double *para, int nxxy, int nfv, const double *xxy, int tdxxy, const double *resvar,
                      const double *fcast, const double *fcast_sd, std::int64_t &nd) {
   if (caller != nullptr) {
-    if (caller->marker1 != -11111 || caller->marker2 != -23456) {
-      qel_report<QE_G13_OPTIONS_NOT_INIT>(fail, kName);
-      return false;
-    }
+    if (!qel_check<QE_G13_OPTIONS_NOT_INIT>(qel_tsa_options_initialised(*caller), fail, kName)) return false;
     if (!qel_enum_in(fail, kName, "options.cfixed", caller->cfixed, {0, 1})) return false;
   }
   if (!qel_int_above(fail, kName, "nfv", nfv, 0, "0")) return false;
@@ -190,7 +187,6 @@ bool orders_valid(QelErrorRecord *fail, const QelArimaOrders *arimav, int nserie
 // mr and the inputs' orders), the data and the inputs' own models, the
 // result arrays of the local record, and where the forecasts go.
 struct ForecastProblem {
-  const QelArimaOrders *arimav;
   const TsaModel &model;
   double *para;
   int npara;
@@ -261,10 +257,10 @@ TsaFitOutcome forecast(const ForecastProblem &f) {
     input_at[i] = at;
     if (model.r[i] > 1) at += static_cast<std::int64_t>(model.b[i]) + model.q[i] + model.p[i];
   }
-  const QelArimaOrders *arimav = f.arimav;
+  // mr: p, d, q, bigp, bigd, bigq, s.
   const std::int64_t dstar = nxxy - f.nd;
-  const std::int64_t nn = dstar + static_cast<std::int64_t>(arimav->s) * arimav->bigp;
-  const std::int64_t nu = std::max<std::int64_t>(arimav->p, static_cast<std::int64_t>(arimav->s) * arimav->bigq);
+  const std::int64_t nn = dstar + static_cast<std::int64_t>(mr[6]) * mr[3];
+  const std::int64_t nu = std::max<std::int64_t>(mr[0], static_cast<std::int64_t>(mr[6]) * mr[5]);
   const double constant = para[npara - 1];
   if (!arima_forward(mr, para, constant, state + at, state + at + nn, state + at + nn + nu, false, nfv,
                      noise_fc.get()) ||
@@ -278,7 +274,7 @@ TsaFitOutcome forecast(const ForecastProblem &f) {
     sum += psi[h] * psi[h];
     var[h] = noise_var * sum;
   }
-  std::int64_t first = arimav->p + arimav->q + arimav->bigp + arimav->bigq;
+  std::int64_t first = mr[0] + mr[2] + mr[3] + mr[5];
   for (int i = 0; i < ninputs; ++i) {
     const int b = model.b[i], q = model.q[i], p = model.p[i], r = model.r[i];
     const double *future = f.xxy + static_cast<std::int64_t>(nxxy) * f.tdxxy + i;
@@ -381,7 +377,7 @@ extern "C" void g13bjc(QelArimaOrders *arimav, int nseries, QelTransfOrdersArray
                        orders.get() + ninputs,
                        orders.get() + 2 * ninputs,
                        orders.get() + 3 * ninputs};
-  const TsaFitOutcome outcome = forecast({arimav, model, para, npara, nxxy, nfv, xxy, tdxxy, resvar, xorders.get(), nce,
+  const TsaFitOutcome outcome = forecast({model, para, npara, nxxy, nfv, xxy, tdxxy, resvar, xorders.get(), nce,
                                           parx, tdparx, nd, effective.cfixed == 0, local, fcast, fcast_sd});
 
   // The report.

@@ -174,7 +174,7 @@ bool qel_g13bec_options(QelErrorRecord *fail, QelTsaOptions *local, QelTsaOption
       caller->criteria = local->criteria;
     else
       local->criteria = caller->criteria;
-    if (caller->max_iter == -11111)
+    if (caller->max_iter == kTsaUnsetInt)
       caller->max_iter = local->max_iter;
     else
       local->max_iter = caller->max_iter;
@@ -183,7 +183,7 @@ bool qel_g13bec_options(QelErrorRecord *fail, QelTsaOptions *local, QelTsaOption
                                    {&caller->delta, &local->delta},
                                    {&caller->gamma, &local->gamma}};
     for (auto &m : members) {
-      if (*m[0] == -11111.0)
+      if (*m[0] == kTsaUnsetReal)
         *m[0] = *m[1];
       else
         *m[1] = *m[0];

@@ -7,43 +7,35 @@
 
 #include "foundation/report.h"
 #include "foundation/workspace.h"
+#include "timeseries/multi_input/internal.h"
 #include "timeseries/qel_g13.h"
-
-namespace {
-
-constexpr int kMarker1 = -11111;
-constexpr int kMarker2 = -23456;
-constexpr int kUnsetInt = -11111;
-constexpr double kUnsetReal = -11111.0;
-
-}  // namespace
 
 using namespace qel;
 
 extern "C" void g13bxc(QelTsaOptions *o) {
   o->arrays_assigned = 0;
-  o->marker1 = kMarker1;
-  o->marker2 = kMarker2;
+  o->marker1 = kTsaMarker1;
+  o->marker2 = kTsaMarker2;
   o->cfixed = 0;
   o->criteria = Qel_CriteriaNotSet;
-  o->max_iter = kUnsetInt;
-  o->alpha = kUnsetReal;
-  o->beta = kUnsetReal;
-  o->delta = kUnsetReal;
-  o->gamma = kUnsetReal;
+  o->max_iter = kTsaUnsetInt;
+  o->alpha = kTsaUnsetReal;
+  o->beta = kTsaUnsetReal;
+  o->delta = kTsaUnsetReal;
+  o->gamma = kTsaUnsetReal;
   o->iter = 0;
   o->par_corr = nullptr;
-  o->tdpar_corr = kUnsetInt;
+  o->tdpar_corr = kTsaUnsetInt;
   o->par_corr_saved = nullptr;
   o->res = nullptr;
   o->nres = 0;
   o->res_saved = nullptr;
   o->filtered_inputs = nullptr;
-  o->tdfiltered_inputs = kUnsetInt;
+  o->tdfiltered_inputs = kTsaUnsetInt;
   o->filtered_inputs_saved = nullptr;
   o->noise = nullptr;
   o->noise_saved = nullptr;
-  o->lenstate = kUnsetInt;
+  o->lenstate = kTsaUnsetInt;
   o->state = nullptr;
   o->state_saved = nullptr;
   o->nstate = 0;
@@ -54,7 +46,7 @@ extern "C" void g13bxc(QelTsaOptions *o) {
 }
 
 extern "C" void g13xzc(QelTsaOptions *o) {
-  if (o == nullptr || o->marker1 != kMarker1 || o->marker2 != kMarker2) return;
+  if (o == nullptr || !qel_tsa_options_initialised(*o)) return;
   qel::qel_release_owned(&o->par_corr, &o->par_corr_saved);
   qel::qel_release_owned(&o->res, &o->res_saved);
   qel::qel_release_owned(&o->filtered_inputs, &o->filtered_inputs_saved);
@@ -70,7 +62,7 @@ extern "C" void g13byc(int nseries, QelTransfOrdersArray *t, QelErrorRecord *fai
     return;
   }
   if (t != nullptr) {
-    if (nseries > 1) t->marker = kMarker2;
+    if (nseries > 1) t->marker = kTsaMarker2;
     t->b = t->b_saved = t->q = t->q_saved = t->p = t->p_saved = t->r = t->r_saved = nullptr;
     if (nseries > 1) {
       const std::int64_t inputs = nseries - 1;
@@ -90,7 +82,7 @@ extern "C" void g13byc(int nseries, QelTransfOrdersArray *t, QelErrorRecord *fai
 }
 
 extern "C" void g13bzc(QelTransfOrdersArray *t) {
-  if (t == nullptr || t->marker != kMarker2) return;
+  if (t == nullptr || t->marker != kTsaMarker2) return;
   // r, p and q point into the block that b heads.
   if (t->r_saved != nullptr && t->r_saved == t->r) t->r = t->r_saved = nullptr;
   if (t->p_saved != nullptr && t->p_saved == t->p) t->p = t->p_saved = nullptr;

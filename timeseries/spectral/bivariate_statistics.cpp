@@ -200,11 +200,10 @@ BivariateOutcome noise_impulse(const double xg[], const double yg[], const doubl
 
   QelErrorRecord transform{};
   c06ebc(l, impulse, &transform);
-  if (transform.code != 0) {
-    return transform.code == QE_C06_FACTOR_GT          ? BivariateOutcome::kFactorAbove19
-           : transform.code == QE_C06_TOO_MANY_FACTORS ? BivariateOutcome::kTooManyFactors
-                                                       : BivariateOutcome::kTransformFailed;
-  }
+  const TransformOutcome met = qel_tsa_transform_outcome(transform);
+  if (met == TransformOutcome::kFactorAbove19) return BivariateOutcome::kFactorAbove19;
+  if (met == TransformOutcome::kTooManyFactors) return BivariateOutcome::kTooManyFactors;
+  if (met != TransformOutcome::kDone) return BivariateOutcome::kTransformFailed;
   const double root = std::sqrt(static_cast<double>(l));
   for (Index t = 0; t < len; ++t) impulse[t] /= root;
   return outcome;

@@ -61,11 +61,11 @@ void qel_tsa_taper_f(double x[], const int *n, const int *m, const double *pi);
 void qel_tsa_detrend(double x[], int n, int k);
 void qel_tsa_detrend_f(double x[], const int *n, const int *k);
 
-// What the spectrum core met.  The transform of length KC failed:
-// kTransformKc (the frequency window: a prime factor above 19),
-// kTooManyFactorsKc (the frequency window: too many factors),
-// kTransformKcOther (the frequency window: another failure); kTransformL
-// the transform of length L failed; kNegativeEstimate an estimate below
+// What the spectrum core met.  A transform of length KC failed:
+// kTransformKc (lag windows: any failure; the frequency window: a prime
+// factor above 19), kTooManyFactorsKc (the frequency window: too many
+// factors), kTransformKcOther (the frequency window: another failure);
+// kTransformL the transform of length L failed; kNegativeEstimate an estimate below
 // zero; kLimitsFailed a chi-square deviate of the limit factors failed.
 enum class SpectrumOutcome {
   kDone,

@@ -65,7 +65,6 @@ bool qel_tsa_sym_solve(int n, int ld, double *a, const double *b, double *x, dou
   return ifail == 0;
 }
 
-
 void qel_matmul_f(const int *n, double *p, const int *ldp, const double *q, const int *ldq, const double *r,
                   const int *ldr) {
   if (*ldp < *n || *ldq < *n || *ldr < *n) return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -130,6 +131,14 @@ TEST(G13bec, RefusalsInTheirOrder) {
       {"max_iter -1", 11, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.max_iter = -1; }},
       {"gamma 1", 8, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.gamma = 1.0; }},
       {"alpha 0", 6, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.alpha = 0.0; }},
+      {"alpha NaN", 6, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.alpha = std::nan(""); }},
+      {"beta 1", 6, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.beta = 1.0; }},
+      {"delta 0.5", 5, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.delta = 0.5; }},
+      {"gamma -0.5", 5, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.gamma = -0.5; }},
+      // A NaN gamma passes the upper bound and fails the lower one.
+      {"gamma NaN", 5, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.gamma = std::nan(""); }},
+      {"record not initialised", 639,
+       [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.marker2 = 0; }},
       {"cfixed 2", 70, [](QelArimaOrders &, QelTsaOptions &o, int &, int &, int &) { o.cfixed = 2; }},
       {"no parameters", 632,
        [](QelArimaOrders &a, QelTsaOptions &o, int &, int &, int &) {
