@@ -5,12 +5,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Weighted mean, standard deviation, skewness, excess kurtosis, extremes
    and sum of the weights of x[0..n-1]; wt may be null (all weights 1). */
@@ -198,6 +201,7 @@ void g01zuc(double rkappa, double beta2, int mode, double *xl, double *xu, doubl
 double g01euc(double x, const double comm_arr[]);
 double g01muc(double x, const double comm_arr[]);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

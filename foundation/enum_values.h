@@ -7,6 +7,8 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 /* Enum types named so far; later chapters add their own type names. */
 typedef int Qel_StorageOrder;
 typedef int Qel_TrianglePart;
@@ -67,6 +69,7 @@ typedef int Qel_UpdateObserv;
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /*
  * Copies the name of `value` with its NUL into `buffer` (at least 28
@@ -75,6 +78,7 @@ extern "C" {
  */
 char *x04mcc(int value, char *buffer);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

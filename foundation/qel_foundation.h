@@ -4,11 +4,14 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/error_codes.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Called during every report to a record that carries one, success included. */
 typedef void (*QelErrorHandler)(const char *message, int code, const char *routine);
@@ -56,6 +59,7 @@ double x02alc(void);
 /* Calendar time in whole seconds since 1970-01-01 00:00 UTC. */
 int x05aac(void);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,8 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include <stdio.h>
 
 #include "foundation/enum_values.h"
@@ -14,6 +16,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /*
  * Where a chapter's print messages go, and the first failure in writing
@@ -58,6 +61,7 @@ int x04bah(FILE *stream, const char *text, int length, int *ierr);
 void x04ccc(Qel_StorageOrder order, Qel_TrianglePart uplo, Qel_DiagonalKind diag, int n,
             const double *a, const char *title, const char *outfile, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

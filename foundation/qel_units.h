@@ -4,11 +4,14 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* iflag 0: stores 6 (standard output) in *unit; any other iflag: nothing. */
 void x04aaf_f(int iflag, int *unit);
@@ -21,6 +24,7 @@ void x04aaf_f(int iflag, int *unit);
  */
 void x04acy(const char *filename, int mode, int *unit, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

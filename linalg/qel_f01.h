@@ -13,12 +13,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Factorises the m by n matrix a (m >= n) in place; zeta has n elements. */
 void f01qcc(int m, int n, double a[], int tda, double zeta[], QelErrorRecord *fail);
@@ -49,6 +52,7 @@ void f01qkc(Qel_ElementPlacement wheret, int m, int n, int nrowp, double a[], in
    the same matrix held row by row, in place.  fail may be null. */
 void f01crc(double a[], int m, int n, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

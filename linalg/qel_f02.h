@@ -8,11 +8,14 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* SVD R = Q S P^T of the n by n upper triangular matrix in a.  sv receives
    the n singular values; b (n by ncolb) is replaced by Q^T b; q receives Q
@@ -52,6 +55,7 @@ void f02wec(int m, int n, double a[], int tda, int ncolb, double b[], int tdb, i
             double q[], int tdq, double sv[], int wantp, double pt[], int tdpt, int *iter,
             double e[], int *failinfo, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -11,11 +11,14 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* SVD B = U S V^T of the n by n upper bidiagonal with diagonal d and
    super-diagonal e[1..n-1] (e[0] not used): sv receives S in descending
@@ -59,6 +62,7 @@ void f04jac(int m, int n, double a[], int tda, double b[], double tol, double *s
 void f04jgc(int m, int n, double a[], int tda, double b[], double tol, int *svd, double *sigma, int *irank,
             double work[], int lwork, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

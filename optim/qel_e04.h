@@ -18,12 +18,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Derivative levels: whether all gradient (G) and all Jacobian (J)
    elements are supplied (Qel_DerivNotSet .. Qel_AllG_AllJ). */
@@ -333,6 +336,7 @@ void e04ucc(int n, int nclin, int ncnlin, const double a[], int tda, const doubl
             QelObjectiveFunction objfun, QelConstraintFunction confun, double x[], double *objf, double g[],
             QelOptimiserOptions *options, QelCallContext *comm, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -5,12 +5,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* 63 uniforms prepared from the thread's generator; items[pos] is the next
    to be handed out, pos = 63 when the batch is used up. */
@@ -196,6 +199,7 @@ void g05qac(Qel_StorageOrder order, Qel_ApplySide side, Qel_InitMatrix init, int
 void g05qbc(Qel_StorageOrder order, int n, const double d[], double c[], int pdc, double eps, int igen,
             int iseed[4], QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

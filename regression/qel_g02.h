@@ -15,6 +15,8 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "nonparam/g07/qel_g07.h"
@@ -22,6 +24,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Fits the weighted least-squares regression of y on a constant (mean
    Qel_MeanInclude) and the columns j of x with sx[j] > 0 (ip parameters in
@@ -313,6 +316,7 @@ void g02hfc(Qel_StorageOrder order, QelScalarFunction psi, QelScalarFunction psp
             Qel_CovMatKind covmat_est, double sigma, int n, int m, const double x[], int pdx, const double rs[],
             const double wgt[], double cov[], int pdc, double comm_arr[], void *comm, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,10 @@
 # Installs the Debian packages that are missing, nothing else.
 #
 #   scripts/deps.sh               what the build and the tests need
+#   scripts/deps.sh --bench       what the benchmarks need (preset bench):
+#                                 Google Benchmark, and the peers they are
+#                                 measured against where present (FFTW,
+#                                 GSL, R's standalone math library)
 #   scripts/deps.sh --windows     what the Windows builds need: the mingw-w64
 #                                 cross compilers and their gfortran (64- and
 #                                 32-bit, posix threads), wine64, GoogleTest's
@@ -20,15 +24,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Benchmark-only packages, each left out of the build when missing:
-# libfftw3-dev for the transform benchmark (bench_fft), libgsl-dev for the
-# Normal generators' comparison in bench_random, r-mathlib (R's standalone
-# math library) for the distributions benchmark (bench_distributions).
-# libopenblas0-pthread serves the second run of the tests
+# The build and the tests.  pkg-config and python3 serve the tests of the
+# installed package (its qel.pc) and of the shared core loaded from Python.
+# libopenblas0-pthread serves the optimised run of the tests
 # (scripts/test.sh --openblas, as CI runs them), which puts it first on the
 # library path itself.
-build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
-  liblapack-dev binutils libfftw3-dev libgsl-dev r-mathlib libopenblas0-pthread)
+build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libblas-dev liblapack-dev binutils
+  pkg-config python3 libopenblas0-pthread)
+# The benchmarks (Google Benchmark) and their peers, each benchmark left out
+# of the build when its peer is missing: libfftw3-dev for the transform
+# benchmark (bench_fft), libgsl-dev for the Normal generators' comparison in
+# bench_random, r-mathlib (R's standalone math library) for the
+# distributions benchmark (bench_distributions).
+bench_packages=(cmake ninja-build g++ libblas-dev liblapack-dev libbenchmark-dev libfftw3-dev
+  libgsl-dev r-mathlib pkg-config)
 # Debian's wine64 puts its loader in /usr/lib/wine, outside the PATH; the
 # toolchain file finds it there.  dpkg-dev unpacks the LAPACK source.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
@@ -43,8 +52,9 @@ generator_packages=(python3-mpmath python3-numpy python3-scipy r-base-core r-cra
   r-cran-exactranktests r-cran-survival r-cran-leaps gcc libc6-dev libgsl-dev)
 
 usage() {
-  echo "usage: $0 [--windows] [--i386] [--generators]"
+  echo "usage: $0 [--bench] [--windows] [--i386] [--generators]"
   echo "  installs the missing packages for the build and the tests, with"
+  echo "  --bench those of the benchmarks,"
   echo "  --windows those of the Windows builds and the LAPACK source, with"
   echo "  --i386 those of the 32-bit Linux build, with --generators those"
   echo "  for the table generators in tools/"
@@ -58,6 +68,7 @@ if [ $# -eq 0 ]; then
 fi
 for arg in "$@"; do
   case $arg in
+    --bench) packages+=("${bench_packages[@]}") ;;
     --windows) windows=1; packages+=("${windows_packages[@]}") ;;
     --i386) i386=1; packages+=("${i386_packages[@]}") ;;
     --generators) packages+=("${generator_packages[@]}") ;;

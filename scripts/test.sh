@@ -4,10 +4,12 @@
 # build (configure included) and of each run of the tests.
 #
 #   scripts/test.sh             the tests with the reference libraries
-#   scripts/test.sh --openblas  then the tests that can reach BLAS or LAPACK
-#                               again, without rebuilding, with OpenBLAS's
-#                               libblas.so.3 and liblapack.so.3
-#                               (single-threaded)
+#   scripts/test.sh --openblas  then builds the release preset (optimised,
+#                               no sanitizers) and runs every test again on
+#                               it with OpenBLAS's libblas.so.3 and
+#                               liblapack.so.3 (single-threaded): both
+#                               optimisation levels and both BLAS
+#                               libraries, without a third run
 #   scripts/test.sh --windows   also builds the two Windows DLLs (presets
 #                               windows-x86_64 and windows-i686) with their
 #                               tests, runs the whole 64-bit suite under
@@ -65,28 +67,23 @@ run_ctest() {
   ctest --preset "$preset" -j "$jobs" "$@" || { outcome=FAILED; status=1; }
   summary+=("tests $name: $outcome, $((SECONDS - start)) s")
 }
-# run_tests <name> <library directories> [ctest options]: the sanitizer
-# build's suite with those directories first on the library path; prints
-# which libblas.so.3 and liblapack.so.3 the tests load.
+# run_tests <name> <preset> <library directories>: that build's suite with
+# those directories first on the library path; prints which libblas.so.3
+# and liblapack.so.3 the tests load.
 run_tests() {
-  local name=$1 path=$2
-  shift 2
-  LD_LIBRARY_PATH="$path${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ldd build/asan/linalg_tests |
+  local name=$1 preset=$2 path=$3
+  LD_LIBRARY_PATH="$path${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" ldd "build/$preset/linalg_tests" |
     grep -E 'lib(blas|lapack)\.so\.3' || true
   LD_LIBRARY_PATH="$path${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" OPENBLAS_NUM_THREADS=1 \
-    run_ctest "with $name" asan "$@"
+    run_ctest "$name" "$preset"
 }
 
 if [ "$linux" -eq 1 ]; then
   build asan
-  run_tests "the reference BLAS and LAPACK" "$libdir/blas:$libdir/lapack"
-  # With OpenBLAS, the tests that can reach BLAS or LAPACK: the foundation,
-  # the special functions and the numerical support call neither, and the
-  # checks of the build (label "build": the layering link checks, the typed
-  # print probes, the installed package) do not depend on the libraries
-  # loaded.
+  run_tests "sanitized, with the reference BLAS and LAPACK" asan "$libdir/blas:$libdir/lapack"
   if [ "$openblas" -eq 1 ]; then
-    run_tests "OpenBLAS" "$libdir/openblas-pthread" -LE '^(build|foundation_tests|specfun_tests|support_tests)$'
+    build release
+    run_tests "optimised, with OpenBLAS" release "$libdir/openblas-pthread"
   fi
 fi
 

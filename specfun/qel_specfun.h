@@ -7,12 +7,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Elementary functions. */
 double s01bac(double x, QelErrorRecord *fail); /* ln(1 + x), x > -1 */
@@ -129,6 +132,7 @@ double s19adc(double x, QelErrorRecord *fail); /* kei(x), 0 < x <= 997.26 */
 double s20acc(double x); /* S(x) */
 double s20adc(double x); /* C(x) */
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,8 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "optim/qel_e04.h"
@@ -13,6 +15,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 typedef int Qel_Criteria;    /* Qel_CriteriaNotSet, Qel_LeastSquares, Qel_Exact, Qel_Marginal */
 typedef int Qel_GroupSpread; /* Qel_UseRange, Qel_UseSD */
@@ -444,6 +447,7 @@ void g13fdc(int num, int nt, int p, int q, const double param[], double gamma, d
 void g13ffc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
             const double condvar[], const double resid[], QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

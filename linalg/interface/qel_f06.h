@@ -11,12 +11,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_linalg.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* y := alpha op(A) x + beta y. */
 void f06pac(TransposeChoice trans, int m, int n, double alpha, const double a[], int tda,
@@ -75,6 +78,7 @@ double f06rac(NormChoice norm, int m, int n, const double a[], int tda, double w
    illegal argument the result is 0. */
 double f06qgc(NormChoice norm, MatrixShape matrix, int m, int n, const double a[], int tda);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

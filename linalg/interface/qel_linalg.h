@@ -9,11 +9,14 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Option types of the checked BLAS interface not already named with the
    library-wide values: Qel_StorageOrder, Qel_TrianglePart, Qel_DiagonalKind,
@@ -23,6 +26,7 @@ typedef int Qel_TransposeKind; /* Qel_NoTrans, Qel_Trans, Qel_ConjTrans */
 typedef int Qel_NormKind;      /* Qel_OneNorm ... Qel_RealMaxNorm */
 typedef int Qel_ConjugateKind; /* Qel_Conj, Qel_NoConj */
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -11,11 +11,14 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* ---- General matrices (Crout: P A = L U, U with a unit diagonal) ---- */
 
@@ -73,6 +76,7 @@ void f04akc(int n, int nrhs, const QelComplex a[], int tda, const int pivot[], Q
 void f04adc(int n, int nrhs, QelComplex a[], int tda, const QelComplex b[], int tdb, QelComplex x[], int tdx,
             QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

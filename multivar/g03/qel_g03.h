@@ -9,6 +9,8 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "optim/qel_e04.h"
@@ -16,6 +18,7 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* The criterion of the scaling: Qel_Stress (1452) on the distances,
    Qel_SStress (1453) on the squared distances. */
@@ -252,6 +255,7 @@ typedef int Qel_EigValKind;
 void g03fac(Qel_EigValKind roots, int n, const double d[], int ndim, double x[], int tdx, double eval[],
             QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

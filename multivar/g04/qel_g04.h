@@ -10,12 +10,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* How the plots of g04bbc form blocks: Qel_NoBlocks (1454), consecutive
    plots Qel_SerialBlocks (1455), every iblock-th plot Qel_ParallelBlocks
@@ -94,6 +97,7 @@ void g04dbc(Qel_IntervalKind type, int nt, const double treat_means[], double rd
 void g04eac(Qel_DummyKind type, int n, int levels, const int factor[], double x[], int tdx, const double v[],
             double level_counts[], QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

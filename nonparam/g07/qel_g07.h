@@ -8,12 +8,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* A caller's function of one real value t; `comm` is the pointer the
    caller gave the routine, passed on unchanged and never read. */
@@ -86,6 +89,7 @@ void g07ebc(Qel_RankCIMethod method, int n, const double x[], int m, const doubl
             double *theta, double *thetal, double *thetau, double *estcl, double *ulower, double *uupper,
             QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

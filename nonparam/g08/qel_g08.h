@@ -9,12 +9,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Sign test on the n pairs (x[i], y[i]): is receives the number of pairs
    with x[i] < y[i], non_tied the number with x[i] != y[i], and p the lower
@@ -135,6 +138,7 @@ void g08rbc(Qel_StorageOrder order, int ns, const int nv[], const double y[], in
             const int icen[], double gamma, int nmax, double tol, double parvar[], int pdparvar, int irank[],
             double zin[], double eta[], double vapvec[], double parest[], QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

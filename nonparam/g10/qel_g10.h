@@ -7,12 +7,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Sorts the n points (x[i], y[i]) by x and merges the points with equal x
    (exact equality; a NaN joins the group before it) into one point: the
@@ -78,6 +81,7 @@ void g10acc(Qel_SmoothParamMethod method, int n, const double x[], const double 
             double yhat[], double c[], double *rss, double *df, double res[], double h[], double *crit,
             double *rho, double u, double tol, int maxcal, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -9,12 +9,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Test of independence of the nrow by ncol table of counts nobst (row i,
    column j at nobst[i*tdt + j]): expected receives the expected counts
@@ -57,6 +60,7 @@ void g11bbc(Qel_TabulateVarKind type, int n, int nfac, const int sf[], const int
             double percnt, const double y[], const double wt[], double table[], int maxt, int *ncells, int *ndim,
             int idim[], int icount[], QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -7,12 +7,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Kaplan-Meier estimate from the times t[0..n-1] with censoring codes ic
    (0 a failure, 1 censored) and, when ifreq is not null, frequencies (each
@@ -41,6 +44,7 @@ void g12bac(int n, int m, int ns, const double z[], int tdz, const int sz[], int
             double res[], int *nd, double etime[], double surv[], int tdsur, int ndmax, double tol, int max_iter,
             int iprint, const char *outfile, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -10,11 +10,14 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* Real sequence x[0..n-1] -> its transform, in half-complex form. */
 void c06eac(int n, double x[], QelErrorRecord *fail);
@@ -26,6 +29,7 @@ void c06ebc(int n, double x[], QelErrorRecord *fail);
  * (n >= 1). */
 void c06gbc(int n, double x[], QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

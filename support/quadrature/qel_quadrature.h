@@ -5,12 +5,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* The integrand: its value at x; comm is the caller's pointer, passed
  * through unchanged. */
@@ -59,6 +62,7 @@ typedef double (*QelMultiIntegrand)(int ndim, const double z[], void *comm);
 void d01wcc(int ndim, QelMultiIntegrand f, const double a[], const double b[], int *minpts, int maxpts, double eps,
             double *result, double *acc, void *comm, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

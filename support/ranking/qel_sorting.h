@@ -5,12 +5,15 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* The sort order, Qel_SortDirection, and its values Qel_Ascending and
  * Qel_Descending come from foundation/enum_values.h. */
@@ -32,9 +35,12 @@ void m01zac(int rank[], int n, QelErrorRecord *fail);
  * receives what item indices[r] held; indices are unchanged on success. */
 void m01esc(void *items, int n, int size, int stride, int indices[], QelErrorRecord *fail);
 
-/* Sorts v[0..n-1] in place (not stable). */
+/* Sorts v[0..n-1] in place (not stable); NaNs go after the numbers
+ * (before them descending), and -0 before +0 (after it descending), so that
+ * the result depends on the values alone. */
 void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif

@@ -5,11 +5,14 @@
  */
 #pragma once
 
+#include "foundation/qel_public.h"
+
 #include "foundation/qel_foundation.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+QEL_PUBLIC_BEGIN
 
 /* The caller's loop: x, y the ends of an interval over which f changes
  * sign, ind = 1; call; while ind != 0, set fx = f(x) and call again.  Or
@@ -20,6 +23,7 @@ extern "C" {
  * end of the last bracket. */
 void c05azc(double *x, double *y, double *fx, double xtol, int ir, double c[], int *ind, QelErrorRecord *fail);
 
+QEL_PUBLIC_END
 #ifdef __cplusplus
 }
 #endif
