@@ -28,10 +28,20 @@ struct MedianMad {
 // second sort by merging the deviations below and above the middle of y
 // outward, in at most k steps; the two starting zeros stand for the middle
 // element.
+//
+// Zeros of both signs: the sorts put -0 before +0, so y and every order
+// statistic taken from it depend on the values alone, never on the order
+// in which a sort happened to leave equal zeros.  The median of odd n is
+// the middle value in that order (a zero median is -0 when at least k of
+// the values are negative or -0); for even n it is the mean of the two
+// middle values, so -0 and +0 give +0 under rounding to nearest, and two
+// -0 give -0.
 template <class Sort>
 bool median_and_mad(int n, const double *x, double *y, Sort sort, MedianMad *out) {
   if (n == 2) {
-    if (x[1] >= x[0]) {
+    // The order of the sorts: -0 before +0, a NaN after a number.
+    const bool keep = std::isnan(x[1]) || (x[1] >= x[0] && !(std::signbit(x[1]) && !std::signbit(x[0])));
+    if (keep) {
       y[0] = x[0];
       y[1] = x[1];
     } else {

@@ -6,10 +6,13 @@
 // search keeps, per row, the range [L, R] of columns that may still hold the
 // wanted values, counts the values below a pivot in one sweep, and draws the
 // row of the next pivot from the call's private generator; the value found
-// does not depend on the draws.  Beside it, the Normal tail and deviate and
-// the sort that both rank intervals use.
+// does not depend on the draws, nor does the sign of a zero (see
+// signed_zero).  Beside it, the Normal tail and deviate and the sort that
+// both rank intervals use.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "basicstats/services.h"
@@ -39,6 +42,44 @@ inline void sort_ascending(double *v, const int *n) {
   char errbuf[kCodedErrorLength];
   int ifail = 1;
   M01CAF(v, &one, n, "A", 1, errbuf, kCodedErrorLength, &ifail);
+}
+
+// A zero that select found, signed as the order that puts -0 before +0
+// has it: the k-th value is -0 when at least k values are negative or -0.
+// select compares with < and > only, so which of two equal zeros it meets
+// depends on its path; the counts do not.  Only when both wanted values
+// are zeros is the sign set (the mean of -0 and +0 is +0); a zero from
+// nonzero values keeps the sign its arithmetic gave.  The rows of data
+// sorted with -0 before +0 hold their -0 ahead of their +0, so each row's
+// -0 are counted by bisection among its zeros.
+template <class Rows>
+double signed_zero(const Rows &rows, std::int64_t k1, std::int64_t k2, double value) {
+  if (value != 0.0) return value;
+  const int nr = rows.rows();
+  std::int64_t negative = 0, zeros = 0, negative_zeros = 0;
+  // The last columns below zero and not above it, which only fall.
+  int below = rows.last(), not_above = rows.last();
+  for (int r = 1; r <= nr; ++r) {
+    const int f = rows.first(r);
+    while (below >= f && !(rows.value(r, below) < 0.0)) --below;
+    while (not_above >= f && rows.value(r, not_above) > 0.0) --not_above;
+    const int lo = std::max(below + 1, f);
+    if (below >= f) negative += below - f + 1;
+    if (not_above < lo) continue;
+    zeros += not_above - lo + 1;
+    int a = lo, b = not_above + 1;
+    while (a < b) {
+      const int mid = a + (b - a) / 2;
+      if (std::signbit(rows.value(r, mid))) {
+        a = mid + 1;
+      } else {
+        b = mid;
+      }
+    }
+    negative_zeros += a - lo;
+  }
+  if (k1 <= negative || k2 > negative + zeros) return value;
+  return k2 <= negative + negative_zeros ? -0.0 : 0.0;
 }
 
 // Rows: int rows() const; int first(int r) const; int last() const;
@@ -102,8 +143,8 @@ double select(const Rows &rows, std::int64_t k1, std::int64_t k2, double p, Rank
             if (v < over) over = v;
           }
         }
-        if (k1 != k2) return (under + over) * 0.5;
-        return below == k1 ? under : over;
+        if (k1 != k2) return signed_zero(rows, k1, k2, (under + over) * 0.5);
+        return signed_zero(rows, k1, k2, below == k1 ? under : over);
       }
       if (below > k1) {
         for (int r = 1; r <= nr; ++r) hi_col[r - 1] = rows.first(r) - 1 + cnt[r - 1];
@@ -148,7 +189,7 @@ double select(const Rows &rows, std::int64_t k1, std::int64_t k2, double p, Rank
       p = lo < mid && mid <= hi ? mid : hi;
     }
   }
-  return p;
+  return signed_zero(rows, k1, k2, p);
 }
 
 }  // namespace qel::rank_selection

@@ -2,10 +2,14 @@
 // M01CAF (doubles) and M01CBF (ints) on a section M1..M2 of a 1-based array.
 // All three are a quicksort with median-of-three pivots that leaves
 // segments of at most 15 elements to one final insertion pass; a badly
-// unbalanced split asks for a random pivot next.
+// unbalanced split asks for a random pivot next.  Values that compare equal
+// but differ in their bits (+0 and -0) are put in a fixed order afterwards,
+// so that the result depends on the input alone, never on the pivots.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -21,8 +25,9 @@ namespace {
 constexpr int kShortSegment = 15;  // segments this short are left to the insertion pass
 
 // Pivot word of m01cac: one for the process.  Only the pivots depend on it,
-// never the sorted result, so concurrent callers may share it; it is a
-// relaxed atomic so that sharing is not a data race.
+// never the sorted result (order_signed_zeros settles the one tie that
+// differs in its bits), so concurrent callers may share it; it is a relaxed
+// atomic so that sharing is not a data race.
 std::atomic<std::uint32_t> g_pivot_word{123456789u};
 
 std::uint32_t advance_pivot_word() {
@@ -183,6 +188,29 @@ int numbers_first(T *v, int lo, int hi) {
   }
 }
 
+// The zeros of v[lo..hi], numbers sorted ascending, with -0 before +0.
+// Both zeros compare equal, so the partitions and the insertion pass leave
+// them in an order that follows the pivots: for m01cac the process-wide
+// pivot word, which earlier calls have moved on.  Every zero lies in one run
+// of the sorted numbers; the run is found by bisection and rewritten with
+// as many -0 as it held, followed by the +0, so that the sorted result is a
+// function of the input alone (at a cost of O(log n) plus the run's length).
+// A descending sort reverses the run with the rest: +0 before -0.  Zeros
+// are the only numbers that compare equal with different bits; NaNs are
+// never compared and stay after the numbers as numbers_first placed them.
+template <class T>
+void order_signed_zeros(T *v, int lo, int hi) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (lo >= hi) return;
+    T *const end = v + static_cast<std::ptrdiff_t>(hi) + 1;
+    T *const first = std::lower_bound(v + lo, end, T(0));  // first value not below zero
+    T *const last = std::upper_bound(first, end, T(0));    // first value above zero
+    const std::ptrdiff_t negative = std::count_if(first, last, [](T x) { return std::signbit(x); });
+    std::fill(first, first + negative, -T(0));
+    std::fill(first + negative, last, T(0));
+  }
+}
+
 // The workers' quicksort on v[lo0..hi0]: the larger part is pushed and work
 // goes on with the smaller while both are long.
 template <class T>
@@ -210,6 +238,7 @@ void worker_quicksort(T *v, int lo0, int hi0_all, bool descending) {
     }
   }
   insertion_pass(v, lo0, hi0);
+  order_signed_zeros(v, lo0, hi0);
   if (descending) reverse_section(v, lo0, hi0_all);
 }
 
@@ -261,7 +290,9 @@ extern "C" void m01cac(double v[], int n, Qel_SortDirection order, QelErrorRecor
       // A negative n fails as the huge count it reads as unsigned.
       !qel_check<QE_INT_ARG_LT>(n != 0, fail, kName, "n", "1", "n", n) || !qel_sort_count_given(fail, kName, n))
     return;
-  library_quicksort(v, numbers_first(v, 0, n - 1) + 1);
+  const int numbers = numbers_first(v, 0, n - 1) + 1;
+  library_quicksort(v, numbers);
+  order_signed_zeros(v, 0, numbers - 1);
   if (order == Qel_Descending) reverse_section(v, 0, n - 1);
   qel_report_success(kName, fail);
 }

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "nonparam/g07/internal.h"
 #include "nonparam/g07/tests/estimation_samples.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
+#include "support/ranking/qel_sorting.h"
 
 namespace {
 namespace QEL_UNITY_ID {
@@ -127,6 +131,99 @@ TEST(MedianMad, SmallSamples) {
       EXPECT_EQ(r.xsd, c.xmd * 1.482602218505176);
     }
     EXPECT_EQ(c.x, kept);
+  }
+}
+
+// Zeros of both signs compare equal; the sorted copy puts -0 before +0, the
+// median is the middle value in that order (the mean of the two middle ones
+// for even n) and the MAD the k-th smallest deviation, all checked bit for
+// bit against that rule applied by brute force.  m01cac's pivot word is
+// moved on between the calls, and every call must give the same bytes.
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+std::vector<std::uint64_t> bits(const std::vector<double> &v) {
+  std::vector<std::uint64_t> b;
+  for (double x : v) b.push_back(bits(x));
+  return b;
+}
+
+TEST(MedianMad, SignedZerosGiveOneResult) {
+  std::mt19937 gen(57);
+  auto zero = [&gen]() { return (gen() % 2) ? -0.0 : 0.0; };
+  auto sample = [&](int n, auto value) {
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = value(i);
+    return x;
+  };
+  // 601 values: 200 negative, 201 zeros of which the first `negative_zeros`
+  // are -0, and 200 positive, shuffled, with the three smallest where the
+  // first median of three looks, so that m01cac's first split is unbalanced
+  // and it draws random pivots.
+  auto unbalanced = [&](int negative_zeros) {
+    std::vector<double> x;
+    for (int i = 0; i < 197; ++i) x.push_back(-static_cast<double>(gen() % 500 + 1));
+    for (int i = 0; i < 201; ++i) x.push_back(i < negative_zeros ? -0.0 : 0.0);
+    for (int i = 0; i < 200; ++i) x.push_back(static_cast<double>(gen() % 500 + 1));
+    std::shuffle(x.begin(), x.end(), gen);
+    x.insert(x.begin(), -1000.0);
+    x.insert(x.begin() + 300, -999.0);
+    x.push_back(-998.0);
+    return x;
+  };
+  struct Case {
+    const char *name;
+    std::vector<double> x;
+    double median;  // with its sign
+  };
+  const Case cases[] = {
+      {"+0 -0", {0.0, -0.0}, 0.0},
+      {"-0 -0", {-0.0, -0.0}, -0.0},
+      {"+0 -0 +0", {0.0, -0.0, 0.0}, 0.0},
+      {"-0 +0 -0", {-0.0, 0.0, -0.0}, -0.0},
+      {"+0 -0 1 -1", {0.0, -0.0, 1.0, -1.0}, 0.0},
+      {"-0 -0 +0 -0 1", {-0.0, -0.0, 0.0, -0.0, 1.0}, -0.0},
+      // 400 ones and 600 zeros: the 500th and 501st values are zeros.
+      {"ones every fifth among zeros, even", sample(1000, [&](int i) { return i % 5 < 2 ? 1.0 : zero(); }), 0.0},
+      // -0 in the first half and +0 in the second: the middle of 1001 is
+      // the 501st value, which is the last -0 or the first +0.
+      {"1001 zeros", sample(1001, [](int i) { return i < 501 ? -0.0 : 0.0; }), -0.0},
+      {"1001 zeros, one -0 fewer", sample(1001, [](int i) { return i < 500 ? -0.0 : 0.0; }), 0.0},
+      // 601 values, the 301st the 101st zero.
+      {"random pivots, 101 of 201 zeros -0", unbalanced(101), -0.0},
+      {"random pivots, 100 of 201 zeros -0", unbalanced(100), 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.x.size());
+    std::vector<double> sorted = c.x;
+    std::sort(sorted.begin(), sorted.end(),
+              [](double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); });
+    const int k = (n + 1) / 2;
+    const double median = n % 2 ? sorted[k - 1] : (sorted[k - 1] + sorted[k]) * 0.5;
+    ASSERT_EQ(bits(median), bits(c.median));
+    std::vector<double> dev;
+    for (double v : c.x) dev.push_back(std::fabs(v - median));
+    std::sort(dev.begin(), dev.end());
+    const double mad = dev[static_cast<std::size_t>(k - 1)];
+    // The input, reversed, is the same sample.
+    const std::vector<double> reversed(c.x.rbegin(), c.x.rend());
+    for (int rep = 0; rep < 20; ++rep) {
+      std::vector<double> other = unbalanced(static_cast<int>(gen() % 202));
+      m01cac(other.data(), static_cast<int>(other.size()), Qel_Ascending, nullptr);
+      for (const std::vector<double> *x : {&c.x, &reversed}) {
+        for (const MedianMad &r : {by_value(*x), by_reference(*x)}) {
+          ASSERT_EQ(r.rec.code, 0);
+          ASSERT_EQ(r.rec.errnum, 0);
+          ASSERT_EQ(bits(r.y), bits(sorted)) << "call " << rep;
+          ASSERT_EQ(bits(r.xme), bits(median)) << "call " << rep;
+          ASSERT_EQ(bits(r.xmd), bits(mad)) << "call " << rep;
+        }
+      }
+    }
   }
 }
 

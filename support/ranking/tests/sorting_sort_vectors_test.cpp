@@ -341,8 +341,9 @@ TEST(M01cbf, SortsIntSections) {
 }
 
 TEST(M01caf, SameInputGivesTheSameExchanges) {
-  // The workers restart their pivot generator at every call; with values
-  // that differ only in the sign of zero the exchanges show in the result.
+  // The workers restart their pivot generator at every call; values that
+  // differ only in the sign of zero would show the exchanges in the result
+  // if the zeros were not put in order afterwards.
   std::mt19937 gen(31);
   std::vector<double> in(3000);
   for (double &x : in) x = (gen() % 2) ? -0.0 : 0.0;
@@ -354,6 +355,154 @@ TEST(M01caf, SameInputGivesTheSameExchanges) {
   std::vector<double> c = in;
   ASSERT_EQ(ref_caf(c.data(), 1, 3000, "A", 1, nullptr), 0);
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(std::signbit(a[i]), std::signbit(c[i]));
+}
+
+// ---------------------------------------------------------------------------
+// Zeros of both signs compare equal, so a quicksort leaves them in an order
+// that follows its pivots.  Every double sort puts -0 before +0 ascending
+// and +0 before -0 descending: the same input gives the same bytes however
+// often it is sorted, whatever earlier calls did to m01cac's pivot word.
+
+std::vector<std::uint64_t> bits_of(const std::vector<double> &v) {
+  std::vector<std::uint64_t> b(v.size());
+  if (!v.empty()) std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+  return b;
+}
+
+// The numbers of x (its NaNs left out) in ascending order under a total
+// order that puts -0 before +0.
+std::vector<double> numbers_with_negative_zero_first(const std::vector<double> &x) {
+  std::vector<double> numbers;
+  for (double v : x)
+    if (!std::isnan(v)) numbers.push_back(v);
+  std::sort(numbers.begin(), numbers.end(),
+            [](double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); });
+  return numbers;
+}
+
+struct SignedZeroCase {
+  const char *name;
+  std::vector<double> x;
+};
+
+std::vector<SignedZeroCase> signed_zero_cases() {
+  std::vector<SignedZeroCase> cases = {
+      {"+0 -0", {0.0, -0.0}},
+      {"+0 -0 +0", {0.0, -0.0, 0.0}},
+      {"-0 +0 with NaN", {kNaN, 0.0, -0.0, -kNaN}},
+  };
+  std::mt19937 gen(41);
+  auto make = [&](const char *name, int n, auto value) {
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = value(i);
+    cases.push_back({name, x});
+  };
+  auto zero = [&gen]() { return (gen() % 2) ? -0.0 : 0.0; };
+  make("17 alternating zeros", 17, [](int i) { return i % 2 ? -0.0 : 0.0; });
+  // The three smallest values where the first median of three looks: the
+  // first split is unbalanced and asks for random pivots.
+  auto unbalanced = [&](int n) {
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (double &v : x) v = gen() % 3 == 0 ? zero() : static_cast<double>(gen() % 500 + 1);
+    x.front() = -3.0;
+    x[static_cast<std::size_t>((n - 1) / 2)] = -2.0;
+    x.back() = -1.0;
+    return x;
+  };
+  cases.push_back({"zeros among many values, random pivots", unbalanced(600)});
+  make("zeros among many values", 500, [&](int) {
+    return gen() % 3 == 0 ? zero() : static_cast<double>(static_cast<int>(gen() % 1000) - 500);
+  });
+  make("zeros among ties", 2000, [&](int) {
+    const int t = static_cast<int>(gen() % 5) - 2;
+    return t == 0 ? zero() : static_cast<double>(t);
+  });
+  make("zeros with ones every fifth", 3000, [&](int i) { return i % 5 == 0 ? 1.0 : zero(); });
+  make("zeros, NaNs, infinities, subnormals", 1000, [&](int) {
+    const double special[] = {kNaN, -kNaN, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::denorm_min(), 1.0, -1.0};
+    const unsigned pick = gen() % 16;
+    return pick < 8 ? special[pick] : zero();
+  });
+  make("organ pipe of zeros and ties", 4097, [&](int i) {
+    const int t = std::min(i, 4097 - i) % 3 - 1;
+    return t == 0 ? zero() : static_cast<double>(t);
+  });
+  return cases;
+}
+
+// Checks one sorted result: the numbers bit for bit in the expected order,
+// the NaNs after them ascending (before them descending) with their bits.
+void expect_signed_zero_order(const std::vector<double> &in, const std::vector<double> &out, bool ascending) {
+  const std::vector<double> numbers = numbers_with_negative_zero_first(in);
+  const std::size_t nans = in.size() - numbers.size();
+  ASSERT_EQ(out.size(), in.size());
+  std::vector<double> got(out.begin() + (ascending ? 0 : static_cast<std::ptrdiff_t>(nans)),
+                          out.begin() + static_cast<std::ptrdiff_t>(ascending ? numbers.size() : out.size()));
+  if (!ascending) std::reverse(got.begin(), got.end());
+  ASSERT_EQ(bits_of(got), bits_of(numbers));
+  ASSERT_EQ(bits_sorted(in), bits_sorted(out));
+}
+
+TEST(M01cac, SignedZerosInAFixedOrderWhateverThePivotWord) {
+  std::mt19937 gen(43);
+  for (const SignedZeroCase &c : signed_zero_cases()) {
+    const int n = static_cast<int>(c.x.size());
+    for (int order : {Qel_Ascending, Qel_Descending}) {
+      SCOPED_TRACE(testing::Message() << c.name << " order=" << order);
+      std::vector<std::uint64_t> first;
+      for (int rep = 0; rep < 20; ++rep) {
+        // Calls in between move the pivot word on by amounts that vary:
+        // their first split is unbalanced, so each draws random pivots.
+        for (int k = 0; k < rep % 4; ++k) {
+          const int m = 200 + 37 * rep;
+          std::vector<double> other(static_cast<std::size_t>(m));
+          for (double &y : other) y = static_cast<double>(gen() % 1000);
+          other.front() = -3.0;
+          other[static_cast<std::size_t>((m - 1) / 2)] = -2.0;
+          other.back() = -1.0;
+          m01cac(other.data(), m, Qel_Ascending, nullptr);
+        }
+        std::vector<double> v = c.x;
+        QelErrorRecord rec = quiet_record();
+        m01cac(v.data(), n, order, &rec);
+        ASSERT_EQ(rec.code, 0);
+        if (rep == 0) {
+          expect_signed_zero_order(c.x, v, order == Qel_Ascending);
+          first = bits_of(v);
+        } else {
+          ASSERT_EQ(bits_of(v), first) << "call " << rep;
+        }
+      }
+    }
+  }
+}
+
+TEST(M01caf, SignedZerosInAFixedOrder) {
+  for (const SignedZeroCase &c : signed_zero_cases()) {
+    const int n = static_cast<int>(c.x.size());
+    for (const char *order : {"A", "D"}) {
+      for (auto flavour : {ref_caf, val_caf}) {
+        SCOPED_TRACE(testing::Message() << c.name << " order=" << order);
+        std::vector<double> first;
+        for (int rep = 0; rep < 3; ++rep) {
+          std::vector<double> b(c.x.size() + 2, 7.0);
+          std::copy(c.x.begin(), c.x.end(), b.begin() + 1);
+          ASSERT_EQ(flavour(b.data(), 2, n + 1, order, 1, nullptr), 0);
+          EXPECT_EQ(b.front(), 7.0);
+          EXPECT_EQ(b.back(), 7.0);
+          std::vector<double> v(b.begin() + 1, b.end() - 1);
+          if (rep == 0) {
+            expect_signed_zero_order(c.x, v, order[0] == 'A');
+            first = v;
+          } else {
+            ASSERT_EQ(bits_of(v), bits_of(first));
+          }
+        }
+      }
+    }
+  }
 }
 
 struct CheckCase {
