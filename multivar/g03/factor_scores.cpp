@@ -45,13 +45,23 @@ void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, 
     }
   }
   if (rotated) {
-    // Row i of fs times r, the row kept in wk (nvar >= nfac doubles).
+    // Row i of fs times r, the row kept in wk (nvar >= nfac doubles).  A
+    // row that overflowed when divided by its uniqueness (a tiny psi) is
+    // rotated before that division instead: its rotated values are then
+    // finite wherever the exact ones are, where infinities meeting in the
+    // sums would have made them NaN.
     for (std::ptrdiff_t i = 0; i < nvar; ++i) {
-      for (int m = 0; m < nfac; ++m) wk[m] = fs[at(i, tdfs, m)];
+      bool finite = true;
+      for (int m = 0; m < nfac; ++m) {
+        wk[m] = fs[at(i, tdfs, m)];
+        finite = finite && !std::isinf(wk[m]);
+      }
+      if (!finite)
+        for (int m = 0; m < nfac; ++m) wk[m] = fl[at(i, tdfl, m)] / (e[m] - b);
       for (int j = 0; j < nfac; ++j) {
         double s = 0.0;
         for (int m = 0; m < nfac; ++m) s += wk[m] * r[at(m, tdr, j)];
-        fs[at(i, tdfs, j)] = s;
+        fs[at(i, tdfs, j)] = finite ? s : s / psi[i];
       }
     }
   }

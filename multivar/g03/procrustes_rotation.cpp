@@ -95,7 +95,16 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     const double nx = frobenius(n, m, x, tdx), ny = frobenius(n, m, y, tdy);
     if (nx <= 0.0 || ny <= 0.0) return out.fail<2>();
     if (s == 'M') {
-      scale_by(n, m, x, tdx, ny / nx);
+      // x is taken to the size of y.  When the ratio of the sizes
+      // overflows or underflows, x is divided by its norm first and then
+      // multiplied by that of y.
+      const double ratio = ny / nx;
+      if (std::isfinite(ratio) && ratio >= DBL_MIN) {
+        scale_by(n, m, x, tdx, ratio);
+      } else {
+        divide_by(n, m, x, tdx, nx);
+        scale_by(n, m, x, tdx, ny);
+      }
     } else {
       divide_by(n, m, x, tdx, nx);
       divide_by(n, m, y, tdy, ny);
@@ -132,7 +141,23 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     // The sum of the singular values of x^T y over f^2, with the scales
     // of C taken out one factor at a time.
     *alpha = trace * (gx / f) * (gy / f);
-    scale_by(n, m, yhat, tdy, *alpha);
+    if (std::isinf(*alpha) || *alpha < DBL_MIN) {
+      // alpha is about |y| / |x|: it overflows (or underflows) when the
+      // two configurations lie that far apart in size, while the fitted
+      // values alpha x r are about the size of y.  They are formed from
+      // the copy of x at unit size instead: with z = (x / gx) r and fz
+      // its norm, alpha = trace / fz^2 gy / gx and alpha x r =
+      // (trace / fz^2) z gy, scaled by the power of two gy last.
+      const int ey = std::ilogb(gy), ex = std::ilogb(gx);
+      f06yac(NoTranspose, NoTranspose, n, m, m, 1.0, xs.get(), m, r, tdr, 0.0, yhat, tdy);
+      const double fz = frobenius(n, m, yhat, tdy);
+      const double a = trace / fz / fz;
+      *alpha = std::ldexp(a, ey - ex);
+      for (std::ptrdiff_t i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j) yhat[at(i, tdy, j)] = std::ldexp(yhat[at(i, tdy, j)] * a, ey);
+    } else {
+      scale_by(n, m, yhat, tdy, *alpha);
+    }
   }
   if (translate_back)
     for (std::ptrdiff_t i = 0; i < n; ++i)

@@ -5,6 +5,7 @@
 // give the results that the exact arithmetic gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -312,6 +313,107 @@ TEST(BadData, ProcrustesAtTheEndsOfTheRange) {
       EXPECT_NEAR(yhat[i], 1.0 / std::sqrt(6.0), 2 * tol);
     }
     EXPECT_LE(rss, 6 * 4 * tol * tol);
+  }
+}
+
+// Configurations far apart in size: y = 2 x R (R the quarter turn) with x
+// and y at scales whose ratio, and so the least-squares scale alpha (or
+// the factor that takes x to the size of y), overflows or underflows.  The
+// fitted values are y itself (centred y for centring alone), finite and
+// exact to rounding; alpha is 2 gy / gx, infinite or 0 beyond the range.
+// The column means of the points a are whole numbers, so centring is
+// exact even with subnormal coordinates.  Subnormal coordinates carry an
+// absolute rounding of 2^-1074, which bounds the accuracy there.
+TEST(BadData, ProcrustesOfConfigurationsFarApartInSize) {
+  struct Row {
+    int ex, ey;  // x at 2^ex, y at 2^ey
+    int stand;
+    bool lsq;
+  };
+  const Row rows[] = {
+      {-1030, 0, Qel_NoTransNorm, true},
+      {-1030, 0, Qel_Orig, true},
+      {-1030, 0, Qel_OrigCentroid, true},
+      {-1030, 0, Qel_OrigNormCentroid, true},
+      {-1030, 0, Qel_OrigNormCentroid, false},
+      {1000, -1030, Qel_NoTransNorm, true},
+      {1000, -1030, Qel_OrigCentroid, true},
+      {1000, -1030, Qel_OrigNormCentroid, true},
+      {1000, -1030, Qel_OrigNormCentroid, false},
+      {-1000, 1000, Qel_NoTransNorm, true},
+  };
+  const double a[6] = {1, 0, 0, 3, 2, 0};  // column means 1 and 1
+  for (const Row &row : rows) {
+    SCOPED_TRACE("x at 2^" + std::to_string(row.ex) + ", y at 2^" + std::to_string(row.ey) + ", stand " +
+                 std::to_string(row.stand) + (row.lsq ? ", least squares" : ""));
+    const double gx = std::ldexp(1.0, row.ex), gy = std::ldexp(1.0, row.ey);
+    // The absolute rounding of subnormal coordinates (and norms),
+    // relative to the smaller scale.
+    const double small = std::min(gx, gy);
+    const double floor = small < 0x1p-1000 ? std::ldexp(1.0, -1074) / small : 0.0;
+    const double tol = 1e-14 + 2 * floor;
+    double x[6], y[6], yhat[6], r[4], res[3], alpha = -1, rss = -1;
+    for (int i = 0; i < 3; ++i) {
+      x[2 * i] = a[2 * i] * gx;
+      x[2 * i + 1] = a[2 * i + 1] * gx;
+      y[2 * i] = -2 * a[2 * i + 1] * gy;
+      y[2 * i + 1] = 2 * a[2 * i] * gy;
+    }
+    std::vector<double> want(y, y + 6);
+    if (row.stand == Qel_Orig)
+      for (int i = 0; i < 3; ++i) {
+        want[2 * i] -= -2 * gy;  // the column means of y: (-2, 2) gy
+        want[2 * i + 1] -= 2 * gy;
+      }
+    QelErrorRecord rec{};
+    g03bcc(row.stand, row.lsq ? Qel_LsqScale : Qel_NotLsqScale, 3, 2, x, 2, y, 2, yhat, r, 2, &alpha, &rss, res,
+           &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    const double quarter[4] = {0, 1, -1, 0};
+    for (int t = 0; t < 4; ++t) EXPECT_NEAR(r[t], quarter[t], 1e-15) << t;
+    for (int t = 0; t < 6; ++t) EXPECT_NEAR(yhat[t] / gy, want[t] / gy, tol) << t;
+    for (int i = 0; i < 3; ++i) EXPECT_LE(res[i] / gy, 2 * tol) << i;
+    if (row.lsq && row.stand == Qel_NoTransNorm) {
+      const double exact = std::ldexp(2.0, row.ey - row.ex);
+      if (std::isfinite(exact) && exact > 0.0) {
+        EXPECT_NEAR(alpha, exact, 4 * tol * exact);
+      } else {
+        EXPECT_EQ(alpha, exact);
+      }
+    }
+  }
+  // Every point of x at 1e-310: without translation the least-squares fit
+  // puts every point at the centroid of y (alpha r^T p is then free), and
+  // alpha, about |centroid| / 1e-310, overflows; centred, the points are
+  // all at the origin and cannot be scaled.
+  const double y0[6] = {0.5, -1.0, 2.0, -3.0, -1.0, 0.25};
+  const double cy[2] = {1.5 / 3, -3.75 / 3};
+  for (int stand : {Qel_NoTransNorm, Qel_Orig, Qel_OrigCentroid}) {
+    SCOPED_TRACE("all at 1e-310, stand " + std::to_string(stand));
+    double x[6], y[6], yhat[6], r[4], res[3], alpha = -1, rss = -1;
+    for (int t = 0; t < 6; ++t) {
+      x[t] = 1e-310;
+      y[t] = y0[t];
+    }
+    QelErrorRecord rec{};
+    g03bcc(stand, Qel_LsqScale, 3, 2, x, 2, y, 2, yhat, r, 2, &alpha, &rss, res, &rec);
+    if (stand != Qel_NoTransNorm) {
+      EXPECT_EQ(rec.code, QE_LSQ_SCAL_ZERO_PTS);
+      continue;
+    }
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_EQ(alpha, INFINITY);
+    double want_rss = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      double d2 = 0.0;
+      for (int j = 0; j < 2; ++j) {
+        EXPECT_NEAR(yhat[2 * i + j], cy[j], 1e-14) << i << " " << j;
+        d2 += (y0[2 * i + j] - cy[j]) * (y0[2 * i + j] - cy[j]);
+      }
+      EXPECT_NEAR(res[i], std::sqrt(d2), 1e-14) << i;
+      want_rss += d2;
+    }
+    EXPECT_NEAR(rss, want_rss, 1e-14 * want_rss);
   }
 }
 

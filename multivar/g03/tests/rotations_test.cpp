@@ -1,9 +1,12 @@
-// Orthomax rotations against R's varimax and an independent SVD iteration,
+// Orthomax rotations against R's varimax, an independent SVD iteration and
+// (for a huge gamma or tiny loadings) the sweeps transcribed in mpmath,
 // Procrustes rotations against numpy's SVD solution, factor score
-// coefficients against their formula in numpy, and the argument checks and
-// reports of the three routines.
+// coefficients against their formula in numpy and mpmath, and the argument
+// checks and reports of the three routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <span>
 #include <string>
@@ -71,6 +74,85 @@ TEST(OrthomaxRotation, AgreesWithReferenceUpToColumnOrderAndSign) {
         for (int l = 0; l < k; ++l) s += c.fl[i * k + l] * r[l * k + j];
         EXPECT_NEAR(flr[i * k + j], s, 1e-14);
       }
+  }
+}
+
+// A huge gamma: the criterion, the pair angles and the final step are
+// carried divided by gamma / nvar, so nothing overflows, and the rotation
+// is the one the algorithm gives in exact arithmetic (one sweep, then the
+// stop).  With two factors that is the limit that makes the columns' sums
+// of squares equal.  A moderate gamma with gamma / nvar > 1 goes through
+// the same scaling and converges to the optimum, settled to about the
+// square root of the machine precision.  Unstandardised loadings of about
+// 1e-211 stop before the first sweep (the criterion's test has an absolute
+// floor) and their rotation is the final step's alone, whose products
+// would underflow unless the loadings were scaled.
+TEST(OrthomaxRotation, AgreesWithTheAlgorithmAtHighPrecision) {
+  for (const auto &c : reference::kOrthomaxExactCases) {
+    SCOPED_TRACE("gamma " + std::to_string(c.gamma) + (c.standardise ? " S" : " U") + " k " + std::to_string(c.k));
+    const int p = reference::kOrthomaxRows, k = c.k;
+    std::vector<double> fl(c.fl, c.fl + p * k), flr(p * k), r(k * k);
+    int iter = 0;
+    QelErrorRecord rec{};
+    g03bac(c.standardise ? Qel_RoLoadStand : Qel_RoLoadNotStand, c.gamma, p, k, fl.data(), k, flr.data(), r.data(),
+           k, 0.0, 500, &iter, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    // At most one sweep and a k by k decomposition: a few roundings of
+    // values below 1 (the worst seen is 5e-16), relative to the size of
+    // the loadings.
+    double size = 0.0;
+    for (int t = 0; t < p * k; ++t) size = std::max(size, std::fabs(c.fl[t]));
+    const double tol = c.iter != 0 ? 2e-15 : 2e-8;
+    if (c.iter != 0) {
+      EXPECT_EQ(iter, c.iter);
+    }
+    testing::expect_abs_close(flr, std::span<const double>(c.flr, flr.size()), tol * size, "flr");
+    testing::expect_abs_close(r, std::span<const double>(c.r, r.size()), tol, "r");
+    testing::expect_abs_close(fl, std::span<const double>(c.fl, fl.size()), 1e-15 * size, "fl restored");
+  }
+}
+
+// The rotation does not depend on the size of the loadings: scaled by
+// 2^700 or 1e300 (their squares, or fourth powers, overflow) they give
+// the reference rotation times that scale, and so do standardised rows
+// scaled by 2^-700 or 1e-300 (their squares underflow), where each row's
+// norm is taken with scaling.  (Unstandardised loadings that small stop
+// before the first sweep, as the high-precision cases above show.)
+TEST(OrthomaxRotation, LoadingsAtTheEndsOfTheRange) {
+  for (const auto &c : reference::kOrthomaxCases) {
+    for (double scale : {0x1p700, 1e300, 0x1p-700, 1e-300}) {
+      if (scale < 1.0 && !c.standardise) continue;
+      SCOPED_TRACE(std::string(c.source) + " gamma " + std::to_string(c.gamma) + (c.standardise ? " S" : " U") +
+                   " k " + std::to_string(c.k) + " scale " + std::to_string(std::log10(scale)));
+      const int p = reference::kOrthomaxRows, k = c.k;
+      std::vector<double> fl(p * k), fl0(p * k), flr(p * k), r(k * k);
+      for (int t = 0; t < p * k; ++t) fl0[t] = fl[t] = c.fl[t] * scale;
+      int iter = 0;
+      QelErrorRecord rec{};
+      g03bac(c.standardise ? Qel_RoLoadStand : Qel_RoLoadNotStand, c.gamma, p, k, fl.data(), k, flr.data(),
+             r.data(), k, 0.0, 500, &iter, &rec);
+      ASSERT_EQ(rec.code, 0) << rec.message;
+      for (int t = 0; t < p * k; ++t) EXPECT_NEAR(fl[t] / scale, fl0[t] / scale, 1e-14) << "fl restored " << t;
+      for (double &v : flr) v /= scale;
+      // Each rotated column is one of the reference's, with either sign,
+      // to the accuracy of the reference test above.
+      std::vector<bool> used(k, false);
+      for (int col = 0; col < k; ++col) {
+        double best = INFINITY;
+        int best_j = -1;
+        for (int j = 0; j < k; ++j)
+          for (double sign : {1.0, -1.0}) {
+            const double d = column_distance(flr.data(), col, c.flr, j, p, k, sign);
+            if (!used[j] && d < best) {
+              best = d;
+              best_j = j;
+            }
+          }
+        ASSERT_GE(best_j, 0);
+        used[best_j] = true;
+        EXPECT_LE(best, 2e-8) << "column " << col;
+      }
+    }
   }
 }
 
@@ -146,6 +228,11 @@ TEST(OrthomaxRotation, Failures) {
       {set(&Args::tdr, 1), {QE_2_INT_ARG_LT, contains("tdr =  1 while k =  2")}},
       {set(&Args::g, -0.5), {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, g must not be less than 0.0: g = -0.5."}},
       {set(&Args::g, NAN), {QE_REAL_ARG_LT, contains("g must not be less than 0.0")}},
+      // An infinite gamma leaves the criterion undefined; the largest
+      // finite one is a valid gamma.
+      {set(&Args::g, INFINITY),
+       {QE_REAL_ARG_LT, "QE_REAL_ARG_LT:\n  On entry, g must not be less than 0.0: g = inf."}},
+      {set(&Args::g, -INFINITY), {QE_REAL_ARG_LT, contains("g = -inf")}},
       {set(&Args::acc, -1.0), {QE_REAL_ARG_LT, contains("acc must not be less than 0.0")}},
       {set(&Args::maxit, 0),
        {QE_INT_ARG_LE, "QE_INT_ARG_LE:\n  On entry, maxit must not be less than or equal to 0: maxit = 0."}},
@@ -272,6 +359,31 @@ TEST(FactorScores, AgreeWithTheirFormula) {
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 2; ++j) EXPECT_NEAR(fs[i * tdfs + j], c.fs[i * 2 + j], 4e-16 * 8) << i << " " << j;
       EXPECT_EQ(fs[i * tdfs + 2], -3.0);
+    }
+  }
+}
+
+// Every uniqueness 1e-310, whose reciprocal overflows: each coefficient is
+// the exact one rounded once where it lies within the double range
+// (a few roundings: 4 ulps), and infinite beyond it.  Row 0 overflows
+// before the rotation in its first column while its rotated values are
+// within range: they are finite, not NaN from infinities meeting in the
+// rotation's sums.
+TEST(FactorScores, TinyUniquenessesAgreeWithHighPrecision) {
+  const double psi[3] = {reference::kTinyPsi, reference::kTinyPsi, reference::kTinyPsi};
+  for (const auto &c : reference::kTinyPsiCases) {
+    SCOPED_TRACE(std::string(c.bartlett ? "Bartlett" : "regression") + (c.rotate ? ", rotated" : ""));
+    double fs[6] = {-3, -3, -3, -3, -3, -3};
+    QelErrorRecord rec{};
+    g03ccc(c.bartlett ? Qel_FacScoreBart : Qel_FacScoreRegsn, c.rotate ? Qel_FacRotate : Qel_FacNoRotate, 3, 2,
+           reference::kTinyPsiFl, 2, psi, reference::kTinyPsiE, reference::kTinyPsiR, 2, fs, 2, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    for (int t = 0; t < 6; ++t) {
+      if (std::isinf(c.fs[t])) {
+        EXPECT_EQ(fs[t], c.fs[t]) << t;
+      } else {
+        EXPECT_NEAR(fs[t], c.fs[t], 4 * DBL_EPSILON * std::fabs(c.fs[t])) << t;
+      }
     }
   }
 }
