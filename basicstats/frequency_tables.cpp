@@ -252,17 +252,19 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       frame.fail<99996>();
       return;
     }
-    double m = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, w = 0.0;
+    // The running sums carry their rounding errors (see CentralSums); they
+    // start from nothing, so that the first class sets the mean.
+    CentralSums sums(0.0, 0.0);
     NonFiniteMean nonfinite;
     for (int i = first; i <= kk - 1; ++i) {
       const int f = ifreq[i - 1];
       if (f <= 0) continue;
-      w += f;
       const double mid = (x[i - 1] + x[i]) * 0.5;
       nonfinite.add(mid);
-      const double d = mid - m;
-      add_to_central_sums(d, f * d, w, m, s2, s3, s4);
+      sums.add(mid, f, 0.0);
     }
+    const double w = sums.total_weight();
+    const double m = sums.mean(), s2 = sums.s2(), s3 = sums.s3(), s4 = sums.s4();
     n_out = static_cast<int>(total);
     if (w < 1.2) {
       mean_out = m;
@@ -284,7 +286,8 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       mean_out = (x[first - 1] + x[first]) * 0.5;
       return;
     }
-    const double v = s2 / (w - 1.0);
+    // s2 / (w - 1), rounded once.
+    const double v = sums.s2_scaled(1.0, w - 1.0);
     sd_out = std::sqrt(v);
     skew_out = s3 / (w - 1.0) / (v * sd_out);
     kurt_out = s4 / (w - 1.0) / (v * v) - 3.0;
@@ -334,6 +337,29 @@ void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *
     }
     const int t = num_class / 2;
     const double mid = cint[t - 1];
+    // Many boundaries in order (equal neighbours allowed) let each value
+    // find its class by bisection, with the class the scan below would give
+    // it: the first boundary above a value at or above the middle one, the
+    // number of boundaries at or below a value under it (a NaN value in
+    // class 0).  A few classes are scanned faster than bisected; boundaries
+    // out of order (a NaN among computed ones) keep the scan.
+    constexpr int kScannedClasses = 32;
+    bool ordered = num_class > kScannedClasses;
+    for (int j = 1; j <= num_class - 2 && ordered; ++j) ordered = cint[j] >= cint[j - 1];
+    if (ordered) {
+      const double *const c = cint;
+      const double *const end = c + (num_class - 1);
+      for (int i = 0; i < n; ++i) {
+        const double v = x[i];
+        std::ptrdiff_t cls;
+        if (v >= mid)
+          cls = std::upper_bound(c + t, end, v) - c;
+        else
+          cls = std::isnan(v) ? 0 : std::upper_bound(c, c + (t - 1), v) - c;
+        ++ifreq[cls];
+      }
+      return;
+    }
     for (int i = 0; i < n; ++i) {
       const double v = x[i];
       if (v >= mid) {

@@ -9,18 +9,89 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/double_double.h"
+
 namespace qel {
 
-// Adds a point at deviation d from the running mean m, with t its weight
-// times d and w the total weight including the point, to m, s2, s3, s4.
-inline void add_to_central_sums(double d, double t, double w, double &m, double &s2, double &s3, double &s4) {
-  const double r = t / w;
-  const double q = t * (d - r);
-  s4 += q * (d * d - 3.0 * q / w) + r * (6.0 * r * s2 - 4.0 * s3);
-  s3 += q * (d - 2.0 * r) - 3.0 * r * s2;
-  s2 += q;
-  m += r;
-}
+// The running mean M and central sums S2, S3, S4 of a one-pass update
+// over weighted points (West's updates).  The rounding errors that would
+// otherwise pile up are carried along: M, S2 and the total weight W are
+// double-doubles, each point's deviation from M and its term of S2 are
+// formed in double-double, so that the mean and S2 keep all but a few
+// roundings however many points share a large common part; S3 and S4 are
+// updated in double from those values.  A term that is not finite in
+// double-double where the double formula is (an overflow of the exact
+// products' splitting) falls back to the double formula.
+class CentralSums {
+ public:
+  // Starts from one point x of weight w.
+  CentralSums(double x, double w) : m_{x, 0.0}, w_{w, 0.0} {}
+
+  // Adds a point x of weight w; deviations whose weighted size is at most
+  // tau count as 0 (so that their powers cannot underflow).
+  void add(double x, double w, double tau) {
+    w_ = plus(w_, w);
+    const double wsum = total_weight();
+    // d = x - M in double-double (x - M.hi is exact when x is near M).
+    DoubleDouble e = qel_dd_add(qel_two_sum(x, -m_.hi), -m_.lo);
+    if (!finite(e)) e = {(x - m_.hi) - m_.lo, 0.0};
+    const double d = e.hi + e.lo;
+    double t = w * d;
+    if (std::fabs(t) <= tau) t = 0.0;
+    // t = w d in double-double, and r = t / W with its remainder, so that
+    // M gains r to a rounding of the small part and d - r is formed from
+    // the same t (a first point far from the start, r = d, leaves d - r
+    // at 0 rather than at a rounding of t).
+    DoubleDouble t_dd = t == 0.0 ? DoubleDouble{0.0, 0.0} : w == 1.0 ? e : qel_dd_mul(e, DoubleDouble{w, 0.0});
+    if (!finite(t_dd)) t_dd = {t, 0.0};
+    const double r = t_dd.hi / wsum;
+    const DoubleDouble rest = qel_dd_add(t_dd, negated(qel_two_product(r, wsum)));
+    const double r_lo = finite(rest) ? (rest.hi + rest.lo) / wsum : 0.0;
+    // q = t (d - r) = w d (d - r) in double-double.
+    const DoubleDouble dr = qel_dd_add(qel_dd_add(e, -r), -r_lo);
+    DoubleDouble q_dd = qel_dd_mul(t_dd, dr);
+    const double q_plain = t * (d - r);
+    if (!finite(q_dd)) q_dd = {q_plain, 0.0};
+    const double q = q_dd.hi + q_dd.lo;
+    const double s2 = s2_.hi + s2_.lo;
+    s4_ += q * (d * d - 3.0 * q / wsum) + r * (6.0 * r * s2 - 4.0 * s3_);
+    s3_ += q * (d - 2.0 * r) - 3.0 * r * s2;
+    s2_ = std::isfinite(q_dd.hi) ? qel_dd_add(s2_, q_dd) : DoubleDouble{s2_.hi + q_dd.hi, 0.0};
+    m_ = plus(plus(m_, r), r_lo);
+  }
+
+  double mean() const { return finite_or(m_); }
+  double total_weight() const { return finite_or(w_); }
+  double s2() const { return finite_or(s2_); }
+  double s3() const { return s3_; }
+  double s4() const { return s4_; }
+  // S2 times factor, over divisor, rounded once (factor and divisor
+  // positive).
+  double s2_scaled(double factor, double divisor) const {
+    const DoubleDouble p = qel_dd_mul(s2_, DoubleDouble{factor, 0.0});
+    const double plain = factor / divisor * s2();
+    if (!finite(p) || !std::isfinite(divisor) || !std::isfinite(plain)) return plain;
+    const double q = p.hi / divisor;
+    const DoubleDouble back = qel_two_product(q, divisor);
+    return q + ((p.hi - back.hi) - back.lo + p.lo) / divisor;
+  }
+
+ private:
+  static bool finite(DoubleDouble v) { return std::isfinite(v.hi) && std::isfinite(v.lo); }
+  static DoubleDouble negated(DoubleDouble v) { return {-v.hi, -v.lo}; }
+  // v + x in double-double, or as the plain sum where that is not finite.
+  static DoubleDouble plus(DoubleDouble v, double x) {
+    const double plain = v.hi + x;
+    return std::isfinite(plain) ? qel_dd_add(v, x) : DoubleDouble{plain, 0.0};
+  }
+  static double finite_or(DoubleDouble v) { return finite(v) ? v.hi + v.lo : v.hi; }
+
+  DoubleDouble m_;
+  DoubleDouble w_;
+  DoubleDouble s2_{0.0, 0.0};
+  double s3_ = 0.0;
+  double s4_ = 0.0;
+};
 
 // Widens the running extremes lo, hi by x.  A NaN makes both NaN for good,
 // wherever it stands in the sample.

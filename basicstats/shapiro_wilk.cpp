@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "basicstats/sample_data.h"
 #include "foundation/argument_checks.h"
 #include "foundation/polynomials.h"
 #include "foundation/report.h"
@@ -74,8 +75,9 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
   while (last > first && std::isnan(x[last])) --last;
   const bool ascending = x[first] < x[last];
   double previous = x[0];
-  double mean = x[0];
-  double ss = 0.0;
+  // The sum of squared deviations in one pass, carried in double-double so
+  // that data far from 0 relative to their spread keep their digits.
+  CentralSums sums(x[0], 1.0);
   for (int i = 2; i <= n; ++i) {
     const double v = x[i - 1];
     if (ascending ? v < previous : previous < v) {
@@ -83,10 +85,9 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
       return;
     }
     if (!std::isnan(v)) previous = v;
-    const double delta = (v - mean) / i;
-    ss += (i - 1) * delta * (v - mean);
-    mean += delta;
+    sums.add(v, 1.0, 0.0);
   }
+  const double ss = sums.s2();
 
   const int m = n / 2;
   if (calc_wts != 0) {

@@ -8,6 +8,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/sample_data.h"
 #include "foundation/argument_checks.h"
+#include "foundation/double_double.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
@@ -76,12 +77,14 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
     return;
   }
 
-  // Running central sums S2, S3, S4, mean M and weight W; A collects
-  // W^2 minus the sum of the squared weights.  Deviations whose weighted
-  // size is at most the fourth root of the smallest normalised number are
+  // Running central sums S2, S3, S4, mean M and weight W, carried with
+  // their rounding errors (see CentralSums); A collects W^2 minus the sum
+  // of the squared weights, compensated.  Deviations whose weighted size
+  // is at most the fourth root of the smallest normalised number are
   // dropped so that their powers cannot underflow.
   const double tau = std::sqrt(std::sqrt(x02akc()));
-  double s2 = 0.0, s3 = 0.0, s4 = 0.0, m = x[first], wsum = w0, a = 0.0;
+  CentralSums sums(x[first], w0);
+  DoubleDouble a{0.0, 0.0};
   double lo = *smallest, hi = *largest;
   NonFiniteMean nonfinite;
   nonfinite.add(x[first], w0);
@@ -91,16 +94,15 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
     const double xi = x[i];
     widen_extremes(xi, lo, hi);
     nonfinite.add(xi, w);
-    a += 2.0 * w * wsum;
-    wsum += w;
-    const double d = xi - m;
-    double t = w * d;
-    if (std::fabs(t) <= tau) t = 0.0;
-    add_to_central_sums(d, t, wsum, m, s2, s3, s4);
+    const double term = 2.0 * w * sums.total_weight();
+    a = std::isfinite(a.hi + term) ? qel_dd_add(a, term) : DoubleDouble{a.hi + term, 0.0};
+    sums.add(xi, w, tau);
   }
+  const double wsum = sums.total_weight();
+  const double s2 = sums.s2();
   *smallest = lo;
   *largest = hi;
-  *xmean = m;
+  *xmean = sums.mean();
   *weight_total = wsum;
   if (nonfinite.any()) {
     // An infinite value (or weight) or a NaN: the mean is the limit of the
@@ -111,11 +113,13 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
     // All observations equal, or every deviation below tau.
     *xsd = *xskew = *xkurt = 0.0;
   } else {
-    const double c = wsum / a;
-    const double v = c * s2;
+    const double a_sum = a.hi + a.lo;
+    const double c = wsum / a_sum;
+    // v = c S2 = S2 W / A, rounded once.
+    const double v = sums.s2_scaled(wsum, a_sum);
     *xsd = std::sqrt(v);
-    *xskew = c * s3 / (v * std::sqrt(v));
-    *xkurt = c * s4 / (v * v) - 3.0;
+    *xskew = c * sums.s3() / (v * std::sqrt(v));
+    *xkurt = c * sums.s4() / (v * v) - 3.0;
   }
   qel_report_success(kName, fail);
 }

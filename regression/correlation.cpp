@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/double_double.h"
 #include "foundation/enum_values.h"
 #include "foundation/plain_worker.h"
 #include "foundation/public_routine.h"
@@ -243,44 +244,117 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
   }
   for (std::ptrdiff_t j = 0, a = 0; j < mm; ++j)
     if (sx[j] > 0) column[a++] = j;
+  // The cross-products C and the means are carried with their rounding
+  // errors (the low parts in `low`: C's at the same places as in work, the
+  // means' after them), each update formed in double-double, so that the
+  // one pass keeps all but a few roundings however far the data sit from
+  // 0; where a double-double value is not finite, the plain value stands.
+  Workspace<double> low(static_cast<std::int64_t>(m) * m + m);
+  if (!low) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
   double *c = work.get();
+  double *c_lo = low.get();
+  double *mean_lo = low.get() + mm * mm;
   const auto at = [&](std::ptrdiff_t i, std::ptrdiff_t a) { return x[i * tdx + column[a]]; };
   for (std::ptrdiff_t a = 0; a < nvar; ++a) {
     wmean[a] = at(0, a);
-    for (std::ptrdiff_t b = 0; b <= a; ++b) c[a * mm + b] = 0.0;
+    mean_lo[a] = 0.0;
+    for (std::ptrdiff_t b = 0; b <= a; ++b) c[a * mm + b] = c_lo[a * mm + b] = 0.0;
+  }
+  const auto finite = [](DoubleDouble v) { return std::isfinite(v.hi) && std::isfinite(v.lo); };
+  // v * num / den in double-double (den > 0).
+  const auto scaled = [&](DoubleDouble v, DoubleDouble num, double den) -> DoubleDouble {
+    const DoubleDouble p = qel_dd_mul(v, num);
+    const double q = p.hi / den;
+    const DoubleDouble back = qel_two_product(q, den);
+    return qel_two_sum(q, (((p.hi - back.hi) - back.lo) + p.lo) / den);
+  };
+  // dev[a]: the deviation x(i, a) - mean(a) of observation i, in
+  // double-double.
+  Workspace<DoubleDouble> dev(nvar);
+  if (!dev) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
   }
   double s = wt == nullptr ? static_cast<double>(n) : wt[0];
   for (std::ptrdiff_t i = 1; i < nn; ++i) {
     double q = 0.0;
     double f = 0.0;
+    // f = num / den and q = w / den exactly, for the double-double terms.
+    DoubleDouble num{0.0, 0.0};
+    double den = 0.0;
+    double w = 1.0;
     if (wt == nullptr) {
       q = 1.0 / static_cast<double>(i + 1);
       f = 1.0 - q;
+      num = {static_cast<double>(i), 0.0};
+      den = static_cast<double>(i + 1);
     } else {
       if (!(wt[i] > 0.0)) continue;
+      w = wt[i];
       q = wt[i] / (wt[i] + s);
       f = q * s;
+      num = qel_two_product(wt[i], s);
       s += wt[i];
+      den = s;
+    }
+    for (std::ptrdiff_t a = 0; a < nvar; ++a) {
+      DoubleDouble e = qel_dd_add(qel_two_sum(at(i, a), -wmean[a]), -mean_lo[a]);
+      if (!finite(e)) e = {at(i, a) - wmean[a], 0.0};
+      dev[a] = e;
     }
     for (std::ptrdiff_t a = 0; a < nvar; ++a) {
       const double da = wmean[a] - at(i, a);
-      for (std::ptrdiff_t b = 0; b <= a; ++b) c[a * mm + b] += da * (wmean[b] - at(i, b)) * f;
+      for (std::ptrdiff_t b = 0; b <= a; ++b) {
+        double &hi = c[a * mm + b];
+        double &lo = c_lo[a * mm + b];
+        const double plain = hi + da * (wmean[b] - at(i, b)) * f;
+        const DoubleDouble sum = qel_dd_add(DoubleDouble{hi, lo}, scaled(qel_dd_mul(dev[a], dev[b]), num, den));
+        if (std::isfinite(plain) && finite(sum)) {
+          hi = sum.hi;
+          lo = sum.lo;
+        } else {
+          hi = plain;
+          lo = 0.0;
+        }
+      }
     }
-    for (std::ptrdiff_t a = 0; a < nvar; ++a) wmean[a] += (at(i, a) - wmean[a]) * q;
+    for (std::ptrdiff_t a = 0; a < nvar; ++a) {
+      const double plain = wmean[a] + (at(i, a) - wmean[a]) * q;
+      const DoubleDouble mean =
+          qel_dd_add(DoubleDouble{wmean[a], mean_lo[a]}, scaled(dev[a], DoubleDouble{w, 0.0}, den));
+      if (std::isfinite(plain) && finite(mean)) {
+        wmean[a] = mean.hi;
+        mean_lo[a] = mean.lo;
+      } else {
+        wmean[a] = plain;
+        mean_lo[a] = 0.0;
+      }
+    }
   }
   *sw = s;
   if (!qel_check<QE_SW_LT_ONE>(s > 1.0, fail, kName)) return;
   const double t = 1.0 / (s - 1.0);
+  // C / (S - 1) from the double-double C, rounded once, where it is
+  // finite; t C as it stands otherwise.
+  const auto covariance = [&](std::ptrdiff_t k) {
+    const double plain = t * c[k];
+    if (!std::isfinite(plain) || !std::isfinite(c_lo[k])) return plain;
+    const DoubleDouble v = scaled(DoubleDouble{c[k], c_lo[k]}, DoubleDouble{1.0, 0.0}, s - 1.0);
+    return finite(v) ? v.hi + v.lo : plain;
+  };
   bool zero_variance = false;
   for (std::ptrdiff_t a = 0; a < nvar; ++a) {
-    const double caa = c[a * mm + a];
+    const double caa = c[a * mm + a] + c_lo[a * mm + a];
     const bool varies = caa != 0.0 && !std::isnan(caa);
     if (!varies) zero_variance = true;
     for (std::ptrdiff_t b = 0; b <= a; ++b) {
-      const double cab = c[a * mm + b];
-      const double cbb = c[b * mm + b];
+      const double cab = c[a * mm + b] + c_lo[a * mm + b];
+      const double cbb = c[b * mm + b] + c_lo[b * mm + b];
       r[a * tdr + b] = varies && cbb != 0.0 ? cab / std::sqrt(cbb * caa) : 0.0;
-      v[a * tdv + b] = t * cab;
+      v[a * tdv + b] = covariance(a * mm + b);
     }
     std[a] = varies ? std::sqrt(v[a * tdv + a]) : 0.0;
   }

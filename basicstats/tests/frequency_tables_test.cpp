@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "basicstats/internal.h"
@@ -246,6 +248,91 @@ TEST(FrequencyTable, NanAndInfinityInTheData) {
     for (std::size_t j = 0; j < cint.size(); ++j) EXPECT_TRUE(same_value(cint[j], row.cint[j])) << "cint " << j;
     EXPECT_EQ(ifreq, row.ifreq);
   }
+}
+
+// The class counts as the scan from the middle boundary gave them (every
+// value compared with the boundaries one by one); the table now bisects
+// when the boundaries are in order, and must count every value alike.
+std::vector<int> scanned_counts(const std::vector<double> &x, int num_class, const std::vector<double> &cint) {
+  std::vector<int> ifreq(static_cast<std::size_t>(num_class), 0);
+  if (num_class == 2) {
+    int below = 0;
+    for (const double v : x)
+      if (v < cint[0]) ++below;
+    ifreq[0] = below;
+    ifreq[1] = static_cast<int>(x.size()) - below;
+    return ifreq;
+  }
+  const int t = num_class / 2;
+  const double mid = cint[t - 1];
+  for (const double v : x) {
+    if (v >= mid) {
+      int cls = num_class - 1;
+      for (int j = t + 1; j <= num_class - 1; ++j)
+        if (v < cint[j - 1]) {
+          cls = j - 1;
+          break;
+        }
+      ++ifreq[cls];
+    } else {
+      int cls = 0;
+      for (int j = t - 1; j >= 1; --j)
+        if (v >= cint[j - 1]) {
+          cls = j;
+          break;
+        }
+      ++ifreq[cls];
+    }
+  }
+  return ifreq;
+}
+
+TEST(FrequencyTable, CountsAsTheScanGaveThem) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937_64 gen(977);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  // Samples of each kind at sizes from 1 to a few thousand: spread values;
+  // values on a grid of quarters, so that many fall exactly on boundaries
+  // (user boundaries on the same grid), signed zeros among them; a few
+  // infinities or a NaN mixed in; values near 1e17 whose computed
+  // boundaries come out equal in places.
+  enum Kind { kSpread, kGrid, kNonFinite, kNaN, kHuge };
+  for (const int n : {1, 2, 3, 7, 64, 500, 3001})
+    for (const Kind kind : {kSpread, kGrid, kNonFinite, kNaN, kHuge}) {
+      std::vector<double> x(static_cast<std::size_t>(n));
+      for (double &v : x) {
+        v = u(gen);
+        if (kind != kSpread) v = std::round(4.0 * v) / 4.0;
+        if (v == 0.0 && (gen() & 1)) v = -0.0;
+        if (kind == kHuge) v = 1e17 + 16.0 * std::round(4.0 * v);
+      }
+      if (kind == kNonFinite) {
+        x[gen() % n] = kInf;
+        x[gen() % n] = -kInf;
+      }
+      if (kind == kNaN) x[gen() % n] = nan;
+      for (const int num_class : {2, 3, 4, 5, 8, 25, 32, 33, 34, 200}) {
+        SCOPED_TRACE(::testing::Message() << "n " << n << " kind " << kind << " classes " << num_class);
+        std::vector<int> ifreq(static_cast<std::size_t>(num_class), -1);
+        double lo = 0, hi = 0;
+        // Computed boundaries (the routine's own, as it returns them).
+        std::vector<double> cint(static_cast<std::size_t>(num_class - 1), 0.0);
+        QelErrorRecord rec = quiet();
+        g01aec(n, x.data(), num_class, Qel_ClassBoundaryComp, cint.data(), ifreq.data(), &lo, &hi, &rec);
+        ASSERT_EQ(rec.code, 0) << rec.message;
+        EXPECT_EQ(ifreq, scanned_counts(x, num_class, cint)) << "computed boundaries";
+        // User boundaries on the grid of quarters from -2.5 (and one
+        // infinite boundary at the top).
+        std::vector<double> user(static_cast<std::size_t>(num_class - 1));
+        for (int j = 0; j < num_class - 1; ++j) user[j] = -2.5 + 0.25 * j;
+        if (kind == kNonFinite) user.back() = kInf;
+        rec = quiet();
+        g01aec(n, x.data(), num_class, Qel_ClassBoundaryUser, user.data(), ifreq.data(), &lo, &hi, &rec);
+        ASSERT_EQ(rec.code, 0) << rec.message;
+        EXPECT_EQ(ifreq, scanned_counts(x, num_class, user)) << "user boundaries";
+      }
+    }
 }
 
 TEST(FrequencyTable, Failures) {

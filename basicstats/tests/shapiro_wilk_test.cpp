@@ -64,6 +64,25 @@ TEST(ShapiroWilk, PublishedExamples) {
   EXPECT_NEAR(three.pw, 0.99988936, 5e-9);
 }
 
+TEST(ShapiroWilk, DataFarFromZero) {
+  // W depends on neither location nor scale: the published examples scaled
+  // by 1/8 and moved to 1e8 (every value exact) keep their W and its
+  // significance.  A plain one-pass sum of squares loses every digit here.
+  struct {
+    double (*f)(int);
+    double w, pw;
+  } cases[] = {
+      {[](int i) { return 1e8 + i / 8.0; }, 0.9591, 0.5327},
+      {[](int i) { return 1e8 + i * i / 8.0; }, 0.9050, 0.0531},
+  };
+  for (const auto &c : cases) {
+    const Result r = run(powers(20, c.f));
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NEAR(r.w, c.w, 5e-5);
+    EXPECT_NEAR(r.pw, c.pw, 5e-5);
+  }
+}
+
 TEST(ShapiroWilk, AgreesLooselyWithR) {
   // R's shapiro.test (a later revision of the algorithm with other fits
   // for the coefficients and the significance): W to within 1e-2 and the

@@ -19,37 +19,73 @@
 
 namespace qel {
 
-void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
-                            double *remaining_ss) {
+void qel_anova_block_adjust_dd(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
+                               DoubleDouble *remaining_ss) {
   const bool parallel = nblock < 0;
   const int nb = parallel ? -nblock : nblock;
   // Plot p of block b.
   auto plot = [&](int b, std::int64_t p) -> double & { return parallel ? resid[b + p * nb] : resid[b * k + p]; };
-  double bss = 0.0;
-  double rss = 0.0;
+  // The block sum of squares: the squared block totals over k, less the
+  // square of their sum over n (zero but for the rounding of the mean that
+  // the values were taken about), each sum compensated.
+  double squares = 0.0, squares_c = 0.0, sum = 0.0, sum_c = 0.0;
+  auto add = [](double &s, double &c, double x) {
+    const DoubleDouble t = qel_two_sum(s, x);
+    s = t.hi;
+    c += t.lo;
+  };
+  AnovaSquareSum remaining;
   for (int b = 0; b < nb; ++b) {
     // Compensated: the plots may still carry the data's common offset.
     const double total = qel_compensated_sum(k, [&](std::int64_t p) { return plot(b, p); });
     const double mean = total / k;
     if (means != nullptr) means[b] = mean;
-    bss += total * total / k;
+    add(squares, squares_c, total * total / k);
+    add(sum, sum_c, total);
     for (std::int64_t p = 0; p < k; ++p) {
       double &r = plot(b, p);
-      r -= mean;
-      rss += r * r;
+      const DoubleDouble e = qel_two_sum(r, -mean);
+      r = e.hi;
+      remaining.add(e.hi, e.lo);
     }
+    // The adjusted plots about their block's mean.
+    remaining.centre(static_cast<double>(k));
   }
-  *block_ss = bss;
-  *remaining_ss = rss;
+  if (std::isfinite(squares) && std::isfinite(sum)) {
+    const double s = sum + sum_c;
+    squares = (squares + squares_c) - s * s / (static_cast<double>(nb) * k);
+  }
+  *block_ss = squares;
+  *remaining_ss = remaining.value();
 }
 
-double qel_anova_remove_treatments(std::int64_t n, double *resid, const int *it, const double *value) {
-  double ss = 0.0;
+DoubleDouble qel_anova_remove_treatment_means(std::int64_t n, double *resid, const int *it, const double *means,
+                                              int nt, const int *reps, double *work) {
+  // One sum of squares per treatment, so that each is taken about its own
+  // mean: the squares summed over all plots, the sums per treatment.
+  DoubleDouble squares{0.0, 0.0};
+  double plain = 0.0;
+  double *sums = work;
+  std::fill(sums, sums + nt, 0.0);
   for (std::int64_t i = 0; i < n; ++i) {
-    resid[i] -= value[it[i] - 1];
-    ss += resid[i] * resid[i];
+    const DoubleDouble e = qel_two_sum(resid[i], -means[it[i] - 1]);
+    resid[i] = e.hi;
+    squares = qel_dd_add(squares, qel_two_product(e.hi, e.hi));
+    squares = qel_dd_add(squares, 2.0 * e.hi * e.lo);
+    plain += e.hi * e.hi;
+    sums[it[i] - 1] += e.hi + e.lo;
   }
-  return ss;
+  if (!std::isfinite(plain) || !std::isfinite(squares.hi) || !std::isfinite(squares.lo)) return {plain, 0.0};
+  DoubleDouble correction{0.0, 0.0};
+  for (int j = 0; j < nt; ++j) correction = qel_dd_add(correction, sums[j] * sums[j] / reps[j]);
+  return qel_dd_add(squares, DoubleDouble{-correction.hi, -correction.lo});
+}
+
+void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
+                            double *remaining_ss) {
+  DoubleDouble remaining{0.0, 0.0};
+  qel_anova_block_adjust_dd(nblock, k, resid, means, block_ss, &remaining);
+  *remaining_ss = anova_rounded(remaining);
 }
 
 bool qel_anova_intra_block_solution(int nt, double *c, std::int64_t row_step, std::int64_t col_step, const double *e,
@@ -204,24 +240,34 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
 
   // 3. Grand mean (summed with compensation, so that a large common offset
   //    of the data does not reach the residuals) and total sum of squares.
+  //    The total sum of squares is that of the residuals about their own
+  //    mean (which takes out the rounding of the grand mean), in
+  //    double-double, like the sums of squares it is compared with below.
   const double mean = qel_compensated_sum(n, [&](std::int64_t i) { return y[i]; }) / n;
   *grand_mean = mean;
-  double total_ss = 0.0;
+  //    Finite data all equal have a total of 0 exactly, whatever the
+  //    rounding of their mean.
+  AnovaSquareSum total;
+  bool all_equal = true;
   for (int i = 0; i < n; ++i) {
     resid[i] = y[i] - mean;
-    total_ss += resid[i] * resid[i];
+    total.add(resid[i]);
+    if (!(y[i] == y[0]) || !std::isfinite(y[i])) all_equal = false;
   }
+  total.centre(n);
+  const DoubleDouble total_dd = all_equal ? DoubleDouble{0.0, 0.0} : total.value();
+  const double total_ss = anova_rounded(total_dd);
   if (total_ss == 0.0) return {BlockAnalysis::kConstantY};
   const double total_df = irdf > 0 ? n - irdf : n - 1;
   table(3, 0) = total_df;
   table(3, 1) = total_ss;
 
   // 4. Blocks.
-  double within_ss = total_ss;
+  DoubleDouble within_ss = total_dd;
   double block_df = 0.0;
   if (has_blocks) {
     double block_ss = 0.0;
-    qel_anova_block_adjust(signed_blocks, k, resid, block_means, &block_ss, &within_ss);
+    qel_anova_block_adjust_dd(signed_blocks, k, resid, block_means, &block_ss, &within_ss);
     block_df = iblock - 1;
     table(0, 0) = block_df;
     table(0, 1) = block_ss;
@@ -231,10 +277,22 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
   if (!treatments) return {};
 
   // 5. Treatments: the adjusted treatment totals Q.
+  //    Each total compensated (the last nt doubles of work), so that the
+  //    means removed below are within a rounding of the exact ones.
   std::fill(treat_means, treat_means + nt, 0.0);
-  for (int i = 0; i < n; ++i) treat_means[it[i] - 1] += resid[i];
+  {
+    double *comp = &work[nt64 * nt64];
+    std::fill(comp, comp + nt, 0.0);
+    for (int i = 0; i < n; ++i) {
+      const DoubleDouble t = qel_two_sum(treat_means[it[i] - 1], resid[i]);
+      treat_means[it[i] - 1] = t.hi;
+      comp[it[i] - 1] += t.lo;
+    }
+    for (int j = 0; j < nt; ++j)
+      if (std::isfinite(treat_means[j])) treat_means[j] += comp[j];
+  }
   double treat_df = 0.0;
-  double resid_ss = 0.0;
+  DoubleDouble resid_ss{0.0, 0.0};
   double base = mean;
   bool disconnected = false;
   if (!has_blocks || complete) {
@@ -248,7 +306,7 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
       }
     }
     treat_df = nt - 1;
-    resid_ss = qel_anova_remove_treatments(n, resid, it, treat_means);
+    resid_ss = qel_anova_remove_treatment_means(n, resid, it, treat_means, nt, treat_reps, &work[nt64 * nt64]);
   } else {
     // Intra-block analysis.  A = diag(r) - N N'/k, built block by block
     // from each block's treatment counts (the last nt doubles of work).
@@ -286,20 +344,22 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
     for (int i = 0; i < n; ++i) resid[i] = y[i] - treat_means[it[i] - 1];
     base = qel_compensated_sum(n, [&](std::int64_t i) { return resid[i]; }) / n;
     double ignored = 0.0;
-    qel_anova_block_adjust(signed_blocks, k, resid, nullptr, &ignored, &resid_ss);
+    qel_anova_block_adjust_dd(signed_blocks, k, resid, nullptr, &ignored, &resid_ss);
     if (zero_se) return {BlockAnalysis::kZeroStdErr};
   }
 
   for (int j = 0; j < nt; ++j) treat_means[j] += base;
-  const double treat_ss = std::max(within_ss - resid_ss, 0.0);
+  // The difference of two sums of squares in double-double, rounded once.
+  const double treat_ss = std::max(anova_difference(within_ss, resid_ss), 0.0);
+  const double resid_ss_rounded = anova_rounded(resid_ss);
   table(1, 0) = treat_df;
   table(1, 1) = treat_ss;
   table(1, 2) = treat_ss / treat_df;
   const double resid_df = total_df - block_df - treat_df;
   table(2, 0) = resid_df;
-  table(2, 1) = resid_ss;
+  table(2, 1) = resid_ss_rounded;
   if (resid_df < 1) return {BlockAnalysis::kNoResidualDf, 0, disconnected};
-  const double s2 = resid_ss / resid_df;
+  const double s2 = resid_ss_rounded / resid_df;
   table(2, 2) = s2;
   // Tested by equality, so that a NaN in y reaches every result.
   if (s2 == 0.0) return {BlockAnalysis::kNoResidualDf, 0, disconnected};

@@ -158,6 +158,10 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   if (eff == nullptr || cm == nullptr) return {Factorial::kNoWorkspace};
   std::fill(eff, eff + cells, 0.0);
   std::fill(cm, cm + cells, 0.0);
+  // The rounding errors of the cell totals of resid and of y, for the
+  // compensated totals of each term.
+  Workspace<double> low(2 * cells);
+  if (!low) return {Factorial::kNoWorkspace};
 
   // 4. Blocks of whole replicates of the treatment combinations.
   const bool blocked = nblock > 1;
@@ -171,13 +175,18 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   // 5. Grand mean (summed with compensation, so that a large common offset
   //    of the data does not reach the residuals) and total.
   const double mean = qel_compensated_sum(n, [&](std::int64_t i) { return y[i]; }) / n;
-  double total_ss = 0.0;
+  // The total is the sum of squares of the residuals about their own mean
+  // (which takes out the rounding of the grand mean), in double-double;
+  // finite data all equal are constant, infinite ones reach the results.
+  AnovaSquareSum total;
   bool all_equal = true;
   for (int i = 0; i < n; ++i) {
     resid[i] = y[i] - mean;
-    total_ss += resid[i] * resid[i];
-    if (y[i] != y[0]) all_equal = false;
+    total.add(resid[i]);
+    if (!(y[i] == y[0]) || !std::isfinite(y[i])) all_equal = false;
   }
+  total.centre(n);
+  const double total_ss = anova_rounded(total.value());
   // Tested by equality, so that a NaN in y reaches every result.
   if (total_ss == 0.0 || all_equal) return {Factorial::kConstantY};
   bm[0] = mean;
@@ -199,27 +208,43 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   }
 
   // One term: its cells' totals of resid and y over the plots (the cell of
-  // plot i is cell_of[i % per_block]), the effects and means with p plots
-  // per cell, its sum of squares, and the removal of its effects.  The
-  // totals of y are taken about the grand mean, which is added back to the
-  // cell means, so that a large common offset of the data costs them no
-  // accuracy.
+  // plot i is cell_of[i % per_block]), compensated, the effects and means
+  // with p plots per cell, its sum of squares, and the removal of its
+  // effects.  The totals of y are taken about the grand mean, which is
+  // added back to the cell means, so that a large common offset of the data
+  // costs them no accuracy.
   const double shift = std::isfinite(mean) ? mean : 0.0;
   auto fit_term = [&](std::int64_t t, int first, int ncells, double df) {
     double *e = eff + first;
     double *m = cm + first;
+    double *e_lo = low.get();
+    double *m_lo = low.get() + ncells;
+    std::fill(e_lo, e_lo + 2 * ncells, 0.0);
+    auto add = [](double &sum, double &err, double x) {
+      const DoubleDouble t = qel_two_sum(sum, x);
+      sum = t.hi;
+      err += t.lo;
+    };
     for (int i = 0; i < n; ++i) {
       const int cell = cell_of[i % per_block];
-      e[cell] += resid[i];
-      m[cell] += y[i] - shift;
+      add(e[cell], e_lo[cell], resid[i]);
+      add(m[cell], m_lo[cell], y[i] - shift);
+    }
+    for (int j = 0; j < ncells; ++j) {
+      if (std::isfinite(e[j])) e[j] += e_lo[j];
+      if (std::isfinite(m[j])) m[j] += m_lo[j];
     }
     const int p = n / ncells;
-    double ss = 0.0;
+    // The sum of squares of the totals about their own mean (which takes
+    // out the rounding of the means removed before), in double-double.
+    AnovaSquareSum squares;
     for (int j = 0; j < ncells; ++j) {
-      ss += e[j] * e[j];
+      squares.add(e[j]);
       e[j] /= p;
       m[j] = m[j] / p + shift;
     }
+    squares.centre(ncells);
+    const double ss = anova_rounded(squares.value());
     for (int i = 0; i < n; ++i) resid[i] -= e[cell_of[i % per_block]];
     ts[t] = std::sqrt(2.0 / p);
     te[t] = first + ncells;
@@ -272,8 +297,9 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   }
 
   // 9. Residual; mean squares, F statistics and standard errors.
-  double resid_ss = 0.0;
-  for (int i = 0; i < n; ++i) resid_ss += resid[i] * resid[i];
+  AnovaSquareSum resid_squares;
+  for (int i = 0; i < n; ++i) resid_squares.add(resid[i]);
+  const double resid_ss = anova_rounded(resid_squares.value());
   const std::int64_t res = rows - 2;
   row(res, 0) = resid_df;
   row(res, 1) = resid_ss;

@@ -2,24 +2,80 @@
 // the two operations that the block and row-column analyses share.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "foundation/double_double.h"
 #include "multivar/g04/qel_g04.h"
 
 namespace qel {
 
+// A sum of squares of values v carried in double-double: each square is
+// formed exactly (v = hi + lo, v^2 = hi^2 + 2 hi lo to a rounding of the
+// small part), and the values' own sums are kept too, so that the squares
+// can be taken about the values' means, sum v^2 - (sum v)^2 / count, which
+// removes what the rounding of a computed mean adds to every deviation
+// (count times its square).  The plain sum of squares is kept beside it:
+// where that is not finite (an infinite or NaN value, or overflow), it is
+// the result, as the plain sum gives it.
+class AnovaSquareSum {
+ public:
+  void add(double hi, double lo = 0.0) {
+    squares_ = qel_dd_add(squares_, qel_two_product(hi, hi));
+    squares_ = qel_dd_add(squares_, 2.0 * hi * lo);
+    sum_ = qel_dd_add(qel_dd_add(sum_, hi), lo);
+    plain_ += hi * hi;
+  }
+  // Takes the values added since the last call (count of them) about
+  // their own mean.
+  void centre(double count) {
+    const double s = sum_.hi + sum_.lo;
+    correction_ = qel_dd_add(correction_, s * s / count);
+    sum_ = {0.0, 0.0};
+  }
+  DoubleDouble value() const {
+    if (!std::isfinite(plain_) || !std::isfinite(squares_.hi) || !std::isfinite(squares_.lo)) return {plain_, 0.0};
+    return qel_dd_add(squares_, DoubleDouble{-correction_.hi, -correction_.lo});
+  }
+
+ private:
+  DoubleDouble squares_{0.0, 0.0};
+  DoubleDouble sum_{0.0, 0.0};
+  DoubleDouble correction_{0.0, 0.0};
+  double plain_ = 0.0;
+};
+
+inline double anova_rounded(DoubleDouble v) { return v.hi + v.lo; }
+
+// a - b in double-double, rounded once.
+inline double anova_difference(DoubleDouble a, DoubleDouble b) {
+  if (!std::isfinite(a.hi) || !std::isfinite(b.hi)) return a.hi - b.hi;
+  return anova_rounded(qel_dd_add(a, DoubleDouble{-b.hi, -b.lo}));
+}
+
 // Block adjustment of resid (|nblock| blocks of k plots; nblock > 0: block
 // b is plots b*k .. b*k+k-1, nblock < 0: block b is plots b, b + |nblock|,
 // ...): each block's mean goes to means[b] (means may be null), the sum of
-// the squared block totals divided by k to *block_ss, every plot loses its
-// block's mean, and the sum of the squared adjusted values goes to
+// the squared block totals divided by k to *block_ss (less the square of
+// their sum over the number of plots, which is 0 but for the rounding of a
+// mean the values were taken about), every plot loses its block's mean,
+// and the sum of the squared adjusted values, each block's about their own
+// mean (which removes the rounding of the block means), goes to
 // *remaining_ss.
 void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
                             double *remaining_ss);
 
-// resid[i] -= value[it[i] - 1] for the n plots; returns the sum of the
-// squared results.
-double qel_anova_remove_treatments(std::int64_t n, double *resid, const int *it, const double *value);
+// The same with the remaining sum of squares in double-double.
+void qel_anova_block_adjust_dd(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
+                               DoubleDouble *remaining_ss);
+
+// resid[i] -= means[it[i] - 1] for the n plots, with means the treatment
+// means of resid (nt treatments, reps[j] plots of treatment j); returns, in
+// double-double, the sum of the squared results, each treatment's about
+// their own mean (which removes the rounding of the means).  work: nt
+// doubles.
+DoubleDouble qel_anova_remove_treatment_means(std::int64_t n, double *resid, const int *it, const double *means,
+                                              int nt, const int *reps, double *work);
 
 // The intra-block solution from the eigen-decomposition of an nt by nt
 // information matrix: c holds the orthonormal eigenvectors as its columns

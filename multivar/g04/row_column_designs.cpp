@@ -165,11 +165,18 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
   //    of the data does not reach the residuals) and total sum of squares.
   const double mean = qel_compensated_sum(n, [&](std::int64_t e) { return y[e]; }) / static_cast<double>(n);
   *grand_mean = mean;
-  double total_ss = 0.0;
+  // The total is the sum of squares of the residuals about their own mean
+  // (which takes out the rounding of the grand mean), in double-double;
+  // finite data all equal have a total of 0 exactly.
+  AnovaSquareSum total;
+  bool constant = true;
   for (std::int64_t e = 0; e < n; ++e) {
     resid[e] = y[e] - mean;
-    total_ss += resid[e] * resid[e];
+    total.add(resid[e]);
+    if (!(y[e] == y[0]) || !std::isfinite(y[e])) constant = false;
   }
+  total.centre(static_cast<double>(n));
+  const double total_ss = constant ? 0.0 : anova_rounded(total.value());
   // Tested by equality, so that a NaN in y reaches every result.
   if (total_ss == 0.0) return {kConstantY};
   const double total_df = irdf > 0 ? static_cast<double>(n - irdf) : static_cast<double>(n - 1);
@@ -196,8 +203,8 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
   table(2, 0) = static_cast<double>(nrep) * (ncol - 1);
   table(2, 1) = col_ss;
   table(2, 2) = col_ss / table(2, 0);
-  double within_ss = 0.0;
-  qel_anova_block_adjust(nrep * nrow, ncol, resid, row_means, &ss, &within_ss);
+  DoubleDouble within_ss{0.0, 0.0};
+  qel_anova_block_adjust_dd(nrep * nrow, ncol, resid, row_means, &ss, &within_ss);
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(nrep) * nrow; ++i) row_means[i] += mean;
   table(1, 0) = static_cast<double>(nrep) * (nrow - 1);
   table(1, 1) = ss;
@@ -206,10 +213,19 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
 
   // 7. Treatments: the adjusted totals Q.
   if (nt == 1) return {};
+  //    Each total compensated (the first nt doubles of wk), so that the
+  //    means removed below are within a rounding of the exact ones.
   std::fill(treat_means, treat_means + nt, 0.0);
-  for (std::int64_t e = 0; e < n; ++e) treat_means[it[e] - 1] += resid[e];
+  std::fill(wk, wk + nt, 0.0);
+  for (std::int64_t e = 0; e < n; ++e) {
+    const DoubleDouble t = qel_two_sum(treat_means[it[e] - 1], resid[e]);
+    treat_means[it[e] - 1] = t.hi;
+    wk[it[e] - 1] += t.lo;
+  }
+  for (int i = 0; i < nt; ++i)
+    if (std::isfinite(treat_means[i])) treat_means[i] += wk[i];
   double treat_df = 0.0;
-  double resid_ss = 0.0;
+  DoubleDouble resid_ss{0.0, 0.0};
   double base = mean;
   RowColumnResult result;
   if (complete) {
@@ -225,7 +241,7 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
       }
     }
     treat_df = nt - 1;
-    resid_ss = qel_anova_remove_treatments(n, resid, it, treat_means);
+    resid_ss = qel_anova_remove_treatment_means(n, resid, it, treat_means, nt, treat_reps, wk);
   } else {
     // 9. A = diag(r) - Nrow Nrow'/ncol - Ncol Ncol'/nrow + Nrep Nrep'/(nrow ncol),
     //    each product added group by group from the group's counts.
@@ -274,7 +290,7 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
     qel_anova_block_adjust(nrep, plots_per_rep, resid, nullptr, &ss, &remaining);
     for (int p = 0; p < nrep; ++p)
       qel_anova_block_adjust(-ncol, nrow, resid + p * plots_per_rep, nullptr, &ss, &remaining);
-    qel_anova_block_adjust(nrep * nrow, ncol, resid, nullptr, &ss, &resid_ss);
+    qel_anova_block_adjust_dd(nrep * nrow, ncol, resid, nullptr, &ss, &resid_ss);
     if (zero_se) return {kZeroStdErr};
     // A disconnected design is analysed all the same.
     if (treat_df < nt - 1) result.row = kDisconnected;
@@ -282,15 +298,17 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
 
   // 10. Treatment and residual rows, F statistics, scaling of c.
   for (int i = 0; i < nt; ++i) treat_means[i] += base;
-  const double treat_ss = std::max(within_ss - resid_ss, 0.0);
+  // The difference of two sums of squares in double-double, rounded once.
+  const double treat_ss = std::max(anova_difference(within_ss, resid_ss), 0.0);
   table(3, 0) = treat_df;
   table(3, 1) = treat_ss;
   table(3, 2) = treat_ss / treat_df;
   resid_df -= treat_df;
   table(4, 0) = resid_df;
-  table(4, 1) = resid_ss;
+  const double resid_ss_rounded = anova_rounded(resid_ss);
+  table(4, 1) = resid_ss_rounded;
   if (resid_df <= 0) return first(result, kNoResidualDf);
-  const double ms = resid_ss / resid_df;
+  const double ms = resid_ss_rounded / resid_df;
   table(4, 2) = ms;
   // Tested by equality, so that a NaN in y reaches every result.
   if (ms == 0.0) return first(result, kZeroResidualMs);

@@ -34,6 +34,15 @@
 
 namespace qel::testing {
 
+// Correct decimal digits of got against want: -log10 of the relative error
+// (infinite when the two are equal).  A double holds kCeilingDigits =
+// log10(2^53) = 15.95 of them.
+inline double correct_digits(double got, double want) {
+  if (got == want) return HUGE_VAL;
+  return -std::log10(std::fabs(got - want) / std::fabs(want));
+}
+inline const double kCeilingDigits = 53.0 * std::log10(2.0);
+
 namespace detail {
 
 // The error measures, one per meaning of "close".
