@@ -15,8 +15,11 @@
 // X the standardised columns of the regression part B (the constant and
 // the type-1 coefficients).  Each is a sum of squares of the scaled vector
 // g^(1/2) e, minimised by a Marquardt iteration on its Jacobian (central
-// differences).  The standard deviations come from the Gauss-Newton
-// information of e at the estimates, scaled by sigma^2 = S/df.
+// differences).  The standard deviations and correlations come from the
+// Gauss-Newton matrix of the residuals of the model's back-forecast form
+// at the estimates (the differenced noise extended backwards by
+// back-forecasts that are fit variables of their own, the operators
+// inverted from zero), scaled by sigma^2 = S/df.
 //
 // All arrays of a call lie in two workspaces, of ints and of doubles,
 // allocated before the fit starts; their sizes are formed in 64 bits, and
@@ -83,6 +86,8 @@ struct Sizes {
   std::int64_t nu = 0;       // values of u in the state set: max(p, s bigq)
   std::int64_t nstate = 0;   // length of the state set
   std::int64_t m = 0;        // order of the state of the noise's conditional means
+  std::int64_t bf = 0;       // back-forecasts of the covariance's residuals: max(lag, ma)
+  std::int64_t nbf = 0;      // the largest linear set solved with them: bf + nb
 };
 
 // The product of two operators 1 - sum a_k B^k and 1 - sum b_j B^(j s),
@@ -185,6 +190,14 @@ void psi_weights(const double *phi, int pa, const double *rv, int qa, int count,
   }
 }
 
+// The steps of the central differences scale with the cube root of the
+// machine precision (1.11022302462516e-16), held as a constant: the C
+// runtimes' cube roots differ in the last bit, and near a singular system
+// the path of the fit follows that bit.  The constant is the root the fit
+// was validated with (glibc's cbrt), one unit in the last place below the
+// correctly rounded 0x1.428a2f98d7291p-18.
+constexpr double kCubeRootOfPrecision = 0x1.428a2f98d7290p-18;
+
 // One evaluation of the model at a set of fit variables.
 struct Evaluation {
   double *e = nullptr;         // standardised innovations, nd
@@ -241,6 +254,9 @@ class Fit {
   }
   TsaFitOutcome operator_tests(const double *para);
   void filter_input(int i, const double *par, const double *pre, double *z);
+  void transfer(int i, const double *par, const double *xe, double *ze) const;
+  std::int64_t difference(double *v) const;
+  void differenced_noise(const double *x, Evaluation &ev);
   bool stationary_covariance(int r);
   void evaluate(const double *x, Evaluation &ev);
   bool objective(const double *x, Objective &ob, Evaluation &e);
@@ -248,6 +264,11 @@ class Fit {
   void normal(const double *r);
   bool solve(const double *matrix, const double *rhs, int n, double *x);
   bool noise_state_means(const double *par, const double *w, int nu, double *u_out, double *a_out);
+  // ---- The covariance of the estimates
+  void invert_operators(const double *para, const double *v, double *u, double *a) const;
+  void back_forecast_residuals(const double *x, const double *bf, double *a);
+  void linear_derivative(int v, double *da);
+  void arma_derivative(int k, double *da);
 
   const TsaModel &model_;
   const int *o_;  // p d q bigp bigd bigq s
@@ -295,8 +316,16 @@ class Fit {
   // and the linear set's equations.
   double *xp_ = nullptr, *jac_ = nullptr, *mm_ = nullptr, *gv_ = nullptr, *step_ = nullptr, *damped_ = nullptr;
   double *factor_ = nullptr, *pv_ = nullptr, *bb_ = nullptr, *ml_ = nullptr, *gl_ = nullptr;
-  // The inverse of the information matrix.
-  double *inv_ = nullptr, *col_ = nullptr, *sol_ = nullptr;
+  // The covariance of the estimates: its fit variables (back-forecasts,
+  // the others as in x_) and a shifted copy, the series extended by the
+  // back-forecasts and the two stages of their inversion, the residuals
+  // of a central difference, the derivative columns, the normal matrix
+  // with its inverse and the inverse's workspace, and the equations of
+  // the linear set.
+  double *cx_ = nullptr, *cxp_ = nullptr, *cbf_ = nullptr, *cv_ = nullptr, *cu_ = nullptr;
+  double *cap_ = nullptr, *cam_ = nullptr, *cjac_ = nullptr, *cm_ = nullptr, *cb_ = nullptr, *cz_ = nullptr;
+  double *cml_ = nullptr, *cgl_ = nullptr, *cfac_ = nullptr, *csol_ = nullptr, *cpv_ = nullptr, *cbb_ = nullptr;
+  int *clin_ = nullptr;
   // An operator under its region test.
   double *coef_ = nullptr;
   // The state set, and the arrays of the noise's conditional means.
@@ -345,6 +374,8 @@ Fit::Fit(const TsaModel &model, double para[], int npara, int nxxy, const double
   z.ma = q + s * bigq;
   z.r = std::max(z.ar, z.ma + 1);
   z.nu = std::max(p, s * bigq);
+  z.bf = std::max(z.lag, z.ma);
+  z.nbf = z.bf + z.nb;
   z.nstate = inputs_state + d + s * bigd + s * bigp + z.nu + q;
   // Its arrays are only needed when there are values of u or residuals to
   // find (a pure seasonal autoregression has none).
@@ -367,13 +398,14 @@ void Fit::lay_out_ints(Blocks<int> &blocks) {
   series_ = blocks.take(z_.npara);
   in_b_ = blocks.take(z_.nvar);
   lin_ = blocks.take(z_.nvar);
+  if (!set_.state_only) clin_ = blocks.take(z_.nbf);
 }
 
 void Fit::lay_out_reals(Blocks<double> &blocks) {
   const std::int64_t n = z_.n, nd = z_.nd, nv = z_.nvar, r = z_.r;
   const auto take = [&blocks](std::int64_t count) { return blocks.take(count); };
-  for (double **block : {&x_, &trial_, &xs_, &xp_, &gv_, &step_, &pv_, &bb_, &col_, &sol_}) *block = take(nv);
-  for (double **block : {&mm_, &damped_, &factor_, &inv_}) *block = take(size_product(nv, nv));
+  for (double **block : {&x_, &trial_, &xs_, &xp_, &gv_, &step_, &pv_, &bb_}) *block = take(nv);
+  for (double **block : {&mm_, &damped_, &factor_}) *block = take(size_product(nv, nv));
   for (double **block : {&fixed_, &ptrial_, &para_work_}) *block = take(z_.npara);
   for (Evaluation *e : {&ev_, &et_, &ep_, &em_, &shifted_}) {
     e->e = take(nd);
@@ -397,6 +429,19 @@ void Fit::lay_out_reals(Blocks<double> &blocks) {
   for (double **block : {&xe_, &ze_}) *block = take(n + z_.lag);
   coef_ = take(z_.factor);
   state_ = take(z_.nstate);
+  // The covariance's arrays: not needed in the state-only mode.
+  if (!set_.state_only) {
+    const std::int64_t len = z_.bf + nd, t = z_.bf + nv, nl = z_.nbf;
+    for (double **block : {&cx_, &cxp_}) *block = take(nv);
+    cbf_ = take(z_.bf);
+    for (double **block : {&cv_, &cu_, &cap_, &cam_}) *block = take(len);
+    cjac_ = take(size_product(len, t));
+    cm_ = take(size_product(t + 1, t));
+    cb_ = take(size_product(t, t));
+    cz_ = take(t);
+    for (double **block : {&cml_, &cfac_}) *block = take(size_product(nl, nl));
+    for (double **block : {&cgl_, &csol_, &cpv_, &cbb_}) *block = take(nl);
+  }
   for (double **block : {&sg_, &sx_, &sxn_, &swv_, &stx_, &skv_}) *block = take(z_.m);
   if (z_.m > 0) {
     const std::int64_t q = o_[2], bigp = o_[3], bigq = o_[5], s = o_[6];
@@ -509,19 +554,27 @@ TsaFitOutcome Fit::run(int *ints, double *reals) {
 void Fit::filter_input(int i, const double *par, const double *pre, double *z) {
   const TsaModel &m = model_;
   const std::int64_t n = nxxy_;
-  const int type = m.r[i];
-  if (type == 1) {
+  if (m.r[i] == 1) {
     for (std::int64_t t = 0; t < n; ++t) z[t] = par[0] * xxy_[t * tdxxy_ + i];
     return;
   }
-  const int b = m.b[i], q = m.q[i], p = m.p[i];
   const int lag = lag_[i];
-  const std::int64_t total = n + lag;
   double *xe = xe_;
-  double *ze = ze_;
-  std::fill(ze, ze + total, 0.0);
   for (int k = 0; k < lag; ++k) xe[k] = pre[k];
   for (std::int64_t t = 0; t < n; ++t) xe[lag + t] = xxy_[t * tdxxy_ + i];
+  transfer(i, par, xe, ze_);
+  for (std::int64_t t = 0; t < n; ++t) z[t] = ze_[lag + t];
+}
+
+// The transfer function of input i (type 2 or 3) with the parameters par
+// applied to the series xe, the input joined behind its pre-period values
+// (n + lag values), into ze:
+//   ze(t) = sum delta_j ze(t-j) + omega_0 xe(t-b) - sum_{j>=1} omega_j xe(t-b-j),
+// the terms with a negative time left out.
+void Fit::transfer(int i, const double *par, const double *xe, double *ze) const {
+  const TsaModel &m = model_;
+  const int b = m.b[i], q = m.q[i], p = m.p[i];
+  const std::int64_t total = static_cast<std::int64_t>(nxxy_) + lag_[i];
   const double *omega = par;
   const double *delta = par + q + 1;
   for (std::int64_t t = 0; t < total; ++t) {
@@ -534,7 +587,6 @@ void Fit::filter_input(int i, const double *par, const double *pre, double *z) {
     }
     ze[t] = v;
   }
-  for (std::int64_t t = 0; t < n; ++t) z[t] = ze[lag + t];
 }
 
 // The first column p0_ of the stationary covariance P of the state of the
@@ -573,17 +625,28 @@ bool Fit::stationary_covariance(int r) {
   return col[0] > 0.0;
 }
 
-// Noise, differencing and the Kalman filter at the fit variables x.
-void Fit::evaluate(const double *x, Evaluation &ev) {
-  const TsaModel &m = model_;
+// The differences of the series v (n values) in place: d simple ones, then
+// bigd seasonal ones; the number left, nd.
+std::int64_t Fit::difference(double *v) const {
   const int *o = o_;
+  std::int64_t len = nxxy_;
+  for (int k = 0; k < o[1]; ++k, --len)
+    for (std::int64_t t = 0; t + 1 < len; ++t) v[t] = v[t + 1] - v[t];
+  for (int k = 0; k < o[4]; ++k, len -= o[6])
+    for (std::int64_t t = 0; t + o[6] < len; ++t) v[t] = v[t + o[6]] - v[t];
+  return len;
+}
+
+// The parameters (into para_work_), the filtered inputs, the noise and, in
+// ev.w, the differenced noise less the constant at the fit variables x.
+void Fit::differenced_noise(const double *x, Evaluation &ev) {
+  const TsaModel &m = model_;
   const std::int64_t n = nxxy_;
   double *para = para_work_;
   std::copy(fixed_, fixed_ + npara_, para);
   unpack(x, para);
   const double constant = para[npara_ - 1];
   const int nin = m.ninputs;
-  ev.ok = false;
   std::fill(ev.filtered, ev.filtered + n * nin, 0.0);
   const int ycol = nin;
   for (std::int64_t t = 0; t < n; ++t) ev.noise[t] = xxy_[t * tdxxy_ + ycol];
@@ -592,16 +655,21 @@ void Fit::evaluate(const double *x, Evaluation &ev) {
     filter_input(i, para + first_[i], x + nest_ + prefirst_[i], z);
     for (std::int64_t t = 0; t < n; ++t) ev.noise[t] -= z[t];
   }
-  // Differencing.
   double *w = ev.w;
   std::copy(ev.noise, ev.noise + n, w);
-  std::int64_t len = n;
-  for (int k = 0; k < o[1]; ++k, --len)
-    for (std::int64_t t = 0; t + 1 < len; ++t) w[t] = w[t + 1] - w[t];
-  for (int k = 0; k < o[4]; ++k, len -= o[6])
-    for (std::int64_t t = 0; t + o[6] < len; ++t) w[t] = w[t + o[6]] - w[t];
+  const std::int64_t len = difference(w);
   if (constant != 0.0)
     for (std::int64_t t = 0; t < len; ++t) w[t] -= constant;
+}
+
+// Noise, differencing and the Kalman filter at the fit variables x.
+void Fit::evaluate(const double *x, Evaluation &ev) {
+  const int *o = o_;
+  ev.ok = false;
+  differenced_noise(x, ev);
+  const double *para = para_work_;
+  const double *w = ev.w;
+  const std::int64_t len = nd_;
   // The ARMA operators multiplied out.
   const double *phi = para;
   const double *theta = phi + o[0];
@@ -851,13 +919,6 @@ bool Fit::jacobian(const double *x, bool scaled) {
   const int nv = nvar_;
   std::fill(jac_, jac_ + nd * nv, 0.0);
   std::copy(x, x + nv, xp_);
-  // The steps scale with the cube root of the machine precision
-  // (1.11022302462516e-16), held as a constant: the C runtimes' cube roots
-  // differ in the last bit, and near a singular system the path of the fit
-  // follows that bit.  The constant is the root the fit was validated with
-  // (glibc's cbrt), one unit in the last place below the correctly rounded
-  // 0x1.428a2f98d7291p-18.
-  constexpr double kCubeRootOfPrecision = 0x1.428a2f98d7290p-18;
   for (int k = 0; k < nv; ++k) {
     const double h = kCubeRootOfPrecision * std::max(1.0, std::fabs(x[k]));
     xp_[k] = x[k] + h;
@@ -999,38 +1060,269 @@ TsaFitOutcome Fit::iterate() {
   return outcome;
 }
 
-// The residuals and the statistics of the estimates: the covariance
-// sigma^2 (J'J)^-1, J the Jacobian of the standardised innovations.  A matrix that cannot be inverted records
-// kNotInvertible unless another outcome is recorded.
+// ---- The covariance of the estimates --------------------------------------------
+
+// The ARMA operators of para inverted from zero over the series v (the
+// back-forecasts, then the nd differenced values): the seasonal stage
+//   u(t) = v(t) - sum Phi_j v(t - j s) + sum Theta_j u(t - j s),
+// then the non-seasonal stage
+//   a(t) = u(t) - sum phi_k u(t - k) + sum theta_k a(t - k),
+// each sum over the lags that exist.  Both are linear in v.
+void Fit::invert_operators(const double *para, const double *v, double *u, double *a) const {
+  const int *o = o_;
+  const int p = o[0], q = o[2], bigp = o[3], bigq = o[5];
+  const std::int64_t s = o[6];
+  const double *phi = para;
+  const double *theta = phi + p;
+  const double *bphi = theta + q;
+  const double *btheta = bphi + bigp;
+  const std::int64_t len = z_.bf + nd_;
+  for (std::int64_t t = 0; t < len; ++t) {
+    double sum = v[t];
+    for (int j = 1; j <= bigp && t - j * s >= 0; ++j) sum -= bphi[j - 1] * v[t - j * s];
+    for (int j = 1; j <= bigq && t - j * s >= 0; ++j) sum += btheta[j - 1] * u[t - j * s];
+    u[t] = sum;
+  }
+  for (std::int64_t t = 0; t < len; ++t) {
+    double sum = u[t];
+    for (int k = 1; k <= p && t - k >= 0; ++k) sum -= phi[k - 1] * u[t - k];
+    for (int k = 1; k <= q && t - k >= 0; ++k) sum += theta[k - 1] * a[t - k];
+    a[t] = sum;
+  }
+}
+
+// The residuals a (bf + nd values) at the fit variables x with the
+// back-forecasts bf joined in front of the differenced noise; the
+// parameters are left in para_work_.
+void Fit::back_forecast_residuals(const double *x, const double *bf, double *a) {
+  differenced_noise(x, ep_);
+  const std::int64_t nbf = z_.bf;
+  std::copy(bf, bf + nbf, cv_);
+  std::copy(ep_.w, ep_.w + nd_, cv_ + nbf);
+  invert_operators(para_work_, cv_, cu_, a);
+}
+
+// The derivative da of the residuals with respect to the fit variable v
+// of the covariance in which they are linear: a back-forecast (v < bf),
+// the constant, the coefficient of a type-1 input or a pre-period value of
+// a type-3 input (v - bf indexing x_).  The derivative of the variable's
+// own series (a unit impulse in the back-forecasts, -1 in the differenced
+// noise, the input negated, the transfer function of a unit impulse in the
+// pre-period negated) passes through the differencing and the operators,
+// so it is exact and does not depend on the values of the linear
+// variables.  The parameters are those in para_work_.
+void Fit::linear_derivative(int v, double *da) {
+  const std::int64_t nbf = z_.bf, n = nxxy_;
+  const double *para = para_work_;
+  double *dv = cv_;
+  std::fill(dv, dv + nbf + nd_, 0.0);
+  if (v < nbf) {
+    dv[v] = 1.0;
+  } else {
+    const int k = v - static_cast<int>(nbf);
+    double *dn = ep_.w;
+    if (k < nest_ && kind_[k] == kTsaConstant) {
+      std::fill(dv + nbf, dv + nbf + nd_, -1.0);
+    } else {
+      if (k < nest_) {
+        const int i = series_[k] - 1;
+        for (std::int64_t t = 0; t < n; ++t) dn[t] = -xxy_[t * tdxxy_ + i];
+      } else {
+        const int j = k - nest_;
+        int i = 0;
+        while (model_.r[i] != 3 || j >= prefirst_[i] + lag_[i]) ++i;
+        const int lag = lag_[i];
+        std::fill(xe_, xe_ + n + lag, 0.0);
+        xe_[j - prefirst_[i]] = 1.0;
+        transfer(i, para + first_[i], xe_, ze_);
+        for (std::int64_t t = 0; t < n; ++t) dn[t] = -ze_[lag + t];
+      }
+      difference(dn);
+      std::copy(dn, dn + nd_, dv + nbf);
+    }
+  }
+  invert_operators(para, dv, cu_, da);
+}
+
+// The derivative da of the residuals with respect to the ARMA parameter
+// k of para_work_ (phi, theta, Phi, Theta), with the extended series v,
+// its seasonal inversion u and the residuals a at the parameters in cv_,
+// cu_ and cap_.  Differentiating the recursions of the inversion gives
+//   phi_k:   da(t) = -u(t - k) + sum theta_j da(t - j),
+//   theta_k: da(t) =  a(t - k) + sum theta_j da(t - j),
+//   Phi_j:   du(t) = -v(t - j s) + sum Theta_i du(t - i s),
+//   Theta_j: du(t) =  u(t - j s) + sum Theta_i du(t - i s),
+// the seasonal du then passed through the non-seasonal stage; the terms
+// with a negative time are left out.  cam_ holds du.
+void Fit::arma_derivative(int k, double *da) {
+  const int *o = o_;
+  const int p = o[0], q = o[2], bigp = o[3];
+  const std::int64_t s = o[6];
+  const double *phi = para_work_;
+  const double *theta = phi + p;
+  const double *btheta = theta + q + bigp;
+  const std::int64_t len = z_.bf + nd_;
+  const double *v = cv_, *u = cu_, *a = cap_;
+  // The non-seasonal stage's moving-average recursion, over r in place.
+  const auto nonseasonal_ma = [&](double *r) {
+    for (std::int64_t t = 0; t < len; ++t)
+      for (int j = 1; j <= q && t - j >= 0; ++j) r[t] += theta[j - 1] * r[t - j];
+  };
+  if (k < p + q) {
+    const std::int64_t lag = k < p ? k + 1 : k - p + 1;
+    for (std::int64_t t = 0; t < len; ++t) da[t] = t < lag ? 0.0 : (k < p ? -u[t - lag] : a[t - lag]);
+    nonseasonal_ma(da);
+    return;
+  }
+  const bool ar = k < p + q + bigp;
+  const std::int64_t lag = (ar ? k - p - q + 1 : k - p - q - bigp + 1) * s;
+  double *du = cam_;
+  for (std::int64_t t = 0; t < len; ++t) {
+    double sum = t < lag ? 0.0 : (ar ? -v[t - lag] : u[t - lag]);
+    for (int i = 1; i <= o[5] && t - i * s >= 0; ++i) sum += btheta[i - 1] * du[t - i * s];
+    du[t] = sum;
+  }
+  for (std::int64_t t = 0; t < len; ++t) {
+    double sum = du[t];
+    for (int j = 1; j <= p && t - j >= 0; ++j) sum -= phi[j - 1] * du[t - j];
+    da[t] = sum;
+  }
+  nonseasonal_ma(da);
+}
+
+// The residuals and the statistics of the estimates.  The covariance is
+// the Gauss-Newton one of the residuals of the back-forecast form of the
+// model: at the final fit variables the differenced noise is extended
+// backwards by bf = max(longest pre-period, q + s bigq) back-forecasts,
+// which are fit variables of their own, and the operators are inverted
+// from zero over all bf + nd places.  The linear set (the back-forecasts,
+// with the marginal criterion also the constant and the type-1
+// coefficients) is solved exactly for those residuals first.  Then M =
+// J'J, J the derivatives of all bf + nd residuals with respect to every
+// fit variable (back-forecasts first, then the parameters and the
+// pre-period values as x_ holds them); a diagonal element of M that is
+// exactly zero becomes 1; V = M^-1 by the refined inverse of a
+// positive-definite matrix, and over the parameters' places sd =
+// sigma sqrt(V_kk), par_corr the correlations of V, sigma^2 = S / df with
+// S the exact sum of squares of the fit.
+//
+// The derivatives with respect to the linear variables and the ARMA
+// parameters are exact (passed through the recursions); those with
+// respect to the transfer functions' omega and delta are central
+// differences of step eps^(1/3), as the fit's own Jacobian, accurate to
+// about eps^(2/3) relative.  The exact sum of squares S corrects the sum
+// of the squared residuals by a quadratic form in the first values of w
+// that the autoregressive operators give; M is the cross-product of the
+// residuals' derivatives alone, without that correction.
+//
+// Equations of the linear set that cannot be solved, or an M that cannot be
+// inverted, record kNotInvertible unless another outcome is recorded.
 TsaFitOutcome Fit::statistics(TsaFitOutcome outcome) {
   const int nv = nvar_;
-  const double s = ev_.s;
-  const double sigma2 = df_ > 0.0 ? s / df_ : 0.0;
+  const double sigma2 = df_ > 0.0 ? ev_.s / df_ : 0.0;
   if (out_.res != nullptr) std::copy(ev_.e, ev_.e + nd_, out_.res);
-  bool inverted = nv == 0;
-  std::fill(inv_, inv_ + static_cast<std::int64_t>(nv) * nv, 0.0);
-  if (nv > 0 && jacobian(x_, false)) {
-    normal(ev_.e);
-    inverted = true;
-    for (int k = 0; k < nv && inverted; ++k) {
-      std::fill(col_, col_ + nv, 0.0);
-      col_[k] = 1.0;
-      inverted = solve(mm_, col_, nv, sol_);
-      for (int j = 0; j < nv; ++j) inv_[j * nv + k] = sol_[j];
+  const int nbf = static_cast<int>(z_.bf);
+  const int nt = nbf + nv;
+  const int narma = o_[0] + o_[2] + o_[3] + o_[5];
+  const std::int64_t len = z_.bf + nd_;
+  const auto column = [&](int v) { return cjac_ + static_cast<std::int64_t>(v) * len; };
+  const auto linear = [&](int v) { return v < nbf || (v - nbf) >= nest_ || in_b_[v - nbf] != 0; };
+  bool inverted = nt == 0;
+  if (nt > 0) {
+    std::copy(x_, x_ + nv, cx_);
+    std::fill(cbf_, cbf_ + nbf, 0.0);
+    back_forecast_residuals(cx_, cbf_, cap_);
+    for (int v = 0; v < nt; ++v)
+      if (linear(v)) linear_derivative(v, column(v));
+    // The linear set solved for the residuals: a is affine in it, so its
+    // least-squares values are current + D with (X'X) D = -X'a.
+    int nl = 0;
+    for (int v = 0; v < nt; ++v)
+      if (v < nbf || (criteria_ == kTsaFitMarginal && v - nbf < nest_ && in_b_[v - nbf] != 0)) clin_[nl++] = v;
+    bool solved = true;
+    if (nl > 0) {
+      for (int j = 0; j < nl; ++j) {
+        const double *cj = column(clin_[j]);
+        double g = 0.0;
+        for (std::int64_t t = 0; t < len; ++t) g -= cj[t] * cap_[t];
+        cgl_[j] = g;
+        for (int k = 0; k <= j; ++k) {
+          const double *ck = column(clin_[k]);
+          double sum = 0.0;
+          for (std::int64_t t = 0; t < len; ++t) sum += cj[t] * ck[t];
+          cml_[j * nl + k] = cml_[k * nl + j] = sum;
+        }
+        if (cml_[j * nl + j] == 0.0) cml_[j * nl + j] = 1.0;
+      }
+      std::copy(cml_, cml_ + static_cast<std::int64_t>(nl) * nl, cfac_);
+      std::fill(csol_, csol_ + nl, 0.0);
+      QelErrorRecord local{};
+      f04asc(cfac_, nl, cgl_, nl, csol_, cpv_, cbb_, &local);
+      solved = local.code == 0;
+      if (solved)
+        for (int j = 0; j < nl; ++j) {
+          const int v = clin_[j];
+          if (v < nbf)
+            cbf_[v] += csol_[j];
+          else
+            cx_[v - nbf] += csol_[j];
+        }
+    }
+    if (solved) {
+      // The derivatives with respect to the ARMA parameters, exact, from the
+      // residuals at the solved set.
+      back_forecast_residuals(cx_, cbf_, cap_);
+      for (int v = nbf; v < nbf + narma; ++v) arma_derivative(v - nbf, column(v));
+      // The other derivatives (omega and delta of the transfer functions),
+      // by central differences at the solved set.
+      std::copy(cx_, cx_ + nv, cxp_);
+      for (int v = nbf + narma; v < nt; ++v) {
+        if (linear(v)) continue;
+        const int k = v - nbf;
+        const double h = kCubeRootOfPrecision * std::max(1.0, std::fabs(cx_[k]));
+        cxp_[k] = cx_[k] + h;
+        back_forecast_residuals(cxp_, cbf_, cap_);
+        cxp_[k] = cx_[k] - h;
+        back_forecast_residuals(cxp_, cbf_, cam_);
+        cxp_[k] = cx_[k];
+        double *col = column(v);
+        for (std::int64_t t = 0; t < len; ++t) col[t] = (cap_[t] - cam_[t]) / (2.0 * h);
+      }
+      // M = J'J in the upper triangle of the first nt rows of cm_ (nt + 1
+      // rows of nt), which the inverse leaves in place, placing the lower
+      // triangle of M^-1 one row lower.
+      for (int j = 0; j < nt; ++j)
+        for (int k = j; k < nt; ++k) {
+          const double *cj = column(j);
+          const double *ck = column(k);
+          double sum = 0.0;
+          for (std::int64_t t = 0; t < len; ++t) sum += cj[t] * ck[t];
+          cm_[static_cast<std::int64_t>(j) * nt + k] = sum;
+        }
+      for (int j = 0; j < nt; ++j)
+        if (cm_[static_cast<std::int64_t>(j) * nt + j] == 0.0) cm_[static_cast<std::int64_t>(j) * nt + j] = 1.0;
+      int iter = 0;
+      QelErrorRecord local{};
+      f01acc(nt, cm_, nt, cb_, nt, cz_, &iter, &local);
+      inverted = local.code == 0;
     }
   }
   if (!inverted) return outcome == TsaFitOutcome::kDone ? TsaFitOutcome::kNotInvertible : outcome;
+  // V(i, j), i >= j, lies at row i + 1, column j.
+  const auto inverse = [&](int i, int j) {
+    return i >= j ? cm_[static_cast<std::int64_t>(i + 1) * nt + j] : cm_[static_cast<std::int64_t>(j + 1) * nt + i];
+  };
   for (int j = 0; j < npara_; ++j) {
     const bool est_j = j < nest_;
-    const double vj = est_j ? inv_[j * nv + j] : 0.0;
-    if (out_.sd != nullptr) out_.sd[j] = est_j && vj > 0.0 ? std::sqrt(vj * sigma2) : 0.0;
+    const double vj = est_j ? inverse(nbf + j, nbf + j) : 0.0;
+    if (out_.sd != nullptr) out_.sd[j] = est_j && vj > 0.0 ? std::sqrt(vj) * std::sqrt(sigma2) : 0.0;
     if (out_.par_corr == nullptr) continue;
     for (int k = 0; k < npara_; ++k) {
       const bool est_k = k < nest_;
       double c = 0.0;
       if (est_j && est_k) {
-        const double vk = inv_[k * nv + k];
-        c = j == k ? 1.0 : (vj > 0.0 && vk > 0.0 ? inv_[j * nv + k] / std::sqrt(vj * vk) : 0.0);
+        const double vk = inverse(nbf + k, nbf + k);
+        c = j == k ? 1.0 : (vj > 0.0 && vk > 0.0 ? inverse(nbf + j, nbf + k) / (std::sqrt(vj) * std::sqrt(vk)) : 0.0);
       }
       out_.par_corr[static_cast<std::int64_t>(j) * out_.tdpar_corr + k] = c;
     }

@@ -1,8 +1,10 @@
 // The fitting core of the multi-input models against R's exact maximum
 // likelihood fits (pure ARMA, seasonal and regression-with-ARMA-errors
-// models), and its outcomes: a starting theta on the unit circle, the
-// iteration limit, a singular information matrix, a fixed constant and a short state
-// array.
+// models), the covariance of the estimates against a numpy transcription
+// of the back-forecast residuals' Gauss-Newton matrix (with a transfer
+// function and with the marginal criterion), and its outcomes: a starting
+// theta on the unit circle, the iteration limit, a singular information
+// matrix, a fixed constant and a short state array.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,10 +68,14 @@ TEST(TsaFitCore, AgreesWithExactLikelihoodFitsOfR) {
         qel::qel_tsa_fit(f.model, para.data(), c.npara, c.n, c.xxy, c.ninputs + 1, f.set, f.out);
     ASSERT_EQ(outcome, qel::TsaFitOutcome::kDone);
     // Both optimisers stop on a relative change of the objective: the
-    // estimates agree to a thousandth of their standard deviation.
+    // estimates agree to a thousandth of their standard deviation, and the
+    // standard deviations and correlations of the back-forecast residuals'
+    // covariance, smooth in the estimates, to about a thousandth too.
     for (int k = 0; k < c.npara; ++k) {
       EXPECT_NEAR(para[k], c.para[k], 1.0e-3 * std::max(c.sd[k], 1.0e-3)) << k;
       EXPECT_NEAR(f.sd[k], c.sd[k], 1.0e-3 * c.sd[k] + 1e-12) << k;
+      for (int j = 0; j < c.npara; ++j)
+        EXPECT_NEAR(f.corr[j * c.npara + k], c.corr[j * c.npara + k], 1.0e-3) << j << "," << k;
     }
     EXPECT_NEAR(f.rss, c.rss, 1.0e-6 * c.rss);
     for (int t = 0; t < nd; ++t) EXPECT_NEAR(f.res[t], c.res[t], 1.0e-4) << t;
@@ -163,6 +169,63 @@ TEST(TsaFitCore, FixedConstantHasNoSpreadAndNoCorrelation) {
   EXPECT_EQ(f.df, c.n - 1);
   // With the constant held at R's estimate, phi is R's to the same accuracy.
   EXPECT_NEAR(para[0], c.para[0], 1.0e-3 * c.sd[0]);
+}
+
+// The marginal criterion at R's theta with no iteration: the linear step
+// puts the constant and the input coefficients at their generalised
+// least-squares values, and the covariance solves the back-forecasts, the
+// constant and the coefficients together for the back-forecast residuals
+// before forming M, as a numpy transcription does.  All derivatives are
+// exact recursions on both sides, so the two agree to the rounding of the
+// sums of 86 products (about 1e-14 relative), which the inverse of M (6 by
+// 6, condition 210) may amplify to about 2e-12.
+TEST(TsaFitCore, MarginalCovarianceSolvesTheRegressionWithTheBackForecasts) {
+  namespace ref = qel::reference::multi_input_fit;
+  const auto &c = find("two_inputs");
+  Fit f(c.orders, c.ninputs, c.npara, c.n, c.n);
+  f.set.criteria = qel::kTsaFitMarginal;
+  f.set.max_iter = 0;
+  double para[4] = {ref::kMarginalPara[0], 0.0, 0.0, 0.0};
+  ASSERT_EQ(qel::qel_tsa_fit(f.model, para, 4, c.n, c.xxy, 3, f.set, f.out), qel::TsaFitOutcome::kDone);
+  EXPECT_EQ(para[0], ref::kMarginalPara[0]);
+  for (int k = 1; k < 4; ++k) EXPECT_NEAR(para[k], ref::kMarginalPara[k], 1.0e-8 * ref::kMarginalSd[k]) << k;
+  EXPECT_NEAR(f.rss, ref::kMarginalRss, 1.0e-12 * ref::kMarginalRss);
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_NEAR(f.sd[j], ref::kMarginalSd[j], 1.0e-11 * ref::kMarginalSd[j]) << j;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(f.corr[j * 4 + k], ref::kMarginalCorr[j * 4 + k], 1.0e-11) << j << "," << k;
+  }
+}
+
+// A type-3 input (two pre-period values) with moving-average noise, at
+// given parameters with no iteration: the linear step puts the constant
+// (and the pre-period values) at their generalised least-squares values,
+// and the standard deviations and correlations are those of the
+// back-forecast residuals' covariance over the two back-forecasts, the five
+// parameters and the two pre-period values, as a numpy transcription with
+// exact derivative recursions gives them.  The library's derivatives with
+// respect to omega and delta are central differences accurate to about
+// eps^(2/3) = 2.3e-11 relative; the pre-period values are poorly
+// determined (M has the condition 3.6e5), which the inverse may amplify to
+// about 1e-5 relative.
+TEST(TsaFitCore, TransferFunctionCovarianceIsThatOfTheBackForecastResiduals) {
+  namespace tf = qel::reference::multi_input_fit;
+  Fit f(tf::kTfOrders, 1, 5, tf::kTfN, tf::kTfN);
+  f.r[0] = 3;
+  f.b[0] = 1;
+  f.q[0] = 1;
+  f.p[0] = 1;
+  f.set.max_iter = 0;
+  double para[5] = {tf::kTfPara[0], tf::kTfPara[1], tf::kTfPara[2], tf::kTfPara[3], 0.0};
+  ASSERT_EQ(qel::qel_tsa_fit(f.model, para, 5, tf::kTfN, tf::kTfXxy, 2, f.set, f.out), qel::TsaFitOutcome::kDone);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(para[k], tf::kTfPara[k]) << k;
+  EXPECT_NEAR(para[4], tf::kTfPara[4], 1.0e-8 * tf::kTfSd[4]);
+  EXPECT_NEAR(f.rss, tf::kTfRss, 1.0e-12 * tf::kTfRss);
+  EXPECT_EQ(f.df, tf::kTfN - 2 - 5);
+  for (int j = 0; j < 5; ++j) {
+    EXPECT_NEAR(f.sd[j], tf::kTfSd[j], 1.0e-5 * tf::kTfSd[j]) << j;
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(f.corr[j * 5 + k], tf::kTfCorr[j * 5 + k], 1.0e-5) << j << "," << k;
+  }
 }
 
 TEST(TsaFitCore, ShortStateArrayIsAnInternalInconsistency) {

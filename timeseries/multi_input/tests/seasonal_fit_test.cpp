@@ -3,22 +3,29 @@
 // maximum-likelihood fits; the exact-likelihood objective at given
 // parameters against R's and, for a yearly period (365, beyond R's lags),
 // against the Cholesky factor of the covariance matrix; the forecasts at
-// R's estimates against R's; the fit of the yearly model; and a model
-// whose arrays exceed the allocator's limit.
+// R's estimates against R's; the fit of the yearly model; a model whose
+// arrays exceed the allocator's limit; and the Gauss-Newton covariance of
+// the back-forecast residuals against an independent transcription, for a
+// model with all four ARMA operators and for g13bec on the airline model,
+// whose estimates are also checked against an independent evaluation of
+// the exact likelihood.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "timeseries/multi_input/internal.h"
 #include "timeseries/qel_g13.h"
+#include "timeseries/multi_input/tests/airline_reference.h"
 #include "timeseries/multi_input/tests/seasonal_fit_reference.h"
 
 namespace {
 namespace QEL_UNITY_ID {
 
 namespace ref = qel::reference::seasonal_fit;
+namespace air = qel::reference::airline;
 
 // One call of the core on a series without inputs.
 struct Fit {
@@ -60,6 +67,8 @@ TEST(TsaSeasonalFit, AgreesWithExactLikelihoodFitsOfR) {
     for (int k = 0; k < c.npara; ++k) {
       EXPECT_NEAR(para[k], c.para[k], 1.0e-3 * c.sd[k]) << k;
       EXPECT_NEAR(f.sd[k], c.sd[k], 1.0e-3 * c.sd[k]) << k;
+      for (int j = 0; j < c.npara; ++j)
+        EXPECT_NEAR(f.corr[j * c.npara + k], c.corr[j * c.npara + k], 1.0e-3) << j << "," << k;
     }
     EXPECT_NEAR(f.objf, c.objf, 1.0e-10 * c.objf);
     EXPECT_NEAR(f.rss, c.rss, 1.0e-6 * c.rss);
@@ -143,6 +152,100 @@ TEST(TsaSeasonalFit, YearlyPeriodIsFitted) {
   EXPECT_LT(std::fabs(para[1] - 5.0), 4.0 * sd[1]);
   EXPECT_EQ(o.nstate, 365);
   g13xzc(&o);
+}
+
+// All four ARMA operators (period 4, no constant) at given parameters
+// with no iteration: the standard deviations and correlations are those of
+// the back-forecast residuals' covariance over the five back-forecasts and
+// the four parameters, as a numpy transcription with exact derivative
+// recursions gives them, with the exact sum of squares of a Cholesky
+// factor of the covariance matrix.  Both sides differentiate the
+// recursions exactly, so they agree to the rounding of the sums of 65
+// products (about 1e-14 relative), which the inverse of M (9 by 9,
+// condition 243) may amplify to about 3e-12.
+TEST(TsaSeasonalFit, ArmaCovarianceIsThatOfTheBackForecastResiduals) {
+  Fit f(ref::kArmaOrders, 5, static_cast<int>(std::size(ref::kArma)));
+  f.set.estimate_constant = false;
+  f.set.max_iter = 0;
+  double para[5];
+  std::copy(std::begin(ref::kArmaPara), std::end(ref::kArmaPara), para);
+  ASSERT_EQ(f.run(para, 5, static_cast<int>(std::size(ref::kArma)), ref::kArma), qel::TsaFitOutcome::kDone);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(para[k], ref::kArmaPara[k]) << k;
+  EXPECT_NEAR(f.rss, ref::kArmaRss, 1.0e-12 * ref::kArmaRss);
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_NEAR(f.sd[j], ref::kArmaSd[j], 1.0e-11 * ref::kArmaSd[j]) << j;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(f.corr[j * 5 + k], ref::kArmaCorr[j * 5 + k], 1.0e-11) << j << "," << k;
+  }
+  EXPECT_EQ(f.sd[4], 0.0);
+}
+
+// g13bec on the airline model without a constant, through an option
+// record: the estimates, sd, the correlation of the two estimates, rss,
+// objf and df.
+struct AirlineFit {
+  QelArimaOrders a{air::kOrders[0], air::kOrders[1], air::kOrders[2], air::kOrders[3],
+                   air::kOrders[4], air::kOrders[5], air::kOrders[6]};
+  QelTsaOptions o{};
+  double para[3] = {}, sd[3] = {}, rss = 0, objf = 0, df = 0;
+  QelErrorRecord fail{};
+  AirlineFit() {
+    g13bxc(&o);
+    o.print_level = Qel_NoPrint;
+    o.list = 0;
+    o.cfixed = 1;
+  }
+  ~AirlineFit() { g13xzc(&o); }
+  void run(double theta, double btheta) {
+    para[0] = theta;
+    para[1] = btheta;
+    para[2] = 0.0;
+    const int n = static_cast<int>(std::size(air::kLogPassengers));
+    g13bec(&a, 1, nullptr, para, 3, n, air::kLogPassengers, 1, sd, &rss, &objf, &df, &o, &fail);
+  }
+  double corr() const { return o.par_corr[1]; }
+};
+
+// At the estimates, with no iteration: the standard deviations and the
+// correlation are those of the Gauss-Newton covariance of the residuals of
+// the back-forecast form (13 back-forecasts as fit variables, the moving
+// averages inverted from zero over all 144 places), as a numpy
+// transcription with exact derivative recursions gives them, scaled by
+// sigma^2 = S/df with the exact S of a 40-digit evaluation of the
+// likelihood.  Both sides differentiate the recursions exactly, so they
+// agree to the rounding of the sums of 144 products (about 3e-14
+// relative), which the inverse of M (15 by 15, condition 22) may amplify
+// to about 7e-13.  rss and objf are sums over the innovations, to
+// rounding.
+TEST(TsaSeasonalFit, AirlineModelCovarianceIsThatOfTheBackForecastResiduals) {
+  AirlineFit f;
+  f.o.max_iter = 0;
+  f.run(air::kPara[0], air::kPara[1]);
+  ASSERT_EQ(f.fail.code, 0) << f.fail.message;
+  EXPECT_EQ(f.o.iter, 0);
+  EXPECT_EQ(f.df, air::kDf);
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(f.sd[k], air::kSd[k], 1.0e-12 * air::kSd[k]) << k;
+  EXPECT_EQ(f.sd[2], 0.0);
+  EXPECT_NEAR(f.corr(), air::kCorr, 1.0e-12);
+  EXPECT_NEAR(f.rss, air::kRss, 1.0e-12 * air::kRss);
+  EXPECT_NEAR(f.objf, air::kObjf, 1.0e-12 * air::kObjf);
+}
+
+// With the default options, from 0.1, g13bec reaches the optimum of the
+// exact likelihood.  It stops when a step lowers objf by less than the
+// fraction gamma of it; near the optimum objf exceeds its least value by
+// the fraction (d / sd)^2 / df for an error d of an estimate, so each
+// estimate lies within sqrt(df gamma) sd of the optimum and objf within
+// gamma of its least value.
+TEST(TsaSeasonalFit, AirlineModelIsFittedToTheExactLikelihoodOptimum) {
+  AirlineFit f;
+  f.run(0.1, 0.1);
+  ASSERT_EQ(f.fail.code, 0) << f.fail.message;
+  const double gamma = f.o.gamma;  // the default, written back
+  for (int k = 0; k < 2; ++k)
+    EXPECT_NEAR(f.para[k], air::kPara[k], std::sqrt(air::kDf * gamma) * air::kSd[k]) << k;
+  EXPECT_EQ(f.para[2], 0.0);
+  EXPECT_GE(f.objf, air::kObjf * (1.0 - 1.0e-12));
+  EXPECT_LE(f.objf, air::kObjf * (1.0 + gamma));
 }
 
 // A seasonal period of 10^8: the arrays of the state's filter alone exceed
