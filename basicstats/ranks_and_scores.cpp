@@ -18,16 +18,10 @@
 namespace qel {
 namespace {
 
-// The expected k-th smallest of n standard Normal variables by one pass of
-// the integration of step h, without error control.
-double normal_score_of_position(int k, int n, const ScorePassLimits &lim) {
-  if (k > n / 2) {
-    const std::int64_t n1 = static_cast<std::int64_t>(n) + 1;
-    if (n % 2 == 1 && k == n1 / 2) return 0.0;
-    return -normal_score_of_position(static_cast<int>(n1 - k), n, lim);
-  }
-  double c = std::log(static_cast<double>(n)) - 0.5 * std::log(2.0 * lim.pi);
-  for (int j = 1; j <= k - 1; ++j) c += std::log(static_cast<double>(n - j)) - std::log(static_cast<double>(j));
+// The expected k-th smallest of n standard Normal variables, k <= n/2, by
+// one pass of the integration of step h without error control; c is the
+// logarithm of n!/((k-1)!(n-k)!) less ln sqrt(2 pi).
+double normal_score_of_position(int k, int n, double c, const ScorePassLimits &lim) {
   const double h = n < 300 ? 0.02 : (n < 1100 ? 0.01 : 0.005);
   double s = 0.0, mass = 0.0;
   normal_scores_pass(n, k, k, &c, h, lim, &s, &mass);
@@ -55,7 +49,17 @@ void scores_by_position(Qel_ScoreKind kind, int n, double *r) {
       lim.log_lambda = std::log(lim.lambda);
       lim.tau = std::max(1.5 * std::log(x02ajc()), lim.log_lambda);
       lim.pi = M_PI;
-      for (int k = 1; k <= n; ++k) r[k - 1] = normal_score_of_position(k, n, lim);
+      // Positions 1..n/2 in turn, the log constant carried from each to the
+      // next (the sum over j < k of ln(n - j) - ln j, added in the order of
+      // j); the upper half by symmetry, the middle of an odd sample 0.
+      const int half = n / 2;
+      double c = std::log(dn) - 0.5 * std::log(2.0 * lim.pi);
+      for (int k = 1; k <= half; ++k) {
+        if (k > 1) c += std::log(static_cast<double>(n - (k - 1))) - std::log(static_cast<double>(k - 1));
+        r[k - 1] = normal_score_of_position(k, n, c, lim);
+      }
+      if (n % 2 == 1) r[half] = 0.0;
+      for (int k = n - half + 1; k <= n; ++k) r[k - 1] = -r[n - k];
       return;
     }
     default:

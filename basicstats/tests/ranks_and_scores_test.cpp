@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/nonfinite_data_reference.h"
 #include "basicstats/tests/rank_scores_reference.h"
@@ -102,6 +106,80 @@ TEST(RankScores, SmallCases) {
   std::vector<double> sorted = r;
   std::sort(sorted.begin(), sorted.end());
   for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i], -sorted[sorted.size() - 1 - i]);
+}
+
+// The Normal scores by position as they were first computed: each position
+// forms its log constant afresh from j = 1 (a quadratic scan), the upper
+// half by symmetry.  The routine now carries the constant from one position
+// to the next; the scores must stay the same bit for bit.
+double quadratic_normal_score(int k, int n, const qel::ScorePassLimits &lim) {
+  if (k > n / 2) {
+    const std::int64_t n1 = static_cast<std::int64_t>(n) + 1;
+    if (n % 2 == 1 && k == n1 / 2) return 0.0;
+    return -quadratic_normal_score(static_cast<int>(n1 - k), n, lim);
+  }
+  double c = std::log(static_cast<double>(n)) - 0.5 * std::log(2.0 * lim.pi);
+  for (int j = 1; j <= k - 1; ++j) c += std::log(static_cast<double>(n - j)) - std::log(static_cast<double>(j));
+  const double h = n < 300 ? 0.02 : (n < 1100 ? 0.01 : 0.005);
+  double s = 0.0, mass = 0.0;
+  qel::normal_scores_pass(n, k, k, &c, h, lim, &s, &mass);
+  return s;
+}
+
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+TEST(RankScores, NormalScoresAsTheQuadraticScanGaveThem) {
+  qel::ScorePassLimits lim;
+  lim.lambda = x02akc();
+  lim.log_lambda = std::log(lim.lambda);
+  lim.tau = std::max(1.5 * std::log(x02ajc()), lim.log_lambda);
+  lim.pi = M_PI;
+  std::mt19937_64 gen(4201);
+  std::vector<int> sizes;
+  for (int n = 1; n <= 64; ++n) sizes.push_back(n);
+  // Either side of the changes of step (300 and 1100) and a few thousand.
+  for (const int n : {299, 300, 301, 1099, 1100, 1101, 2500, 4001}) sizes.push_back(n);
+  for (const int n : sizes) {
+    std::vector<double> by_position(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) by_position[k - 1] = quadratic_normal_score(k, n, lim);
+    // Samples: distinct values; few values with long tied runs, signed
+    // zeros among them; infinities at both ends.
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> distinct(static_cast<std::size_t>(n)), tied(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      distinct[i] = u(gen);
+      const int v = static_cast<int>(gen() % 7) - 3;
+      tied[i] = v == 0 ? ((gen() & 1) ? 0.0 : -0.0) : (v == 3 ? INFINITY : (v == -3 ? -INFINITY : v));
+    }
+    for (const auto *x : {&distinct, &tied}) {
+      // Ignored ties: the score of each observation's place in the stable
+      // order of the sample.
+      std::vector<int> order(static_cast<std::size_t>(n));
+      std::iota(order.begin(), order.end(), 0);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return (*x)[a] < (*x)[b]; });
+      const auto r = scores(Qel_NormalScores, Qel_IgnoreTies, *x);
+      for (int k = 0; k < n; ++k)
+        ASSERT_EQ(bits(r[order[k]]), bits(by_position[k])) << "n " << n << " position " << k + 1;
+      // Averaged ties: the mean of the run's scores, summed in order.
+      const auto avg = scores(Qel_NormalScores, Qel_AverageTies, *x);
+      for (int f = 0; f < n;) {
+        int l = f;
+        while (l + 1 < n && (*x)[order[l + 1]] == (*x)[order[f]]) ++l;
+        double v = by_position[f];
+        if (l > f) {
+          double sum = 0.0;
+          for (int k = f; k <= l; ++k) sum += by_position[k];
+          v = sum / (l - f + 1);
+        }
+        for (int k = f; k <= l; ++k) ASSERT_EQ(bits(avg[order[k]]), bits(v)) << "n " << n << " position " << k + 1;
+        f = l + 1;
+      }
+    }
+  }
 }
 
 TEST(RankScores, RandomTiesAreRepeatableAndPermuteWithinRuns) {

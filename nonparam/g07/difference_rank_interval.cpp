@@ -292,6 +292,10 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
   // The level achieved: the rank-sum tails of the samples shifted just
   // beyond each limit.
   const double delta = 10.0 * eps;
+  // The samples are sorted, so the test ranks them without workspace unless
+  // a shift met an infinity and made a NaN; a ranking that then finds no
+  // memory leaves the level unknown, and is reported.
+  bool ranked = true;
   auto tail_at = [&](double shift, const char *tail) {
     for (int i = 0; i < nx; ++i) shifted[i] = xs[i] + shift;
     double u = 0.0, z = 0.0, p = 0.0;
@@ -299,12 +303,17 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
     char t_errbuf[kCodedErrorLength];
     int t_ifail = 1;
     G08AHF(n, shifted, m, ys, tail, 5, &u, &z, &p, &ties, ranks, pooled, t_errbuf, kCodedErrorLength, &t_ifail);
+    if (t_ifail != 0) ranked = false;
     if (exact_rank_sum(nx, ny)) p = exact_tail(nx, ny, tail, u);
     return p;
   };
   const double p1 = tail_at(*thetal - delta, "Lower");
   const double p2 = tail_at(*thetau + delta, "Upper");
   *estcl = 1.0 - (p1 + p2);
+  if (!ranked) {
+    *estcl = std::numeric_limits<double>::quiet_NaN();
+    frame.fail<99992>();
+  }
   leave();
 }
 

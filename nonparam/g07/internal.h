@@ -311,6 +311,9 @@ inline constexpr WorkerFailure kG07ebfFailures[] = {
      .code = QE_CONVERGENCE,
      .text = "QE_CONVERGENCE:\n    Warning. The iterative procedure to find an estimate of Theta\n"
              "    has not converged in 100 iterations."},
+    // The rank-sum test of the level achieved could not rank the samples.
+    {.ierror = 4, .message = 99992, .lines = "(' ** Not enough memory to rank the shifted samples.')",
+     .code = QE_ALLOC_FAIL},
 };
 
 }  // namespace qel

@@ -66,9 +66,13 @@ double qel_signed_rank_shift(int side, const double *s, int n, double d, double 
   double *dev = wrk;
   double *rank = wrk + n;
   for (int i = 0; i < n; ++i) dev[i] = std::fabs(s[i] - d);
+  // s ascends, so |s - d| falls and then rises: the ranking merges the two
+  // runs in linear time and needs no workspace.  Only a non-finite d, whose
+  // differences from an infinite s are NaN, makes it sort; if its workspace
+  // cannot be had, W is NaN.
   const int kind = 1;
   double tie_sum = 0.0;
-  qel_rank_with_ties_f(dev, rank, &n, &kind, &tie_sum);
+  if (!qel_rank_with_ties_f(dev, rank, &n, &kind, &tie_sum)) return std::numeric_limits<double>::quiet_NaN();
   double w = 0.0;
   for (int i = 0; i < n; ++i)
     if (side == kRankLower ? s[i] - d >= 0.0 : s[i] - d > 0.0) w += rank[i];

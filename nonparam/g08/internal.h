@@ -18,17 +18,24 @@ namespace qel {
 // rank[i] := the rank of x[i] among x[0..n-1], ascending (1 for the
 // smallest), tied values receiving the mean of the ranks they span; a NaN
 // gets the rank NaN and is not counted among the others.  *tie_sum (set to
-// 0 first) adds for every group of t >= 2 tied values: (t^3 - t) / 12 for
-// tie_kind 1, t (t - 1) / 2 for any kind of 2 or more, nothing for 0 or
-// less.  Quadratic in n.
-void qel_rank_with_ties(const double *x, double *rank, int n, int tie_kind, double *tie_sum);
+// 0 first) adds for every group of t >= 2 tied values, in the order in which
+// the groups first occur in x: (t^3 - t) / 12 for tie_kind 1, t (t - 1) / 2
+// for any kind of 2 or more, nothing for 0 or less.  n log n.  Up to 32
+// values, and values that form two runs, each never falling or never
+// rising, without NaN (a sorted sample, its distances from a point, two
+// sorted samples pooled), are ranked without workspace; otherwise the
+// values are sorted in a workspace of n entries, and the result is false
+// (rank and *tie_sum not set) when that cannot be obtained.
+[[nodiscard]] bool qel_rank_with_ties(const double *x, double *rank, int n, int tie_kind, double *tie_sum);
 // The same with n and the kind by reference.
-void qel_rank_with_ties_f(const double *x, double *rank, const int *n, const int *tie_kind, double *tie_sum);
+[[nodiscard]] bool qel_rank_with_ties_f(const double *x, double *rank, const int *n, const int *tie_kind,
+                                        double *tie_sum);
 
 // The same ranks; the tie sum of kind 1 (t^3 - t) / 12, 2 t (t - 1) / 2,
 // 3 t (t - 1) (2t + 5), 4 t (t - 1) (t - 2), any other kind nothing.
-void qel_rank_with_ties_int(const double *x, double *rank, int n, int tie_kind, double *tie_sum);
-void qel_rank_with_ties_int_f(const double *x, double *rank, const int *n, const int *tie_kind, double *tie_sum);
+[[nodiscard]] bool qel_rank_with_ties_int(const double *x, double *rank, int n, int tie_kind, double *tie_sum);
+[[nodiscard]] bool qel_rank_with_ties_int_f(const double *x, double *rank, const int *n, const int *tie_kind,
+                                            double *tie_sum);
 
 // ---- Exact distributions
 
@@ -70,7 +77,8 @@ void qel_rank_sum_cdf_ties(int a, int b, int *iw, int n, std::int64_t c, double 
 // Z, the tail probability P of TAIL ("L", "U" or "T", first letter, either
 // case), N1 the number of non-zero differences; ZEROS "Y" ranks the zero
 // differences with the others, "N" leaves them out.  WRK holds 3N doubles:
-// |X - XME|, the ranks and the signs.
+// |X - XME|, the ranks and the signs.  Failure 4: the ranking's workspace
+// was not obtained (W, Z and P NaN); a sorted X needs none.
 void G08AGF(const int *n, const double *x, const double *xme, const char *tail, int tail_len, const char *zeros,
             int zeros_len, double *w, double *z, double *p, int *n1, double *wrk, char *errbuf, int errbuf_len,
             int *ifail);
@@ -78,7 +86,8 @@ void G08AGF(const int *n, const double *x, const double *xme, const char *tail, 
 // The Mann-Whitney statistic U of X(1..N1) against Y(1..N2), its
 // standardised value Z and the Normal tail probability P of TAIL; TIES is 1
 // when the pooled sample has ties.  WRK receives the pooled values, RANKS
-// their ranks (N1 + N2 each).
+// their ranks (N1 + N2 each).  Failure 4: the ranking's workspace was not
+// obtained (U, Z and P NaN).
 void G08AHF(const int *n1, const double *x, const int *n2, const double *y, const char *tail, int tail_len,
             double *u, double *z, double *p, int *ties, double *ranks, double *wrk, char *errbuf, int errbuf_len,
             int *ifail);
@@ -98,6 +107,7 @@ inline constexpr WorkerFailure kG08agfFailures[] = {
     {.ierror = 2, .message = 99997, .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')"},
     {.ierror = 3, .message = 99996,
      .lines = "(' ** All elements of the sample equal XME, i.e. (Varia','nce = 0).')"},
+    {.ierror = 4, .message = 99995, .lines = "(' ** Not enough memory to rank the differences.')"},
 };
 
 inline constexpr WorkerFailure kG08ahfFailures[] = {
@@ -105,6 +115,7 @@ inline constexpr WorkerFailure kG08ahfFailures[] = {
      .lines = "(' ** On entry, N1 .lt. 1 or N2 .lt. 1:',/,4X,'N1 = ',I16,' , N2 = ',I16,'.')"},
     {.ierror = 2, .message = 99998, .lines = "(' ** On entry, TAIL is not valid: TAIL = ',A1,'.')"},
     {.ierror = 3, .message = 99997, .lines = "(' ** Variance of the sample = ',E13.5,'.')"},
+    {.ierror = 4, .message = 99996, .lines = "(' ** Not enough memory to rank the pooled sample.')"},
 };
 
 inline constexpr WorkerFailure kG08ajfFailures[] = {
@@ -369,31 +380,36 @@ namespace byval {
 void G08AAF(const double *x, const double *y, int n, int *is, int *non_tied, double *p, int *ifail);
 
 // Median test on the pooled sample z[0..n-1] (the first n1 from the first
-// sample), rank workspace of n: IFAIL 1 n < 2, 2 n1 < 1 or n1 >= n.  When
-// no rank lies below the cut the table says nothing: p = 1.
+// sample), rank workspace of n: IFAIL 1 n < 2, 2 n1 < 1 or n1 >= n, 3 the
+// ranking's workspace not obtained.  When no rank lies below the cut the
+// table says nothing: p = 1.
 void G08ACF(const double *z, int n, int n1, double *rank, int *i1, int *i2, double *p, int *ifail);
 
 // Friedman's test on the column-major k by n array x (leading dimension
 // ldx), workspaces rank and rank_sum of k (the rank sums end in rank_sum):
-// IFAIL 1 n < 1, 2 ldx < k, 3 k < 2.
+// IFAIL 1 n < 1, 2 ldx < k, 3 k < 2, 4 the ranking's workspace not
+// obtained.
 void G08AEF(const double *x, int ldx, int k, int n, double *rank, double *rank_sum, double *fr, double *p,
             int *ifail);
 
 // Kruskal-Wallis test, rank workspace of lx: IFAIL 1 k < 2, 2 some l[i] <=
 // 0, 3 lx is not the sum of the l[i], 4 all values equal (or the tie
-// correction not positive: h then holds the uncorrected statistic).
+// correction not positive: h then holds the uncorrected statistic), 5 the
+// ranking's workspace not obtained.
 void G08AFF(const double *x, int lx, const int *l, int k, double *rank, double *h, double *p, int *ifail);
 
 // The by-value signed-rank worker; returns the new IFAIL.  IFAIL 1 TAIL or
-// ZEROS not valid, 2 n < 1, 3 every x[i] equal to xme.
+// ZEROS not valid, 2 n < 1, 3 every x[i] equal to xme, 4 the ranking's
+// workspace not obtained (w, z and p NaN; as in the by-reference twin).
 int G08AGF(int n, const double *x, double xme, const char *tail, const char *zeros, double *w, double *z, double *p,
            int *n1, double *wrk, int *ifail, int tail_len = 1, int zeros_len = 1);
 
 // The by-value rank-sum workers: G08AHF IFAIL 1 n1 < 1 or n2 < 1, 2 TAIL not
-// valid, 3 the tie-corrected variance not positive; G08AJF IFAIL 1, 2 as
-// G08AHF, 3 u < 0, 4 lwrk < n1 n2 / 2 + 1; G08AKF (exact with ties; ranks
-// those of G08AHF, iwrk 2N + 2 integers) the same with lwrk below
-// qel_rank_sum_ties_workspace(n1, n2).
+// valid, 3 the tie-corrected variance not positive, 4 the ranking's
+// workspace not obtained (u, z and p NaN; as in the by-reference twin);
+// G08AJF IFAIL 1, 2 as G08AHF, 3 u < 0, 4 lwrk < n1 n2 / 2 + 1; G08AKF
+// (exact with ties; ranks those of G08AHF, iwrk 2N + 2 integers) the same
+// with lwrk below qel_rank_sum_ties_workspace(n1, n2).
 void G08AHF(int n1, const double *x, int n2, const double *y, const char *tail, double *u, double *z, double *p,
             int *ties, double *ranks, double *wrk, int *ifail, int tail_len = 1);
 void G08AJF(int n1, int n2, const char *tail, double u, double *p, double *wrk, int lwrk, int *ifail,

@@ -131,8 +131,9 @@ void reflect(int *r, int n) {
 constexpr ValueWorkerFailure kG08ahfValueFailures[] = {
     {1, " ** On entry, N1.lt.1 or N2.lt.1, N1 = %16ld , N2 = %16ld"},
     {2, " ** On entry, TAIL is not valid: TAIL = %1.1s"},
-    // The failure that the checks of g08amc leave possible carries its report.
+    // The failures that the checks of g08amc leave possible carry its reports.
     {.ierror = 3, .text = " ** Variance of the sample = %13.5e", .code = QE_G08AH_SAMP_IDEN},
+    {.ierror = 4, .text = " ** Not enough memory to rank the pooled sample", .code = QE_ALLOC_FAIL},
 };
 
 constexpr ValueWorkerFailure kG08ajfValueFailures[] = {
@@ -168,7 +169,11 @@ void rank_sum_statistic_body(Frame &frame, int n1, const double *x, int n2, cons
   std::memcpy(wrk, x, static_cast<std::size_t>(n1) * sizeof(double));
   std::memcpy(wrk + n1, y, static_cast<std::size_t>(n2) * sizeof(double));
   double tie_sum = 0.0;
-  qel_rank_with_ties_int(wrk, ranks, static_cast<int>(n), 1, &tie_sum);
+  if (!qel_rank_with_ties_int(wrk, ranks, static_cast<int>(n), 1, &tie_sum)) {
+    // A caller that does not look at IFAIL finds no statistic.
+    *u = *z = *p = kNaN;
+    return fail_row<3>(frame);
+  }
   *ties = tie_sum > 0.0 ? 1 : 0;
   double sum = 0.0;
   for (int i = 0; i < n1; ++i) sum += ranks[i];

@@ -19,7 +19,12 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-constexpr ValueWorkerFailure kG08aefFailures[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}};
+constexpr const char *kRankMemoryText = " ** Not enough memory to rank the sample";
+
+// The checks of g08aec exclude failures 1 to 3; the ranking's workspace is
+// the routine's allocation failure.
+constexpr ValueWorkerFailure kG08aefFailures[] = {
+    {1, nullptr}, {2, nullptr}, {3, nullptr}, {.ierror = 4, .text = kRankMemoryText, .code = QE_ALLOC_FAIL}};
 // The failures that the check of g08afc leaves possible carry its report;
 // that of failure 3 (lx not the sum of l) shows lx.
 constexpr ValueWorkerFailure kG08affFailures[] = {
@@ -27,6 +32,7 @@ constexpr ValueWorkerFailure kG08affFailures[] = {
     {.ierror = 2, .code = QE_ARRAY_CONS, .args = args("l", "l[i-1] > 0, for i=1,2,..,k")},
     {.ierror = 3, .code = QE_INT, .args = args("lx", word(0), "lx = sumof l[i-1], for i=1,2,...,k")},
     {.ierror = 4, .code = QE_X_IDEN},
+    {.ierror = 5, .text = kRankMemoryText, .code = QE_ALLOC_FAIL},
 };
 
 // The upper tail of chi-square with df degrees of freedom at a statistic
@@ -47,9 +53,10 @@ void G08AEF(const double *x, int ldx, int k, int n, double *rank, double *rank_s
     if (ldx < k) return frame.fail<1>();
     if (k < 2) return frame.fail<2>();
     double tie_sum = 0.0;
-    qel_rank_with_ties(x, rank_sum, k, 0, &tie_sum);
+    if (!qel_rank_with_ties(x, rank_sum, k, 0, &tie_sum)) return frame.fail<3>();
     for (int j = 1; j < n; ++j) {
-      qel_rank_with_ties(x + static_cast<std::ptrdiff_t>(j) * ldx, rank, k, 0, &tie_sum);
+      if (!qel_rank_with_ties(x + static_cast<std::ptrdiff_t>(j) * ldx, rank, k, 0, &tie_sum))
+        return frame.fail<3>();
       for (int i = 0; i < k; ++i) rank_sum[i] += rank[i];
     }
     const double dn = n;
@@ -78,7 +85,7 @@ void G08AFF(const double *x, int lx, const int *l, int k, double *rank, double *
     for (int i = 1; i < lx && all_equal; ++i) all_equal = x[i] == x[0];
     if (all_equal) return frame.fail<3>();
     double tie_sum = 0.0;
-    qel_rank_with_ties(x, rank, lx, 1, &tie_sum);
+    if (!qel_rank_with_ties(x, rank, lx, 1, &tie_sum)) return frame.fail<4>();
     // H = 12 / (N (N + 1)) sum R_i^2 / l_i - 3 (N + 1), formed as the
     // equal sum of squared deviations of the rank sums from their means
     // l_i (N + 1) / 2, which does not cancel.
@@ -132,14 +139,18 @@ extern "C" void g08aec(int k, int n, const double x[], int tdx, double *fr, doub
   qel_matrix_copy(General, k, n, x, tdx, blocks.get(), n);
   QelErrorRecord local{};
   f01crc(blocks.get(), n, k, &local);
+  // The transposition's own workspace is this routine's allocation too.
+  if (local.code == QE_ALLOC_FAIL) {
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
+    return;
+  }
   if (local.code != 0) {
     qel_report<QE_INTERNAL_ERROR>(fail, kName);
     return;
   }
   int ifail = 1;
   byval::G08AEF(blocks.get(), k, k, n, rank.get(), rank_sum.get(), fr, p, &ifail);
-  // The worker's failures cannot follow the checks above.
-  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08aefFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }
 
 extern "C" void g08afc(int k, const int l[], const double x[], int lx, double *h, double *p, QelErrorRecord *fail) {

@@ -21,7 +21,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The failure that the checks of g08aac leave possible carries its report.
 constexpr ValueWorkerFailure kG08aafFailures[] = {{1, nullptr}, {.ierror = 2, .code = QE_G08AA_NON_TIED}};
-constexpr ValueWorkerFailure kG08acfFailures[] = {{1, nullptr}, {2, nullptr}};
+// The checks of g08acc exclude failures 1 and 2; the ranking's workspace
+// is the routine's allocation failure.
+constexpr ValueWorkerFailure kG08acfFailures[] = {
+    {1, nullptr},
+    {2, nullptr},
+    {.ierror = 3, .text = " ** Not enough memory to rank the sample", .code = QE_ALLOC_FAIL},
+};
 
 // P(B <= k - 1) for B binomial with s = k + m - 1 trials and probability
 // 1/2: the beta lower tail I_1/2(m, k), or for large counts the cube-root
@@ -89,7 +95,7 @@ void G08ACF(const double *z, int n, int n1, double *rank, int *i1, int *i2, doub
     if (n < 2) return frame.fail<0>();
     if (n1 >= n || n1 < 1) return frame.fail<1>();
     double tie_sum = 0.0;
-    qel_rank_with_ties(z, rank, n, 0, &tie_sum);
+    if (!qel_rank_with_ties(z, rank, n, 0, &tie_sum)) return frame.fail<2>();
     const double cut = (n + 1) / 2;
     int below1 = 0;
     int below2 = 0;
@@ -178,6 +184,5 @@ extern "C" void g08acc(int n1, const double x[], int n2, const double y[], int *
   std::memcpy(pooled.get() + n1, y, static_cast<std::size_t>(n2) * sizeof(double));
   int ifail = 1;
   byval::G08ACF(pooled.get(), static_cast<int>(n), n1, rank.get(), i1, i2, p, &ifail);
-  // The worker's failures cannot follow the checks above.
-  if (qel_ifail_succeeded<kNoPlainFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
+  if (qel_ifail_succeeded<byval::kG08acfFailures>(fail, kName, ifail)) qel_report_success(kName, fail);
 }

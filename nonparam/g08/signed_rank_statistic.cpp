@@ -58,8 +58,9 @@ constexpr ValueWorkerFailure kG08agfValueFailures[] = {
     {1, " ** On entry, TAIL is not valid: TAIL = %1.1s"},
     {1, " ** On entry, ZEROS is not valid: ZEROS = %1.1s"},
     {2, " ** On entry, N.lt.1 : N = %16ld"},
-    // The failure that the checks of g08agc leave possible carries its report.
+    // The failures that the checks of g08agc leave possible carry its reports.
     {.ierror = 3, .text = " ** All elements of the sample equal XME, i.e. (Variance = 0)", .code = QE_G08AG_SAMP_IDEN},
+    {.ierror = 4, .text = " ** Not enough memory to rank the differences", .code = QE_ALLOC_FAIL},
 };
 
 using G08agf = TwinFrames<kG08agfFailures, kG08agfValueFailures>;
@@ -119,7 +120,11 @@ void signed_rank_body(Frame &frame, int n, const double *x, double xme, char tai
   }
   if (nz == n) return fail_row<3>(frame);
   double tie_sum = 0.0;
-  qel_rank_with_ties_int(absolute, rank, n, 1, &tie_sum);
+  if (!qel_rank_with_ties_int(absolute, rank, n, 1, &tie_sum)) {
+    // A caller that does not look at IFAIL finds no statistic.
+    *w = *z = *p = kNaN;
+    return fail_row<4>(frame);
+  }
   const double dnz = static_cast<double>(nz);
   const double tie_sum_nonzero = tie_sum - dnz * (dnz * dnz - 1.0) / 12.0;
   const std::int64_t nonzero = n - nz;

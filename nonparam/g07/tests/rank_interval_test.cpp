@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <vector>
 
+#include "foundation/workspace.h"
 #include "nonparam/g07/internal.h"
 #include "nonparam/g07/qel_g07.h"
 #include "nonparam/g07/tests/rank_interval_reference.h"
@@ -197,6 +200,132 @@ TEST(RankIntervalSelection, ExactResultsIndependentOfOrder) {
       EXPECT_EQ(a.estcl, b.estcl);
       EXPECT_EQ(a.lower, b.lower);
       EXPECT_EQ(a.upper, b.upper);
+    }
+  }
+}
+
+// Zeros of both signs compare equal.  The samples are sorted with -0 before
+// +0 (as the routines sort them), and the k-th Walsh average or difference
+// must be signed as that order has it, bit for bit, whatever the generator
+// draws; the routines' exact estimates likewise, whatever the data's order.
+bool negative_zero_first(double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); }
+
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+std::vector<std::vector<double>> signed_zero_samples() {
+  std::vector<std::vector<double>> samples = {
+      {-0.0, 0.0, 0.0},
+      {0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 1.0, 2.0, 3.0},
+      {-2.0, -1.0, -0.0, -0.0, 0.0, 1.0, 2.0},
+      {-3.0, -0.0, 0.0, 0.0, 3.0},
+      {-0.0, -0.0, -0.0, -0.0, -0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+  };
+  std::mt19937 gen(61);
+  std::vector<double> mixed;
+  for (int i = 0; i < 25; ++i) {
+    const int t = static_cast<int>(gen() % 5) - 2;
+    mixed.push_back(t != 0 ? t : ((gen() % 2) ? -0.0 : 0.0));
+  }
+  samples.push_back(mixed);
+  for (auto &v : samples) std::sort(v.begin(), v.end(), negative_zero_first);
+  return samples;
+}
+
+// The k-th value of `all` (sorted with -0 first) for k1 == k2, else the mean
+// of the k1-th and k2-th; every value here is a small multiple of 1/4, so
+// the mean is exact.
+double kth(const std::vector<double> &all, std::int64_t k1, std::int64_t k2) {
+  return k1 == k2 ? all[k1 - 1] : (all[k1 - 1] + all[k2 - 1]) / 2;
+}
+
+// Draws other than the routines': the fixed seed, and two moved on.
+qel::RankCiSeed draw_seed(int draw) {
+  qel::RankCiSeed seed;
+  qel::qel_rank_ci_seed_reset(&seed);
+  seed.iseed[0] += 101 * draw;
+  seed.iseed[1] += 7 * draw;
+  return seed;
+}
+
+TEST(RankIntervalSelection, SignedZerosTakeTheirPlaceInTheOrder) {
+  const auto samples = signed_zero_samples();
+  for (std::size_t a = 0; a < samples.size(); ++a) {
+    const std::vector<double> &s = samples[a];
+    const int n = static_cast<int>(s.size());
+    std::vector<double> walsh;
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) walsh.push_back((s[i] + s[j]) / 2);
+    std::sort(walsh.begin(), walsh.end(), negative_zero_first);
+    const std::int64_t nw = static_cast<std::int64_t>(walsh.size());
+    std::vector<int> iwrk(3 * s.size() + 3 * 25);
+    for (std::int64_t k = 1; k <= nw; ++k) {
+      for (std::int64_t k2 : {k, k + 1}) {
+        if (k2 > nw) continue;
+        for (int draw = 0; draw < 3; ++draw) {
+          qel::RankCiSeed seed = draw_seed(draw);
+          ASSERT_EQ(bits(qel::qel_walsh_order_statistic(s.data(), n, k, k2, &seed, iwrk.data())),
+                    bits(kth(walsh, k, k2)))
+              << "sample " << a << " k " << k << ", " << k2 << " draw " << draw;
+        }
+      }
+    }
+    for (std::size_t b = 0; b < samples.size(); ++b) {
+      const std::vector<double> &y = samples[b];
+      const int m = static_cast<int>(y.size());
+      std::vector<double> diff;
+      for (double xv : s)
+        for (double yv : y) diff.push_back(yv - xv);
+      std::sort(diff.begin(), diff.end(), negative_zero_first);
+      const std::int64_t total = static_cast<std::int64_t>(diff.size());
+      for (std::int64_t k = 1; k <= total; ++k) {
+        for (std::int64_t k2 : {k, k + 1}) {
+          if (k2 > total) continue;
+          for (int draw = 0; draw < 3; ++draw) {
+            qel::RankCiSeed seed = draw_seed(draw);
+            ASSERT_EQ(bits(qel::qel_difference_order_statistic(s.data(), n, y.data(), m, k, k2, &seed, iwrk.data())),
+                      bits(kth(diff, k, k2)))
+                << "samples " << a << ", " << b << " k " << k << ", " << k2 << " draw " << draw;
+          }
+        }
+      }
+    }
+  }
+
+  // The exact estimates from the data in any order.  The samples whose
+  // values are all equal take another path and are left out.
+  std::mt19937 rng(67);
+  for (std::size_t a = 0; a < samples.size(); ++a) {
+    const std::vector<double> &s = samples[a];
+    if (s.front() == s.back()) continue;
+    const int n = static_cast<int>(s.size());
+    std::vector<double> walsh;
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) walsh.push_back((s[i] + s[j]) / 2);
+    std::sort(walsh.begin(), walsh.end(), negative_zero_first);
+    const std::int64_t half = static_cast<std::int64_t>(walsh.size()) / 2;
+    const double theta = walsh.size() % 2 == 0 ? kth(walsh, half, half + 1) : kth(walsh, half + 1, half + 1);
+    std::vector<double> x = s;
+    for (int trial = 0; trial < 4; ++trial) {
+      std::shuffle(x.begin(), x.end(), rng);
+      EXPECT_EQ(bits(one_sample(Qel_RCI_Exact, x, 0.9).theta), bits(theta)) << "sample " << a;
+    }
+    for (std::size_t b = 0; b < samples.size(); ++b) {
+      std::vector<double> diff;
+      for (double xv : s)
+        for (double yv : samples[b]) diff.push_back(yv - xv);
+      std::sort(diff.begin(), diff.end(), negative_zero_first);
+      const std::int64_t mid = static_cast<std::int64_t>(diff.size()) / 2;
+      const double shift = diff.size() % 2 == 0 ? kth(diff, mid, mid + 1) : kth(diff, mid + 1, mid + 1);
+      std::vector<double> y = samples[b];
+      for (int trial = 0; trial < 2; ++trial) {
+        std::shuffle(x.begin(), x.end(), rng);
+        std::shuffle(y.begin(), y.end(), rng);
+        EXPECT_EQ(bits(two_sample(Qel_RCI_Exact, x, y, 0.9).theta), bits(shift)) << "samples " << a << ", " << b;
+      }
     }
   }
 }
@@ -554,6 +683,49 @@ TEST(DifferenceRankInterval, Failures) {
           {set(&Args::clevel, 1.5),
            {QE_REAL, "QE_REAL:\n    On entry, clevel is out of range: clevel = 1.50000E+00.", 1}},
       });
+}
+
+// The level achieved comes from rank-sum tests of the samples shifted just
+// beyond each limit.  Sorted finite samples rank without workspace; an
+// infinite limit met by an infinite value makes a NaN, and the ranking
+// then needs its workspace.  Without it the level is unknown: reported as
+// QE_ALLOC_FAIL, not returned as a number.
+TEST(RankIntervalSelection, LevelWithoutMemoryIsReported) {
+  struct SeamOff {
+    ~SeamOff() { qel::qel_fail_allocation(0); }
+  } off;
+  const double inf = std::numeric_limits<double>::infinity();
+  // More values than the ranking compares pairwise.
+  std::vector<double> x(40), y(40);
+  for (int i = 0; i < 40; ++i) {
+    x[i] = i + 1.0;
+    y[i] = i + 0.5;
+  }
+  // Half of y at -inf puts the lower limit there.
+  x[39] = inf;
+  for (int i = 0; i < 20; ++i) y[i] = -inf;
+  const int n = static_cast<int>(x.size()), m = static_cast<int>(y.size());
+  // (The exact method: the approximate one's root search does not reach
+  // an infinite limit.)
+  for (Qel_RankCIMethod method : {Qel_RCI_Exact}) {
+    SCOPED_TRACE(method);
+    double theta = 0.0, thetal = 0.0, thetau = 0.0, estcl = 0.0, ulower = 0.0, uupper = 0.0;
+    QelErrorRecord fail{};
+    fail.print = 0;
+    qel::qel_fail_allocation(INT_MAX);
+    g07ebc(method, n, x.data(), m, y.data(), 0.95, &theta, &thetal, &thetau, &estcl, &ulower, &uupper, &fail);
+    ASSERT_EQ(thetal, -inf) << "the data no longer reach the ranking's workspace";
+    const int made = qel::qel_allocations_made();
+    ASSERT_GT(made, 2) << "the level's ranking allocated nothing";
+    // The routine's own two blocks come first; every later allocation is
+    // the ranking's.
+    for (int k = 3; k <= made; ++k) {
+      qel::qel_fail_allocation(k);
+      g07ebc(method, n, x.data(), m, y.data(), 0.95, &theta, &thetal, &thetau, &estcl, &ulower, &uupper, &fail);
+      EXPECT_EQ(fail.code, QE_ALLOC_FAIL) << "allocation " << k << " of " << made;
+      EXPECT_TRUE(std::isnan(estcl)) << "allocation " << k;
+    }
+  }
 }
 
 }  // namespace QEL_UNITY_ID

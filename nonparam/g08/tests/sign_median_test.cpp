@@ -44,16 +44,18 @@ Ranked ranked(const std::vector<double> &x, int kind, bool rank_test_kinds, bool
   Ranked r;
   r.rank.assign(x.size(), -9.0);
   const int n = static_cast<int>(x.size());
+  bool done = false;
   if (rank_test_kinds) {
     if (by_reference)
-      qel::qel_rank_with_ties_int_f(x.data(), r.rank.data(), &n, &kind, &r.tie_sum);
+      done = qel::qel_rank_with_ties_int_f(x.data(), r.rank.data(), &n, &kind, &r.tie_sum);
     else
-      qel::qel_rank_with_ties_int(x.data(), r.rank.data(), n, kind, &r.tie_sum);
+      done = qel::qel_rank_with_ties_int(x.data(), r.rank.data(), n, kind, &r.tie_sum);
   } else if (by_reference) {
-    qel::qel_rank_with_ties_f(x.data(), r.rank.data(), &n, &kind, &r.tie_sum);
+    done = qel::qel_rank_with_ties_f(x.data(), r.rank.data(), &n, &kind, &r.tie_sum);
   } else {
-    qel::qel_rank_with_ties(x.data(), r.rank.data(), n, kind, &r.tie_sum);
+    done = qel::qel_rank_with_ties(x.data(), r.rank.data(), n, kind, &r.tie_sum);
   }
+  EXPECT_TRUE(done);
   return r;
 }
 
