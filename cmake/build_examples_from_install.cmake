@@ -2,7 +2,7 @@
 #       -DPACKAGE_SOURCE=<examples/package> -DGENERATOR=<generator>
 #       -DC_COMPILER=... -DCXX_COMPILER=... [-DC_FLAGS=... -DCXX_FLAGS=...
 #       -DLINKER_FLAGS=... -DBUILD_TYPE=... -DEMULATOR=<a>,<b>...
-#       -DEXAMPLES_SOURCE=<examples> -DPYTHON=<python3>
+#       -DEXAMPLES_SOURCE=<examples> -DREADELF=<readelf> -DPYTHON=<python3>
 #       -DFOREIGN_ENVIRONMENT=<VAR=value>,...]
 #       -P build_examples_from_install.cmake
 #
@@ -94,16 +94,16 @@ if(DEFINED EXAMPLES_SOURCE AND NOT EXAMPLES_SOURCE STREQUAL "")
   foreach(example call_from_c_pkgconfig call_from_cpp_pkgconfig)
     run("Running ${example}" ${emulator} ${WORK_DIR}/${example})
   endforeach()
-  # The first links the shared core, the second does not.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_TRACE_LOADED_OBJECTS=1 ${emulator}
-    ${WORK_DIR}/call_from_c_pkgconfig OUTPUT_VARIABLE loaded_c)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_TRACE_LOADED_OBJECTS=1 ${emulator}
-    ${WORK_DIR}/call_from_cpp_pkgconfig OUTPUT_VARIABLE loaded_cpp)
-  if(NOT loaded_c MATCHES "libqel\\.so\\.")
-    message(FATAL_ERROR "call_from_c_pkgconfig does not load libqel.so:\n${loaded_c}")
+  # The first links the shared core, the second does not: their dynamic
+  # sections' NEEDED entries (read the same way for a cross build's
+  # programs).
+  execute_process(COMMAND ${READELF} -d ${WORK_DIR}/call_from_c_pkgconfig OUTPUT_VARIABLE needed_c)
+  execute_process(COMMAND ${READELF} -d ${WORK_DIR}/call_from_cpp_pkgconfig OUTPUT_VARIABLE needed_cpp)
+  if(NOT needed_c MATCHES "\\(NEEDED\\)[^\n]*\\[libqel\\.so\\.1\\]")
+    message(FATAL_ERROR "call_from_c_pkgconfig does not link libqel.so.1:\n${needed_c}")
   endif()
-  if(loaded_cpp MATCHES "libqel\\.so")
-    message(FATAL_ERROR "call_from_cpp_pkgconfig loads libqel.so:\n${loaded_cpp}")
+  if(needed_cpp MATCHES "libqel\\.so")
+    message(FATAL_ERROR "call_from_cpp_pkgconfig links libqel.so:\n${needed_cpp}")
   endif()
 endif()
 

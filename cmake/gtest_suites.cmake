@@ -91,6 +91,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
 
   # gtest prints this line first; a filter that selects no test must fail.
   set(properties "TIMEOUT ${TIMEOUT} LABELS ${LABEL} FAIL_REGULAR_EXPRESSION [=[\\[==========\\] Running 0 tests]=]")
+  # An emulated program is told so: it cannot start itself again with
+  # exec (the kernel need not know the format of its executable).
+  if(emulator)
+    string(APPEND properties " ENVIRONMENT QEL_TEST_EMULATED=1")
+  endif()
   set(content "")
   set(id 0)
   foreach(suite IN LISTS suites)

@@ -209,7 +209,10 @@ void draw_at_exit() {
 }
 
 TEST(PublicChecksDeathTest, GeneratorStateOutlivesStaticDestruction) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child starts afresh (threadsafe), unless the program runs under a
+  // user-mode emulator (qemu-i386), where it cannot exec itself: then it
+  // is forked (ctest runs this suite in a process of its own).
+  GTEST_FLAG_SET(death_test_style, std::getenv("QEL_TEST_EMULATED") != nullptr ? "fast" : "threadsafe");
   EXPECT_EXIT(
       {
         std::atexit(draw_at_exit);
