@@ -34,7 +34,7 @@ class CentralSums {
     const double wsum = total_weight();
     // d = x - M in double-double (x - M.hi is exact when x is near M).
     DoubleDouble e = qel_dd_add(qel_two_sum(x, -m_.hi), -m_.lo);
-    if (!finite(e)) e = {(x - m_.hi) - m_.lo, 0.0};
+    if (!qel_dd_finite(e)) e = {(x - m_.hi) - m_.lo, 0.0};
     const double d = e.hi + e.lo;
     double t = w * d;
     if (std::fabs(t) <= tau) t = 0.0;
@@ -43,15 +43,15 @@ class CentralSums {
     // the same t (a first point far from the start, r = d, leaves d - r
     // at 0 rather than at a rounding of t).
     DoubleDouble t_dd = t == 0.0 ? DoubleDouble{0.0, 0.0} : w == 1.0 ? e : qel_dd_mul(e, DoubleDouble{w, 0.0});
-    if (!finite(t_dd)) t_dd = {t, 0.0};
+    if (!qel_dd_finite(t_dd)) t_dd = {t, 0.0};
     const double r = t_dd.hi / wsum;
-    const DoubleDouble rest = qel_dd_add(t_dd, negated(qel_two_product(r, wsum)));
-    const double r_lo = finite(rest) ? (rest.hi + rest.lo) / wsum : 0.0;
+    const DoubleDouble rest = qel_dd_add(t_dd, qel_dd_neg(qel_two_product(r, wsum)));
+    const double r_lo = qel_dd_finite(rest) ? (rest.hi + rest.lo) / wsum : 0.0;
     // q = t (d - r) = w d (d - r) in double-double.
     const DoubleDouble dr = qel_dd_add(qel_dd_add(e, -r), -r_lo);
     DoubleDouble q_dd = qel_dd_mul(t_dd, dr);
     const double q_plain = t * (d - r);
-    if (!finite(q_dd)) q_dd = {q_plain, 0.0};
+    if (!qel_dd_finite(q_dd)) q_dd = {q_plain, 0.0};
     const double q = q_dd.hi + q_dd.lo;
     const double s2 = s2_.hi + s2_.lo;
     s4_ += q * (d * d - 3.0 * q / wsum) + r * (6.0 * r * s2 - 4.0 * s3_);
@@ -70,21 +70,18 @@ class CentralSums {
   double s2_scaled(double factor, double divisor) const {
     const DoubleDouble p = qel_dd_mul(s2_, DoubleDouble{factor, 0.0});
     const double plain = factor / divisor * s2();
-    if (!finite(p) || !std::isfinite(divisor) || !std::isfinite(plain)) return plain;
-    const double q = p.hi / divisor;
-    const DoubleDouble back = qel_two_product(q, divisor);
-    return q + ((p.hi - back.hi) - back.lo + p.lo) / divisor;
+    if (!qel_dd_finite(p) || !std::isfinite(divisor) || !std::isfinite(plain)) return plain;
+    const DoubleDouble v = qel_dd_div(p, divisor);
+    return v.hi + v.lo;
   }
 
  private:
-  static bool finite(DoubleDouble v) { return std::isfinite(v.hi) && std::isfinite(v.lo); }
-  static DoubleDouble negated(DoubleDouble v) { return {-v.hi, -v.lo}; }
   // v + x in double-double, or as the plain sum where that is not finite.
   static DoubleDouble plus(DoubleDouble v, double x) {
     const double plain = v.hi + x;
     return std::isfinite(plain) ? qel_dd_add(v, x) : DoubleDouble{plain, 0.0};
   }
-  static double finite_or(DoubleDouble v) { return finite(v) ? v.hi + v.lo : v.hi; }
+  static double finite_or(DoubleDouble v) { return qel_dd_finite(v) ? v.hi + v.lo : v.hi; }
 
   DoubleDouble m_;
   DoubleDouble w_;

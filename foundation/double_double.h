@@ -4,6 +4,8 @@
 // the error-free transformations depend.
 #pragma once
 
+#include <cmath>
+
 namespace qel {
 
 // An unevaluated sum hi + lo with |lo| <= ulp(hi)/2.
@@ -47,6 +49,20 @@ inline DoubleDouble qel_dd_add(DoubleDouble a, DoubleDouble b) {
   DoubleDouble s = qel_two_sum(a.hi, b.hi);
   s.lo += a.lo + b.lo;
   return qel_two_sum(s.hi, s.lo);
+}
+
+// -a.
+inline DoubleDouble qel_dd_neg(DoubleDouble a) { return {-a.hi, -a.lo}; }
+
+// Whether both parts are finite (an overflow or a NaN shows in either).
+inline bool qel_dd_finite(DoubleDouble a) { return std::isfinite(a.hi) && std::isfinite(a.lo); }
+
+// a / d for a double d != 0, renormalised: the quotient q of the high part
+// and the remainder a - q d, formed exactly, give the low part.
+inline DoubleDouble qel_dd_div(DoubleDouble a, double d) {
+  const double q = a.hi / d;
+  const DoubleDouble back = qel_two_product(q, d);
+  return qel_two_sum(q, (((a.hi - back.hi) - back.lo) + a.lo) / d);
 }
 
 // a * b in double-double, renormalised; relative error about 2^-104.

@@ -32,8 +32,6 @@ constexpr double kCodyWaiteLimit = 1048576.0;  // 2^20
 
 int quadrant_of(double n) { return static_cast<int>(static_cast<std::int64_t>(n) & 3); }
 
-DoubleDouble negated(DoubleDouble a) { return {-a.hi, -a.lo}; }
-
 // y - n pi/2 for |n| < 2^20, pi/2 in five parts.  The products with the
 // first four parts are exact and each term is added by an exact two-sum,
 // so the error is that of the low parts' sums (about 2^-105 relative) and
@@ -125,10 +123,10 @@ QelHalfPiReduction payne_hanek(double x) {
   DoubleDouble f = {0.0, 0.0};
   for (int i = 0; i < 8; ++i) f = qel_dd_add(f, std::ldexp(static_cast<double>(p[i]), 32 * i - 254));
   DoubleDouble r = qel_dd_mul(f, {kHalfPiHigh, kHalfPiLow});
-  if (upper_half) r = negated(r);
+  if (upper_half) r = qel_dd_neg(r);
   int quadrant = static_cast<int>(n & 3u);
   if (x < 0.0) {
-    r = negated(r);
+    r = qel_dd_neg(r);
     quadrant = (4 - quadrant) & 3;
   }
   return {quadrant, r};

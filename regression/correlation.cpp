@@ -263,14 +263,6 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
     mean_lo[a] = 0.0;
     for (std::ptrdiff_t b = 0; b <= a; ++b) c[a * mm + b] = c_lo[a * mm + b] = 0.0;
   }
-  const auto finite = [](DoubleDouble v) { return std::isfinite(v.hi) && std::isfinite(v.lo); };
-  // v * num / den in double-double (den > 0).
-  const auto scaled = [&](DoubleDouble v, DoubleDouble num, double den) -> DoubleDouble {
-    const DoubleDouble p = qel_dd_mul(v, num);
-    const double q = p.hi / den;
-    const DoubleDouble back = qel_two_product(q, den);
-    return qel_two_sum(q, (((p.hi - back.hi) - back.lo) + p.lo) / den);
-  };
   // dev[a]: the deviation x(i, a) - mean(a) of observation i, in
   // double-double.
   Workspace<DoubleDouble> dev(nvar);
@@ -302,7 +294,7 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
     }
     for (std::ptrdiff_t a = 0; a < nvar; ++a) {
       DoubleDouble e = qel_dd_add(qel_two_sum(at(i, a), -wmean[a]), -mean_lo[a]);
-      if (!finite(e)) e = {at(i, a) - wmean[a], 0.0};
+      if (!qel_dd_finite(e)) e = {at(i, a) - wmean[a], 0.0};
       dev[a] = e;
     }
     for (std::ptrdiff_t a = 0; a < nvar; ++a) {
@@ -311,8 +303,8 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
         double &hi = c[a * mm + b];
         double &lo = c_lo[a * mm + b];
         const double plain = hi + da * (wmean[b] - at(i, b)) * f;
-        const DoubleDouble sum = qel_dd_add(DoubleDouble{hi, lo}, scaled(qel_dd_mul(dev[a], dev[b]), num, den));
-        if (std::isfinite(plain) && finite(sum)) {
+        const DoubleDouble sum = qel_dd_add(DoubleDouble{hi, lo}, qel_dd_div(qel_dd_mul(qel_dd_mul(dev[a], dev[b]), num), den));
+        if (std::isfinite(plain) && qel_dd_finite(sum)) {
           hi = sum.hi;
           lo = sum.lo;
         } else {
@@ -324,8 +316,8 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
     for (std::ptrdiff_t a = 0; a < nvar; ++a) {
       const double plain = wmean[a] + (at(i, a) - wmean[a]) * q;
       const DoubleDouble mean =
-          qel_dd_add(DoubleDouble{wmean[a], mean_lo[a]}, scaled(dev[a], DoubleDouble{w, 0.0}, den));
-      if (std::isfinite(plain) && finite(mean)) {
+          qel_dd_add(DoubleDouble{wmean[a], mean_lo[a]}, qel_dd_div(qel_dd_mul(dev[a], DoubleDouble{w, 0.0}), den));
+      if (std::isfinite(plain) && qel_dd_finite(mean)) {
         wmean[a] = mean.hi;
         mean_lo[a] = mean.lo;
       } else {
@@ -342,8 +334,8 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
   const auto covariance = [&](std::ptrdiff_t k) {
     const double plain = t * c[k];
     if (!std::isfinite(plain) || !std::isfinite(c_lo[k])) return plain;
-    const DoubleDouble v = scaled(DoubleDouble{c[k], c_lo[k]}, DoubleDouble{1.0, 0.0}, s - 1.0);
-    return finite(v) ? v.hi + v.lo : plain;
+    const DoubleDouble v = qel_dd_div(DoubleDouble{c[k], c_lo[k]}, s - 1.0);
+    return qel_dd_finite(v) ? v.hi + v.lo : plain;
   };
   bool zero_variance = false;
   for (std::ptrdiff_t a = 0; a < nvar; ++a) {

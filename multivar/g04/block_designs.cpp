@@ -78,7 +78,7 @@ DoubleDouble qel_anova_remove_treatment_means(std::int64_t n, double *resid, con
   if (!std::isfinite(plain) || !std::isfinite(squares.hi) || !std::isfinite(squares.lo)) return {plain, 0.0};
   DoubleDouble correction{0.0, 0.0};
   for (int j = 0; j < nt; ++j) correction = qel_dd_add(correction, sums[j] * sums[j] / reps[j]);
-  return qel_dd_add(squares, DoubleDouble{-correction.hi, -correction.lo});
+  return qel_dd_add(squares, qel_dd_neg(correction));
 }
 
 void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,

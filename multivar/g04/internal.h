@@ -34,8 +34,8 @@ class AnovaSquareSum {
     sum_ = {0.0, 0.0};
   }
   DoubleDouble value() const {
-    if (!std::isfinite(plain_) || !std::isfinite(squares_.hi) || !std::isfinite(squares_.lo)) return {plain_, 0.0};
-    return qel_dd_add(squares_, DoubleDouble{-correction_.hi, -correction_.lo});
+    if (!std::isfinite(plain_) || !qel_dd_finite(squares_)) return {plain_, 0.0};
+    return qel_dd_add(squares_, qel_dd_neg(correction_));
   }
 
  private:
@@ -50,7 +50,7 @@ inline double anova_rounded(DoubleDouble v) { return v.hi + v.lo; }
 // a - b in double-double, rounded once.
 inline double anova_difference(DoubleDouble a, DoubleDouble b) {
   if (!std::isfinite(a.hi) || !std::isfinite(b.hi)) return a.hi - b.hi;
-  return anova_rounded(qel_dd_add(a, DoubleDouble{-b.hi, -b.lo}));
+  return anova_rounded(qel_dd_add(a, qel_dd_neg(b)));
 }
 
 // Block adjustment of resid (|nblock| blocks of k plots; nblock > 0: block
