@@ -6,6 +6,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -76,8 +77,8 @@ SeriesSum beta_series(double xx, double cx, double pp, double qq, double s, doub
 // ln of the tail's factor xx^pp cx^(qq-1) / B(pp, qq), without the 1/pp.
 template <class S>
 double beta_log_factor(double xx, double cx, double pp, double qq, double s) {
-  if (pp > 10.0 && qq > 10.0) return std::log(xx) + S::log_density(xx, pp, qq);
-  return pp * std::log(xx) + (qq - 1.0) * std::log(cx) - S::lngamma(pp) - S::lngamma(qq) + S::lngamma(s);
+  if (pp > 10.0 && qq > 10.0) return math::log(xx) + S::log_density(xx, pp, qq);
+  return pp * math::log(xx) + (qq - 1.0) * math::log(cx) - S::lngamma(pp) - S::lngamma(qq) + S::lngamma(s);
 }
 
 // ln Gamma(big + small) - ln Gamma(big) without the cancellation of the
@@ -85,8 +86,8 @@ double beta_log_factor(double xx, double cx, double pp, double qq, double s) {
 // y ln y + y, it is small ln big + (big + small - 1) ln(1 + small/big) -
 // small + S(big + small) - S(big).
 double log_gamma_shift(double big, double small) {
-  const double l = std::log1p(small / big);
-  return small * std::log(big) + (big + small - 1.0) * l - small + qel_stirling_remainder_plain(big + small) -
+  const double l = math::log1p(small / big);
+  return small * math::log(big) + (big + small - 1.0) * l - small + qel_stirling_remainder_plain(big + small) -
          qel_stirling_remainder_plain(big);
 }
 
@@ -104,10 +105,10 @@ template <class S>
 LogFactor other_log_factor(double x, bool at_x, double pp, double qq) {
   if (pp > 10.0 && qq > 10.0) {
     const double xx = at_x ? x : 1.0 - x;
-    const double lx = std::log(xx), ld = S::log_density(xx, pp, qq);
+    const double lx = math::log(xx), ld = S::log_density(xx, pp, qq);
     return {lx + ld, std::fabs(lx) + std::fabs(ld)};
   }
-  const double lx = std::log(x), l1x = std::log1p(-x);
+  const double lx = math::log(x), l1x = math::log1p(-x);
   const double big = std::fmax(pp, qq), small = std::fmin(pp, qq);
   const double parts[4] = {pp * (at_x ? lx : l1x), (qq - 1.0) * (at_x ? l1x : lx), -S::lngamma(small),
                            log_gamma_shift(big, small)};
@@ -123,7 +124,7 @@ template <class S>
 BetaStatus beta_tails(double x, double a, double b, double tol, double *p, double *q, double *pdf) {
   const double eps = x02ajc();
   if (!(tol >= 10.0 * eps && tol < 1.0)) tol = 10.0 * eps;
-  const double lntiny = std::log(x02akc());
+  const double lntiny = math::log(x02akc());
   if (x == 0.0 || x == 1.0) {
     *p = x;
     *q = 1.0 - x;
@@ -145,7 +146,7 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   // The tail is e^g sum / pp.  Where a tiny pp lifts it out of the
   // underflow of e^g (a shape near the smallest double), it is formed from
   // g - ln pp instead; otherwise an underflowing e^g puts the tail at 0.
-  const double lntail = g - std::log(pp);
+  const double lntail = g - math::log(pp);
   if (g < lntiny && lntail < lntiny) {
     *p = swapped ? 1.0 : 0.0;
     *q = 1.0 - *p;
@@ -153,9 +154,9 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
     return BetaStatus::kUnderflow;
   }
   const bool lifted = g < lntiny;
-  const double e = std::exp(g);
-  double tail = std::fmin(std::fmax(lifted ? std::exp(lntail) * sum : e * sum / pp, 0.0), 1.0);
-  *pdf = lifted ? std::exp(g - std::log(xx)) : e / xx;
+  const double e = math::exp(g);
+  double tail = std::fmin(std::fmax(lifted ? math::exp(lntail) * sum : e * sum / pp, 0.0), 1.0);
+  *pdf = lifted ? math::exp(g - math::log(xx)) : e / xx;
   // Where the bound cut the series short (its ratio near 1: a small shape
   // with a large one and x a few times the mean), the series of the other
   // tail T may converge in a few dozen terms: it is run again with the
@@ -167,7 +168,7 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   // tol; otherwise the warning stands, with the better value.
   if (series.capped) {
     const LogFactor lf = other_log_factor<S>(x, swapped, qq, pp);
-    const double factor = std::exp(lf.value) / qq;
+    const double factor = math::exp(lf.value) / qq;
     const SeriesSum first = beta_series(cx, xx, qq, pp, s, tol, eps);
     const double other = factor * first.sum;
     if (!first.capped && other < 1.0) {

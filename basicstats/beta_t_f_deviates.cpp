@@ -10,6 +10,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -39,9 +40,9 @@ struct BetaDeviate {
 // is subnormal); the step is then formed from ln |d| + l, which stays in
 // range wherever the step does.
 double newton_step(double d, double l) {
-  const double scale = std::exp(l);
+  const double scale = math::exp(l);
   if (d == 0.0 || (std::isfinite(scale) && scale > 0.0 && std::fabs(d) >= DBL_MIN)) return d * scale;
-  return std::copysign(std::exp(std::log(std::fabs(d)) + l), d);
+  return std::copysign(math::exp(math::log(std::fabs(d)) + l), d);
 }
 
 // The beta deviate for 0 < p < 1 and 0 < a, b <= 1e6.  `S`, a flavour,
@@ -53,11 +54,11 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
   const double eps = S::precision();
   const double se = std::sqrt(eps);
   const double tau = (tol > 10.0 * eps && tol < 1.0) ? tol : 10.0 * eps;
-  const double lntiny = std::log(S::safe());
+  const double lntiny = math::log(S::safe());
   const double lnbeta = S::lngamma(a) + S::lngamma(b) - S::lngamma(a + b);
 
   // sqrt(-ln p^2), formed as sqrt(-2 ln p): p^2 underflows below 1e-154.
-  const double r = std::sqrt(-2.0 * std::log(p));
+  const double r = std::sqrt(-2.0 * math::log(p));
   double y = r - (2.30753 + 0.27061 * r) / (1.0 + (0.99229 + 0.04481 * r) * r);
   double x;
   if (a > 1.0 && b > 1.0) {
@@ -66,7 +67,7 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
     const double t = 1.0 / (2.0 * b - 1.0);
     const double h = 2.0 / (s + t);
     const double w = y * std::sqrt(h + rr) / h - (t - s) * (rr + 5.0 / 6.0 - 2.0 / (3.0 * h));
-    x = a / (a + b * std::exp(2.0 * w));
+    x = a / (a + b * math::exp(2.0 * w));
   } else {
     const double t = 1.0 / (9.0 * b);
     const double c = 1.0 - t + y * std::sqrt(t);
@@ -76,15 +77,15 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
       if (t2 > 1.0) {
         x = 1.0 - 2.0 / (t2 + 1.0);
       } else {
-        const double e = (std::log(p * a) + lnbeta) / a;
-        x = e >= lntiny ? std::exp(e) : se;
+        const double e = (math::log(p * a) + lnbeta) / a;
+        x = e >= lntiny ? math::exp(e) : se;
       }
     } else {
-      const double e = (lnbeta + std::log(b * (1.0 - p))) / b;
+      const double e = (lnbeta + math::log(b * (1.0 - p))) / b;
       if (e > 0.0)
         x = se;
       else
-        x = e >= lntiny ? 1.0 - std::exp(e) : 1.0 - se;
+        x = e >= lntiny ? 1.0 - math::exp(e) : 1.0 - se;
     }
   }
   // The leading term of the lower tail, x^a / (a B(a, b)), inverted.  The
@@ -98,7 +99,7 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
   // by a constant factor only.  A leading term below the smallest normal
   // number gives no start: the clamp stands, and the iteration reports that
   // it did not converge.
-  const double lead = std::exp((std::log(p) + std::log(a) + lnbeta) / a);
+  const double lead = math::exp((math::log(p) + math::log(a) + lnbeta) / a);
   const bool lead_start = lead >= S::safe() && lead <= 0.5 && std::fabs(b - 1.0) * lead <= 1e-2 * (a + 1.0);
   if (lead_start) x = lead;
   x = std::fmin(std::fmax(x, lead_start ? lead : se), 1.0 - se);
@@ -108,7 +109,7 @@ BetaDeviate beta_deviate(double p, double a, double b, double tol) {
   for (int k = 1; k <= kMaxNewtonSteps; ++k) {
     double pv = 0.0;
     if (!S::beta_lower(x, a, b, tau, &pv)) warn = true;
-    y = newton_step(pv - p, lnbeta - (a - 1.0) * std::log(x) - (b - 1.0) * std::log1p(-x));
+    y = newton_step(pv - p, lnbeta - (a - 1.0) * math::log(x) - (b - 1.0) * math::log1p(-x));
     if (S::sides_differ(y, yprev)) prev = sq;
     double g = 1.0;
     bool stepped = false;
@@ -244,7 +245,7 @@ double t_expansion(double p2, double df, double pi, double c82, NormalDeviate no
   // d p2 below the smallest normal number keeps few bits: the power is
   // then formed from the logarithms of its factors.
   const double dp = d * p2;
-  double y = dp >= DBL_MIN ? std::pow(dp, 2.0 / df) : std::exp(2.0 / df * (std::log(d) + std::log(p2)));
+  double y = dp >= DBL_MIN ? math::pow(dp, 2.0 / df) : math::exp(2.0 / df * (math::log(d) + math::log(p2)));
   if (y > a + 0.05) {
     const double x = normal_deviate();
     const double x2 = x * x;
@@ -252,7 +253,7 @@ double t_expansion(double p2, double df, double pi, double c82, NormalDeviate no
     c = (((0.5 * d * x - 5.0) * x - 7.0) * x - 2.0) * x + b + c;
     const double yy = (((((0.4 * x2 + 6.3) * x2 + 36.0) * x2 + 94.5) / c - x2 - 3.0) / b + 1.0) * x;
     y = a * yy * yy;
-    y = y > 0.0002 ? std::exp(y) - 1.0 : y + 0.5 * y * y;
+    y = y > 0.0002 ? math::exp(y) - 1.0 : y + 0.5 * y * y;
   } else {
     y = ((1.0 / (((df + 6.0) / (df * y) - 0.089 * d - c82) * (df + 2.0) * 3.0) + 0.5 / (df + 4.0)) * y - 1.0) *
             (df + 1.0) / (df + 2.0) +
@@ -386,8 +387,8 @@ TDeviate t_deviate(double p1, double p2, double df, double c82) {
   // for the iteration to find, while t does: the terms the leading term
   // leaves out are of relative size x there, so t = sqrt(df / x) from ln x.
   const double a = df / 2.0;
-  const double ln_x = (std::log(p2) + std::log(a) + S::lngamma(a) + S::lngamma(0.5) - S::lngamma(a + 0.5)) / a;
-  if (ln_x < std::log(S::safe())) return {std::sqrt(df) * std::exp(-ln_x / 2.0), TStatus::kOk};
+  const double ln_x = (math::log(p2) + math::log(a) + S::lngamma(a) + S::lngamma(0.5) - S::lngamma(a + 0.5)) / a;
+  if (ln_x < math::log(S::safe())) return {std::sqrt(df) * math::exp(-ln_x / 2.0), TStatus::kOk};
   const BetaSplit x = beta_deviate_split<S>(p2, df / 2.0, 0.5);
   return {std::sqrt(df * x.complement / x.x), x.failed ? TStatus::kBetaFailed : TStatus::kOk};
 }

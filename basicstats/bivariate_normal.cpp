@@ -8,6 +8,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "specfun/qel_specfun.h"
 
@@ -36,7 +37,7 @@ double qel_bivariate_normal(double x, double y, double rho) {
   if (x == kInf) return 0.5 * s15adc(-kHalfRoot * y);
   if (y == kInf) return 0.5 * s15adc(-kHalfRoot * x);
   if (rho == 0.0) return 0.25 * s15adc(-kHalfRoot * x) * s15adc(-kHalfRoot * y);
-  if (x == 0.0 && y == 0.0) return 0.25 + std::asin(rho) * kInvTwoPi;
+  if (x == 0.0 && y == 0.0) return 0.25 + math::asin(rho) * kInvTwoPi;
   const double r = std::sqrt(1.0 - rho * rho);
   double w = 0.0, h = 0.0;
   bool degenerate = r == 0.0;
@@ -47,7 +48,7 @@ double qel_bivariate_normal(double x, double y, double rho) {
     const double xs = std::scalbn(x, -e), ys = std::scalbn(y, -e);
     w = std::scalbn(std::sqrt(xs * xs + ys * ys - 2.0 * rho * xs * ys), e);
     h = w / r;
-    degenerate = -0.5 * h * h <= std::log(x02akc());
+    degenerate = -0.5 * h * h <= math::log(x02akc());
   }
   double p;
   if (degenerate) {
@@ -64,7 +65,7 @@ double qel_bivariate_normal(double x, double y, double rho) {
     const double q1 = s1 * sx, q2 = s2 * sy;
     a1 = std::min(std::fabs(a1), 1.0);
     a2 = std::min(std::fabs(a2), 1.0);
-    const double t = signed_by(std::acos(a1), q1) + signed_by(std::acos(a2), q2);
+    const double t = signed_by(math::acos(a1), q1) + signed_by(math::acos(a2), q2);
     const double b1 = signed_by(u1, q1), b2 = signed_by(u2, q2);
     double s = t - kSeries[0] * (b1 + b2) * h;
     // V(i) = (i V(i-2) + B1 a1^i + B2 a2^i) / (i + 1), V(-1) = T, V(0) = B1 + B2.
@@ -79,7 +80,7 @@ double qel_bivariate_normal(double x, double y, double rho) {
       v_prev2 = v_prev;
       v_prev = v;
     }
-    p = std::exp(-0.5 * h * h) * s * kInvTwoPi;
+    p = math::exp(-0.5 * h * h) * s * kInvTwoPi;
     if (s1 < 0.0) p += 0.5 * sx * s15adc(kHalfRoot * std::fabs(x));
     if (s2 < 0.0) p += 0.5 * sy * s15adc(kHalfRoot * std::fabs(y));
     if (x > 0.0 && y > 0.0) p += 1.0;

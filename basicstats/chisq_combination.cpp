@@ -9,6 +9,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/sample_data.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -38,13 +39,13 @@ double imhof_value(double u, int n, const double *w, double c) {
   double theta = 0.0, l = 0.0;
   for (int j = 0; j < n; ++j) {
     const double wu = w[j] * u;
-    theta += std::atan2(wu, 1.0);
-    l += std::log(1.0 + wu * wu);
+    theta += math::atan2(wu, 1.0);
+    l += math::log(1.0 + wu * wu);
   }
   theta = theta / 2.0 - c * u / 2.0;
   const double s = qel_sin(theta);
   if (s == 0.0) return 0.0;
-  return std::copysign(std::exp(std::log(std::fabs(s)) - l / 4.0), s) / u;
+  return std::copysign(math::exp(math::log(std::fabs(s)) - l / 4.0), s) / u;
 }
 
 // U such that the truncation of Imhof's integral at U costs at most 1e-6:
@@ -52,11 +53,11 @@ double imhof_value(double u, int n, const double *w, double c) {
 double imhof_upper_limit(int n, const double *w) {
   double s = 0.0;
   for (int j = 0; j < n; ++j)
-    if (w[j] != 0.0) s += std::log(std::fabs(w[j]));
+    if (w[j] != 0.0) s += math::log(std::fabs(w[j]));
   s /= 2.0;
   const int zero = 0;
   const double pi = qel_pi_f(&zero);
-  return std::exp((2.0 / n) * (std::log(2.0) - std::log(n * pi * 1.0e-6) - s));
+  return math::exp((2.0 / n) * (math::log(2.0) - math::log(n * pi * 1.0e-6) - s));
 }
 
 // P(Q < c), Q = sum w_j u_j^2, when a weight or c is not finite, which no
@@ -149,7 +150,7 @@ double qel_pan_probability(int *n, const double w[], double *c) {
   const double cv = *c;
   if (double p; nonfinite_probability(m, w, cv, p)) return p;
   const int nodes = m <= 4 ? 200 : 24;
-  const double ln_sm = std::log(qel_safe_range());
+  const double ln_sm = math::log(qel_safe_range());
   const int zero = 0;
   const double pi = qel_pi_f(&zero);
   // 1-based access to the weights.
@@ -165,10 +166,10 @@ double qel_pan_probability(int *n, const double w[], double *c) {
   auto interval_sum = [&](double x, double y, int e1, int e2) {
     double sum = 0.0;
     for (int l = 1; l <= 2 * nodes - 1; l += 2) {
-      const double u = (x + y) / 2.0 - std::cos(l * pi / (2.0 * nodes)) * (y - x) / 2.0;
+      const double u = (x + y) / 2.0 - math::cos(l * pi / (2.0 * nodes)) * (y - x) / 2.0;
       const double s = -cv / u;
       if (s < ln_sm) continue;
-      double t = std::exp(s);
+      double t = math::exp(s);
       for (int j = 1; j <= m; ++j)
         if (j != e1 && j != e2) t *= u / (u - W(j));
       sum += std::sqrt(std::fabs(t));

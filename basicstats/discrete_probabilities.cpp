@@ -10,6 +10,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -22,7 +23,7 @@ constexpr double kSumLimit = 5e-7;
 constexpr double kHyperLimit = 1e-9;
 constexpr double kTinyMean = 0x1p-511;
 
-double log_safe_min() { return std::log(x02akc()); }
+double log_safe_min() { return math::log(x02akc()); }
 
 // Sum of terms t1, t2, ... with t(j+1) = t(j) * ratio(j), counted up to the
 // first term N not above `limit` and then added from the last to the first
@@ -129,8 +130,8 @@ double small_tail(double g, double point, Bound underflows, Sum sum, bool strict
   const double lt = log_safe_min();
   if (g >= lt) return sum() * point;
   if (underflows()) return 0.0;
-  const double u = std::log(sum()) + g;
-  return (strict ? u > lt : u >= lt) ? std::exp(u) : 0.0;
+  const double u = math::log(sum()) + g;
+  return (strict ? u > lt : u >= lt) ? math::exp(u) : 0.0;
 }
 
 template <class S>
@@ -139,14 +140,14 @@ int binomial_tails(double x, double a, double b, double *lower, double *upper, d
   const double g = s.log_beta_density(x, a, b);
   if (s.failed) return 74;
   const double lt = log_safe_min();
-  const double dens = g < lt ? 0.0 : std::exp(g);
+  const double dens = g < lt ? 0.0 : math::exp(g);
   const double c = a / (a + b) + (a - b) / (3.0 * (a + b) * (a + b));
   if (x > c) {
     const double up = small_tail(
         g, dens,
         [&] {
           const double e = b - (1.0 - x) * a / x;
-          return (1.0 - x) <= e || g + std::log((1.0 - x) / e) < lt;
+          return (1.0 - x) <= e || g + math::log((1.0 - x) / e) < lt;
         },
         [&] {
           double v = 0.0;
@@ -161,7 +162,7 @@ int binomial_tails(double x, double a, double b, double *lower, double *upper, d
         g, dens,
         [&] {
           const double e = a - x * b / (1.0 - x);
-          return x <= e || g + std::log(x / e) < lt;
+          return x <= e || g + math::log(x / e) < lt;
         },
         [&] {
           double v = 0.0;
@@ -182,13 +183,13 @@ int poisson_tails(double lambda, double b, double *upper, double *lower, double 
   double g = -lambda;
   if (b != 1.0 && !poisson_log_pmf(s, lambda, b, &g)) return 74;
   const double lt = log_safe_min();
-  const double point = g < lt ? 0.0 : std::exp(g);
+  const double point = g < lt ? 0.0 : math::exp(g);
   if (lambda <= b - 0.33) {
     const double up = small_tail(
         g, point,
         [&] {
           const double q = lambda / b;
-          return !(2.0 * lambda > b && g + std::log(q / (1.0 - q)) > lt);
+          return !(2.0 * lambda > b && g + math::log(q / (1.0 - q)) > lt);
         },
         [&] {
           double v = 0.0;
@@ -200,7 +201,7 @@ int poisson_tails(double lambda, double b, double *upper, double *lower, double 
     *lower = 1.0 - up;
   } else {
     const double lo = small_tail(
-        g, point, [&] { return !(g - std::log(1.0 - (b - 1.0) / lambda) > lt); },
+        g, point, [&] { return !(g - math::log(1.0 - (b - 1.0) / lambda) > lt); },
         [&] {
           double v = 0.0;
           qel_poisson_lower_sum(lambda, b, &v);
@@ -219,7 +220,7 @@ int hypergeom_tails_impl(int k, int n, int l, int m, double *lower, double *uppe
   double g = 0.0;
   if (!hypergeom_log_pmf(s, k, n, l, m, &g)) return 74;
   const double lt = log_safe_min();
-  const double point = g < lt ? 0.0 : std::exp(g);
+  const double point = g < lt ? 0.0 : math::exp(g);
   const double K = k, N = n, L = l, M = m;
   const double c = L * M / N - 0.5 - (N - 2.0 * L) * (N - 2.0 * M) / (6.0 * N * N);
   if (K >= c) {
@@ -227,7 +228,7 @@ int hypergeom_tails_impl(int k, int n, int l, int m, double *lower, double *uppe
         g, point,
         [&] {
           const double e = (M - K) * (L - K) / ((K + 1.0) * (N - M - L + K + 1.0));
-          return e <= 0.5 || g + std::log(e / (1.0 - e)) < lt;
+          return e <= 0.5 || g + math::log(e / (1.0 - e)) < lt;
         },
         [&] {
           double v = 0.0;
@@ -242,7 +243,7 @@ int hypergeom_tails_impl(int k, int n, int l, int m, double *lower, double *uppe
         g, point,
         [&] {
           const double e = K * (N - M - L + K) / ((M - K + 1.0) * (L - K + 1.0));
-          return g - std::log(1.0 - e) < lt;
+          return g - math::log(1.0 - e) < lt;
         },
         [&] {
           double v = 0.0;
@@ -270,10 +271,10 @@ int binomial_probabilities(int n, double p, int k, double *ple, double *pgt, dou
     return 0;
   }
   if (k == n) {
-    const double e = h * std::log(p);
+    const double e = h * math::log(p);
     *ple = 1.0;
     *pgt = 0.0;
-    *peq = e < log_safe_min() ? 0.0 : std::exp(e);
+    *peq = e < log_safe_min() ? 0.0 : math::exp(e);
     return 0;
   }
   double lo = 0.0, up = 0.0, dens = 0.0;
@@ -292,8 +293,8 @@ int binomial_probabilities(int n, double p, int k, double *ple, double *pgt, dou
     // would be q exp(G)/n with G near ln n: the few units in the last place
     // of G become as many in a value near 1 when n p is tiny, and can
     // carry it above 1.
-    const double e = h * std::log1p(-p);
-    *peq = e < log_safe_min() ? 0.0 : std::exp(e);
+    const double e = h * math::log1p(-p);
+    *peq = e < log_safe_min() ? 0.0 : math::exp(e);
   } else {
     *peq = q * dens / (h - kk);
   }

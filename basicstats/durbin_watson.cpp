@@ -10,6 +10,7 @@
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
@@ -56,10 +57,13 @@ void G01EPF(const int *n, const int *ip, const double *d, double *pdl, double *p
   } else if (!(dv >= 0.0)) {
     frame.fail<99997>(dv);
   } else {
-    const int zero = 0;
-    const double pi = qel_pi_f(&zero);
     const int m = nn - k;
-    auto eigenvalue = [&](int j) { return 2.0 * (1.0 - std::cos(j * pi / nn)); };
+    // 2 (1 - cos(j pi/n)), formed as 4 sin(j pi/(2n))^2: no cancellation
+    // for small j, and the angle reduced exactly.
+    auto eigenvalue = [&](int j) {
+      const double s = qel_sin_cos_pi_ratio(j, 2 * static_cast<std::int64_t>(nn)).sin;
+      return 4.0 * (s * s);
+    };
     for (int j = 1; j <= nn - 1; ++j) work[j - 1] = eigenvalue(j) - dv;
     *pdl = below_zero(m, nn, work);
     for (int j = 1; j <= nn - 1; ++j) work[j - 1] = eigenvalue(k + j - 1) - dv;

@@ -8,6 +8,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -38,7 +39,7 @@ template <class S>
 GammaDeviate gamma_deviate(double given, bool upper_given, double a, double b, double tol) {
   const double eps = std::fmax(S::precision(), 1e-18);
   const double tau = (tol > 50.0 * eps && tol < 1.0) ? tol : 50.0 * eps;
-  const double lntiny = std::log(S::safe());
+  const double lntiny = math::log(S::safe());
   const double ln2 = 0.6931471805599453;
   const double g = S::lngamma(a);
   const double c = a - 1.0;
@@ -46,21 +47,21 @@ GammaDeviate gamma_deviate(double given, bool upper_given, double a, double b, d
   // An upper tail below 1/2 is the smaller one and is used as given; from
   // a lower tail or a larger upper one, p is exact and serves as before.
   const bool small_upper = upper_given && given < 0.5;
-  const double lnp = small_upper ? std::log1p(-given) : std::log(p);
-  const double lnq = upper_given ? std::log(given) : std::log(1.0 - p);
+  const double lnp = small_upper ? math::log1p(-given) : math::log(p);
+  const double lnq = upper_given ? math::log(given) : math::log(1.0 - p);
 
   double w;
   if (a < -0.62 * lnp) {
-    const double f = (std::log(a) + a * ln2 + lnp + g) / a;
+    const double f = (math::log(a) + a * ln2 + lnp + g) / a;
     if (f < lntiny) return {0.0, GammaStatus::kCloseToTail};
-    w = std::exp(f);
+    w = math::exp(f);
     if (w < tau) return {w * b / 2.0, GammaStatus::kOk};
   } else if (a > 0.16) {
     const double z = small_upper ? -S::normal_deviate(given) : S::normal_deviate(p);
     const double h = 0.111111 / a;
     const double r = z * std::sqrt(h) + 1.0 - h;
     w = 2.0 * a * r * r * r;
-    if (w > 4.4 * a + 6.0) w = -2.0 * (lnq - c * std::log(w / 2.0) + g);
+    if (w > 4.4 * a + 6.0) w = -2.0 * (lnq - c * math::log(w / 2.0) + g);
   } else {
     // Newton steps on a rational approximation of 1 = e^F, F = ln q + g +
     // w/2 + c ln 2 + ln(p2/p1); they settle within a few steps, and the
@@ -74,8 +75,8 @@ GammaDeviate gamma_deviate(double given, bool upper_given, double a, double b, d
       const double p1 = 1.0 + w * (4.67 + w);
       const double p2 = w * (6.73 + w * (6.66 + w));
       const double t = -0.5 + (4.67 + 2.0 * w) / p1 - (6.73 + w * (13.32 + 3.0 * w)) / p2;
-      const double f = lnq + g + 0.5 * w + c * ln2 + std::log(p2 / p1);
-      w -= (f < -1.0 ? -f : 1.0 - std::exp(lnq + g + 0.5 * w + c * ln2) * p2 / p1) / t;
+      const double f = lnq + g + 0.5 * w + c * ln2 + math::log(p2 / p1);
+      w -= (f < -1.0 ? -f : 1.0 - math::exp(lnq + g + 0.5 * w + c * ln2) * p2 / p1) / t;
       settled = std::fabs(prev / w - 1.0) <= 0.01;
       if (!std::isfinite(w)) break;
     }
@@ -109,7 +110,7 @@ GammaDeviate gamma_deviate(double given, bool upper_given, double a, double b, d
     if (p2 > 0.0) lo = w;
     if (p2 < 0.0) hi = w;
     // 1/f(w), f the density of chi-square with 2a degrees of freedom.
-    const double e = std::exp(a * ln2 + g + w / 2.0 - c * std::log(w));
+    const double e = math::exp(a * ln2 + g + w / 2.0 - c * math::log(w));
     const double tail = upper ? qw : pw;
     double wnew;
     if (tail > 0.5 * target && tail < 2.0 * target) {
@@ -123,9 +124,9 @@ GammaDeviate gamma_deviate(double given, bool upper_given, double a, double b, d
       const double s5 = (84.0 + 264.0 * aa + c * (175.0 + 606.0 * aa)) / 2520.0;
       wnew = w + t * (1.0 + 0.5 * t * s1 - bb * c * (s1 - bb * (s2 - bb * (s3 - bb * (s4 - bb * (s5 - bb * s6))))));
     } else if (upper) {
-      wnew = w + std::log(tail / target) * tail * e;
+      wnew = w + math::log(tail / target) * tail * e;
     } else {
-      wnew = w * std::exp(std::log(target / tail) * tail * e / w);
+      wnew = w * math::exp(math::log(target / tail) * tail * e / w);
     }
     // At the root the residual is rounding, and a last step within the
     // tolerance may fall just outside the bracket: that one is kept.

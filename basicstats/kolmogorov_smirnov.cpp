@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -75,7 +76,7 @@ double qel_ks_one_sided_tail(const int *n, const double *d) {
   double result;
   if (nn > 100) {
     const double e = -2.0 * (nn + 2.0) * dv * dv;
-    result = e < std::log(lambda) ? 0.0 : std::exp(e);
+    result = e < math::log(lambda) ? 0.0 : math::exp(e);
   } else {
     const double eps = qel_machine_precision();
     const int m = static_cast<int>((1.0 - eps) * (1.0 - dv) * nn);
@@ -130,7 +131,7 @@ double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, KsT
   const double z = dv * std::sqrt(static_cast<double>(mn) / (static_cast<double>(m) + n)) + 0.5 / std::sqrt(n);
   const double z2 = 2.0 * z * z;
   if (lambda > z2) return 1.0;
-  const double k = std::sqrt(std::log(lambda) / -z2);
+  const double k = std::sqrt(math::log(lambda) / -z2);
   double sum = 0.0;
   double sign = 2.0;
   for (int i = 1; i < k; ++i) {
@@ -138,7 +139,7 @@ double qel_ks_two_sample_tail(const int *n1, const int *n2, const double *d, KsT
       *outcome = KsTail::kSeriesExhausted;
       return 1.0;
     }
-    const double term = sign * std::exp(-z2 * i * i);
+    const double term = sign * math::exp(-z2 * i * i);
     sum += term;
     sign = -sign;
     if (std::fabs(term) < 5.0e-6 * sum) break;

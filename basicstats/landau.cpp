@@ -9,6 +9,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/landau_quantiles.h"
 #include "basicstats/qel_basicstats.h"
+#include "foundation/elementary.h"
 #include "foundation/polynomials.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
@@ -34,14 +35,14 @@ double ratio(const std::array<double, N> &p, const std::array<double, M> &q, dou
 // The plain asymptotic variable of the right tail, 1/(l - l ln l/(l + 1)).
 // Each product is formed after its quotient, so that l ln l cannot
 // overflow for l near the largest double.
-double plain_tail_variable(double l) { return 1.0 / (l - l * (std::log(l) / (l + 1.0))); }
+double plain_tail_variable(double l) { return 1.0 / (l - l * (math::log(l) / (l + 1.0))); }
 
 // The reciprocal of the refined one, one more Newton step towards
 // d + ln d = l; near the largest double the variable itself is subnormal
 // and its reciprocal would overflow.
 double refined_tail_reciprocal(double l) {
-  const double d = l - l * (std::log(l) / (l + 1.0));
-  return d - d * ((d + std::log(d) - l) / (d + 1.0));
+  const double d = l - l * (math::log(l) / (l + 1.0));
+  return d - d * ((d + math::log(d) - l) / (d + 1.0));
 }
 
 double refined_tail_variable(double l) { return 1.0 / refined_tail_reciprocal(l); }
@@ -50,14 +51,14 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double landau_distribution(double l) {
   if (l < -5.5) {
-    const double u = std::exp(l + 1.0);
+    const double u = math::exp(l + 1.0);
     if (u == 0.0) return 0.0;
-    return kInvRootTwoPi * std::exp(-1.0 / u) * std::sqrt(u) *
+    return kInvRootTwoPi * math::exp(-1.0 / u) * std::sqrt(u) *
            qel_horner_low_first(A4{1.0, -0.4583333333, 0.6675347222, -1.641741416}, u);
   }
   if (l < -1.0) {
-    const double u = std::exp(-l - 1.0);
-    return std::exp(-u) / std::sqrt(u) *
+    const double u = math::exp(-l - 1.0);
+    return math::exp(-u) / std::sqrt(u) *
            ratio(A5{0.2514091491, -0.06250580444, 0.0145838123, -0.002108817737, 0.000741124729},
                  A5{1.0, -0.005571175625, 0.06225310236, -0.003137378427, 0.001931496439}, l);
   }
@@ -83,14 +84,14 @@ double landau_distribution(double l) {
 
 double landau_density(double l) {
   if (l < -5.5) {
-    const double u = std::exp(l + 1.0);
+    const double u = math::exp(l + 1.0);
     if (u == 0.0) return 0.0;
-    return kInvRootTwoPi * std::exp(-1.0 / u) / std::sqrt(u) *
+    return kInvRootTwoPi * math::exp(-1.0 / u) / std::sqrt(u) *
            qel_horner_low_first(A4{1.0, 0.04166666667, -0.01996527778, 0.02709538966}, u);
   }
   if (l < -1.0) {
-    const double u = std::exp(-l - 1.0);
-    return std::exp(-u) * std::sqrt(u) *
+    const double u = math::exp(-l - 1.0);
+    return math::exp(-u) * std::sqrt(u) *
            ratio(A5{0.4259894875, -0.124976255, 0.039842437, -0.006298287635, 0.001511162253},
                  A5{1.0, -0.3388260629, 0.09594393323, -0.01608042283, 0.003778942063}, l);
   }
@@ -124,7 +125,7 @@ constexpr A4 kLeftMomentDenominator = {1.0, -0.4583333333, 0.6675347222, -1.6417
 
 double landau_first_moment(double l) {
   if (l < -4.5) {
-    const double u = std::exp(l + 1.0);
+    const double u = math::exp(l + 1.0);
     return l - u * ratio(A5{1.0, -1.958333333, 5.563368056, -21.11352961, 100.6946266}, kLeftMomentDenominator,
                          u);
   }
@@ -138,14 +139,14 @@ double landau_first_moment(double l) {
     return ratio(A5{-0.8933322067, 0.2339544896, 0.08257653222, 0.01411226998, 0.0002892240953},
                  A5{1.0, 0.3616538408, 0.06628026743, 0.004839298984, 0.00005248310361}, l);
   if (l < 40.0)
-    return std::log(l) * ratio(A4{0.9358419425, 67.16831438, -676.5069077, 902.6661865},
+    return math::log(l) * ratio(A4{0.9358419425, 67.16831438, -676.5069077, 902.6661865},
                                A4{1.0, 77.52562854, -563.7811998, -551.3156752}, 1.0 / l);
   if (l < 200.0)
-    return std::log(l) * ratio(A4{0.9489335583, 556.1246706, 32082.74617, -48899.26524},
+    return math::log(l) * ratio(A4{0.9489335583, 556.1246706, 32082.74617, -48899.26524},
                                A4{1.0, 602.827594, 37169.62017, 36862.72898}, 1.0 / l);
   if (l == kInf) return kInf;
   const double v = refined_tail_variable(l);
-  const double r = -std::log(v);
+  const double r = -math::log(v);
   return (r - 0.4227843351 +
           v * (-0.1544313298 - r + v * (3.276496874 + 0.4227843351 * r + v * (-8.6812965 + 2.043403138 * r)))) /
          (1.0 - v * (1.0 - v * (0.4227843351 + 2.043403138 * v)));
@@ -153,7 +154,7 @@ double landau_first_moment(double l) {
 
 double landau_second_moment(double l) {
   if (l < -4.5) {
-    const double u = std::exp(l + 1.0);
+    const double u = math::exp(l + 1.0);
     // Where u underflows, u^2 S below is 0 (and its coefficients would
     // overflow with l): the moment is l^2, infinite beyond -1.3e154.
     if (u == 0.0) return l * l;
@@ -182,7 +183,7 @@ double landau_second_moment(double l) {
                      A4{1.0, 360.5950254, 13927.84158, -18816.80027}, 1.0 / l);
   if (l == kInf) return kInf;
   const double w = refined_tail_reciprocal(l), v = 1.0 / w;
-  const double t = std::log(w);
+  const double t = math::log(w);
   return (t * t - 2.043403138 + w - 0.8455686702 * t +
           v * (5.821346754 - 0.3088626596 * t - t * t +
                v * (-10.76714945 + 6.552993748 * t + 0.4227843351 * t * t))) /
@@ -191,11 +192,11 @@ double landau_second_moment(double l) {
 
 double landau_density_derivative(double l) {
   if (l < -2.6) {
-    const double u = std::exp(l + 1.0);
+    const double u = math::exp(l + 1.0);
     if (u == 0.0) return 0.0;
     // e^(-1/u) reaches 0 near l = -7.6, long before u sqrt(u) underflows
     // (near l = -498): from there on the value is 0, not 0/0.
-    const double e = std::exp(-1.0 / u);
+    const double e = math::exp(-1.0 / u);
     if (e == 0.0) return 0.0;
     return kInvRootTwoPi * e / (u * std::sqrt(u)) *
            qel_horner_low_first(A7{1.0, -0.4583333333, 0.0008680555556, -0.002852527006, 0.005386892562,
@@ -245,10 +246,10 @@ double landau_quantile(double x) {
                 0.25 * (1.0 - f) *
                     (quantile_entry(i + 2) - quantile_entry(i + 1) - quantile_entry(i) + quantile_entry(i - 1)));
   if (i < 7) {
-    const double lx = std::log(x);
+    const double lx = math::log(x);
     const double s = 1.0 / lx;
     return ((0.9985895 + (34.5213058 + 17.0854528 * s) * s) / (1.0 + (34.1760202 + 4.01244582 * s) * s)) *
-           (-std::log(-0.91893853 - lx) - 1.0);
+           (-math::log(-0.91893853 - lx) - 1.0);
   }
   const double a = 1.0 - x;
   const double b = a * a;

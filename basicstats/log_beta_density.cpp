@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -31,7 +32,7 @@ double stirling_series(double x, double two_pi) {
   s = s * y + 0.0007936507936507937;
   s = s * y - 0.002777777777777778;
   s = s * y + 0.08333333333333333;
-  return 0.5 * std::log(two_pi * x) + s / x;
+  return 0.5 * math::log(two_pi * x) + s / x;
 }
 
 // The three forms differ only in their services; one body serves them.
@@ -40,12 +41,12 @@ template <class LnGamma>
 double stirling(double x, double two_pi, LnGamma lngamma, bool *failed) {
   if (x == 0.0) return 0.0;
   if (x > kStirlingSeriesFrom) return stirling_series(x, two_pi);
-  return lngamma(x + 1.0, failed) + x - x * std::log(x);
+  return lngamma(x + 1.0, failed) + x - x * math::log(x);
 }
 
 template <class RC>
 double log1p_rc(double x, RC rc, bool *failed) {
-  if (x >= 1.0) return std::log(1.0 + x);
+  if (x >= 1.0) return math::log(1.0 + x);
   const double h = 1.0 + x / 2.0;
   return x * rc(h * h, 1.0 + x, failed);
 }
@@ -73,7 +74,7 @@ bool log_beta_density(double x, double a, double b, double *out, Stirling s, Log
   if (failed) return false;
   const double sb = s(b, &failed);
   if (failed) return false;
-  *out = std::log(ab) + sab - sa - sb + (a - 1.0) * f + (b - 1.0) * e;
+  *out = math::log(ab) + sab - sa - sb + (a - 1.0) * f + (b - 1.0) * e;
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
+#include "foundation/elementary.h"
 #include "foundation/polynomials.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
@@ -46,8 +47,8 @@ double qel_reciprocal_mills_ratio(const double *x) {
   if (xv == 0.0) return root_two_over_pi;
   if (xv < 0.0) {
     const double h = xv * xv / 2.0;
-    if (std::log(2.0 * x02akc()) >= -h) return 0.0;
-    return root_two_over_pi / (2.0 * std::exp(h) - qel_scaled_erfc(xv * 0.7071067811865475));
+    if (math::log(2.0 * x02akc()) >= -h) return 0.0;
+    return root_two_over_pi / (2.0 * math::exp(h) - qel_scaled_erfc(xv * 0.7071067811865475));
   }
   if (xv <= 9.0) return root_two_over_pi / qel_scaled_erfc(xv * 0.7071067811865475);
   if (xv >= kRatioIsX) return xv;

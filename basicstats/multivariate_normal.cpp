@@ -10,6 +10,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/plain_worker.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/report.h"
@@ -46,8 +47,8 @@ double last_two(const QelMvnWork *w, double g, double o) {
 double mvn_integrand_1d(double x, void *comm) {
   auto *w = static_cast<QelMvnWork *>(comm);
   const double e = -0.5 * x * x - w->log_normaliser;
-  if (e <= std::log(x02akc())) return 0.0;
-  return last_two(w, x * at(w, 1, 0), x * at(w, 2, 0)) * std::exp(e);
+  if (e <= math::log(x02akc())) return 0.0;
+  return last_two(w, x * at(w, 1, 0), x * at(w, 2, 0)) * math::exp(e);
 }
 
 // Integrand of n >= 4 over the first m = n - 2 (correlated, standardized)
@@ -59,10 +60,10 @@ double mvn_integrand(int m, const double x[], void *comm) {
   dcopy_(&m, x, &one, y, &one);
   qel_dtrsv_char("L", "N", "N", m, w->correlation, kLd, y, 1, 1, 1, 1);
   const double e = -0.5 * ddot_(&m, y, &one, y, &one) - w->log_normaliser;
-  if (e <= std::log(x02akc())) return 0.0;
+  if (e <= math::log(x02akc())) return 0.0;
   const double g = ddot_(&m, &w->correlation[m], &ld, y, &one);
   const double o = ddot_(&m, &w->correlation[m + 1], &ld, y, &one);
-  return last_two(w, g, o) * std::exp(e);
+  return last_two(w, g, o) * math::exp(e);
 }
 
 // The failures that the checks of g01hbc leave possible carry its report.
@@ -208,7 +209,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
       } else {
         const int m = n - 2;
         double k = m * kHalfLogTwoPi;
-        for (int i = 0; i < m; ++i) k += std::log(at(work, i, i));
+        for (int i = 0; i < m; ++i) k += math::log(at(work, i, i));
         work->log_normaliser = k;
         const double lnn1 = at(work, n - 1, n - 2), lnn = at(work, n - 1, n - 1);
         work->scale[0] = at(work, n - 2, n - 2);

@@ -8,6 +8,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -23,7 +24,7 @@ double effective_tol(double tol) {
   return (tol > t10 && tol < 1.0) ? tol : t10;
 }
 
-double ln_safe() { return std::log(x02akc()); }
+double ln_safe() { return math::log(x02akc()); }
 
 // The most terms the backward Poisson sum of the non-central chi-square
 // takes: enough for a non-centrality of 1e9 (40 sqrt(lambda / 2) terms).
@@ -50,8 +51,8 @@ double qel_gamma_half_ratio(double x) {
     QelErrorRecord r1{}, r2{};
     return s14aac(x + 0.5, &r1) / s14aac(x, &r2);
   }
-  if (x < 1.0e6) return std::exp(std::log(x) / 2.0 + (1.0 / (24.0 * x * x) - 1.0) / (8.0 * x));
-  return std::exp(std::log(x) / 2.0 - 1.0 / (8.0 * x));
+  if (x < 1.0e6) return math::exp(math::log(x) / 2.0 + (1.0 / (24.0 * x * x) - 1.0) / (8.0 * x));
+  return math::exp(math::log(x) / 2.0 - 1.0 / (8.0 * x));
 }
 
 namespace byval {
@@ -140,13 +141,13 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
     const double x = tp * tp / nu, y = 1.0 + x, z = x / y, h = d * d / (2.0 * y);
     const double safe = x02akc();
     bool ok = true;
-    if (-h < std::log(safe)) {
+    if (-h < math::log(safe)) {
       frame.fail<3>();
       ok = false;
     }
     double a0 = 0.0, k = 0.0;
     if (ok) {
-      const double e = std::exp(-h);
+      const double e = math::exp(-h);
       a0 = e / std::sqrt(qel_pi(0.0, 0.0));
       const double c = qel_gamma_half_ratio(nu / 2.0) * std::sqrt(z);
       if (safe / c >= a0) {
@@ -278,7 +279,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         // infinity): its limit is 0, below the safe range.
         if (k0 >= 1.0) {
           const double d = h - k0;
-          lw0 = -qel_stirling_remainder_plain(k0) - (d - k0 * std::log1p(d / k0));
+          lw0 = -qel_stirling_remainder_plain(k0) - (d - k0 * math::log1p(d / k0));
         } else {
           lw0 = -h;
         }
@@ -293,7 +294,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         ok = false;
       }
       if (ok) {
-        const double w0 = std::exp(lw0);
+        const double w0 = math::exp(lw0);
         double g = lngamma(c + 1.0);
         double s = w0 * pc;
         // Backward sum, of at most k0 terms and at most kMaxBackwardTerms:
@@ -310,11 +311,11 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
             cut_off = true;
             break;
           }
-          g -= std::log(c);
+          g -= math::log(c);
           w = w * i / h;
           c -= 1.0;
-          const double dd = c * std::log(y) - y - g;
-          if (dd > lsafe) p += std::exp(dd);
+          const double dd = c * math::log(y) - y - g;
+          if (dd > lsafe) p += math::exp(dd);
           if (tau * s >= w * pa) break;
           s += w * p;
           ++m;
@@ -346,10 +347,10 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
               done = true;
               break;
             }
-            const double dd = c * std::log(y) - y - g;
-            if (dd > lsafe) p -= std::exp(dd);
+            const double dd = c * math::log(y) - y - g;
+            if (dd > lsafe) p -= math::exp(dd);
             c += 1.0;
-            g += std::log(c);
+            g += math::log(c);
             s += w * p;
           }
           result = s;
@@ -400,7 +401,7 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
   if (x == 0.0 || cx == 0.0) return x == 0.0 ? 0.0 : 1.0;
   const double h = rlamda / 2.0;
   const bool high = x > 0.5;
-  const double lx = std::log(x), l1x = high ? std::log(cx) : std::log1p(-x);
+  const double lx = math::log(x), l1x = high ? math::log(cx) : math::log1p(-x);
   // ln[x^(aa-1) (1 - x)^(bb-1) / B(aa, bb)], taken at the smaller of x and
   // 1 - x (the density is symmetric under x, aa, bb -> 1 - x, bb, aa).
   auto log_density = [&](double aa, double bb) {
@@ -413,13 +414,13 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
   };
   double l = (a >= 10.0 || b >= 10.0) ? lx + l1x + log_density(a, b)
                                       : lngamma(a + b) - lngamma(a) - lngamma(b) + a * lx + b * l1x;
-  const double l0 = l - std::log(a);
+  const double l0 = l - math::log(a);
   double p = 0.0;
   const bool warning = central_beta(x, cx, a, b, tau, &p) == 3;
   bool recurrence = true;
   double t = 0.0;
   if (l0 >= lsafe) {
-    t = std::exp(l0);
+    t = math::exp(l0);
   } else if (p == 0.0) {
     frame.fail<6>();
     return 0.0;
@@ -434,15 +435,15 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
   } else {
     recurrence = false;
   }
-  double w = std::exp(-h), r = 1.0 - w, s = p * w, e = 0.0;
+  double w = math::exp(-h), r = 1.0 - w, s = p * w, e = 0.0;
   for (int k = 1;; ++k) {
     p -= t;
     if (!recurrence) {
       const double ak = a + k;
-      l = b > 1.0 ? lx + l1x + log_density(ak, b) - std::log(ak)
-                  : std::log(b / ((ak + b) * ak)) + lx + l1x + log_density(ak, b + 1.0);
+      l = b > 1.0 ? lx + l1x + log_density(ak, b) - math::log(ak)
+                  : math::log(b / ((ak + b) * ak)) + lx + l1x + log_density(ak, b + 1.0);
       if (l >= lsafe) {
-        t = std::exp(l);
+        t = math::exp(l);
         recurrence = true;
       } else {
         t = 0.0;
@@ -581,7 +582,7 @@ double g01gdc(double f, double df1, double df2, double lambda, double tol, int m
     return 0.0;
   if (!qel_real_above(fail, kName, "df2", df2, 0.0, "0.0")) return 0.0;
   if (!qel_real_above(fail, kName, "f", f, 0.0, "0.0")) return 0.0;
-  if (!qel_check<QE_REAL_ARG_CONS>(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()), fail, kName, "lambda",
+  if (!qel_check<QE_REAL_ARG_CONS>(lambda >= 0.0 && lambda <= -2.0 * math::log(x02akc()), fail, kName, "lambda",
                                    lambda, "0.0 <= lambda <= -2.0*log(X02AMC)"))
     return 0.0;
   if (!qel_int_at_least(fail, kName, "max_iter", max_iter, 1, "1")) return 0.0;
@@ -596,7 +597,7 @@ double g01gec(double x, double a, double b, double lambda, double tol, int max_i
   qel_clear_record(fail);
   if (!qel_check<QE_REAL_ARG_CONS>(a > 0.0 && a <= 1.0e6, fail, kName, "a", a, "0.0 < a <= 1.0e6")) return 0.0;
   if (!qel_check<QE_REAL_ARG_CONS>(b > 0.0 && b <= 1.0e6, fail, kName, "b", b, "0.0 < b <= 1.0e6")) return 0.0;
-  if (!qel_check<QE_REAL_ARG_CONS>(lambda >= 0.0 && lambda <= -2.0 * std::log(x02akc()), fail, kName, "lambda",
+  if (!qel_check<QE_REAL_ARG_CONS>(lambda >= 0.0 && lambda <= -2.0 * math::log(x02akc()), fail, kName, "lambda",
                                    lambda, "0.0 <= lambda <= -2.0*log(X02AMC)"))
     return 0.0;
   if (!qel_check<QE_REAL_ARG_CONS>(x >= 0.0 && x <= 1.0, fail, kName, "x", x, "0.0 <= x <= 1.0")) return 0.0;

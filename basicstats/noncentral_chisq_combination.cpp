@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "basicstats/internal.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -92,7 +93,7 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
   }
   const double eps = qel_machine_precision();
   const double tau = (10.0 * eps < *tol && *tol < 1.0) ? *tol : 10.0 * eps;
-  const double ln_sm = std::log(qel_safe_range());
+  const double ln_sm = math::log(qel_safe_range());
   double amin = a[0], amax = a[0];
   for (int j = 0; j < nn && !frame.failed(); ++j) {
     if (!(a[j] > 0.0)) {
@@ -123,7 +124,7 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
     if (d != 0.0 && d < delta) delta = d;
     gamma[j] = 1.0;
     m_total += mult[j];
-    sum_log += mult[j] * std::log(x);
+    sum_log += mult[j] * math::log(x);
     sum_lambda += rlamda[j];
   }
   const double big_l = (sum_log - sum_lambda) / 2.0;
@@ -133,20 +134,20 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
     frame.finish(ifail);
     return;
   }
-  const double a0 = std::exp(big_l);
+  const double a0 = math::exp(big_l);
   const double m = static_cast<double>(m_total);
   const double y = *c / beta;
-  const double ln_y = std::log(y);
+  const double ln_y = math::log(y);
   double l;
   if (m_total % 2 == 0) {
     l = -y / 2.0;
-    for (std::int64_t i = 2; i <= m_total - 2; i += 2) l += ln_y - std::log(static_cast<double>(i));
+    for (std::int64_t i = 2; i <= m_total - 2; i += 2) l += ln_y - math::log(static_cast<double>(i));
   } else {
     const int unused = 0;
-    l = -(ln_y + y) / 2.0 - std::log(std::sqrt(qel_pi_f(&unused) / 2.0));
-    for (std::int64_t i = 1; i <= m_total - 2; i += 2) l += ln_y - std::log(static_cast<double>(i));
+    l = -(ln_y + y) / 2.0 - math::log(std::sqrt(qel_pi_f(&unused) / 2.0));
+    for (std::int64_t i = 1; i <= m_total - 2; i += 2) l += ln_y - math::log(static_cast<double>(i));
   }
-  double dsum = l >= ln_sm ? std::exp(l) : 0.0;
+  double dsum = l >= ln_sm ? math::exp(l) : 0.0;
   // The central probability with M degrees of freedom, straight into P.
   {
     const double half_m = m / 2.0, half_y = y / 2.0;
@@ -179,11 +180,11 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
     ek /= k;
     e[k - 1] = ek;
     rest -= ek;
-    l += ln_y - std::log(m + 2.0 * k - 2.0);
+    l += ln_y - math::log(m + 2.0 * k - 2.0);
     if (l >= ln_sm) {
-      const double t = std::exp(l);
+      const double t = math::exp(l);
       big_g -= t;
-      if (ek != 0.0 && std::log(std::fabs(ek)) + l >= ln_sm) dsum += t * ek;
+      if (ek != 0.0 && math::log(std::fabs(ek)) + l >= ln_sm) dsum += t * ek;
     }
     s += big_g * ek;
     if (std::fabs(big_g * rest) < bound && std::fabs(big_g * ek) < bound) {

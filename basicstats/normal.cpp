@@ -6,6 +6,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/polynomials.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -75,7 +76,7 @@ inline double deviate_of_offset(double q, double tail, const DeviateCoefficients
     const double u = std::fabs(q) - 0.3;
     return s * qel_horner_low_first(k.c, u) / qel_horner_low_first(k.d, u);
   }
-  return s * tail_region(std::log(tail), k);
+  return s * tail_region(math::log(tail), k);
 }
 
 // x with P(X <= x) = p, for 0 < p < 1 (1 - p is exact where it is read).
@@ -98,7 +99,7 @@ inline double tail_deviate(NormalTail tail, double p, const DeviateCoefficients 
       sign = -1.0;
       break;
     case NormalTail::kSignif:
-      if (p < 2.0 * DBL_MIN) return tail_region(std::log(p) - kLn2, k);
+      if (p < 2.0 * DBL_MIN) return tail_region(math::log(p) - kLn2, k);
       smaller = p * 0.5;
       q = smaller - 0.5;
       sign = -1.0;
@@ -251,14 +252,14 @@ double qel_normal_lower_tail_f(const double *x, int *ifail) {
 
 double qel_normal_density(double x) {
   const double y = -x * x / 2.0;
-  if (y <= std::log(x02akc())) return 0.0;
-  return std::exp(y) * 0.3989422804014327;
+  if (y <= math::log(x02akc())) return 0.0;
+  return math::exp(y) * 0.3989422804014327;
 }
 
 double qel_normal_density_f(const double *x) {
   const double y = -*x * *x / 2.0;
-  if (y <= std::log(qel_safe_range())) return 0.0;
-  return std::exp(y) * 0.3989422804014327;
+  if (y <= math::log(qel_safe_range())) return 0.0;
+  return math::exp(y) * 0.3989422804014327;
 }
 
 // The erf of s15aec, whose Chebyshev tables the special functions own.

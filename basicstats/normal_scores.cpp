@@ -11,6 +11,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -30,7 +31,7 @@ double normal_scores_pass(int n, int first, int last, const double *c, double h,
   const double log_lambda = lim.log_lambda;
   const double tau = lim.tau;
   // exp(a), 0 below the safe range.
-  auto safe_exp = [log_lambda](double a) { return a < log_lambda ? 0.0 : std::exp(a); };
+  auto safe_exp = [log_lambda](double a) { return a < log_lambda ? 0.0 : math::exp(a); };
   // w * t, 0 where the product would fall below the safe range.
   auto safe_mul = [lambda](double w, double t) {
     if (std::fabs(w) < 1.0 && std::fabs(t) < lambda / std::fabs(w)) return 0.0;
@@ -40,7 +41,7 @@ double normal_scores_pass(int n, int first, int last, const double *c, double h,
   const double w2 = 4.0 * h / 3.0;
   const double root_two_pi = std::sqrt(2.0 * lim.pi);
   const double simpson = h / (3.0 * root_two_pi);
-  const double log_half = std::log(0.5);
+  const double log_half = math::log(0.5);
 
   for (int i = first; i <= last; ++i) {
     s[i - first] = 0.0;
@@ -51,15 +52,15 @@ double normal_scores_pass(int n, int first, int last, const double *c, double h,
   int hi = last;   // negative side: indices first..hi still contribute
   double x = 0.0;
   double phi = 0.5;
-  auto e = [](double t) { return std::exp(-0.5 * t * t); };
+  auto e = [](double t) { return math::exp(-0.5 * t * t); };
   while (lo <= last || hi >= first) {
     const double x1 = x + 2.0 * h;
     const double x2 = x + 4.0 * h;
     const double phi1 = phi + (e(x) + 4.0 * e(x + h) + e(x1)) * simpson;
     const double phi2 = phi1 + (e(x1) + 4.0 * e(x + 3.0 * h) + e(x2)) * simpson;
     if (phi2 >= 1.0 || 1.0 - phi2 <= 0.0) break;
-    const double lp1 = std::log(phi1), lq1 = std::log(1.0 - phi1);
-    const double lp2 = std::log(phi2), lq2 = std::log(1.0 - phi2);
+    const double lp1 = math::log(phi1), lq1 = math::log(1.0 - phi1);
+    const double lp2 = math::log(phi2), lq2 = math::log(1.0 - phi2);
     const double g1 = 0.5 * x1 * x1, g2 = 0.5 * x2 * x2;
 
     for (int i = last; i >= lo; --i) {
@@ -107,13 +108,13 @@ bool normal_scores_integrate(int n, double *pp, double etol, double *errest, dou
   double *mass = work + m;
   double *saved = work + 2 * static_cast<std::ptrdiff_t>(m);
   const double pi = qel_pi_f(nullptr);
-  c[0] = std::log(static_cast<double>(n)) - 0.5 * std::log(2.0 * pi);
-  for (int i = 2; i <= m; ++i) c[i - 1] = c[i - 2] + std::log(static_cast<double>(n - i + 1)) - std::log(i - 1.0);
+  c[0] = math::log(static_cast<double>(n)) - 0.5 * math::log(2.0 * pi);
+  for (int i = 2; i <= m; ++i) c[i - 1] = c[i - 2] + math::log(static_cast<double>(n - i + 1)) - math::log(i - 1.0);
 
   ScorePassLimits lim;
   lim.lambda = qel_safe_range();
-  lim.log_lambda = std::log(lim.lambda);
-  lim.tau = std::max(1.5 * std::log(qel_machine_precision()), lim.log_lambda);
+  lim.log_lambda = math::log(lim.lambda);
+  lim.tau = std::max(1.5 * math::log(qel_machine_precision()), lim.log_lambda);
   lim.pi = pi;
   const double h0 = n < 300 ? 0.04 : (n < 1100 ? 0.02 : 0.01);
   double h = h0 / 2.0;
@@ -205,7 +206,7 @@ double approx_probability(const ApproxTables &t, int i, int n) {
   const int k = i <= 3 ? i - 1 : 3;
   const double lam = i <= 3 ? t.lam[k] : t.lam[3] + t.bb / (i + t.d);
   const double e1 = (i - t.eps[k]) / (n + t.gam[k]);
-  const double e2 = std::pow(e1, lam);
+  const double e2 = math::pow(e1, lam);
   return e1 + e2 * (t.dl1[k] + e2 * t.dl2[k]) / n - score_correction(t, i, n);
 }
 
@@ -237,11 +238,11 @@ InverseDerivatives inverse_normal_derivatives(double x) {
   const double tpi2 = 39.47841760435761;
   const double x2 = x * x;
   InverseDerivatives d;
-  d.q1 = r2pi * std::exp(x2 / 2.0);
-  d.q2 = tpi * x * std::exp(x2);
-  d.q3 = tpi15 * std::exp(1.5 * x2) * (2.0 * x2 + 1.0);
-  d.q4 = tpi2 * std::exp(2.0 * x2) * x * (6.0 * x2 + 7.0);
-  d.q5 = r2pi * std::exp(x2 / 2.0) * tpi2 * std::exp(2.0 * x2) * (24.0 * x2 * x2 + 46.0 * x2 + 7.0);
+  d.q1 = r2pi * math::exp(x2 / 2.0);
+  d.q2 = tpi * x * math::exp(x2);
+  d.q3 = tpi15 * math::exp(1.5 * x2) * (2.0 * x2 + 1.0);
+  d.q4 = tpi2 * math::exp(2.0 * x2) * x * (6.0 * x2 + 7.0);
+  d.q5 = r2pi * math::exp(x2 / 2.0) * tpi2 * math::exp(2.0 * x2) * (24.0 * x2 * x2 + 46.0 * x2 + 7.0);
   return d;
 }
 
@@ -319,8 +320,8 @@ int qel_packed_index(const int *i, const int *j) {
 }
 
 double qel_extreme_score_variance(const int *n) {
-  const double l = std::log(*n + 0.045);
-  return std::exp(0.02737885 - 0.62877655 * l + 0.081480712 * l * l - 0.006835144 * l * l * l +
+  const double l = math::log(*n + 0.045);
+  return math::exp(0.02737885 - 0.62877655 * l + 0.081480712 * l * l - 0.006835144 * l * l * l +
                   0.0002607097 * l * l * l * l);
 }
 

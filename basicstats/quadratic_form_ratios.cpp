@@ -13,6 +13,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -276,7 +277,7 @@ double ratio_integrand_value(double t, const RatioIntegrandParams &rec, double *
   if (with_mean) {
     double sum = 0.0;
     for (int i = 0; i < n; ++i) sum += m[i] * m[i] - m_t[i] * m_t[i];
-    e = std::exp(-0.5 * sum);
+    e = math::exp(-0.5 * sum);
   }
 
   double tau[12], z[12], w[78];

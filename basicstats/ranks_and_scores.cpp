@@ -9,6 +9,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/sample_data.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "random/qel_random.h"
@@ -46,16 +47,16 @@ void scores_by_position(Qel_ScoreKind kind, int n, double *r) {
     case Qel_NormalScores: {
       ScorePassLimits lim;
       lim.lambda = x02akc();
-      lim.log_lambda = std::log(lim.lambda);
-      lim.tau = std::max(1.5 * std::log(x02ajc()), lim.log_lambda);
+      lim.log_lambda = math::log(lim.lambda);
+      lim.tau = std::max(1.5 * math::log(x02ajc()), lim.log_lambda);
       lim.pi = M_PI;
       // Positions 1..n/2 in turn, the log constant carried from each to the
       // next (the sum over j < k of ln(n - j) - ln j, added in the order of
       // j); the upper half by symmetry, the middle of an odd sample 0.
       const int half = n / 2;
-      double c = std::log(dn) - 0.5 * std::log(2.0 * lim.pi);
+      double c = math::log(dn) - 0.5 * math::log(2.0 * lim.pi);
       for (int k = 1; k <= half; ++k) {
-        if (k > 1) c += std::log(static_cast<double>(n - (k - 1))) - std::log(static_cast<double>(k - 1));
+        if (k > 1) c += math::log(static_cast<double>(n - (k - 1))) - math::log(static_cast<double>(k - 1));
         r[k - 1] = normal_score_of_position(k, n, c, lim);
       }
       if (n % 2 == 1) r[half] = 0.0;

@@ -8,6 +8,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/sample_data.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/polynomials.h"
 #include "foundation/report.h"
 #include "specfun/qel_specfun.h"
@@ -116,8 +117,8 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
       for (int j = 1; j < m; ++j) sstar += a[j] * a[j];
       sstar *= 8.0;
       const double nu = n > 20 ? n : n - 1.0;
-      const double a1sq = std::exp(std::log(6.0 * nu + 7.0) - std::log(6.0 * nu + 13.0) +
-                                   0.5 * (1.0 + (nu - 2.0) * std::log(nu + 1.0) - (nu - 1.0) * std::log(nu + 2.0)));
+      const double a1sq = math::exp(math::log(6.0 * nu + 7.0) - math::log(6.0 * nu + 13.0) +
+                                   0.5 * (1.0 + (nu - 2.0) * math::log(nu + 1.0) - (nu - 1.0) * math::log(nu + 2.0)));
       const double a1star = sstar / (1.0 / a1sq - 2.0);
       const double t = std::sqrt(sstar + 2.0 * a1star);
       a[0] = std::sqrt(a1star) / t;
@@ -139,32 +140,32 @@ extern "C" void g01ddc(int n, const double x[], int calc_wts, double a[], double
     if (wv <= eps) {
       p = 0.0;
     } else if (n == 3) {
-      p = kArcScale * (std::asin(std::sqrt(wv)) - kArcShift);
+      p = kArcScale * (math::asin(std::sqrt(wv)) - kArcShift);
     } else {
       const SmallSampleFit &fit = kSmallFits[n - 4];
-      const double w1 = std::log((wv - eps) / (1.0 - wv));
+      const double w1 = math::log((wv - eps) / (1.0 - wv));
       if (w1 < fit.lower) {
         p = 0.0;
       } else if (!(w1 >= 1.4 && w1 > fit.upper)) {
         const double y =
-            w1 < 1.4 ? std::exp(poly(fit.below, w1)) : std::exp(std::exp(poly(fit.above, std::log(w1), fit.above_terms)));
-        p = kArcScale * (std::asin(std::sqrt((y + 0.75) / (1.0 + y))) - kArcShift);
+            w1 < 1.4 ? math::exp(poly(fit.below, w1)) : math::exp(math::exp(poly(fit.above, math::log(w1), fit.above_terms)));
+        p = kArcScale * (math::asin(std::sqrt((y + 0.75) / (1.0 + y))) - kArcShift);
       }
     }
   } else {
     double lambda, mu, sigma;
     if (n <= 20) {
-      const double t = std::log(static_cast<double>(n)) - 3.0;
+      const double t = math::log(static_cast<double>(n)) - 3.0;
       lambda = poly(kLambdaSmall, t);
-      mu = std::exp(poly(kLogMuSmall, t));
-      sigma = std::exp(poly(kLogSigmaSmall, t));
+      mu = math::exp(poly(kLogMuSmall, t));
+      sigma = math::exp(poly(kLogSigmaSmall, t));
     } else {
-      const double t = std::log(static_cast<double>(n)) - 5.0;
+      const double t = math::log(static_cast<double>(n)) - 5.0;
       lambda = poly(kLambdaLarge, t);
-      mu = std::exp(poly(kLogMuLarge, t));
-      sigma = std::exp(poly(kLogSigmaLarge, t));
+      mu = math::exp(poly(kLogMuLarge, t));
+      sigma = math::exp(poly(kLogSigmaLarge, t));
     }
-    const double z = (std::pow(1.0 - wv, lambda) - mu) / sigma;
+    const double z = (math::pow(1.0 - wv, lambda) - mu) / sigma;
     p = s15acc(z);
   }
   *w = wv;

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
@@ -56,7 +57,7 @@ double power_by_squaring(double x, int n) {
 struct SrangeValueFlavour : ValueFlavour {
   static double lower_tail(double x) { return s15abc(x); }
   static double density(double x) { return qel_normal_density(x); }
-  static double power(double x, int n) { return std::pow(x, n); }
+  static double power(double x, int n) { return math::pow(x, n); }
   static double log_gamma(double x) {
     QelErrorRecord local{};
     return s14abc(x, &local);
@@ -84,14 +85,14 @@ double range_integrand(double x, const RangeData &d) {
 
 template <class F>
 double lower_limit(double s, const RangeData &d) {
-  const double t = -2.0 * std::log(d.cutoff / (d.q * s));
+  const double t = -2.0 * math::log(d.cutoff / (d.q * s));
   return t > kLogTwoPi ? std::max(-std::sqrt(t - kLogTwoPi), -4.0) : 0.0;
 }
 
 template <class F>
 double upper_limit(double s, const RangeData &d) {
   double u = d.q * s;
-  const double t = -2.0 * std::log(d.cutoff / u);
+  const double t = -2.0 * math::log(d.cutoff / u);
   if (t > kLogTwoPi) u += std::sqrt(t - kLogTwoPi);
   return std::min(u, 7.0);
 }
@@ -99,31 +100,31 @@ double upper_limit(double s, const RangeData &d) {
 template <class F>
 double srange_integrand(double x, double s, const RangeData &d) {
   if (s == 0.0) return 0.0;
-  const double c = (d.v - 1.0) * std::log(s) - d.v * s * s / 2.0 + d.log_norm;
+  const double c = (d.v - 1.0) * math::log(s) - d.v * s * s / 2.0 + d.log_norm;
   if (c <= d.log_tiny) return 0.0;
-  return d.ir * F::density(x) * F::power(F::lower_tail(x) - F::lower_tail(x - d.q * s), d.irm1) * std::exp(c);
+  return d.ir * F::density(x) * F::power(F::lower_tail(x) - F::lower_tail(x - d.q * s), d.irm1) * math::exp(c);
 }
 
 // The data of the double integral and its outer limits [ya, yb].
 template <class F>
 RangeData set_up(double q, double v, int ir, double *ya, double *yb) {
-  RangeData d{q, static_cast<double>(ir), v, 0.0, 0.0, std::log(F::safe()), ir - 1};
+  RangeData d{q, static_cast<double>(ir), v, 0.0, 0.0, math::log(F::safe()), ir - 1};
   if (v <= 5.0) {
     *ya = 0.0;
-    *yb = std::exp(1.64 - 0.485 * v) + 2.61;
+    *yb = math::exp(1.64 - 0.485 * v) + 2.61;
   } else if (v <= 25.0) {
-    *ya = 0.74 - std::exp(-0.14 - 0.0282 * v);
-    *yb = std::exp(0.7 - 0.0778 * v) + 1.6;
+    *ya = 0.74 - math::exp(-0.14 - 0.0282 * v);
+    *yb = math::exp(0.7 - 0.0778 * v) + 1.6;
   } else if (v <= 200.0) {
-    *ya = 0.74 - std::exp(-0.5 - 0.0147 * v);
-    *yb = std::exp(-0.15 - 0.013 * v) + 1.25;
+    *ya = 0.74 - math::exp(-0.5 - 0.0147 * v);
+    *yb = math::exp(-0.15 - 0.013 * v) + 1.25;
   } else {
-    *ya = 0.94 - std::exp(-1.3 - 0.000922 * v);
-    *yb = std::exp(-1.2 - 0.0015 * v) + 1.08;
+    *ya = 0.94 - math::exp(-1.3 - 0.000922 * v);
+    *yb = math::exp(-1.2 - 0.0015 * v) + 1.08;
   }
-  *ya = std::max(*ya, std::pow(F::safe(), 1.0 / (ir - 1)) * 1.5 / q);
-  d.log_norm = v / 2.0 * std::log(v) - F::log_gamma(v / 2.0) - (v / 2.0 - 1.0) * std::log(2.0);
-  d.cutoff = std::pow((2.0 * F::lower_tail(*yb * q / 2.0) - 1.0) * 1e-7, 1.0 / (ir - 1));
+  *ya = std::max(*ya, math::pow(F::safe(), 1.0 / (ir - 1)) * 1.5 / q);
+  d.log_norm = v / 2.0 * math::log(v) - F::log_gamma(v / 2.0) - (v / 2.0 - 1.0) * math::log(2.0);
+  d.cutoff = math::pow((2.0 * F::lower_tail(*yb * q / 2.0) - 1.0) * 1e-7, 1.0 / (ir - 1));
   return d;
 }
 
@@ -221,7 +222,7 @@ constexpr ValueWorkerFailure kG01fmfValueFailures[] = {
 double value_probability(double q, double v, int ir, bool *accuracy_failed) {
   double p = 0.0;
   if (v > 2000.0) {
-    RangeData d{q, static_cast<double>(ir), v, 0.0, 0.0, std::log(x02akc()), ir - 1};
+    RangeData d{q, static_cast<double>(ir), v, 0.0, 0.0, math::log(x02akc()), ir - 1};
     QelQuadIntervals qp{};
     QelErrorRecord local{};
     double abserr = 0.0;
@@ -249,7 +250,7 @@ double ref_probability(double q, double v, int ir, bool *accuracy_failed) {
   double p = 0.0;
   int irm1 = ir - 1;
   if (v > 2000.0) {
-    RangeData d{q, static_cast<double>(ir), v, 0.0, 0.0, std::log(qel_safe_range()), irm1};
+    RangeData d{q, static_cast<double>(ir), v, 0.0, 0.0, math::log(qel_safe_range()), irm1};
     double w[1000];
     int iw[250];
     const int lw = 1000, liw = 250, inf = 2;
@@ -296,7 +297,7 @@ bool bracket(double p, double v, int ir, double z, Prob prob, double *q0, double
   if (v < 120.0) z = z + z * (z * z + 1.0) / (4.0 * v);
   double d = 0.8843 - 0.2368 * z;
   if (v < 120.0) d = d - 1.214 / v + 1.208 * z / v;
-  *q0 = z * (d * std::log(ir - 1.0) + 1.4142);
+  *q0 = z * (d * math::log(ir - 1.0) + 1.4142);
   *p0 = prob(*q0);
   const double h = bracket_step(p, v, ir, *q0);
   bool rising = false;

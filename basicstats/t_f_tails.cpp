@@ -9,6 +9,7 @@
 
 #include "basicstats/internal.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
 #include "specfun/qel_specfun.h"
@@ -59,7 +60,7 @@ double t_tail_by_beta(Qel_TailKind tail, double t, double df) {
     // terms left out being y times smaller.
     QelErrorRecord lg{};
     const double log_beta = s14abc(0.5, &lg) + s14abc(df / 2.0, &lg) - s14abc(df / 2.0 + 0.5, &lg);
-    q = 2.0 * (std::fabs(t) / std::sqrt(df)) * std::exp(-log_beta);
+    q = 2.0 * (std::fabs(t) / std::sqrt(df)) * math::exp(-log_beta);
     p = 1.0 - q;
   } else if (t2 < 1.0) {
     g01eec(y, 0.5, df / 2.0, 1e-5, &q, &p, &pdf, &local);
@@ -115,7 +116,7 @@ BetaTail f_tail_by_beta(bool lower, double f, double df1, double df2, Beta beta)
 // limit: Paulson's cube-root Normal approximation.
 double f_tail_cube_root(bool lower, double f, double df1, double df2) {
   const double c1 = 2.0 / (9.0 * df1), c2 = 2.0 / (9.0 * df2);
-  const double w = std::cbrt(f);
+  const double w = math::cbrt(f);
   double z = ((1.0 - c2) * w - 1.0 + c1) / std::sqrt(c2 * w * w + c1);
   if (!lower) z = -z;
   return s15abc(z);

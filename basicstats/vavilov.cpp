@@ -6,6 +6,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -90,7 +91,7 @@ double vavilov_series(double x, const double comm[], bool distribution) {
   if (x < xl) return 0.0;
   if (x > xu) return distribution ? 1.0 : 0.0;
   const double u = comm[kOmega] * (x - xl) - 3.141592653589793;
-  const double c = 2.0 * std::cos(u);
+  const double c = 2.0 * math::cos(u);
   // Clenshaw over A_n..A_0: b1, b2, b3 end as b_0, b_1, b_2.
   double b1 = 0.0, b2 = 0.0, b3 = 0.0;
   for (int j = 0; j <= n; ++j) {
@@ -107,7 +108,7 @@ double vavilov_series(double x, const double comm[], bool distribution) {
     s2 = s1;
     s1 = s0;
   }
-  const double sine = std::sin(u) * s1;
+  const double sine = math::sin(u) * s1;
   double r = cosine + sine;
   if (distribution) r += (x - xl) / (xu - xl);
   return r;
@@ -119,12 +120,12 @@ double qel_vavilov_limit_equation(double x, const double comm[], bool *ok) {
   *ok = true;
   const double e1 = exp_integral(x, ok);
   if (!*ok) return 0.0;
-  return comm[kBeta2] * (e1 + std::log(std::fabs(x))) + comm[kH1] - x - comm[kOneMinusBeta2] * std::exp(-x);
+  return comm[kBeta2] * (e1 + math::log(std::fabs(x))) + comm[kH1] - x - comm[kOneMinusBeta2] * math::exp(-x);
 }
 
 double qel_vavilov_terms_equation(double y, const double comm[], bool *ok) {
   *ok = true;
-  return comm[kBeta2Kappa] * std::log(comm[kOmegaOverKappa] * y) + comm[kC] - comm[kOmegaHalfPi] * y;
+  return comm[kBeta2Kappa] * math::log(comm[kOmegaOverKappa] * y) + comm[kC] - comm[kOmegaHalfPi] * y;
 }
 
 ZeroSearch qel_bracketed_zero(double a, double b, double tol, double eta, VavilovEquation f, double *x,
@@ -186,9 +187,9 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
     comm[kBeta2] = b2;
     comm[kOneMinusBeta2] = 1.0 - b2;
     const double h4 = -7.6 / kappa - (1.0 + b2 * kEuler);
-    const double log_kappa = std::log(kappa);
+    const double log_kappa = math::log(kappa);
     const double x_l =
-        (h4 - h1 * log_kappa - (exp_integral(h1, &ok) + std::log(h1)) * (h1 + b2) + std::exp(-h1)) / h1;
+        (h4 - h1 * log_kappa - (exp_integral(h1, &ok) + math::log(h1)) * (h1 + b2) + math::exp(-h1)) / h1;
     comm[kXl] = x_l;
     int lp = 9, lq = 7;
     for (int k = 0; k < 8; ++k)
@@ -209,8 +210,8 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
     if (ok && search == ZeroSearch::kFound) {
       const double z = 1.0 / xstar;
       const double x_u =
-          z * h4 - log_kappa - (exp_integral(xstar, &ok) + std::log(std::fabs(xstar))) * (1.0 + b2 * z) +
-          z * std::exp(-xstar);
+          z * h4 - log_kappa - (exp_integral(xstar, &ok) + math::log(std::fabs(xstar))) * (1.0 + b2 * z) +
+          z * math::exp(-xstar);
       comm[kXu] = x_u;
       comm[kWidth] = x_u - x_l;
       const double omega = 6.283185307179586 / (x_u - x_l);
@@ -230,7 +231,7 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
       const int n = static_cast<int>(nstar + 1.0);
       const double omega = comm[kOmega];
       const bool density = *mode == 0;
-      const double c0 = std::exp(kappa * (1.0 + b2 * (kEuler - log_kappa))) * 0.3183098861837907;
+      const double c0 = math::exp(kappa * (1.0 + b2 * (kEuler - log_kappa))) * 0.3183098861837907;
       double a0 = density ? omega * 0.3183098861837907 : 0.0;
       for (int k = 1; k < n && ok; ++k) {
         const double y = k * omega;
@@ -243,12 +244,12 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
           break;
         }
         const double si = qel_sine_integral_f(&w, &inner);
-        const double ell = std::log(y) - ci;
+        const double ell = math::log(y) - ci;
         const QelSinCos ew = qel_sin_cos(w);
         const double a = (b2 * ell - ew.cos) * kappa - si * y;
         const double theta = (ew.sin + b2 * si) * kappa + y * (ell + x_l);
         const QelSinCos et = qel_sin_cos(theta);
-        const double p = (k % 2 == 0 ? 1.0 : -1.0) * c0 * std::exp(a);
+        const double p = (k % 2 == 0 ? 1.0 : -1.0) * c0 * math::exp(a);
         double ak, bk;
         if (density) {
           ak = omega * p * et.cos;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "basicstats/internal.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -27,11 +28,11 @@ double von_mises_cdf(double t, double vk) {
   const int zero = 0;
   const double pi = qel_pi_f(&zero);
   const double two_pi = 2.0 * pi;
-  const double b = std::fmod(t, two_pi);
+  const double b = math::fmod(t, two_pi);
   if (b == -pi) return 0.0;
   if (b == 0.0) return 0.5;
   if (b == pi) return 1.0;
-  double c = std::fmod(b + pi, two_pi);
+  double c = math::fmod(b + pi, two_pi);
   if (c < 0.0) c += two_pi;
   const double y = c - pi;
   double result;
@@ -39,7 +40,7 @@ double von_mises_cdf(double t, double vk) {
     const double cc = 24.0 * vk;
     const double v = cc - 50.1;
     const double r = std::sqrt((cc + 54.0 / (347.0 / v + 26.0 - cc) - 6.0) / 6.0);
-    const double z = r * std::sin(y / 2.0);
+    const double z = r * math::sin(y / 2.0);
     const double s = z * z;
     const double yy = (s * (s + 1.75) + 83.5) / (v - s + 3.0) - (cc - 2.0 * s - 16.0) / 3.0;
     double arg = z - z * s / (yy * yy);

@@ -10,6 +10,8 @@
 #include <new>
 #include <string_view>
 
+#include "foundation/elementary.h"
+
 namespace qel {
 
 namespace {
@@ -77,7 +79,7 @@ std::string qel_edit_integer(long long value, int w, int m) {
 std::string qel_edit_fixed(double value, int w, int d, int scale) {
   if (w < 0 || d < 0) return stars(w);
   if (!std::isfinite(value)) return special_value(value, w);
-  double x = scale == 0 ? value : value * std::pow(10.0, scale);
+  double x = scale == 0 ? value : value * math::pow(10.0, scale);
   bool negative = std::signbit(x);
   int n = std::snprintf(nullptr, 0, "%.*f", d, std::fabs(x));
   std::string body(static_cast<std::size_t>(n), '\0');

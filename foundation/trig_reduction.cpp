@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction_table.h"
 
 namespace qel {
@@ -137,8 +138,8 @@ QelHalfPiReduction payne_hanek(double x) {
 // cos(hi + lo) = cos hi - lo sin hi, the terms in lo^2 lying below 2^-106
 // relative.
 QelSinCos sin_cos_reduced(DoubleDouble r) {
-  const double s = std::sin(r.hi);
-  const double c = std::cos(r.hi);
+  const double s = math::sin(r.hi);
+  const double c = math::cos(r.hi);
   if (r.lo == 0.0) return {s, c};  // keeps the sign of a zero
   return {s + r.lo * c, c - r.lo * s};
 }
@@ -149,13 +150,13 @@ QelSinCos sin_cos_reduced(DoubleDouble r) {
 // for |hi| <= pi/4) and sin hi = hi (1 - hi^2/6) (e < 1/250) let one
 // runtime call serve a lone sine or cosine.
 double sine_reduced(DoubleDouble r) {
-  const double s = std::sin(r.hi);
+  const double s = math::sin(r.hi);
   if (r.lo == 0.0) return s;
   return s + r.lo * (1.0 - 0.5 * r.hi * r.hi);
 }
 
 double cosine_reduced(DoubleDouble r) {
-  const double c = std::cos(r.hi);
+  const double c = math::cos(r.hi);
   return c - r.lo * (r.hi * (1.0 - r.hi * r.hi / 6.0));
 }
 
@@ -217,19 +218,65 @@ QelSinCos qel_sin_cos(const QelHalfPiReduction &red) {
 }
 
 QelSinCos qel_sin_cos(double x) {
-  if (std::fabs(x) <= kQuarterPi) return {std::sin(x), std::cos(x)};
+  if (std::fabs(x) <= kQuarterPi) return {math::sin(x), math::cos(x)};
   return qel_sin_cos(qel_reduce_half_pi(x));
 }
 
 QelSinCos qel_sin_cos(DoubleDouble x) { return qel_sin_cos(qel_reduce_half_pi(x)); }
 
+namespace {
+
+// sin(pi r), cos(pi r) for |r| <= 1/4 (a rounding more), in quadrant q.
+QelSinCos sin_cos_pi_reduced(double r, int quadrant) {
+  QelSinCos v{r, 1.0};  // r = 0 keeps its sign
+  if (r != 0.0) {
+    // pi r = hi + lo: the product with pi's high part exact, its low part's
+    // contribution added; |lo| <= ulp(hi)/2 after the renormalisation.
+    constexpr double kPiHigh = 3.141592653589793116;   // 0x1.921fb54442d18p+1
+    constexpr double kPiLow = 1.2246467991473532e-16;  // 0x1.1a62633145c07p-53
+    const DoubleDouble p = qel_two_product(kPiHigh, r);
+    const DoubleDouble x = qel_two_sum(p.hi, p.lo + kPiLow * r);
+    v = {qel_libm_kernel_sin(x.hi, x.lo, 1), qel_libm_kernel_cos(x.hi, x.lo)};
+  }
+  switch (quadrant & 3) {
+    case 0: return v;
+    case 1: return {v.cos, -v.sin};
+    case 2: return {-v.sin, -v.cos};
+    default: return {-v.cos, v.sin};
+  }
+}
+
+}  // namespace
+
+QelSinCos qel_sin_cos_pi(double u) {
+  if (!std::isfinite(u)) return {u - u, u - u};
+  // From 2^52 on every double is an integer, from 2^53 an even one.
+  if (std::fabs(u) >= 4503599627370496.0) {
+    const bool odd = std::fabs(u) < 9007199254740992.0 && (static_cast<std::int64_t>(u) & 1) != 0;
+    return sin_cos_pi_reduced(0.0, odd ? 2 : 0);
+  }
+  const double n = std::round(2.0 * u);  // 2u exact; the nearest integer
+  const double r = u - 0.5 * n;          // exact: n/2 is a multiple of ulp(u)
+  const std::int64_t q = static_cast<std::int64_t>(n);
+  return sin_cos_pi_reduced(r, static_cast<int>(q & 3));
+}
+
+QelSinCos qel_sin_cos_pi_ratio(std::int64_t k, std::int64_t n) {
+  // k mod 2n in [0, 2n), then 2k = q n + j with q the nearest integer.
+  std::int64_t kk = k % (2 * n);
+  if (kk < 0) kk += 2 * n;
+  const std::int64_t q = (4 * kk + n) / (2 * n);  // floor(2k/n + 1/2)
+  const std::int64_t j = 2 * kk - q * n;          // |j| <= n/2
+  return sin_cos_pi_reduced(static_cast<double>(j) / static_cast<double>(2 * n), static_cast<int>(q & 3));
+}
+
 double qel_sin(double x) {
-  if (std::fabs(x) <= kQuarterPi) return std::sin(x);
+  if (std::fabs(x) <= kQuarterPi) return math::sin(x);
   return sine_of(qel_reduce_half_pi(x));
 }
 
 double qel_cos(double x) {
-  if (std::fabs(x) <= kQuarterPi) return std::cos(x);
+  if (std::fabs(x) <= kQuarterPi) return math::cos(x);
   return cosine_of(qel_reduce_half_pi(x));
 }
 

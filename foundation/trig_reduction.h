@@ -10,6 +10,8 @@
 // every digit.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/double_double.h"
 
 namespace qel {
@@ -44,8 +46,21 @@ QelSinCos qel_sin_cos(const QelHalfPiReduction &red);
 QelSinCos qel_sin_cos(double x);
 QelSinCos qel_sin_cos(DoubleDouble x);
 
-// One of them, with one call of the runtime.
+// One of them.
 double qel_sin(double x);
 double qel_cos(double x);
+
+// sin(pi u) and cos(pi u), reduced exactly in u: u = n/2 + r with n an
+// integer and |r| <= 1/4 (exact in binary), pi r formed in double-double.
+// Multiples of 1/2 give exact zeros and ones however large u is, and the
+// results are within a unit in the last place elsewhere: where u is itself
+// a rounded quotient, the rounding of u is all the error there is.
+QelSinCos qel_sin_cos_pi(double u);
+
+// sin(pi k/n) and cos(pi k/n) for integers k and n > 0 (the twiddle
+// factors of a transform, the angles of a window), reduced in integers:
+// k/n = q/2 + j/(2n) with |j| <= n/2, and the one rounding of j/(2n) is
+// the only one before the sine and cosine.  Exact at multiples of pi/2.
+QelSinCos qel_sin_cos_pi_ratio(std::int64_t k, std::int64_t n);
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
 #include "optim/internal.h"
@@ -273,7 +274,7 @@ void qel_linesearch_driver(bool debug, int n, QelObjectiveFunction objfun, doubl
   comm->first = 0;
   for (int i = 0; i < n; ++i) gtrial[i] = 0.0;
   const double eps = x02ajc();
-  const double eps8 = std::pow(eps, 0.8);
+  const double eps8 = math::pow(eps, 0.8);
   const double epsaf = f_prec * (1.0 + std::fabs(*objf));
   const double tolrel = std::max(eps8, eps);
   const double tolx = (1.0 + xnorm) * eps8;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "foundation/report.h"
@@ -154,7 +155,7 @@ bool options_valid(const QelOptimiserOptions *o, QelErrorRecord *fail) {
       !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", kName,
                                  fail))
     return false;
-  const double lower = qel_opt_unset(o->f_prec) ? std::pow(eps, 0.9) : o->f_prec;
+  const double lower = qel_opt_unset(o->f_prec) ? math::pow(eps, 0.9) : o->f_prec;
   return qel_option_below_one_valid(o->optim_tol, lower, "options.optim_tol", "<= optim_tol <", kName, fail) &&
          qel_optimiser_outfile_check(o, kName, fail);
 }
@@ -164,8 +165,8 @@ void merge_options(int n, const QelOptimiserOptions *o, QelOptimiserOptions *loc
   qel_optimiser_options_init(loc);
   loc->name = kName;
   const double eps = x02ajc();
-  loc->f_prec = std::pow(eps, 0.9);
-  loc->optim_tol = std::pow(loc->f_prec, 0.8);
+  loc->f_prec = math::pow(eps, 0.9);
+  loc->optim_tol = math::pow(loc->f_prec, 0.8);
   loc->max_iter = std::max(50, static_cast<int>(std::min<std::int64_t>(5 * static_cast<std::int64_t>(n), INT32_MAX)));
   loc->linesearch_tol = 0.9;
   loc->max_line_step = 1.0e10;
@@ -183,7 +184,7 @@ void merge_options(int n, const QelOptimiserOptions *o, QelOptimiserOptions *loc
   if (o != nullptr) {
     if (!qel_opt_unset(o->f_prec) && o->f_prec >= eps) {
       loc->f_prec = o->f_prec;
-      loc->optim_tol = std::pow(loc->f_prec, 0.8);
+      loc->optim_tol = math::pow(loc->f_prec, 0.8);
     }
     if (!qel_opt_unset(o->optim_tol) && o->optim_tol >= loc->f_prec && o->optim_tol < 1.0)
       loc->optim_tol = o->optim_tol;
@@ -326,8 +327,8 @@ void e04dgy(int n, double *d, const double *dold, double alpha, const double *p,
       if (d[i] < t) d[i] = t;
   }
   if (dmax / dmin > limit) {
-    const double e = std::log(limit) / std::log(dmax / dmin);
-    for (int i = 0; i < n; ++i) d[i] = std::pow(d[i], e);
+    const double e = math::log(limit) / math::log(dmax / dmin);
+    for (int i = 0; i < n; ++i) d[i] = math::pow(d[i], e);
   }
   if (debug) debug_vector("e04dgy: n element vector hnew is\n", n, d);
 }
@@ -355,7 +356,7 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
   *xnorm = norm(n, x);
   const double eps = x02ajc();
   double epsaf = set.f_prec * (1.0 + std::fabs(f));
-  const double rtol = std::sqrt(set.optim_tol), ctol = std::cbrt(set.optim_tol);
+  const double rtol = std::sqrt(set.optim_tol), ctol = math::cbrt(set.optim_tol);
   local->iter = 0;
   int icycle = n - 1;
   double thetaq = 0.05;

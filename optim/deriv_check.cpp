@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "linalg/interface/qel_f06.h"
@@ -119,7 +120,7 @@ double fill_comp(QelDerivComp *c, double user, double estimate, double hopt, int
   c->interval = hopt;
   c->itns = itns;
   c->comment = qel_fd_inform_comment(inform);
-  c->zero_const = qel_fd_verdict(inform) == QelFdVerdict::kConstant && std::fabs(user) < std::pow(eps, 0.8) && c->ok;
+  c->zero_const = qel_fd_verdict(inform) == QelFdVerdict::kConstant && std::fabs(user) < math::pow(eps, 0.8) && c->ok;
   return c->rel_err;
 }
 
@@ -164,7 +165,7 @@ void qel_obj_grad_check(const QelDiffProblem &p, const int digits[6], const QelD
                         QelDerivInfo *info) {
   const int n = p.n;
   const double eps = x02ajc();
-  const double tolbad = std::pow(eps, 0.3);
+  const double tolbad = math::pow(eps, 0.3);
   QelCallContext *comm = p.comm;
   comm->first = 0;
   *result = 0;
@@ -221,7 +222,7 @@ void qel_con_jac_check(Qel_DerivLevel level, const QelDiffProblem &p, const int 
   *result = 0;
   if (ncnlin <= 0) return;
   const double eps = x02ajc();
-  const double tolbad = std::pow(eps, 0.3);
+  const double tolbad = math::pow(eps, 0.3);
   QelCallContext *comm = p.comm;
   comm->first = 0;
   auto saved = [&](int i, int j) { return cjacsave[static_cast<std::ptrdiff_t>(i) * p.ldcj + j]; };

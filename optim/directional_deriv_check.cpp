@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -154,7 +155,7 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
   QelCallContext local{};
   if (comm == nullptr) comm = &local;
   double *p1 = work.get(), *p2 = p1 + n, *y = p2 + n, *gy = y + n, *hp = gy + n;
-  const double eps = x02ajc(), h = std::sqrt(eps), h2 = std::pow(eps, 0.25);
+  const double eps = x02ajc(), h = std::sqrt(eps), h2 = math::pow(eps, 0.25);
 
   // The evaluations at x itself are not counted.
   double f = 0.0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
@@ -67,7 +68,7 @@ void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double
     st->ce2big = sdcerr > 0.1 ? 1.0 : 0.0;
     st->ce1big = fdcerr > 0.1 ? 1.0 : 0.0;
     if (st->ce1big == 0.0) save_values(st, *h, *fdest, *cdest, *sdest);
-    st->factor = std::pow(f_prec, -0.16) / 4.0;
+    st->factor = math::pow(f_prec, -0.16) / 4.0;
     if (st->te2big != 0.0) {
       st->factor *= 10.0;
       st->previous_h = *h;
@@ -178,7 +179,7 @@ void qel_fd_intervals(Qel_DerivLevel *level, const QelDiffProblem &p, double *ma
     const double xj = x[j];
     int count = 0;
     double sum_sd = 0.0, sum_eps = 0.0, hfd = 0.0, hcd = 0.0, hmax = 0.0, errmax = 0.0;
-    double hmin = 1.0 / std::pow(eps, 0.3), errmin = 0.0;
+    double hmin = 1.0 / math::pow(eps, 0.3), errmin = 0.0;
     const double lo = p.bl[j] > -p.bigbnd ? p.bl[j] - xj : -p.bigbnd;
     const double up = p.bu[j] < p.bigbnd ? p.bu[j] - xj : p.bigbnd;
     const double sign = (lo + up) / 2.0 < 0.0 ? -1.0 : 1.0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
@@ -114,7 +115,7 @@ struct Run {
   // leaves comm->flag negative (a stop), 5 (no lower point) or 2 (x moved,
   // to be evaluated again).
   void escape() {
-    double u = std::pow(eps, 0.25);
+    double u = math::pow(eps, 0.25);
     bool modified = false;
     int j = 0;
     for (; j < n; ++j) {
@@ -499,7 +500,7 @@ QelBoundNewtonOutcome qel_bound_newton_iterate(int n, QelObjectiveFunction objfu
   s.step_max = step_max;
   s.c1 = xt + sqeps;
   s.c2 = xt * xt + eps;
-  s.c3 = xt * xt + std::pow(eps, 0.6666);
+  s.c3 = xt * xt + math::pow(eps, 0.6666);
   s.c4 = 0.0001 * eps;
   s.objf = objf;
 

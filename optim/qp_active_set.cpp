@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
@@ -145,8 +146,8 @@ void qel_qp_solve(const QelQpProblem &pb, const QelQpWorkingSetRefs &ws, const Q
 
   // Set-up.
   const double eps = x02ajc();
-  const double eps08 = std::pow(eps, 0.8);
-  const double eps09 = std::pow(eps, 0.9);
+  const double eps08 = math::pow(eps, 0.8);
+  const double eps09 = math::pow(eps, 0.9);
   const double flmax = 1.0 / x02akc();
   const int nres = nrank > 0 ? 2 : 0;
   const int ngq = linear != 0 ? 2 : 1;

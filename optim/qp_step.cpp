@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
 #include "optim/internal.h"
@@ -131,7 +132,7 @@ void e04uch(int firstv, int reverse, double bigalf, double bigbnd, double pnorm,
             double *palfa1, double *palfa2, const int istate[], int n, int nctotl, const double anorm[],
             const double ap[], const double ax[], const double bl[], const double bu[], const double featol[],
             const double p[], const double x[], const int debug[6]) {
-  const double tolpiv = std::pow(x02ajc(), 0.9);
+  const double tolpiv = math::pow(x02ajc(), 0.9);
   const bool trace = qel_ws_trace(debug, 3);
   *jadd1 = 0;
   *jadd2 = 0;
@@ -190,7 +191,7 @@ void e04ucg(int firstv, int *hitlow, const int istate[], int *inform, int *jadd,
   double alfa1 = bigalf, alfa2 = firstv != 0 ? bigalf : 0.0;
   double apmax1 = 0.0, apmax2 = 0.0, pivot1 = 0.0, pivot2 = 0.0;
   int low1 = 0, low2 = 0;
-  const double tolpiv = std::pow(x02ajc(), 0.9);
+  const double tolpiv = math::pow(x02ajc(), 0.9);
   const bool trace = qel_ws_trace(debug, 3);
   if (trace) {
     qel_optimiser_debug_printf("E04UCG  entered\n    J  JS         FEATOL        RES");

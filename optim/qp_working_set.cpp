@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
@@ -147,7 +148,7 @@ void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, i
             const double a[], double r[], double t[], double res[], double gq[], double q[], double wrk[],
             double cs[], double sn[], QelErrorRecord *fail, const int debug[6], QelWsSize *size) {
   const double eps = x02ajc();
-  const double condmax2 = std::pow(eps, -0.9);
+  const double condmax2 = math::pow(eps, -0.9);
   const bool bound = jadd <= n;
   double dtnew = DBL_MAX;
   double dtmax = size->dtmax;

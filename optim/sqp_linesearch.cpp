@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
 #include "optim/internal.h"
 #include "optim/qp_kernel.h"
@@ -155,7 +156,7 @@ void e04udt(int *info, int n, int nclin, int ncnlin, double *alfa, double alfmin
     qel_optimiser_debug_write("E04UDT entered\n");
     qel_optimiser_debug_write("   J            RES             AP           ALFA\n");
   }
-  const double epspt9 = std::pow(x02ajc(), 0.9);
+  const double epspt9 = math::pow(x02ajc(), 0.9);
   const int nctotl = n + nclin + ncnlin;
   *alfa = alfmax;
   for (int j = 1; j <= nctotl && *alfa > alfmin; ++j) {
@@ -543,7 +544,7 @@ void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &
   const double oldf = *objalf;
   const int maxf = needfd != 0 ? 15 : 10;
   const double epsaf = (std::fabs(*objalf) + 1.0) * epsrf;
-  const double tolrx = std::pow(eps, 0.8);
+  const double tolrx = math::pow(eps, 0.8);
   double tolabs = (xnorm + 1.0) * tolrx < dxnorm * *alfmax ? (xnorm + 1.0) * tolrx / dxnorm : *alfmax;
   const double tolrel = std::max(tolrx, eps);
   double t = 0.0;

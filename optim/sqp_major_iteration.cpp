@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
@@ -219,8 +220,8 @@ QelSqpOutcome e04ucz(const QelSqpProblem &pb, QelSqpState *s, QelDiffControl *co
 
   // 1. Constants and the reduced printing before the debug iteration.
   const double eps = x02ajc();
-  const double epspt3 = std::pow(eps, 0.33);
-  const double epspt8 = std::pow(eps, 0.8);
+  const double epspt3 = math::pow(eps, 0.33);
+  const double epspt8 = math::pow(eps, 0.8);
   const double flmax = 1.0 / x02akc();
   const double rtmax = std::sqrt(flmax);
   const double rtftol = std::sqrt(opt->optim_tol);

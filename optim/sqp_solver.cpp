@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/error_codes.h"
 #include "foundation/report.h"
@@ -83,7 +84,7 @@ bool options_valid(int n, const QelOptimiserOptions *o, QelErrorRecord *fail) {
       !qel_option_fraction_valid(o->crash_tol, true, "options.crash_tol", "<= crash_tol <=", r, fail) ||
       !qel_option_fraction_valid(o->linesearch_tol, false, "options.linesearch_tol", "<= linesearch_tol <", r, fail))
     return false;
-  const double f_low = qel_opt_unset(o->f_prec) ? std::pow(eps, 0.9) : o->f_prec;
+  const double f_low = qel_opt_unset(o->f_prec) ? math::pow(eps, 0.9) : o->f_prec;
   if (!qel_option_below_one_valid(o->f_prec, eps, "options.f_prec", "<= f_prec <", r, fail) ||
       !qel_option_below_one_valid(o->lin_feas_tol, eps, "options.lin_feas_tol", "<= lin_feas_tol <", r, fail) ||
       !qel_option_below_one_valid(o->nonlin_feas_tol, eps, "options.nonlin_feas_tol", "<= nonlin_feas_tol <", r,
@@ -102,7 +103,7 @@ void merge_options(int n, int nclin, int ncnlin, const QelOptimiserOptions *o, Q
   QelOptimiserOptions &m = *local;
   m.name = kName;
   m.start = Qel_Cold;
-  m.f_prec = std::pow(eps, 0.9);
+  m.f_prec = math::pow(eps, 0.9);
   m.lin_feas_tol = std::sqrt(eps);
   m.nonlin_feas_tol = std::sqrt(eps);
   m.step_limit = 2.0;
@@ -171,7 +172,7 @@ void merge_options(int n, int nclin, int ncnlin, const QelOptimiserOptions *o, Q
     if (o->debug == 1) m.debug = 1;
   }
   // optim_tol follows the merged f_prec.
-  m.optim_tol = std::pow(m.f_prec, 0.8);
+  m.optim_tol = math::pow(m.f_prec, 0.8);
   if (o != nullptr && !qel_opt_unset(o->optim_tol)) m.optim_tol = o->optim_tol;
   if (!inf_step_set && m.inf_bound > m.inf_step) m.inf_step = m.inf_bound;
   m.debug_iter = qel_iteration_after(m.max_iter);
@@ -268,7 +269,7 @@ bool start_options(int n, int nclin, int ncnlin, const double *bl, const double 
   if (options != nullptr) options->name = kName;
   if (!qel_optimiser_print_record(local, kName, fail, rec)) return false;
   if (local->list == 1) qel_sqp_option_list(n, nclin, ncnlin, local, rec);
-  if (qel_opt_unset(local->c_diff_int)) local->c_diff_int = std::pow(local->f_prec, 0.33);
+  if (qel_opt_unset(local->c_diff_int)) local->c_diff_int = math::pow(local->f_prec, 0.33);
   if (!bounds_valid(n, nclin, ncnlin, bl, bu, local->inf_bound, fail)) return false;
   if (local->start != Qel_Cold) {
     const int nctotl = n + nclin + ncnlin;

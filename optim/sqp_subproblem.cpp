@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
 #include "optim/internal.h"
@@ -182,11 +183,11 @@ void qel_sqp_subproblem(const QelSqpSubproblem &sp, const QelQpWorkingSetRefs &w
     for (int j = 0; j < nctotl; ++j) wtinf[j] /= biggest;
   double wmax = 0.0;
   for (int j = 0; j < nctotl; ++j) wmax = std::max(wmax, std::fabs(wtinf[j]));
-  const double wfloor = std::pow(eps, 0.9) * wmax;
+  const double wfloor = math::pow(eps, 0.9) * wmax;
   for (int j = 0; j < nctotl; ++j) wtinf[j] = std::max(wtinf[j], wfloor);
 
   // 4. The condition bound of re-added rows.
-  const double condmax = std::max(std::pow(eps, -0.33), 100.0);
+  const double condmax = std::max(math::pow(eps, -0.33), 100.0);
 
   // 5. The Jacobian rows and the nonlinear part of the working set.
   if (ncnlin > 0) {

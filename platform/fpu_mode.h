@@ -23,6 +23,24 @@ void qel_fpu_restore_mode(int setting);
 void qel_fpu_double_mode_f(int *setting);
 void qel_fpu_restore_mode_f(const int *setting);
 
+// The x87 unit's setting for the library's sums in extended precision
+// (long double, where a method asks for it): 64-bit precision and
+// round-to-nearest while an object of this type lives, the caller's
+// setting put back when it goes.  A library is run under its host's
+// setting, which a Microsoft runtime sets to 53-bit precision (and the
+// 64-bit Windows system too); long double arithmetic under it would round
+// to double precision.  Without an x87 unit, nothing.
+class QelExtendedPrecision {
+ public:
+  QelExtendedPrecision();
+  ~QelExtendedPrecision();
+  QelExtendedPrecision(const QelExtendedPrecision &) = delete;
+  QelExtendedPrecision &operator=(const QelExtendedPrecision &) = delete;
+
+ private:
+  unsigned short saved_;
+};
+
 }  // namespace qel
 
 namespace qel::platform {
@@ -33,5 +51,10 @@ enum class Rounding { kNearest, kUpward, kDownward, kTowardZero, kOther };
 // False when the platform does not provide the mode.
 bool set_rounding(Rounding mode);
 Rounding current_rounding();
+
+// The x87 precision field by name (test seam); kOther without an x87 unit.
+enum class X87Precision { kSingle, kDouble, kExtended, kOther };
+X87Precision x87_precision();
+void set_x87_precision(X87Precision precision);
 
 }  // namespace qel::platform

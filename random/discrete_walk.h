@@ -8,7 +8,8 @@
 //   long double down(long double pk, std::int64_t k) const;   P(k - 1) from P(k)
 // The probabilities are carried in extended precision so that a starting
 // probability far below the double range (a long negative binomial tail)
-// still gives a usable table.
+// still gives a usable table; the walks put the x87 unit's extended
+// precision in force themselves, whatever the caller's setting.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/fpu_mode.h"
 #include "random/internal.h"
 #include "support/services.h"
 
@@ -91,6 +93,7 @@ inline constexpr long double kWalkTwoPi = 6.283185307179586L;
 // caller has written positions 1 and 2 and checked that nr holds the table.
 template <class Dist>
 void qel_walk_setup(const Dist &d, double r[], const int *nr) {
+  const QelExtendedPrecision extended;
   const std::int64_t nt = d.hi - d.lo + 1;
   double *t = r + 5;  // table entry for value k at t[k - lo]
   long double sum = 0.0L;
@@ -130,6 +133,7 @@ void qel_walk_setup(const Dist &d, double r[], const int *nr) {
 // exceeds the uniform; uniforms beyond the range's sum get hi.
 template <class Dist>
 void qel_walk_assign(const Dist &d, const double u[], int b, std::int64_t out[]) {
+  const QelExtendedPrecision extended;
   if (d.start == WalkStart::Bottom) {
     long double g = 0.0L, p = d.first();
     int i = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "random/qel_random.h"
 #include "random/services.h"
 
@@ -139,9 +140,9 @@ inline bool qel_beta_at_limit(double a, double b, double *mean) {
 // lw = ln(u2)/b; when those are beyond range as well, the sign of
 // a b (lw - lv) = a ln u2 - b ln u1 decides between the limits 0 and 1.
 inline double qel_johnk_ratio_from_logs(double a, double b, double u1, double u2) {
-  const double lv = std::log(u1) / a, lw = std::log(u2) / b;
-  if (std::isfinite(lv) && std::isfinite(lw)) return 1.0 / (1.0 + std::exp(lw - lv));
-  const double t = a * std::log(u2) - b * std::log(u1);
+  const double lv = math::log(u1) / a, lw = math::log(u2) / b;
+  if (std::isfinite(lv) && std::isfinite(lw)) return 1.0 / (1.0 + math::exp(lw - lv));
+  const double t = a * math::log(u2) - b * math::log(u1);
   return t > 0 ? 0.0 : (t < 0 ? 1.0 : 0.5);
 }
 

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
+#include "platform/fpu_mode.h"
 #include "random/discrete_checks.h"
 #include "random/internal.h"
 
@@ -122,7 +124,7 @@ void qel_exp_mixture_f(const int *nmix, const double a[], const double w[], cons
     int component[128];
     for (int j = 0; j < k; ++j) component[j] = qel_cumulative_search_f(nmix, w, &u[j]);
     qel_seeded_uniform_vector(&k, v, igen, iseed);
-    for (int j = 0; j < k; ++j) x[done + j] = -a[component[j] - 1] * std::log(v[j]);
+    for (int j = 0; j < k; ++j) x[done + j] = -a[component[j] - 1] * math::log(v[j]);
     done += k;
   }
 }
@@ -151,10 +153,13 @@ void G05LQF(const int *nmix, const double a[], double wgt[], const int *n, doubl
   if (!frame.failed()) {
     // Cumulative sums in extended precision, then the weights restored.
     const double last = wgt[m - 1];
-    long double sum = 0.0L;
-    for (int i = 0; i < m; ++i) {
-      sum += wgt[i];
-      wgt[i] = static_cast<double>(sum);
+    {
+      const QelExtendedPrecision extended;
+      long double sum = 0.0L;
+      for (int i = 0; i < m; ++i) {
+        sum += wgt[i];
+        wgt[i] = static_cast<double>(sum);
+      }
     }
     if (std::fabs(wgt[m - 1] - 1.0) > 2.0 * m * qel_machine_precision()) {
       frame.fail<99996>(wgt[m - 1]);

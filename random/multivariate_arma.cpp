@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
@@ -304,7 +305,7 @@ Companion companion_check(int k, int order, const double *coef, double bound, do
   F02AFZ(c, &n, &n, rr, ri, iwork, &ifail);
   if (ifail != 0) return Companion::kNotFound;
   for (int i = 0; i < n; ++i)
-    if (!(std::hypot(rr[i], ri[i]) < bound)) return Companion::kOutside;
+    if (!(math::hypot(rr[i], ri[i]) < bound)) return Companion::kOutside;
   return Companion::kInside;
 }
 

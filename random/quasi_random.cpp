@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "random/qel_random.h"
 
@@ -269,7 +270,7 @@ QuasiStatus quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState
         if (prime) break;
       }
     }
-    const int d = static_cast<int>(std::log(2147483647.0) / std::log(static_cast<double>(q)));
+    const int d = static_cast<int>(math::log(2147483647.0) / math::log(static_cast<double>(q)));
     gf->faure_dim = idim;
     gf->faure_base = q;
     gf->faure_digits = d;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
@@ -251,9 +252,9 @@ int qel_corr_unit_diagonal_f(const int *n, double c[], const int *ldc, const dou
       double cos2 = (r - bq) / (2.0 * p);
       if (cos2 > 1.0) cos2 = 1.0;
       if (cos2 < -1.0) cos2 = -1.0;
-      const double theta = std::acos(cos2) / 2.0;
-      const double co = std::cos(theta);
-      double si = std::sin(theta);
+      const double theta = math::acos(cos2) / 2.0;
+      const double co = math::cos(theta);
+      double si = math::sin(theta);
       if (!(std::fabs(si * si * b + co * co * a + 2.0 * co * si * cc - 1.0) <= tol)) si = -si;
       const double fixed = si * si * b + co * co * a + 2.0 * co * si * cc;
       if (!(std::fabs(fixed - 1.0) <= tol)) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
@@ -90,7 +91,7 @@ int draw_cell(int a, int b, int t, const double lf[], int *igen, int iseed[4]) {
   const int ii = e - b;
   const int m = static_cast<int>(static_cast<double>(a) * b / t + 0.5);
   auto mode_probability = [&]() {
-    return std::exp(lf[t - b] + lf[b] + lf[a] + lf[e] - lf[t] - lf[m] - lf[b - m] - lf[a - m] - lf[m + ii]);
+    return math::exp(lf[t - b] + lf[b] + lf[a] + lf[e] - lf[t] - lf[m] - lf[b - m] - lf[a - m] - lf[m + ii]);
   };
   double u = qel_seeded_uniform(igen, iseed);
   double pm = mode_probability();
@@ -142,7 +143,7 @@ void qel_table_setup_f(const int *nrow, const int *ncol, const int totr[], doubl
   r[1] = *ncol;
   r[2] = static_cast<double>(total);
   r[3] = 0.0;
-  for (std::int64_t k = 1; k <= total; ++k) r[3 + k] = r[2 + k] + std::log(static_cast<double>(k));
+  for (std::int64_t k = 1; k <= total; ++k) r[3 + k] = r[2 + k] + math::log(static_cast<double>(k));
 }
 
 void qel_table_generate_f(const int *nrow, const int *ncol, const int totr[], const int totc[], int x[],

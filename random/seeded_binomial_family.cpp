@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "random/discrete_checks.h"
@@ -197,10 +198,13 @@ struct Poisson {
     start = lo == 0 ? WalkStart::Bottom : WalkStart::Mode;
   }
   long double first() const {
-    if (start == WalkStart::Bottom) return std::exp(-static_cast<long double>(lambda));
+    // The exponentials in double precision (the library's exp), the
+    // products and ratios in extended precision.
+    if (start == WalkStart::Bottom) return math::exp(-lambda);
     const double kd = static_cast<double>(k0);
+    const long double exponent = static_cast<long double>(kd) - lambda - qel_stirling3(kd);
     return qel_walk_power(static_cast<long double>(lambda) / kd, k0) *
-           std::exp(static_cast<long double>(kd) - lambda - qel_stirling3(kd)) /
+           math::exp(static_cast<double>(exponent)) /
            std::sqrt(kWalkTwoPi * kd);
   }
   long double up(long double prev, std::int64_t k) const { return prev * static_cast<long double>(lambda) / k; }

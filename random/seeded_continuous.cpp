@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "random/internal.h"
@@ -95,14 +96,14 @@ struct VonMisesMethod {
   bool r_overflows = std::isinf(r);
 
   double candidate(double u1) const {
-    const double z = std::cos(pi * u1);
+    const double z = math::cos(pi * u1);
     const double f = r_overflows ? (kappa + z) / (1.0 + kappa * z) : (1.0 + r * z) / (r + z);
     return std::clamp(f, -1.0, 1.0);
   }
   double c_of(double f) const { return r_overflows ? 1.0 - kappa * f : kappa * (r - f); }
   static bool accepts(double c, double u2) {
     if (c * (2.0 - c) > u2) return true;
-    const double lhs = u2 * qel_largest_real() < c ? std::log(c) - std::log(u2) + 1.0 : std::log(c / u2) + 1.0;
+    const double lhs = u2 * qel_largest_real() < c ? math::log(c) - math::log(u2) + 1.0 : math::log(c / u2) + 1.0;
     return lhs >= c;
   }
 };
@@ -190,7 +191,7 @@ void qel_triangular_f(const double *xmin, const double *xmax, const double *xmed
 
 void qel_exponential_f(const double *a, const int *n, double x[], int *igen, int iseed[4]) {
   const double mean = *a;
-  qel_uniform_blocks_map(*n, x, igen, iseed, [mean](double u) { return -mean * std::log(u); });
+  qel_uniform_blocks_map(*n, x, igen, iseed, [mean](double u) { return -mean * math::log(u); });
 }
 
 void qel_cauchy_f(const double *xmed, const double *semiqr, const int *n, double x[], int *igen, int iseed[4]) {
@@ -205,13 +206,13 @@ void qel_cauchy_f(const double *xmed, const double *semiqr, const int *n, double
 
 void qel_weibull_f(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4]) {
   const double inv = 1.0 / *a, scale = *b;
-  qel_uniform_blocks_map(*n, x, igen, iseed, [inv, scale](double u) { return std::pow(-scale * std::log(u), inv); });
+  qel_uniform_blocks_map(*n, x, igen, iseed, [inv, scale](double u) { return math::pow(-scale * math::log(u), inv); });
 }
 
 void qel_logistic_f(const double *a, const double *b, const int *n, double x[], int *igen, int iseed[4]) {
   const double loc = *a, spread = *b;
   qel_uniform_blocks_map(*n, x, igen, iseed,
-                         [loc, spread](double u) { return loc + spread * std::log(u / (1.0 - u)); });
+                         [loc, spread](double u) { return loc + spread * math::log(u / (1.0 - u)); });
 }
 
 void qel_von_mises_f(const double *vk, const int *n, double x[], int *igen, int iseed[4]) {
@@ -236,7 +237,7 @@ void qel_von_mises_f(const double *vk, const int *n, double x[], int *igen, int 
       if (c <= 0.0) continue;
       if (!VonMisesMethod::accepts(c, qel_seeded_uniform(igen, iseed))) continue;
       const double u3 = qel_seeded_uniform(igen, iseed);
-      const double angle = std::acos(f);
+      const double angle = math::acos(f);
       x[i++] = u3 < 0.5 ? -angle : angle;
     }
   } else {
@@ -246,7 +247,7 @@ void qel_von_mises_f(const double *vk, const int *n, double x[], int *igen, int 
       const double f = method.candidate(u[0]);
       const double c = method.c_of(f);
       if (c <= 0.0 || !VonMisesMethod::accepts(c, u[1])) continue;
-      const double angle = std::acos(f);
+      const double angle = math::acos(f);
       x[i++] = u[2] < 0.5 ? -angle : angle;
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "random/discrete_checks.h"
@@ -102,11 +103,11 @@ double power(double q, std::int64_t k) {
 
 // The logarithmic table bound E.
 double logarithmic_bound(double a) {
-  const double v = 1.0 - 29.0 / std::log(a);
-  const double w = -std::log1p(-a);
-  const double t = 30.0 - w - std::log(w);
+  const double v = 1.0 - 29.0 / math::log(a);
+  const double w = -math::log1p(-a);
+  const double t = 30.0 - w - math::log(w);
   if (!(t > 0.0)) return v;
-  const double second = (t - std::log(t)) / (1.0 - a);
+  const double second = (t - math::log(t)) / (1.0 - a);
   return std::min(v, second);
 }
 
@@ -141,13 +142,13 @@ void qel_geometric_direct_f(const double *p, const int *n, int x[], int *igen, i
     std::fill(x, x + std::max(count, 0), 1);
     return;
   }
-  const double c = 1.0 / std::log(1.0 - *p);
+  const double c = 1.0 / math::log(1.0 - *p);
   constexpr int kBatch = 128;
   double u[kBatch];
   for (int done = 0; done < count;) {
     const int len = std::min(kBatch, count - done);
     qel_seeded_uniform_vector(&len, u, igen, iseed);
-    for (int i = 0; i < len; ++i) x[done + i] = one_plus(std::log(1.0 - u[i]) * c);
+    for (int i = 0; i < len; ++i) x[done + i] = one_plus(math::log(1.0 - u[i]) * c);
     done += len;
   }
 }
@@ -181,7 +182,7 @@ void qel_logarithmic_setup_f(const double *a, double r[], const int *nr) {
   r[1] = 0.01;
   r[3] = 0.5;
   const std::int64_t last = static_cast<std::int64_t>(logarithmic_bound(*a));
-  double f = -*a / std::log1p(-*a);
+  double f = -*a / math::log1p(-*a);
   double sum = 0.0;
   int nt = 0;
   for (std::int64_t k = 1; k <= last; ++k) {
@@ -196,7 +197,7 @@ void qel_logarithmic_setup_f(const double *a, double r[], const int *nr) {
 }
 
 void qel_logarithmic_direct_f(const double *a, const int *n, int x[], int *igen, int iseed[4]) {
-  const double h = std::log1p(-*a);
+  const double h = math::log1p(-*a);
   constexpr int kBatch = 250;
   double v[kBatch], u[kBatch];
   int order[kBatch];
@@ -217,14 +218,14 @@ void qel_logarithmic_direct_f(const double *a, const int *n, int x[], int *igen,
       for (int i = 0; i < c; ++i) {
         const int pos = order[i] - 1;
         const double vv = v[pos];
-        const double q = -std::expm1(h * u[i]);
+        const double q = -math::expm1(h * u[i]);
         int value;
         if (vv > q) {
           value = 1;
         } else if (vv >= q * q) {
           value = 2;
         } else {
-          value = one_plus(std::log(vv) / std::log(q));
+          value = one_plus(math::log(vv) / math::log(q));
         }
         x[done + pos] = value;
       }

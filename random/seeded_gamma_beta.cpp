@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "random/internal.h"
@@ -64,14 +65,14 @@ constexpr double kChengOnePlusLog5 = 2.609437942504883;
 bool gamma_small_accepts(double u2, double w) {
   if (1.0 - u2 > w) return true;
   if (1.0 / u2 - 1.0 <= w) return false;
-  return -std::log(u2) > w;
+  return -math::log(u2) > w;
 }
 
 // Gamma(a, 1), a < 1: rejection with the cut point t = 1 - a.
 void gamma_small_shape(double a, double scale, int n, double x[], int *igen, int iseed[4]) {
   const double t = 1.0 - a;
-  const double p = t / (t + a * std::exp(-t));
-  const double q = p * std::pow(qel_safe_range() / t, a);
+  const double p = t / (t + a * math::exp(-t));
+  const double q = p * math::pow(qel_safe_range() / t, a);
   // Pairs with u1 <= q stand for variates below the smallest normal
   // number; when almost every pair is one, they give 0 instead of being
   // drawn again (else the loop would practically never end).
@@ -87,11 +88,11 @@ void gamma_small_shape(double a, double scale, int n, double x[], int *igen, int
       continue;
     }
     if (u1 <= p) {
-      y = t * std::pow(u1 / p, 1.0 / a);
+      y = t * math::pow(u1 / p, 1.0 / a);
       w = y;
     } else {
-      y = t + std::log((1.0 - p) / (1.0 - u1));
-      w = t * std::log(y / t);
+      y = t + math::log((1.0 - p) / (1.0 - u1));
+      w = t * math::log(y / t);
     }
     if (gamma_small_accepts(u2, w)) x[i++] = y * scale;
   }
@@ -122,7 +123,7 @@ void gamma_large_shape(double a, double scale, int n, double x[], int *igen, int
     const double z = 64.0 * w * w * w * v * v;
     bool accept = z < shape.squeeze(s, y);
     if (!accept && !basic && z <= 0.0) accept = true;
-    if (!accept) accept = std::log(z) < 2.0 * (b1 * std::log(y / b1) - s);
+    if (!accept) accept = math::log(z) < 2.0 * (b1 * math::log(y / b1) - s);
     if (accept) x[i++] = y * scale;
   }
 }
@@ -132,8 +133,8 @@ void beta_johnk(double a, double b, int n, double x[], int *igen, int iseed[4]) 
   UniformBlocks blocks(igen, iseed, 2, 128);
   for (int i = 0; i < n;) {
     const double *u = blocks.next(n - i);
-    const double s1 = std::pow(u[0], 1.0 / a);
-    const double s = s1 + std::pow(u[1], 1.0 / b);
+    const double s1 = math::pow(u[0], 1.0 / a);
+    const double s = s1 + math::pow(u[1], 1.0 / b);
     if (s > 0.0 && s <= 1.0) {
       x[i++] = s1 / s;
     } else if (s == 0.0) {
@@ -153,15 +154,15 @@ void beta_cheng_bb(double lo, double hi, bool swapped, int n, double x[], int *i
   for (int i = 0; i < n;) {
     const double *u = blocks.next(n - i);
     const double u1 = u[0], u2 = u[1];
-    const double v = beta * std::log(u1 / (1.0 - u1));
-    const double w = lo * std::exp(v);
+    const double v = beta * math::log(u1 / (1.0 - u1));
+    const double w = lo * math::exp(v);
     const double z = u1 * u1 * u2;
     const double r = gamma * v - kChengLog4;
     const double s = lo + r - w;
     bool accept = 5.0 * z <= s + kChengOnePlusLog5;
     if (!accept) {
-      const double lz = std::log(z);
-      accept = s >= lz || !(r + alpha * std::log(alpha / (hi + w)) < lz);
+      const double lz = math::log(z);
+      accept = s >= lz || !(r + alpha * math::log(alpha / (hi + w)) < lz);
     }
     if (accept) x[i++] = swapped ? hi / (hi + w) : w / (hi + w);
   }
@@ -170,18 +171,18 @@ void beta_cheng_bb(double lo, double hi, bool swapped, int n, double x[], int *i
 // The switching method with cut point t, lo < 1 < hi.
 void beta_switching(double lo, double hi, bool swapped, int n, double x[], int *igen, int iseed[4]) {
   const double t = (1.0 - lo) / (hi + 1.0 - lo);
-  const double p = hi * t / (hi * t + lo * std::pow(1.0 - t, hi));
+  const double p = hi * t / (hi * t + lo * math::pow(1.0 - t, hi));
   UniformBlocks blocks(igen, iseed, 2, 128);
   for (int i = 0; i < n;) {
     const double *u = blocks.next(n - i);
     const double u1 = u[0], u2 = u[1];
     double y;
     if (u1 <= p) {
-      y = t * std::pow(u1 / p, 1.0 / lo);
-      if ((hi - 1.0) * std::log(1.0 - y) < std::log(u2)) continue;
+      y = t * math::pow(u1 / p, 1.0 / lo);
+      if ((hi - 1.0) * math::log(1.0 - y) < math::log(u2)) continue;
     } else {
-      y = 1.0 - (1.0 - t) * std::pow((1.0 - u1) / (1.0 - p), 1.0 / hi);
-      if ((lo - 1.0) * std::log(y / t) < std::log(u2)) continue;
+      y = 1.0 - (1.0 - t) * math::pow((1.0 - u1) / (1.0 - p), 1.0 / hi);
+      if ((lo - 1.0) * math::log(y / t) < math::log(u2)) continue;
     }
     x[i++] = swapped ? 1.0 - y : y;
   }
@@ -210,18 +211,18 @@ void beta_cheng_bc(double lo, double hi, bool swapped, int n, double x[], int *i
     } else {
       if (z >= k2) continue;
       if (z <= 0.25) {
-        w = hi * std::exp(beta * std::log(u1 / (1.0 - u1)));
+        w = hi * math::exp(beta * math::log(u1 / (1.0 - u1)));
       } else {
         full = true;
       }
     }
     if (full) {
-      const double v = beta * std::log(u1 / (1.0 - u1));
-      w = hi * std::exp(v);
-      const double r = alpha * (std::log(alpha / (lo + w)) + v) - kChengLog4;
+      const double v = beta * math::log(u1 / (1.0 - u1));
+      w = hi * math::exp(v);
+      const double r = alpha * (math::log(alpha / (lo + w)) + v) - kChengLog4;
       if (!(z - 1.0 <= r)) {
         if (z - 1.0 > r * z) continue;
-        if (!(std::log(z) <= r)) continue;
+        if (!(math::log(z) <= r)) continue;
       }
     }
     // W beyond the double range: the variate's limit, 1 when swapped, else 0.
@@ -268,7 +269,7 @@ void qel_gamma_variates_f(const double *a, const double *b, const int *n, double
   } else if (shape < 1.0) {
     gamma_small_shape(shape, scale, count, x, igen, iseed);
   } else if (shape == 1.0) {
-    qel_uniform_blocks_map(count, x, igen, iseed, [scale](double u) { return -std::log(u) * scale; });
+    qel_uniform_blocks_map(count, x, igen, iseed, [scale](double u) { return -math::log(u) * scale; });
   } else {
     gamma_large_shape(shape, scale, count, x, igen, iseed);
   }

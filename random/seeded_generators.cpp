@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/elementary.h"
 #include "foundation/services.h"
 #include "random/internal.h"
 #include "random/wichmann_hill_table.h"
@@ -74,7 +75,7 @@ void qel_wh_step(int iseed[4], const int consts[8], double *u) {
   const double s = ((static_cast<double>(iseed[0]) / consts[4] + static_cast<double>(iseed[2]) / consts[6]) +
                     static_cast<double>(iseed[1]) / consts[5]) +
                    static_cast<double>(iseed[3]) / consts[7];
-  *u = std::fmod(s, 1.0);
+  *u = math::fmod(s, 1.0);
 }
 
 double qel_wh_uniform(int *igen, int iseed[4]) {
@@ -99,7 +100,7 @@ void qel_wh_uniform_vector(const int *n, double x[], int *igen, int iseed[4]) {
     const double s = ((static_cast<double>(x4) / c[7] + static_cast<double>(x3) / c[6]) +
                       static_cast<double>(x2) / c[5]) +
                      static_cast<double>(x1) / c[4];
-    x[i] = std::fmod(s, 1.0) + quarter_eps;
+    x[i] = math::fmod(s, 1.0) + quarter_eps;
   }
   iseed[0] = x1;
   iseed[1] = x2;
@@ -145,7 +146,7 @@ int qel_clock_seed(const int *k) {
   t_big = wrap_add(now.second, wrap_mul(60, t_big));
   const int t1 = t_big % 10000;
   const double c = qel_cpu_time();
-  const int t = static_cast<int>(std::fmod(std::fabs(c * 1e6), static_cast<double>(qel_max_integer(nullptr))));
+  const int t = static_cast<int>(math::fmod(std::fabs(c * 1e6), static_cast<double>(qel_max_integer(nullptr))));
   const int m = (t / 10000) % 10000 + t % 10000;
   const int r = 100 * (m % 10) + 10 * ((m / 10) % 10) + m / 100;
   const int v = wrap_add(wrap_mul(2, wrap_mul(wrap_add(wrap_mul(10000, r), t1), wrap_add(*k, 1))), 1);

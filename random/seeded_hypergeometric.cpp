@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "random/discrete_checks.h"
@@ -45,9 +46,6 @@ constexpr WorkerFailure kG05mlfFailures[] = {
     // A stored count or guide entry of the vector lies outside it.
     qel_corrupt_vector_row(8, 99992),
 };
-
-// ln x! in extended precision.
-long double log_factorial(std::int64_t x) { return std::lgamma(static_cast<long double>(x) + 1.0L); }
 
 struct Hypergeometric {
   std::int64_t ns, np, m;
@@ -99,12 +97,12 @@ struct Hypergeometric {
       return ns + m - np <= 0 ? end_probability(ns, m) : end_probability(np - ns, np - m);
     if (start == WalkStart::Top) return ns <= m ? end_probability(ns, np - m) : end_probability(np - ns, m);
     const std::int64_t v = np - ns - m + k0;
-    if (k0 < 1 || m - k0 < 1 || ns - k0 < 1 || v < 1) {
-      // An end of the support: the exact value from log-factorials.
-      return std::exp(log_factorial(m) - log_factorial(k0) - log_factorial(m - k0) + log_factorial(np - m) -
-                      log_factorial(ns - k0) - log_factorial(v) - log_factorial(np) + log_factorial(ns) +
-                      log_factorial(np - ns));
-    }
+    // A mode at an end of the support (where Stirling's series does not
+    // apply): the end's own product.  k0 = 0 or v = 0 is the bottom LO0;
+    // k0 = m or k0 = ns is the top HI0.  The products have fewer than
+    // sqrt(np) factors there.
+    if (k0 < 1 || v < 1) return ns + m - np <= 0 ? end_probability(ns, m) : end_probability(np - ns, np - m);
+    if (m - k0 < 1 || ns - k0 < 1) return ns <= m ? end_probability(ns, np - m) : end_probability(np - ns, m);
     const long double nsd = ns, npd = np, md = m, kd = k0, vd = v;
     const long double delta = qel_stirling4(ns) + qel_stirling4(m) + qel_stirling4(np - ns) +
                               qel_stirling4(np - m) - qel_stirling5(k0) - qel_stirling5(m - k0) -

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/trig_reduction.h"
@@ -60,7 +61,7 @@ void qel_normal_variates_f(const double *xmu, const double *var, const int *n, d
     if (m <= 0) break;
     qel_seeded_uniform_vector(&m, u, igen, iseed);
     for (int k = 0; k < m; k += 2) {
-      const double r = std::sqrt(-2.0 * std::log(u[k])) * sd;
+      const double r = std::sqrt(-2.0 * math::log(u[k])) * sd;
       const QelSinCos e = qel_sin_cos(two_pi * u[k + 1]);
       x[i] = *xmu + r * e.cos;
       x[i + 1] = *xmu + r * e.sin;
@@ -71,7 +72,7 @@ void qel_normal_variates_f(const double *xmu, const double *var, const int *n, d
   if (count % 2 != 0) {
     const int two = 2;
     qel_seeded_uniform_vector(&two, u, igen, iseed);
-    x[count - 1] = *xmu + sd * std::sqrt(-2.0 * std::log(u[0])) * qel_cos(two_pi * u[1]);
+    x[count - 1] = *xmu + sd * std::sqrt(-2.0 * math::log(u[0])) * qel_cos(two_pi * u[1]);
   }
 }
 
@@ -99,7 +100,7 @@ void G05LKF(const double *xmu, const double *var, const int *n, double x[], int 
   RefWorkerFrame<kNormalFailures> frame("G05LKF", errbuf, errbuf_len);
   if (normal_checks(frame, var, n) && *n > 0) {
     qel_normal_variates_f(xmu, var, n, x, igen, iseed);
-    for (int i = 0; i < *n; ++i) x[i] = std::exp(x[i]);
+    for (int i = 0; i < *n; ++i) x[i] = math::exp(x[i]);
   }
   frame.finish(ifail);
 }

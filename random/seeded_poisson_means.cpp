@@ -4,6 +4,7 @@
 // below a mean of 87 and Stirling's series from 87).
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "random/internal.h"
 #include "random/poisson_factorial_roots.h"
@@ -43,7 +44,7 @@ double stirling_correction(double x) {
 }
 
 int product_method(double lambda, int *igen, int iseed[4]) {
-  const double b = std::exp(-lambda);
+  const double b = math::exp(-lambda);
   double p = qel_seeded_uniform(igen, iseed);
   if (p < b) return 0;
   for (int k = 1;; ++k) {
@@ -82,17 +83,17 @@ int rejection_method(double lambda, int *igen, int iseed[4]) {
     double o;
     if (lambda < 87.0) {
       if (!have_l0) {
-        l0 = -lambda - std::log(s * 0.3989422804014327);
+        l0 = -lambda - math::log(s * 0.3989422804014327);
         have_l0 = true;
       }
       if (x >= 171) continue;
-      o = x == 0 ? l0 : l0 + x * std::log(lambda * kFactorialRoots[x - 1]);
+      o = x == 0 ? l0 : l0 + x * math::log(lambda * kFactorialRoots[x - 1]);
     } else {
       if (x < 1) continue;
       const double xd = x;
       const double dd = xd - lambda;
       if (std::fabs(dd / lambda) > 0.022) {
-        o = dd - (xd + 0.5) * std::log(xd / lambda);
+        o = dd - (xd + 0.5) * math::log(xd / lambda);
       } else {
         const double n = dd / lambda;
         o = -lambda * n * n / 2.0 - n / 2.0;
@@ -110,7 +111,7 @@ int rejection_method(double lambda, int *igen, int iseed[4]) {
       }
       o -= stirling_correction(xd);
     }
-    if (std::log(j) <= o) return x;
+    if (math::log(j) <= o) return x;
   }
 }
 

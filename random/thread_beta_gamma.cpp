@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "random/internal.h"
 
@@ -32,9 +33,9 @@ double beta_johnk(double a, double b) {
   const double tiny = x02akc();
   for (;;) {
     const double u1 = g05cac();
-    const double v = std::pow(u1, 1.0 / a);
+    const double v = qel::math::pow(u1, 1.0 / a);
     const double u2 = g05cac();
-    const double w = v + std::pow(u2, 1.0 / b);
+    const double w = v + qel::math::pow(u2, 1.0 / b);
     if (w < tiny) return qel_johnk_ratio_from_logs(a, b, u1, u2);
     if (w <= 1) return v / w;
   }
@@ -47,15 +48,15 @@ double beta_bb(double lo, double hi, bool swapped) {
   const double gamma = lo + 1 / beta;
   for (;;) {
     const double u1 = g05cac();
-    const double v = beta * std::log(u1 / (1 - u1));
-    const double w = lo * std::exp(v);
+    const double v = beta * qel::math::log(u1 / (1 - u1));
+    const double w = lo * qel::math::exp(v);
     const double u2 = g05cac();
     const double z = u2 * u1 * u1;
     const double r = gamma * v - kL4;
     const double s = lo + r - w;
     bool accept = 5 * z <= s + kL5;
-    if (!accept) accept = s >= std::log(z);
-    if (!accept) accept = !(r + alpha * std::log(alpha / (hi + w)) < std::log(z));
+    if (!accept) accept = s >= qel::math::log(z);
+    if (!accept) accept = !(r + alpha * qel::math::log(alpha / (hi + w)) < qel::math::log(z));
     if (accept) return swapped ? hi / (hi + w) : w / (hi + w);
   }
 }
@@ -63,18 +64,18 @@ double beta_bb(double lo, double hi, bool swapped) {
 // Switching method (lo < 1 < hi).
 double beta_switch(double lo, double hi, bool swapped) {
   const double t = (1 - lo) / (hi + 1 - lo);
-  const double p = hi * t / (hi * t + lo * std::pow(1 - t, hi));
+  const double p = hi * t / (hi * t + lo * qel::math::pow(1 - t, hi));
   for (;;) {
     const double u1 = g05cac();
     const double u2 = g05cac();
     double y;
     bool accept;
     if (u1 <= p) {
-      y = t * std::pow(u1 / p, 1 / lo);
-      accept = (hi - 1) * std::log(1 - y) >= std::log(u2);
+      y = t * qel::math::pow(u1 / p, 1 / lo);
+      accept = (hi - 1) * qel::math::log(1 - y) >= qel::math::log(u2);
     } else {
-      y = 1 - (1 - t) * std::pow((1 - u1) / (1 - p), 1 / hi);
-      accept = (lo - 1) * std::log(y / t) >= std::log(u2);
+      y = 1 - (1 - t) * qel::math::pow((1 - u1) / (1 - p), 1 / hi);
+      accept = (lo - 1) * qel::math::log(y / t) >= qel::math::log(u2);
     }
     if (accept) return swapped ? 1 - y : y;
   }
@@ -89,7 +90,7 @@ double beta_bc(double lo, double hi, bool swapped) {
   const double delta = 1 + hi - lo;
   const double k1 = delta * (0.0138889 + 0.0416667 * lo) / (hi * beta - 0.777778);
   const double k2 = 0.25 + (0.5 + 0.25 / delta) * lo;
-  const double theta = 1 / (1 + std::pow(hi / (lo * huge), lo));
+  const double theta = 1 / (1 + qel::math::pow(hi / (lo * huge), lo));
   const double limit = swapped ? 1.0 : 0.0;
   for (;;) {
     const double u1 = g05cac();
@@ -104,17 +105,17 @@ double beta_bc(double lo, double hi, bool swapped) {
     }
     if (u1 >= theta) {
       const bool early = u1 >= 0.5 && z <= 0.25;
-      if (early || std::pow(1 + lo / hi, alpha) >= 4 * z) return limit;
+      if (early || qel::math::pow(1 + lo / hi, alpha) >= 4 * z) return limit;
       continue;
     }
-    const double v = beta * std::log(u1 / (1 - u1));
-    const double w = hi * std::exp(v);
+    const double v = beta * qel::math::log(u1 / (1 - u1));
+    const double w = hi * qel::math::exp(v);
     const double candidate = swapped ? w / (lo + w) : lo / (lo + w);
     if (u1 >= 0.5 && z <= 0.25) return candidate;
-    const double r = alpha * (std::log(alpha / (lo + w)) + v) - kL4;
+    const double r = alpha * (qel::math::log(alpha / (lo + w)) + v) - kL4;
     if (z - 1 <= r) return candidate;
     if (z - 1 > r * z) continue;
-    if (std::log(z) <= r) return candidate;
+    if (qel::math::log(z) <= r) return candidate;
   }
 }
 
@@ -127,16 +128,16 @@ double gamma_small(double a, double t, double p, double theta) {
       y = 0;
       w = 0;
     } else if (u <= p) {
-      y = t * std::pow(u / p, 1 / a);
+      y = t * qel::math::pow(u / p, 1 / a);
       w = y;
     } else {
-      y = t + std::log((1 - p) / (1 - u));
-      w = t * std::log(y / t);
+      y = t + qel::math::log((1 - p) / (1 - u));
+      w = t * qel::math::log(y / t);
     }
     const double v = g05cac();
     if (1 - v > w) return y;
     if (1 / v - 1 <= w) continue;
-    if (-std::log(v) > w) return y;
+    if (-qel::math::log(v) > w) return y;
   }
 }
 
@@ -152,7 +153,7 @@ double gamma_best(const GammaBestShape &shape) {
     const double v = g05cac();
     const double z = 64 * w * w * w * v * v;
     if (z < shape.squeeze(s, y)) return y;
-    if (std::log(z) < 2 * (c1 * std::log(y / c1) - s)) return y;
+    if (qel::math::log(z) < 2 * (c1 * qel::math::log(y / c1) - s)) return y;
   }
 }
 
@@ -191,11 +192,11 @@ void g05ffc(double a, double b, int n, double x[], QelErrorRecord *fail) {
     for (int i = 0; i < n; ++i) x[i] = a;
   } else if (a < 1) {
     const double t = 1 - a;
-    const double p = t / (t + a * std::exp(-t));
-    const double theta = p * std::pow(x02akc() / t, a);
+    const double p = t / (t + a * qel::math::exp(-t));
+    const double theta = p * qel::math::pow(x02akc() / t, a);
     for (int i = 0; i < n; ++i) x[i] = qel::gamma_small(a, t, p, theta) * b;
   } else if (a == 1) {
-    for (int i = 0; i < n; ++i) x[i] = -std::log(g05cac()) * b;
+    for (int i = 0; i < n; ++i) x[i] = -qel::math::log(g05cac()) * b;
   } else {
     const qel::GammaBestShape shape(a);
     for (int i = 0; i < n; ++i) x[i] = qel::gamma_best(shape) * b;

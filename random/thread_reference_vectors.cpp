@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "linalg/services.h"
 #include "random/internal.h"
@@ -178,7 +179,7 @@ void g05ecc(double t, double **r, QelErrorRecord *fail) {
   // The value k sits at position k - a.
   auto pos = [&](int k) -> double & { return at(v, static_cast<i64>(k) - a); };
   if (lo == 0) {
-    double p = std::exp(-t), sum = 0;
+    double p = qel::math::exp(-t), sum = 0;
     for (int k = 0; k <= hi; ++k) {
       sum += p;
       pos(k) = sum;
@@ -188,7 +189,7 @@ void g05ecc(double t, double **r, QelErrorRecord *fail) {
     const int m = static_cast<int>(t);
     const double mm = m;
     const double c = qel::stirling3(mm);
-    double p = std::exp(mm - t - c) * std::pow(t / mm, mm) / std::sqrt(qel::kTwoPi * mm);
+    double p = qel::math::exp(mm - t - c) * qel::math::pow(t / mm, mm) / std::sqrt(qel::kTwoPi * mm);
     const double pm = p;
     for (int k = m; k >= lo; --k) {
       pos(k) = p;
@@ -242,7 +243,7 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
   const int b = lo - a;
   auto pos = [&](int k) -> double & { return at(v, static_cast<i64>(k) - a); };
   if (p <= 0.5 && lo == 0) {
-    double pk = std::pow(q, n), sum = 0;
+    double pk = qel::math::pow(q, n), sum = 0;
     const double ratio = p / q;
     for (int k = 0; k <= hi; ++k) {
       if (k > 0) pk = pk * ratio * (n + 1.0 - k) / k;
@@ -250,7 +251,7 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
       pos(k) = sum;
     }
   } else if (p > 0.5 && hi == n) {
-    double pk = std::pow(p, n);
+    double pk = qel::math::pow(p, n);
     const double ratio = q / p;
     pos(n) = pk;
     for (int k = 1; n - k >= lo; ++k) {
@@ -267,7 +268,7 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
     const double mm = m, kk = static_cast<double>(n) - m, nd = n;
     const double s = qel::stirling3(nd) - qel::stirling4(mm) - qel::stirling4(kk);
     const double e = 1 + s + s * s / 2 + s * s * s / 6 + s * s * s * s / 24 + s * s * s * s * s / 120;
-    const double pm = std::pow(nd * q / kk, nd - m) * std::pow(nd * p / mm, mm) *
+    const double pm = qel::math::pow(nd * q / kk, nd - m) * qel::math::pow(nd * p / mm, mm) *
                       std::sqrt(nd / (qel::kTwoPi * kk * mm)) * e;
     const double ratio = q / p;
     double pk = pm;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "random/internal.h"
 
@@ -136,7 +137,7 @@ double g05dac(double a, double b) {
   return v;
 }
 
-double g05dbc(double a) { return -std::fabs(a) * std::log(g05cac()); }
+double g05dbc(double a) { return -std::fabs(a) * qel::math::log(g05cac()); }
 
 int g05dyc(int i, int j) {
   const int lo = i < j ? i : j, hi = i < j ? j : i;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "foundation/qel_foundation.h"
@@ -235,7 +236,7 @@ void qel_glm_inverse_link(int n, int link, double *eta, double *mu, double *, do
   *ok = 1;
   const SharedLink kind = shared_link(link);
   if (kind == SharedLink::Unknown) return;
-  const double bound = -std::log(x02akc());
+  const double bound = -math::log(x02akc());
   const double b = 1.0 / *power;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const double t = eta[i];
@@ -248,7 +249,7 @@ void qel_glm_inverse_link(int n, int link, double *eta, double *mu, double *, do
       mu[i] = 0.0;
     } else if (kind == SharedLink::Log) {
       valid = !(std::fabs(t) > bound);
-      if (valid) mu[i] = std::exp(t);
+      if (valid) mu[i] = math::exp(t);
     } else if (kind == SharedLink::Reciprocal) {
       valid = t != 0.0;
       if (valid) mu[i] = 1.0 / t;
@@ -257,7 +258,7 @@ void qel_glm_inverse_link(int n, int link, double *eta, double *mu, double *, do
         valid = b >= 1.0 || t != 0.0;
       else
         valid = b > 1.0 ? !(t < 0.0) : t > 0.0;
-      if (valid) mu[i] = std::pow(t, b);
+      if (valid) mu[i] = math::pow(t, b);
     }
     if (!valid) {
       *ok = 0;
@@ -280,11 +281,11 @@ void qel_glm_link_derivative(int n, int link, const double *eta, double *, doubl
     } else if (qel_glm_left_out(wt, nw, n, i)) {
       d[i] = 0.0;
     } else if (kind == SharedLink::Log) {
-      d[i] = std::exp(t);
+      d[i] = math::exp(t);
     } else if (kind == SharedLink::Reciprocal) {
       d[i] = -1.0 / (t * t);
     } else {
-      d[i] = c == 1.0 ? 1.0 : c * std::pow(t, c - 1.0);
+      d[i] = c == 1.0 ? 1.0 : c * math::pow(t, c - 1.0);
     }
   }
 }
@@ -304,7 +305,7 @@ void qel_glm_initial_values(int n, int link, double power, const double *y, doub
     switch (kind) {
       case SharedLink::Exponent:
         u = v > 0.0 ? v : d;
-        eta[i] = std::pow(u, power);
+        eta[i] = math::pow(u, power);
         break;
       case SharedLink::Identity:
         u = v != 0.0 ? v : e;
@@ -312,7 +313,7 @@ void qel_glm_initial_values(int n, int link, double power, const double *y, doub
         break;
       case SharedLink::Log:
         u = v > 0.0 ? v : d;
-        eta[i] = std::log(u);
+        eta[i] = math::log(u);
         break;
       case SharedLink::Reciprocal:
         u = v != 0.0 ? v : d;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "basicstats/qel_basicstats.h"
+#include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
 #include "regression/internal_glm.h"
 #include "specfun/qel_specfun.h"
@@ -31,7 +32,7 @@ double qel_glm_poisson_deviance(double mu, double y, double *aux_i) {
     *aux_i = -1.0;
     return 0.0;
   }
-  double d = y > 0.0 ? y * std::log(y / mu) - (y - mu) : mu;
+  double d = y > 0.0 ? y * math::log(y / mu) - (y - mu) : mu;
   if (d < 0.0) d = 0.0;
   return 2.0 * d;
 }
@@ -46,7 +47,7 @@ double qel_glm_gamma_deviance(double mu, double y, double *aux_i) {
     *aux_i = -1.0;
     return 0.0;
   }
-  return 2.0 * (std::log(mu) + y / mu);
+  return 2.0 * (math::log(mu) + y / mu);
 }
 
 void qel_glm_gamma_weights(int n, const double *mu, double *, double *vf, const double *wt, int nw) {
@@ -59,10 +60,10 @@ void qel_glm_binomial_inverse_link(int n, int link, double *eta, double *mu, dou
   *power = eps;
   *ok = 1;
   const double *t = aux;
-  const double logistic_bound = -std::log(eps);
-  const double probit_bound = std::sqrt(-2.0 * std::log(x02akc()));
-  const double cloglog_low = std::log(eps);
-  const double cloglog_high = std::log(-std::log(eps));
+  const double logistic_bound = -math::log(eps);
+  const double probit_bound = std::sqrt(-2.0 * math::log(x02akc()));
+  const double cloglog_low = math::log(eps);
+  const double cloglog_high = math::log(-math::log(eps));
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     if (binomial_left_out(wt, nw, n, t, i)) {
       mu[i] = 0.0;
@@ -76,7 +77,7 @@ void qel_glm_binomial_inverse_link(int n, int link, double *eta, double *mu, dou
       case 'g':
         valid = std::fabs(e) < logistic_bound;
         // t e^eta / (1 + e^eta), written as t / (1 + e^-eta).
-        if (valid) mu[i] = t[i] / (1.0 + std::exp(-e));
+        if (valid) mu[i] = t[i] / (1.0 + math::exp(-e));
         break;
       case 'P':
       case 'p': {
@@ -92,7 +93,7 @@ void qel_glm_binomial_inverse_link(int n, int link, double *eta, double *mu, dou
       case 'c':
         valid = cloglog_low <= e && e <= cloglog_high;
         // 1 - exp(-e^eta) without cancellation for small e^eta.
-        if (valid) mu[i] = -t[i] * std::expm1(-std::exp(e));
+        if (valid) mu[i] = -t[i] * math::expm1(-math::exp(e));
         break;
       default:
         return;
@@ -118,19 +119,19 @@ void qel_glm_binomial_link_derivative(int n, int link, const double *eta, double
       case 'G':
       case 'g': {
         // t e^eta / (1 + e^eta)^2 = t p (1 - p), p = 1 / (1 + e^-eta).
-        const double p = 1.0 / (1.0 + std::exp(-e));
-        const double q = 1.0 / (1.0 + std::exp(e));
+        const double p = 1.0 / (1.0 + math::exp(-e));
+        const double q = 1.0 / (1.0 + math::exp(e));
         d[i] = t[i] * p * q;
         break;
       }
       case 'P':
       case 'p':
-        d[i] = t[i] * std::exp(-0.5 * e * e) / root_two_pi;
+        d[i] = t[i] * math::exp(-0.5 * e * e) / root_two_pi;
         break;
       case 'C':
       case 'c': {
-        const double u = std::exp(e);
-        d[i] = t[i] * u * std::exp(-u);
+        const double u = math::exp(e);
+        d[i] = t[i] * u * math::exp(-u);
         break;
       }
       default:
@@ -143,10 +144,10 @@ double qel_glm_binomial_deviance(double mu, double y, double *aux_i) {
   const double t = *aux_i;
   double d;
   if (y > 0.0) {
-    d = y * std::log(y / mu);
-    if (y < t) d += (t - y) * std::log((t - y) / (t - mu));
+    d = y * math::log(y / mu);
+    if (y < t) d += (t - y) * math::log((t - y) / (t - mu));
   } else {
-    d = t <= 0.0 ? 0.0 : (t - y) * std::log((t - y) / (t - mu));
+    d = t <= 0.0 ? 0.0 : (t - y) * math::log((t - y) / (t - mu));
   }
   if (d < 0.0) d = 0.0;
   return 2.0 * d;
@@ -172,12 +173,12 @@ void qel_glm_binomial_initial_values(int n, int link, const double *y, const dou
       case 'G':
       case 'g':
         mu[i] = t[i] * p;
-        eta[i] = std::log(mu[i] / (t[i] - mu[i]));
+        eta[i] = math::log(mu[i] / (t[i] - mu[i]));
         break;
       case 'C':
       case 'c':
         mu[i] = t[i] * p;
-        eta[i] = std::log(-std::log1p(-p));
+        eta[i] = math::log(-math::log1p(-p));
         break;
       case 'P':
       case 'p': {

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "foundation/report.h"
@@ -329,8 +330,8 @@ void glm_fit(Family family, const char *name, Qel_LinkFunction link, Qel_MeanTer
         }
         case Family::Gamma:
           if (mu[i] > 0.0) {
-            const double c = std::pow(mu[i], 1.0 / 3.0);
-            r = std::sqrt(w) * 3.0 * (std::pow(y[i], 1.0 / 3.0) - c) / c;
+            const double c = math::pow(mu[i], 1.0 / 3.0);
+            r = std::sqrt(w) * 3.0 * (math::pow(y[i], 1.0 / 3.0) - c) / c;
             const double e = (y[i] - mu[i]) / mu[i];
             pearson += w * e * e;
           }

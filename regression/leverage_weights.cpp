@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/elementary.h"
 #include "foundation/print_messages.h"
 #include "foundation/workspace.h"
 #include "linalg/interface/qel_f06.h"
@@ -25,8 +26,8 @@ inline std::ptrdiff_t packed(std::ptrdiff_t j, std::ptrdiff_t k) { return k * (k
 
 // The standard Normal density, 0 where it would underflow.
 double normal_density(double d) {
-  if (d * d >= -std::log(x02akc())) return 0.0;
-  return std::exp(-d * d / 2.0) / std::sqrt(6.283185307179586);
+  if (d * d >= -math::log(x02akc())) return 0.0;
+  return math::exp(-d * d / 2.0) / std::sqrt(6.283185307179586);
 }
 
 // Column k (0-based) of the packed A: a label and its k+1 values, seven

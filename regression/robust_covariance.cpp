@@ -10,6 +10,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/print_messages.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -141,12 +142,12 @@ void qel_robcov_huber_weights(double t, void *comm, double *u, double *ud, doubl
 double qel_robcov_cw(double eps) {
   if (!(eps >= 3.5e-6)) return 4.0;
   const double k = ((eps - 2.0) / (1.0 - eps)) * 0.5;
-  const double big = -std::log(x02akc());
+  const double big = -math::log(x02akc());
   const double root_2pi = std::sqrt(2.0 * M_PI);
   double r = 1.0, next = r;
   for (int step = 0; step < 25; ++step) {
     const double g = r * r / 2.0;
-    const double phi = g >= big ? 0.0 : std::exp(-g) / root_2pi;
+    const double phi = g >= big ? 0.0 : math::exp(-g) / root_2pi;
     next = -phi / (s15abc(r) + k);
     if (std::fabs(next - r) / (next + 1.0) < 0.0005) return r;
     r = next;
@@ -161,8 +162,8 @@ double qel_robcov_au_bu_equation(double z, int m, double tol) {
   const double dm = m;
   const double d = g01ecc(Qel_LowerTail, b, dm, &local) - g01ecc(Qel_LowerTail, a, dm, &local);
   const double k = (1.0 - dm / 2.0) * M_LN2 - s14abc(dm / 2.0, &local);
-  const double h = std::sqrt(a) > 0.0 ? std::exp(dm * std::log(std::sqrt(a)) - a / 2.0 - std::log(dm - a) + k) : 0.0;
-  const double j = d < 1.0 - tol ? std::exp(dm * std::log(std::sqrt(b)) - b / 2.0 - std::log(b - dm) + k) : 0.0;
+  const double h = std::sqrt(a) > 0.0 ? math::exp(dm * math::log(std::sqrt(a)) - a / 2.0 - math::log(dm - a) + k) : 0.0;
+  const double j = d < 1.0 - tol ? math::exp(dm * math::log(std::sqrt(b)) - b / 2.0 - math::log(b - dm) + k) : 0.0;
   return d + j + h;
 }
 

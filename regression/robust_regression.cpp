@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "foundation/report.h"
@@ -28,8 +29,8 @@ namespace {
 constexpr double kNormalQuartile = 0.6744897501962756;
 
 double normal_density(double d) {
-  if (d * d >= -std::log(x02akc())) return 0.0;
-  return std::exp(-d * d / 2.0) / std::sqrt(6.283185307179586);
+  if (d * d >= -math::log(x02akc())) return 0.0;
+  return math::exp(-d * d / 2.0) / std::sqrt(6.283185307179586);
 }
 
 // E[min(Z^2, d^2)] / 2 for a standard Normal Z, the upper tail taken

@@ -9,6 +9,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/enum_values.h"
 #include "foundation/report.h"
+#include "platform/fpu_mode.h"
 #include "regression/qel_g02.h"
 
 using namespace qel;
@@ -26,7 +27,10 @@ struct LineSums {
 
 double weight_of(const double *wt, std::ptrdiff_t i) { return wt == nullptr ? 1.0 : wt[i]; }
 
+// The sums in extended precision: the x87 unit's, put in force here
+// whatever the caller's setting.
 LineSums line_sums(bool about_mean, std::ptrdiff_t n, const double *x, const double *y, const double *wt) {
+  const QelExtendedPrecision extended;
   long double sw = 0.0L, sx = 0.0L, sy = 0.0L;
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const long double w = weight_of(wt, i);

@@ -127,22 +127,10 @@ fi
 
 # Debian's LAPACK source package for the Windows and 32-bit Linux builds,
 # which compile the reference routines the library calls (see
-# cmake/reference_blas_lapack.cmake): fetched
-# through apt from the release's signed source index, in a list and cache
-# of its own, so that the machine's apt configuration is left as it is;
-# unpacked with Debian's patches applied.
+# cmake/reference_blas_lapack.cmake), fetched through the machine's own apt
+# sources and unpacked with Debian's patches applied
+# (scripts/debian_source.sh).
 if { [ "$windows" -eq 1 ] || [ "$i386" -eq 1 ]; } && [ ! -f build/lapack-source/SRC/dpotrf.f ]; then
   echo "Fetching Debian's LAPACK source into build/lapack-source"
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  . /etc/os-release
-  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/download"
-  echo "deb-src http://deb.debian.org/debian $VERSION_CODENAME main" >"$work/sources.list"
-  apt_options=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/none"
-    -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=$(id -un)")
-  apt-get -q "${apt_options[@]}" update >/dev/null
-  (cd "$work/download" && apt-get -q "${apt_options[@]}" source --download-only lapack >/dev/null)
-  mkdir -p build
-  rm -rf build/lapack-source
-  dpkg-source --no-check -x "$work"/download/lapack_*.dsc build/lapack-source >/dev/null
+  scripts/debian_source.sh lapack build/lapack-source
 fi

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/bessel_tables.h"
@@ -64,11 +65,11 @@ double positive(double x) {
   const double quarter = std::sqrt(std::sqrt(x));
   // e^(-zeta) for the decaying pair, e^(+zeta) for the growing one.
   if constexpr (W == kAi || W == kDai) {
-    const double decay = std::exp(-zeta.hi) * (1.0 - zeta.lo);
+    const double decay = math::exp(-zeta.hi) * (1.0 - zeta.lo);
     if constexpr (W == kAi) return decay * qel_horner_low_first(tables::kAiryAiC, u) / quarter;
     if constexpr (W == kDai) return -decay * quarter * qel_horner_low_first(tables::kAiryDaiC, u);
   } else {
-    const double growth = std::exp(zeta.hi) * (1.0 + zeta.lo);
+    const double growth = math::exp(zeta.hi) * (1.0 + zeta.lo);
     if constexpr (W == kBi) return growth * qel_horner_low_first(tables::kAiryBiC, u) / quarter;
     if constexpr (W == kDbi) return growth * quarter * qel_horner_low_first(tables::kAiryDbiC, u);
   }

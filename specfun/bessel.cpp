@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/bessel_tables.h"
@@ -31,7 +32,7 @@ constexpr const char *kLargestText = "  1e+16";
 // subnormal), so ln x - ln 2 is taken there.
 double log_half(double x) {
   constexpr double kLn2 = 0.6931471805599453;
-  return x >= 0x1p-1021 ? std::log(x / 2.0) : std::log(x) - kLn2;
+  return x >= 0x1p-1021 ? math::log(x / 2.0) : math::log(x) - kLn2;
 }
 
 struct Phase {
@@ -102,7 +103,7 @@ double s17acc(double x, QelErrorRecord *fail) {
     result = kTwoOverPi * (log_half(x) + kEulerGamma);
   } else {
     const double t = x * x / 32.0 - 1.0;
-    result = kTwoOverPi * std::log(x) * qel_chebyshev_whole_first(tables::kBesselJ0, t) +
+    result = kTwoOverPi * math::log(x) * qel_chebyshev_whole_first(tables::kBesselJ0, t) +
              qel_chebyshev_whole_first(tables::kBesselY0, t);
   }
   qel_report_success("s17acc", fail);
@@ -125,7 +126,7 @@ double s17adc(double x, QelErrorRecord *fail) {
   } else if (x > 1.3e-8) {
     const double t = x * x / 32.0 - 1.0;
     result = x / 8.0 *
-                 (kTwoOverPi * std::log(x) * qel_chebyshev_whole_first(tables::kBesselJ1, t) +
+                 (kTwoOverPi * math::log(x) * qel_chebyshev_whole_first(tables::kBesselJ1, t) +
                   qel_chebyshev_whole_first(tables::kBesselY1, t)) -
              kTwoOverPi / x;
   } else {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/elementary.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "specfun/complex_bessel.h"
@@ -68,7 +69,7 @@ void S18GKF(const QelComplex *z, const double *a, const int *nl, QelComplex b[],
       // cos(mu pi) and sin(mu pi) with mu reduced exactly modulo 2, so that
       // an integer order gives exactly +-1 and 0: sin(k pi) rounded to about
       // 1e-16 times a large Y would swamp a small J.
-      const double r = std::fmod(mu, 2.0);
+      const double r = math::fmod(mu, 2.0);
       double s = 0.0;
       double c = 0.0;
       phase::sin_cos_pi(r > 1.0 ? r - 2.0 : r, &s, &c);

@@ -4,6 +4,7 @@
 // whole (or, for I, at its top end) or is on scale.
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
@@ -50,8 +51,8 @@ void overflow_test(QelComplex z, double fnu, int kode, int ikflg, int n, QelComp
     if (kode == 2) cz = cz - zb;
   };
   auto refined = [&](double rcz) {
-    rcz += std::log(F::abs(phi));
-    if (airy_form) rcz = rcz - 0.25 * std::log(aarg) - kAic;
+    rcz += math::log(F::abs(phi));
+    if (airy_form) rcz = rcz - 0.25 * math::log(aarg) - kAic;
     return rcz;
   };
   // True when the value exp(cz) phi (arg^(-1/4) / (2 sqrt(pi))), scaled by
@@ -59,7 +60,7 @@ void overflow_test(QelComplex z, double fnu, int kode, int ikflg, int n, QelComp
   auto underflows = [&](double rcz) {
     QelComplex w = cz + F::log(phi);
     if (airy_form) w.im -= 0.25 * F::log(arg).im;
-    const double ax = std::exp(rcz) / tol;
+    const double ax = math::exp(rcz) / tol;
     int nw = 0;
     const QelSinCos e = qel_sin_cos(w.im);
     underflow_check<F>({ax * e.cos, ax * e.sin}, &nw, ascle, tol);

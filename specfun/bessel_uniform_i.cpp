@@ -6,6 +6,7 @@
 // three scale levels.
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
@@ -124,7 +125,7 @@ void i_uniform_debye(QelComplex z, double fnu, int kode, int n, QelComplex y[], 
       }
       if (i == 1) iflag = 2;
       if (std::fabs(rs1) >= alim) {
-        rs1 += std::log(F::abs(phi));
+        rs1 += math::log(F::abs(phi));
         if (std::fabs(rs1) > elim) {
           dropped = true;
           break;
@@ -132,7 +133,7 @@ void i_uniform_debye(QelComplex z, double fnu, int kode, int n, QelComplex y[], 
         if (i == 1) iflag = rs1 >= 0.0 ? 3 : 1;
       }
       QelComplex s2 = phi * sum;
-      const double e = std::exp(s1.re) * lv.css[iflag];
+      const double e = math::exp(s1.re) * lv.css[iflag];
       const QelSinCos ph = qel_sin_cos(s1.im);
       s2 = s2 * QelComplex{e * ph.cos, e * ph.sin};
       if (iflag == 1) {
@@ -169,7 +170,7 @@ void i_uniform_airy(QelComplex z, double fnu, int kode, int n, QelComplex y[], i
   const QelComplex cid = y0 > 0.0 ? QelComplex{0.0, -1.0} : QelComplex{0.0, 1.0};
   const int inu = static_cast<int>(fnu);
   const double ang = kHalfPi * (fnu - inu);
-  const QelComplex zar = {std::cos(ang), std::sin(ang)};
+  const QelComplex zar = {math::cos(ang), math::sin(ang)};
   auto phase_of_top = [&](int nd_now) {
     QelComplex c = zar * kPowersOfI[(inu + nd_now - 1) % 4];
     return y0 <= 0.0 ? conj(c) : c;
@@ -216,7 +217,7 @@ void i_uniform_airy(QelComplex z, double fnu, int kode, int n, QelComplex y[], i
       }
       if (i == 1) iflag = 2;
       if (std::fabs(rs1) >= alim) {
-        rs1 = rs1 + std::log(F::abs(phi)) - 0.25 * std::log(F::abs(arg)) - kAic;
+        rs1 = rs1 + math::log(F::abs(phi)) - 0.25 * math::log(F::abs(arg)) - kAic;
         if (std::fabs(rs1) > elim) {
           dropped = true;
           break;
@@ -226,7 +227,7 @@ void i_uniform_airy(QelComplex z, double fnu, int kode, int n, QelComplex y[], i
       const QelComplex ai = scaled_airy<F>(0, arg);
       const QelComplex dai = scaled_airy<F>(1, arg);
       QelComplex s2 = phi * (ai * asum + dai * bsum);
-      const double e = std::exp(s1.re) * lv.css[iflag];
+      const double e = math::exp(s1.re) * lv.css[iflag];
       const QelSinCos ph = qel_sin_cos(s1.im);
       s2 = s2 * QelComplex{e * ph.cos, e * ph.sin};
       if (iflag == 1) {

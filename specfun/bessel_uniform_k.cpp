@@ -7,6 +7,7 @@
 // left half plane by adding the I function of the same orders.
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
@@ -23,7 +24,7 @@ constexpr QelComplex kC2 = {-0.5, -0.8660254037844386};  // exp(-2 pi i / 3)
 
 // exp(Re s) * scale * (cos Im s, sin Im s).
 QelComplex scaled_exp(QelComplex s, double scale) {
-  const double e = std::exp(s.re) * scale;
+  const double e = math::exp(s.re) * scale;
   const QelSinCos ph = qel_sin_cos(s.im);
   return {e * ph.cos, e * ph.sin};
 }
@@ -63,7 +64,7 @@ struct DebyeForm {
   QelComplex exponent_i(double nu, const Params &p, int kode) const {
     return kode == 1 ? p.zeta2 - p.zeta1 : -p.zeta1 + nu * F::div({nu, 0.0}, zr + p.zeta2);
   }
-  double refinement(const Params &p) const { return std::log(F::abs(p.phi)); }
+  double refinement(const Params &p) const { return math::log(F::abs(p.phi)); }
   QelComplex prefactor_k(const Params &p) const { return p.phi * p.sum; }
   QelComplex prefactor_i(const Params &p) const { return (QelComplex{0.0, sgn} * p.phi) * p.sum; }
   QelComplex orient(QelComplex v) const { return v; }
@@ -98,8 +99,8 @@ struct AiryForm {
     zb = lower ? conj(zr) : zr;
     const int inu = static_cast<int>(fnu);
     const double ang = -kHalfPi * (fnu - inu);
-    car = std::cos(ang);
-    sar = std::sin(ang);
+    car = math::cos(ang);
+    sar = math::sin(ang);
     cs = (kC1 * QelComplex{kHalfPi * sar, -kHalfPi * car}) * kPowersOfMinusI[inu % 4];
   }
 
@@ -116,7 +117,7 @@ struct AiryForm {
     return kode == 1 ? p.zeta2 - p.zeta1 : -p.zeta1 + nu * F::div({nu, 0.0}, zb + p.zeta2);
   }
   double refinement(const Params &p) const {
-    return std::log(F::abs(p.phi)) - 0.25 * std::log(F::abs(p.arg)) - kAic;
+    return math::log(F::abs(p.phi)) - 0.25 * math::log(F::abs(p.arg)) - kAic;
   }
   QelComplex prefactor_k(const Params &p) const {
     const QelComplex w = kC2 * p.arg;

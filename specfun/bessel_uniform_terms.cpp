@@ -5,6 +5,7 @@
 // argument, the exponent and the sums A and B) that stay valid through it.
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "specfun/bessel_uniform_tables.h"
 #include "specfun/complex_bessel_flavour.h"
 
@@ -33,7 +34,7 @@ void debye_terms(QelComplex z, double fnu, int ikflg, int ipmtr, double tol, int
     const double rfn = 1.0 / fnu;
     // A component far below the order is of no weight: it is dropped, and
     // when both are, the order is too large for the argument.
-    const double ac = fnu * std::exp(-elim);
+    const double ac = fnu * math::exp(-elim);
     double x = z.re;
     double y = z.im;
     if (std::fabs(x) < ac) x = 0.0;
@@ -97,7 +98,7 @@ template <class F>
 void airy_terms(QelComplex z, double fnu, int ipmtr, double tol, QelComplex *phi, QelComplex *arg,
                 QelComplex *zeta1, QelComplex *zeta2, QelComplex *asum, QelComplex *bsum, double elim) {
   const double rfnu = 1.0 / fnu;
-  const double ac = fnu * std::exp(-elim);
+  const double ac = fnu * math::exp(-elim);
   double x = z.re;
   double y = z.im;
   if (std::fabs(x) < ac) x = 0.0;
@@ -111,7 +112,7 @@ void airy_terms(QelComplex z, double fnu, int ipmtr, double tol, QelComplex *phi
   }
   const QelComplex zb = {x * rfnu, y * rfnu};
   const double rfnu2 = rfnu * rfnu;
-  const double fn13 = std::pow(fnu, kOneThird);
+  const double fn13 = math::pow(fnu, kOneThird);
   const double fn23 = fn13 * fn13;
   const double rfn13 = 1.0 / fn13;
   const QelComplex w2 = {1.0 - (zb.re * zb.re - zb.im * zb.im), -(2.0 * zb.re * zb.im)};
@@ -204,12 +205,12 @@ void airy_terms(QelComplex z, double fnu, int ipmtr, double tol, QelComplex *phi
   } else if (zth.re == 0.0) {
     ang = kHalfPi;
   } else {
-    ang = std::atan(zth.im / zth.re);
+    ang = math::atan(zth.im / zth.re);
     if (zth.re < 0.0) ang += kPi;
   }
-  double pp = std::pow(azth, kTwoThirds);
+  double pp = math::pow(azth, kTwoThirds);
   ang = ang * kTwoThirds;
-  QelComplex zeta = {pp * std::cos(ang), pp * std::sin(ang)};
+  QelComplex zeta = {pp * math::cos(ang), pp * math::sin(ang)};
   if (zeta.im < 0.0) zeta.im = 0.0;
   *arg = zeta * fn23;
   const QelComplex rtzta = F::div(zth, zeta);

@@ -11,19 +11,19 @@
 // takes it to the orders a and a + 1, and a high-order (Halley-type) step
 // moves the zero.
 #include <cmath>
-#include <complex>
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/services.h"
 #include "foundation/trig_reduction.h"
 #include "foundation/worker_frame.h"
+#include "specfun/complex_arith.h"
 #include "specfun/internal.h"
 
 namespace qel {
 namespace {
 
-using Complex = std::complex<double>;
 
 constexpr double kPi = 3.141592653589793;
 constexpr int kMaxCorrections = 5;
@@ -83,14 +83,14 @@ double uniform(double a, int s, const ModeConstants &c) {
   if (s >= 2) {
     const double tau = (4.0 * s - c.w) * 3.0 * kPi / 8.0;
     const double t2 = 1.0 / (tau * tau);
-    zeta0 = -std::pow(tau, 2.0 / 3.0) * (1.0 + c.d1 * t2 + c.d2 * t2 * t2);
+    zeta0 = -math::pow(tau, 2.0 / 3.0) * (1.0 + c.d1 * t2 + c.d2 * t2 * t2);
   }
-  const double zeta = zeta0 * std::pow(a, -2.0 / 3.0);
-  const double eta = 2.0 / 3.0 * std::pow(std::fabs(zeta), 1.5);
+  const double zeta = zeta0 * math::pow(a, -2.0 / 3.0);
+  const double eta = 2.0 / 3.0 * math::pow(std::fabs(zeta), 1.5);
   // tan(theta) - theta = eta
   double theta0;
   if (eta < 1.0) {
-    const double b = std::cbrt(3.0 * eta);
+    const double b = math::cbrt(3.0 * eta);
     const double b2 = b * b;
     theta0 = b * (1.0 - b2 * (210.0 - 27.0 * b2 + 2.0 * b2 * b2) / 1575.0);
   } else {
@@ -100,7 +100,7 @@ double uniform(double a, int s, const ModeConstants &c) {
              d * (1.0 + d2 * (2310.0 + d2 * (3003.0 + d2 * (4818.0 + d2 * (8591.0 + 16328.0 * d2))))) / 3465.0;
   }
   const double y = theta0 + eta;
-  const double cc = (theta0 - std::atan(y)) / (y * y);
+  const double cc = (theta0 - math::atan(y)) / (y * y);
   const double theta = theta0 - cc * (1.0 + cc / y) * (1.0 + y * y);
   const double z = 1.0 / qel_cos(theta);
   const double f = 1.0 / (1.0 - z * z);
@@ -112,7 +112,7 @@ double uniform(double a, int s, const ModeConstants &c) {
 double correction(double x, double a, std::int64_t k, double mu, double rel, const ModeConstants &c) {
   const double quarter = 0.25 - mu * mu;
   // Forward pass: the starting value of the continued fraction.
-  const double threshold = std::pow(x * qel_cos(kPi * mu) / (kPi * rel), 2);
+  const double threshold = math::pow(x * qel_sin_cos_pi(mu).cos / (kPi * rel), 2);
   double g = 1.0;
   double l = -x;
   double e = x * x + 1.0;
@@ -127,34 +127,37 @@ double correction(double x, double a, std::int64_t k, double mu, double rel, con
       acc *= e;
     }
   }
-  // Backward pass.
-  Complex w = 1.0 / Complex(g, l);
-  Complex sum = w;
-  const Complex two_ix(0.0, 2.0 * x);
+  // Backward pass, in the library's complex arithmetic (Smith's quotient).
+  QelComplex w = qel_complex_div(QelComplex{1.0, 0.0}, QelComplex{g, l});
+  QelComplex sum = w;
   for (int m = 502; m >= 2; --m) {
     const double md = m;
-    w = (quarter / (md - 1.0) + md - 2.0) / (2.0 * (md - 1.0) - md * w - two_ix);
-    sum = (1.0 + sum) * w;
+    // w = (quarter/(m - 1) + m - 2) / (2(m - 1) - m w - 2ix)
+    const QelComplex den{2.0 * (md - 1.0) - md * w.re, -md * w.im - 2.0 * x};
+    w = qel_real_complex_div(quarter / (md - 1.0) + md - 2.0, den);
+    sum = qel_complex_mul(QelComplex{1.0 + sum.re, sum.im}, w);
   }
-  Complex h0 = 1.0 / (1.0 + sum);
-  Complex h1 = h0 * (Complex(x, mu + 0.5) - Complex(0.0, 1.0) * w) / x;
-  // Upward to the orders a and a + 1.
+  QelComplex h0 = qel_real_complex_div(1.0, QelComplex{1.0 + sum.re, sum.im});
+  // h1 = h0 (x + i(mu + 1/2) - i w) / x
+  const QelComplex t = qel_complex_mul(h0, QelComplex{x + w.im, mu + 0.5 - w.re});
+  QelComplex h1{t.re / x, t.im / x};
+  // Upward to the orders a and a + 1: h(j+1) = h(j-1) + i (2(mu + j)/x) h(j).
   for (std::int64_t j = 1; j <= k; ++j) {
-    const Complex next = h0 + Complex(0.0, 2.0 * (mu + static_cast<double>(j)) / x) * h1;
+    const double c = 2.0 * (mu + static_cast<double>(j)) / x;
+    const QelComplex next{h0.re - c * h1.im, h0.im + c * h1.re};
     h0 = h1;
     h1 = next;
   }
   // e^(i chi), chi = x - (a + 1/2) pi/2, with the multiple of pi/4 in
   // (2k + 1) pi/4 taken exactly, so that the phase keeps the accuracy of x.
   const int eighth = static_cast<int>((2 * k + 1) % 8);
-  const double phi = mu * kPi / 2.0 + eighth * (kPi / 4.0);
   const QelSinCos ex = qel_sin_cos(x);
-  const QelSinCos ephi = qel_sin_cos(phi);
-  const Complex rotation = Complex(ex.cos, ex.sin) * Complex(ephi.cos, -ephi.sin);
-  const Complex g0 = h0 * rotation;
-  const Complex g1 = Complex(0.0, -1.0) * h1 * rotation;
-  const double ca = c.second ? g0.imag() : g0.real();
-  const double ca1 = c.second ? g1.imag() : g1.real();
+  const QelSinCos ephi = qel_sin_cos_pi(0.5 * mu + 0.25 * eighth);
+  const QelComplex rotation = qel_complex_mul(QelComplex{ex.cos, ex.sin}, QelComplex{ephi.cos, -ephi.sin});
+  const QelComplex g0 = qel_complex_mul(h0, rotation);
+  const QelComplex g1 = qel_complex_mul(QelComplex{h1.im, -h1.re}, rotation);  // -i h1 rotation
+  const double ca = c.second ? g0.im : g0.re;
+  const double ca1 = c.second ? g1.im : g1.re;
   if (!c.derivative) {
     const double r = ca / ca1;
     const double d = r / (x * (12.0 * a + 6.0));

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
@@ -288,8 +289,8 @@ extern "C" double s21bbc(double x, double y, double z, QelErrorRecord *fail) {
 extern "C" double s21bcc(double x, double y, double z, QelErrorRecord *fail) {
   constexpr const char *kName = "s21bcc";
   qel_clear_record(fail);
-  const double lolim = 2.0 * std::pow(x02akc(), 0.66667);
-  const double uplim = std::pow(0.00026 / x02akc(), 0.66667);
+  const double lolim = 2.0 * math::pow(x02akc(), 0.66667);
+  const double uplim = math::pow(0.00026 / x02akc(), 0.66667);
   if (!qel_real_at_least(fail, kName, "x", x, 0.0, "0") || !qel_real_at_least(fail, kName, "y", y, 0.0, "0") ||
       !sums_not_zero(fail, kName, {{"x and y", "x+y", x + y}}) || !qel_real_above(fail, kName, "z", z, 0.0, "0")) {
     return 0.0;
@@ -358,8 +359,8 @@ extern "C" double s21bcc(double x, double y, double z, QelErrorRecord *fail) {
 extern "C" double s21bdc(double x, double y, double z, double r, QelErrorRecord *fail) {
   constexpr const char *kName = "s21bdc";
   qel_clear_record(fail);
-  const double lolim = std::pow(x02akc(), 0.33333);
-  const double uplim = 0.39599999999999996 * std::pow(1.0 / x02akc(), 0.33333);
+  const double lolim = math::pow(x02akc(), 0.33333);
+  const double uplim = 0.39599999999999996 * math::pow(1.0 / x02akc(), 0.33333);
   const std::initializer_list<ArgumentSum> pairs = {
       {"x and y", "x+y", x + y}, {"y and z", "y+z", y + z}, {"z and x", "z+x", x + z}};
   if (!arguments_not_negative(fail, kName, x, y, z) || !sums_not_zero(fail, kName, pairs) ||

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
@@ -49,7 +50,7 @@ void airy_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelCom
   }
   const int inu = static_cast<int>(fnu);
   const double arg = (fnu - inu) * sgn;
-  QelComplex cspn = {std::cos(arg), std::sin(arg)};
+  QelComplex cspn = {math::cos(arg), math::sin(arg)};
   if (inu % 2 != 0) cspn = -cspn;
   QelComplex c1 = cy2[0];
   QelComplex c2 = cy[0];

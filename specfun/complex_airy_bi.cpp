@@ -5,6 +5,7 @@
 // exp(-|Re zeta|).
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -54,7 +55,7 @@ AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
     }
     if (kode == 2) {
       const QelComplex zta = kTwoThirds * (z * F::sqrt(z));
-      value = value * std::exp(-std::fabs(zta.re));
+      value = value * math::exp(-std::fabs(zta.re));
     }
     *bi = value;
     return out;
@@ -86,7 +87,7 @@ AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
     i_failure(nz, az, half, z.re, &out);
     return out;
   }
-  QelComplex s1 = (QelComplex{std::cos(fmr * fnu), std::sin(fmr * fnu)} * cy[0]) * sfac;
+  QelComplex s1 = (QelComplex{math::cos(fmr * fnu), math::sin(fmr * fnu)} * cy[0]) * sfac;
   fnu = (2.0 - fid) / 3.0;
   i_right_half<F>(zta, fnu, kode, 2, cy, &nz, lim.rl, lim.fnul, lim.tol, lim.elim, lim.alim);
   if (nz < 0) {
@@ -100,7 +101,7 @@ AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   // I(fnu - 1) = (2 fnu / zeta) I(fnu) + I(fnu + 1).
   const QelComplex s2 = F::div((fnu + fnu) * cy[0], zta) + cy[1];
   const double a = fmr * (fnu - 1.0);
-  s1 = kCoef * (s1 + QelComplex{std::cos(a), std::sin(a)} * s2);
+  s1 = kCoef * (s1 + QelComplex{math::cos(a), math::sin(a)} * s2);
   *bi = (fid == 0 ? csq * s1 : z * s1) * (1.0 / sfac);
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
 #include "specfun/complex_arith.h"
 
@@ -70,9 +71,9 @@ QelComplex principal_sqrt(QelComplex z) {
 double log_modulus(double u, double v) {
   if (u < kTiny && v < kTiny && (u != 0.0 || v != 0.0)) {
     constexpr double kLn2Times600 = 415.88830833596717;  // 600 ln 2
-    return std::log(modulus(u * 0x1p600, v * 0x1p600)) - kLn2Times600;
+    return math::log(modulus(u * 0x1p600, v * 0x1p600)) - kLn2Times600;
   }
-  return std::log(modulus(u, v));
+  return math::log(modulus(u, v));
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ QelComplex qel_complex_make(double re, double im) { return QelComplex{re, im}; }
 double qel_hypot(double x, double y) { return modulus(std::fabs(x), std::fabs(y)); }
 
 QelComplex qel_complex_log(QelComplex z) {
-  return QelComplex{log_modulus(std::fabs(z.re), std::fabs(z.im)), std::atan2(z.im, z.re)};
+  return QelComplex{log_modulus(std::fabs(z.re), std::fabs(z.im)), math::atan2(z.im, z.re)};
 }
 
 QelComplex qel_complex_div(QelComplex a, QelComplex b) { return smith_div(a, b); }
@@ -110,7 +111,7 @@ double qel_hypot_f(const QelComplex *z) { return modulus(std::fabs(z->re), std::
 double qel_hypot_pair_f(const double *x, const double *y) { return modulus(std::fabs(*x), std::fabs(*y)); }
 
 QelComplex qel_complex_log_f(const QelComplex *z) {
-  return QelComplex{log_modulus(std::fabs(z->re), std::fabs(z->im)), std::atan2(z->im, z->re)};
+  return QelComplex{log_modulus(std::fabs(z->re), std::fabs(z->im)), math::atan2(z->im, z->re)};
 }
 
 QelComplex qel_complex_div_f(QelComplex a, QelComplex b) { return smith_div(a, b); }

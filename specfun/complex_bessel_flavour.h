@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
@@ -62,7 +63,7 @@ struct RefFlavour : qel::RefFlavour {
   }
   static int exponent_range() { return std::min(std::abs(qel_min_exponent()), std::abs(qel_max_exponent())); }
   static int digits_less_one() { return qel_mantissa_digits() - 1; }
-  static double log10_base() { return std::log10(static_cast<double>(qel_float_base())); }
+  static double log10_base() { return math::log10(static_cast<double>(qel_float_base())); }
   // The bits of precision in decimal digits times log2(10), for the start
   // index of the K recurrence.
   static double precision_bits() { return digits_less_one() * log10_base() * 3.321928094; }
@@ -97,8 +98,8 @@ struct ValueFlavour : qel::ValueFlavour {
   static double half_max_integer() { return 1073741823.5; }
   static int exponent_range() { return 1021; }
   static int digits_less_one() { return 52; }
-  static double log10_base() { return std::log10(2.0); }
-  static double precision_bits() { return std::log10(2.0) * 172.740260888; }
+  static double log10_base() { return math::log10(2.0); }
+  static double precision_bits() { return math::log10(2.0) * 172.740260888; }
 
   static QelComplex div(QelComplex a, QelComplex b) { return qel_complex_div(a, b); }
   static QelComplex log(QelComplex z) { return qel_complex_log(z); }
@@ -187,8 +188,8 @@ struct AiryLargeArgument {
 template <class F>
 bool airy_large_argument(QelComplex z, double az, AiryOutcome *out, AiryLargeArgument *a) {
   a->lim = limits<F>();
-  a->alaz = std::log(az);
-  const double bound2 = std::pow(a->lim.bound, kTwoThirds);
+  a->alaz = math::log(az);
+  const double bound2 = math::pow(a->lim.bound, kTwoThirds);
   if (az > bound2) {
     out->ifail = 4;
     out->value = az;

@@ -4,6 +4,7 @@
 // ratios I(nu+1)/I(nu) through the Wronskian with K.
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
@@ -55,7 +56,7 @@ void i_series(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz
         crscr = tol;
         ascle = arm * ss;
       }
-      double aa = std::exp(ak1.re);
+      double aa = math::exp(ak1.re);
       if (scaled) aa *= ss;
       const QelSinCos e = qel_sin_cos(ak1.im);
       QelComplex coef = {aa * e.cos, aa * e.sin};
@@ -319,7 +320,7 @@ void i_miller(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz
   p2 = {scle, 0.0};
   const double fnf = fnu - ifnu;
   const double tfnf = fnf + fnf;
-  double bk = std::exp(F::lgamma(fkk + tfnf + 1.0) - F::lgamma(fkk + 1.0) - F::lgamma(tfnf + 1.0));
+  double bk = math::exp(F::lgamma(fkk + tfnf + 1.0) - F::lgamma(fkk + 1.0) - F::lgamma(tfnf + 1.0));
   QelComplex sum = kZero;
   auto step = [&]() {
     const QelComplex pt = p2;
@@ -384,7 +385,7 @@ int i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol) {
   // The forward recurrence grows without bound once the order passes |z|;
   // the limit (far beyond any convergent case) stops it where its test
   // meets a NaN or an infinity.
-  const double limit = qel_complex_bessel_search_limits().ratio_passes * (1.0 + 0.05 * std::cbrt(az));
+  const double limit = qel_complex_bessel_search_limits().ratio_passes * (1.0 + 0.05 * math::cbrt(az));
   double pass = 0.0;
   for (;;) {
     if (++pass > limit) return 1;

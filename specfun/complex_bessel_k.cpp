@@ -5,6 +5,7 @@
 // rescaling until two consecutive members are representable.
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
@@ -24,7 +25,7 @@ constexpr double kSeriesRadius = 2.0;
 
 // (exp(Re c)/tol) (cos Im c, sin Im c).
 QelComplex scaled_exp(QelComplex c, double tol) {
-  const double e = std::exp(c.re) / tol;
+  const double e = math::exp(c.re) / tol;
   const QelSinCos ph = qel_sin_cos(c.im);
   return {e * ph.cos, e * ph.sin};
 }
@@ -32,8 +33,8 @@ QelComplex scaled_exp(QelComplex c, double tol) {
 }  // namespace
 
 void sinh_cosh(QelComplex z, QelComplex *shz, QelComplex *chz) {
-  const double sh = std::sinh(z.re);
-  const double ch = std::cosh(z.re);
+  const double sh = math::sinh(z.re);
+  const double ch = math::cosh(z.re);
   const QelSinCos e = qel_sin_cos(z.im);
   const double sn = e.sin;
   const double cn = e.cos;
@@ -52,7 +53,7 @@ void k_rescale(QelComplex zr, double fnu, int n, QelComplex y[], int *nz, QelCom
   for (int i = 1; i <= nn; ++i) {
     const QelComplex s1 = y[i - 1];
     cy[i - 1] = s1;
-    const double acs = -x + std::log(F::abs(s1));
+    const double acs = -x + math::log(F::abs(s1));
     ++count;
     y[i - 1] = kZero;
     if (acs < -elim) continue;
@@ -76,7 +77,7 @@ void k_rescale(QelComplex zr, double fnu, int n, QelComplex y[], int *nz, QelCom
   QelComplex s1 = cy[0];
   QelComplex s2 = cy[1];
   const double helim = 0.5 * elim;
-  const double celm = std::exp(-elim);
+  const double celm = math::exp(-elim);
   QelComplex zd = zr;
   bool two_in_a_row = false;
   int kk = 0;
@@ -86,7 +87,7 @@ void k_rescale(QelComplex zr, double fnu, int n, QelComplex y[], int *nz, QelCom
     s2 = ck * s2 + s1;
     s1 = cs0;
     ck = ck + rz;
-    const double alas = std::log(F::abs(s2));
+    const double alas = math::log(F::abs(s2));
     const double acs = -x + alas;
     ++count;
     y[i - 1] = kZero;
@@ -170,10 +171,10 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
     // overflows) for a subnormal dnu.
     if (std::fabs(dnu) > tol) {
       fc = dnu * kPi;
-      fc = fc / std::sin(fc);
+      fc = fc / math::sin(fc);
       smu = csh * (1.0 / dnu);
     }
-    const double t2 = std::exp(-F::lgamma(1.0 + dnu));
+    const double t2 = math::exp(-F::lgamma(1.0 + dnu));
     const double t1 = 1.0 / (t2 * fc);
     double g1;
     if (std::fabs(dnu) > 0.1) {
@@ -288,7 +289,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
       e = std::fmax(e, 12.0);
       e = std::fmin(e, 60.0);
       const double r2 = kTwoThirds * e - 6.0;
-      const double theta = x == 0.0 ? kHalfPi : std::fabs(std::atan(v / x));
+      const double theta = x == 0.0 ? kHalfPi : std::fabs(math::atan(v / x));
       double fk;
       if (caz >= r2) {
         const double etest = c / (kPi * caz * tol);
@@ -327,7 +328,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
         double ak = kFpi * c / (tol * std::sqrt(a2));
         const double aa = 3.0 * theta / (1.0 + caz);
         const double bb = 14.7 * theta / (28.0 + caz);
-        ak = (std::log(ak) + caz * std::cos(aa) / (1.0 + 0.008 * caz)) / std::cos(bb);
+        ak = (math::log(ak) + caz * math::cos(aa) / (1.0 + 0.008 * caz)) / math::cos(bb);
         fk = 0.12125 * ak * ak / caz + 1.5;
       }
       // Backward recurrence.
@@ -378,7 +379,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
         // Recur on values scaled down by exp(-elim) until two consecutive
         // members pass the underflow test.
         const double helim = 0.5 * elim;
-        const double celm = std::exp(-elim);
+        const double celm = math::exp(-elim);
         const double ascle = bry[1];
         zd = z;
         int ic = -1;
@@ -391,7 +392,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
           s2 = st * ck + s1;
           s1 = st;
           ck = ck + rz;
-          const double alas = std::log(F::abs(s2));
+          const double alas = math::log(F::abs(s2));
           bool passed = false;
           if (-zd.re + alas >= -elim) {
             const QelComplex p2 = scaled_exp(F::log(s2) - zd, tol);

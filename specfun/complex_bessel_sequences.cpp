@@ -9,6 +9,7 @@
 // the by-reference and by-value workers differ only in how they report it.
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 #include "specfun/complex_bessel_flavour.h"
 
@@ -122,7 +123,7 @@ bool k_sequence(QelComplex zk, double fnu, int kode, int n, bool left, int mr_le
   }
   if (fn > 1.0) {
     if (fn <= 2.0) {
-      if (!(az > lim.tol) && -fn * std::log(0.5 * az) > lim.elim) {
+      if (!(az > lim.tol) && -fn * math::log(0.5 * az) > lim.elim) {
         out.failed(Event::kFnLarge, fn);
         return false;
       }
@@ -187,7 +188,7 @@ Outcome hankel(int m, double fnu, QelComplex z, int n, int kode, QelComplex cy[]
   QelComplex zn = {mm * z.im, -mm * z.re};  // -i mm z
   const double az = F::abs(z);
   if (!check_bounds(out, az, fn, lim)) return out;
-  const double ufl = std::exp(-lim.elim);
+  const double ufl = math::exp(-lim.elim);
   if (az < ufl) return out.failed(Event::kAzSmall, az, ufl);
   // Left half plane: Re zn < 0, or zn on the negative imaginary axis for
   // H(2), where the continuation gives the limit from the right side of
@@ -237,7 +238,7 @@ Outcome k_bessel(double fnu, QelComplex z, int n, int kode, QelComplex cy[], int
   const double fn = fnu + (n - 1);
   const double az = F::abs(z);
   if (!check_bounds(out, az, fn, lim)) return out;
-  const double ufl = std::exp(-lim.elim);
+  const double ufl = math::exp(-lim.elim);
   if (az < ufl) return out.failed(Event::kAzSmall, az, ufl);
   const bool left = z.re < 0.0;
   const int mr = z.im < 0.0 ? -1 : 1;
@@ -294,7 +295,7 @@ Outcome j_bessel(double fnu, QelComplex z, int n, int kode, QelComplex cy[], int
     return out.failed(Event::kImLarge, z.im, lim.elim);
   }
   *nz = nw;
-  const double ascle = std::exp(-lim.elim) / lim.tol;
+  const double ascle = math::exp(-lim.elim) / lim.tol;
   for (int i = 0; i < n - nw; ++i) {
     cy[i] = guarded_product(c, cy[i], ascle, lim.tol);
     c = c * cii;
@@ -314,7 +315,7 @@ int y_from_hankel(QelComplex z, int n, int kode, QelComplex cy[], const QelCompl
   }
   const ComplexBesselLimits lim = limits<F>();
   const double tay = std::fabs(z.im + z.im);
-  const double ey = tay < lim.elim ? std::exp(-tay) : 0.0;
+  const double ey = tay < lim.elim ? math::exp(-tay) : 0.0;
   const QelSinCos e = qel_sin_cos(z.re);
   const double exr = e.cos;
   const double exi = e.sin;
@@ -327,7 +328,7 @@ int y_from_hankel(QelComplex z, int n, int kode, QelComplex cy[], const QelCompl
     c1 = {exr, exi};
     c2 = {exr * ey, -exi * ey};
   }
-  const double ascle = std::exp(-lim.elim) / lim.tol;
+  const double ascle = math::exp(-lim.elim) / lim.tol;
   int nz = 0;
   for (int i = 0; i < n; ++i) {
     const QelComplex s = guarded_product(c2, cwrk[i], ascle, lim.tol) - guarded_product(c1, cy[i], ascle, lim.tol);

@@ -3,6 +3,7 @@
 // formula to the scale of its I term.
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "specfun/complex_bessel_flavour.h"
 
 namespace qel {
@@ -43,7 +44,7 @@ void continuation_sum(QelComplex zr, QelComplex *s1, QelComplex *s2, int *nz, do
   double as1 = F::abs(*s1);
   const double as2 = F::abs(*s2);
   if (!is_zero(*s1) && as1 != 0.0) {
-    const double aln = -zr.re - zr.re + std::log(as1);
+    const double aln = -zr.re - zr.re + math::log(as1);
     const QelComplex s1d = *s1;
     *s1 = kZero;
     as1 = 0.0;

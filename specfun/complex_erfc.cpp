@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
@@ -141,7 +142,7 @@ QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
   }
   double u = (fraction_only ? rr : sr) * kTwoBySqrtPi;
   const double v = (fraction_only ? ri : si) * kTwoBySqrtPi;
-  if (Y == 0.0) u = X <= std::sqrt(std::log(rmax)) ? std::exp(-X * X) : 0.0;
+  if (Y == 0.0) u = X <= std::sqrt(math::log(rmax)) ? math::exp(-X * X) : 0.0;
 
   QelComplex w{u, q == 2 ? -v : v};
   int status = 0;
@@ -154,7 +155,7 @@ QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
       int exp_fail = 1;
       e = S01EAF(&arg, errbuf, errbuf_len, &exp_fail);
       if (exp_fail == 4 || exp_fail == 5) status = exp_fail;
-    } else if (X <= Y || (Y / X) * Y - X >= -std::log(rmax) / X) {
+    } else if (X <= Y || (Y / X) * Y - X >= -math::log(rmax) / X) {
       status = 5;
     }
     if (status == 5) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <utility>
 
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "foundation/trig_reduction.h"
@@ -41,9 +42,9 @@ ExpLimits limits() {
   const double eps = F::precision();
   ExpLimits l;
   l.bigr = 1.0 / F::safe();
-  l.lnmax = std::log(l.bigr);
+  l.lnmax = math::log(l.bigr);
   l.zmax = std::fmin(F::max_trig(), 1.0 / eps);
-  l.zhalf = std::pow(1.0 / eps, 0.75) > l.zmax ? l.zmax : std::sqrt(l.zmax);
+  l.zhalf = math::pow(1.0 / eps, 0.75) > l.zmax ? l.zmax : std::sqrt(l.zmax);
   return l;
 }
 
@@ -63,7 +64,7 @@ QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
   double part[2];
   const double factor[2] = {c, s};
   if (x <= l.lnmax) {
-    const double e = std::exp(x);
+    const double e = math::exp(x);
     part[0] = e * c;
     part[1] = e * s;
   } else {
@@ -73,12 +74,12 @@ QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
         part[i] = 0.0;
         continue;
       }
-      const double t = x + std::log(std::fabs(factor[i]));
+      const double t = x + math::log(std::fabs(factor[i]));
       if (t > l.lnmax) {
         part[i] = std::copysign(l.bigr, factor[i]);
         overflow[i] = true;
       } else {
-        part[i] = std::copysign(std::exp(t), factor[i]);
+        part[i] = std::copysign(math::exp(t), factor[i]);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
@@ -83,13 +84,13 @@ QelComplex pi_cot_derivative(double x, double y, int k) {
   double sa, ca;
   phase::sin_cos_pi(mx - std::trunc(mx), &sa, &ca);
   const double b = kPi * -y;
-  const double th = std::tanh(b);
+  const double th = math::tanh(b);
   const QelComplex den{sa, ca * th};  // sin(a + ib) / cosh b
   const QelComplex cot_minus = qel_complex_div(QelComplex{ca, -sa * th}, den);
   const QelComplex c{-cot_minus.re, -cot_minus.im};  // cot(pi z)
   if (k == 0) return scale(kCotFactor[0], c);
   // q = 1/sin^2(a + ib) = sech^2 b / den^2.
-  const double sech = 1.0 / std::cosh(b);
+  const double sech = 1.0 / math::cosh(b);
   const QelComplex q = qel_complex_div(QelComplex{sech * sech, 0.0}, qel_complex_mul(den, den));
   switch (k) {
     case 1:
@@ -227,7 +228,7 @@ QelComplex leading_stirling(double x, double yp) {
   constexpr double kLn2 = 0.6931471805599453;
   const QelComplex half{x * 0.5, yp * 0.5};  // |z| itself may overflow
   const double ln_modulus = qel_complex_log_f(&half).re + kLn2;
-  const double arg = std::atan2(yp, x);
+  const double arg = math::atan2(yp, x);
   const double xs = x * kScale - 0.5 * kScale;
   const double ys = yp * kScale;
   const double re = xs * ln_modulus - ys * arg - x * kScale;
@@ -289,14 +290,14 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
       QelComplex product{1.0, 0.0};
       for (int i = 0; i <= 6 - h; ++i) {
         const double re = w.re + i;
-        arg += std::atan2(w.im, re);
+        arg += math::atan2(w.im, re);
         if (std::fabs(w.im) < kProductLimit) {
           product = qel_complex_mul(product, QelComplex{re, w.im});
         } else {
-          log_modulus += std::log(qel_hypot_pair_f(&re, &w.im));
+          log_modulus += math::log(qel_hypot_pair_f(&re, &w.im));
         }
       }
-      if (std::fabs(w.im) < kProductLimit) log_modulus = std::log(qel_hypot_pair_f(&product.re, &product.im));
+      if (std::fabs(w.im) < kProductLimit) log_modulus = math::log(qel_hypot_pair_f(&product.re, &product.im));
       lshift = QelComplex{log_modulus, arg};
       w.re += 7 - h;
     }
@@ -328,11 +329,11 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
       // N without cancellation, and the square root of the sum as a
       // modulus, so that neither square underflows next to a pole.
       const double b = kPi * yp;
-      const double root_m = std::exp(-b);
-      const double n = -std::expm1(-2.0 * b) / 2.0;
+      const double root_m = math::exp(-b);
+      const double n = -math::expm1(-2.0 * b) / 2.0;
       const double scaled_sin = root_m * sa;
-      const double ln_sin = b + std::log(qel_hypot_pair_f(&scaled_sin, &n));
-      lg = QelComplex{kLnPi - ln_sin - lg.re, f * kPi - std::atan2(ca * std::tanh(b), sa) - lg.im};
+      const double ln_sin = b + math::log(qel_hypot_pair_f(&scaled_sin, &n));
+      lg = QelComplex{kLnPi - ln_sin - lg.re, f * kPi - math::atan2(ca * math::tanh(b), sa) - lg.im};
     }
     if (y < 0.0) lg.im = -lg.im;
     result = lg;

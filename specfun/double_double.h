@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "foundation/double_double.h"
+#include "foundation/elementary.h"
 
 namespace qel {
 
@@ -18,7 +19,7 @@ namespace qel {
 // e^hi (1 + lo), lo being at most half a unit of hi.
 inline double qel_exp_of_product(double c, double x) {
   const DoubleDouble p = qel_two_product(c, x);
-  return std::exp(p.hi) * (1.0 + p.lo);
+  return math::exp(p.hi) * (1.0 + p.lo);
 }
 
 // (2/3) y^(3/2) for y > 0 as hi + lo, to about 2^-100 relative: the square

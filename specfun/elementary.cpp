@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
@@ -38,7 +39,7 @@ double log1p_by_range(double x, const std::array<double, N> &p) {
   const double t = (kLog1pNum * x) / (kLog1pDen * (x + 2.0));
   // t is NaN only for x = +infinity (infinity over infinity); that case
   // belongs to the logarithm, whose value there is +infinity.
-  if (!(t * t <= 1.0)) return std::log(1.0 + x);
+  if (!(t * t <= 1.0)) return math::log(1.0 + x);
   return 4.0 * t * qel_horner_high_first(p, t * t);
 }
 
@@ -153,7 +154,7 @@ double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
     double n = xv * kTwoOverPi + 0.5 * s;
     if (std::fabs(n) <= 0x1p52) n = std::trunc(n);
     const double r = xv - n / kTwoOverPi;
-    const bool odd = std::fmod(std::fabs(n), 2.0) == 1.0;
+    const bool odd = math::fmod(std::fabs(n), 2.0) == 1.0;
     if (odd && std::fabs(r) < kPoleTolerance * std::fabs(xv)) {
       frame.fail<99998>(xv);
       result = tan_pole_value(xv, r);
@@ -204,7 +205,7 @@ double s10aac(double x) {
   const double a = std::fabs(x);
   if (a >= 18.5) return x > 0.0 ? 1.0 : -1.0;
   if (a > 1.0) {
-    const double e = std::exp(2.0 * x);
+    const double e = math::exp(2.0 * x);
     return (e - 1.0) / (e + 1.0);
   }
   if (std::isnan(x)) return x;
@@ -220,7 +221,7 @@ double s10abc(double x, QelErrorRecord *fail) {
     result = x;
   } else {
     x = hyperbolic_argument(x, "s10abc", fail);
-    const double e = std::exp(x);
+    const double e = math::exp(x);
     result = (e - 1.0 / e) / 2.0;
   }
   qel_report_success("s10abc", fail);
@@ -230,7 +231,7 @@ double s10abc(double x, QelErrorRecord *fail) {
 double s10acc(double x, QelErrorRecord *fail) {
   qel_clear_record(fail);
   x = hyperbolic_argument(x, "s10acc", fail);
-  const double e = std::exp(x);
+  const double e = math::exp(x);
   const double result = (e + 1.0 / e) / 2.0;
   qel_report_success("s10acc", fail);
   return result;
@@ -242,7 +243,7 @@ double s11aac(double x, QelErrorRecord *fail) {
   if (!qel_check<QE_REAL_ARG_GE>(!(a >= 1.0), fail, "s11aac", "|x|", "1.0", "x", x)) return 0.0;
   double result;
   if (x * x > 0.5) {
-    const double y = std::log((a + 1.0) / ((0.5 - a) + 0.5)) / 2.0;
+    const double y = math::log((a + 1.0) / ((0.5 - a) + 0.5)) / 2.0;
     result = std::copysign(std::fabs(y), x);
   } else {
     result = x * qel_horner_high_first(kAtanhP, 4.0 * x * x - 1.0);
@@ -253,8 +254,8 @@ double s11aac(double x, QelErrorRecord *fail) {
 
 double s11abc(double x) {
   const double a = std::fabs(x);
-  if (a > 1e9) return std::copysign(std::log(a) + kLn2, x);
-  if (x * x > 1.0) return std::copysign(std::log(a + std::sqrt(x * x + 1.0)), x);
+  if (a > 1e9) return std::copysign(math::log(a) + kLn2, x);
+  if (x * x > 1.0) return std::copysign(math::log(a + std::sqrt(x * x + 1.0)), x);
   if (std::isnan(x)) return x;
   return x * qel_horner_high_first(kAsinhP, 2.0 * x * x - 1.0);
 }
@@ -264,14 +265,14 @@ double s11acc(double x, QelErrorRecord *fail) {
   if (!qel_real_at_least(fail, "s11acc", "x", x, 1.0, "1.0")) return 0.0;
   double result;
   if (x > 1e9) {
-    result = std::log(x) + kLn2;
+    result = math::log(x) + kLn2;
   } else if (x == 1.0) {
     result = 0.0;
   } else {
     // ln(x + sqrt(x^2 - 1)) written as ln(1 + t) with t = (x - 1) + sqrt((x - 1)(x + 1)):
     // x - 1 is exact, so no cancellation just above 1.
     const double xm1 = x - 1.0;
-    result = std::log1p(xm1 + std::sqrt(xm1 * (x + 1.0)));
+    result = math::log1p(xm1 + std::sqrt(xm1 * (x + 1.0)));
   }
   qel_report_success("s11acc", fail);
   return result;

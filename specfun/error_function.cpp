@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "specfun/internal.h"
 
 namespace qel {
@@ -76,7 +77,7 @@ double exp_minus_square(double x) {
   const double xh = c - (c - x);
   const double xl = x - xh;
   const double lo = ((xh * xh - hi) + 2.0 * xh * xl) + xl * xl;
-  return std::exp(-hi) * (1.0 - lo);
+  return math::exp(-hi) * (1.0 - lo);
 }
 
 double erfc_value(double x) {

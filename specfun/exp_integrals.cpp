@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/services.h"
 #include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
@@ -28,19 +29,19 @@ constexpr double kHalfPiLimit = 1.570796326794897;
 
 // E1 for 0 < x < limit (the caller has checked x > 0); 0 from the limit on.
 double e1_positive(double x, double limit) {
-  if (x <= 1.0) return qel_horner_low_first(tables::kE1Unit, 2.0 * x - 1.0) - std::log(x);
+  if (x <= 1.0) return qel_horner_low_first(tables::kE1Unit, 2.0 * x - 1.0) - math::log(x);
   if (x <= 2.0) return qel_horner_low_first(tables::kE1OneTwo, 2.0 * x - 3.0);
   if (x <= 4.0) return qel_horner_low_first(tables::kE1TwoFour, x - 3.0);
   if (x < limit) {
     const double t = 14.5 / (x + 3.25) - 1.0;
-    return std::exp(-x) * qel_horner_low_first(tables::kE1Large, t) / x;
+    return math::exp(-x) * qel_horner_low_first(tables::kE1Large, t) / x;
   }
   return 0.0;
 }
 
 // Ci for x > 0 (NaN excluded by the caller).
 double cosine_integral(double x) {
-  if (x <= 16.0) return std::log(x) + qel_horner_low_first(tables::kCiSmall, x * x / 128.0 - 1.0);
+  if (x <= 16.0) return math::log(x) + qel_horner_low_first(tables::kCiSmall, x * x / 128.0 - 1.0);
   if (x < 1e16) {
     const double y = x * x;
     const double t = 512.0 / y - 1.0;
@@ -116,17 +117,17 @@ double qel_exp_integral_neg_f(const double *xp) {
         // high part of x0 alone, would put lo/x into 1 + r): 1 + r is
         // formed as -x/x0 instead.  ln(1 + r) is a plain logarithm in this
         // range either way.
-        return q * s / tt - std::log(-x / (kEiZeroHi + kEiZeroLo));
+        return q * s / tt - math::log(-x / (kEiZeroHi + kEiZeroLo));
       }
       QelCodedError errbuf = {};
       int ifail = 1;
       return q * s / tt - S01BAF(&r, errbuf, kCodedErrorLength, &ifail);
     }
-    return -std::log(-x) - kEuler;
+    return -math::log(-x) - kEuler;
   }
-  if (x > -12.0) return std::exp(-x) * e1_fraction(tables::kE1NegPSix, tables::kE1NegRSix, x) / x;
-  if (x > -24.0) return std::exp(-x) * e1_fraction(tables::kE1NegPTwelve, tables::kE1NegRTwelve, x) / x;
-  return std::exp(-x) * (1.0 - e1_fraction(tables::kE1NegPTail, tables::kE1NegRTail, x) / x) / x;
+  if (x > -12.0) return math::exp(-x) * e1_fraction(tables::kE1NegPSix, tables::kE1NegRSix, x) / x;
+  if (x > -24.0) return math::exp(-x) * e1_fraction(tables::kE1NegPTwelve, tables::kE1NegRTwelve, x) / x;
+  return math::exp(-x) * (1.0 - e1_fraction(tables::kE1NegPTail, tables::kE1NegRTail, x) / x) / x;
 }
 
 double qel_sine_integral_f(const double *x, int *ifail) {
@@ -150,7 +151,7 @@ constexpr WorkerFailure kS13acfFailures[] = {
 
 double S13AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kS13aafFailures> frame("S13AAF", errbuf, errbuf_len);
-  const double limit = -std::log(qel_safe_range());
+  const double limit = -math::log(qel_safe_range());
   const double xv = *x;
   double result = 0.0;
   if (xv == 0.0 || std::isnan(xv)) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
@@ -107,9 +108,9 @@ double lgamma_positive(double x) {
   if (x <= 15.0) {
     double value = 0.0;
     gamma_by_reduction<F>(x, value);
-    return std::log(value);
+    return math::log(value);
   }
-  double result = (x - 0.5) * std::log(x) - x;
+  double result = (x - 0.5) * math::log(x) - x;
   if (x <= F::lgamma_corrected) result += stirling_correction<F>(x);
   return result + F::ln_sqrt_2pi;
 }
@@ -204,7 +205,7 @@ double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
     frame.fail<99998>(xv);
     value = kLgammaHuge;
   } else if (xv <= GammaRefFlavour::lgamma_small) {
-    value = -std::log(xv);
+    value = -math::log(xv);
   } else {
     value = lgamma_positive<GammaRefFlavour>(xv);
   }
@@ -266,7 +267,7 @@ extern "C" double s14abc(double x, QelErrorRecord *fail) {
     qel_report<QE_REAL_ARG_GT>(fail, "s14abc", "x", bound, "x", x);
     return kLgammaHuge;
   }
-  const double value = x <= GammaValueFlavour::lgamma_small ? -std::log(x) : lgamma_positive<GammaValueFlavour>(x);
+  const double value = x <= GammaValueFlavour::lgamma_small ? -math::log(x) : lgamma_positive<GammaValueFlavour>(x);
   qel_report_success("s14abc", fail);
   return value;
 }

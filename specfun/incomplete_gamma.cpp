@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
@@ -74,7 +75,7 @@ double uniform_expansion(double a, double x, int want_p, double tol, double ln_s
   const double r = 0.5 * erfc(l * s);
   if (-g < ln_safe_min) return r;
   const double c = correction_sum(eta, a, tol);
-  return r + std::exp(-g) * c * l / (std::sqrt(a) * kSqrt2Pi);
+  return r + math::exp(-g) * c * l / (std::sqrt(a) * kSqrt2Pi);
 }
 
 // What the two flavours supply to the shared computation besides their
@@ -129,7 +130,7 @@ double scaled_power_exponent(double a, double x) {
   const double d = x - a;
   if (std::fabs(d) <= 0.5 * a) return -a * mu_minus_log1p(d / a);
   const double r = x / a;
-  double ln_r = std::log(r);
+  double ln_r = math::log(r);
   if (r >= DBL_MIN) ln_r += std::fma(-r, a, x) / a / r;  // x/a = r + (x - r a)/a
   return a * ln_r + (a - x);
 }
@@ -144,7 +145,7 @@ double scaled_power_exponent(double a, double x) {
 template <class F>
 double log_power_term(double a, double x, double lx, double lg) {
   if (a <= 15.0) return a * lx - x - lg;
-  const double stirling_rest = 0.5 * std::log(a) + F::ln_sqrt_2pi() + F::stirling_correction(a);
+  const double stirling_rest = 0.5 * math::log(a) + F::ln_sqrt_2pi() + F::stirling_correction(a);
   return scaled_power_exponent(a, x) - stirling_rest;
 }
 
@@ -171,7 +172,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
   }
   double t = std::fmax(F::precision(), 1e-18);
   if (t < tol && tol <= 1.0) t = tol;
-  const double ln_safe_min = std::log(F::safe());
+  const double ln_safe_min = math::log(F::safe());
 
   // Transition region: the uniform expansion for the smaller of P and Q.
   if (a >= 20.0 && x >= 0.7 * a && 0.7142857142857143 * x <= a) {
@@ -185,8 +186,8 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
     return kOk;
   }
 
-  const double lx = std::log(x);
-  const double alpha = x >= 0.25 ? x + 0.25 : std::log(0.5) / lx;
+  const double lx = math::log(x);
+  const double alpha = x >= 0.25 ? x + 0.25 : math::log(0.5) / lx;
   bool too_large = false;
   const double lg = F::lgamma(a + 1.0, too_large);
   if (too_large) {
@@ -212,8 +213,8 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
       }
     }
     if (!converged) return kNoConvergence;
-    const double e = log_power_term<F>(a, x, lx, lg) + std::log(g);
-    p = e > ln_safe_min ? std::exp(e) : 0.0;
+    const double e = log_power_term<F>(a, x, lx, lg) + math::log(g);
+    p = e > ln_safe_min ? math::exp(e) : 0.0;
     q = 1.0 - p;
     return kOk;
   }
@@ -248,8 +249,8 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
       }
     }
     if (!converged) return kNoConvergence;
-    const double e = log_power_term<F>(a, x, lx, lg) + std::log(sum * a / c);
-    q = e > ln_safe_min ? std::exp(e) : 0.0;
+    const double e = log_power_term<F>(a, x, lx, lg) + math::log(sum * a / c);
+    q = e > ln_safe_min ? math::exp(e) : 0.0;
     p = 1.0 - q;
     return kOk;
   }
@@ -258,7 +259,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
   // u = Gamma(a) - x^a/a.
   double u;
   if (a > 0.5) {
-    u = F::gamma(a) - std::pow(x, a) / a;
+    u = F::gamma(a) - math::pow(x, a) / a;
   } else {
     const double g = qel_horner_low_first(tables::kRecipGammaW, a);
     double s1 = 1.0;
@@ -294,7 +295,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
     }
   }
   if (!converged) return kNoConvergence;
-  q = a * std::exp(-lg) * (u + std::pow(x, a + 1.0) * s2 / (a + 1.0));
+  q = a * math::exp(-lg) * (u + math::pow(x, a + 1.0) * s2 / (a + 1.0));
   p = 1.0 - q;
   return kOk;
 }

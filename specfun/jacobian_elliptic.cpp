@@ -10,6 +10,7 @@
 // cn and dn exchange).
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/trig_reduction.h"
@@ -120,8 +121,8 @@ void S21CAF(const double *u, const double *m, double *sn, double *cn, double *dn
     const QelSinCos e = qel_sin_cos(uv);
     v = {e.sin, e.cos, 1.0};
   } else if (mv == 1.0) {
-    const double sech = std::fabs(uv) < std::log(1.0 / safe_min) ? 1.0 / std::cosh(uv) : 0.0;
-    v = {std::tanh(uv), sech, sech};
+    const double sech = std::fabs(uv) < math::log(1.0 / safe_min) ? 1.0 / math::cosh(uv) : 0.0;
+    v = {math::tanh(uv), sech, sech};
   } else {
     v = landen(uv, mv, tolerance);
   }

@@ -17,6 +17,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/double_double.h"
+#include "foundation/elementary.h"
 #include "foundation/polynomials.h"
 #include "foundation/services.h"
 #include "foundation/trig_reduction.h"
@@ -52,8 +53,8 @@ LargeArgument large_argument(double x, bool need_plus) {
   const DoubleDouble c = qel_dd_mul({x, 0.0}, kInvSqrt2);
   LargeArgument out{};
   // e^(hi + lo) = e^hi (1 + lo) to within lo^2, far below a rounding.
-  if (need_plus) out.exp_plus = std::exp(c.hi) * (1.0 + c.lo);
-  out.exp_minus = std::exp(-c.hi) * (1.0 - c.lo);
+  if (need_plus) out.exp_plus = math::exp(c.hi) * (1.0 + c.lo);
+  out.exp_minus = math::exp(-c.hi) * (1.0 - c.lo);
   const DoubleDouble minus_pi8 = {-kPiOver8.hi, -kPiOver8.lo};
   out.alpha = qel_sin_cos(qel_dd_add(c, minus_pi8));
   out.beta = qel_sin_cos(qel_dd_add(c, kPiOver8));
@@ -162,14 +163,14 @@ double s19acc(double x, QelErrorRecord *fail) {
   if (x > 3.0) {
     result = ker_kei_large(x, false);
   } else if (x > 1.0) {
-    result = std::exp(-11.0 * x / 16.0) * qel_horner_low_first(tables::kKerMiddle, x - 2.0);
+    result = math::exp(-11.0 * x / 16.0) * qel_horner_low_first(tables::kKerMiddle, x - 2.0);
   } else if (x > 0.00082) {
     const double t = 2.0 * (x * x) * (x * x) - 1.0;
     const double y = x * x / 4.0;
-    result = qel_chebyshev_whole_first(tables::kKerSmall, t) - std::log(x) * qel_chebyshev_whole_first(tables::kBerUnit, t) +
+    result = qel_chebyshev_whole_first(tables::kKerSmall, t) - math::log(x) * qel_chebyshev_whole_first(tables::kBerUnit, t) +
              kQuarterPi * y * qel_chebyshev_whole_first(tables::kBeiUnit, t);
   } else {
-    const double v = 0.11593151565841242 - std::log(x);
+    const double v = 0.11593151565841242 - math::log(x);
     if (x > 2.99e-154) {
       const double y = x * x / 4.0;
       result = v + y * (kQuarterPi - 0.375 * y);
@@ -188,14 +189,14 @@ double s19adc(double x, QelErrorRecord *fail) {
   if (x > 3.0) {
     result = ker_kei_large(x, true);
   } else if (x > 1.0) {
-    result = std::exp(-9.0 * x / 8.0) * qel_horner_low_first(tables::kKeiMiddle, x - 2.0);
+    result = math::exp(-9.0 * x / 8.0) * qel_horner_low_first(tables::kKeiMiddle, x - 2.0);
   } else if (x > 0.00082) {
     const double t = 2.0 * (x * x) * (x * x) - 1.0;
     const double y = x * x / 4.0;
-    result = y * (qel_chebyshev_whole_first(tables::kKeiSmall, t) - std::log(x) * qel_chebyshev_whole_first(tables::kBeiUnit, t)) -
+    result = y * (qel_chebyshev_whole_first(tables::kKeiSmall, t) - math::log(x) * qel_chebyshev_whole_first(tables::kBeiUnit, t)) -
              kQuarterPi * qel_chebyshev_whole_first(tables::kBerUnit, t);
   } else if (x > 2.99e-154) {
-    result = (1.1159315156584126 - std::log(x)) * (x * x / 4.0) - kQuarterPi;
+    result = (1.1159315156584126 - math::log(x)) * (x * x / 4.0) - kQuarterPi;
   } else {
     result = -kQuarterPi;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
 #include "specfun/internal.h"
@@ -83,13 +84,13 @@ int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail) {
       for (int n = 0; n <= nl; ++n) p[n] = 0.0;
       double f = 1.0;  // (2k)!/k!
       for (int i = k + 1; i <= 2 * k; ++i) f *= i;
-      if (k <= nl) p[k] = std::pow(0.5, k) * f;
+      if (k <= nl) p[k] = math::pow(0.5, k) * f;
       for (int n = k; n < nl; ++n) {
         const double below = n > k ? p[n - 1] : 0.0;
         p[n + 1] = ((2 * n + 1) * x * p[n] - (n + k) * below) / (n - k + 1);
       }
       // (1 - x^2)^(k/2), with 1 - x^2 formed without cancellation near |x| = 1.
-      const double power = std::pow(std::sqrt((1.0 - x) * (1.0 + x)), k);
+      const double power = math::pow(std::sqrt((1.0 - x) * (1.0 + x)), k);
       for (int n = k; n <= nl; ++n) p[n] *= power;
       if (mode == 2 || m < 0) {
         double lk = f;  // L(k) = (2k)!: f times 2 .. k

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
@@ -25,7 +26,7 @@ constexpr double kK1TinyValue = 4.4843049327354256e307;
 // subnormal), so ln x - ln 2 is taken there.
 double log_half(double x) {
   constexpr double kLn2 = 0.6931471805599453;
-  return x >= 0x1p-1021 ? std::log(x / 2.0) : std::log(x) - kLn2;
+  return x >= 0x1p-1021 ? math::log(x / 2.0) : math::log(x) - kLn2;
 }
 
 // K0 and K1 for x in (1, 4] and above 4, without the factor e^-x.
@@ -43,11 +44,11 @@ double k1_scaled_above_one(double x) {
 // K0(x) and K1(x) for x in (0, 1].
 double k0_small(double x) {
   const double t = 2.0 * x * x - 1.0;
-  return qel_horner_low_first(tables::kK0B, t) - std::log(x) * qel_horner_low_first(tables::kK0A, t);
+  return qel_horner_low_first(tables::kK0B, t) - math::log(x) * qel_horner_low_first(tables::kK0A, t);
 }
 double k1_small(double x) {
   const double t = 2.0 * x * x - 1.0;
-  return x * (std::log(x) * qel_horner_low_first(tables::kK1A, t) - qel_horner_low_first(tables::kK1B, t)) +
+  return x * (math::log(x) * qel_horner_low_first(tables::kK1A, t) - qel_horner_low_first(tables::kK1B, t)) +
          1.0 / x;
 }
 
@@ -63,12 +64,12 @@ double i1_scaled_large(double a) { return qel_horner_low_first(tables::kI13, 24.
 // overflows for a up to 711.6, and no rounded exponent a - ln(a)/2 (whose
 // rounding near 708 alone costs some 60 units in the last place) enters.
 double exp_over_sqrt(double a) {
-  const double h = std::exp(a / 2.0);
+  const double h = math::exp(a / 2.0);
   return h * (h / std::sqrt(a));
 }
 
 double k0_value(double x, bool scaled) {
-  if (x > 1.0) return scaled ? k0_scaled_above_one(x) : std::exp(-x) * k0_scaled_above_one(x);
+  if (x > 1.0) return scaled ? k0_scaled_above_one(x) : math::exp(-x) * k0_scaled_above_one(x);
   return k0_small(x);
 }
 
@@ -107,7 +108,7 @@ double s18ccc(double x, QelErrorRecord *fail) {
   } else if (x > 1.0) {
     result = k0_scaled_above_one(x);
   } else if (x > 1e-16) {
-    result = k0_small(x) * std::exp(x);
+    result = k0_small(x) * math::exp(x);
   } else {
     result = -(log_half(x) + kEulerGamma);
   }
@@ -124,7 +125,7 @@ double s18adc(double x, QelErrorRecord *fail) {
   if (x >= 705.1) {
     result = 0.0;
   } else if (x > 1.0) {
-    result = std::exp(-x) * k1_scaled_above_one(x);
+    result = math::exp(-x) * k1_scaled_above_one(x);
   } else if (x > 1.3e-8) {
     result = k1_small(x);
   } else {
@@ -147,7 +148,7 @@ double s18cdc(double x, QelErrorRecord *fail) {
   } else if (x > 1.0) {
     result = k1_scaled_above_one(x);
   } else if (x > 1.3e-8) {
-    result = k1_small(x) * std::exp(x);
+    result = k1_small(x) * math::exp(x);
   } else {
     // e^x K1(x) = e^x/x + O(x ln x) = 1/x + 1 + O(x ln x): the leading
     // 1/x alone would be wrong by the relative amount x (up to 1.3e-8).
@@ -165,9 +166,9 @@ double s18aec(double x, QelErrorRecord *fail) {
   if (a > 12.0) {
     result = exp_over_sqrt(a) * i0_scaled_large(a);
   } else if (a > 4.0) {
-    result = std::exp(a) * i0_scaled_mid(a);
+    result = math::exp(a) * i0_scaled_mid(a);
   } else if (a > 3.2e-8) {
-    result = std::exp(a) * qel_horner_low_first(tables::kI01, a / 2.0 - 1.0);
+    result = math::exp(a) * qel_horner_low_first(tables::kI01, a / 2.0 - 1.0);
   } else {
     result = 1.0;
   }
@@ -183,7 +184,7 @@ double s18afc(double x, QelErrorRecord *fail) {
   if (a > 12.0) {
     result = std::copysign(exp_over_sqrt(a) * i1_scaled_large(a), x);
   } else if (a > 4.0) {
-    result = std::copysign(std::exp(a) * i1_scaled_mid(a), x);
+    result = std::copysign(math::exp(a) * i1_scaled_mid(a), x);
   } else if (a > 3.2e-8) {
     result = x * qel_horner_low_first(tables::kI11, x * x / 8.0 - 1.0);
   } else {
@@ -206,7 +207,7 @@ double s18cfc(double x) {
   const double a = std::fabs(x);
   if (a > 12.0) return std::copysign(i1_scaled_large(a) / std::sqrt(a), x);
   if (a > 4.0) return std::copysign(i1_scaled_mid(a), x);
-  if (a > 1e-16) return x * qel_horner_low_first(tables::kI11, x * x / 8.0 - 1.0) * std::exp(-a);
+  if (a > 1e-16) return x * qel_horner_low_first(tables::kI11, x * x / 8.0 - 1.0) * math::exp(-a);
   if (std::isnan(x)) return x;
   return x / 2.0;
 }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "foundation/elementary.h"
+
 namespace qel::phase {
 
 // sin(pi r) and cos(pi r) for |r| < 1, the argument reduced exactly to
@@ -15,20 +17,20 @@ inline void sin_cos_pi(double r, double *s, double *c) {
   const double a = std::fabs(r);
   double sv, cv;
   if (a <= 0.25) {
-    sv = std::sin(kPi * a);
-    cv = std::cos(kPi * a);
+    sv = math::sin(kPi * a);
+    cv = math::cos(kPi * a);
   } else if (a <= 0.5) {
     const double g = 0.5 - a;
-    sv = std::cos(kPi * g);
-    cv = std::sin(kPi * g);
+    sv = math::cos(kPi * g);
+    cv = math::sin(kPi * g);
   } else if (a <= 0.75) {
     const double g = a - 0.5;
-    sv = std::cos(kPi * g);
-    cv = -std::sin(kPi * g);
+    sv = math::cos(kPi * g);
+    cv = -math::sin(kPi * g);
   } else {
     const double g = 1.0 - a;
-    sv = std::sin(kPi * g);
-    cv = -std::cos(kPi * g);
+    sv = math::sin(kPi * g);
+    cv = -math::cos(kPi * g);
   }
   *s = r < 0.0 ? -sv : sv;
   *c = cv;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
@@ -68,15 +69,15 @@ PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
   double fn = nn;
   const double fnp = fn + 1.0;
   const double wdtol = std::fmax(F::precision(), 5e-19);
-  const double elim = -std::log(F::safe());
-  const double xln = std::log(x);
+  const double elim = -math::log(F::safe());
+  const double xln = math::log(x);
 
   if (std::fabs(xln * fnp) >= elim) {
     return xln * fnp > 0.0 ? PsiOutcome::kUnderflow : PsiOutcome::kOverflow;
   }
 
   if (x < wdtol) {
-    ans[0] = std::pow(x, -(static_cast<double>(n) + 1.0));
+    ans[0] = math::pow(x, -(static_cast<double>(n) + 1.0));
     for (int j = 1; j < m; ++j) ans[j] = ans[j - 1] / x;
     if (n == 0 && kode == 2) ans[0] += xln;
     return PsiOutcome::kOk;
@@ -92,7 +93,7 @@ PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
   if (n != 0) {
     double arg = (-std::fmin(xln, 0.0) - 2.302 * rln) / n;
     arg = std::fmin(arg, 0.0);
-    const double e = std::exp(arg);
+    const double e = math::exp(arg);
     const double xm = std::fabs(arg) < 1e-3 ? -arg : 1.0 - e;
     fln = x * xm / e;
     if (xmin - x > 7.0 && fln < 15.0) {
@@ -100,12 +101,12 @@ PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
       const int nt = static_cast<int>(fln) + 1;
       std::array<double, 16> trm{};
       const double np = static_cast<double>(n) + 1.0;
-      double t = std::exp(-np * xln);
+      double t = math::exp(-np * xln);
       double s = t;
       double den = x;
       for (int i = 1; i <= nt; ++i) {
         den += 1.0;
-        trm[i] = std::pow(den, -np);
+        trm[i] = math::pow(den, -np);
         s += trm[i];
       }
       ans[0] = s;
@@ -133,7 +134,7 @@ PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
   if (x < xmin) {
     xinc = xmin - std::trunc(x);
     xdmy = x + xinc;
-    xdmln = std::log(xdmy);
+    xdmln = math::log(xdmy);
   }
 
   // Asymptotic expansion for the highest order at xdmy.
@@ -141,7 +142,7 @@ PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
   if (std::fmax(std::fabs(t), std::fmax(std::fabs(2.0 * xdmln), std::fabs(t + xdmln))) > elim) {
     return PsiOutcome::kUnderflow;
   }
-  double tss = std::exp(-t);
+  double tss = math::exp(-t);
   const double tt = 0.5 / xdmy;
   double t1 = tt;
   if (fn != 0.0) t1 = tt + 1.0 / fn;
@@ -175,7 +176,7 @@ PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
       double xm = xinc - 1.0;
       double fx = x + xm;
       for (int i = 1; i <= nx; ++i) {
-        trmr[i] = std::pow(fx, -fnp);
+        trmr[i] = math::pow(fx, -fnp);
         s += trmr[i];
         xm -= 1.0;
         fx = x + xm;
@@ -189,7 +190,7 @@ PsiOutcome psi_core(double x, int n, int kode, int m, double ans[]) {
       for (int i = 1; i <= nx; ++i) s0 += 1.0 / (x + (nx - i));
     }
     if (kode == 2) {
-      ans[0] = xdmy != x ? s0 - std::log(xdmy / x) : s0;
+      ans[0] = xdmy != x ? s0 - math::log(xdmy / x) : s0;
     } else {
       ans[0] = s0 - xdmln;
     }
@@ -430,7 +431,7 @@ double pi_cot_derivative(double x, int k) {
   }
   double value = p[8];
   for (int i = 7; i >= 0; --i) value = value * c + p[i];
-  return std::pow(pi, k + 1) * value;
+  return math::pow(pi, k + 1) * value;
 }
 
 // Failures of S14AEF.
@@ -469,7 +470,7 @@ double s14aef_core(double x, int k, int *ifail, int *row) {
       reflected = true;
     } else {
       while (xx < 0.0) {
-        const double term = std::pow(xx, k + 1) * sign_k;
+        const double term = math::pow(xx, k + 1) * sign_k;
         if (std::fabs(term) < x02akc()) {
           frame.fail<kOverflow>();
           break;

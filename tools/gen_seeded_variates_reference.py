@@ -6,9 +6,10 @@
 An independent model of each method, written from its description: the
 uniform streams (the basic generator x := 13^13 x mod 2^60 in big
 integers; the first Wichmann-Hill generator in its scalar and vector forms)
-and every transformation and rejection test, so the values are exact up to
-the last bits of log, exp, cos and pow, and the final generator state says
-how many uniforms each call consumed.  Bin edges for the goodness-of-fit
+and every transformation and rejection test, with the library's own log,
+exp, cos and pow (library_libm: the copies every build computes with), so
+that the values are the library's to the last bit, and the final generator
+state says how many uniforms each call consumed.  Bin edges for the goodness-of-fit
 tests are quantiles from scipy.
 
 Prints the header; --write [PATH] writes it (default
@@ -20,6 +21,8 @@ import sys
 from fractions import Fraction
 
 from scipy import stats
+
+from library_libm import libm
 
 DEFAULT = "random/tests/seeded_variates_reference.h"
 A13 = 13 ** 13
@@ -97,12 +100,12 @@ def make(igen, seed):
 
 def log(v):
     """The C log: -inf at 0 (Python raises)."""
-    return -math.inf if v == 0.0 else math.log(v)
+    return -math.inf if v == 0.0 else libm.log(v)
 
 
 def exp_or_inf(v):
     try:
-        return math.exp(v)
+        return libm.exp(v)
     except OverflowError:
         return math.inf
 
@@ -138,14 +141,14 @@ def normal(g, mu, var, n):
             break
         u = g.vector(m)
         for k in range(0, m, 2):
-            r = math.sqrt(-2.0 * math.log(u[k])) * sd
-            out.append(mu + r * math.cos(tp * u[k + 1]))
-            out.append(mu + r * math.sin(tp * u[k + 1]))
+            r = math.sqrt(-2.0 * libm.log(u[k])) * sd
+            out.append(mu + r * libm.cos(tp * u[k + 1]))
+            out.append(mu + r * libm.sin(tp * u[k + 1]))
         if len(out) >= n:
             break
     if n % 2:
         u1, u2 = g.vector(2)
-        out.append(mu + sd * math.sqrt(-2.0 * math.log(u1)) * math.cos(tp * u2))
+        out.append(mu + sd * math.sqrt(-2.0 * libm.log(u1)) * libm.cos(tp * u2))
     return out
 
 
@@ -155,8 +158,8 @@ def gamma(g, a, b, n):
         return out
     if a < 1.0:
         t = 1.0 - a
-        p = t / (t + a * math.exp(-t))
-        q = p * (SAFE_MIN / t) ** a
+        p = t / (t + a * libm.exp(-t))
+        q = p * libm.pow(SAFE_MIN / t, a)
         zero = 1.0 - q < GAMMA_ZERO_BOUND
         gr = Groups(g, 2, 128)
         while len(out) < n:
@@ -166,7 +169,7 @@ def gamma(g, a, b, n):
                     out.append(0.0)
                 continue
             if u1 <= p:
-                y = t * (u1 / p) ** (1.0 / a)
+                y = t * libm.pow(u1 / p, 1.0 / a)
                 w = y
             else:
                 y = t + log((1.0 - p) / (1.0 - u1))
@@ -236,8 +239,8 @@ def beta(g, a, b, n):
     if a < 0.5 and b < 0.5:
         while len(out) < n:
             u1, u2 = gr.next(n - len(out))
-            s1 = u1 ** (1.0 / a)
-            s = s1 + u2 ** (1.0 / b)
+            s1 = libm.pow(u1, 1.0 / a)
+            s = s1 + libm.pow(u2, 1.0 / b)
             if 0.0 < s <= 1.0:
                 out.append(s1 / s)
             elif s == 0.0:
@@ -264,15 +267,15 @@ def beta(g, a, b, n):
                 out.append(hi / (hi + w) if sw else w / (hi + w))
     elif lo < 1.0 < hi:
         t = (1.0 - lo) / (hi + 1.0 - lo)
-        p = hi * t / (hi * t + lo * (1.0 - t) ** hi)
+        p = hi * t / (hi * t + lo * libm.pow(1.0 - t, hi))
         while len(out) < n:
             u1, u2 = gr.next(n - len(out))
             if u1 <= p:
-                y = t * (u1 / p) ** (1.0 / lo)
+                y = t * libm.pow(u1 / p, 1.0 / lo)
                 if (hi - 1.0) * log(1.0 - y) < log(u2):
                     continue
             else:
-                y = 1.0 - (1.0 - t) * ((1.0 - u1) / (1.0 - p)) ** (1.0 / hi)
+                y = 1.0 - (1.0 - t) * libm.pow((1.0 - u1) / (1.0 - p), 1.0 / hi)
                 if (lo - 1.0) * log(y / t) < log(u2):
                     continue
             out.append(1.0 - y if sw else y)
@@ -347,13 +350,13 @@ def von_mises(g, k, n):
     r = 1.0 / k if rho == 0.0 else (1.0 + rho * rho) / (2.0 * rho)
 
     def cand(u1):
-        z = math.cos(PI * u1)
+        z = libm.cos(PI * u1)
         return min(1.0, max(-1.0, (1.0 + r * z) / (r + z)))
 
     def accepts(c, u2):
         if c * (2.0 - c) > u2:
             return True
-        lhs = math.log(c) - math.log(u2) + 1.0 if u2 * LARGEST < c else math.log(c / u2) + 1.0
+        lhs = libm.log(c) - libm.log(u2) + 1.0 if u2 * LARGEST < c else libm.log(c / u2) + 1.0
         return lhs >= c
 
     out = []
@@ -371,7 +374,7 @@ def von_mises(g, k, n):
             c = k * (r - f)
             if c <= 0.0 or not accepts(c, u2):
                 continue
-        ang = math.acos(f)
+        ang = libm.acos(f)
         out.append(-ang if u3 < 0.5 else ang)
     return out
 
@@ -384,7 +387,7 @@ def bernoulli(g, p, n):
 MODELS = {
     "g05kec": lambda g, r, i, n: bernoulli(g, r[0], n),
     "g05lac": lambda g, r, i, n: normal(g, r[0], r[1], n),
-    "g05lkc": lambda g, r, i, n: [math.exp(v) for v in normal(g, r[0], r[1], n)],
+    "g05lkc": lambda g, r, i, n: [libm.exp(v) for v in normal(g, r[0], r[1], n)],
     "g05lfc": lambda g, r, i, n: gamma(g, r[0], r[1], n),
     "g05lcc": lambda g, r, i, n: gamma(g, i[0] / 2.0, 2.0, n),
     "g05lbc": lambda g, r, i, n: student_t(g, i[0], n),
@@ -392,10 +395,10 @@ MODELS = {
     "g05lec": lambda g, r, i, n: beta(g, r[0], r[1], n),
     "g05lgc": lambda g, r, i, n: uniform(g, r[0], r[1], n),
     "g05lhc": lambda g, r, i, n: triangular(g, r[0], r[1], r[2], n),
-    "g05ljc": lambda g, r, i, n: blocks_map(g, n, lambda u: -r[0] * math.log(u)),
+    "g05ljc": lambda g, r, i, n: blocks_map(g, n, lambda u: -r[0] * libm.log(u)),
     "g05llc": lambda g, r, i, n: cauchy(g, r[0], r[1], n),
-    "g05lmc": lambda g, r, i, n: blocks_map(g, n, lambda u: (-r[1] * math.log(u)) ** (1.0 / r[0])),
-    "g05lnc": lambda g, r, i, n: blocks_map(g, n, lambda u: r[0] + r[1] * math.log(u / (1.0 - u))),
+    "g05lmc": lambda g, r, i, n: blocks_map(g, n, lambda u: libm.pow(-r[1] * libm.log(u), 1.0 / r[0])),
+    "g05lnc": lambda g, r, i, n: blocks_map(g, n, lambda u: r[0] + r[1] * libm.log(u / (1.0 - u))),
     "g05lpc": lambda g, r, i, n: von_mises(g, r[0], n),
 }
 
@@ -434,7 +437,7 @@ WH_SEED = 4711
 FIT = [
     ("g05lac", [1.0, 4.0], [], 0, stats.norm(1.0, 2.0)),
     ("g05lac", [1.0, 4.0], [], 1, stats.norm(1.0, 2.0)),
-    ("g05lkc", [0.5, 0.25], [], 1, stats.lognorm(0.5, scale=math.exp(0.5))),
+    ("g05lkc", [0.5, 0.25], [], 1, stats.lognorm(0.5, scale=libm.exp(0.5))),
     ("g05lfc", [0.4, 2.0], [], 0, stats.gamma(0.4, scale=2.0)),
     ("g05lfc", [2.5, 0.5], [], 0, stats.gamma(2.5, scale=0.5)),
     ("g05lfc", [2.5, 0.5], [], 1, stats.gamma(2.5, scale=0.5)),

@@ -19,11 +19,8 @@ Sources (no network access needed once installed):
   /usr/lib/python3/dist-packages/scipy/stats/tests/data/nist_anova/
   (Debian python3-scipy).
 - Univariate sets Lew, Lottery, Mavro, Michelso, NumAcc1-4, PiDigits: the
-  tables of GSL's statistics/test_nist.c.  Fetch Debian's GSL source into
-  /tmp/gsl-source the way scripts/deps.sh fetches LAPACK's:
-      a private sources.list with "deb-src http://deb.debian.org/debian
-      <codename> main", apt-get update and apt-get source --download-only
-      gsl with that list, then dpkg-source -x gsl_*.dsc /tmp/gsl-source.
+  tables of GSL's statistics/test_nist.c.  Fetch Debian's GSL source with
+      scripts/debian_source.sh gsl /tmp/gsl-source
   (or pass another directory as GSL_SOURCE=...).  PiDigits is checked
   against mpmath's digits of pi: NIST's file has 3 for the 8 at the 957th
   digit, and its certified mean is that of the file, which is kept.

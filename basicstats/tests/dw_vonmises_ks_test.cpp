@@ -14,6 +14,7 @@
 #include "basicstats/tests/dw_vonmises_ks_accuracy_reference.h"
 #include "basicstats/tests/ks_tail_reference.h"
 #include "foundation/error_codes.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
@@ -77,10 +78,15 @@ TEST(DurbinWatson, MethodBySize) {
     const double d = 1.6;
     const int m = n - ip;
     std::vector<double> lower(n), upper(n);
-    const double pi = std::acos(-1.0);
+    // The eigenvalues 2 (1 - cos(j pi/n)) = 4 sin(j pi/(2n))^2 as the
+    // routine forms them.
+    auto eigenvalue = [n](int j) {
+      const double s = qel::qel_sin_cos_pi_ratio(j, 2 * n).sin;
+      return 4.0 * (s * s);
+    };
     for (int j = 1; j <= m; ++j) {
-      lower[j - 1] = 2.0 * (1.0 - std::cos(j * pi / n)) - d;
-      upper[j - 1] = 2.0 * (1.0 - std::cos((ip + j - 1) * pi / n)) - d;
+      lower[j - 1] = eigenvalue(j) - d;
+      upper[j - 1] = eigenvalue(ip + j - 1) - d;
     }
     int mm = m;
     double c = 0.0;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
@@ -26,11 +27,11 @@ void qel_norm_scale_factor(double anrm, double rmin, double rmax, double *scale,
   if (anrm > rmax) {
     *flag = 1;
     base = 0.5;
-    g = std::log(anrm) - std::log(rmax);
+    g = math::log(anrm) - math::log(rmax);
   } else if (anrm < rmin && anrm > 0.0) {
     *flag = 1;
     base = 2.0;
-    g = std::log(rmin) - std::log(anrm);
+    g = math::log(rmin) - math::log(anrm);
   } else {
     *flag = 0;
     *scale = 1.0;
@@ -39,7 +40,7 @@ void qel_norm_scale_factor(double anrm, double rmin, double rmax, double *scale,
   // The power is capped at 1021 before it becomes an integer, so that an
   // infinite norm (or a distance too large for an int) gives 1021.
   constexpr int kMaxPower = 1021;
-  const double steps = g / std::log(2.0);
+  const double steps = g / math::log(2.0);
   int k = kMaxPower;
   if (steps < kMaxPower) k = static_cast<int>(std::trunc(steps)) + 1;
   if (k > kMaxPower) k = kMaxPower;

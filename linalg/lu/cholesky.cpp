@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/elementary.h"
 #include "foundation/services.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/internal.h"
@@ -70,7 +71,7 @@ extern "C" void f03abc(double a[], int tda, int n, double *det, double p[], QelE
   int dete = 0;
   if (!factorise(n, a, tda, p, &det1, &dete, kName, fail)) return;
   // log2 of the safe minimum, -1022.
-  const double kappa = std::log(x02akc()) / std::log(2.0);
+  const double kappa = math::log(x02akc()) / math::log(2.0);
   if (dete > -kappa) {
     qel_report<QE_DET_OVERFLOW>(fail, kName);
     return;
@@ -79,7 +80,7 @@ extern "C" void f03abc(double a[], int tda, int n, double *det, double p[], QelE
     qel_report<QE_DET_UNDERFLOW>(fail, kName);
     return;
   }
-  *det = std::pow(2.0, dete) * det1;
+  *det = math::pow(2.0, dete) * det1;
   qel_report_success(kName, fail);
 }
 

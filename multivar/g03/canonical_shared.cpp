@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "basicstats/qel_basicstats.h"
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f02.h"
@@ -53,7 +54,7 @@ CanonicalTests qel_canonical_tests(double *e, int tde, double neff, int ncv, int
   for (int k = 0; k < ncv; ++k) at(k, 2) = at(k, 1) / total;
   double cumulative = 0.0;
   for (int k = ncv - 1; k >= 0; --k) {
-    cumulative += std::log(at(k, 3));
+    cumulative += math::log(at(k, 3));
     at(k, 3) = cumulative;
   }
   const double multiplier = -(neff - static_cast<double>(r1 + r2 + 3) / 2.0);

@@ -9,6 +9,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -172,7 +173,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   for (int k = 0; k < nvar; ++k) {
     const double d = r[packed(k, k)];
     if (d == 0.0) return out.fail<7>();
-    l0 += std::log(std::fabs(d));
+    l0 += math::log(std::fabs(d));
   }
   l0 *= 2.0;
   double box = (total - ng) * l0;
@@ -183,7 +184,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
     for (int k = 0; k < nvar; ++k) {
       const double d = rj[packed(k, k)];
       if (d == 0.0) return out.fail<8>(j + 1);
-      lj += std::log(std::fabs(d));
+      lj += math::log(std::fabs(d));
     }
     lj *= 2.0;
     const double wj = logdet[j];
@@ -264,7 +265,7 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
   if (nvar < 1 || ng < 2 || nobs < 1 || m < nvar || tdg < nvar || tdx < m || tdp < ng ||
       (tc != 'E' && tc != 'P') || (ec != 'E' && ec != 'U') || (pc != 'E' && pc != 'P' && pc != 'I'))
     return out.fail<1>();
-  const double logmin = std::log(x02akc());
+  const double logmin = math::log(x02akc());
   const int used = qel_positive_count(m, isx);
   if (used != nvar) return out.fail<2>(nvar, used);
   // The members of all groups, as a count and as the real that weighs them.
@@ -304,9 +305,9 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
       jj = nj / ((nj - 1.0) * (nj + 1.0));
       g = logdet[j];
     }
-    if (pc != 'E') g -= 2.0 * std::log(prior[j]);
+    if (pc != 'E') g -= 2.0 * math::log(prior[j]);
     if (tc == 'P') {
-      g -= pv * std::log(jj);
+      g -= pv * math::log(jj);
       if (ec == 'U') g += 2.0 * (s14abc((h - pv) / 2.0, nullptr) - s14abc(h / 2.0, nullptr));
     }
     for (int i = 0; i < nobs; ++i) {
@@ -325,9 +326,9 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
         if (local.code != 0) return out.fail<10>();
         atyp[static_cast<std::ptrdiff_t>(i) * tdp + j] = lower;
       }
-      const double term = tc == 'E' ? dist : h * std::log1p(jj * dist);
+      const double term = tc == 'E' ? dist : h * math::log1p(jj * dist);
       const double ex = -(term + g) / 2.0;
-      cell = ex > logmin ? std::exp(ex) : (std::isnan(ex) ? ex : 0.0);
+      cell = ex > logmin ? math::exp(ex) : (std::isnan(ex) ? ex : 0.0);
     }
   }
   for (int i = 0; i < nobs; ++i) {

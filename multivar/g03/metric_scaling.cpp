@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
@@ -126,7 +127,7 @@ void F08JKF(int n, const double *dg, const double *off, int m, const double *w, 
         double norm = 0.0;
         int jmax = 0;
         for (int i = 0; i < s; ++i) {
-          norm = std::hypot(norm, v[i]);
+          norm = math::hypot(norm, v[i]);
           if (std::fabs(v[i]) > std::fabs(v[jmax])) jmax = i;
         }
         double scl = 1.0 / norm;

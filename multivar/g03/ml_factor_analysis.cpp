@@ -14,6 +14,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "foundation/report.h"
@@ -269,7 +270,7 @@ void qel_mlfa_objective(int p, const double psi[], double *f, double g[], QelCal
   }
   const double *theta = w + l.theta;
   double sum = 0.0;
-  for (int j = k; j < p; ++j) sum += theta[j] - std::log(theta[j]);
+  for (int j = k; j < p; ++j) sum += theta[j] - math::log(theta[j]);
   *f = sum - (p - k);
   for (int i = 0; i < p; ++i) {
     double s = 0.0;

@@ -9,6 +9,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/enum_values.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -102,9 +103,9 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
     double sum = 0.0, logs = 0.0;
     for (int j = k; j <= last; ++j) {
       sum += E(j - 1, 0);
-      logs += std::log(E(j - 1, 0));
+      logs += math::log(E(j - 1, 0));
     }
-    E(k - 1, 3) = multiplier * (q * std::log(sum / q) - logs);
+    E(k - 1, 3) = multiplier * (q * math::log(sum / q) - logs);
     E(k - 1, 4) = static_cast<double>(q - 1) * (q + 2) / 2.0;
     E(k - 1, 5) = 0.0;
     if (E(k - 1, 3) > 0.0 && mat != 'C') {

@@ -10,6 +10,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/worker_frame.h"
@@ -75,7 +76,7 @@ void G04DBF(const char *type, int nt, const double *treat_means, double rdf, con
     case 'D':
       // Two-tailed confidence level clevel^(1/m), taken as its significance
       // level 1 - clevel^(1/m), formed without cancellation.
-      h = G01FBF("S", -std::expm1(std::log(clevel) / m), rdf, &inner);
+      h = G01FBF("S", -math::expm1(math::log(clevel) / m), rdf, &inner);
       break;
     case 'L':
       h = G01FBF("C", clevel, rdf, &inner);

@@ -11,6 +11,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
@@ -315,10 +316,10 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
   const double mu = it.mu;
   const double sigma = it.sigma;
   const double ne = sample.exact;
-  double loglik = -ne * std::log(std::sqrt(2.0 * qel_pi_f(nullptr)) * sigma) -
+  double loglik = -ne * math::log(std::sqrt(2.0 * qel_pi_f(nullptr)) * sigma) -
                   (sample.sum_squares - 2.0 * mu * sample.sum + ne * mu * mu) / (2.0 * sigma * sigma);
   auto add_log = [&](double p) {
-    if (p > 0.0) loglik += std::log(p);
+    if (p > 0.0) loglik += math::log(p);
   };
   for (int i = 0; i < sample.right; ++i) add_log(lower_tail(-(wk[i] - mu) / sigma));
   for (int i = 0; i < sample.left; ++i) add_log(lower_tail((wk[sample.right + i] - mu) / sigma));

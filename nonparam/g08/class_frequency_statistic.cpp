@@ -5,6 +5,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "nonparam/g08/flavours.h"
 #include "nonparam/g08/internal.h"
@@ -24,12 +25,12 @@ void qel_class_tails(const char *dist, double x, const double *par, double *lowe
     }
     case 'E': {
       const double t = -par[0] * x;
-      if (t < std::log(x02akc())) {
+      if (t < math::log(x02akc())) {
         *lower = 1.0;
         *upper = 0.0;
       } else {
-        *lower = -std::expm1(t);
-        *upper = std::exp(t);
+        *lower = -math::expm1(t);
+        *upper = math::exp(t);
       }
       return;
     }

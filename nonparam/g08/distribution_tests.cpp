@@ -9,6 +9,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "nonparam/g08/flavours.h"
@@ -292,7 +293,7 @@ void G08CBF(int n, const double *x, const char *dist, double *par, const char *e
     const double rn = n;
     if (is_continuous(nd) || nd == Null::kExponential) {
       const double tol = 100.0 * eps;
-      const double cutoff = -std::log(x02akc());
+      const double cutoff = -math::log(x02akc());
       for (int i = 0; i < n; ++i) {
         const double v = sx[i];
         double f = 0.0;
@@ -314,7 +315,7 @@ void G08CBF(int n, const double *x, const char *dist, double *par, const char *e
           }
           default: {
             const double t = par[0] * v;
-            f = t >= cutoff ? 1.0 : -std::expm1(-t);
+            f = t >= cutoff ? 1.0 : -math::expm1(-t);
             break;
           }
         }

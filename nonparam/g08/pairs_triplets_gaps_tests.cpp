@@ -9,6 +9,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "nonparam/g08/flavours.h"
@@ -102,7 +103,7 @@ double grid_chi(const int *count, int msize, int ldc, int dims, double e) {
 // its degrees of freedom and upper tail.  Returns *ex.
 double grid_statistic(const int *count, int msize, int ldc, int dims, std::int64_t total, double *ex, double *chi,
                       double *df, double *p) {
-  const double cells = std::pow(static_cast<double>(msize), dims);
+  const double cells = math::pow(static_cast<double>(msize), dims);
   const double e = static_cast<double>(total) / cells;
   *ex = e;
   if (e == 0.0) return e;
@@ -270,8 +271,8 @@ void G08EDF(const char *cl, int n, const double *x, int m, int maxg, double rlo,
     const double q = (rup - rlo) / totlen;
     // 1 - q formed from the lengths themselves.
     const double q1 = (totlen - (rup - rlo)) / totlen;
-    for (int i = 0; i < maxg - 1; ++i) ex[i] = gaps * q * std::pow(q1, i);
-    ex[maxg - 1] = gaps * std::pow(q1, maxg - 1);
+    for (int i = 0; i < maxg - 1; ++i) ex[i] = gaps * q * math::pow(q1, i);
+    ex[maxg - 1] = gaps * math::pow(q1, maxg - 1);
     double sum = 0.0;
     int below_one = 0;
     for (int i = 0; i < maxg; ++i) {

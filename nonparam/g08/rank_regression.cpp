@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "basicstats/services.h"
+#include "foundation/elementary.h"
 #include "linalg/services.h"
 #include "nonparam/g08/internal.h"
 #include "nonparam/g08/rank_regression_routine.h"
@@ -90,7 +91,7 @@ void qel_rank_scores(double *zin, double *eta, double *vapvec, const int *n, con
       constexpr double kLn2Lo = 2.3190468138462996e-17;
       constexpr double kRate = 0.6931471805;
       const double whole = std::floor(kRate * nn / kLn2Hi);
-      double frac = std::exp((whole - nn) * kLn2Hi + nn * (kLn2Hi - kRate) + whole * kLn2Lo);
+      double frac = math::exp((whole - nn) * kLn2Hi + nn * (kLn2Hi - kRate) + whole * kLn2Lo);
       int expo = -static_cast<int>(whole);
       double cs = 0.0;
       for (int i = 1; i <= nn / 2; ++i) {
@@ -251,7 +252,7 @@ RankFitOutcome qel_rank_regression_finish(double *parest, double *mmat, const in
   }
   parest[2 * pp] = stat;
   for (int i = 1; i <= pp; ++i) {
-    const double se = std::pow(inv(i, i), 0.5);
+    const double se = math::pow(inv(i, i), 0.5);
     parest[2 * pp + i] = se;
     parest[3 * pp + i] = b[i - 1] / se;
   }

@@ -8,6 +8,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "nonparam/g08/internal.h"
@@ -43,8 +44,8 @@ double binomial_half_lower_tail(double k, double m) {
     G01EEF(0.5, m, k, 5e-05, &p, &q, &pdf, &inner);
     return p;
   }
-  const double ck = std::cbrt(k / 2.0);
-  const double cm = std::cbrt(m / 2.0);
+  const double ck = math::cbrt(k / 2.0);
+  const double cm = math::cbrt(m / 2.0);
   const double roots = (k - m) / 2.0 / (ck * ck + ck * cm + cm * cm);
   const double z = 3.0 * (roots - (ck / k - cm / m) / 9.0) / std::sqrt(ck * ck / k + cm * cm / m);
   return s15abc(z);

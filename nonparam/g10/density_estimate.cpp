@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -62,8 +63,8 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
     const double s = std::isinf(shi - slo) ? 0.5 : 1.0;
     const double length = s * shi - s * slo;
     const double delta = length / ns;  // s times the cell width
-    const double o = std::pow(std::numbers::pi * (s * window) / (delta * ns), 2);
-    const double exponent_limit = -std::log(x02akc());
+    const double o = math::pow(std::numbers::pi * (s * window) / (delta * ns), 2);
+    const double exponent_limit = -math::log(x02akc());
     if (!usefft) {
       const double v = s == 1.0 ? 1.0 / (n * delta) : 1.0 / n / (delta / s);
       const double origin = s * slo - delta / 2.0;
@@ -101,7 +102,7 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
     const int half = ns / 2;
     smooth[0] = fft[0];
     for (int k = 1; k <= half; ++k) {
-      const double factor = k <= highest ? std::exp(-static_cast<double>(k) * k * o) : 0.0;
+      const double factor = k <= highest ? math::exp(-static_cast<double>(k) * k * o) : 0.0;
       smooth[k] = factor * fft[k];
       if (ns - k != k) smooth[ns - k] = factor * fft[ns - k];
     }

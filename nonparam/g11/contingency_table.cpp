@@ -7,6 +7,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/report.h"
 #include "nonparam/g11/qel_g11.h"
 
@@ -68,7 +69,7 @@ extern "C" void g11aac(int nrow, int ncol, const int nobst[], int tdt, double ex
       if (e > 0.0) {
         contrib[at(i, j)] = (o - e) * (o - e) / e;
         chi += contrib[at(i, j)];
-        if (o > 0.0) lr += o * std::log(o / e);
+        if (o > 0.0) lr += o * math::log(o / e);
       } else {
         contrib[at(i, j)] = 0.0;
       }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/plain_worker.h"
 #include "foundation/print_messages.h"
 #include "foundation/report.h"
@@ -67,7 +68,7 @@ bool evaluate(const Fit &f, const double *b, double *dev, double *sc, double *in
     const int i = f.order[p];
     const double e = f.eta(i, b);
     if (e > kEtaLimit) return false;
-    f.r[i] = e < -kEtaLimit ? 0.0 : std::exp(e);
+    f.r[i] = e < -kEtaLimit ? 0.0 : math::exp(e);
   }
   const int ip = f.ip;
   const std::size_t np = static_cast<std::size_t>(ip) * (ip + 1) / 2;
@@ -103,7 +104,7 @@ bool evaluate(const Fit &f, const double *b, double *dev, double *sc, double *in
         for (int a = 0; a < ip; ++a) f.fsum[a] += f.x[i + static_cast<std::ptrdiff_t>(a) * f.n];
       }
       if (d > 0 && s0 > 0.0) {
-        loglik += eta_sum - d * std::log(s0);
+        loglik += eta_sum - d * math::log(s0);
         for (int a = 0; a < ip; ++a) {
           sc[a] += d * f.s1[a] / s0 - f.fsum[a];
           for (int c = a; c < ip; ++c)
@@ -205,7 +206,7 @@ NewtonOutcome qel_hazard_newton(const Fit &f, double *dev, double *b, double *se
     double h = 0.0;
     for (int k2 = 0; k2 < f.nd; ++k2) {
       h += column[k2];
-      column[k2] = std::exp(-h);
+      column[k2] = math::exp(-h);
       for (int p = f.start[k2]; p < f.block_end(k2); ++p) {
         const int i = f.order[p];
         if (f.stratum(i) == s) res[i] = h * f.r[i];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 #include "platform/testing/accuracy.h"
 #include "platform/testing/failure_table.h"
@@ -83,10 +84,12 @@ TEST(JacobianElliptic, SpecialPaths) {
     EXPECT_TRUE(same_bits(z.sn, circular.sin));
     EXPECT_TRUE(same_bits(z.cn, circular.cos));
     EXPECT_EQ(z.dn, 1.0);
+    // m = 1: the hyperbolic functions, as the library's tanh and cosh give
+    // them.
     const Jacobi one = jacobi(u, 1.0);
-    EXPECT_TRUE(same_bits(one.sn, std::tanh(u)));
-    EXPECT_TRUE(same_bits(one.cn, 1.0 / std::cosh(u)));
-    EXPECT_TRUE(same_bits(one.dn, 1.0 / std::cosh(u)));
+    EXPECT_TRUE(same_bits(one.sn, qel::math::tanh(u)));
+    EXPECT_TRUE(same_bits(one.cn, 1.0 / qel::math::cosh(u)));
+    EXPECT_TRUE(same_bits(one.dn, 1.0 / qel::math::cosh(u)));
   }
   const Jacobi far = jacobi(710.0, 1.0);
   EXPECT_EQ(far.sn, 1.0);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/trig_reduction.h"
 #include "support/fft/internal.h"
 
 namespace qel {
@@ -28,8 +29,7 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-// 2*pi as the double nearest to it; the twiddle angle is 2*pi*k/L.
-constexpr double kTwoPi = 6.283185307179586;
+// The twiddle angle is 2*pi*k/L.
 constexpr int kMaxOdd = 19;
 
 // ---------------------------------------------------------------------------
@@ -90,8 +90,8 @@ struct Radix5 {
   static constexpr int kP = 5;
   static constexpr int sigma(int b) { return b; }
   double r5 = std::sqrt(5.0) / 4.0;  // (cos(2*pi/5) - cos(4*pi/5)) / 2
-  double s1 = std::sin(kTwoPi / 5.0);
-  double s2 = std::sin(2.0 * kTwoPi / 5.0);
+  double s1 = qel_sin_cos_pi_ratio(2, 5).sin;  // sin(2*pi/5)
+  double s2 = qel_sin_cos_pi_ratio(4, 5).sin;  // sin(4*pi/5)
   int p() const { return kP; }
   [[gnu::always_inline]] void dft(const double *ar, const double *ai, double *zr, double *zi) const {
     const double t1r = ar[1] + ar[4], t1i = ai[1] + ai[4];
@@ -167,8 +167,9 @@ struct RadixOdd {
     c[0] = 1.0;
     s[0] = 0.0;
     for (int r = 1; r <= hp; ++r) {
-      c[r] = std::cos(kTwoPi * r / p);
-      s[r] = std::sin(kTwoPi * r / p);
+      const QelSinCos w = qel_sin_cos_pi_ratio(2 * r, p);  // 2*pi*r/p
+      c[r] = w.cos;
+      s[r] = w.sin;
       c[p - r] = c[r];
       s[p - r] = -s[r];
     }
@@ -238,8 +239,9 @@ void half_angles(const K &kernel, double *hc, double *hs) {
   hc[0] = 1.0;
   hs[0] = 0.0;
   for (int j = 1; j < p; ++j) {
-    hc[j] = std::cos(0.5 * kTwoPi * j / p);
-    hs[j] = std::sin(0.5 * kTwoPi * j / p);
+    const QelSinCos w = qel_sin_cos_pi_ratio(j, p);
+    hc[j] = w.cos;
+    hs[j] = w.sin;
   }
 }
 
@@ -272,8 +274,8 @@ void real_pass(double *x, Index n, Index m, const K &kernel) {
   // 0 < k < m/2: the pair (k, m-k) of every block.
   double wc[kMaxOdd], ws[kMaxOdd];
   for (Index k = 1; 2 * k < m; ++k) {
-    const double theta = kTwoPi * static_cast<double>(k) / static_cast<double>(len);
-    twiddle_powers(kernel, std::cos(theta), std::sin(theta), wc, ws);
+    const QelSinCos theta = qel_sin_cos_pi_ratio(2 * k, len);  // 2*pi*k/len
+    twiddle_powers(kernel, theta.cos, theta.sin, wc, ws);
     for (Index g = 0; g < n; g += len) {
       double *y = x + g;
       {
@@ -357,8 +359,8 @@ void hermitian_pass(double *x, Index n, Index m, const K &kernel) {
 
   double wc[kMaxOdd], ws[kMaxOdd];
   for (Index k = 1; 2 * k < m; ++k) {
-    const double theta = kTwoPi * static_cast<double>(k) / static_cast<double>(len);
-    twiddle_powers(kernel, std::cos(theta), std::sin(theta), wc, ws);
+    const QelSinCos theta = qel_sin_cos_pi_ratio(2 * k, len);  // 2*pi*k/len
+    twiddle_powers(kernel, theta.cos, theta.sin, wc, ws);
     for (Index g = 0; g < n; g += len) {
       double *y = x + g;
       for (int q = 0; q < direct; ++q) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "support/quadrature/internal.h"
@@ -35,7 +36,7 @@ void finish_rule(double K, double G, double absum, double dev, double h, const M
   *A = absum * std::fabs(h);
   *D = dev * std::fabs(h);
   *E = std::fabs((K - G) * h);
-  if (*D != 0.0 && *E != 0.0) *E = *D * std::min(1.0, std::pow(200.0 * *E / *D, 1.5));
+  if (*D != 0.0 && *E != 0.0) *E = *D * std::min(1.0, math::pow(200.0 * *E / *D, 1.5));
   if (*A > m.uflow / (50.0 * m.eps)) *E = std::max(50.0 * m.eps * *A, *E);
 }
 

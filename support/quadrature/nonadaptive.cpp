@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/elementary.h"
 #include "foundation/services.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/patterson_rules.h"
@@ -34,7 +35,7 @@ void qel_quad_nonadaptive(QuadUserFunction F, QuadEvaluator4 ev, const double *a
   double resasc = 0.0;
   auto accept = [&](double estimate) {
     *abserr = estimate;
-    if (resasc != 0.0 && *abserr != 0.0) *abserr = resasc * std::min(1.0, std::pow(200.0 * *abserr / resasc, 1.5));
+    if (resasc != 0.0 && *abserr != 0.0) *abserr = resasc * std::min(1.0, math::pow(200.0 * *abserr / resasc, 1.5));
     if (resabs > uflow / (50.0 * eps)) *abserr = std::max(50.0 * eps * resabs, *abserr);
     return *abserr <= std::max(*epsabs, *epsrel * std::fabs(*result));
   };

@@ -13,6 +13,7 @@
 
 #include "basicstats/services.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/plain_worker.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -146,7 +147,7 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
       return *ifail = frame.finish(*ifail);
     }
     for (int i = 0; i < k; ++i) {
-      if (nan || !(std::hypot(rr[i], ri[i]) < 1.0)) {
+      if (nan || !(math::hypot(rr[i], ri[i]) < 1.0)) {
         switch (op.region_failure) {
           case kArNonstationary: frame.fail<kArNonstationary>(); break;
           case kMaNoninvertible: frame.fail<kMaNoninvertible>(); break;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/elementary.h"
 #include "linalg/services.h"
 #include "timeseries/garch/internal.h"
 
@@ -163,7 +164,7 @@ double qel_garch_pass(GarchKind kind, QelGarchModel *m, const double *param, dou
 
     const double et = e[t];
     const double ratio = et * et / ht;
-    f += 0.5 * (std::log(ht) + ratio);
+    f += 0.5 * (math::log(ht) + ratio);
     const double factor = 0.5 * (1.0 - ratio) / ht;
     for (std::int64_t c = 0; c < npar; ++c) g[c] += factor * d[c];
     if (m->mn == 1) g[imu] -= et / ht;

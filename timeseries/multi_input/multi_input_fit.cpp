@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "foundation/elementary.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/lu/qel_lu.h"
@@ -717,7 +718,7 @@ void Fit::evaluate(const double *x, Evaluation &ev) {
     const double v = w[t] - a[0];
     ev.e[t] = v / std::sqrt(f);
     ev.s += v * v / f;
-    ev.logdet += std::log(f);
+    ev.logdet += math::log(f);
     // a := T a + K v / F.
     const double a0 = a[0];
     const double gain = v / f;
@@ -903,9 +904,9 @@ bool Fit::objective(const double *x, Objective &ob, Evaluation &e) {
     QelErrorRecord local{};
     f03abc(xtx_, nb, nb, &det, xtx_diag_, &local);
     if (local.code != 0 || !(det > 0.0)) return false;
-    logg += std::log(det) / m_obs_;
+    logg += math::log(det) / m_obs_;
   }
-  ob.g = std::exp(logg);
+  ob.g = math::exp(logg);
   ob.objf = ob.g * e.s;
   const double sg = std::sqrt(ob.g);
   for (std::int64_t t = 0; t < nd; ++t) ob.r[t] = e.e[t] * sg;

@@ -8,6 +8,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
 #include "foundation/report.h"
 #include "specfun/qel_specfun.h"
@@ -91,8 +92,8 @@ BivariateOutcome coherency(const double xg[], const double yg[], const double c[
     }
     coh[i] = s;
     const double u = h * std::sqrt(1.0 + 1.0 / s);
-    amp_lo[i] = amp[i] * std::exp(-u);
-    amp_hi[i] = amp[i] * std::exp(u);
+    amp_lo[i] = amp[i] * math::exp(-u);
+    amp_hi[i] = amp[i] * math::exp(u);
     const double r = std::sqrt(s);
     const double lo = std::fmax(r - t, 0.0) / (1.0 - t * r);
     const double hi = (r + t) / (1.0 + t * r);
@@ -128,7 +129,7 @@ BivariateOutcome gain_phase(const double xg[], const double yg[], const double c
       // A NaN quadrature gives a NaN phase.
       ph = q[i] > 0.0 ? pi / 2.0 : q[i] <= 0.0 ? 1.5 * pi : q[i];
     } else {
-      ph = std::atan2(q[i], c[i]);
+      ph = math::atan2(q[i], c[i]);
       if (ph < 0.0) ph += 2.0 * pi;
     }
     phase[i] = ph;
@@ -138,8 +139,8 @@ BivariateOutcome gain_phase(const double xg[], const double yg[], const double c
       rho = 1.0;
     }
     const double u = k * std::sqrt(rho - 1.0);
-    gain_lo[i] = gain[i] * std::exp(-u);
-    gain_hi[i] = gain[i] * std::exp(u);
+    gain_lo[i] = gain[i] * math::exp(-u);
+    gain_hi[i] = gain[i] * math::exp(u);
     phase_lo[i] = ph - u;
     phase_hi[i] = ph + u;
   }

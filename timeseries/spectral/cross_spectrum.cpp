@@ -19,6 +19,7 @@
 #include "foundation/flavour.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
 #include "specfun/services.h"
 #include "support/fft/qel_fft.h"
@@ -189,9 +190,9 @@ CrossSpectrumOutcome frequency_window_cross(int nxy, int mtxy, double pxy, int m
       weight += 2.0 * a;
       // theta = -2 pi i ish / kc with i ish reduced modulo kc exactly.
       const Index r = (i * static_cast<Index>(ish)) % n;
-      const double theta = -2.0 * pi * static_cast<double>(r) / static_cast<double>(n);
-      const double cs = std::cos(theta);
-      const double sn = std::sin(theta);
+      const QelSinCos rotation = qel_sin_cos_pi_ratio(-2 * static_cast<std::int64_t>(r), n);
+      const double cs = rotation.cos;
+      const double sn = rotation.sin;
       for (Index j = 0; j < ng; ++j) {
         const Index k = j * step;
         const QelComplex up = z(k + i);

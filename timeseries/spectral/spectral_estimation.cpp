@@ -12,7 +12,9 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/services.h"
+#include "foundation/elementary.h"
 #include "foundation/flavour.h"
+#include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
 #include "support/fft/qel_fft.h"
 #include "support/services.h"
@@ -22,12 +24,18 @@ namespace qel {
 
 using Index = std::ptrdiff_t;
 
-double qel_tsa_lag_window(int code, double x, double pi) {
+// Tukey's window (1 + cos(pi x))/2 is formed as cos(pi x/2)^2, with the
+// angle reduced exactly (foundation/trig_reduction.h): no cancellation as
+// x nears 1, and the same bits on every build.  pi is that of the
+// interface; the exact form needs no rounded multiple of it.
+double qel_tsa_lag_window(int code, double x, [[maybe_unused]] double pi) {
   switch (code) {
     case 2:
       return 1.0 - x;
-    case 3:
-      return (1.0 + std::cos(pi * x)) / 2.0;
+    case 3: {
+      const double c = qel_sin_cos_pi(0.5 * x).cos;
+      return c * c;
+    }
     case 4:
       return x <= 0.5 ? 1.0 - 6.0 * x * x * (1.0 - x) : 2.0 * (1.0 - x) * (1.0 - x) * (1.0 - x);
     default:
@@ -39,9 +47,12 @@ double qel_tsa_lag_window_f(const int *code, const double *x, const double *pi) 
   return qel_tsa_lag_window(*code, *x, *pi);
 }
 
-void qel_tsa_taper(double x[], int n, int m, double pi) {
+// The split-cosine taper (1 - cos(pi (i - 1/2)/m))/2, formed as
+// sin(pi (2i - 1)/(4m))^2 (as the window above).
+void qel_tsa_taper(double x[], int n, int m, [[maybe_unused]] double pi) {
   for (int i = 1; i <= m; ++i) {
-    const double u = (1.0 - std::cos(pi * (i - 0.5) / m)) / 2.0;
+    const double s = qel_sin_cos_pi_ratio(2 * static_cast<std::int64_t>(i) - 1, 4 * static_cast<std::int64_t>(m)).sin;
+    const double u = s * s;
     x[i - 1] *= u;
     x[static_cast<Index>(n) - i] *= u;
   }
@@ -256,9 +267,9 @@ SpectrumOutcome spectrum_body(int nx, int mtx, double px, int iw, int mw, int ic
   }
 
   if (lg == 1 && s != SpectrumOutcome::kNegativeEstimate) {
-    const double lambda = std::log(F::safe());
-    const double theta = std::exp(lambda);
-    const auto logged = [&](double v) { return v < theta ? lambda : std::log(v); };
+    const double lambda = math::log(F::safe());
+    const double theta = math::exp(lambda);
+    const auto logged = [&](double v) { return v < theta ? lambda : math::log(v); };
     for (Index j = 0; j < count; ++j) xg[j] = logged(xg[j]);
     if (s != SpectrumOutcome::kLimitsFailed) {
       stats[1] = logged(stats[1]);

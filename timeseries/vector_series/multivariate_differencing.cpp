@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -22,7 +23,7 @@ bool qel_tsa_transform_f(const int *i, const int *k, const int *n, const double 
     const double x = z[static_cast<std::ptrdiff_t>(t) * *ik + (*i - 1)];
     if (c == 'L' || c == 'l') {
       if (!(x > 0.0)) return false;
-      work[t] = std::log(x);
+      work[t] = math::log(x);
     } else if (c == 'S' || c == 's') {
       if (!(x >= 0.0)) return false;
       work[t] = std::sqrt(x);

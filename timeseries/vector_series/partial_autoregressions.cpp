@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
+#include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
@@ -119,7 +120,7 @@ PartialArOutcome qel_tsa_partial_ar_f(const int *k, const int *n, const double *
   int pq = e;
   int last = mm;
   PartialArOutcome outcome = PartialArOutcome::kDone;
-  const double log2pi = std::log(2.0 * M_PI);
+  const double log2pi = math::log(2.0 * M_PI);
   auto add = [&](int t, int lags) {
     for (int l = 1; l <= mm; ++l)
       for (int i = 0; i < kk; ++i) xlag[(l - 1) * kk + i] = l <= lags ? zv(i, t - l) : 0.0;
@@ -155,7 +156,7 @@ PartialArOutcome qel_tsa_partial_ar_f(const int *k, const int *n, const double *
     }
     if (ok) {
       if (q < mm && q < last) {
-        const double stat = (nn - mm - 1.5 - static_cast<double>(q + 1) * kk) * std::log(det / prev_det);
+        const double stat = (nn - mm - 1.5 - static_cast<double>(q + 1) * kk) * math::log(det / prev_det);
         x[q] = stat;
         pvalue[q] = qel_tsa_chi_square_upper(stat, static_cast<double>(kk) * kk);
       }
@@ -167,7 +168,7 @@ PartialArOutcome qel_tsa_partial_ar_f(const int *k, const int *n, const double *
             qq[(q - 1) * out + j * ldz + i] = v;
             qq[(q - 1) * out + i * ldz + j] = v;
           }
-        loglhd[q - 1] = -(kk * nq / 2.0) * (log2pi + 1.0) - (nq / 2.0) * (std::log(det) - kk * std::log(nq));
+        loglhd[q - 1] = -(kk * nq / 2.0) * (log2pi + 1.0) - (nq / 2.0) * (math::log(det) - kk * math::log(nq));
       }
     } else {
       outcome = PartialArOutcome::kOrderFailed;
