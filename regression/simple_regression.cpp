@@ -59,6 +59,19 @@ LineSums line_sums(bool about_mean, std::ptrdiff_t n, const double *x, const dou
   return s;
 }
 
+// The weighted residual sum of squares about the line, in extended
+// precision as the sums above.
+double residual_sum_of_squares(std::ptrdiff_t n, const double *x, const double *y, const double *wt,
+                               double intercept, double slope) {
+  const QelExtendedPrecision extended;
+  long double sum = 0.0L;
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const long double e = y[i] - intercept - static_cast<long double>(slope) * x[i];
+    sum += weight_of(wt, i) * e * e;
+  }
+  return static_cast<double>(sum);
+}
+
 // The checks of mean and n that the two routines share.
 bool line_checks(QelErrorRecord *fail, const char *routine, Qel_CentringKind mean, int n) {
   if (!qel_enum_in(fail, routine, "mean", mean, {Qel_AboutMean, Qel_AboutZero})) return false;
@@ -145,12 +158,7 @@ extern "C" void g02cac(Qel_CentringKind mean, int n, const double x[], const dou
       return;
     }
   }
-  long double sum = 0.0L;
-  for (std::ptrdiff_t i = 0; i < nn; ++i) {
-    const long double e = y[i] - intercept - static_cast<long double>(slope) * x[i];
-    sum += weight_of(wt, i) * e * e;
-  }
-  const double r = static_cast<double>(sum);
+  const double r = residual_sum_of_squares(nn, x, y, wt, intercept, slope);
   *rss = r;
   *rsq = (s.syy - r) / s.syy;
   *se_b = std::sqrt(r / dof / s.sxx);
@@ -192,10 +200,13 @@ extern "C" void g02cbc(Qel_CentringKind mean, int n, const double x[], const dou
   const double slope = s.sxy / s.sxx;
   const double intercept = about_mean ? s.ybar - slope * s.xbar : 0.0;
   long double sum = 0.0L;
-  for (std::ptrdiff_t i = 0; i < nn; ++i) {
-    yhat[i] = intercept + slope * x[i];
-    res[i] = y[i] - yhat[i];
-    sum += weight_of(wt, i) * static_cast<long double>(res[i]) * res[i];
+  {
+    const QelExtendedPrecision extended;
+    for (std::ptrdiff_t i = 0; i < nn; ++i) {
+      yhat[i] = intercept + slope * x[i];
+      res[i] = y[i] - yhat[i];
+      sum += weight_of(wt, i) * static_cast<long double>(res[i]) * res[i];
+    }
   }
   const double rss = static_cast<double>(sum);
   // 1/W + (x - xbar)^2 / Sxx about the means, x^2 / Sxx about zero.

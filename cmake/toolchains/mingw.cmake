@@ -22,9 +22,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The 64-bit programs run under wine64 (see cmake/windows.cmake); Debian's
-# wine64 keeps its loader outside the PATH.
+# The programs run under wine (see cmake/windows.cmake): the 64-bit ones
+# under wine64, the 32-bit ones under the 32-bit loader of Debian's wine32.
+# Debian keeps both loaders outside the PATH.
 if(QEL_MINGW_TRIPLE MATCHES "^x86_64")
   find_program(QEL_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   find_program(QEL_WINE64 NAMES wine64 NO_CMAKE_FIND_ROOT_PATH)
+else()
+  find_program(QEL_WINE32 NAMES wine PATHS /usr/lib/wine NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 endif()

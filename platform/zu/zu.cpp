@@ -4,6 +4,7 @@
 #include "zu.h"
 
 #if defined(_WIN32)
+#include <float.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -48,6 +49,7 @@ struct Function {
 
 std::mutex g_functions_lock;
 std::map<void *, std::unique_ptr<Function>> g_functions;
+
 
 void check_interpreter(void *interp, const char *where) {
   if (interp != &g_interp) {
@@ -116,8 +118,20 @@ ZU_EXPORT int calls_of(void *function) {
 ZU_EXPORT void *interpreter() { return &g_interp; }
 ZU_EXPORT int bad_interpreter_uses() { return g_interp.bad_uses; }
 
+// A 32-bit host whose runtime is Microsoft's runs its threads with the x87
+// unit at 53-bit precision, and a DLL it loads inherits that word;
+// mingw-w64's start-up leaves 64-bit precision.  Elsewhere the word the
+// process starts with is the host's.
+ZU_EXPORT void use_host_control_word() {
+#if defined(_WIN32) && defined(__i386__)
+  unsigned int current = 0;
+  _controlfp_s(&current, _PC_53, _MCW_PC);
+#endif
+}
+
 #if defined(_WIN32)
 Library::Library(const char *path) {
+  use_host_control_word();
   handle_ = reinterpret_cast<void *>(LoadLibraryA(path));
   if (handle_ == nullptr) error_ = "LoadLibraryA failed with error " + std::to_string(GetLastError());
 }
@@ -130,6 +144,7 @@ void *Library::symbol(const char *name) const {
   void *s = handle_ ? reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), name)) : nullptr;
 #else
 Library::Library(const char *path) {
+  use_host_control_word();
   handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char *e = dlerror();

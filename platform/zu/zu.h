@@ -99,6 +99,13 @@ ZU_API void *interpreter();
 /* Number of Zu_CallFuncByAddr calls that named a wrong interpreter handle. */
 ZU_API int bad_interpreter_uses();
 
+/* Puts the host's floating-point control word in force on the calling
+ * thread: on 32-bit Windows that of a host whose runtime is Microsoft's
+ * (53-bit x87 precision, where mingw-w64's start-up leaves 64 bits), so that
+ * the library runs as under the real host; elsewhere nothing.  Loading the
+ * library does it first; the test programs' main does it before any test. */
+ZU_API void use_host_control_word();
+
 /* Loading the library and looking up an export, as the host does. */
 class ZU_API Library {
  public:

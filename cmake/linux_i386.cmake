@@ -1,0 +1,25 @@
+# How the programs of the 32-bit Linux build run here: natively where the
+# kernel runs 32-bit programs (most x86_64 kernels do; some disable it),
+# else under qemu-i386.  Decided once, by compiling and running a program
+# that does nothing; QEL_I386_NATIVE caches the answer.
+if(NOT DEFINED QEL_I386_NATIVE)
+  set(probe_dir ${PROJECT_BINARY_DIR}/i386_probe)
+  file(WRITE ${probe_dir}/probe.c "int main(void) { return 0; }\n")
+  execute_process(COMMAND ${CMAKE_C_COMPILER} ${CMAKE_C_FLAGS} probe.c -o probe WORKING_DIRECTORY ${probe_dir}
+    RESULT_VARIABLE built OUTPUT_QUIET ERROR_QUIET)
+  set(native OFF)
+  if(built EQUAL 0)
+    execute_process(COMMAND ${probe_dir}/probe RESULT_VARIABLE ran OUTPUT_QUIET ERROR_QUIET)
+    if(ran EQUAL 0)
+      set(native ON)
+    endif()
+  endif()
+  set(QEL_I386_NATIVE ${native} CACHE BOOL "The kernel runs the 32-bit programs of this build natively")
+endif()
+if(QEL_I386_NATIVE)
+  message(STATUS "32-bit programs run natively here")
+else()
+  find_program(QEL_QEMU_I386 qemu-i386 REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEL_QEMU_I386} -L /)
+  message(STATUS "This kernel does not run 32-bit programs: the tests run under ${QEL_QEMU_I386}")
+endif()
