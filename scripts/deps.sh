@@ -8,7 +8,8 @@
 #                                 GSL, R's standalone math library)
 #   scripts/deps.sh --windows     what the Windows builds need: the mingw-w64
 #                                 cross compilers and their gfortran (64- and
-#                                 32-bit, posix threads), wine64, GoogleTest's
+#                                 32-bit, posix threads), wine64 and wine32
+#                                 (adding the i386 architecture), GoogleTest's
 #                                 source, and Debian's LAPACK source package,
 #                                 unpacked into build/lapack-source
 #   scripts/deps.sh --i386        what the 32-bit Linux build needs: gcc's and
@@ -38,10 +39,11 @@ build_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libblas-dev libl
 # distributions benchmark (bench_distributions).
 bench_packages=(cmake ninja-build g++ libblas-dev liblapack-dev libbenchmark-dev libfftw3-dev
   libgsl-dev r-mathlib pkg-config)
-# Debian's wine64 puts its loader in /usr/lib/wine, outside the PATH; the
-# toolchain file finds it there.  dpkg-dev unpacks the LAPACK source.
+# Debian's wine64 and wine32 put their loaders (wine64, wine) in
+# /usr/lib/wine, outside the PATH; the toolchain files find them there.
+# dpkg-dev unpacks the LAPACK source.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  gfortran-mingw-w64-x86-64-posix gfortran-mingw-w64-i686-posix binutils-mingw-w64 wine64
+  gfortran-mingw-w64-x86-64-posix gfortran-mingw-w64-i686-posix binutils-mingw-w64 wine64 wine32:i386
   libgtest-dev libgmock-dev googletest dpkg-dev)
 i386_packages=(cmake ninja-build g++ g++-multilib gfortran-multilib qemu-user libgtest-dev:i386
   libgmock-dev:i386 dpkg-dev)
@@ -93,10 +95,10 @@ run_as_root() {
   ${as_root[@]+"${as_root[@]}"} "$@"
 }
 
-# The i386 packages need the architecture first, and the package lists
-# then need reading again.
+# The i386 packages (and wine32) need the architecture first, and the
+# package lists then need reading again.
 need_update=0
-if [ "$i386" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if { [ "$i386" -eq 1 ] || [ "$windows" -eq 1 ]; } && ! dpkg --print-foreign-architectures | grep -qx i386; then
   run_as_root dpkg --add-architecture i386
   need_update=1
 fi

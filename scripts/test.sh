@@ -12,12 +12,19 @@
 #                               libraries, without a third run
 #   scripts/test.sh --windows   also builds the two Windows DLLs (presets
 #                               windows-x86_64 and windows-i686) with their
-#                               tests, runs the whole 64-bit suite under
-#                               wine64 and checks both DLLs' exports (the
-#                               32-bit Windows programs cannot run here)
+#                               tests and runs both suites: the 64-bit one
+#                               under wine64, the 32-bit one under wine32.
+#                               wine32 needs a kernel that runs 32-bit
+#                               programs (most x86_64 kernels do; some have
+#                               it switched off): where it does not, the
+#                               script says so, the 32-bit Windows suite is
+#                               NOT RUN (its exports are still checked) and
+#                               the 32-bit Linux suite runs under qemu-i386
+#                               in its place, as with --i386
 #   scripts/test.sh --i386      also builds the library and its tests for
 #                               32-bit Linux (preset linux-i386) and runs
-#                               them under qemu-i386
+#                               them, natively where the kernel runs 32-bit
+#                               programs, else under qemu-i386
 #   scripts/test.sh --only ...  the named extra builds without the
 #                               sanitizer build (e.g. --only --windows)
 #
@@ -87,31 +94,54 @@ if [ "$linux" -eq 1 ]; then
   fi
 fi
 
+# One wine server for a whole suite, in the build tree's own prefix: the
+# first program run through the wrapper makes the prefix; once the server
+# it started has ended, a persistent one serves every test (without it each
+# test would start a server of its own: slower, not wrong).  A program
+# started under the new server then starts wine's own services with its
+# output going nowhere: a test program that started them would hand them
+# its output pipe, and ctest would wait for that pipe to close until the
+# test's time limit.
+# start_wine <prefix> <loader>, stop_wine <prefix>
+start_wine() {
+  cmake/toolchains/wine-run.sh "$1" "$2" cmd /c exit 0 >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$1 /usr/lib/wine/wineserver -w || true
+  WINEPREFIX=$1 /usr/lib/wine/wineserver -p || true
+  cmake/toolchains/wine-run.sh "$1" "$2" cmd /c exit 0 >/dev/null 2>&1 </dev/null
+}
+stop_wine() { WINEPREFIX=$1 /usr/lib/wine/wineserver -k || true; }
+
 if [ "$windows" -eq 1 ]; then
   build windows-x86_64
-  # One wine server for the whole run, in the build tree's own prefix: the
-  # first program run through the wrapper makes the prefix; once the server
-  # it started has ended, a persistent one serves every test (without it
-  # each test would start a server of its own: slower, not wrong).  A
-  # program started under the new server then starts wine's own services
-  # with its output going nowhere: a test program that started them would
-  # hand them its output pipe, and ctest would wait for that pipe to close
-  # until the test's time limit.
-  wine=/usr/lib/wine/wine64
-  prefix=$PWD/build/windows-x86_64/wineprefix
-  cmake/toolchains/wine64-run.sh "$prefix" "$wine" cmd /c exit 0 >/dev/null 2>&1 </dev/null
-  WINEPREFIX=$prefix /usr/lib/wine/wineserver -w || true
-  WINEPREFIX=$prefix /usr/lib/wine/wineserver -p || true
-  cmake/toolchains/wine64-run.sh "$prefix" "$wine" cmd /c exit 0 >/dev/null 2>&1 </dev/null
+  start_wine "$PWD/build/windows-x86_64/wineprefix" /usr/lib/wine/wine64
   run_ctest "on 64-bit Windows (wine64)" windows-x86_64
-  WINEPREFIX=$prefix /usr/lib/wine/wineserver -k || true
+  stop_wine "$PWD/build/windows-x86_64/wineprefix"
   build windows-i686
-  run_ctest "of the 32-bit Windows build (exports, layering)" windows-i686
+  # wine32's loader is itself a 32-bit program: it starts where the kernel
+  # runs 32-bit programs (the build's configuration tried the same).
+  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    start_wine "$PWD/build/windows-i686/wineprefix" /usr/lib/wine/wine
+    run_ctest "on 32-bit Windows (wine32)" windows-i686
+    stop_wine "$PWD/build/windows-i686/wineprefix"
+  else
+    echo "== This kernel does not run 32-bit programs: the 32-bit Windows suite is NOT RUN" \
+      "(its exports are checked); the 32-bit Linux suite runs under qemu-i386 in its place"
+    run_ctest "of the 32-bit Windows build (exports and layering only)" windows-i686
+    summary+=("tests on 32-bit Windows (wine32): NOT RUN, this kernel does not run 32-bit programs")
+    if [ "$i386" -eq 0 ]; then
+      i386=1
+      scripts/deps.sh --i386
+    fi
+  fi
 fi
 
 if [ "$i386" -eq 1 ]; then
   build linux-i386
-  run_ctest "on 32-bit Linux (qemu-i386)" linux-i386
+  if grep -q '^QEL_I386_NATIVE:BOOL=ON$' build/linux-i386/CMakeCache.txt; then
+    run_ctest "on 32-bit Linux (native)" linux-i386
+  else
+    run_ctest "on 32-bit Linux (qemu-i386)" linux-i386
+  fi
 fi
 
 printf '%s\n' "${summary[@]}"
