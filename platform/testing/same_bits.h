@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qel::testing {
@@ -80,6 +81,30 @@ class SameBits {
   const SameBitsTable &table_;
   std::string section_;
   std::vector<Row> rows_;
+};
+
+// The codes that a section's calls leave in their error records, in call
+// order, for one row: call(f) runs f with a fresh record (Record is
+// QelErrorRecord) and returns what f returns.
+//
+//   FailCodes<QelErrorRecord> codes;
+//   const double p = codes.call([&](QelErrorRecord *fail) { return g01eac(tail, x, fail); });
+//   bits.add("fail codes", codes.v);
+template <class Record>
+struct FailCodes {
+  std::vector<int> v;
+  template <class F>
+  auto call(F f) {
+    Record rec{};
+    if constexpr (std::is_void_v<decltype(f(&rec))>) {
+      f(&rec);
+      v.push_back(rec.code);
+    } else {
+      const auto result = f(&rec);
+      v.push_back(rec.code);
+      return result;
+    }
+  }
 };
 
 }  // namespace qel::testing
