@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/fpu_mode.h"
 #include "platform/testing/compare.h"
 #include "platform/testing/worst_case.h"
 
@@ -66,7 +67,9 @@ TEST(CompareHelpers, NormwiseScaleAndFloor) {
 
 TEST(CompareHelpers, ComplexRelativeKeepsTheReferencePrecision) {
   // A long double reference that rounds to the double result: the error is
-  // the reference's own rounding, 2^-60 relative, seen only in long double.
+  // the reference's own rounding, 2^-60 relative, seen only in long double
+  // (at the x87 unit's 64-bit precision, whatever the host's word).
+  const qel::QelExtendedPrecision extended;
   const std::complex<long double> want(1.0L + std::ldexp(1.0L, -60), 0.0L);
   const std::complex<long double> got(1.0L, 0.0L);
   expect_rel_close(got, want, 1e-18, "long double");

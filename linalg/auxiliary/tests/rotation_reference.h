@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fpu_mode.h"
 #include "platform/testing/compare.h"
 
 namespace qel::rotation_reference {
@@ -21,6 +22,7 @@ struct Dense {
 };
 
 inline Dense operator*(const Dense &a, const Dense &b) {
+  const qel::QelExtendedPrecision extended;  // the sums in long double
   Dense r(a.m, b.n);
   for (int i = 1; i <= a.m; ++i)
     for (int j = 1; j <= b.n; ++j) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fpu_mode.h"
 #include "platform/testing/compare.h"
 #include "support/fft/internal.h"
 
@@ -115,6 +116,7 @@ std::vector<PassCase> all_passes() {
 // Spans 1 (section k = 0 only), 2 (k = 0 and m/2), 3 (k = 0 and one pair),
 // 4 and 7 (all sections, several pairs), on three groups each.
 TEST(FftPasses, MatchTheirDefinitions) {
+  const qel::QelExtendedPrecision extended;  // the definitions in long double
   for (const PassCase &c : all_passes()) {
     for (int m : {1, 2, 3, 4, 7}) {
       SCOPED_TRACE("p = " + std::to_string(c.p) + ", m = " + std::to_string(m));

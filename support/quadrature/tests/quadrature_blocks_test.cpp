@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/services.h"
+#include "platform/fpu_mode.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/kronrod_rules.h"
 
@@ -81,8 +82,10 @@ double monomial(double x, void *comm) {
 
 double monomial_ref(const double *x, void *u1, void *) { return monomial(*x, u1); }
 
-// Integral of x^k over [a, b], evaluated in long double.
+// Integral of x^k over [a, b], evaluated in long double (at the x87 unit's
+// 64-bit precision, whatever the host's word).
 double monomial_integral(int k, double a, double b) {
+  const qel::QelExtendedPrecision extended;
   const long double A = a, B = b;
   return static_cast<double>((std::pow(B, k + 1) - std::pow(A, k + 1)) / (k + 1));
 }
