@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "foundation/elementary.h"
 #include "foundation/error_codes.h"
 #include "foundation/qel_foundation.h"
 #include "optim/qp_kernel.h"
@@ -313,7 +314,9 @@ TEST(QpWorkingSet, DependentConstraintIsRejectedWithoutChange) {
 // with warning 324 carrying the constraint number.
 TEST(QpWorkingSet, ConditionThresholdsOfTheFirstConstraint) {
   const int n = 3;
-  const double condmax2 = std::pow(x02ajc(), -0.9);
+  // The threshold as the library forms it, with its own pow (the C
+  // runtime's may differ from it in the last place).
+  const double condmax2 = qel::math::pow(x02ajc(), -0.9);
   struct Case {
     double asize, row0, condmax;
     int inform, warning;
