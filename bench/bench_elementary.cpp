@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/elementary.h"
+#include "foundation/trig_reduction.h"
 
 namespace {
 
@@ -106,6 +107,49 @@ void BM_hypot_libm(benchmark::State &s) {
 }
 BENCHMARK(BM_hypot_qel);
 BENCHMARK(BM_hypot_libm);
+
+// The library's sine and cosine with its exact reduction (qel_sin_cos)
+// beside the C library's sincos, for |x| < 1e5, and the sine and cosine of
+// 2 pi u for u in [0, 1) (Box-Muller's angle) by reducing u exactly.
+void BM_qel_sin_cos(benchmark::State &s) {
+  run(s, arguments(-1e5, 1e5), [](double x) {
+    const qel::QelSinCos v = qel::qel_sin_cos(x);
+    return v.sin + v.cos;
+  });
+}
+void BM_sincos_libm(benchmark::State &s) {
+  auto *f = opaque<void(double, double *, double *)>(::sincos);
+  run(s, arguments(-1e5, 1e5), [f](double x) {
+    double sn, cs;
+    f(x, &sn, &cs);
+    return sn + cs;
+  });
+}
+void BM_qel_sin_cos_small(benchmark::State &s) {
+  run(s, arguments(-3.0, 3.0), [](double x) {
+    const qel::QelSinCos v = qel::qel_sin_cos(x);
+    return v.sin + v.cos;
+  });
+}
+void BM_sincos_small_libm(benchmark::State &s) {
+  auto *f = opaque<void(double, double *, double *)>(::sincos);
+  run(s, arguments(-3.0, 3.0), [f](double x) {
+    double sn, cs;
+    f(x, &sn, &cs);
+    return sn + cs;
+  });
+}
+void BM_qel_sin_cos_two_pi_u(benchmark::State &s) {
+  run(s, arguments(0.0, 1.0), [](double u) {
+    const qel::QelSinCos v = qel::qel_sin_cos_pi(2.0 * u);
+    return v.sin + v.cos;
+  });
+}
+BENCHMARK(BM_qel_sin_cos);
+BENCHMARK(BM_sincos_libm);
+BENCHMARK(BM_qel_sin_cos_small);
+BENCHMARK(BM_sincos_small_libm);
+BENCHMARK(BM_qel_sin_cos_two_pi_u);
 
 }  // namespace
 

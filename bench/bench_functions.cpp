@@ -166,6 +166,29 @@ void BM_airy_ai_far_qel(benchmark::State &s) {
   run(s, arguments(-1e9, -5.0), [](double x) { return s17agc(x, nullptr); });
 }
 BENCHMARK(BM_airy_ai_far_qel);
+// The ranges where the oscillating functions take the library's exactly
+// reduced sine and cosine: Airy Ai and Bi on (-100, -5), Kelvin ber and bei
+// on (8, 40), Si and Ci on (4, 1e3), the Fresnel integrals on (3, 1e3).
+void BM_airy_ai_osc_qel(benchmark::State &s) {
+  run(s, arguments(-100.0, -5.0), [](double x) { return s17agc(x, nullptr); });
+}
+BENCHMARK(BM_airy_ai_osc_qel);
+void BM_airy_bi_osc_qel(benchmark::State &s) {
+  run(s, arguments(-100.0, -5.0), [](double x) { return s17ahc(x, nullptr); });
+}
+BENCHMARK(BM_airy_bi_osc_qel);
+void BM_ber_qel(benchmark::State &s) { run(s, arguments(8.0, 40.0), [](double x) { return s19aac(x, nullptr); }); }
+BENCHMARK(BM_ber_qel);
+void BM_bei_qel(benchmark::State &s) { run(s, arguments(8.0, 40.0), [](double x) { return s19abc(x, nullptr); }); }
+BENCHMARK(BM_bei_qel);
+void BM_si_qel(benchmark::State &s) { run(s, arguments(4.0, 1e3), [](double x) { return s13adc(x); }); }
+BENCHMARK(BM_si_qel);
+void BM_ci_qel(benchmark::State &s) { run(s, arguments(4.0, 1e3), [](double x) { return s13acc(x, nullptr); }); }
+BENCHMARK(BM_ci_qel);
+void BM_fresnel_s_qel(benchmark::State &s) { run(s, arguments(3.0, 1e3), [](double x) { return s20acc(x); }); }
+BENCHMARK(BM_fresnel_s_qel);
+void BM_fresnel_c_qel(benchmark::State &s) { run(s, arguments(3.0, 1e3), [](double x) { return s20adc(x); }); }
+BENCHMARK(BM_fresnel_c_qel);
 void BM_k0_qel(benchmark::State &s) { run(s, arguments(0.01, 50.0), [](double x) { return s18acc(x, nullptr); }); }
 BENCHMARK(BM_k0_qel);
 void BM_i0_qel(benchmark::State &s) { run(s, arguments(-50.0, 50.0), [](double x) { return s18aec(x, nullptr); }); }

@@ -77,6 +77,42 @@ void BM_g05lac(benchmark::State &state) {
 }
 BENCHMARK(BM_g05lac)->Arg(1)->Arg(1000);
 
+// Per variate of n log-Normal variates (g05lkc, Box-Muller as g05lac).
+void BM_g05lkc(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> x(n);
+  int igen = 0;
+  int iseed[4] = {1762543, 9324783, 42344, 742355};
+  g05kbc(&igen, iseed);
+  for (auto _ : state) {
+    g05lkc(0.0, 1.0, n, x.data(), igen, iseed, nullptr);
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_g05lkc)->Arg(1000);
+
+// Per vector of 100 multivariate Normal vectors of dimension 5 (g05lzc
+// drawing from its set-up reference array).
+void BM_g05lzc(benchmark::State &state) {
+  constexpr int m = 5;
+  const double mu[m] = {0.0, 1.0, -1.0, 2.0, 0.5};
+  double c[m * m];
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j) c[i * m + j] = i == j ? 2.0 : 0.5;
+  std::vector<double> r((m + 1) * (m + 2) / 2), x(m);
+  int igen = 0;
+  int iseed[4] = {1762543, 9324783, 42344, 742355};
+  g05kbc(&igen, iseed);
+  g05lzc(Qel_RowMajor, 1, m, mu, c, m, x.data(), igen, iseed, r.data(), nullptr);
+  for (auto _ : state) {
+    for (int k = 0; k < 100; ++k) g05lzc(Qel_RowMajor, 2, m, mu, c, m, x.data(), igen, iseed, r.data(), nullptr);
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_g05lzc);
+
 #ifdef QEL_BENCH_WITH_GSL
 // GSL's ziggurat Normal on its default generator (MT19937) and on taus2,
 // one of its fastest generators.

@@ -6,7 +6,10 @@
 
 Builds the bench preset of the working tree (build/bench) and of the
 baseline revision (a git worktree in build/bench-baseline/src, built in
-build/bench-baseline/build; both need scripts/deps.sh --bench), then runs
+build/bench-baseline/build; both need scripts/deps.sh --bench), the
+baseline with this tree's bench/ folder in place of its own, so that both
+run the same benchmarks (a program that does not build against the
+baseline's library is left out of it), then runs
 each named benchmark program of both builds (bench_functions,
 bench_distributions, ...) on one core (taskset -c K, default 1),
 alternately, N times each (default 5), and prints for every benchmark the
@@ -18,6 +21,7 @@ run it on the routines a change touches.
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 
@@ -28,21 +32,28 @@ def run(cmd, **kw):
     subprocess.check_call(cmd, **kw)
 
 
-def build_tree(src, build):
+def build_tree(src, build, keep_going=False):
     run(["cmake", "-S", src, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
          "-DQEL_WERROR=ON", "-DQEL_BUILD_BENCH=ON", "-DQEL_BUILD_TESTS=OFF", "-DQEL_BUILD_EXAMPLES=OFF"],
         stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], stdout=subprocess.DEVNULL)
+    cmd = ["cmake", "--build", build, "-j", str(len(os.sched_getaffinity(0)))]
+    if keep_going:
+        cmd += ["--", "-k", "0"]
+    subprocess.call(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def baseline_tree(rev):
     base = os.path.join(ROOT, "build", "bench-baseline")
     src = os.path.join(base, "src")
     if os.path.isdir(src):
-        run(["git", "-C", src, "checkout", "-q", "--detach", rev])
+        run(["git", "-C", src, "checkout", "-q", "-f", "--detach", rev])
+        run(["git", "-C", src, "clean", "-q", "-f", "-d", "bench"])
     else:
         os.makedirs(base, exist_ok=True)
         run(["git", "-C", ROOT, "worktree", "add", "-q", "--detach", src, rev])
+    # This tree's benchmarks, against the baseline's library.
+    shutil.rmtree(os.path.join(src, "bench"), ignore_errors=True)
+    shutil.copytree(os.path.join(ROOT, "bench"), os.path.join(src, "bench"))
     return src, os.path.join(base, "build")
 
 
@@ -71,7 +82,7 @@ def main():
     args = ap.parse_args()
 
     src, base_build = baseline_tree(args.baseline)
-    build_tree(src, base_build)
+    build_tree(src, base_build, keep_going=True)
     here = os.path.join(ROOT, "build", "bench")
     build_tree(ROOT, here)
 
