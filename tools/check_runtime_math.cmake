@@ -51,11 +51,16 @@ foreach(file ${FILES})
       continue()
     endif()
     set(symbol "${CMAKE_MATCH_1}")
-    # 32-bit Windows puts an underscore before every C name, and glibc's
-    # references carry their version after an @.
+    # 32-bit Windows puts an underscore before every C name (so its
+    # hypot is _hypot and msvcrt's _hypot is __hypot), and glibc's
+    # references carry their version after an @.  The undecorated name is
+    # tried first.
     set(name "${symbol}")
-    if(name MATCHES "^_(.+)$" AND NOT name IN_LIST forbidden)
-      set(name "${CMAKE_MATCH_1}")
+    if(name MATCHES "^_(.+)$")
+      set(undecorated "${CMAKE_MATCH_1}")
+      if(undecorated IN_LIST forbidden)
+        set(name "${undecorated}")
+      endif()
     endif()
     if(name IN_LIST forbidden)
       list(APPEND found ${name})
