@@ -139,6 +139,22 @@ void BM_sincos_small_libm(benchmark::State &s) {
     return sn + cs;
   });
 }
+// Arguments beyond 2^20 pi/2, where the reduction multiplies by the bits
+// of 2/pi (Payne and Hanek).
+void BM_qel_sin_cos_huge(benchmark::State &s) {
+  run(s, arguments(1e7, 1e15), [](double x) {
+    const qel::QelSinCos v = qel::qel_sin_cos(x);
+    return v.sin + v.cos;
+  });
+}
+void BM_sincos_huge_libm(benchmark::State &s) {
+  auto *f = opaque<void(double, double *, double *)>(::sincos);
+  run(s, arguments(1e7, 1e15), [f](double x) {
+    double sn, cs;
+    f(x, &sn, &cs);
+    return sn + cs;
+  });
+}
 void BM_qel_sin_cos_two_pi_u(benchmark::State &s) {
   run(s, arguments(0.0, 1.0), [](double u) {
     const qel::QelSinCos v = qel::qel_sin_cos_pi(2.0 * u);
@@ -149,6 +165,8 @@ BENCHMARK(BM_qel_sin_cos);
 BENCHMARK(BM_sincos_libm);
 BENCHMARK(BM_qel_sin_cos_small);
 BENCHMARK(BM_sincos_small_libm);
+BENCHMARK(BM_qel_sin_cos_huge);
+BENCHMARK(BM_sincos_huge_libm);
 BENCHMARK(BM_qel_sin_cos_two_pi_u);
 
 }  // namespace

@@ -48,6 +48,9 @@ double qel_libm_lgamma_r(double, int *);
 double qel_libm_kernel_sin(double hi, double lo, int lo_is_nonzero);
 double qel_libm_kernel_cos(double hi, double lo);
 double qel_libm_kernel_tan(double hi, double lo, int flag);
+// x = n pi/2 + y[0] + y[1] (|y[0] + y[1]| <= pi/4, a rounding more) for
+// |x| > pi/4, exactly for every double; returns n (its low bits suffice).
+int qel_libm_rem_pio2(double x, double *y);
 }
 
 namespace qel::math {

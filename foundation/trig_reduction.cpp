@@ -119,11 +119,26 @@ QelHalfPiReduction payne_hanek(double x) {
     p[7] &= 0x3FFFFFFFu;
   }
 
-  // |f| = p 2^-254, summed from the least significant word up; every term
-  // is exact.
-  DoubleDouble f = {0.0, 0.0};
-  for (int i = 0; i < 8; ++i) f = qel_dd_add(f, std::ldexp(static_cast<double>(p[i]), 32 * i - 254));
-  DoubleDouble r = qel_dd_mul(f, {kHalfPiHigh, kHalfPiLow});
+  // |f| = p 2^-254.  The 128 bits of p from its leading one on, as
+  // integers H (64 bits) and L, give f in three exact pieces: the top 53
+  // bits of H, its last 11 with the top 42 of L, and L's last 22; the
+  // bits beyond weigh less than 2^-127 of f.
+  int top = 7;
+  while (top > 0 && p[top] == 0) --top;
+  auto word = [&](int i) -> std::uint64_t { return i < 0 ? 0 : p[i]; };
+  const int lz = p[top] == 0 ? 0 : std::countl_zero(p[top]);  // p = 0: f = 0
+  const std::uint64_t first = word(top) << 32 | word(top - 1);
+  const std::uint64_t second = word(top - 2) << 32 | word(top - 3);
+  const std::uint64_t third = word(top - 4) << 32;
+  const std::uint64_t h = lz == 0 ? first : first << lz | second >> (64 - lz);
+  const std::uint64_t l = lz == 0 ? second : second << lz | third >> (64 - lz);
+  // H's last bit weighs 2^(32 top + 31 - lz - 63 - 254), at least 2^-317.
+  const int scale = 32 * top - lz - 286;
+  const auto power = [](int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + k) << 52); };
+  const DoubleDouble f = qel_two_sum(static_cast<double>(h >> 11) * power(scale + 11),
+                                     static_cast<double>((h & 0x7FFu) << 42 | l >> 22) * power(scale - 42));
+  const DoubleDouble fraction = {f.hi, f.lo + static_cast<double>(l & 0x3FFFFFu) * power(scale - 64)};
+  DoubleDouble r = qel_dd_mul(fraction, {kHalfPiHigh, kHalfPiLow});
   if (upper_half) r = qel_dd_neg(r);
   int quadrant = static_cast<int>(n & 3u);
   if (x < 0.0) {
@@ -133,49 +148,21 @@ QelHalfPiReduction payne_hanek(double x) {
   return {quadrant, r};
 }
 
-// sin(r) and cos(r) for r = hi + lo, |r| <= pi/4 (or a little more), from
-// the runtime's values at hi: sin(hi + lo) = sin hi + lo cos hi and
-// cos(hi + lo) = cos hi - lo sin hi, the terms in lo^2 lying below 2^-106
-// relative.
-QelSinCos sin_cos_reduced(DoubleDouble r) {
-  const double s = math::sin(r.hi);
-  const double c = math::cos(r.hi);
-  if (r.lo == 0.0) return {s, c};  // keeps the sign of a zero
-  return {s + r.lo * c, c - r.lo * s};
-}
-
-// The correction terms need cos hi and sin hi only to a few digits: |lo|
-// is at most 2^-53 |hi|, so a relative error of e in them costs at most e
-// units in the last place of the result.  cos hi = 1 - hi^2/2 (e < 1/40
-// for |hi| <= pi/4) and sin hi = hi (1 - hi^2/6) (e < 1/250) let one
-// runtime call serve a lone sine or cosine.
-double sine_reduced(DoubleDouble r) {
-  const double s = math::sin(r.hi);
-  if (r.lo == 0.0) return s;
-  return s + r.lo * (1.0 - 0.5 * r.hi * r.hi);
-}
-
-double cosine_reduced(DoubleDouble r) {
-  const double c = math::cos(r.hi);
-  return c - r.lo * (r.hi * (1.0 - r.hi * r.hi / 6.0));
-}
-
-double sine_of(const QelHalfPiReduction &red) {
-  switch (red.quadrant) {
-    case 0: return sine_reduced(red.r);
-    case 1: return cosine_reduced(red.r);
-    case 2: return -sine_reduced(red.r);
-    default: return -cosine_reduced(red.r);
+// sin and cos of the remainder r = hi + lo (|r| <= pi/4, a little more at
+// most) in quadrant q: the elementary functions' kernels, which take the
+// remainder's low part in their polynomials (one rounding each).
+// The sine and cosine of n pi/2 + r from those of r (n mod 4 = quadrant).
+QelSinCos kernels_rotate(QelSinCos v, int quadrant) {
+  switch (quadrant & 3) {
+    case 0: return v;
+    case 1: return {v.cos, -v.sin};
+    case 2: return {-v.sin, -v.cos};
+    default: return {-v.cos, v.sin};
   }
 }
 
-double cosine_of(const QelHalfPiReduction &red) {
-  switch (red.quadrant) {
-    case 0: return cosine_reduced(red.r);
-    case 1: return -sine_reduced(red.r);
-    case 2: return -cosine_reduced(red.r);
-    default: return sine_reduced(red.r);
-  }
+QelSinCos kernels(double hi, double lo, int quadrant) {
+  return kernels_rotate({qel_libm_kernel_sin(hi, lo, 1), qel_libm_kernel_cos(hi, lo)}, quadrant);
 }
 
 }  // namespace
@@ -208,42 +195,57 @@ QelHalfPiReduction qel_reduce_half_pi(DoubleDouble x) {
 }
 
 QelSinCos qel_sin_cos(const QelHalfPiReduction &red) {
-  const QelSinCos v = sin_cos_reduced(red.r);
-  switch (red.quadrant) {
-    case 0: return v;
-    case 1: return {v.cos, -v.sin};
-    case 2: return {-v.sin, -v.cos};
-    default: return {-v.cos, v.sin};
+  if (red.r.lo == 0.0) {
+    // Keeps the sign of a zero remainder.
+    QelSinCos v;
+    qel_libm_sincos(red.r.hi, &v.sin, &v.cos);
+    return kernels_rotate(v, red.quadrant);
   }
+  return kernels(red.r.hi, red.r.lo, red.quadrant);
 }
 
+// The elementary functions' own reduction (Cody and Waite in three parts of
+// pi/2 up to 2^20 pi/2, Payne and Hanek beyond: exact for every double)
+// and their kernels: the sine and cosine of one reduction, at the cost of
+// the C runtime's sincos.
 QelSinCos qel_sin_cos(double x) {
-  if (std::fabs(x) <= kQuarterPi) return {math::sin(x), math::cos(x)};
+  if (std::fabs(x) >= 0x1p21 && std::fabs(x) <= 1.7976931348623157e308) return qel_sin_cos(payne_hanek(x));
+  QelSinCos v;
+  qel_libm_sincos(x, &v.sin, &v.cos);
+  return v;
+}
+
+QelSinCos qel_sin_cos(DoubleDouble x) {
+  // Below 2^20 pi/2 the high part goes through the elementary functions'
+  // reduction and the low part, at most half a unit of it (2^-33 there),
+  // joins the remainder; larger arguments, and a low part beyond what the
+  // kernels take, through the reduction of both parts.
+  if (x.lo == 0.0) return qel_sin_cos(x.hi);  // keeps the sign of a zero
+  const double a = std::fabs(x.hi);
+  if (a <= kQuarterPi) {
+    const DoubleDouble r = qel_two_sum(x.hi, x.lo);
+    if (std::fabs(r.hi) <= kQuarterPi) return kernels(r.hi, r.lo, 0);
+  } else if (a < kCodyWaiteLimit && std::fabs(x.lo) <= 0x1p-30) {
+    double y[2];
+    const int n = qel_libm_rem_pio2(x.hi, y);
+    const DoubleDouble r = qel_dd_add(DoubleDouble{y[0], y[1]}, x.lo);
+    if (std::fabs(r.hi) <= kQuarterPi + 0x1p-30) return kernels(r.hi, r.lo, n);
+  }
   return qel_sin_cos(qel_reduce_half_pi(x));
 }
-
-QelSinCos qel_sin_cos(DoubleDouble x) { return qel_sin_cos(qel_reduce_half_pi(x)); }
 
 namespace {
 
 // sin(pi r), cos(pi r) for |r| <= 1/4 (a rounding more), in quadrant q.
 QelSinCos sin_cos_pi_reduced(double r, int quadrant) {
-  QelSinCos v{r, 1.0};  // r = 0 keeps its sign
-  if (r != 0.0) {
-    // pi r = hi + lo: the product with pi's high part exact, its low part's
-    // contribution added; |lo| <= ulp(hi)/2 after the renormalisation.
-    constexpr double kPiHigh = 3.141592653589793116;   // 0x1.921fb54442d18p+1
-    constexpr double kPiLow = 1.2246467991473532e-16;  // 0x1.1a62633145c07p-53
-    const DoubleDouble p = qel_two_product(kPiHigh, r);
-    const DoubleDouble x = qel_two_sum(p.hi, p.lo + kPiLow * r);
-    v = {qel_libm_kernel_sin(x.hi, x.lo, 1), qel_libm_kernel_cos(x.hi, x.lo)};
-  }
-  switch (quadrant & 3) {
-    case 0: return v;
-    case 1: return {v.cos, -v.sin};
-    case 2: return {-v.sin, -v.cos};
-    default: return {-v.cos, v.sin};
-  }
+  if (r == 0.0) return kernels_rotate({r, 1.0}, quadrant);  // r = 0 keeps its sign
+  // pi r = hi + lo: the product with pi's high part exact, its low part's
+  // contribution added; |lo| <= ulp(hi)/2 after the renormalisation.
+  constexpr double kPiHigh = 3.141592653589793116;   // 0x1.921fb54442d18p+1
+  constexpr double kPiLow = 1.2246467991473532e-16;  // 0x1.1a62633145c07p-53
+  const DoubleDouble p = qel_two_product(kPiHigh, r);
+  const DoubleDouble x = qel_two_sum(p.hi, p.lo + kPiLow * r);
+  return kernels(x.hi, x.lo, quadrant);
 }
 
 }  // namespace
@@ -270,14 +272,8 @@ QelSinCos qel_sin_cos_pi_ratio(std::int64_t k, std::int64_t n) {
   return sin_cos_pi_reduced(static_cast<double>(j) / static_cast<double>(2 * n), static_cast<int>(q & 3));
 }
 
-double qel_sin(double x) {
-  if (std::fabs(x) <= kQuarterPi) return math::sin(x);
-  return sine_of(qel_reduce_half_pi(x));
-}
+double qel_sin(double x) { return math::sin(x); }
 
-double qel_cos(double x) {
-  if (std::fabs(x) <= kQuarterPi) return math::cos(x);
-  return cosine_of(qel_reduce_half_pi(x));
-}
+double qel_cos(double x) { return math::cos(x); }
 
 }  // namespace qel

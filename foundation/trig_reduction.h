@@ -1,13 +1,15 @@
 // Sine and cosine whose accuracy does not rest on the C runtime's argument
-// reduction.  The argument is reduced by the library itself, exactly for
-// every finite double: x = n pi/2 + r with r in double-double (pi/2 in five
-// parts for |x| < 2^20, the bits of 2/pi for larger |x|).  The runtime's
-// sine and cosine then see only |r| <= pi/4, where runtimes agree to within
-// a unit in the last place, and r's low part is added by the addition
-// formula.  The results agree on every platform to that unit, including
-// near the zeros at multiples of pi/2 and for arguments as large as the
-// largest double, where runtimes that reduce with a short pi differ in
-// every digit.
+// reduction.  Every argument is reduced exactly: x = n pi/2 + r with r in
+// double-double.  The sine and cosine of a double take the reduction of
+// the library's elementary functions (foundation/elementary.h: Cody and
+// Waite in three parts of pi/2 up to 2^20 pi/2, Payne and Hanek beyond)
+// and their kernels, which take r's low part in their polynomials, one
+// reduction serving both: within a unit in the last place at every double,
+// including near the zeros at multiples of pi/2 and for arguments as large
+// as the largest double, at the cost of the C runtime's sincos.  The
+// library's own reduction below (pi/2 in five parts, the bits of 2/pi)
+// gives the remainder itself to about 2^-100 relative, and serves the
+// arguments carried as double-doubles.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +48,7 @@ QelSinCos qel_sin_cos(const QelHalfPiReduction &red);
 QelSinCos qel_sin_cos(double x);
 QelSinCos qel_sin_cos(DoubleDouble x);
 
-// One of them.
+// One of them (the elementary functions' sin and cos).
 double qel_sin(double x);
 double qel_cos(double x);
 

@@ -53,7 +53,9 @@ void qel_normal_variates_f(const double *xmu, const double *var, const int *n, d
   const int count = *n;
   if (count <= 0) return;
   const double sd = std::sqrt(*var);
-  const double two_pi = 2.0 * qel_pi_f(nullptr);
+  // The angle 2 pi u is taken as pi times 2u (exact in binary) and reduced
+  // exactly in u (qel_sin_cos_pi): no rounded multiple of pi, and no
+  // subtraction of one.
   double u[128];
   int i = 0;  // 0-based index of the next output
   for (;;) {
@@ -62,7 +64,7 @@ void qel_normal_variates_f(const double *xmu, const double *var, const int *n, d
     qel_seeded_uniform_vector(&m, u, igen, iseed);
     for (int k = 0; k < m; k += 2) {
       const double r = std::sqrt(-2.0 * math::log(u[k])) * sd;
-      const QelSinCos e = qel_sin_cos(two_pi * u[k + 1]);
+      const QelSinCos e = qel_sin_cos_pi(2.0 * u[k + 1]);
       x[i] = *xmu + r * e.cos;
       x[i + 1] = *xmu + r * e.sin;
       i += 2;
@@ -72,7 +74,7 @@ void qel_normal_variates_f(const double *xmu, const double *var, const int *n, d
   if (count % 2 != 0) {
     const int two = 2;
     qel_seeded_uniform_vector(&two, u, igen, iseed);
-    x[count - 1] = *xmu + sd * std::sqrt(-2.0 * math::log(u[0])) * qel_cos(two_pi * u[1]);
+    x[count - 1] = *xmu + sd * std::sqrt(-2.0 * math::log(u[0])) * qel_sin_cos_pi(2.0 * u[1]).cos;
   }
 }
 

@@ -133,7 +133,6 @@ def blocks_map(g, n, f):
 
 def normal(g, mu, var, n):
     sd = math.sqrt(var)
-    tp = 2.0 * PI
     out = []
     while True:
         m = min(n - len(out), 128) // 2 * 2
@@ -142,13 +141,14 @@ def normal(g, mu, var, n):
         u = g.vector(m)
         for k in range(0, m, 2):
             r = math.sqrt(-2.0 * libm.log(u[k])) * sd
-            out.append(mu + r * libm.cos(tp * u[k + 1]))
-            out.append(mu + r * libm.sin(tp * u[k + 1]))
+            s, c = libm.sin_cos_pi(2.0 * u[k + 1])  # the angle 2 pi u
+            out.append(mu + r * c)
+            out.append(mu + r * s)
         if len(out) >= n:
             break
     if n % 2:
         u1, u2 = g.vector(2)
-        out.append(mu + sd * math.sqrt(-2.0 * libm.log(u1)) * libm.cos(tp * u2))
+        out.append(mu + sd * math.sqrt(-2.0 * libm.log(u1)) * libm.sin_cos_pi(2.0 * u2)[1])
     return out
 
 

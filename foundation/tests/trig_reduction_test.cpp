@@ -88,26 +88,23 @@ TEST(TrigReduction, QuadrantAndRemainderAgreeWithMpmath) {
   }
 }
 
-// sin and cos: the runtime's sine and cosine of the remainder's high part
-// (within about half a unit in the last place on |r| <= pi/4 on both
-// platforms), the low part added by the addition formula, and the final
-// rounding: about one unit in all, relative, in every region, near the
-// zeros as well, since the remainder is exact there.  Bound: 2 units of
-// 2^-52 of the value.
+// sin and cos: the elementary functions' kernels of the exact remainder,
+// its low part taken in their polynomials: within a unit in the last place
+// in every region, near the zeros as well, since the remainder is exact
+// there.  Bound: 1 unit of 2^-52 of the value.
 TEST(TrigReduction, SinAndCosAgreeWithMpmath) {
   std::vector<qel::accuracy::RegionBound> bounds;
-  for (const char *region : kReducedRegions) bounds.push_back({region, 2.0});
+  for (const char *region : kReducedRegions) bounds.push_back({region, 1.0});
   auto sin_cos = [](const ReferenceCase &c) {
     return c.arg[1] == 0.0 ? qel::qel_sin_cos(c.arg[0]) : qel::qel_sin_cos(DoubleDouble{c.arg[0], c.arg[1]});
   };
   sweep(kRegions, "sin", "qel_sin_cos", bounds, [&](const ReferenceCase &c) { return sin_cos(c).sin; });
   sweep(kRegions, "cos", "qel_sin_cos", bounds, [&](const ReferenceCase &c) { return sin_cos(c).cos; });
-  // The lone sine and cosine, of the double arguments, take their
-  // correction from a short series (a fraction of a unit more at most).
+  // The lone sine and cosine, of the double arguments.
   auto of_double = [](double (*f)(double)) { return [f](const ReferenceCase &c) { return f(c.arg[0]); }; };
   std::vector<qel::accuracy::RegionBound> double_bounds;
   for (const char *region : kReducedRegions) {
-    if (std::strcmp(region, "double_double") != 0) double_bounds.push_back({region, 2.0});
+    if (std::strcmp(region, "double_double") != 0) double_bounds.push_back({region, 1.0});
   }
   std::vector<qel::reference::ReferenceRegion> doubles;
   for (const auto &region : kRegions) {

@@ -504,6 +504,9 @@ TEST(BesselKUniform, ContinuationOfShortSequencesAndConjugates) {
   }
 }
 
+// The two flavours differ in their constants (the precision they take the
+// series to, the complex helpers' forms), each held to 4 units of 2^-52
+// of mpmath's values below; so they agree to 8.
 TEST(BesselUniformFlavours, Agree) {
   for (const QelComplex z : {QelComplex{150.0, 60.0}, QelComplex{25.0, -170.0}, QelComplex{-80.0, 100.0}}) {
     for (const int kode : {1, 2}) {
@@ -512,13 +515,13 @@ TEST(BesselUniformFlavours, Agree) {
         const Seq b = i_uniform(false, z, 140.75, kode, 6);
         EXPECT_EQ(a.nz, b.nz);
         for (int i = 0; i < 6; ++i)
-          expect_rel_close(to_cd(a.y[i]), to_cd(b.y[i]), 4 * DBL_EPSILON, "y[" + std::to_string(i) + "]");
+          expect_rel_close(to_cd(a.y[i]), to_cd(b.y[i]), 8 * DBL_EPSILON, "y[" + std::to_string(i) + "]");
       }
       const Seq a = k_uniform(true, z, 140.75, kode, z.re < 0 ? 1 : 0, 6);
       const Seq b = k_uniform(false, z, 140.75, kode, z.re < 0 ? 1 : 0, 6);
       EXPECT_EQ(a.nz, b.nz);
       for (int i = 0; i < 6; ++i)
-        expect_rel_close(to_cd(a.y[i]), to_cd(b.y[i]), 4 * DBL_EPSILON, "y[" + std::to_string(i) + "]");
+        expect_rel_close(to_cd(a.y[i]), to_cd(b.y[i]), 8 * DBL_EPSILON, "y[" + std::to_string(i) + "]");
     }
   }
 }
