@@ -65,6 +65,58 @@ constexpr int kPartialStillFormed = kG02byfFailures[10].ierror;
 
 inline std::ptrdiff_t packed(std::ptrdiff_t j, std::ptrdiff_t k) { return k * (k + 1) / 2 + j; }
 
+// The sums of one block of g02bxc's observations about a pivot: the
+// weighted sums s1 of the deviations and qd of their squares (both with
+// their rounding errors) and the cross-products q(a, b), b < a, at
+// q[a*nvar + b], in plain double.  Starts at observation i, takes up to
+// `block` observations of positive weight and leaves i after the last one
+// it read; returns the block's weight (0 when no observation was left).
+template <bool kWeighted>
+double block_sums(const double *x, std::ptrdiff_t tdx, const std::ptrdiff_t *column, std::ptrdiff_t nvar,
+                  const double *wt, std::ptrdiff_t &i, std::ptrdiff_t nn, int block, const double *pivot,
+                  double *__restrict q, double *__restrict s1, double *__restrict s1_lo, double *__restrict qd,
+                  double *__restrict qd_lo, double *__restrict d) {
+  for (std::ptrdiff_t a = 0; a < nvar; ++a) {
+    s1[a] = s1_lo[a] = qd[a] = qd_lo[a] = 0.0;
+    for (std::ptrdiff_t b = 0; b < a; ++b) q[a * nvar + b] = 0.0;
+  }
+  double sb = 0.0;
+  for (int count = 0; i < nn && count < block; ++i) {
+    double w = 1.0;
+    if constexpr (kWeighted) {
+      w = wt[i];
+      if (!(w > 0.0)) continue;
+    }
+    ++count;
+    sb += w;
+    const double *row = x + i * tdx;
+    for (std::ptrdiff_t a = 0; a < nvar; ++a) d[a] = row[column[a]] - pivot[a];
+    for (std::ptrdiff_t a = 0; a < nvar; ++a) {
+      // The sums of the deviations (one per variable) carry their
+      // rounding errors, for the means.
+      double wd = d[a];
+      double wd_lo = 0.0;
+      if constexpr (kWeighted) {
+        const DoubleDouble t = qel_two_product(w, d[a]);
+        wd = t.hi;
+        wd_lo = t.lo;
+      }
+      const DoubleDouble sum = qel_two_sum(s1[a], wd);
+      s1[a] = sum.hi;
+      s1_lo[a] += sum.lo + wd_lo;
+      double *__restrict qa = q + a * nvar;
+      for (std::ptrdiff_t b = 0; b < a; ++b) qa[b] += wd * d[b];
+      // The squares (all of one sign: their own roundings cost half a
+      // unit of the sum at most) summed with compensation, for the
+      // variances.
+      const DoubleDouble square = qel_two_sum(qd[a], wd * d[a]);
+      qd[a] = square.hi;
+      qd_lo[a] += square.lo;
+    }
+  }
+  return sb;
+}
+
 }  // namespace
 
 void G02BWF(const int *m, double r[], char *errbuf, int errbuf_len, int *ifail) {
@@ -244,88 +296,85 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
   }
   for (std::ptrdiff_t j = 0, a = 0; j < mm; ++j)
     if (sx[j] > 0) column[a++] = j;
-  // The cross-products C and the means are carried with their rounding
-  // errors (the low parts in `low`: C's at the same places as in work, the
-  // means' after them), each update formed in double-double, so that the
-  // one pass keeps all but a few roundings however far the data sit from
-  // 0; where a double-double value is not finite, the plain value stands.
+  // One pass over the observations in blocks.  Within a block the
+  // deviations from a pivot (the running mean at the block's start) and
+  // their weighted sums and cross-products are formed in plain double: one
+  // multiply-add per pair of variables and observation, over contiguous
+  // memory.  Each block is then merged into the running means and
+  // cross-products by Chan's update, and those are carried with their
+  // rounding errors (the low parts in `low`: C's at the same places as in
+  // work, the means' after them), so that the one pass keeps all but a few
+  // roundings however far the data sit from 0, at a cost of O(p^2) per
+  // block, not per observation.  Where a double-double value is not
+  // finite, the plain value stands.
+  const std::int64_t nv64 = nvar;
   Workspace<double> low(static_cast<std::int64_t>(m) * m + m);
-  if (!low) {
+  Workspace<double> block(nv64 * nv64 + 6 * nv64);
+  if (!low || !block) {
     qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   double *c = work.get();
   double *c_lo = low.get();
   double *mean_lo = low.get() + mm * mm;
+  double *q = block.get();           // block cross-products about the pivot, q(a, b) at a*nvar + b, b <= a
+  double *s1 = q + nv64 * nv64;      // block weighted sums of the deviations,
+  double *s1_lo = s1 + nv64;         // with their rounding errors
+  double *qd = s1_lo + nv64;         // the block's weighted squares of the
+  double *qd_lo = qd + nv64;         // deviations, with their rounding errors
+  double *d = qd_lo + nv64;          // one observation's deviations
+  double *pivot = d + nv64;          // the running means at the block's start
   const auto at = [&](std::ptrdiff_t i, std::ptrdiff_t a) { return x[i * tdx + column[a]]; };
   for (std::ptrdiff_t a = 0; a < nvar; ++a) {
     wmean[a] = at(0, a);
     mean_lo[a] = 0.0;
     for (std::ptrdiff_t b = 0; b <= a; ++b) c[a * mm + b] = c_lo[a * mm + b] = 0.0;
   }
-  // dev[a]: the deviation x(i, a) - mean(a) of observation i, in
-  // double-double.
-  Workspace<DoubleDouble> dev(nvar);
-  if (!dev) {
-    qel_report<QE_ALLOC_FAIL>(fail, kName);
-    return;
-  }
-  double s = wt == nullptr ? static_cast<double>(n) : wt[0];
-  for (std::ptrdiff_t i = 1; i < nn; ++i) {
-    double q = 0.0;
-    double f = 0.0;
-    // f = num / den and q = w / den exactly, for the double-double terms.
-    DoubleDouble num{0.0, 0.0};
-    double den = 0.0;
-    double w = 1.0;
-    if (wt == nullptr) {
-      q = 1.0 / static_cast<double>(i + 1);
-      f = 1.0 - q;
-      num = {static_cast<double>(i), 0.0};
-      den = static_cast<double>(i + 1);
+  // hi + lo += v, or the plain sum where the double-double is not finite.
+  const auto accumulate = [](double &hi, double &lo, DoubleDouble v) {
+    const double plain = hi + v.hi;
+    const DoubleDouble sum = qel_dd_add(DoubleDouble{hi, lo}, v);
+    if (std::isfinite(plain) && qel_dd_finite(sum)) {
+      hi = sum.hi;
+      lo = sum.lo;
     } else {
-      if (!(wt[i] > 0.0)) continue;
-      w = wt[i];
-      q = wt[i] / (wt[i] + s);
-      f = q * s;
-      num = qel_two_product(wt[i], s);
-      s += wt[i];
-      den = s;
+      hi = plain;
+      lo = 0.0;
     }
+  };
+  constexpr int kBlock = 128;
+  double s = wt == nullptr ? 1.0 : wt[0];  // the running total weight
+  for (std::ptrdiff_t i = 1; i < nn;) {
+    for (std::ptrdiff_t a = 0; a < nvar; ++a) pivot[a] = wmean[a];
+    const double sb = wt == nullptr ? block_sums<false>(x, tdx, column.get(), nvar, wt, i, nn, kBlock, pivot, q, s1,
+                                                        s1_lo, qd, qd_lo, d)
+                                    : block_sums<true>(x, tdx, column.get(), nvar, wt, i, nn, kBlock, pivot, q, s1,
+                                                       s1_lo, qd, qd_lo, d);
+    if (sb == 0.0) break;
+    // Chan's merge: with the block mean pivot + s1/sb and its difference
+    // e from the running mean, the means move by e sb/(s + sb), that is by
+    // (s1 - lo sb)/(s + sb) (the pivot is the mean's high part), and the
+    // cross-products gain the block's own about its mean, q less
+    // s1 s1'/sb, and e e' s sb/(s + sb).
+    const double total = s + sb;
+    const double f = s * sb / total;
     for (std::ptrdiff_t a = 0; a < nvar; ++a) {
-      DoubleDouble e = qel_dd_add(qel_two_sum(at(i, a), -wmean[a]), -mean_lo[a]);
-      if (!qel_dd_finite(e)) e = {at(i, a) - wmean[a], 0.0};
-      dev[a] = e;
+      const double lo = mean_lo[a];
+      d[a] = (s1[a] + s1_lo[a]) / sb - lo;  // e
+      const DoubleDouble move = qel_dd_div(qel_dd_add(DoubleDouble{s1[a], s1_lo[a]}, -(lo * sb)), total);
+      accumulate(wmean[a], mean_lo[a], move);
     }
+    for (std::ptrdiff_t a = 0; a < nvar; ++a) q[a * nvar + a] = qd[a] + qd_lo[a];
     for (std::ptrdiff_t a = 0; a < nvar; ++a) {
-      const double da = wmean[a] - at(i, a);
-      for (std::ptrdiff_t b = 0; b <= a; ++b) {
-        double &hi = c[a * mm + b];
-        double &lo = c_lo[a * mm + b];
-        const double plain = hi + da * (wmean[b] - at(i, b)) * f;
-        const DoubleDouble sum = qel_dd_add(DoubleDouble{hi, lo}, qel_dd_div(qel_dd_mul(qel_dd_mul(dev[a], dev[b]), num), den));
-        if (std::isfinite(plain) && qel_dd_finite(sum)) {
-          hi = sum.hi;
-          lo = sum.lo;
-        } else {
-          hi = plain;
-          lo = 0.0;
-        }
-      }
+      const double *qa = q + a * nvar;
+      const double ua = s1[a] + s1_lo[a];
+      for (std::ptrdiff_t b = 0; b <= a; ++b)
+        accumulate(c[a * mm + b], c_lo[a * mm + b],
+                   DoubleDouble{(qa[b] - ua * ((s1[b] + s1_lo[b]) / sb)) + f * d[a] * d[b], 0.0});
     }
-    for (std::ptrdiff_t a = 0; a < nvar; ++a) {
-      const double plain = wmean[a] + (at(i, a) - wmean[a]) * q;
-      const DoubleDouble mean =
-          qel_dd_add(DoubleDouble{wmean[a], mean_lo[a]}, qel_dd_div(qel_dd_mul(dev[a], DoubleDouble{w, 0.0}), den));
-      if (std::isfinite(plain) && qel_dd_finite(mean)) {
-        wmean[a] = mean.hi;
-        mean_lo[a] = mean.lo;
-      } else {
-        wmean[a] = plain;
-        mean_lo[a] = 0.0;
-      }
-    }
+    s = total;
   }
+  if (wt == nullptr) s = static_cast<double>(n);
   *sw = s;
   if (!qel_check<QE_SW_LT_ONE>(s > 1.0, fail, kName)) return;
   const double t = 1.0 / (s - 1.0);
