@@ -13,61 +13,82 @@
 
 namespace qel {
 
-// The running mean M and central sums S2, S3, S4 of a one-pass update
-// over weighted points (West's updates).  The rounding errors that would
-// otherwise pile up are carried along: M, S2 and the total weight W are
-// double-doubles, each point's deviation from M and its term of S2 are
-// formed in double-double, so that the mean and S2 keep all but a few
-// roundings however many points share a large common part; S3 and S4 are
-// updated in double from those values.  A term that is not finite in
+// The running mean M and central sums S2, S3, S4 of one pass over
+// weighted points, in blocks.  Within a block each point's deviation d
+// from a pivot (the running mean's high part when the block starts, or the
+// block's first point while nothing has weight) is formed once, and the
+// weighted sums of d, d^2, d^3 and d^4 are plain running sums (those of d
+// and d^2 compensated): no division and no dependence of one point on the
+// last.  A full block is merged into the running values by the pairwise
+// update of the mean and central sums (Chan, Golub and LeVeque for S2,
+// Pebay for S3 and S4); M, S2 and the total weight W are carried in
+// double-double through the merges, so that the mean and S2 keep all but a
+// few roundings however many points share a large common part.  Blocks
+// start at one point and double up to kBlock, so that the pivot follows the
+// mean from the first points on.  A value that is not finite in
 // double-double where the double formula is (an overflow of the exact
 // products' splitting) falls back to the double formula.
 class CentralSums {
  public:
-  // Starts from one point x of weight w.
+  // Starts from one point x of weight w (weight 0: start from nothing).
   CentralSums(double x, double w) : m_{x, 0.0}, w_{w, 0.0} {}
 
   // Adds a point x of weight w; deviations whose weighted size is at most
   // tau count as 0 (so that their powers cannot underflow).
   void add(double x, double w, double tau) {
-    w_ = plus(w_, w);
-    const double wsum = total_weight();
-    // d = x - M in double-double (x - M.hi is exact when x is near M).
-    DoubleDouble e = qel_dd_add(qel_two_sum(x, -m_.hi), -m_.lo);
-    if (!qel_dd_finite(e)) e = {(x - m_.hi) - m_.lo, 0.0};
-    const double d = e.hi + e.lo;
-    double t = w * d;
-    if (std::fabs(t) <= tau) t = 0.0;
-    // t = w d in double-double, and r = t / W with its remainder, so that
-    // M gains r to a rounding of the small part and d - r is formed from
-    // the same t (a first point far from the start, r = d, leaves d - r
-    // at 0 rather than at a rounding of t).
-    DoubleDouble t_dd = t == 0.0 ? DoubleDouble{0.0, 0.0} : w == 1.0 ? e : qel_dd_mul(e, DoubleDouble{w, 0.0});
-    if (!qel_dd_finite(t_dd)) t_dd = {t, 0.0};
-    const double r = t_dd.hi / wsum;
-    const DoubleDouble rest = qel_dd_add(t_dd, qel_dd_neg(qel_two_product(r, wsum)));
-    const double r_lo = qel_dd_finite(rest) ? (rest.hi + rest.lo) / wsum : 0.0;
-    // q = t (d - r) = w d (d - r) in double-double.
-    const DoubleDouble dr = qel_dd_add(qel_dd_add(e, -r), -r_lo);
-    DoubleDouble q_dd = qel_dd_mul(t_dd, dr);
-    const double q_plain = t * (d - r);
-    if (!qel_dd_finite(q_dd)) q_dd = {q_plain, 0.0};
-    const double q = q_dd.hi + q_dd.lo;
-    const double s2 = s2_.hi + s2_.lo;
-    s4_ += q * (d * d - 3.0 * q / wsum) + r * (6.0 * r * s2 - 4.0 * s3_);
-    s3_ += q * (d - 2.0 * r) - 3.0 * r * s2;
-    s2_ = std::isfinite(q_dd.hi) ? qel_dd_add(s2_, q_dd) : DoubleDouble{s2_.hi + q_dd.hi, 0.0};
-    m_ = plus(plus(m_, r), r_lo);
+    if (count_ == 0) {
+      // A new block: its pivot is the mean's high part, or its first
+      // point where no weight has come yet.
+      if (!(w_.hi > 0.0)) m_ = {x, 0.0};
+      pivot_ = m_.hi;
+    }
+    double d = x - pivot_;
+    if (std::fabs(w * d) <= tau) d = 0.0;
+    const DoubleDouble wd = w == 1.0 ? DoubleDouble{d, 0.0} : qel_two_product(w, d);
+    const DoubleDouble s1 = qel_two_sum(t1_, wd.hi);
+    t1_ = s1.hi;
+    t1_lo_ += s1.lo + wd.lo;
+    const double d2 = d * d;
+    const double wd2 = wd.hi * d;
+    const DoubleDouble s2 = qel_two_sum(t2_, wd2);
+    t2_ = s2.hi;
+    t2_lo_ += s2.lo;
+    t3_ += wd2 * d;
+    t4_ += wd2 * d2;
+    const DoubleDouble sw = qel_two_sum(tw_, w);
+    tw_ = sw.hi;
+    tw_lo_ += sw.lo;
+    if (++count_ == limit_) merge();
   }
 
-  double mean() const { return finite_or(m_); }
-  double total_weight() const { return finite_or(w_); }
-  double s2() const { return finite_or(s2_); }
-  double s3() const { return s3_; }
-  double s4() const { return s4_; }
+  double mean() {
+    merge();
+    return finite_or(m_);
+  }
+  double total_weight() {
+    merge();
+    return finite_or(w_);
+  }
+  DoubleDouble total_weight_dd() {
+    merge();
+    return w_;
+  }
+  double s2() {
+    merge();
+    return finite_or(s2_);
+  }
+  double s3() {
+    merge();
+    return s3_;
+  }
+  double s4() {
+    merge();
+    return s4_;
+  }
   // S2 times factor, over divisor, rounded once (factor and divisor
   // positive).
-  double s2_scaled(double factor, double divisor) const {
+  double s2_scaled(double factor, double divisor) {
+    merge();
     const DoubleDouble p = qel_dd_mul(s2_, DoubleDouble{factor, 0.0});
     const double plain = factor / divisor * s2();
     if (!qel_dd_finite(p) || !std::isfinite(divisor) || !std::isfinite(plain)) return plain;
@@ -76,10 +97,48 @@ class CentralSums {
   }
 
  private:
+  static constexpr int kBlock = 256;
+
+  // Merges the pending block (if any) into M, S2, S3, S4 and W.
+  void merge() {
+    if (count_ == 0) return;
+    const double wa = w_.hi;
+    const DoubleDouble wb_dd = std::isfinite(tw_) ? qel_two_sum(tw_, tw_lo_) : DoubleDouble{tw_, 0.0};
+    const double wb = wb_dd.hi;
+    const DoubleDouble t1 = qel_two_sum(t1_, t1_lo_);
+    const double t1d = t1.hi;
+    w_ = plus(w_, wb_dd);
+    const double wn = finite_or(w_);
+    // The block's mean is pivot + mu, its central sums about that mean
+    // m2, m3, m4; delta is its distance from the running mean (whose high
+    // part is the pivot).
+    const double mu = t1d / wb;
+    const double delta = mu - m_.lo;
+    const DoubleDouble m2_dd = plus(DoubleDouble{t2_, t2_lo_}, DoubleDouble{-(mu * t1d), 0.0});
+    const double m2 = finite_or(m2_dd);
+    const double m3 = t3_ - 3.0 * mu * t2_ + 2.0 * mu * mu * t1d;
+    const double m4 = t4_ - 4.0 * mu * t3_ + 6.0 * mu * mu * t2_ - 3.0 * mu * mu * mu * t1d;
+    const double s2a = finite_or(s2_);
+    const double f = wa / wn * wb;  // wa wb / wn
+    const double delta2 = delta * delta;
+    s4_ += m4 + delta2 * delta2 * f * ((wa * wa - wa * wb + wb * wb) / (wn * wn)) +
+           6.0 * delta2 * ((wa * wa * m2 + wb * wb * s2a) / (wn * wn)) + 4.0 * delta * ((wa * m3 - wb * s3_) / wn);
+    s3_ += m3 + delta2 * delta * f * ((wa - wb) / wn) + 3.0 * delta * ((wa * m2 - wb * s2a) / wn);
+    s2_ = plus(plus(s2_, m2_dd), DoubleDouble{delta2 * f, 0.0});
+    // M moves by delta wb / wn, that is by (t1 - lo wb) / wn.
+    const DoubleDouble move = qel_dd_div(qel_dd_add(t1, -(m_.lo * wb)), wn);
+    m_ = qel_dd_finite(move) ? plus(m_, move) : DoubleDouble{m_.hi + delta * (wb / wn), 0.0};
+    t1_ = t1_lo_ = t2_ = t2_lo_ = t3_ = t4_ = tw_ = tw_lo_ = 0.0;
+    count_ = 0;
+    if (limit_ < kBlock) limit_ *= 2;
+  }
+
   // v + x in double-double, or as the plain sum where that is not finite.
-  static DoubleDouble plus(DoubleDouble v, double x) {
-    const double plain = v.hi + x;
-    return std::isfinite(plain) ? qel_dd_add(v, x) : DoubleDouble{plain, 0.0};
+  static DoubleDouble plus(DoubleDouble v, DoubleDouble x) {
+    const double plain = v.hi + x.hi;
+    if (!std::isfinite(plain)) return {plain, 0.0};
+    const DoubleDouble sum = qel_dd_add(v, x);
+    return qel_dd_finite(sum) ? sum : DoubleDouble{plain, 0.0};
   }
   static double finite_or(DoubleDouble v) { return qel_dd_finite(v) ? v.hi + v.lo : v.hi; }
 
@@ -88,6 +147,16 @@ class CentralSums {
   DoubleDouble s2_{0.0, 0.0};
   double s3_ = 0.0;
   double s4_ = 0.0;
+  // The pending block: its pivot, point count and limit, and its sums
+  // of w, w d (with their rounding errors), w d^2 (likewise), w d^3, w d^4.
+  double pivot_ = 0.0;
+  int count_ = 0;
+  int limit_ = 1;
+  double tw_ = 0.0, tw_lo_ = 0.0;
+  double t1_ = 0.0, t1_lo_ = 0.0;
+  double t2_ = 0.0, t2_lo_ = 0.0;
+  double t3_ = 0.0;
+  double t4_ = 0.0;
 };
 
 // Widens the running extremes lo, hi by x.  A NaN makes both NaN for good,

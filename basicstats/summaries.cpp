@@ -78,13 +78,15 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
   }
 
   // Running central sums S2, S3, S4, mean M and weight W, carried with
-  // their rounding errors (see CentralSums); A collects W^2 minus the sum
-  // of the squared weights, compensated.  Deviations whose weighted size
-  // is at most the fourth root of the smallest normalised number are
-  // dropped so that their powers cannot underflow.
+  // their rounding errors (see CentralSums).  A = W^2 minus the sum of the
+  // squared weights (twice the sum of the products of pairs of weights)
+  // is formed at the end from W and the compensated sum of the squares.
+  // Deviations whose weighted size is at most the fourth root of the
+  // smallest normalised number are dropped so that their powers cannot
+  // underflow.
   const double tau = std::sqrt(std::sqrt(x02akc()));
   CentralSums sums(x[first], w0);
-  DoubleDouble a{0.0, 0.0};
+  DoubleDouble squares = qel_two_product(w0, w0);
   double lo = *smallest, hi = *largest;
   NonFiniteMean nonfinite;
   nonfinite.add(x[first], w0);
@@ -94,8 +96,9 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
     const double xi = x[i];
     widen_extremes(xi, lo, hi);
     nonfinite.add(xi, w);
-    const double term = 2.0 * w * sums.total_weight();
-    a = std::isfinite(a.hi + term) ? qel_dd_add(a, term) : DoubleDouble{a.hi + term, 0.0};
+    const DoubleDouble w2 = qel_two_product(w, w);
+    const DoubleDouble sum = qel_two_sum(squares.hi, w2.hi);
+    squares = {sum.hi, squares.lo + (sum.lo + w2.lo)};
     sums.add(xi, w, tau);
   }
   const double wsum = sums.total_weight();
@@ -113,7 +116,9 @@ extern "C" void g01aac(int n, const double x[], const double wt[], int *valid_co
     // All observations equal, or every deviation below tau.
     *xsd = *xskew = *xkurt = 0.0;
   } else {
-    const double a_sum = a.hi + a.lo;
+    const DoubleDouble total = sums.total_weight_dd();
+    const DoubleDouble a = qel_dd_add(qel_dd_mul(total, total), qel_dd_neg(squares));
+    const double a_sum = qel_dd_finite(a) ? a.hi + a.lo : wsum * wsum - (squares.hi + squares.lo);
     const double c = wsum / a_sum;
     // v = c S2 = S2 W / A, rounded once.
     const double v = sums.s2_scaled(wsum, a_sum);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/sample_summary_reference.h"
@@ -88,6 +89,41 @@ TEST(G01aac, SmallSamplesAndEqualWeights) {
   EXPECT_EQ(c.sd, 0.0);
   EXPECT_EQ(c.skew, 0.0);
   EXPECT_EQ(c.kurt, 0.0);
+}
+
+TEST(G01aac, LongSampleWithAFarFirstPoint) {
+  // 3000 points, the first 3e7 and the rest near 1e6, so that the pass
+  // starts far from the mean and its sums cross many blocks; the exact
+  // moments come from tools/gen_long_sample_moments.py (rational
+  // arithmetic).  The mean and standard deviation keep all but a rounding
+  // or two; skewness and kurtosis are summed in double (1e-14 relative).
+  constexpr int n = 3000;
+  std::vector<double> x(n), wt(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = i == 0 ? 3e7 : 1e6 + ((i * 37) % 101) * 0.25;
+    wt[i] = i % 17 == 5 ? 0.0 : 1 + (i % 5) * 0.5;
+  }
+  struct Case {
+    bool weighted;
+    double mean, sd, skew, kurt, wsum;
+  };
+  const Case cases[] = {
+      {true, 1005147.9633655038, 385955.3005128466, 75.11159069411723, 5639.750660116745, 5647.0},
+      {false, 1009679.1683333333, 529464.910647529, 54.73574089778958, 2994.0009988647935, 3000.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.weighted ? "weighted" : "unweighted");
+    QelErrorRecord rec{};
+    const Moments m = run_g01aac(n, x.data(), c.weighted ? wt.data() : nullptr, &rec);
+    ASSERT_EQ(rec.code, 0) << rec.message;
+    EXPECT_NEAR(m.mean, c.mean, 2.5e-16 * c.mean);
+    EXPECT_NEAR(m.sd, c.sd, 4.5e-16 * c.sd);
+    EXPECT_NEAR(m.skew, c.skew, 1e-14 * c.skew);
+    EXPECT_NEAR(m.kurt, c.kurt, 1e-14 * c.kurt);
+    EXPECT_EQ(m.wsum, c.wsum);
+    EXPECT_EQ(m.lo, 1e6);
+    EXPECT_EQ(m.hi, 3e7);
+  }
 }
 
 TEST(G01aac, Failures) {
