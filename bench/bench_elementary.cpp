@@ -9,38 +9,16 @@
 #include <random>
 #include <vector>
 
+#include "bench/per_call.h"
 #include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
 
 namespace {
 
-constexpr int kArgs = 1024;
-
-std::vector<double> arguments(double lo, double hi, unsigned seed = 20261216) {
-  std::mt19937_64 gen(seed);
-  std::uniform_real_distribution<double> u(lo, hi);
-  std::vector<double> xs(kArgs);
-  for (auto &x : xs) x = u(gen);
-  return xs;
-}
-
-template <class F>
-void run(benchmark::State &state, const std::vector<double> &xs, F f) {
-  for (auto _ : state) {
-    for (double x : xs) benchmark::DoNotOptimize(f(x));
-  }
-  state.counters["per_call"] = benchmark::Counter(
-      kArgs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-template <class F>
-void run2(benchmark::State &state, const std::vector<double> &xs, const std::vector<double> &ys, F f) {
-  for (auto _ : state) {
-    for (int i = 0; i < kArgs; ++i) benchmark::DoNotOptimize(f(xs[i], ys[i]));
-  }
-  state.counters["per_call"] = benchmark::Counter(
-      kArgs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+using qel_bench::arguments;
+using qel_bench::kArgs;
+using qel_bench::run;
+using qel_bench::run2;
 
 // The runtime's function through a pointer, so that the compiler does not
 // replace it by a builtin of its own.

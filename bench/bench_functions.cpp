@@ -11,30 +11,16 @@
 #include <random>
 #include <vector>
 
+#include "bench/per_call.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/services.h"
 
 namespace {
 
-constexpr int kArgs = 1024;
-
-std::vector<double> arguments(double lo, double hi) {
-  std::mt19937_64 gen(20240611);
-  std::uniform_real_distribution<double> u(lo, hi);
-  std::vector<double> xs(kArgs);
-  for (auto &x : xs) x = u(gen);
-  return xs;
-}
-
-template <class F>
-void run(benchmark::State &state, const std::vector<double> &xs, F f) {
-  for (auto _ : state) {
-    for (double x : xs) benchmark::DoNotOptimize(f(x));
-  }
-  // Time per call, shown with an SI prefix ("12.3n" is 12.3 ns).
-  state.counters["per_call"] = benchmark::Counter(
-      kArgs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+using qel_bench::arguments;
+using qel_bench::kArgs;
+using qel_bench::run;
+using qel_bench::run2;
 
 QelErrorRecord g_record{};
 
