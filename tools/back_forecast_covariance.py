@@ -1,5 +1,5 @@
 """Gauss-Newton covariance of the estimates of a multi-input model, from the
-residuals of its back-forecast form (numpy, double precision).
+exact sum of squares of its back-forecast form (numpy, double precision).
 
 Used by gen_airline_reference.py, gen_multi_input_fit_reference.py and
 gen_seasonal_fit_reference.py; needs numpy.
@@ -10,35 +10,41 @@ z(t) = sum delta_k z(t-k) + omega_0 x(t-b) - sum_{j>=1} omega_j x(t-b-j) of
 the input, for type 3 joined behind its max(b + q, p) pre-period values
 (fit variables too), is differenced d times and bigd times at period s and
 the constant c is subtracted, giving w (nd values); w is extended backwards
-by R = max(q + s bigq, the longest pre-period) back-forecast values, which
-are fit variables of their own, and the operators are inverted from zero
-over all R + nd places:
+by R = max(q + s bigq, the longest pre-period, P - nd) back-forecast values
+(P = p + s bigp), which are fit variables of their own, and the operators
+are inverted from zero over all R + nd places:
 
     u(t) = v(t) - sum_j Phi_j v(t - j s) + sum_j Theta_j u(t - j s),
     a(t) = u(t) - sum_k phi_k u(t - k) + sum_k theta_k a(t - k),
 
-v the extended series.  The back-forecasts (and, for the marginal
-criterion, also the constant and the input coefficients) take their
-least-squares values for sum a(t)^2 at the given parameters (numpy's
-lstsq).  J holds the derivatives of all R + nd residuals with respect to
-every fit variable: the back-forecasts, then the parameters (phi, theta,
-Phi, Theta, the inputs' parameters, the constant when estimated), then the
-pre-period values.  Those of the linear variables are the inversions of
-their unit series; those of omega_j and delta_k pass the transfer
-function's recursion of +-x(t-b-j) and z(t-k) (negated, differenced)
-through the operators; those of the ARMA parameters come from the
-derivative recursions
+v the extended series.  The exact sum of squares is S = a'a - b'b, with the
+P initial terms
 
-    d a / d phi_k   : r(t) = -u(t - k),   d a(t) = r(t) + sum theta_j d a(t - j),
-    d a / d theta_k : r(t) =  a(t - k),   the same recursion,
-    d u / d Phi_j   : r(t) = -v(t - j s), d u(t) = r(t) + sum Theta_i d u(t - i s),
-    d u / d Theta_j : r(t) =  u(t - j s), the same recursion,
+    b(t) = sum_{k = t}^{P} c_k xi(k - t + 1),   t = 1 .. P,
 
-the seasonal ones then passed through the non-seasonal stage.  M = J'J
-(a diagonal element exactly zero replaced by 1), V = M^-1 (numpy's inv),
-and over the parameters' places sd = sigma sqrt(V_kk) and the
-correlations of V, with sigma^2 = S / df for the given sum of squares S and
-df = nd - (pre-period values) - (number estimated).
+of the product operator 1 - sum c_k B^k = (1 - sum phi_k B^k)(1 - sum Phi_j
+B^(j s)) taken in reverse order over the first values of xi, the extended
+series with only the moving averages inverted (xi = v / ((1 - sum theta_k
+B^k)(1 - sum Theta_j B^(j s))) from zero): xi is a stretch of the
+autoregression with that operator, whose exact quadratic form a'a - b'b is
+(the Gohberg-Semencul form of the inverse of its covariance matrix), and
+the back-forecasts leave the moving averages' pre-sample terms free.  The
+back-forecasts (and, for the marginal criterion, also the constant and the
+input coefficients) take the values that minimise S at the given
+parameters (its normal equations, numpy's solve); covariance.S holds S
+there.  Ja and Jb hold the derivatives of all R + nd residuals and of the P
+initial terms with respect to every fit variable: the back-forecasts, then
+the parameters (phi, theta, Phi, Theta, the inputs' parameters, the
+constant when estimated), then the pre-period values.  Those of the linear
+variables are a and b of their unit series; those of omega_j and delta_k
+are a and b of the transfer function's recursion of +-x(t-b-j) and z(t-k)
+(negated, differenced); those of the ARMA parameters are complex-step
+derivatives (step 1e-30 i: exact to rounding, a and b being analytic in
+the parameters).  M = Ja'Ja - Jb'Jb (a diagonal element exactly zero
+replaced by 1), V = M^-1 (numpy's inv), and over the parameters' places
+sd = sigma sqrt(V_kk) and the correlations of V, with sigma^2 = S / df for
+the given sum of squares S and df = nd - (pre-period values) - (number
+estimated).
 """
 import numpy as np
 
@@ -52,8 +58,14 @@ def difference(v, d, bigd, s):
     return v
 
 
+def _zeros(n, *values):
+    # Complex when any of the values is (a complex step).
+    kind = complex if any(np.iscomplexobj(np.asarray(v)) for v in values) else float
+    return np.zeros(n, dtype=kind)
+
+
 def _seasonal_stage(v, bphi, btheta, s):
-    u = np.zeros(len(v))
+    u = _zeros(len(v), v, bphi, btheta)
     for t in range(len(v)):
         x = v[t]
         for j, c in enumerate(bphi, 1):
@@ -67,7 +79,7 @@ def _seasonal_stage(v, bphi, btheta, s):
 
 
 def _nonseasonal_stage(u, phi, theta):
-    a = np.zeros(len(u))
+    a = _zeros(len(u), u, phi, theta)
     for t in range(len(u)):
         x = u[t]
         for k, c in enumerate(phi, 1):
@@ -82,7 +94,7 @@ def _nonseasonal_stage(u, phi, theta):
 
 def _ma_filter(r, coef, lag):
     # d(t) = r(t) + sum_j coef_j d(t - j lag)
-    out = np.zeros(len(r))
+    out = _zeros(len(r), r, coef)
     for t in range(len(r)):
         x = r[t]
         for j, c in enumerate(coef, 1):
@@ -93,9 +105,34 @@ def _ma_filter(r, coef, lag):
 
 
 def _lagged(v, k):
-    out = np.zeros(len(v))
+    out = _zeros(len(v), v)
     out[k:] = v[:len(v) - k]
     return out
+
+
+def product_operator(a, b, s):
+    # c with 1 - sum c_k B^k = (1 - sum a_k B^k)(1 - sum b_j B^(j s)).
+    c = _zeros(len(a) + s * len(b), a, b)
+    for k, v in enumerate(a, 1):
+        c[k - 1] += v
+    for j, v in enumerate(b, 1):
+        c[j * s - 1] += v
+        for k, u in enumerate(a, 1):
+            c[j * s + k - 1] -= u * v
+    return c
+
+
+def initial_terms(v, phi, theta, bphi, btheta, s):
+    """The P initial terms b of the extended series v at the ARMA
+    parameters: the product autoregressive operator c in reverse order over
+    the first P values of xi, v with the moving averages inverted."""
+    c = product_operator(phi, bphi, s)
+    P = len(c)
+    xi = _ma_filter(_ma_filter(np.asarray(v)[:P], btheta, s), theta, 1)
+    b = _zeros(P, c, xi)
+    for t in range(1, P + 1):
+        b[t - 1] = sum(c[k - 1] * xi[k - t] for k in range(t, P + 1))
+    return b
 
 
 def transfer_function(xe, b, q, p, omega, delta):
@@ -140,11 +177,14 @@ def covariance(orders, para, y, inputs, estimate_constant, S, marginal=False):
             ins.append(dict(x=np.asarray(x, dtype=float), b=None, first=at))
             at += 1
     assert at == npara - 1
-    R = max([q + s * bigq] + [i["lag"] for i in ins if i["b"] is not None])
+    def invert(v, arma=None):
+        ph, th, bph, bth = arma if arma is not None else (phi, theta, bphi, btheta)
+        u = _seasonal_stage(v, bph, bth, s)
+        return u, _nonseasonal_stage(u, ph, th)
 
-    def invert(v):
-        u = _seasonal_stage(v, bphi, btheta, s)
-        return u, _nonseasonal_stage(u, phi, theta)
+    def terms(v, arma=None):
+        ph, th, bph, bth = arma if arma is not None else (phi, theta, bphi, btheta)
+        return initial_terms(v, ph, th, bph, bth, s)
 
     def extended(dn):
         # The series inverted for a change dn of the noise.
@@ -163,6 +203,8 @@ def covariance(orders, para, y, inputs, estimate_constant, S, marginal=False):
             noise -= i["z"][i["lag"]:]
     w = difference(noise, d, bigd, s) - c
     nd = len(w)
+    P = p + s * bigp
+    R = max([q + s * bigq, P - nd] + [i["lag"] for i in ins if i["b"] is not None])
     n = R + nd
     # The linear variables: the series each adds to v per unit, by kind.
     lin = []
@@ -185,35 +227,54 @@ def covariance(orders, para, y, inputs, estimate_constant, S, marginal=False):
               if kind == "bf" or (marginal and kind in ("coef", "const"))]
     v = np.concatenate([np.zeros(R), w])
     if solved:
-        X = np.column_stack([invert(lin[k][1])[1] for k in solved])
-        step = np.linalg.lstsq(X, -invert(v)[1], rcond=None)[0]
+        Xa = np.column_stack([invert(lin[k][1])[1] for k in solved])
+        Xb = np.column_stack([terms(lin[k][1]) for k in solved]).reshape(P, len(solved))
+        a0, b0 = invert(v)[1], terms(v)
+        step = np.linalg.solve(Xa.T @ Xa - Xb.T @ Xb, -(Xa.T @ a0 - Xb.T @ b0))
         for h, k in zip(step, solved):
             v = v + h * lin[k][1]
     u, a = invert(v)
-    cols = [invert(dv)[1] for kind, dv in lin if kind == "bf"]
-    for k in range(1, p + 1):
-        cols.append(_ma_filter(-_lagged(u, k), theta, 1))
-    for k in range(1, q + 1):
-        cols.append(_ma_filter(_lagged(a, k), theta, 1))
-    for j in range(1, bigp + 1):
-        cols.append(_nonseasonal_stage(_ma_filter(-_lagged(v, j * s), btheta, s), phi, theta))
-    for j in range(1, bigq + 1):
-        cols.append(_nonseasonal_stage(_ma_filter(_lagged(u, j * s), btheta, s), phi, theta))
+    b = terms(v)
+    covariance.S = float(a @ a - b @ b)
+    # The columns of Ja and Jb, by the series each fit variable adds to v
+    # per unit, or by a complex step in an ARMA parameter.
+    acols, bcols = [], []
+
+    def by_series(dv):
+        acols.append(invert(dv)[1])
+        bcols.append(terms(dv))
+
+    for kind, dv in lin:
+        if kind == "bf":
+            by_series(dv)
+    step = 1e-30
+    arma = [phi, theta, bphi, btheta]
+    for g in range(4):
+        for k in range(len(arma[g])):
+            shifted = [np.array(x, dtype=complex) for x in arma]
+            shifted[g][k] += step * 1j
+            acols.append(np.imag(invert(v, shifted)[1]) / step)
+            bcols.append(np.imag(terms(v, shifted)) / step)
     coefs = iter([dv for kind, dv in lin if kind == "coef"])
     for i in ins:
         if i["b"] is None:
-            cols.append(invert(next(coefs))[1])
+            by_series(next(coefs))
             continue
         lag = i["lag"]
         for j in range(i["q"] + 1):
             r = (1.0 if j == 0 else -1.0) * _lagged(i["xe"], i["b"] + j)
-            cols.append(invert(extended(-_ma_filter(r, i["delta"], 1)[lag:]))[1])
+            by_series(extended(-_ma_filter(r, i["delta"], 1)[lag:]))
         for k in range(1, i["p"] + 1):
-            cols.append(invert(extended(-_ma_filter(_lagged(i["z"], k), i["delta"], 1)[lag:]))[1])
-    cols += [invert(dv)[1] for kind, dv in lin if kind == "const"]
-    cols += [invert(dv)[1] for kind, dv in lin if kind == "pre"]
-    J = np.column_stack(cols)
-    M = J.T @ J
+            by_series(extended(-_ma_filter(_lagged(i["z"], k), i["delta"], 1)[lag:]))
+    for kind, dv in lin:
+        if kind == "const":
+            by_series(dv)
+    for kind, dv in lin:
+        if kind == "pre":
+            by_series(dv)
+    Ja = np.column_stack(acols)
+    Jb = np.column_stack(bcols).reshape(P, len(bcols))
+    M = Ja.T @ Ja - Jb.T @ Jb
     for k in range(M.shape[0]):
         if M[k, k] == 0.0:
             M[k, k] = 1.0

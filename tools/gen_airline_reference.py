@@ -26,7 +26,8 @@ those of the Gauss-Newton covariance of the back-forecast residuals
 back-forecast values that are fit variables of their own, the moving
 averages inverted from zero over all 144 places, the back-forecasts at
 their least-squares values, M = J'J over the back-forecasts and the two
-parameters (exact derivative recursions), V = M^-1, sd = sigma sqrt(V_kk),
+parameters (complex-step derivatives; without autoregressive operators
+the exact sum of squares has no initial terms to subtract), V = M^-1, sd = sigma sqrt(V_kk),
 sigma^2 = S / df with the exact S above and df = 131 - 2.
 
 For comparison only (printed, not written): sigma^2 (J'J)^-1 with J the

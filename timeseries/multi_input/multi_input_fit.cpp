@@ -16,10 +16,11 @@
 // the type-1 coefficients).  Each is a sum of squares of the scaled vector
 // g^(1/2) e, minimised by a Marquardt iteration on its Jacobian (central
 // differences).  The standard deviations and correlations come from the
-// Gauss-Newton matrix of the residuals of the model's back-forecast form
-// at the estimates (the differenced noise extended backwards by
-// back-forecasts that are fit variables of their own, the operators
-// inverted from zero), scaled by sigma^2 = S/df.
+// Gauss-Newton matrix of the exact sum of squares in the model's
+// back-forecast form at the estimates (the differenced noise extended
+// backwards by back-forecasts that are fit variables of their own, the
+// operators inverted from zero; the squares of those residuals less the
+// squares of the autoregressive initial terms), scaled by sigma^2 = S/df.
 //
 // All arrays of a call lie in two workspaces, of ints and of doubles,
 // allocated before the fit starts; their sizes are formed in 64 bits, and
@@ -87,7 +88,7 @@ struct Sizes {
   std::int64_t nu = 0;       // values of u in the state set: max(p, s bigq)
   std::int64_t nstate = 0;   // length of the state set
   std::int64_t m = 0;        // order of the state of the noise's conditional means
-  std::int64_t bf = 0;       // back-forecasts of the covariance's residuals: max(lag, ma)
+  std::int64_t bf = 0;       // back-forecasts of the covariance's residuals: max(lag, ma, ar - nd)
   std::int64_t nbf = 0;      // the largest linear set solved with them: bf + nb
 };
 
@@ -267,9 +268,12 @@ class Fit {
   bool noise_state_means(const double *par, const double *w, int nu, double *u_out, double *a_out);
   // ---- The covariance of the estimates
   void invert_operators(const double *para, const double *v, double *u, double *a) const;
-  void back_forecast_residuals(const double *x, const double *bf, double *a);
-  void linear_derivative(int v, double *da);
-  void arma_derivative(int k, double *da);
+  void invert_moving_averages(const double *para, const double *v, double *eta, double *xi) const;
+  void initial_terms(const double *c, const double *xi, double *b) const;
+  void back_forecast_residuals(const double *x, const double *bf, double *a, double *b);
+  void linear_derivative(int v, double *da, double *db);
+  void arma_derivative(int k, double *da, double *db);
+  void initial_terms_derivative(int k, double *db);
 
   const TsaModel &model_;
   const int *o_;  // p d q bigp bigd bigq s
@@ -327,6 +331,14 @@ class Fit {
   double *cap_ = nullptr, *cam_ = nullptr, *cjac_ = nullptr, *cm_ = nullptr, *cb_ = nullptr, *cz_ = nullptr;
   double *cml_ = nullptr, *cgl_ = nullptr, *cfac_ = nullptr, *csol_ = nullptr, *cpv_ = nullptr, *cbb_ = nullptr;
   int *clin_ = nullptr;
+  // The initial terms of the exact sum of squares (z_.ar values each): the
+  // autoregressive operators multiplied out, the first values of the
+  // extended series with the seasonal and then both moving averages
+  // inverted, the same for a derivative, the terms at the solution and at
+  // the two points of a central difference, and their derivatives (one
+  // column of z_.ar values per fit variable).
+  double *car_ = nullptr, *ceta_ = nullptr, *cxi_ = nullptr, *cdeta_ = nullptr, *cdxi_ = nullptr;
+  double *cbv_ = nullptr, *cbp_ = nullptr, *cbm_ = nullptr, *cjb_ = nullptr;
   // An operator under its region test.
   double *coef_ = nullptr;
   // The state set, and the arrays of the noise's conditional means.
@@ -375,7 +387,11 @@ Fit::Fit(const TsaModel &model, double para[], int npara, int nxxy, const double
   z.ma = q + s * bigq;
   z.r = std::max(z.ar, z.ma + 1);
   z.nu = std::max(p, s * bigq);
-  z.bf = std::max(z.lag, z.ma);
+  // At least q + s bigq back-forecasts, so that the moving averages'
+  // pre-sample terms are free; at least the pre-period of the inputs; and
+  // together with the data at least the autoregressive order, which the
+  // initial terms of the exact sum of squares span.
+  z.bf = std::max({z.lag, z.ma, z.ar - z.nd});
   z.nbf = z.bf + z.nb;
   z.nstate = inputs_state + d + s * bigd + s * bigp + z.nu + q;
   // Its arrays are only needed when there are values of u or residuals to
@@ -437,6 +453,8 @@ void Fit::lay_out_reals(Blocks<double> &blocks) {
     cbf_ = take(z_.bf);
     for (double **block : {&cv_, &cu_, &cap_, &cam_}) *block = take(len);
     cjac_ = take(size_product(len, t));
+    for (double **block : {&car_, &ceta_, &cxi_, &cdeta_, &cdxi_, &cbv_, &cbp_, &cbm_}) *block = take(z_.ar);
+    cjb_ = take(size_product(z_.ar, t));
     cm_ = take(size_product(t + 1, t));
     cb_ = take(size_product(t, t));
     cz_ = take(t);
@@ -1092,27 +1110,72 @@ void Fit::invert_operators(const double *para, const double *v, double *u, doubl
   }
 }
 
-// The residuals a (bf + nd values) at the fit variables x with the
-// back-forecasts bf joined in front of the differenced noise; the
-// parameters are left in para_work_.
-void Fit::back_forecast_residuals(const double *x, const double *bf, double *a) {
+// The first z_.ar values of the series v (the back-forecasts, then the
+// differenced values) with the moving averages inverted from zero: the
+// seasonal stage
+//   eta(t) = v(t) + sum Theta_j eta(t - j s),
+// then xi(t) = eta(t) + sum theta_k xi(t - k).  The residuals are the
+// autoregressive operators applied to xi from zero, a = phi(B) Phi(B^s) xi.
+void Fit::invert_moving_averages(const double *para, const double *v, double *eta, double *xi) const {
+  const int *o = o_;
+  const int p = o[0], q = o[2], bigp = o[3], bigq = o[5];
+  const std::int64_t s = o[6];
+  const double *theta = para + p;
+  const double *btheta = theta + q + bigp;
+  const std::int64_t count = z_.ar;
+  for (std::int64_t t = 0; t < count; ++t) {
+    double sum = v[t];
+    for (int j = 1; j <= bigq && t - j * s >= 0; ++j) sum += btheta[j - 1] * eta[t - j * s];
+    eta[t] = sum;
+  }
+  for (std::int64_t t = 0; t < count; ++t) {
+    double sum = eta[t];
+    for (int k = 1; k <= q && t - k >= 0; ++k) sum += theta[k - 1] * xi[t - k];
+    xi[t] = sum;
+  }
+}
+
+// The initial terms b(t) = sum_{k > t} c_k xi(k - t - 1), t = 0 .. P-1, of
+// the operator 1 - sum c_k B^k of order P = z_.ar taken in reverse order
+// over the first P values of xi.
+void Fit::initial_terms(const double *c, const double *xi, double *b) const {
+  const std::int64_t count = z_.ar;
+  for (std::int64_t t = 0; t < count; ++t) {
+    double sum = 0.0;
+    for (std::int64_t k = t + 1; k <= count; ++k) sum += c[k - 1] * xi[k - t - 1];
+    b[t] = sum;
+  }
+}
+
+// The residuals a (bf + nd values) and the initial terms b (z_.ar values)
+// at the fit variables x with the back-forecasts bf joined in front of the
+// differenced noise; the parameters are left in para_work_, their
+// autoregressive operators multiplied out in car_, and the first values of
+// the series with the moving averages inverted in ceta_ and cxi_.
+void Fit::back_forecast_residuals(const double *x, const double *bf, double *a, double *b) {
   differenced_noise(x, ep_);
   const std::int64_t nbf = z_.bf;
   std::copy(bf, bf + nbf, cv_);
   std::copy(ep_.w, ep_.w + nd_, cv_ + nbf);
   invert_operators(para_work_, cv_, cu_, a);
+  const int *o = o_;
+  const double *phi = para_work_;
+  multiply_operators(phi, o[0], phi + o[0] + o[2], o[3], o[6], car_);
+  invert_moving_averages(para_work_, cv_, ceta_, cxi_);
+  initial_terms(car_, cxi_, b);
 }
 
-// The derivative da of the residuals with respect to the fit variable v
-// of the covariance in which they are linear: a back-forecast (v < bf),
-// the constant, the coefficient of a type-1 input or a pre-period value of
-// a type-3 input (v - bf indexing x_).  The derivative of the variable's
-// own series (a unit impulse in the back-forecasts, -1 in the differenced
-// noise, the input negated, the transfer function of a unit impulse in the
-// pre-period negated) passes through the differencing and the operators,
-// so it is exact and does not depend on the values of the linear
-// variables.  The parameters are those in para_work_.
-void Fit::linear_derivative(int v, double *da) {
+// The derivatives da of the residuals and db of the initial terms with
+// respect to the fit variable v of the covariance in which they are
+// linear: a back-forecast (v < bf), the constant, the coefficient of a
+// type-1 input or a pre-period value of a type-3 input (v - bf indexing
+// x_).  The derivative of the variable's own series (a unit impulse in the
+// back-forecasts, -1 in the differenced noise, the input negated, the
+// transfer function of a unit impulse in the pre-period negated) passes
+// through the differencing and the operators, so it is exact and does not
+// depend on the values of the linear variables.  The parameters are those
+// in para_work_, their autoregressive operators multiplied out in car_.
+void Fit::linear_derivative(int v, double *da, double *db) {
   const std::int64_t nbf = z_.bf, n = nxxy_;
   const double *para = para_work_;
   double *dv = cv_;
@@ -1143,19 +1206,84 @@ void Fit::linear_derivative(int v, double *da) {
     }
   }
   invert_operators(para, dv, cu_, da);
+  invert_moving_averages(para, dv, cdeta_, cdxi_);
+  initial_terms(car_, cdxi_, db);
 }
 
-// The derivative da of the residuals with respect to the ARMA parameter
-// k of para_work_ (phi, theta, Phi, Theta), with the extended series v,
-// its seasonal inversion u and the residuals a at the parameters in cv_,
-// cu_ and cap_.  Differentiating the recursions of the inversion gives
+// The derivative db of the initial terms with respect to the ARMA
+// parameter k of para_work_ (see arma_derivative).
+void Fit::initial_terms_derivative(int k, double *db) {
+  const int *o = o_;
+  const int p = o[0], q = o[2], bigp = o[3], bigq = o[5];
+  const std::int64_t s = o[6];
+  const std::int64_t count = z_.ar;
+  if (count == 0) return;
+  const double *phi = para_work_;
+  const double *theta = phi + p;
+  const double *bphi = theta + q;
+  const double *btheta = bphi + bigp;
+  if (k < p || (k >= p + q && k < p + q + bigp)) {
+    // The coefficients' derivative, in cdeta_.
+    double *c = cdeta_;
+    std::fill(c, c + count, 0.0);
+    if (k < p) {
+      const std::int64_t lag = k + 1;
+      c[lag - 1] = 1.0;
+      for (int j = 1; j <= bigp; ++j) c[lag + j * s - 1] -= bphi[j - 1];
+    } else {
+      const std::int64_t lag = (k - p - q + 1) * s;
+      c[lag - 1] = 1.0;
+      for (int i = 1; i <= p; ++i) c[lag + i - 1] -= phi[i - 1];
+    }
+    initial_terms(c, cxi_, db);
+    return;
+  }
+  double *dxi = cdxi_;
+  if (k < p + q) {
+    const std::int64_t lag = k - p + 1;
+    for (std::int64_t t = 0; t < count; ++t) {
+      double sum = t < lag ? 0.0 : cxi_[t - lag];
+      for (int i = 1; i <= q && t - i >= 0; ++i) sum += theta[i - 1] * dxi[t - i];
+      dxi[t] = sum;
+    }
+  } else {
+    const std::int64_t lag = (k - p - q - bigp + 1) * s;
+    double *deta = cdeta_;
+    for (std::int64_t t = 0; t < count; ++t) {
+      double sum = t < lag ? 0.0 : ceta_[t - lag];
+      for (int i = 1; i <= bigq && t - i * s >= 0; ++i) sum += btheta[i - 1] * deta[t - i * s];
+      deta[t] = sum;
+    }
+    for (std::int64_t t = 0; t < count; ++t) {
+      double sum = deta[t];
+      for (int i = 1; i <= q && t - i >= 0; ++i) sum += theta[i - 1] * dxi[t - i];
+      dxi[t] = sum;
+    }
+  }
+  initial_terms(car_, dxi, db);
+}
+
+// The derivatives da of the residuals and db of the initial terms with
+// respect to the ARMA parameter k of para_work_ (phi, theta, Phi, Theta),
+// with the extended series v, its seasonal inversion u and the residuals a
+// at the parameters in cv_, cu_ and cap_, and the autoregressive operators
+// multiplied out and the inverted moving averages eta and xi in car_,
+// ceta_ and cxi_.  Differentiating the recursions of the inversion gives
 //   phi_k:   da(t) = -u(t - k) + sum theta_j da(t - j),
 //   theta_k: da(t) =  a(t - k) + sum theta_j da(t - j),
 //   Phi_j:   du(t) = -v(t - j s) + sum Theta_i du(t - i s),
 //   Theta_j: du(t) =  u(t - j s) + sum Theta_i du(t - i s),
 // the seasonal du then passed through the non-seasonal stage; the terms
-// with a negative time are left out.  cam_ holds du.
-void Fit::arma_derivative(int k, double *da) {
+// with a negative time are left out.  cam_ holds du.  The initial terms
+// depend on phi and Phi through the coefficients c of the product
+// operator, c_m = [m = k] - sum_j Phi_j [m = k + j s] for phi_k and
+// [m = j s] - sum_k phi_k [m = j s + k] for Phi_j, and on theta and Theta
+// through xi:
+//   theta_k: dxi(t) = xi(t - k) + sum theta_i dxi(t - i),
+//   Theta_j: deta(t) = eta(t - j s) + sum Theta_i deta(t - i s),
+// deta then passed through the non-seasonal moving average as eta is.
+void Fit::arma_derivative(int k, double *da, double *db) {
+  initial_terms_derivative(k, db);
   const int *o = o_;
   const int p = o[0], q = o[2], bigp = o[3];
   const std::int64_t s = o[6];
@@ -1192,29 +1320,38 @@ void Fit::arma_derivative(int k, double *da) {
 }
 
 // The residuals and the statistics of the estimates.  The covariance is
-// the Gauss-Newton one of the residuals of the back-forecast form of the
-// model: at the final fit variables the differenced noise is extended
-// backwards by bf = max(longest pre-period, q + s bigq) back-forecasts,
-// which are fit variables of their own, and the operators are inverted
-// from zero over all bf + nd places.  The linear set (the back-forecasts,
-// with the marginal criterion also the constant and the type-1
-// coefficients) is solved exactly for those residuals first.  Then M =
-// J'J, J the derivatives of all bf + nd residuals with respect to every
-// fit variable (back-forecasts first, then the parameters and the
-// pre-period values as x_ holds them); a diagonal element of M that is
-// exactly zero becomes 1; V = M^-1 by the refined inverse of a
-// positive-definite matrix, and over the parameters' places sd =
-// sigma sqrt(V_kk), par_corr the correlations of V, sigma^2 = S / df with
-// S the exact sum of squares of the fit.
+// the Gauss-Newton one of the exact sum of squares in the back-forecast
+// form of the model: at the final fit variables the differenced noise is
+// extended backwards by bf = max(longest pre-period, q + s bigq, P - nd)
+// back-forecasts (P = p + s bigp), which are fit variables of their own,
+// and the operators are inverted from zero over all bf + nd places,
+// giving the residuals a.  With the moving averages alone inverted, the
+// extended series is xi, a stretch of the autoregression phi(B) Phi(B^s)
+// xi = a; its exact quadratic form is
+//   S = sum a(t)^2 - sum b(t)^2,
+// b the P initial terms of the product operator taken in reverse order
+// over the first P values of xi (b(t) = sum_{k > t} c_k xi(k - t - 1), the
+// Gohberg-Semencul form of the inverse of the autoregression's covariance
+// matrix).  The back-forecasts leave the moving averages' pre-sample
+// terms free, and at their least values S is the exact sum of squares of
+// the differenced noise, the fit's.  b is empty without autoregressive
+// operators.
+//
+// The linear set (the back-forecasts, with the marginal criterion also the
+// constant and the type-1 coefficients) is solved exactly for S first.
+// Then M = Ja'Ja - Jb'Jb, the Gauss-Newton matrix of S, Ja and Jb the
+// derivatives of a and b with respect to every fit variable (back-forecasts
+// first, then the parameters and the pre-period values as x_ holds them);
+// a diagonal element of M that is exactly zero becomes 1; V = M^-1 by the
+// refined inverse of a positive-definite matrix, and over the parameters'
+// places sd = sigma sqrt(V_kk), par_corr the correlations of V, sigma^2 =
+// S / df with S the exact sum of squares of the fit.
 //
 // The derivatives with respect to the linear variables and the ARMA
 // parameters are exact (passed through the recursions); those with
 // respect to the transfer functions' omega and delta are central
 // differences of step eps^(1/3), as the fit's own Jacobian, accurate to
-// about eps^(2/3) relative.  The exact sum of squares S corrects the sum
-// of the squared residuals by a quadratic form in the first values of w
-// that the autoregressive operators give; M is the cross-product of the
-// residuals' derivatives alone, without that correction.
+// about eps^(2/3) relative.
 //
 // Equations of the linear set that cannot be solved, or an M that cannot be
 // inverted, record kNotInvertible unless another outcome is recorded.
@@ -1226,33 +1363,46 @@ TsaFitOutcome Fit::statistics(TsaFitOutcome outcome) {
   const int nt = nbf + nv;
   const int narma = o_[0] + o_[2] + o_[3] + o_[5];
   const std::int64_t len = z_.bf + nd_;
+  const std::int64_t nar = z_.ar;
   const auto column = [&](int v) { return cjac_ + static_cast<std::int64_t>(v) * len; };
+  const auto bcolumn = [&](int v) { return cjb_ + static_cast<std::int64_t>(v) * nar; };
+  // The Gauss-Newton products of two columns, and of a column with a and b.
+  const auto product = [&](int j, int k) {
+    const double *cj = column(j), *ck = column(k);
+    double sum = 0.0;
+    for (std::int64_t t = 0; t < len; ++t) sum += cj[t] * ck[t];
+    const double *bj = bcolumn(j), *bk = bcolumn(k);
+    double initial = 0.0;
+    for (std::int64_t t = 0; t < nar; ++t) initial += bj[t] * bk[t];
+    return sum - initial;
+  };
+  const auto gradient = [&](int j) {
+    const double *cj = column(j);
+    double sum = 0.0;
+    for (std::int64_t t = 0; t < len; ++t) sum += cj[t] * cap_[t];
+    const double *bj = bcolumn(j);
+    double initial = 0.0;
+    for (std::int64_t t = 0; t < nar; ++t) initial += bj[t] * cbv_[t];
+    return sum - initial;
+  };
   const auto linear = [&](int v) { return v < nbf || (v - nbf) >= nest_ || in_b_[v - nbf] != 0; };
   bool inverted = nt == 0;
   if (nt > 0) {
     std::copy(x_, x_ + nv, cx_);
     std::fill(cbf_, cbf_ + nbf, 0.0);
-    back_forecast_residuals(cx_, cbf_, cap_);
+    back_forecast_residuals(cx_, cbf_, cap_, cbv_);
     for (int v = 0; v < nt; ++v)
-      if (linear(v)) linear_derivative(v, column(v));
-    // The linear set solved for the residuals: a is affine in it, so its
-    // least-squares values are current + D with (X'X) D = -X'a.
+      if (linear(v)) linear_derivative(v, column(v), bcolumn(v));
+    // The linear set solved for S: a and b are affine in it, so its least
+    // values are current + D with (Xa'Xa - Xb'Xb) D = -(Xa'a - Xb'b).
     int nl = 0;
     for (int v = 0; v < nt; ++v)
       if (v < nbf || (criteria_ == kTsaFitMarginal && v - nbf < nest_ && in_b_[v - nbf] != 0)) clin_[nl++] = v;
     bool solved = true;
     if (nl > 0) {
       for (int j = 0; j < nl; ++j) {
-        const double *cj = column(clin_[j]);
-        double g = 0.0;
-        for (std::int64_t t = 0; t < len; ++t) g -= cj[t] * cap_[t];
-        cgl_[j] = g;
-        for (int k = 0; k <= j; ++k) {
-          const double *ck = column(clin_[k]);
-          double sum = 0.0;
-          for (std::int64_t t = 0; t < len; ++t) sum += cj[t] * ck[t];
-          cml_[j * nl + k] = cml_[k * nl + j] = sum;
-        }
+        cgl_[j] = -gradient(clin_[j]);
+        for (int k = 0; k <= j; ++k) cml_[j * nl + k] = cml_[k * nl + j] = product(clin_[j], clin_[k]);
         if (cml_[j * nl + j] == 0.0) cml_[j * nl + j] = 1.0;
       }
       std::copy(cml_, cml_ + static_cast<std::int64_t>(nl) * nl, cfac_);
@@ -1272,8 +1422,8 @@ TsaFitOutcome Fit::statistics(TsaFitOutcome outcome) {
     if (solved) {
       // The derivatives with respect to the ARMA parameters, exact, from the
       // residuals at the solved set.
-      back_forecast_residuals(cx_, cbf_, cap_);
-      for (int v = nbf; v < nbf + narma; ++v) arma_derivative(v - nbf, column(v));
+      back_forecast_residuals(cx_, cbf_, cap_, cbv_);
+      for (int v = nbf; v < nbf + narma; ++v) arma_derivative(v - nbf, column(v), bcolumn(v));
       // The other derivatives (omega and delta of the transfer functions),
       // by central differences at the solved set.
       std::copy(cx_, cx_ + nv, cxp_);
@@ -1282,24 +1432,20 @@ TsaFitOutcome Fit::statistics(TsaFitOutcome outcome) {
         const int k = v - nbf;
         const double h = kCubeRootOfPrecision * std::max(1.0, std::fabs(cx_[k]));
         cxp_[k] = cx_[k] + h;
-        back_forecast_residuals(cxp_, cbf_, cap_);
+        back_forecast_residuals(cxp_, cbf_, cap_, cbp_);
         cxp_[k] = cx_[k] - h;
-        back_forecast_residuals(cxp_, cbf_, cam_);
+        back_forecast_residuals(cxp_, cbf_, cam_, cbm_);
         cxp_[k] = cx_[k];
         double *col = column(v);
         for (std::int64_t t = 0; t < len; ++t) col[t] = (cap_[t] - cam_[t]) / (2.0 * h);
+        double *bcol = bcolumn(v);
+        for (std::int64_t t = 0; t < nar; ++t) bcol[t] = (cbp_[t] - cbm_[t]) / (2.0 * h);
       }
-      // M = J'J in the upper triangle of the first nt rows of cm_ (nt + 1
-      // rows of nt), which the inverse leaves in place, placing the lower
-      // triangle of M^-1 one row lower.
+      // M in the upper triangle of the first nt rows of cm_ (nt + 1 rows of
+      // nt), which the inverse leaves in place, placing the lower triangle
+      // of M^-1 one row lower.
       for (int j = 0; j < nt; ++j)
-        for (int k = j; k < nt; ++k) {
-          const double *cj = column(j);
-          const double *ck = column(k);
-          double sum = 0.0;
-          for (std::int64_t t = 0; t < len; ++t) sum += cj[t] * ck[t];
-          cm_[static_cast<std::int64_t>(j) * nt + k] = sum;
-        }
+        for (int k = j; k < nt; ++k) cm_[static_cast<std::int64_t>(j) * nt + k] = product(j, k);
       for (int j = 0; j < nt; ++j)
         if (cm_[static_cast<std::int64_t>(j) * nt + j] == 0.0) cm_[static_cast<std::int64_t>(j) * nt + j] = 1.0;
       int iter = 0;

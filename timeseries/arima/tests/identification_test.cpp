@@ -132,6 +132,26 @@ TEST(Autocorrelations, OffsetSeries) {
   for (int k = 0; k < ref::kLags; ++k) EXPECT_NEAR(r[k], ref::kAcf[k], 1e-7) << k;
 }
 
+// Scaled by 2^600 the series gives the same autocorrelations, bit for bit,
+// and the mean scaled exactly; its variance, beyond the range of a double,
+// is infinite.  (Squaring the deviations as they are would overflow and
+// leave the autocorrelations undefined.)
+TEST(Autocorrelations, SeriesOfVeryLargeValues) {
+  double mean = 0, var = 0, stat = 0, r[ref::kLags];
+  QelErrorRecord rec{};
+  g13abc(ref::kSeries, kN, ref::kLags, &mean, &var, r, &stat, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  std::vector<double> x(kN);
+  for (int i = 0; i < kN; ++i) x[i] = std::ldexp(ref::kSeries[i], 600);
+  double big_mean = 0, big_var = 0, big_stat = 0, big_r[ref::kLags];
+  g13abc(x.data(), kN, ref::kLags, &big_mean, &big_var, big_r, &big_stat, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  EXPECT_EQ(big_mean, std::ldexp(mean, 600));
+  EXPECT_EQ(big_var, std::numeric_limits<double>::infinity());
+  for (int k = 0; k < ref::kLags; ++k) EXPECT_EQ(big_r[k], r[k]) << k;
+  EXPECT_EQ(big_stat, stat);
+}
+
 struct AcfArgs {
   const double *x = ref::kSeries;
   int nx = 6, nk = 5;

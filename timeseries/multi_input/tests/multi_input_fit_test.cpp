@@ -1,8 +1,9 @@
 // The fitting core of the multi-input models against R's exact maximum
 // likelihood fits (pure ARMA, seasonal and regression-with-ARMA-errors
 // models), the covariance of the estimates against a numpy transcription
-// of the back-forecast residuals' Gauss-Newton matrix (with a transfer
-// function and with the marginal criterion), and its outcomes: a starting
+// of the Gauss-Newton matrix of the exact sum of squares in the
+// back-forecast form (with a transfer function and with the marginal
+// criterion), and its outcomes: a starting
 // theta on the unit circle, the iteration limit, a singular information
 // matrix, a fixed constant and a short state array.
 #include <gtest/gtest.h>
@@ -176,9 +177,10 @@ TEST(TsaFitCore, FixedConstantHasNoSpreadAndNoCorrelation) {
 // least-squares values, and the covariance solves the back-forecasts, the
 // constant and the coefficients together for the back-forecast residuals
 // before forming M, as a numpy transcription does.  All derivatives are
-// exact recursions on both sides, so the two agree to the rounding of the
-// sums of 86 products (about 1e-14 relative), which the inverse of M (6 by
-// 6, condition 210) may amplify to about 2e-12.
+// exact on both sides (recursions here, complex steps there), so the two
+// agree to the rounding of the sums of 86 products (about 1e-14 relative),
+// which the inverse of M (6 by 6, condition 210) may amplify to about
+// 2e-12.
 TEST(TsaFitCore, MarginalCovarianceSolvesTheRegressionWithTheBackForecasts) {
   namespace ref = qel::reference::multi_input_fit;
   const auto &c = find("two_inputs");
@@ -203,7 +205,7 @@ TEST(TsaFitCore, MarginalCovarianceSolvesTheRegressionWithTheBackForecasts) {
 // and the standard deviations and correlations are those of the
 // back-forecast residuals' covariance over the two back-forecasts, the five
 // parameters and the two pre-period values, as a numpy transcription with
-// exact derivative recursions gives them.  The library's derivatives with
+// exact derivatives gives them.  The library's derivatives with
 // respect to omega and delta are central differences accurate to about
 // eps^(2/3) = 2.3e-11 relative; the pre-period values are poorly
 // determined (M has the condition 3.6e5), which the inverse may amplify to

@@ -5,7 +5,9 @@
 // against the Cholesky factor of the covariance matrix; the forecasts at
 // R's estimates against R's; the fit of the yearly model; a model whose
 // arrays exceed the allocator's limit; and the Gauss-Newton covariance of
-// the back-forecast residuals against an independent transcription, for a
+// the exact sum of squares in the back-forecast form (the residuals' squares
+// less those of the autoregressive initial terms) against an independent
+// transcription, for a
 // model with all four ARMA operators and for g13bec on the airline model,
 // whose estimates are also checked against an independent evaluation of
 // the exact likelihood.
@@ -156,13 +158,13 @@ TEST(TsaSeasonalFit, YearlyPeriodIsFitted) {
 
 // All four ARMA operators (period 4, no constant) at given parameters
 // with no iteration: the standard deviations and correlations are those of
-// the back-forecast residuals' covariance over the five back-forecasts and
-// the four parameters, as a numpy transcription with exact derivative
-// recursions gives them, with the exact sum of squares of a Cholesky
-// factor of the covariance matrix.  Both sides differentiate the
-// recursions exactly, so they agree to the rounding of the sums of 65
-// products (about 1e-14 relative), which the inverse of M (9 by 9,
-// condition 243) may amplify to about 3e-12.
+// the covariance of the exact sum of squares (65 residuals less 5 initial
+// terms) over the five back-forecasts and the four parameters, as a numpy
+// transcription with exact (complex-step) derivatives gives them, with the
+// exact sum of squares of a Cholesky factor of the covariance matrix.
+// Both sides' derivatives are exact to rounding, so they agree to the
+// rounding of the sums of 65 products (about 1e-14 relative), which the
+// inverse of M (9 by 9, condition 388) may amplify to about 5e-12.
 TEST(TsaSeasonalFit, ArmaCovarianceIsThatOfTheBackForecastResiduals) {
   Fit f(ref::kArmaOrders, 5, static_cast<int>(std::size(ref::kArma)));
   f.set.estimate_constant = false;
@@ -209,9 +211,9 @@ struct AirlineFit {
 // correlation are those of the Gauss-Newton covariance of the residuals of
 // the back-forecast form (13 back-forecasts as fit variables, the moving
 // averages inverted from zero over all 144 places), as a numpy
-// transcription with exact derivative recursions gives them, scaled by
+// transcription with exact (complex-step) derivatives gives them, scaled by
 // sigma^2 = S/df with the exact S of a 40-digit evaluation of the
-// likelihood.  Both sides differentiate the recursions exactly, so they
+// likelihood.  Both sides' derivatives are exact to rounding, so they
 // agree to the rounding of the sums of 144 products (about 3e-14
 // relative), which the inverse of M (15 by 15, condition 22) may amplify
 // to about 7e-13.  rss and objf are sums over the innovations, to
