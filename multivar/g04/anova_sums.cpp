@@ -56,7 +56,11 @@ void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *m
   const double count = static_cast<double>(k);
   for (int b = 0; b < nb; ++b) {
     // Compensated: the plots may still carry the data's common offset.
-    const double total = qel_compensated_sum(k, [&](std::int64_t p) { return plot(b, p); });
+    // (The two-sum needs no comparison of the terms, which centred values
+    // would make unpredictable; it collects the same exact errors.)
+    AnovaSum sum;
+    for (std::int64_t p = 0; p < k; ++p) sum.add(plot(b, p));
+    const double total = sum.value();
     const double mean = total / count;
     if (means != nullptr) means[b] = mean;
     between.add(total, count);
