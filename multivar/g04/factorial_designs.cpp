@@ -196,7 +196,7 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   }
 
   // One term: its cells' totals of resid and y over the plots (the cell of
-  // plot i is cell_of[i % per_block]), compensated, the effects and means
+  // plot i of each block is cell_of[i]), compensated, the effects and means
   // with p plots per cell, its sum of squares, and the removal of its
   // effects.  The totals of y are taken about the grand mean, which is
   // added back to the cell means, so that a large common offset of the data
@@ -213,10 +213,12 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
       sum = t.hi;
       err += t.lo;
     };
-    for (int i = 0; i < n; ++i) {
-      const int cell = cell_of[i % per_block];
-      add(e[cell], e_lo[cell], resid[i]);
-      add(m[cell], m_lo[cell], y[i] - shift);
+    for (int b = 0; b < n; b += per_block) {
+      for (int i = 0; i < per_block; ++i) {
+        const int cell = cell_of[i];
+        add(e[cell], e_lo[cell], resid[b + i]);
+        add(m[cell], m_lo[cell], y[b + i] - shift);
+      }
     }
     for (int j = 0; j < ncells; ++j) {
       if (std::isfinite(e[j])) e[j] += e_lo[j];
@@ -232,7 +234,8 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
       m[j] = m[j] / p + shift;
     }
     const double ss = between.value();
-    for (int i = 0; i < n; ++i) resid[i] -= e[cell_of[i % per_block]];
+    for (int b = 0; b < n; b += per_block)
+      for (int i = 0; i < per_block; ++i) resid[b + i] -= e[cell_of[i]];
     ts[t] = std::sqrt(2.0 / p);
     te[t] = first + ncells;
     row(t + 1, 0) = df;
