@@ -1,10 +1,9 @@
 // Analysis of variance for a completely randomised design or a block design
-// with one treatment factor (g04bbc), and the two operations it shares with
-// the row-column analysis: the block adjustment and the removal of
-// treatment effects.  A design without blocks or with complete blocks is
-// analysed directly; any other block design by an intra-block analysis
-// through the eigen-decomposition of the treatment information matrix
-// A = diag(r) - N N' / k.
+// with one treatment factor (g04bbc), and the intra-block solution it
+// shares with the row-column analysis.  A design without blocks or with
+// complete blocks is analysed directly; any other block design by an
+// intra-block analysis through the eigen-decomposition of the treatment
+// information matrix A = diag(r) - N N' / k.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,88 +18,23 @@
 
 namespace qel {
 
-void qel_anova_block_adjust_dd(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
-                               DoubleDouble *remaining_ss) {
-  const bool parallel = nblock < 0;
-  const int nb = parallel ? -nblock : nblock;
-  // Plot p of block b.
-  auto plot = [&](int b, std::int64_t p) -> double & { return parallel ? resid[b + p * nb] : resid[b * k + p]; };
-  // The block sum of squares: the squared block totals over k, less the
-  // square of their sum over n (zero but for the rounding of the mean that
-  // the values were taken about), each sum compensated.
-  double squares = 0.0, squares_c = 0.0, sum = 0.0, sum_c = 0.0;
-  auto add = [](double &s, double &c, double x) {
-    const DoubleDouble t = qel_two_sum(s, x);
-    s = t.hi;
-    c += t.lo;
-  };
-  AnovaSquareSum remaining;
-  for (int b = 0; b < nb; ++b) {
-    // Compensated: the plots may still carry the data's common offset.
-    const double total = qel_compensated_sum(k, [&](std::int64_t p) { return plot(b, p); });
-    const double mean = total / k;
-    if (means != nullptr) means[b] = mean;
-    add(squares, squares_c, total * total / k);
-    add(sum, sum_c, total);
-    for (std::int64_t p = 0; p < k; ++p) {
-      double &r = plot(b, p);
-      const DoubleDouble e = qel_two_sum(r, -mean);
-      r = e.hi;
-      remaining.add(e.hi, e.lo);
-    }
-    // The adjusted plots about their block's mean.
-    remaining.centre(static_cast<double>(k));
-  }
-  if (std::isfinite(squares) && std::isfinite(sum)) {
-    const double s = sum + sum_c;
-    squares = (squares + squares_c) - s * s / (static_cast<double>(nb) * k);
-  }
-  *block_ss = squares;
-  *remaining_ss = remaining.value();
-}
-
-DoubleDouble qel_anova_remove_treatment_means(std::int64_t n, double *resid, const int *it, const double *means,
-                                              int nt, const int *reps, double *work) {
-  // One sum of squares per treatment, so that each is taken about its own
-  // mean: the squares summed over all plots, the sums per treatment.
-  DoubleDouble squares{0.0, 0.0};
-  double plain = 0.0;
-  double *sums = work;
-  std::fill(sums, sums + nt, 0.0);
-  for (std::int64_t i = 0; i < n; ++i) {
-    const DoubleDouble e = qel_two_sum(resid[i], -means[it[i] - 1]);
-    resid[i] = e.hi;
-    squares = qel_dd_add(squares, qel_two_product(e.hi, e.hi));
-    squares = qel_dd_add(squares, 2.0 * e.hi * e.lo);
-    plain += e.hi * e.hi;
-    sums[it[i] - 1] += e.hi + e.lo;
-  }
-  if (!std::isfinite(plain) || !std::isfinite(squares.hi) || !std::isfinite(squares.lo)) return {plain, 0.0};
-  DoubleDouble correction{0.0, 0.0};
-  for (int j = 0; j < nt; ++j) correction = qel_dd_add(correction, sums[j] * sums[j] / reps[j]);
-  return qel_dd_add(squares, qel_dd_neg(correction));
-}
-
-void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
-                            double *remaining_ss) {
-  DoubleDouble remaining{0.0, 0.0};
-  qel_anova_block_adjust_dd(nblock, k, resid, means, block_ss, &remaining);
-  *remaining_ss = anova_rounded(remaining);
-}
-
 bool qel_anova_intra_block_solution(int nt, double *c, std::int64_t row_step, std::int64_t col_step, const double *e,
-                                    double *treat_means, double *work) {
+                                    double *treat_means, double *treat_ss, double *work) {
   auto cm = [&](int i, int j) -> double & { return c[i * row_step + j * col_step]; };
-  // The effects V w, w = V'Q / e over the kept eigenvalues.
+  // The effects V w, w = V'Q / e over the kept eigenvalues, and the sum of
+  // squares (V'Q)' w.
   double *w = work;
   double *effects = work + nt;
+  AnovaSum ss;
   for (int k = 0; k < nt; ++k) {
     w[k] = 0.0;
     if (e[k] == 0.0) continue;
     double s = 0.0;
     for (int i = 0; i < nt; ++i) s += cm(i, k) * treat_means[i];
     w[k] = s / e[k];
+    ss.add(s * w[k]);
   }
+  *treat_ss = ss.value();
   for (int i = 0; i < nt; ++i) {
     double s = 0.0;
     for (int k = 0; k < nt; ++k) s += cm(i, k) * w[k];
@@ -238,36 +172,22 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
       if (treat_reps[j] == 0) return {BlockAnalysis::kMissingTreatment};
   }
 
-  // 3. Grand mean (summed with compensation, so that a large common offset
-  //    of the data does not reach the residuals) and total sum of squares.
-  //    The total sum of squares is that of the residuals about their own
-  //    mean (which takes out the rounding of the grand mean), in
-  //    double-double, like the sums of squares it is compared with below.
-  const double mean = qel_compensated_sum(n, [&](std::int64_t i) { return y[i]; }) / n;
+  // 3. Grand mean and total sum of squares.
+  const AnovaTotal total = qel_anova_centre(n, y, resid);
+  const double mean = total.mean;
   *grand_mean = mean;
-  //    Finite data all equal have a total of 0 exactly, whatever the
-  //    rounding of their mean.
-  AnovaSquareSum total;
-  bool all_equal = true;
-  for (int i = 0; i < n; ++i) {
-    resid[i] = y[i] - mean;
-    total.add(resid[i]);
-    if (!(y[i] == y[0]) || !std::isfinite(y[i])) all_equal = false;
-  }
-  total.centre(n);
-  const DoubleDouble total_dd = all_equal ? DoubleDouble{0.0, 0.0} : total.value();
-  const double total_ss = anova_rounded(total_dd);
+  const double total_ss = total.ss;
+  // Tested by equality, so that a NaN in y reaches every result.
   if (total_ss == 0.0) return {BlockAnalysis::kConstantY};
   const double total_df = irdf > 0 ? n - irdf : n - 1;
   table(3, 0) = total_df;
   table(3, 1) = total_ss;
 
   // 4. Blocks.
-  DoubleDouble within_ss = total_dd;
   double block_df = 0.0;
   if (has_blocks) {
     double block_ss = 0.0;
-    qel_anova_block_adjust_dd(signed_blocks, k, resid, block_means, &block_ss, &within_ss);
+    qel_anova_block_adjust(signed_blocks, k, resid, block_means, &block_ss, nullptr);
     block_df = iblock - 1;
     table(0, 0) = block_df;
     table(0, 1) = block_ss;
@@ -276,26 +196,21 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
   }
   if (!treatments) return {};
 
-  // 5. Treatments: the adjusted treatment totals Q.
-  //    Each total compensated (the last nt doubles of work), so that the
-  //    means removed below are within a rounding of the exact ones.
-  std::fill(treat_means, treat_means + nt, 0.0);
-  {
-    double *comp = &work[nt64 * nt64];
-    std::fill(comp, comp + nt, 0.0);
-    for (int i = 0; i < n; ++i) {
-      const DoubleDouble t = qel_two_sum(treat_means[it[i] - 1], resid[i]);
-      treat_means[it[i] - 1] = t.hi;
-      comp[it[i] - 1] += t.lo;
-    }
-    for (int j = 0; j < nt; ++j)
-      if (std::isfinite(treat_means[j])) treat_means[j] += comp[j];
-  }
+  // 5. Treatments: the adjusted treatment totals Q (the last nt doubles
+  //    of work their workspace).
+  qel_anova_treatment_totals(n, resid, it, nt, treat_means, &work[nt64 * nt64]);
   double treat_df = 0.0;
-  DoubleDouble resid_ss{0.0, 0.0};
+  double treat_ss = 0.0;
+  double resid_ss = 0.0;
   double base = mean;
   bool disconnected = false;
   if (!has_blocks || complete) {
+    // The treatment sum of squares from the totals, sum Q^2 / r (less the
+    // square of their sum over n, which takes out the rounding of the
+    // means removed before).
+    AnovaBetween between;
+    for (int j = 0; j < nt; ++j) between.add(treat_means[j], treat_reps[j]);
+    treat_ss = between.value();
     for (int j = 0; j < nt; ++j) {
       treat_means[j] /= treat_reps[j];
       eff_factors[j] = 1.0;
@@ -335,7 +250,8 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
     }
     treat_df = kept;
     if (kept == 0) return {BlockAnalysis::kConfounded};
-    const bool zero_se = !qel_anova_intra_block_solution(nt, c, tdc, 1, eff_factors, treat_means, work.get());
+    const bool zero_se =
+        !qel_anova_intra_block_solution(nt, c, tdc, 1, eff_factors, treat_means, &treat_ss, work.get());
     const double mean_reps = static_cast<double>(n) / nt;
     for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
     // A disconnected design is analysed all the same.
@@ -344,22 +260,20 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
     for (int i = 0; i < n; ++i) resid[i] = y[i] - treat_means[it[i] - 1];
     base = qel_compensated_sum(n, [&](std::int64_t i) { return resid[i]; }) / n;
     double ignored = 0.0;
-    qel_anova_block_adjust_dd(signed_blocks, k, resid, nullptr, &ignored, &resid_ss);
+    qel_anova_block_adjust(signed_blocks, k, resid, nullptr, &ignored, &resid_ss);
     if (zero_se) return {BlockAnalysis::kZeroStdErr};
   }
 
   for (int j = 0; j < nt; ++j) treat_means[j] += base;
-  // The difference of two sums of squares in double-double, rounded once.
-  const double treat_ss = std::max(anova_difference(within_ss, resid_ss), 0.0);
-  const double resid_ss_rounded = anova_rounded(resid_ss);
+  treat_ss = std::max(treat_ss, 0.0);
   table(1, 0) = treat_df;
   table(1, 1) = treat_ss;
   table(1, 2) = treat_ss / treat_df;
   const double resid_df = total_df - block_df - treat_df;
   table(2, 0) = resid_df;
-  table(2, 1) = resid_ss_rounded;
+  table(2, 1) = resid_ss;
   if (resid_df < 1) return {BlockAnalysis::kNoResidualDf, 0, disconnected};
-  const double s2 = resid_ss_rounded / resid_df;
+  const double s2 = resid_ss / resid_df;
   table(2, 2) = s2;
   // Tested by equality, so that a NaN in y reaches every result.
   if (s2 == 0.0) return {BlockAnalysis::kNoResidualDf, 0, disconnected};

@@ -172,23 +172,12 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   if (per_block % combinations != 0) return {Factorial::kNotReplicates};
   const int rep = static_cast<int>(per_block / combinations);
 
-  // 5. Grand mean (summed with compensation, so that a large common offset
-  //    of the data does not reach the residuals) and total.
-  const double mean = qel_compensated_sum(n, [&](std::int64_t i) { return y[i]; }) / n;
-  // The total is the sum of squares of the residuals about their own mean
-  // (which takes out the rounding of the grand mean), in double-double;
-  // finite data all equal are constant, infinite ones reach the results.
-  AnovaSquareSum total;
-  bool all_equal = true;
-  for (int i = 0; i < n; ++i) {
-    resid[i] = y[i] - mean;
-    total.add(resid[i]);
-    if (!(y[i] == y[0]) || !std::isfinite(y[i])) all_equal = false;
-  }
-  total.centre(n);
-  const double total_ss = anova_rounded(total.value());
+  // 5. Grand mean and total.
+  const AnovaTotal total = qel_anova_centre(n, y, resid);
+  const double mean = total.mean;
+  const double total_ss = total.ss;
   // Tested by equality, so that a NaN in y reaches every result.
-  if (total_ss == 0.0 || all_equal) return {Factorial::kConstantY};
+  if (total_ss == 0.0) return {Factorial::kConstantY};
   bm[0] = mean;
   auto row = [&](std::int64_t r, int col) -> double & { return table[r * 5 + col]; };
   const double total_df = irdf != 0 ? n - irdf : n - 1;
@@ -199,8 +188,7 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   // 6. Blocks.
   if (blocked) {
     double block_ss = 0.0;
-    double ignored = 0.0;
-    qel_anova_block_adjust(nblock, per_block, resid, bm + 1, &block_ss, &ignored);
+    qel_anova_block_adjust(nblock, per_block, resid, bm + 1, &block_ss, nullptr);
     for (int b = 1; b <= nblock; ++b) bm[b] += mean;
     row(0, 0) = nblock - 1;
     row(0, 1) = block_ss;
@@ -208,7 +196,7 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   }
 
   // One term: its cells' totals of resid and y over the plots (the cell of
-  // plot i is cell_of[i % per_block]), compensated, the effects and means
+  // plot i of each block is cell_of[i]), compensated, the effects and means
   // with p plots per cell, its sum of squares, and the removal of its
   // effects.  The totals of y are taken about the grand mean, which is
   // added back to the cell means, so that a large common offset of the data
@@ -225,31 +213,33 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
       sum = t.hi;
       err += t.lo;
     };
-    for (int i = 0; i < n; ++i) {
-      const int cell = cell_of[i % per_block];
-      add(e[cell], e_lo[cell], resid[i]);
-      add(m[cell], m_lo[cell], y[i] - shift);
+    for (int b = 0; b < n; b += per_block) {
+      for (int i = 0; i < per_block; ++i) {
+        const int cell = cell_of[i];
+        add(e[cell], e_lo[cell], resid[b + i]);
+        add(m[cell], m_lo[cell], y[b + i] - shift);
+      }
     }
     for (int j = 0; j < ncells; ++j) {
       if (std::isfinite(e[j])) e[j] += e_lo[j];
       if (std::isfinite(m[j])) m[j] += m_lo[j];
     }
     const int p = n / ncells;
-    // The sum of squares of the totals about their own mean (which takes
-    // out the rounding of the means removed before), in double-double.
-    AnovaSquareSum squares;
+    // The sum of squares from the totals (less the square of their sum
+    // over n, which takes out the rounding of the means removed before).
+    AnovaBetween between;
     for (int j = 0; j < ncells; ++j) {
-      squares.add(e[j]);
+      between.add(e[j], p);
       e[j] /= p;
       m[j] = m[j] / p + shift;
     }
-    squares.centre(ncells);
-    const double ss = anova_rounded(squares.value());
-    for (int i = 0; i < n; ++i) resid[i] -= e[cell_of[i % per_block]];
+    const double ss = between.value();
+    for (int b = 0; b < n; b += per_block)
+      for (int i = 0; i < per_block; ++i) resid[b + i] -= e[cell_of[i]];
     ts[t] = std::sqrt(2.0 / p);
     te[t] = first + ncells;
     row(t + 1, 0) = df;
-    row(t + 1, 1) = ss / p;
+    row(t + 1, 1) = ss;
     resid_df -= df;
   };
 
@@ -297,9 +287,9 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   }
 
   // 9. Residual; mean squares, F statistics and standard errors.
-  AnovaSquareSum resid_squares;
-  for (int i = 0; i < n; ++i) resid_squares.add(resid[i]);
-  const double resid_ss = anova_rounded(resid_squares.value());
+  AnovaSum resid_squares;
+  for (int i = 0; i < n; ++i) resid_squares.add(resid[i] * resid[i]);
+  const double resid_ss = resid_squares.value();
   const std::int64_t res = rows - 2;
   row(res, 0) = resid_df;
   row(res, 1) = resid_ss;

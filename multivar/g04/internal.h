@@ -1,5 +1,6 @@
-// Internal interface of the analysis of variance: the by-value workers and
-// the two operations that the block and row-column analyses share.
+// Internal interface of the analysis of variance: the by-value workers, the
+// sums that the block, row-column and factorial analyses share, and the
+// intra-block solution of the block and row-column analyses.
 #pragma once
 
 #include <cmath>
@@ -10,84 +11,128 @@
 
 namespace qel {
 
-// A sum of squares of values v carried in double-double: each square is
-// formed exactly (v = hi + lo, v^2 = hi^2 + 2 hi lo to a rounding of the
-// small part), and the values' own sums are kept too, so that the squares
-// can be taken about the values' means, sum v^2 - (sum v)^2 / count, which
-// removes what the rounding of a computed mean adds to every deviation
-// (count times its square).  The plain sum of squares is kept beside it:
-// where that is not finite (an infinite or NaN value, or overflow), it is
-// the result, as the plain sum gives it.
-class AnovaSquareSum {
+// A sum carried with the rounding error of each addition (Knuth's
+// two-sum), collected and added back at the end: within about one rounding
+// of the exact sum of the terms however many there are.  The running sum
+// is the only chain from one term to the next, so the compensation costs
+// no latency.  A sum that is not finite (an infinite or NaN term, or
+// overflow) is the result as it stands.
+class AnovaSum {
  public:
-  void add(double hi, double lo = 0.0) {
-    squares_ = qel_dd_add(squares_, qel_two_product(hi, hi));
-    squares_ = qel_dd_add(squares_, 2.0 * hi * lo);
-    sum_ = qel_dd_add(qel_dd_add(sum_, hi), lo);
-    plain_ += hi * hi;
+  void add(double x) {
+    const DoubleDouble t = qel_two_sum(sum_, x);
+    sum_ = t.hi;
+    err_ += t.lo;
   }
-  // Takes the values added since the last call (count of them) about
-  // their own mean.
+  bool finite() const { return std::isfinite(sum_); }
+  double value() const { return std::isfinite(sum_) ? sum_ + err_ : sum_; }
+
+ private:
+  double sum_ = 0.0;
+  double err_ = 0.0;
+};
+
+// The sum of squares of deviations in groups, each group's about its own
+// mean: sum v^2 - sum over groups of (sum v)^2 / count.  The deviations
+// are taken from a computed mean, whose rounding adds the same small
+// amount to every deviation of its group and count times its square to the
+// group's squares; the second term removes exactly that.  The squares
+// need only a compensated sum (they are all positive: nothing cancels),
+// the correction, small beside them, only a plain one.  Where the squares
+// are not finite, they are the result.
+class AnovaSquares {
+ public:
+  void add(double v) {
+    squares_.add(v * v);
+    sum_ += v;
+  }
+  // Ends a group of `count` deviations.
   void centre(double count) {
-    const double s = sum_.hi + sum_.lo;
-    correction_ = qel_dd_add(correction_, s * s / count);
-    sum_ = {0.0, 0.0};
+    correction_ += sum_ * sum_ / count;
+    sum_ = 0.0;
   }
-  DoubleDouble value() const {
-    if (!std::isfinite(plain_) || !qel_dd_finite(squares_)) return {plain_, 0.0};
-    return qel_dd_add(squares_, qel_dd_neg(correction_));
+  double value() const { return squares_.finite() ? squares_.value() - correction_ : squares_.value(); }
+
+ private:
+  AnovaSum squares_;
+  double sum_ = 0.0;
+  double correction_ = 0.0;
+};
+
+// The sum of squares between groups from the groups' totals T_g (of
+// deviations) and counts r_g: sum T_g^2 / r_g - (sum T_g)^2 / sum r_g.  The
+// second term is zero but for the rounding of the mean the deviations were
+// taken from (and of any means removed before); it takes that out.  Each
+// sum compensated.
+class AnovaBetween {
+ public:
+  void add(double total, double count) {
+    squares_.add(total * total / count);
+    totals_.add(total);
+    count_ += count;
+  }
+  double value() const {
+    if (!squares_.finite() || !totals_.finite()) return squares_.value();
+    const double t = totals_.value();
+    return squares_.value() - t * t / count_;
   }
 
  private:
-  DoubleDouble squares_{0.0, 0.0};
-  DoubleDouble sum_{0.0, 0.0};
-  DoubleDouble correction_{0.0, 0.0};
-  double plain_ = 0.0;
+  AnovaSum squares_;
+  AnovaSum totals_;
+  double count_ = 0.0;
 };
 
-inline double anova_rounded(DoubleDouble v) { return v.hi + v.lo; }
+// The grand mean of n values y (summed with compensation, so that a large
+// common offset of the data does not reach the residuals), the residuals
+// resid = y - mean, and the total sum of squares: that of the residuals
+// about their own mean (which takes out the rounding of the grand mean).
+// Finite data all equal have a total of 0 exactly, whatever the rounding
+// of their mean; infinite or NaN data give a total that is not finite.
+struct AnovaTotal {
+  double mean;
+  double ss;
+};
+AnovaTotal qel_anova_centre(std::int64_t n, const double *y, double *resid);
 
-// a - b in double-double, rounded once.
-inline double anova_difference(DoubleDouble a, DoubleDouble b) {
-  if (!std::isfinite(a.hi) || !std::isfinite(b.hi)) return a.hi - b.hi;
-  return anova_rounded(qel_dd_add(a, qel_dd_neg(b)));
-}
+// The treatment totals of resid: totals[j] is the sum of resid[i] over the
+// plots with it[i] = j + 1 (n plots, nt treatments), each compensated, so
+// that the means formed from them are within a rounding of the exact ones.
+// work: nt doubles.
+void qel_anova_treatment_totals(std::int64_t n, const double *resid, const int *it, int nt, double *totals,
+                                double *work);
 
 // Block adjustment of resid (|nblock| blocks of k plots; nblock > 0: block
 // b is plots b*k .. b*k+k-1, nblock < 0: block b is plots b, b + |nblock|,
 // ...): each block's mean goes to means[b] (means may be null), the sum of
-// the squared block totals divided by k to *block_ss (less the square of
-// their sum over the number of plots, which is 0 but for the rounding of a
-// mean the values were taken about), every plot loses its block's mean,
-// and the sum of the squared adjusted values, each block's about their own
-// mean (which removes the rounding of the block means), goes to
-// *remaining_ss.
+// squares between the blocks (from their totals, as AnovaBetween forms
+// it) to *block_ss, and every plot loses its block's mean.  Where
+// remaining_ss is not null, the sum of the squared adjusted values, each
+// block's about their own mean (which removes the rounding of the block
+// means), goes to it.
 void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
                             double *remaining_ss);
 
-// The same with the remaining sum of squares in double-double.
-void qel_anova_block_adjust_dd(int nblock, std::int64_t k, double *resid, double *means, double *block_ss,
-                               DoubleDouble *remaining_ss);
-
 // resid[i] -= means[it[i] - 1] for the n plots, with means the treatment
-// means of resid (nt treatments, reps[j] plots of treatment j); returns, in
-// double-double, the sum of the squared results, each treatment's about
-// their own mean (which removes the rounding of the means).  work: nt
-// doubles.
-DoubleDouble qel_anova_remove_treatment_means(std::int64_t n, double *resid, const int *it, const double *means,
-                                              int nt, const int *reps, double *work);
+// means of resid (nt treatments, reps[j] plots of treatment j); returns the
+// sum of the squared results, each treatment's about their own mean (which
+// removes the rounding of the means).  work: nt doubles.
+double qel_anova_remove_treatment_means(std::int64_t n, double *resid, const int *it, const double *means, int nt,
+                                        const int *reps, double *work);
 
 // The intra-block solution from the eigen-decomposition of an nt by nt
 // information matrix: c holds the orthonormal eigenvectors as its columns
 // (element (i, j) at c[i * row_step + j * col_step]), e the eigenvalues,
 // 0 for those dropped; treat_means holds the adjusted treatment totals Q.
-// On return treat_means holds the effects V diag(1/e) V' Q, c the
+// On return treat_means holds the effects V diag(1/e) V' Q, *treat_ss the
+// adjusted treatment sum of squares Q' V diag(1/e) V' Q (a sum of
+// positive terms (v'Q)^2 / e, so that nothing cancels), c the
 // generalised inverse G = V diag(1/e) V' on and above the diagonal and the
 // standard errors of differences sqrt(G_ii + G_jj - 2 G_ij) below it (0
 // where that argument is not positive, and then the result is false).
 // work: 2 nt doubles.
 bool qel_anova_intra_block_solution(int nt, double *c, std::int64_t row_step, std::int64_t col_step, const double *e,
-                                    double *treat_means, double *work);
+                                    double *treat_means, double *treat_ss, double *work);
 
 namespace byval {
 

@@ -161,22 +161,11 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
     }
   }
 
-  // 3. Grand mean (summed with compensation, so that a large common offset
-  //    of the data does not reach the residuals) and total sum of squares.
-  const double mean = qel_compensated_sum(n, [&](std::int64_t e) { return y[e]; }) / static_cast<double>(n);
+  // 3. Grand mean and total sum of squares.
+  const AnovaTotal total = qel_anova_centre(n, y, resid);
+  const double mean = total.mean;
   *grand_mean = mean;
-  // The total is the sum of squares of the residuals about their own mean
-  // (which takes out the rounding of the grand mean), in double-double;
-  // finite data all equal have a total of 0 exactly.
-  AnovaSquareSum total;
-  bool constant = true;
-  for (std::int64_t e = 0; e < n; ++e) {
-    resid[e] = y[e] - mean;
-    total.add(resid[e]);
-    if (!(y[e] == y[0]) || !std::isfinite(y[e])) constant = false;
-  }
-  total.centre(static_cast<double>(n));
-  const double total_ss = constant ? 0.0 : anova_rounded(total.value());
+  const double total_ss = total.ss;
   // Tested by equality, so that a NaN in y reaches every result.
   if (total_ss == 0.0) return {kConstantY};
   const double total_df = irdf > 0 ? static_cast<double>(n - irdf) : static_cast<double>(n - 1);
@@ -185,9 +174,8 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
 
   // 4. Replicates, 5. columns within replicates, 6. rows.
   double ss = 0.0;
-  double remaining = 0.0;
   if (nrep >= 2) {
-    qel_anova_block_adjust(nrep, plots_per_rep, resid, rep_means, &ss, &remaining);
+    qel_anova_block_adjust(nrep, plots_per_rep, resid, rep_means, &ss, nullptr);
     for (int p = 0; p < nrep; ++p) rep_means[p] += mean;
     table(0, 0) = nrep - 1;
     table(0, 1) = ss;
@@ -196,15 +184,14 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
   double col_ss = 0.0;
   for (int p = 0; p < nrep; ++p) {
     qel_anova_block_adjust(-ncol, nrow, resid + p * plots_per_rep, col_means + static_cast<std::int64_t>(p) * ncol,
-                           &ss, &remaining);
+                           &ss, nullptr);
     col_ss += ss;
   }
   for (std::int64_t j = 0; j < static_cast<std::int64_t>(nrep) * ncol; ++j) col_means[j] += mean;
   table(2, 0) = static_cast<double>(nrep) * (ncol - 1);
   table(2, 1) = col_ss;
   table(2, 2) = col_ss / table(2, 0);
-  DoubleDouble within_ss{0.0, 0.0};
-  qel_anova_block_adjust_dd(nrep * nrow, ncol, resid, row_means, &ss, &within_ss);
+  qel_anova_block_adjust(nrep * nrow, ncol, resid, row_means, &ss, nullptr);
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(nrep) * nrow; ++i) row_means[i] += mean;
   table(1, 0) = static_cast<double>(nrep) * (nrow - 1);
   table(1, 1) = ss;
@@ -213,24 +200,21 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
 
   // 7. Treatments: the adjusted totals Q.
   if (nt == 1) return {};
-  //    Each total compensated (the first nt doubles of wk), so that the
-  //    means removed below are within a rounding of the exact ones.
-  std::fill(treat_means, treat_means + nt, 0.0);
-  std::fill(wk, wk + nt, 0.0);
-  for (std::int64_t e = 0; e < n; ++e) {
-    const DoubleDouble t = qel_two_sum(treat_means[it[e] - 1], resid[e]);
-    treat_means[it[e] - 1] = t.hi;
-    wk[it[e] - 1] += t.lo;
-  }
-  for (int i = 0; i < nt; ++i)
-    if (std::isfinite(treat_means[i])) treat_means[i] += wk[i];
+  //    (The first nt doubles of wk their workspace.)
+  qel_anova_treatment_totals(n, resid, it, nt, treat_means, wk);
   double treat_df = 0.0;
-  DoubleDouble resid_ss{0.0, 0.0};
+  double treat_ss = 0.0;
+  double resid_ss = 0.0;
   double base = mean;
   RowColumnResult result;
   if (complete) {
-    // 8. Every treatment R times.
+    // 8. Every treatment R times.  The treatment sum of squares from the
+    //    totals, sum Q^2 / R (less the square of their sum over n, which
+    //    takes out the rounding of the means removed before).
     const double r = treat_reps[0];
+    AnovaBetween between;
+    for (int i = 0; i < nt; ++i) between.add(treat_means[i], r);
+    treat_ss = between.value();
     for (int i = 0; i < nt; ++i) {
       treat_means[i] /= r;
       eff_factors[i] = 1.0;
@@ -280,17 +264,17 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
     }
     if (kept == 0) return {kConfounded};
     treat_df = kept;
-    const bool zero_se = !qel_anova_intra_block_solution(nt, c, 1, ldc, eff_factors, treat_means, wk);
+    const bool zero_se = !qel_anova_intra_block_solution(nt, c, 1, ldc, eff_factors, treat_means, &treat_ss, wk);
     const double mean_reps = static_cast<double>(n) / nt;
     for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
     // Residuals: y less the effects, less the replicate, column and row
     // means.
     for (std::int64_t e = 0; e < n; ++e) resid[e] = y[e] - treat_means[it[e] - 1];
     base = qel_compensated_sum(n, [&](std::int64_t e) { return resid[e]; }) / static_cast<double>(n);
-    qel_anova_block_adjust(nrep, plots_per_rep, resid, nullptr, &ss, &remaining);
+    qel_anova_block_adjust(nrep, plots_per_rep, resid, nullptr, &ss, nullptr);
     for (int p = 0; p < nrep; ++p)
-      qel_anova_block_adjust(-ncol, nrow, resid + p * plots_per_rep, nullptr, &ss, &remaining);
-    qel_anova_block_adjust_dd(nrep * nrow, ncol, resid, nullptr, &ss, &resid_ss);
+      qel_anova_block_adjust(-ncol, nrow, resid + p * plots_per_rep, nullptr, &ss, nullptr);
+    qel_anova_block_adjust(nrep * nrow, ncol, resid, nullptr, &ss, &resid_ss);
     if (zero_se) return {kZeroStdErr};
     // A disconnected design is analysed all the same.
     if (treat_df < nt - 1) result.row = kDisconnected;
@@ -298,17 +282,15 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
 
   // 10. Treatment and residual rows, F statistics, scaling of c.
   for (int i = 0; i < nt; ++i) treat_means[i] += base;
-  // The difference of two sums of squares in double-double, rounded once.
-  const double treat_ss = std::max(anova_difference(within_ss, resid_ss), 0.0);
+  treat_ss = std::max(treat_ss, 0.0);
   table(3, 0) = treat_df;
   table(3, 1) = treat_ss;
   table(3, 2) = treat_ss / treat_df;
   resid_df -= treat_df;
   table(4, 0) = resid_df;
-  const double resid_ss_rounded = anova_rounded(resid_ss);
-  table(4, 1) = resid_ss_rounded;
+  table(4, 1) = resid_ss;
   if (resid_df <= 0) return first(result, kNoResidualDf);
-  const double ms = resid_ss_rounded / resid_df;
+  const double ms = resid_ss / resid_df;
   table(4, 2) = ms;
   // Tested by equality, so that a NaN in y reaches every result.
   if (ms == 0.0) return first(result, kZeroResidualMs);
