@@ -161,6 +161,35 @@ QelSinCos kernels_rotate(QelSinCos v, int quadrant) {
   }
 }
 
+// sin and cos of r = x + y, |r| <= pi/4: the elementary functions'
+// kernels (fdlibm's, as musl has them: the sine's with its low-part term,
+// the cosine's), evaluated together operation for operation, so that the
+// moderate arguments below need no call and share the powers of r.
+QelSinCos kernels_together(double x, double y) {
+  constexpr double kS1 = -1.66666666666666324348e-01;
+  constexpr double kS2 = 8.33333333332248946124e-03;
+  constexpr double kS3 = -1.98412698298579493134e-04;
+  constexpr double kS4 = 2.75573137070700676789e-06;
+  constexpr double kS5 = -2.50507602534068634195e-08;
+  constexpr double kS6 = 1.58969099521155010221e-10;
+  constexpr double kC1 = 4.16666666666666019037e-02;
+  constexpr double kC2 = -1.38888888888741095749e-03;
+  constexpr double kC3 = 2.48015872894767294178e-05;
+  constexpr double kC4 = -2.75573143513906633035e-07;
+  constexpr double kC5 = 2.08757232129817482790e-09;
+  constexpr double kC6 = -1.13596475577881948265e-11;
+  const double z = x * x;
+  const double w = z * z;
+  const double rs = kS2 + z * (kS3 + z * kS4) + z * w * (kS5 + z * kS6);
+  const double v = z * x;
+  const double sine = x - ((z * (0.5 * y - v * rs) - y) - v * kS1);
+  const double rc = z * (kC1 + z * (kC2 + z * kC3)) + w * w * (kC4 + z * (kC5 + z * kC6));
+  const double hz = 0.5 * z;
+  const double one_minus = 1.0 - hz;
+  const double cosine = one_minus + (((1.0 - one_minus) - hz) + (z * rc - x * y));
+  return {sine, cosine};
+}
+
 QelSinCos kernels(double hi, double lo, int quadrant) {
   return kernels_rotate({qel_libm_kernel_sin(hi, lo, 1), qel_libm_kernel_cos(hi, lo)}, quadrant);
 }
@@ -209,6 +238,27 @@ QelSinCos qel_sin_cos(const QelHalfPiReduction &red) {
 // and their kernels: the sine and cosine of one reduction, at the cost of
 // the C runtime's sincos.
 QelSinCos qel_sin_cos(double x) {
+  // 9 pi/4 < |x| < 2^20 pi/2: the elementary functions' first reduction
+  // step (n pi/2 in two parts, n the nearest integer to x 2/pi, good to 85
+  // bits), inline; where it cancels too far (x near a multiple of pi/2)
+  // the call below takes the further steps, as it takes smaller
+  // arguments (whose n it picks by ranges of x).  The same operations as
+  // the call, so the same bits.
+  const std::uint32_t high = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32) & 0x7FFFFFFFu;
+  if (high > 0x401C463Bu && high < 0x413921FBu) {
+    constexpr double kToInt = 1.5 / 0x1p-52;
+    constexpr double kInvHalfPi = 6.36619772367581382433e-01;
+    constexpr double kHalfPi1 = 1.57079632673412561417e+00;   // 33 bits: n kHalfPi1 is exact
+    constexpr double kHalfPi1Tail = 6.07710050650619224932e-11;
+    constexpr double kQuarter = 0x1.921fb54442d18p-1;
+    const double n = x * kInvHalfPi + kToInt - kToInt;
+    const double r = x - n * kHalfPi1;
+    const double w = n * kHalfPi1Tail;
+    const double y0 = r - w;
+    const int lost = static_cast<int>(high >> 20) - static_cast<int>((std::bit_cast<std::uint64_t>(y0) >> 52) & 0x7FF);
+    if (y0 >= -kQuarter && y0 <= kQuarter && lost <= 16)
+      return kernels_rotate(kernels_together(y0, (r - y0) - w), static_cast<int>(static_cast<std::int32_t>(n)) & 3);
+  }
   if (std::fabs(x) >= 0x1p21 && std::fabs(x) <= 1.7976931348623157e308) return qel_sin_cos(payne_hanek(x));
   QelSinCos v;
   qel_libm_sincos(x, &v.sin, &v.cos);

@@ -9,10 +9,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "foundation/elementary.h"
 #include "foundation/tests/trig_reduction_reference.h"
 #include "foundation/trig_reduction.h"
 #include "platform/testing/accuracy.h"
@@ -115,6 +117,36 @@ TEST(TrigReduction, SinAndCosAgreeWithMpmath) {
 }
 
 // Zeros keep their sign in the sine; the cosine of a zero is 1.
+TEST(TrigReduction, SinCosGivesTheElementaryFunctionsBits) {
+  // qel_sin_cos reduces moderate arguments inline and evaluates both
+  // kernels together; below 2^21 (where its own large-argument reduction
+  // takes over) it must give exactly the bits of the elementary sine and
+  // cosine, across the range boundaries of their reduction (multiples of
+  // pi/4 up to 9 pi/4, 2^20 pi/2) and next to the multiples of pi/2 where
+  // the first reduction step cancels.
+  std::vector<double> xs;
+  for (int k = 1; k <= 12; ++k)
+    for (double d : {-1e-6, -1e-12, 0.0, 1e-12, 1e-6}) xs.push_back(k * 0.7853981633974483 + d);
+  for (double m : {1.0, 7.0, 1000.0, 123456.0, 1048575.0, 1048576.0, 1048577.0})
+    for (int j = -3; j <= 3; ++j) xs.push_back(std::nextafter(m * 1.5707963267948966, j < 0 ? 0.0 : 1e300) + j * 1e-9 * m);
+  for (double x : {1647099.0, 1647100.0, 2097151.9}) xs.push_back(x);
+  std::uint64_t state = 88172645463325252u;
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const double u = static_cast<double>(state >> 11) * 0x1p-53;
+    xs.push_back(std::ldexp(u + 0.5, i % 22 - 2));
+  }
+  for (double x0 : xs)
+    for (double x : {x0, -x0}) {
+      const qel::QelSinCos v = qel::qel_sin_cos(x);
+      const double s = qel::math::sin(x), c = qel::math::cos(x);
+      EXPECT_EQ(std::memcmp(&v.sin, &s, sizeof s), 0) << std::hexfloat << x << ": " << v.sin << " vs " << s;
+      EXPECT_EQ(std::memcmp(&v.cos, &c, sizeof c), 0) << std::hexfloat << x << ": " << v.cos << " vs " << c;
+    }
+}
+
 TEST(TrigReduction, SignedZeros) {
   for (double z : {0.0, -0.0}) {
     EXPECT_EQ(std::signbit(qel::qel_sin(z)), std::signbit(z));
