@@ -43,11 +43,6 @@ double qel_libm_erf(double);
 double qel_libm_erfc(double);
 double qel_libm_tgamma(double);
 double qel_libm_lgamma_r(double, int *);
-// Sine, cosine and tangent of hi + lo for |hi + lo| <= pi/4 (|lo| at most
-// half a unit of hi); the tangent's flag 1 gives -1/tan instead.
-double qel_libm_kernel_sin(double hi, double lo, int lo_is_nonzero);
-double qel_libm_kernel_cos(double hi, double lo);
-double qel_libm_kernel_tan(double hi, double lo, int flag);
 // x = n pi/2 + y[0] + y[1] (|y[0] + y[1]| <= pi/4, a rounding more) for
 // |x| > pi/4, exactly for every double; returns n (its low bits suffice).
 int qel_libm_rem_pio2(double x, double *y);

@@ -190,8 +190,32 @@ QelSinCos kernels_together(double x, double y) {
   return {sine, cosine};
 }
 
-QelSinCos kernels(double hi, double lo, int quadrant) {
-  return kernels_rotate({qel_libm_kernel_sin(hi, lo, 1), qel_libm_kernel_cos(hi, lo)}, quadrant);
+QelSinCos kernels(double hi, double lo, int quadrant) { return kernels_rotate(kernels_together(hi, lo), quadrant); }
+
+// 9 pi/4 < |x| < 2^20 pi/2: the elementary functions' first reduction
+// step (n pi/2 in two parts, n the nearest integer to x 2/pi, good to 85
+// bits) inline, x - n pi/2 = y[0] + y[1] in quadrant n mod 4.  Where it
+// cancels too far (x near a multiple of pi/2) it returns false and their
+// call takes the further steps, as it takes smaller arguments (whose n it
+// picks by ranges of x).  The same operations as the call, so the same
+// bits.
+bool reduce_moderate(double x, double y[2], int &quadrant) {
+  const std::uint32_t high = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32) & 0x7FFFFFFFu;
+  if (!(high > 0x401C463Bu && high < 0x413921FBu)) return false;
+  constexpr double kToInt = 1.5 / 0x1p-52;
+  constexpr double kInvHalfPi = 6.36619772367581382433e-01;
+  constexpr double kHalfPi1 = 1.57079632673412561417e+00;  // 33 bits: n kHalfPi1 is exact
+  constexpr double kHalfPi1Tail = 6.07710050650619224932e-11;
+  constexpr double kQuarter = 0x1.921fb54442d18p-1;
+  const double n = x * kInvHalfPi + kToInt - kToInt;
+  const double r = x - n * kHalfPi1;
+  const double w = n * kHalfPi1Tail;
+  y[0] = r - w;
+  const int lost = static_cast<int>(high >> 20) - static_cast<int>((std::bit_cast<std::uint64_t>(y[0]) >> 52) & 0x7FF);
+  if (!(y[0] >= -kQuarter && y[0] <= kQuarter && lost <= 16)) return false;
+  y[1] = (r - y[0]) - w;
+  quadrant = static_cast<int>(static_cast<std::int32_t>(n)) & 3;
+  return true;
 }
 
 }  // namespace
@@ -238,27 +262,9 @@ QelSinCos qel_sin_cos(const QelHalfPiReduction &red) {
 // and their kernels: the sine and cosine of one reduction, at the cost of
 // the C runtime's sincos.
 QelSinCos qel_sin_cos(double x) {
-  // 9 pi/4 < |x| < 2^20 pi/2: the elementary functions' first reduction
-  // step (n pi/2 in two parts, n the nearest integer to x 2/pi, good to 85
-  // bits), inline; where it cancels too far (x near a multiple of pi/2)
-  // the call below takes the further steps, as it takes smaller
-  // arguments (whose n it picks by ranges of x).  The same operations as
-  // the call, so the same bits.
-  const std::uint32_t high = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32) & 0x7FFFFFFFu;
-  if (high > 0x401C463Bu && high < 0x413921FBu) {
-    constexpr double kToInt = 1.5 / 0x1p-52;
-    constexpr double kInvHalfPi = 6.36619772367581382433e-01;
-    constexpr double kHalfPi1 = 1.57079632673412561417e+00;   // 33 bits: n kHalfPi1 is exact
-    constexpr double kHalfPi1Tail = 6.07710050650619224932e-11;
-    constexpr double kQuarter = 0x1.921fb54442d18p-1;
-    const double n = x * kInvHalfPi + kToInt - kToInt;
-    const double r = x - n * kHalfPi1;
-    const double w = n * kHalfPi1Tail;
-    const double y0 = r - w;
-    const int lost = static_cast<int>(high >> 20) - static_cast<int>((std::bit_cast<std::uint64_t>(y0) >> 52) & 0x7FF);
-    if (y0 >= -kQuarter && y0 <= kQuarter && lost <= 16)
-      return kernels_rotate(kernels_together(y0, (r - y0) - w), static_cast<int>(static_cast<std::int32_t>(n)) & 3);
-  }
+  double y[2];
+  int quadrant = 0;
+  if (reduce_moderate(x, y, quadrant)) return kernels(y[0], y[1], quadrant);
   if (std::fabs(x) >= 0x1p21 && std::fabs(x) <= 1.7976931348623157e308) return qel_sin_cos(payne_hanek(x));
   QelSinCos v;
   qel_libm_sincos(x, &v.sin, &v.cos);
@@ -277,7 +283,8 @@ QelSinCos qel_sin_cos(DoubleDouble x) {
     if (std::fabs(r.hi) <= kQuarterPi) return kernels(r.hi, r.lo, 0);
   } else if (a < kCodyWaiteLimit && std::fabs(x.lo) <= 0x1p-30) {
     double y[2];
-    const int n = qel_libm_rem_pio2(x.hi, y);
+    int n = 0;
+    if (!reduce_moderate(x.hi, y, n)) n = qel_libm_rem_pio2(x.hi, y);
     const DoubleDouble r = qel_dd_add(DoubleDouble{y[0], y[1]}, x.lo);
     if (std::fabs(r.hi) <= kQuarterPi + 0x1p-30) return kernels(r.hi, r.lo, n);
   }
