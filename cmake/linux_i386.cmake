@@ -1,8 +1,10 @@
 # How the programs of the 32-bit Linux build run here: natively where the
 # kernel runs 32-bit programs (most x86_64 kernels do; some disable it),
-# else under qemu-i386.  Decided once, by compiling and running a program
-# that does nothing; QEL_I386_NATIVE caches the answer.
-if(NOT DEFINED QEL_I386_NATIVE)
+# else under qemu-i386.  Decided at every configure, by compiling and
+# running a program that does nothing: the answer changes with the kernel
+# (or a binfmt entry), so a build tree must not keep an old one.
+# QEL_I386_NATIVE holds this configure's answer.
+block(SCOPE_FOR VARIABLES PROPAGATE native)
   set(probe_dir ${PROJECT_BINARY_DIR}/i386_probe)
   file(WRITE ${probe_dir}/probe.c "int main(void) { return 0; }\n")
   separate_arguments(flags NATIVE_COMMAND "${CMAKE_C_FLAGS}")
@@ -16,9 +18,9 @@ if(NOT DEFINED QEL_I386_NATIVE)
   if(ran EQUAL 0)
     set(native ON)
   endif()
-  set(QEL_I386_NATIVE ${native} CACHE BOOL "The kernel runs the 32-bit programs of this build natively")
-endif()
-if(QEL_I386_NATIVE)
+endblock()
+set(QEL_I386_NATIVE ${native} CACHE INTERNAL "The kernel runs the 32-bit programs of this build natively" FORCE)
+if(native)
   message(STATUS "32-bit programs run natively here")
 else()
   find_program(QEL_QEMU_I386 qemu-i386 REQUIRED)

@@ -137,7 +137,7 @@ fi
 
 if [ "$i386" -eq 1 ]; then
   build linux-i386
-  if grep -q '^QEL_I386_NATIVE:BOOL=ON$' build/linux-i386/CMakeCache.txt; then
+  if grep -q '^QEL_I386_NATIVE:INTERNAL=ON$' build/linux-i386/CMakeCache.txt; then
     run_ctest "on 32-bit Linux (native)" linux-i386
   else
     run_ctest "on 32-bit Linux (qemu-i386)" linux-i386
