@@ -50,14 +50,10 @@ class CentralSums {
     t1_lo_ += s1.lo + wd.lo;
     const double d2 = d * d;
     const double wd2 = wd.hi * d;
-    const DoubleDouble s2 = qel_two_sum(t2_, wd2);
-    t2_ = s2.hi;
-    t2_lo_ += s2.lo;
+    qel_compensated_add(t2_, t2_lo_, wd2);
     t3_ += wd2 * d;
     t4_ += wd2 * d2;
-    const DoubleDouble sw = qel_two_sum(tw_, w);
-    tw_ = sw.hi;
-    tw_lo_ += sw.lo;
+    qel_compensated_add(tw_, tw_lo_, w);
     if (++count_ == limit_) merge();
   }
 
@@ -107,14 +103,14 @@ class CentralSums {
     const double wb = wb_dd.hi;
     const DoubleDouble t1 = qel_two_sum(t1_, t1_lo_);
     const double t1d = t1.hi;
-    w_ = plus(w_, wb_dd);
+    w_ = qel_dd_add_or_plain(w_, wb_dd);
     const double wn = finite_or(w_);
     // The block's mean is pivot + mu, its central sums about that mean
     // m2, m3, m4; delta is its distance from the running mean (whose high
     // part is the pivot).
     const double mu = t1d / wb;
     const double delta = mu - m_.lo;
-    const DoubleDouble m2_dd = plus(DoubleDouble{t2_, t2_lo_}, DoubleDouble{-(mu * t1d), 0.0});
+    const DoubleDouble m2_dd = qel_dd_add_or_plain(DoubleDouble{t2_, t2_lo_}, DoubleDouble{-(mu * t1d), 0.0});
     const double m2 = finite_or(m2_dd);
     const double m3 = t3_ - 3.0 * mu * t2_ + 2.0 * mu * mu * t1d;
     const double m4 = t4_ - 4.0 * mu * t3_ + 6.0 * mu * mu * t2_ - 3.0 * mu * mu * mu * t1d;
@@ -124,22 +120,15 @@ class CentralSums {
     s4_ += m4 + delta2 * delta2 * f * ((wa * wa - wa * wb + wb * wb) / (wn * wn)) +
            6.0 * delta2 * ((wa * wa * m2 + wb * wb * s2a) / (wn * wn)) + 4.0 * delta * ((wa * m3 - wb * s3_) / wn);
     s3_ += m3 + delta2 * delta * f * ((wa - wb) / wn) + 3.0 * delta * ((wa * m2 - wb * s2a) / wn);
-    s2_ = plus(plus(s2_, m2_dd), DoubleDouble{delta2 * f, 0.0});
+    s2_ = qel_dd_add_or_plain(qel_dd_add_or_plain(s2_, m2_dd), DoubleDouble{delta2 * f, 0.0});
     // M moves by delta wb / wn, that is by (t1 - lo wb) / wn.
     const DoubleDouble move = qel_dd_div(qel_dd_add(t1, -(m_.lo * wb)), wn);
-    m_ = qel_dd_finite(move) ? plus(m_, move) : DoubleDouble{m_.hi + delta * (wb / wn), 0.0};
+    m_ = qel_dd_finite(move) ? qel_dd_add_or_plain(m_, move) : DoubleDouble{m_.hi + delta * (wb / wn), 0.0};
     t1_ = t1_lo_ = t2_ = t2_lo_ = t3_ = t4_ = tw_ = tw_lo_ = 0.0;
     count_ = 0;
     if (limit_ < kBlock) limit_ *= 2;
   }
 
-  // v + x in double-double, or as the plain sum where that is not finite.
-  static DoubleDouble plus(DoubleDouble v, DoubleDouble x) {
-    const double plain = v.hi + x.hi;
-    if (!std::isfinite(plain)) return {plain, 0.0};
-    const DoubleDouble sum = qel_dd_add(v, x);
-    return qel_dd_finite(sum) ? sum : DoubleDouble{plain, 0.0};
-  }
   static double finite_or(DoubleDouble v) { return qel_dd_finite(v) ? v.hi + v.lo : v.hi; }
 
   DoubleDouble m_;

@@ -22,6 +22,30 @@ inline DoubleDouble qel_two_sum(double a, double b) {
   return {s, err};
 }
 
+// sum + err += x for a compensated sum: the running sum and the rounding
+// errors of its additions (each the two-sum's, exact), whose value is
+// sum + err, within about one rounding of the exact sum of the terms
+// however many there are.  The running sum is the only chain from one term
+// to the next, so the compensation costs no latency.
+inline void qel_compensated_add(double &sum, double &err, double x) {
+  const DoubleDouble t = qel_two_sum(sum, x);
+  sum = t.hi;
+  err += t.lo;
+}
+
+// A compensated sum (qel_compensated_add).  A sum that is not finite (an
+// infinite or NaN term, or overflow) is the value as it stands.
+class QelCompensatedSum {
+ public:
+  void add(double x) { qel_compensated_add(sum_, err_, x); }
+  bool finite() const { return std::isfinite(sum_); }
+  double value() const { return std::isfinite(sum_) ? sum_ + err_ : sum_; }
+
+ private:
+  double sum_ = 0.0;
+  double err_ = 0.0;
+};
+
 // a * b = hi + lo exactly (Dekker), for |a b| well inside the range.
 inline DoubleDouble qel_two_product(double a, double b) {
   constexpr double kSplitter = 134217729.0;  // 2^27 + 1
@@ -56,6 +80,16 @@ inline DoubleDouble qel_dd_neg(DoubleDouble a) { return {-a.hi, -a.lo}; }
 
 // Whether both parts are finite (an overflow or a NaN shows in either).
 inline bool qel_dd_finite(DoubleDouble a) { return std::isfinite(a.hi) && std::isfinite(a.lo); }
+
+// a + b in double-double, or the plain sum of the high parts (low part 0)
+// where either is not finite: an accumulation that overflows, or meets an
+// infinity or a NaN, goes on as the plain one would.
+inline DoubleDouble qel_dd_add_or_plain(DoubleDouble a, DoubleDouble b) {
+  const double plain = a.hi + b.hi;
+  if (!std::isfinite(plain)) return {plain, 0.0};
+  const DoubleDouble sum = qel_dd_add(a, b);
+  return qel_dd_finite(sum) ? sum : DoubleDouble{plain, 0.0};
+}
 
 // a / d for a double d != 0, renormalised: the quotient q of the high part
 // and the remainder a - q d, formed exactly, give the low part.

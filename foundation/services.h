@@ -47,29 +47,22 @@ QelDateTime qel_date_time();
 // ---------------------------------------------------------------------------
 // Compensated sums, for means of data that share a large common offset.
 
-#include <cmath>
 #include <cstdint>
+
+#include "foundation/double_double.h"
 
 namespace qel {
 
-// term(0) + ... + term(n-1) by Neumaier's compensated summation: the
-// rounding errors of the running sum are collected and added back at the
-// end, so that the result is within about one rounding of the exact sum
-// (plus n^2 u^2 times the sum of the magnitudes) however many terms share
-// a common offset.  A running sum that is not finite (an infinite or NaN
-// term, or overflow) is returned as it stands, as the plain sum would give
-// it.
+// term(0) + ... + term(n-1) by compensated summation (QelCompensatedSum):
+// within about one rounding of the exact sum (plus n^2 u^2 times the sum
+// of the magnitudes) however many terms share a common offset.  A running
+// sum that is not finite (an infinite or NaN term, or overflow) is
+// returned as it stands, as the plain sum would give it.
 template <class Term>
 double qel_compensated_sum(std::int64_t n, Term term) {
-  double s = 0.0;
-  double c = 0.0;
-  for (std::int64_t i = 0; i < n; ++i) {
-    const double x = term(i);
-    const double t = s + x;
-    c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
-    s = t;
-  }
-  return std::isfinite(s) ? s + c : s;
+  QelCompensatedSum sum;
+  for (std::int64_t i = 0; i < n; ++i) sum.add(term(i));
+  return sum.value();
 }
 
 }  // namespace qel

@@ -148,9 +148,6 @@ QelHalfPiReduction payne_hanek(double x) {
   return {quadrant, r};
 }
 
-// sin and cos of the remainder r = hi + lo (|r| <= pi/4, a little more at
-// most) in quadrant q: the elementary functions' kernels, which take the
-// remainder's low part in their polynomials (one rounding each).
 // The sine and cosine of n pi/2 + r from those of r (n mod 4 = quadrant).
 QelSinCos kernels_rotate(QelSinCos v, int quadrant) {
   switch (quadrant & 3) {
@@ -190,6 +187,9 @@ QelSinCos kernels_together(double x, double y) {
   return {sine, cosine};
 }
 
+// sin and cos of the remainder r = hi + lo (|r| <= pi/4, a little more at
+// most) in quadrant q: the kernels, which take the remainder's low part in
+// their polynomials (one rounding each).
 QelSinCos kernels(double hi, double lo, int quadrant) { return kernels_rotate(kernels_together(hi, lo), quadrant); }
 
 // 9 pi/4 < |x| < 2^20 pi/2: the elementary functions' first reduction
@@ -203,16 +203,13 @@ bool reduce_moderate(double x, double y[2], int &quadrant) {
   const std::uint32_t high = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32) & 0x7FFFFFFFu;
   if (!(high > 0x401C463Bu && high < 0x413921FBu)) return false;
   constexpr double kToInt = 1.5 / 0x1p-52;
-  constexpr double kInvHalfPi = 6.36619772367581382433e-01;
-  constexpr double kHalfPi1 = 1.57079632673412561417e+00;  // 33 bits: n kHalfPi1 is exact
-  constexpr double kHalfPi1Tail = 6.07710050650619224932e-11;
-  constexpr double kQuarter = 0x1.921fb54442d18p-1;
-  const double n = x * kInvHalfPi + kToInt - kToInt;
-  const double r = x - n * kHalfPi1;
-  const double w = n * kHalfPi1Tail;
+  constexpr double kHalfPiPart1Tail = 6.07710050650619224932e-11;  // pi/2 - kHalfPiPart1, rounded
+  const double n = x * kTwoOverPi + kToInt - kToInt;
+  const double r = x - n * kHalfPiPart1;  // exact: kHalfPiPart1 has 33 bits
+  const double w = n * kHalfPiPart1Tail;
   y[0] = r - w;
   const int lost = static_cast<int>(high >> 20) - static_cast<int>((std::bit_cast<std::uint64_t>(y[0]) >> 52) & 0x7FF);
-  if (!(y[0] >= -kQuarter && y[0] <= kQuarter && lost <= 16)) return false;
+  if (!(y[0] >= -kQuarterPi && y[0] <= kQuarterPi && lost <= 16)) return false;
   y[1] = (r - y[0]) - w;
   quadrant = static_cast<int>(static_cast<std::int32_t>(n)) & 3;
   return true;

@@ -109,9 +109,7 @@ double block_sums(const double *x, std::ptrdiff_t tdx, const std::ptrdiff_t *col
       // The squares (all of one sign: their own roundings cost half a
       // unit of the sum at most) summed with compensation, for the
       // variances.
-      const DoubleDouble square = qel_two_sum(qd[a], wd * d[a]);
-      qd[a] = square.hi;
-      qd_lo[a] += square.lo;
+      qel_compensated_add(qd[a], qd_lo[a], wd * d[a]);
     }
   }
   return sb;
@@ -332,15 +330,9 @@ extern "C" void g02bxc(int n, int m, const double x[], int tdx, const int sx[], 
   }
   // hi + lo += v, or the plain sum where the double-double is not finite.
   const auto accumulate = [](double &hi, double &lo, DoubleDouble v) {
-    const double plain = hi + v.hi;
-    const DoubleDouble sum = qel_dd_add(DoubleDouble{hi, lo}, v);
-    if (std::isfinite(plain) && qel_dd_finite(sum)) {
-      hi = sum.hi;
-      lo = sum.lo;
-    } else {
-      hi = plain;
-      lo = 0.0;
-    }
+    const DoubleDouble sum = qel_dd_add_or_plain(DoubleDouble{hi, lo}, v);
+    hi = sum.hi;
+    lo = sum.lo;
   };
   constexpr int kBlock = 128;
   double s = wt == nullptr ? 1.0 : wt[0];  // the running total weight

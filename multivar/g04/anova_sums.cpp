@@ -37,9 +37,7 @@ void qel_anova_treatment_totals(std::int64_t n, const double *resid, const int *
   std::fill(err, err + nt, 0.0);
   for (std::int64_t i = 0; i < n; ++i) {
     const int j = it[i] - 1;
-    const DoubleDouble t = qel_two_sum(totals[j], resid[i]);
-    totals[j] = t.hi;
-    err[j] += t.lo;
+    qel_compensated_add(totals[j], err[j], resid[i]);
   }
   for (int j = 0; j < nt; ++j)
     if (std::isfinite(totals[j])) totals[j] += err[j];
@@ -58,7 +56,7 @@ void qel_anova_block_adjust(int nblock, std::int64_t k, double *resid, double *m
     // Compensated: the plots may still carry the data's common offset.
     // (The two-sum needs no comparison of the terms, which centred values
     // would make unpredictable; it collects the same exact errors.)
-    AnovaSum sum;
+    QelCompensatedSum sum;
     for (std::int64_t p = 0; p < k; ++p) sum.add(plot(b, p));
     const double total = sum.value();
     const double mean = total / count;
@@ -85,7 +83,7 @@ double qel_anova_remove_treatment_means(std::int64_t n, double *resid, const int
   // each treatment's correction).
   double *sums = work;
   std::fill(sums, sums + nt, 0.0);
-  AnovaSum squares;
+  QelCompensatedSum squares;
   for (std::int64_t i = 0; i < n; ++i) {
     const int j = it[i] - 1;
     const double e = resid[i] - means[j];

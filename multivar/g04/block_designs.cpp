@@ -25,7 +25,7 @@ bool qel_anova_intra_block_solution(int nt, double *c, std::int64_t row_step, st
   // squares (V'Q)' w.
   double *w = work;
   double *effects = work + nt;
-  AnovaSum ss;
+  QelCompensatedSum ss;
   for (int k = 0; k < nt; ++k) {
     w[k] = 0.0;
     if (e[k] == 0.0) continue;

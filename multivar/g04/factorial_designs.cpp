@@ -208,16 +208,11 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
     double *e_lo = low.get();
     double *m_lo = low.get() + ncells;
     std::fill(e_lo, e_lo + 2 * ncells, 0.0);
-    auto add = [](double &sum, double &err, double x) {
-      const DoubleDouble t = qel_two_sum(sum, x);
-      sum = t.hi;
-      err += t.lo;
-    };
     for (int b = 0; b < n; b += per_block) {
       for (int i = 0; i < per_block; ++i) {
         const int cell = cell_of[i];
-        add(e[cell], e_lo[cell], resid[b + i]);
-        add(m[cell], m_lo[cell], y[b + i] - shift);
+        qel_compensated_add(e[cell], e_lo[cell], resid[b + i]);
+        qel_compensated_add(m[cell], m_lo[cell], y[b + i] - shift);
       }
     }
     for (int j = 0; j < ncells; ++j) {
@@ -287,7 +282,7 @@ FactorialResult factorial_analysis(int n, const double *y, int nfac, const int *
   }
 
   // 9. Residual; mean squares, F statistics and standard errors.
-  AnovaSum resid_squares;
+  QelCompensatedSum resid_squares;
   for (int i = 0; i < n; ++i) resid_squares.add(resid[i] * resid[i]);
   const double resid_ss = resid_squares.value();
   const std::int64_t res = rows - 2;

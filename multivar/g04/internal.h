@@ -11,27 +11,6 @@
 
 namespace qel {
 
-// A sum carried with the rounding error of each addition (Knuth's
-// two-sum), collected and added back at the end: within about one rounding
-// of the exact sum of the terms however many there are.  The running sum
-// is the only chain from one term to the next, so the compensation costs
-// no latency.  A sum that is not finite (an infinite or NaN term, or
-// overflow) is the result as it stands.
-class AnovaSum {
- public:
-  void add(double x) {
-    const DoubleDouble t = qel_two_sum(sum_, x);
-    sum_ = t.hi;
-    err_ += t.lo;
-  }
-  bool finite() const { return std::isfinite(sum_); }
-  double value() const { return std::isfinite(sum_) ? sum_ + err_ : sum_; }
-
- private:
-  double sum_ = 0.0;
-  double err_ = 0.0;
-};
-
 // The sum of squares of deviations in groups, each group's about its own
 // mean: sum v^2 - sum over groups of (sum v)^2 / count.  The deviations
 // are taken from a computed mean, whose rounding adds the same small
@@ -54,7 +33,7 @@ class AnovaSquares {
   double value() const { return squares_.finite() ? squares_.value() - correction_ : squares_.value(); }
 
  private:
-  AnovaSum squares_;
+  QelCompensatedSum squares_;
   double sum_ = 0.0;
   double correction_ = 0.0;
 };
@@ -78,8 +57,8 @@ class AnovaBetween {
   }
 
  private:
-  AnovaSum squares_;
-  AnovaSum totals_;
+  QelCompensatedSum squares_;
+  QelCompensatedSum totals_;
   double count_ = 0.0;
 };
 

@@ -67,9 +67,7 @@ struct MeanAndRange {
 MeanAndRange compensated_mean(const double *x, std::int64_t n) {
   double sum = 0.0, error = 0.0, least = x[0], greatest = x[0];
   for (std::int64_t i = 0; i < n; ++i) {
-    const DoubleDouble t = qel_two_sum(sum, x[i]);
-    sum = t.hi;
-    error += t.lo;
+    qel_compensated_add(sum, error, x[i]);
     least = std::min(least, x[i]);
     greatest = std::max(greatest, x[i]);
   }
@@ -164,8 +162,8 @@ class LaggedSums {
           h0 += ah_[both] * ph[both];
           l0 += ah_[both] * pl[both] + al_[both] * pe[both];
         }
-        add(hh[k], hl[k], h0);
-        add(hh[k + 1], hl[k + 1], h1);
+        qel_compensated_add(hh[k], hl[k], h0);
+        qel_compensated_add(hh[k + 1], hl[k + 1], h1);
         lo[k] += l0;
         lo[k + 1] += l1;
       }
@@ -177,7 +175,7 @@ class LaggedSums {
           h0 += ah_[i] * ph[i];
           l0 += ah_[i] * pl[i] + al_[i] * pe[i];
         }
-        add(hh[k], hl[k], h0);
+        qel_compensated_add(hh[k], hl[k], h0);
         lo[k] += l0;
       }
     }
@@ -201,12 +199,6 @@ class LaggedSums {
     e = (x - mh_) * scale_;
     h = (e + kShift) - kShift;
     l = e - h;
-  }
-  // (hh, hl) += v, exactly.
-  static void add(double &hh, double &hl, double v) {
-    const DoubleDouble s = qel_two_sum(hh, v);
-    hh = s.hi;
-    hl += s.lo;
   }
 
   const double *x_;

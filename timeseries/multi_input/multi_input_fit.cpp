@@ -1366,25 +1366,17 @@ TsaFitOutcome Fit::statistics(TsaFitOutcome outcome) {
   const std::int64_t nar = z_.ar;
   const auto column = [&](int v) { return cjac_ + static_cast<std::int64_t>(v) * len; };
   const auto bcolumn = [&](int v) { return cjb_ + static_cast<std::int64_t>(v) * nar; };
-  // The Gauss-Newton products of two columns, and of a column with a and b.
+  // The Gauss-Newton products of two columns, and of a column with a and
+  // b: the residuals' part less the initial terms'.
+  const auto dot = [](const double *u, const double *v, std::int64_t count) {
+    double sum = 0.0;
+    for (std::int64_t t = 0; t < count; ++t) sum += u[t] * v[t];
+    return sum;
+  };
   const auto product = [&](int j, int k) {
-    const double *cj = column(j), *ck = column(k);
-    double sum = 0.0;
-    for (std::int64_t t = 0; t < len; ++t) sum += cj[t] * ck[t];
-    const double *bj = bcolumn(j), *bk = bcolumn(k);
-    double initial = 0.0;
-    for (std::int64_t t = 0; t < nar; ++t) initial += bj[t] * bk[t];
-    return sum - initial;
+    return dot(column(j), column(k), len) - dot(bcolumn(j), bcolumn(k), nar);
   };
-  const auto gradient = [&](int j) {
-    const double *cj = column(j);
-    double sum = 0.0;
-    for (std::int64_t t = 0; t < len; ++t) sum += cj[t] * cap_[t];
-    const double *bj = bcolumn(j);
-    double initial = 0.0;
-    for (std::int64_t t = 0; t < nar; ++t) initial += bj[t] * cbv_[t];
-    return sum - initial;
-  };
+  const auto gradient = [&](int j) { return dot(column(j), cap_, len) - dot(bcolumn(j), cbv_, nar); };
   const auto linear = [&](int v) { return v < nbf || (v - nbf) >= nest_ || in_b_[v - nbf] != 0; };
   bool inverted = nt == 0;
   if (nt > 0) {
