@@ -18,10 +18,10 @@
 // it takes the place of the reference libraries' own handler, which would
 // end the process).  A LAPACK routine's report is silent and the routine
 // returns its negative INFO; a BLAS routine's report is printed and ends the
-// process.
+// process.  Nothing is thrown through the Fortran frames that call it.
 extern "C" __attribute__((visibility("default"))) void xerbla_(const char *srname,
                                                                  const int *info,
-                                                                 std::size_t srname_len);
+                                                                 std::size_t srname_len) noexcept;
 
 namespace qel {
 

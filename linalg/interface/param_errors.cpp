@@ -178,14 +178,20 @@ constexpr const char *kComplexBlas[] = {
     "TPSV", "GERU", "GERC", "HER",  "HPR",  "HER2",  "HPR2",  "GEMM",  "SYMM",   "HEMM",
     "SYRK", "HERK", "SYR2K", "HER2K", "TRMM", "TRSM", "GEMMT", "GEMMTR"};
 
-bool is_blas_routine(const std::string &name) {
-  if (name.size() < 2) return false;
-  const std::string rest = name.substr(1);
-  auto listed = [&rest](const auto &list) {
-    return std::any_of(std::begin(list), std::end(list),
-                       [&rest](const char *entry) { return rest == entry; });
+// Whether the name (length characters, in any case) is one of the BLAS
+// routines above.
+bool is_blas_routine(const char *name, std::size_t length) noexcept {
+  if (length < 2) return false;
+  auto listed = [name, length](const auto &list) {
+    return std::any_of(std::begin(list), std::end(list), [name, length](const char *entry) {
+      if (std::strlen(entry) != length - 1) return false;
+      for (std::size_t i = 1; i < length; ++i) {
+        if (std::toupper(static_cast<unsigned char>(name[i])) != entry[i - 1]) return false;
+      }
+      return true;
+    });
   };
-  switch (name[0]) {
+  switch (std::toupper(static_cast<unsigned char>(name[0]))) {
     case 'S':
     case 'D':
       return listed(kRealBlas);
@@ -197,31 +203,38 @@ bool is_blas_routine(const std::string &name) {
   }
 }
 
+// The longest name handed to a handler.  The handlers read at most the
+// first 13 characters (and the by-reference BLAS handler's exit line the
+// first 6), so a longer name is cut here without changing what they do.
+constexpr std::size_t kMaxHandlerName = 64;
+static_assert(kMaxHandlerName >= kHandlerNameLength);
+
 }  // namespace
 
 }  // namespace qel
 
 extern "C" __attribute__((visibility("default"))) void xerbla_(const char *srname,
                                                                  const int *info,
-                                                                 std::size_t srname_len) {
-  // The name as given, up to its first NUL (C callers count one), without
-  // trailing blanks.
+                                                                 std::size_t srname_len) noexcept {
+  // Called from Fortran: nothing here allocates or throws.  The name as
+  // given, up to its first NUL (C callers count one), without trailing
+  // blanks; it is classified whole, whatever its length.
   std::size_t length = 0;
   while (length < srname_len && srname[length] != '\0') ++length;
-  std::string name(srname, length);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (length > 0 && srname[length - 1] == ' ') --length;
 
-  // Blank-padded to the handlers' 13 characters (a longer name is kept
-  // whole).
-  std::string padded = name;
-  if (padded.size() < 13) padded.resize(13, ' ');
-  const int padded_len = static_cast<int>(padded.size());
+  // Blank-padded to the handlers' 13 characters (a longer name is kept, up
+  // to kMaxHandlerName characters).
+  char padded[qel::kMaxHandlerName];
+  const std::size_t kept = std::min(length, qel::kMaxHandlerName);
+  std::memcpy(padded, srname, kept);
+  const std::size_t padded_size = std::max<std::size_t>(kept, qel::kHandlerNameLength);
+  std::memset(padded + kept, ' ', padded_size - kept);
+  const int padded_len = static_cast<int>(padded_size);
 
-  std::string upper = name;
-  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (qel::is_blas_routine(upper)) {
-    qel::qel_param_error_f(padded.c_str(), padded_len, info);
+  if (qel::is_blas_routine(srname, length)) {
+    qel::qel_param_error_f(padded, padded_len, info);
   } else {
-    qel::qel_param_error_noop_f(padded.c_str(), padded_len, info);
+    qel::qel_param_error_noop_f(padded, padded_len, info);
   }
 }

@@ -132,9 +132,15 @@ TEST_F(ParamErrors, LapackReportIsSilentAndTheRoutineReturnsItsInfo) {
 }
 
 TEST_F(ParamErrors, XerblaSendsLapackNamesToTheSilentHandler) {
-  for (const char *name : {"DPOTRF", "DSYTRD", "ZSYR  ", "CSYMV", "DGEQRT3", "ZSPMV"}) {
+  // Names longer than the handlers' 13 characters too, whole: a BLAS name
+  // followed by more than a line of blanks and then a letter is no BLAS
+  // name.
+  const std::string blas_then_more = "DGEMV" + std::string(100, ' ') + "X";
+  const std::string long_name(300, 'Q');
+  for (const std::string name : {"DPOTRF", "DSYTRD", "ZSYR  ", "CSYMV", "DGEQRT3", "ZSPMV",
+                                 "DGEMV_DGEMV_DGEMV", blas_then_more.c_str(), long_name.c_str()}) {
     const int info = 3;
-    Printed p = printed_by([name, info] { xerbla_(name, &info, std::char_traits<char>::length(name)); });
+    Printed p = printed_by([&name, info] { xerbla_(name.data(), &info, name.size()); });
     EXPECT_EQ(p.out, "") << name;
     EXPECT_EQ(p.err, "") << name;
   }
@@ -158,6 +164,17 @@ TEST(ParamErrorsDeathTest, XerblaSendsBlasNamesToTheEndingHandler) {
         xerbla_("ZHERK \0", &info, 7);
       },
       ::testing::ExitedWithCode(1), "On entry to ZHERK         parameter number  3");
+  // In lower case, and with trailing blanks far beyond the handlers' 13
+  // characters: still DGEMM, blank-padded to 13.
+  const std::string padded_far = "dgemm" + std::string(200, ' ');
+  EXPECT_EXIT(
+      {
+        error_unit_to_stderr();
+        xerbla_(padded_far.data(), &info, padded_far.size());
+      },
+      ::testing::ExitedWithCode(1),
+      "^ \\*\\* On entry to dgemm         parameter number  3 had an illegal value\n"
+      " \\*\\* ABNORMAL EXIT from QEL Library routine dgemm : INFO =    -3\n");
 }
 
 // DGEMV of the linked BLAS with an illegal transposition letter.
