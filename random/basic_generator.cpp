@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/argument_checks.h"
+#include "foundation/qel_foundation.h"
 #include "foundation/report.h"
 #include "platform/threads.h"
 #include "random/internal.h"
@@ -78,7 +80,9 @@ QelRandomState &qel_thread_state_through_slot() {
   const int slot = state_slot();
   auto *st = static_cast<QelRandomState *>(platform::tls_get(slot));
   if (st == nullptr) {
-    auto *block = static_cast<RegisteredBlock *>(std::calloc(1, sizeof(RegisteredBlock)));
+    // From the library's allocator, zeroed; never given back.
+    auto *block = static_cast<RegisteredBlock *>(x04bbc(static_cast<int>(sizeof(RegisteredBlock))));
+    if (block != nullptr) std::memset(static_cast<void *>(block), 0, sizeof(RegisteredBlock));
     st = block != nullptr ? &block->state : nullptr;
     const bool kept = st != nullptr && platform::tls_set(slot, st);
     if (kept) {

@@ -11,6 +11,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/elementary.h"
 #include "foundation/report.h"
+#include "foundation/workspace.h"
 #include "random/qel_random.h"
 
 namespace qel {
@@ -245,13 +246,20 @@ void faure_free(QelQuasiRandomState *gf) {
   int **tables[] = {&gf->faure_add,  &gf->faure_diff,   &gf->faure_gray,   &gf->faure_count, &gf->faure_digit,
                     &gf->faure_succ, &gf->faure_matrix, &gf->faure_weight, &gf->faure_numer};
   for (int **t : tables) {
-    std::free(*t);
+    void *p = *t;
+    x04bdc(&p);
     *t = nullptr;
   }
   gf->faure_point = nullptr;
 }
 
-int *zeroed(long long count) { return static_cast<int *>(std::calloc(static_cast<std::size_t>(count), sizeof(int))); }
+// A zeroed table of the caller's record, from the library's allocator; the
+// record holds it until the routine's finishing call frees it.
+int *zeroed(std::int64_t count) {
+  Workspace<int> table(count);
+  if (table) std::memset(table.get(), 0, static_cast<std::size_t>(count) * sizeof(int));
+  return table.release();
+}
 
 QuasiStatus quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState *gf) {
   if (init) {
@@ -286,7 +294,10 @@ QuasiStatus quasi_faure(bool init, int idim, double quasi[], QelQuasiRandomState
     gf->faure_numer = zeroed(idim + 1);
     if (!gf->faure_add || !gf->faure_diff || !gf->faure_gray || !gf->faure_count || !gf->faure_digit ||
         !gf->faure_succ || !gf->faure_matrix || !gf->faure_weight || !gf->faure_numer) {
+      // Set up as finished: a later point is refused as not set up instead
+      // of reading the tables that are not there.
       faure_free(gf);
+      gf->tag = kFaureFinished;
       return QuasiStatus::kInternal;
     }
     int *add = gf->faure_add;

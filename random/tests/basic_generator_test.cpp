@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/services.h"
+#include "foundation/workspace.h"
 #include "platform/platform.h"
 #include "platform/testing/failure_table.h"
 #include "random/internal.h"
@@ -245,6 +246,21 @@ TEST(BasicGenerator, BlocksOutliveTheirThreads) {
   t.join();
   ASSERT_NE(pair, nullptr);
   EXPECT_EQ(pair[0], 1.0);  // still readable after the thread ended
+}
+
+// A thread's block comes from the library's allocator; without it no
+// routine of the generator has a record to report to, and the process ends
+// with a message.
+TEST(BasicGeneratorDeathTest, StateWithoutMemoryEndsTheProcess) {
+  EXPECT_DEATH(
+      {
+        std::thread t([] {
+          qel_fail_allocation(1);
+          (void)g05cac();
+        });
+        t.join();
+      },
+      "QEL: the random number generator's state could not be allocated");
 }
 
 }  // namespace QEL_UNITY_ID

@@ -4,9 +4,11 @@
 // sequences, the record's life cycle, the failure messages and the export.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "foundation/workspace.h"
 #include "platform/testing/failure_table.h"
 #include "random/qel_random.h"
 #include "random/tests/quasi_random_reference.h"
@@ -152,6 +154,45 @@ TEST(QuasiRandom, RecordLifeCycle) {
   }
   g05yac(Qel_QuasiRandom_Cont, Qel_QuasiRandom_Faure, 0, 3, x, &fg, &rec);
   EXPECT_EQ(rec.code, 2049);
+}
+
+// The Faure set-up's tables come from the library's allocator: each one
+// that fails is reported as the routine's internal error, frees the tables
+// made before it (the sanitizers' leak check sees the rest), and leaves a
+// record that refuses points until it is set up again.
+TEST(QuasiRandom, FaureSetUpWithoutMemoryFailsCleanly) {
+  struct SeamOff {
+    ~SeamOff() { qel_fail_allocation(0); }
+  } off;
+  double x[5];
+  QelErrorRecord rec{};
+  QelQuasiRandomState gf{};
+  qel_fail_allocation(INT_MAX);
+  g05yac(Qel_QuasiRandom_Init, Qel_QuasiRandom_Faure, 0, 5, x, &gf, &rec);
+  ASSERT_EQ(rec.code, 0) << rec.message;
+  const int made = qel_allocations_made();
+  ASSERT_GT(made, 0) << "the set-up allocates nothing: this test would show nothing";
+  g05yac(Qel_QuasiRandom_Finish, Qel_QuasiRandom_Faure, 0, 5, x, &gf, &rec);
+  for (int n = 1; n <= made; ++n) {
+    QelQuasiRandomState failed{};
+    qel_fail_allocation(n);
+    g05yac(Qel_QuasiRandom_Init, Qel_QuasiRandom_Faure, 0, 5, x, &failed, &rec);
+    qel_fail_allocation(0);
+    EXPECT_EQ(rec.code, QE_INTERNAL_ERROR) << "allocation " << n << " of " << made;
+    EXPECT_STREQ(rec.message, "QE_INTERNAL_ERROR:\n    Unexpected error - Please contact QEL.");
+    EXPECT_EQ(failed.faure_add, nullptr);
+    EXPECT_EQ(failed.faure_numer, nullptr);
+    g05yac(Qel_QuasiRandom_Cont, Qel_QuasiRandom_Faure, 0, 5, x, &failed, &rec);
+    EXPECT_EQ(rec.code, QE_INITIALISATION) << "allocation " << n;
+    g05yac(Qel_QuasiRandom_Finish, Qel_QuasiRandom_Faure, 0, 5, x, &failed, &rec);
+    EXPECT_EQ(rec.code, 0) << "allocation " << n;
+  }
+  // With memory, the same record sets up and delivers the first point.
+  QelQuasiRandomState again{};
+  g05yac(Qel_QuasiRandom_Init, Qel_QuasiRandom_Faure, 0, 5, x, &again, &rec);
+  g05yac(Qel_QuasiRandom_Cont, Qel_QuasiRandom_Faure, 0, 5, x, &again, &rec);
+  EXPECT_EQ(rec.code, 0) << rec.message;
+  g05yac(Qel_QuasiRandom_Finish, Qel_QuasiRandom_Faure, 0, 5, x, &again, &rec);
 }
 
 TEST(QuasiRandom, FailuresReportTheRoutinesMessages) {
