@@ -10,8 +10,10 @@
 #   - a header under a host/ directory, from a host/ directory only (the
 #     wrappers use the foundation's host frame);
 #   - a header under a tests/ directory, from a tests/ directory only.
-# No include may climb out of its directory with "..", which would go around
-# the include views of the build.  Every file breaking a rule is listed.
+# The platform, below the foundation, includes no header of a subsystem or
+# of the tests' support (testing/).  No include may climb out of its
+# directory with "..", which would go around the include views of the build.
+# Every file breaking a rule is listed.
 #
 # With EXPECTED, the check is itself checked: it succeeds only when the
 # violations it finds are exactly the lines of that file (see
@@ -22,7 +24,7 @@ if(NOT DEFINED ROOT OR NOT DEFINED SUBSYSTEMS)
 endif()
 
 string(REPLACE "," ";" subsystems "${SUBSYSTEMS}")
-set(scanned ${subsystems} platform include bench examples)
+set(scanned ${subsystems} platform testing include bench examples)
 
 set(violations 0)
 set(found "")
@@ -39,7 +41,7 @@ foreach(top ${scanned})
     if(file MATCHES "(^|/)host/")
       set(in_host TRUE)
     endif()
-    if(file MATCHES "(^|/)tests/")
+    if(file MATCHES "(^|/)tests/" OR top STREQUAL "testing")
       set(in_tests TRUE)
     endif()
     file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
@@ -50,6 +52,9 @@ foreach(top ${scanned})
       get_filename_component(name "${header}" NAME)
       if(header MATCHES "(^|/)\\.\\.(/|$)")
         set(why "climbs out of its directory")
+      elseif(top STREQUAL "platform" AND (owner IN_LIST subsystems OR owner STREQUAL "testing")
+             AND header MATCHES "/")
+        set(why "is above the platform, which includes nothing above it")
       elseif(owner IN_LIST subsystems AND NOT owner STREQUAL top AND header MATCHES "/")
         if(name MATCHES "^qel_.*\\.h$" OR header STREQUAL "${owner}/services.h")
           # A public header or the services header.
@@ -87,6 +92,6 @@ if(DEFINED EXPECTED)
   return()
 endif()
 if(violations GREATER 0)
-  message(FATAL_ERROR "${violations} include(s) of other subsystems' internal headers")
+  message(FATAL_ERROR "${violations} include(s) against the layering")
 endif()
-message("No file includes another subsystem's internal headers")
+message("No file includes another subsystem's internal headers, and the platform nothing above it")

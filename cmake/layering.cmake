@@ -15,7 +15,7 @@
 #   holds one symbolic link, <name> -> the source directory.  qel_<name> is
 #   compiled with its own view and, through target_link_libraries, with the
 #   views of what it may use, never with the source root;
-#   the platform's view holds its headers without zu/ and testing/.  An
+#   the platform's view holds its headers without zu/.  An
 #   include of a subsystem it may not use finds no file.
 # - Calls: qel_<name>_link_check is a shared object made of the objects of
 #   qel_<name> and of what it may use, with the external libraries those
@@ -24,7 +24,8 @@
 #   linked the same way, is the host library's check.
 # - qel_layering_include_matrix() proves at configure time that the views
 #   let exactly the allowed includes through; the tests Layering.* check the
-#   link checks and the rule on internal headers (cmake/check_header_use.cmake).
+#   link checks, the rule on internal headers and the rule that the platform
+#   includes nothing above it (cmake/check_header_use.cmake).
 
 set(QEL_LAYER_DIR ${PROJECT_BINARY_DIR}/layers)
 
@@ -34,7 +35,7 @@ function(qel_layer_view name)
 endfunction()
 
 # The platform's view: its own headers, not those of the host stand-in
-# (zu/) or of the tests (testing/).
+# (zu/).
 function(qel_platform_view)
   file(MAKE_DIRECTORY ${QEL_LAYER_DIR}/platform/platform)
   file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/platform
@@ -220,7 +221,8 @@ endfunction()
 
 # The tests of the layering (ctest -R Layering):
 # - Layering.HeaderUse: no file includes another subsystem's internal
-#   headers; Layering.HeaderUseCheckFindsViolations: the same check on
+#   headers, and the platform includes no header of a subsystem or of the
+#   tests' support; Layering.HeaderUseCheckFindsViolations: the same check on
 #   layering_fixture/ finds exactly the violations planted there.
 # - Layering.LinkCheckRefusesCallAcrossLayers: the link check of a probe
 #   compiled as part of the support that calls a special function fails on

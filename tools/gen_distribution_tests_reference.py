@@ -28,7 +28,7 @@ here by direct enumeration in Python, the chi-square statistic in exact
 rational arithmetic and its upper tail from scipy.stats.chi2.sf.
 
 Writes qel::reference::distribution_tests::kRegions in the shared format
-(platform/testing/reference_case.h) with the samples and cases beside it.
+(testing/reference_case.h) with the samples and cases beside it.
 Scales: relative for probabilities and statistics, 1 for the distances D.
 
 Run: /usr/bin/python3 tools/gen_distribution_tests_reference.py

@@ -22,7 +22,7 @@ computes:
     squares about either mean divided by n^2.
 
 Writes the table qel::reference::estimation::kRegions in the shared format
-(platform/testing/reference_case.h) with the samples and summaries beside it.
+(testing/reference_case.h) with the samples and summaries beside it.
 Scales: relative, except the location M-estimates (max(|theta|, sigma), the
 scale the iteration's tolerance refers to) and the confidence limits (the
 half-width of the interval, which the limits are formed from).
@@ -261,7 +261,7 @@ def main():
         "// do not edit by hand.",
         "#pragma once",
         "",
-        '#include "platform/testing/reference_case.h"',
+        '#include "testing/reference_case.h"',
         "",
         "namespace qel::reference::estimation {",
         "",

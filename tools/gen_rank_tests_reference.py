@@ -34,7 +34,7 @@ which computes:
     integers.
 
 Writes qel::reference::rank_tests::kRegions in the shared format
-(platform/testing/reference_case.h) with the samples beside it.  Scales:
+(testing/reference_case.h) with the samples beside it.  Scales:
 relative, except the statistics z (max(|z|, 1)) and the counts (1).
 
 Run: /usr/bin/python3 tools/gen_rank_tests_reference.py

@@ -3,7 +3,7 @@
 tests/same_bits_test.cpp computes, as the Linux x86_64 build gives it with
 Debian's reference BLAS and LAPACK.  Every other build (the sanitizer build,
 64-bit and 32-bit Windows, 32-bit Linux) must give the same bits; see
-platform/testing/same_bits.h.
+testing/same_bits.h.
 
 Run from the repository root after building the release preset (or name
 another Linux x86_64 build tree):
@@ -64,7 +64,7 @@ def header(subsystem, rows):
         "#include <cstddef>",
         "#include <cstdint>",
         "",
-        '#include "platform/testing/same_bits.h"',
+        '#include "testing/same_bits.h"',
         "",
         "namespace qel::testing::same_bits_table {",
         "",

@@ -22,7 +22,7 @@ strata and offset, the baseline survivor function at the covariate means
 0) at the failure times.
 
 Writes qel::reference::survival::kRegions in the shared format
-(platform/testing/reference_case.h) with the samples beside it: a case's
+(testing/reference_case.h) with the samples beside it: a case's
 arguments are the sample's index and the entry.  Scales: relative.
 
 Run: /usr/bin/python3 tools/gen_survival_reference.py

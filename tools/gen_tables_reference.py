@@ -35,7 +35,7 @@ the midpoints of the weights) evaluated exactly in rational arithmetic from
 those definitions.
 
 Writes qel::reference::tables::kRegions in the shared format
-(platform/testing/reference_case.h) with the tables beside it: a case's
+(testing/reference_case.h) with the tables beside it: a case's
 arguments are the table's index and, for the per-cell values, the cell's
 row-major index.  Scales: relative (1 for a zero value).
 

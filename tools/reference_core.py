@@ -15,12 +15,12 @@ results (two tails, a value and its density, the real and imaginary parts)
 is tabled as one function per result.
 
 Every case of every table has the same form, ReferenceCase of
-platform/testing/reference_case.h: up to four arguments, the reference value
+testing/reference_case.h: up to four arguments, the reference value
 as hi + lo (hi the value rounded to the nearest double, subnormals
 included, lo the rounded remainder, so hi + lo carries about 106 bits), and
 the scale against which the test measures the error, in units of 2^-52 of
 the scale (the test states a bound per function and region and goes through
-the shared sweep of platform/testing/accuracy.h):
+the shared sweep of testing/accuracy.h):
   - relative error: |value|, at least the smallest normal number 2^-1022
     (relative_scale);
   - where the routine returns 0 for a value that underflows (or the value
@@ -337,7 +337,7 @@ def write_table(name, path, comment, preamble, table):
     lines = ["// " + c for c in comment] + [
         "#pragma once",
         "",
-        '#include "platform/testing/reference_case.h"',
+        '#include "testing/reference_case.h"',
         "",
         "namespace qel::reference::%s {" % name,
         "",

@@ -17,7 +17,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
-#include "platform/testing/testing.h"
+#include "testing/testing.h"
 
 namespace {
 namespace QEL_UNITY_ID {

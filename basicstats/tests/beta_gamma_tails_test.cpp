@@ -15,9 +15,9 @@
 #include "basicstats/tests/distribution_function_reference.h"
 #include "basicstats/tests/t_f_beta_tail_reference.h"
 #include "foundation/worker.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/worst_case.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
+#include "testing/worst_case.h"
 
 namespace {
 namespace QEL_UNITY_ID {

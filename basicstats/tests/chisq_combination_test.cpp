@@ -16,8 +16,8 @@
 #include "basicstats/tests/same_value.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

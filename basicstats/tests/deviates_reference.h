@@ -3,7 +3,7 @@
 // tools/gen_deviate_reference.py; do not edit by hand.
 #pragma once
 
-#include "platform/testing/reference_case.h"
+#include "testing/reference_case.h"
 
 namespace qel::reference::deviates {
 

@@ -10,8 +10,8 @@
 #include "basicstats/tests/discrete_reference.h"
 #include "basicstats/tests/tiny_p_reference.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

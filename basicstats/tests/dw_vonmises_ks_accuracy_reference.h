@@ -4,7 +4,7 @@
 // tools/gen_dw_vonmises_ks_reference.py; do not edit by hand.
 #pragma once
 
-#include "platform/testing/reference_case.h"
+#include "testing/reference_case.h"
 
 namespace qel::reference::dw_vonmises_ks {
 

@@ -16,10 +16,10 @@
 #include "foundation/error_codes.h"
 #include "foundation/trig_reduction.h"
 #include "foundation/worker.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/worst_case.h"
 #include "testing.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
+#include "testing/worst_case.h"
 
 namespace {
 namespace QEL_UNITY_ID {

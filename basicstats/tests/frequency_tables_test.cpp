@@ -15,7 +15,7 @@
 #include "basicstats/tests/nonfinite_data_reference.h"
 #include "basicstats/tests/same_value.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "basicstats/qel_basicstats.h"
-#include "platform/testing/script_handler.h"
 #include "testing.h"
+#include "testing/script_handler.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -13,8 +13,8 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/landau_reference.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

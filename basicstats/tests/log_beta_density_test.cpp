@@ -6,7 +6,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/tests/distribution_function_reference.h"
-#include "platform/testing/accuracy.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -8,7 +8,7 @@
 #include "basicstats/internal.h"
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mills_ratio_reference.h"
-#include "platform/testing/accuracy.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

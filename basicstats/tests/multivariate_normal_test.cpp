@@ -12,9 +12,9 @@
 #include "basicstats/tests/mvn_range_chisq_reference.h"
 #include "basicstats/tests/bivariate_normal_reference.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/worst_case.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
+#include "testing/worst_case.h"
 #include "specfun/qel_specfun.h"
 
 namespace {

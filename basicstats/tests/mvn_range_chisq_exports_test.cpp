@@ -7,8 +7,8 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
 #include "basicstats/tests/chisq_combination_reference.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/script_handler.h"
+#include "testing/accuracy.h"
+#include "testing/script_handler.h"
 #include "testing.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "basicstats/tests/mvn_range_chisq_reference.h"
 #include "basicstats/tests/chisq_combination_reference.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,10 +11,10 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/noncentral_reference.h"
 #include "foundation/message_table.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/worst_case.h"
 #include "specfun/qel_specfun.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
+#include "testing/worst_case.h"
 
 namespace {
 namespace QEL_UNITY_ID {

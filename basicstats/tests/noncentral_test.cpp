@@ -9,8 +9,8 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/noncentral_reference.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/accuracy.h"
 #include "specfun/qel_specfun.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -14,7 +14,7 @@
 #include "basicstats/tests/normal_scores_reference.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -15,9 +15,9 @@
 #include "basicstats/tests/quadratic_form_moments_reference.h"
 #include "basicstats/tests/same_value.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/worst_case.h"
 #include "testing.h"
+#include "testing/failure_table.h"
+#include "testing/worst_case.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -14,9 +14,9 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/quadratic_form_ratio_reference.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/worst_case.h"
 #include "testing.h"
+#include "testing/failure_table.h"
+#include "testing/worst_case.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -16,8 +16,8 @@
 #include "basicstats/tests/rank_scores_reference.h"
 #include "basicstats/tests/same_value.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/failure_table.h"
 #include "random/qel_random.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

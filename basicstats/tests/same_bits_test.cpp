@@ -1,5 +1,5 @@
 // The simple statistics and distributions that every build must give bit
-// for bit (see platform/testing/same_bits.h): summaries, frequency tables,
+// for bit (see testing/same_bits.h): summaries, frequency tables,
 // ranks and scores, Shapiro and Wilk's test, and the distribution functions
 // and their inverses in every tail, at central and extreme arguments.
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/same_bits_table.h"
-#include "platform/testing/same_bits.h"
 #include "random/qel_random.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -17,7 +17,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/strd_samples.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -6,7 +6,7 @@
 
 #include "basicstats/qel_basicstats.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,8 +11,8 @@
 #include "basicstats/qel_basicstats.h"
 #include "basicstats/tests/mvn_range_chisq_reference.h"
 #include "foundation/error_codes.h"
-#include "platform/testing/failure_table.h"
 #include "specfun/qel_specfun.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,7 +11,7 @@
 #include "basicstats/tests/nonfinite_data_reference.h"
 #include "basicstats/tests/distribution_function_reference.h"
 #include "basicstats/tests/same_value.h"
-#include "platform/testing/accuracy.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

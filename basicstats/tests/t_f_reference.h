@@ -4,7 +4,7 @@
 // by hand.
 #pragma once
 
-#include "platform/testing/reference_case.h"
+#include "testing/reference_case.h"
 
 namespace qel::reference::t_f {
 

@@ -5,7 +5,7 @@
 // do not edit by hand.
 #pragma once
 
-#include "platform/testing/reference_case.h"
+#include "testing/reference_case.h"
 
 namespace qel::reference::upper_tails {
 

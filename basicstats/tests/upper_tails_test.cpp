@@ -14,7 +14,7 @@
 #include "basicstats/tests/upper_tails_reference.h"
 #include "foundation/error_codes.h"
 #include "foundation/worker.h"
-#include "platform/testing/accuracy.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -15,8 +15,8 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/qel_output.h"
 #include "foundation/qel_units.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -16,7 +16,7 @@
 
 #include "foundation/elementary.h"
 #include "foundation/tests/elementary_reference.h"
-#include "platform/testing/accuracy.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

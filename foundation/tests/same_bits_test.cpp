@@ -1,5 +1,5 @@
 // The foundation's results that every build must give bit for bit (see
-// platform/testing/same_bits.h): the machine constants, the elementary
+// testing/same_bits.h): the machine constants, the elementary
 // functions at hard arguments (tiny, huge, near the zeros and poles, the
 // ends of their ranges) and the library's own sine and cosine with their
 // exact reductions.
@@ -14,7 +14,7 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/tests/same_bits_table.h"
 #include "foundation/trig_reduction.h"
-#include "platform/testing/same_bits.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

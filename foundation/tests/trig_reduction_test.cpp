@@ -17,7 +17,7 @@
 #include "foundation/elementary.h"
 #include "foundation/tests/trig_reduction_reference.h"
 #include "foundation/trig_reduction.h"
-#include "platform/testing/accuracy.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/services.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

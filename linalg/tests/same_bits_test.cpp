@@ -1,5 +1,5 @@
 // The linear algebra's results that every build must give bit for bit (see
-// platform/testing/same_bits.h): QR and RQ factorisations with their
+// testing/same_bits.h): QR and RQ factorisations with their
 // orthogonal factors, Crout's LU and Cholesky's factorisations with
 // determinants, inverses and refined solutions (real and complex), singular
 // value decompositions and least squares, symmetric and general eigenvalues,
@@ -20,7 +20,7 @@
 #include "linalg/qel_lsq.h"
 #include "linalg/services.h"
 #include "linalg/tests/same_bits_table.h"
-#include "platform/testing/same_bits.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -1,5 +1,5 @@
 // The multivariate routines' results that every build must give bit for
-// bit (see platform/testing/same_bits.h): principal components,
+// bit (see testing/same_bits.h): principal components,
 // standardisation, canonical variates and correlations, discriminant
 // analysis, distances, hierarchical and k-means clustering with their
 // dendrograms, metric and non-metric scaling, maximum-likelihood factor
@@ -17,8 +17,8 @@
 #include "multivar/g04/qel_g04.h"
 #include "multivar/tests/same_bits_table.h"
 #include "optim/qel_e04.h"
-#include "platform/testing/same_bits.h"
 #include "random/qel_random.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

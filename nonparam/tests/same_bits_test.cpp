@@ -1,5 +1,5 @@
 // The nonparametric results that every build must give bit for bit (see
-// platform/testing/same_bits.h): robust estimates, the rank, sign,
+// testing/same_bits.h): robust estimates, the rank, sign,
 // distribution and randomness tests with their exact and approximate
 // probabilities, smoothing and density estimation, contingency tables and
 // survival analysis.  Every input is a literal or made from literals by
@@ -18,7 +18,7 @@
 #include "nonparam/g11/qel_g11.h"
 #include "nonparam/g12/qel_g12.h"
 #include "nonparam/tests/same_bits_table.h"
-#include "platform/testing/same_bits.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

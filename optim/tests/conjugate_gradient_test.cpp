@@ -14,8 +14,8 @@
 #include "optim/internal.h"
 #include "optim/tests/conjugate_gradient_reference.h"
 #include "optim/tests/working_directory.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

@@ -16,8 +16,8 @@
 #include "optim/internal.h"
 #include "optim/tests/hs_problems.h"
 #include "optim/tests/modified_newton_reference.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "foundation/error_codes.h"
 #include "optim/internal.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/testing/same_bits.h"
+#include "testing/same_bits.h"
 
 namespace qel::testing::same_bits_table {
 

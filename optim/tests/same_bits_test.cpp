@@ -1,5 +1,5 @@
 // The optimisers' results that every build must give bit for bit (see
-// platform/testing/same_bits.h): the conjugate-gradient minimiser, the
+// testing/same_bits.h): the conjugate-gradient minimiser, the
 // bound-constrained modified-Newton minimiser and the SQP solver on fixed
 // smooth problems, with the final point, value, gradient, multipliers,
 // iteration and evaluation counts and the failure code.  The objectives
@@ -14,7 +14,7 @@
 #include "foundation/qel_foundation.h"
 #include "optim/qel_e04.h"
 #include "optim/tests/same_bits_table.h"
-#include "platform/testing/same_bits.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

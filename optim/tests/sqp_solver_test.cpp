@@ -18,8 +18,8 @@
 #include "optim/tests/sqp_problems.h"
 #include "optim/tests/sqp_solver_reference.h"
 #include "optim/tests/working_directory.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

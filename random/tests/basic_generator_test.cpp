@@ -9,9 +9,9 @@
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "platform/platform.h"
-#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/compare.h"
-#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/mixture_normal_reference.h"
 #include "random/tests/seeded_fixture.h"
 #include "testing.h"
+#include "testing/compare.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

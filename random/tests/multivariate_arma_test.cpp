@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "platform/testing/compare.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/script_handler.h"
 #include "random/qel_random.h"
 #include "random/tests/multivariate_arma_reference.h"
 #include "random/tests/seeded_fixture.h"
 #include "testing.h"
+#include "testing/compare.h"
+#include "testing/failure_table.h"
+#include "testing/script_handler.h"
 
 namespace qel {
 namespace {

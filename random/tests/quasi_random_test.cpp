@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "foundation/workspace.h"
-#include "platform/testing/failure_table.h"
 #include "random/qel_random.h"
 #include "random/tests/quasi_random_reference.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

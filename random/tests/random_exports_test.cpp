@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/script_handler.h"
 #include "random/qel_random.h"
 #include "random/tests/random_reference.h"
 #include "random/tests/seeded_fixture.h"
 #include "testing.h"
+#include "testing/script_handler.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/seeded_arrays_reference.h"
 #include "random/tests/seeded_fixture.h"
+#include "testing/failure_table.h"
 
 extern "C" void dsyev_(const char *jobz, const char *uplo, const int *n, double *a, const int *lda, double *w,
                        double *work, const int *lwork, int *info, std::size_t jobz_len, std::size_t uplo_len);

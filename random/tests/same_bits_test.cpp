@@ -1,5 +1,5 @@
 // The random streams that every build must give bit for bit (see
-// platform/testing/same_bits.h): the basic and Wichmann-Hill generators
+// testing/same_bits.h): the basic and Wichmann-Hill generators
 // from fixed seeds, the thread's generator and its variates, continuous and
 // discrete variates on the seeded generators (each reference-vector mode),
 // permutations and samples, random matrices and tables, ARMA and GARCH
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/same_bits.h"
 #include "random/qel_random.h"
 #include "random/tests/same_bits_table.h"
 #include "random/tests/seeded_fixture.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/seeded_fixture.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

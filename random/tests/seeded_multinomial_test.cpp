@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/qel_random.h"
 #include "random/tests/discrete_families_reference.h"
 #include "random/tests/seeded_fixture.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

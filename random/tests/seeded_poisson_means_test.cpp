@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/poisson_factorial_roots.h"
 #include "random/qel_random.h"
 #include "random/tests/poisson_variates_reference.h"
 #include "random/tests/seeded_fixture.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

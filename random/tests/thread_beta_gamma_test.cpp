@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/tests/random_reference.h"
 #include "random/tests/thread_variate_reference.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

@@ -9,9 +9,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "random/internal.h"
 #include "random/tests/thread_variate_reference.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

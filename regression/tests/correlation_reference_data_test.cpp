@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "basicstats/tests/strd_samples.h"
-#include "platform/testing/compare.h"
 #include "regression/qel_g02.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

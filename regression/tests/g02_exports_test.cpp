@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/script_handler.h"
 #include "nonparam/services.h"
 #include "regression/internal_robust.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_regression_reference.h"
 #include "testing.h"
+#include "testing/script_handler.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -14,10 +14,10 @@
 
 #include "failure_table.h"
 #include "glm_reference.h"
-#include "platform/testing/compare.h"
 #include "regression/internal_glm.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "failure_table.h"
-#include "platform/testing/compare.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "regression_reference.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

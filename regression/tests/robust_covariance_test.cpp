@@ -13,11 +13,11 @@
 
 #include "foundation/print_messages.h"
 #include "foundation/worker.h"
-#include "platform/testing/compare.h"
 #include "regression/internal_robcov.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_covariance_reference.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -1,5 +1,5 @@
 // The regression routines' results that every build must give bit for bit
-// (see platform/testing/same_bits.h): correlation, covariance and
+// (see testing/same_bits.h): correlation, covariance and
 // cross-products, rank correlations, simple and multiple linear regression
 // with their updates and residual statistics, model selection, the
 // generalised linear models, constrained estimates and estimable functions,
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/same_bits.h"
 #include "regression/qel_g02.h"
 #include "regression/tests/same_bits_table.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "failure_table.h"
-#include "platform/testing/compare.h"
 #include "regression/qel_g02.h"
 #include "regression_correlation_reference.h"
 #include "regression_fit.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

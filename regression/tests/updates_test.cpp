@@ -10,11 +10,11 @@
 
 #include "failure_table.h"
 #include "linalg/svd/tests/test_seams.h"
-#include "platform/testing/compare.h"
 #include "regression/internal_fit.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "regression_reference.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "nonparam/services.h"
-#include "platform/testing/compare.h"
 #include "regression/internal_robust.h"
 #include "regression/qel_g02.h"
 #include "regression_fit.h"
 #include "robust_regression_reference.h"
 #include "testing.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/bad_input_reference.h"
 #include "testing.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

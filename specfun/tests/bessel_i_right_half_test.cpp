@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/tests/complex_bessel_dispatch_reference.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/accuracy.h"
 #include "specfun/bessel_tables.h"
 #include "specfun/internal.h"
 #include "specfun/tests/bessel_reference.h"
 #include "specfun/tests/call_helpers.h"
 #include "testing.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

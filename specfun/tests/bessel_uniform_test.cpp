@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/accuracy.h"
-#include "platform/testing/compare.h"
 #include "specfun/bessel_uniform_tables.h"
 #include "specfun/complex_arith.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/tests/complex_bessel_uniform_left_reference.h"
 #include "specfun/tests/complex_bessel_uniform_reference.h"
+#include "testing/accuracy.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/bessel_zeros_reference.h"

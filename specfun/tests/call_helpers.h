@@ -17,8 +17,8 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/worker.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace qel::specfun_test {
 

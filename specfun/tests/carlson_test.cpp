@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/elliptic_reference.h"
 #include "testing.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

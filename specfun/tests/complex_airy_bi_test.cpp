@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/tests/complex_airy_bi_reference.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "platform/testing/accuracy.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/complex_arith_reference.h"
 #include "testing.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "foundation/enum_values.h"
-#include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/complex_airy_bi_reference.h"
 #include "specfun/tests/complex_bessel_reference.h"
 #include "specfun/tests/complex_bessel_sequences_reference.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

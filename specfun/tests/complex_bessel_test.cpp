@@ -15,10 +15,10 @@
 
 #include "foundation/services.h"
 #include "foundation/worker.h"
-#include "platform/testing/accuracy.h"
 #include "specfun/complex_bessel.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/complex_bessel_reference.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/elementary_reference.h"
 #include "testing.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

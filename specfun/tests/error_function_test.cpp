@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/accuracy.h"
 #include "specfun/internal.h"
 #include "specfun/tests/error_function_reference.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -10,10 +10,10 @@
 #include <limits>
 
 #include "foundation/polynomials.h"
-#include "platform/testing/accuracy.h"
 #include "specfun/fresnel_tables.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/fresnel_reference.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

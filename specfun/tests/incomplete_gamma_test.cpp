@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "platform/testing/accuracy.h"
 #include "specfun/gamma_tables.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/gamma_reference.h"
 #include "testing.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -12,12 +12,12 @@
 
 #include "foundation/elementary.h"
 #include "foundation/trig_reduction.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/jacobian_elliptic_reference.h"
 #include "testing.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -10,11 +10,11 @@
 #include <limits>
 #include <string>
 
-#include "platform/testing/accuracy.h"
 #include "specfun/kelvin_tables.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/kelvin_reference.h"
+#include "testing/accuracy.h"
 
 namespace {
 namespace QEL_UNITY_ID {

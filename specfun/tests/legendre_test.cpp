@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
 #include "specfun/internal.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/legendre_reference.h"
 #include "testing.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -1,5 +1,5 @@
 // The special functions' results that every build must give bit for bit
-// (see platform/testing/same_bits.h): each public routine at hard arguments
+// (see testing/same_bits.h): each public routine at hard arguments
 // (tiny and huge, near the zeros of the oscillating functions and the poles,
 // at the ends of the valid ranges and just beyond them), with the code each
 // call leaves in its error record.
@@ -17,9 +17,9 @@
 
 #include "foundation/enum_values.h"
 #include "foundation/qel_foundation.h"
-#include "platform/testing/same_bits.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/same_bits_table.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -2,7 +2,7 @@
 // holds a failure left by an earlier call: code 0, the success message, one
 // call of the record's handler, the worker's outcome 0 in errnum and nothing
 // printed.
-#include "platform/testing/success_report.h"
+#include "testing/success_report.h"
 
 #include <gtest/gtest.h>
 

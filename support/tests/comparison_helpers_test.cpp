@@ -1,4 +1,4 @@
-// The comparison helpers every test uses (platform/testing/compare.h and
+// The comparison helpers every test uses (testing/compare.h and
 // worst_case.h): each meaning of "close" accepts what lies within its bound
 // and rejects what lies just beyond it, where the forms differ; NaN always
 // fails where a number is expected.
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/fpu_mode.h"
-#include "platform/testing/compare.h"
-#include "platform/testing/worst_case.h"
+#include "testing/compare.h"
+#include "testing/worst_case.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -1,5 +1,5 @@
 // The numerical support's results that every build must give bit for bit
-// (see platform/testing/same_bits.h): sorting and ranking with ties and
+// (see testing/same_bits.h): sorting and ranking with ties and
 // signed zeros, the real and Hermitian transforms of prime and composite
 // lengths, adaptive quadrature over finite and infinite ranges, in two
 // dimensions and over boxes, the zero finder's whole sequence of points,
@@ -15,7 +15,6 @@
 
 #include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
-#include "platform/testing/same_bits.h"
 #include "support/fft/qel_fft.h"
 #include "support/innerprod/qel_innerprod.h"
 #include "support/quadrature/qel_quadrature.h"
@@ -23,6 +22,7 @@
 #include "support/services.h"
 #include "support/tests/same_bits_table.h"
 #include "support/zeros/qel_zeros.h"
+#include "testing/same_bits.h"
 
 namespace {
 namespace QEL_UNITY_ID {

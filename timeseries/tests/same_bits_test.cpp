@@ -1,5 +1,5 @@
 // The time-series routines' results that every build must give bit for bit
-// (see platform/testing/same_bits.h): differencing, autocorrelations and
+// (see testing/same_bits.h): differencing, autocorrelations and
 // partial autocorrelations, range-mean data, ARIMA filters and residual
 // diagnostics, ARIMA and transfer-function estimation and forecasting,
 // univariate and bivariate spectral analysis with each lag window and
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/qel_foundation.h"
-#include "platform/testing/same_bits.h"
+#include "testing/same_bits.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/tests/same_bits_table.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
-#include "platform/testing/testing.h"
+#include "testing/failure_table.h"
+#include "testing/testing.h"
 
 namespace qel {
 namespace {

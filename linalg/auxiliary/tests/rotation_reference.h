@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/fpu_mode.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace qel::rotation_reference {
 

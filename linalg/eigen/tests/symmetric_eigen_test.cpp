@@ -15,7 +15,7 @@
 #include "linalg/eigen/eigen.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/eigen/tests/eigen_reference.h"
-#include "platform/testing/testing.h"
+#include "testing/testing.h"
 
 namespace qel {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "far_memory.h"
 #include "linalg/interface/internal.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -15,8 +15,8 @@
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
 #include "matrix_norm_reference.h"
-#include "platform/testing/compare.h"
 #include "testing.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

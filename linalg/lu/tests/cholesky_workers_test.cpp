@@ -14,8 +14,8 @@
 #include "linalg/lu/internal.h"
 #include "lu_reference.h"
 #include "lu_test_support.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/testing.h"
+#include "testing/failure_table.h"
+#include "testing/testing.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -12,7 +12,7 @@
 #include "lu_reference.h"
 #include "lu_test_support.h"
 #include "platform/fpu_mode.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

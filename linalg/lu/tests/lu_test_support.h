@@ -1,6 +1,6 @@
 // Test matrices with padding beside the elements, stored by rows (the
 // public routines) or by columns (the workers), and their comparison
-// (platform/testing/compare.h) whole or column by column.
+// (testing/compare.h) whole or column by column.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/qel_foundation.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace lu_test {
 

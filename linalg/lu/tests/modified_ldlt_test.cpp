@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "linalg/lu/internal.h"
-#include "platform/testing/testing.h"
+#include "testing/testing.h"
 
 namespace {
 namespace QEL_UNITY_ID {

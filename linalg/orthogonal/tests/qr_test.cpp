@@ -19,8 +19,8 @@
 #include "linalg/orthogonal/tests/qr_reference.h"
 #include "linalg/qel_f01.h"
 #include "linalg/services.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -17,7 +17,7 @@
 #include "linalg/svd/internal_svd.h"
 #include "linalg/svd/tests/lsq_reference.h"
 #include "linalg/svd/tests/test_seams.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,7 +11,7 @@
 #include "foundation/worker.h"
 #include "linalg/qel_lsq.h"
 #include "linalg/svd/internal_svd.h"
-#include "platform/testing/testing.h"
+#include "testing/testing.h"
 
 namespace {
 namespace QEL_UNITY_ID {

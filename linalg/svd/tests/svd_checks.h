@@ -1,6 +1,6 @@
 // Dense helpers of the SVD and RQ tests: row-major matrices with their own
 // stride, products, and the checks of orthogonality and reconstruction
-// (through platform/testing/compare.h).
+// (through testing/compare.h).
 #pragma once
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "foundation/qel_foundation.h"
 #include "linalg/svd/tests/svd_reference.h"
 #include "linalg/svd/tests/test_seams.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace svd_reference {
 // Test parameters print as their names.

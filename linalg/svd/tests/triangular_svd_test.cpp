@@ -18,7 +18,7 @@
 #include "linalg/svd/tests/svd_checks.h"
 #include "linalg/svd/tests/svd_reference.h"
 #include "linalg/svd/tests/test_seams.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

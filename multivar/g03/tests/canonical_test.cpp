@@ -14,7 +14,7 @@
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"
 #include "multivar/g03/tests/multivariate_reference.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

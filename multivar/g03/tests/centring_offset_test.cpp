@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "multivar/g03/qel_g03.h"
-#include "platform/testing/compare.h"
 #include "regression/tests/offset_reference.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -12,7 +12,7 @@
 #include "multivar/g03/clustering.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/clustering_reference.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

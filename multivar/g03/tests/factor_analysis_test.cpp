@@ -15,8 +15,8 @@
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/factor_analysis_reference.h"
 #include "optim/services.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

@@ -11,9 +11,9 @@
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/factor_analysis_reference.h"
 #include "optim/services.h"
-#include "platform/testing/export_kinds.h"
-#include "platform/testing/script_handler.h"
 #include "testing.h"
+#include "testing/export_kinds.h"
+#include "testing/script_handler.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -14,8 +14,8 @@
 
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/rotation_reference.h"
-#include "platform/testing/compare.h"
-#include "platform/testing/failure_table.h"
+#include "testing/compare.h"
+#include "testing/failure_table.h"
 
 namespace qel {
 namespace {

@@ -12,7 +12,7 @@
 #include "linalg/svd/tests/test_seams.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace qel {
 namespace {

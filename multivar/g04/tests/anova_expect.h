@@ -9,7 +9,7 @@
 #include <cmath>
 #include <span>
 
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace qel::testing {
 

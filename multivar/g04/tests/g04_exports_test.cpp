@@ -10,9 +10,9 @@
 
 #include "multivar/g04/qel_g04.h"
 #include "multivar/g04/tests/anova_reference.h"
-#include "platform/testing/export_kinds.h"
-#include "platform/testing/script_handler.h"
 #include "testing.h"
+#include "testing/export_kinds.h"
+#include "testing/script_handler.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "multivar/g04/qel_g04.h"
-#include "platform/testing/compare.h"
 #include "regression/tests/offset_reference.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -19,7 +19,7 @@
 
 #include "multivar/g04/qel_g04.h"
 #include "multivar/g04/tests/strd_reference.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -9,8 +9,8 @@
 
 #include "multivar/g04/qel_g04.h"
 #include "multivar/g04/tests/anova_reference.h"
-#include "platform/testing/compare.h"
-#include "platform/testing/failure_table.h"
+#include "testing/compare.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

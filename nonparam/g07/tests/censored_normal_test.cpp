@@ -12,7 +12,7 @@
 
 #include "nonparam/g07/qel_g07.h"
 #include "nonparam/g07/tests/censored_normal_reference.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -4,7 +4,7 @@
 // do not edit by hand.
 #pragma once
 
-#include "platform/testing/reference_case.h"
+#include "testing/reference_case.h"
 
 namespace qel::reference::estimation {
 

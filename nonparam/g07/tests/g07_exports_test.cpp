@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "nonparam/g07/internal.h"
-#include "platform/testing/script_handler.h"
-#include "platform/testing/success_report.h"
 #include "specfun/qel_specfun.h"
 #include "testing.h"
+#include "testing/script_handler.h"
+#include "testing/success_report.h"
 
 namespace {
 namespace QEL_UNITY_ID {

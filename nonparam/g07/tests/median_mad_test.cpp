@@ -14,9 +14,9 @@
 
 #include "nonparam/g07/internal.h"
 #include "nonparam/g07/tests/estimation_samples.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
 #include "support/ranking/qel_sorting.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -21,7 +21,7 @@
 #include "nonparam/g07/internal.h"
 #include "nonparam/g07/qel_g07.h"
 #include "nonparam/g07/tests/rank_interval_reference.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -12,9 +12,9 @@
 
 #include "nonparam/g07/qel_g07.h"
 #include "nonparam/g07/tests/estimation_samples.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/success_report.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
+#include "testing/success_report.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "nonparam/g07/internal.h"
-#include "platform/testing/failure_table.h"
-#include "platform/testing/success_report.h"
 #include "specfun/qel_specfun.h"
+#include "testing/failure_table.h"
+#include "testing/success_report.h"
 
 namespace {
 namespace QEL_UNITY_ID {

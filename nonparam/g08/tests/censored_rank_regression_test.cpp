@@ -20,7 +20,7 @@
 #include "nonparam/g08/internal.h"
 #include "nonparam/g08/qel_g08.h"
 #include "nonparam/g08/tests/rank_regression_samples.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

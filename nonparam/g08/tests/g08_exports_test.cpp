@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "nonparam/g08/qel_g08.h"
-#include "platform/testing/script_handler.h"
-#include "platform/testing/success_report.h"
 #include "testing.h"
+#include "testing/script_handler.h"
+#include "testing/success_report.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "nonparam/g08/qel_g08.h"
-#include "platform/testing/script_handler.h"
 #include "testing.h"
+#include "testing/script_handler.h"
 
 namespace {
 namespace QEL_UNITY_ID {

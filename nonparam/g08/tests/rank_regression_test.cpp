@@ -17,8 +17,8 @@
 #include "nonparam/g08/qel_g08.h"
 #include "nonparam/g08/tests/rank_regression_reference.h"
 #include "nonparam/g08/tests/rank_regression_samples.h"
-#include "platform/testing/compare.h"
-#include "platform/testing/failure_table.h"
+#include "testing/compare.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,8 +11,8 @@
 
 #include "nonparam/g08/internal.h"
 #include "nonparam/g08/tests/distribution_tests_reference.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

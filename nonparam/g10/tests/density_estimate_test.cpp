@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "nonparam/g10/internal.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

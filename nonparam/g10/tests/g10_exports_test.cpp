@@ -7,8 +7,8 @@
 #include <string>
 
 #include "nonparam/g10/qel_g10.h"
-#include "platform/testing/success_report.h"
 #include "testing.h"
+#include "testing/success_report.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -8,8 +8,8 @@
 
 #include "nonparam/g10/qel_g10.h"
 #include "nonparam/g10/tests/running_median_reference.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -10,8 +10,8 @@
 
 #include "nonparam/g10/internal.h"
 #include "nonparam/g10/tests/smoothing_spline_reference.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -9,9 +9,9 @@
 
 #include "nonparam/g11/qel_g11.h"
 #include "nonparam/g11/tests/tables_reference.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

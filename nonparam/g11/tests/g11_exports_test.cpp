@@ -6,8 +6,8 @@
 #include <string>
 
 #include "nonparam/g11/qel_g11.h"
-#include "platform/testing/success_report.h"
 #include "testing.h"
+#include "testing/success_report.h"
 
 namespace {
 namespace QEL_UNITY_ID {

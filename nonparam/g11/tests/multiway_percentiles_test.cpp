@@ -7,9 +7,9 @@
 
 #include "nonparam/g11/internal.h"
 #include "nonparam/g11/tests/tables_reference.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

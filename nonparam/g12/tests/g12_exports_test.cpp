@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "nonparam/g12/qel_g12.h"
-#include "platform/testing/success_report.h"
 #include "testing.h"
+#include "testing/success_report.h"
 
 namespace {
 namespace QEL_UNITY_ID {

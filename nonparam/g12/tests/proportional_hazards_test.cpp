@@ -14,9 +14,9 @@
 
 #include "nonparam/g12/qel_g12.h"
 #include "nonparam/g12/tests/survival_reference.h"
-#include "platform/testing/accuracy.h"
-#include "platform/testing/failure_table.h"
 #include "testing.h"
+#include "testing/accuracy.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/fpu_mode.h"
-#include "platform/testing/compare.h"
 #include "support/fft/internal.h"
+#include "testing/compare.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "foundation/error_codes.h"
-#include "platform/testing/failure_table.h"
 #include "support/fft/internal.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

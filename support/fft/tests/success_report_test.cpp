@@ -1,7 +1,7 @@
 // A successful call ends with one success report, also when the record still
 // holds a failure left by an earlier call: code 0, the success message, one
 // call of the record's handler, errnum untouched and nothing printed.
-#include "platform/testing/success_report.h"
+#include "testing/success_report.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "foundation/qel_foundation.h"
 #include "innerprod_reference.h"
 #include "platform/fpu_mode.h"
-#include "platform/testing/failure_table.h"
 #include "support/innerprod/internal.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "support/quadrature/internal.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "foundation/services.h"
-#include "platform/testing/failure_table.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/tests/quadrature_helpers.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "platform/testing/failure_table.h"
 #include "support/quadrature/internal.h"
 #include "support/quadrature/patterson_rules.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "support/ranking/qel_sorting.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

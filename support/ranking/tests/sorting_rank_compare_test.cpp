@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "support/ranking/internal.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
 #include "support/ranking/internal.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "platform/testing/failure_table.h"
 #include "support/zeros/internal.h"
 #include "testing.h"
+#include "testing/failure_table.h"
 
 namespace {
 namespace QEL_UNITY_ID {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 #include "timeseries/arima/internal.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/arima/tests/filtering_reference.h"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/arima/tests/arima_reference.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "basicstats/tests/strd_samples.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 #include "timeseries/arima/tests/strd_autocorrelation_reference.h"
 #include "timeseries/qel_g13.h"
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/testing/script_handler.h"
 #include "testing.h"
+#include "testing/script_handler.h"
 #include "timeseries/qel_g13.h"
 
 namespace {

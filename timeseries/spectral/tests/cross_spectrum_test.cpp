@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "foundation/services.h"
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 #include "timeseries/spectral/internal.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/spectral/tests/cross_spectrum_reference.h"

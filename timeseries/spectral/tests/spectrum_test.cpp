@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/services.h"
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 #include "timeseries/spectral/internal.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/spectral/tests/spectrum_reference.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/state_space/tests/kalman_reference.h"
 #include "timeseries/state_space/tests/state_space.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace qel::testing::state_space {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/testing/failure_table.h"
+#include "testing/failure_table.h"
 #include "timeseries/vector_series/internal.h"
 #include "timeseries/qel_g13.h"
 #include "timeseries/vector_series/tests/vector_series_reference.h"

@@ -233,7 +233,7 @@ std::vector<std::pair<std::size_t, std::size_t>> export_markers(const std::strin
 SourceExports exports_defined_in_sources(const std::string &root) {
   namespace fs = std::filesystem;
   // Directories whose code is not part of libqel.dl.
-  static const std::set<std::string> outside = {"platform/zu", "platform/testing", "examples", "bench", "tools"};
+  static const std::set<std::string> outside = {"platform/zu", "testing", "examples", "bench", "tools"};
   SourceExports out;
   const fs::path base(root);
   for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/testing/compare.h"
+#include "testing/compare.h"
 
 namespace qel::testing {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/reference_case.h"
+#include "testing/reference_case.h"
 
 namespace qel::accuracy {
 

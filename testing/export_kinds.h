@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "foundation/qel_foundation.h"
-#include "platform/testing/script_handler.h"
+#include "testing/script_handler.h"
 
 namespace qel::testing {
 
