@@ -155,10 +155,11 @@ TEST(BesselCoefficients, WholeFirstChebyshevSum) {
 // in units of 2^-1022).  "huge" (J, Y beyond 1e3) and "m_huge" (Airy below
 // -1e3) reach the largest accepted arguments, where the phase is formed
 // with the argument's own rounding kept; formed in doubles its error would
-// grow like the argument.  The small-argument forms are limits of their
-// Part: Y0 = (2/pi)(ln(x/2) + gamma) below 3.2e-8, Y1 = -(2/pi)/x and
-// K1 = 1/x below 1.3e-8 (each about 7 units at the region's top) and the
-// Airy values at zero up to 7.1e-15 (Ai'(0) x/Ai(0) is 23 units there).
+// grow like the argument.  Near zero the routines take truncated forms,
+// whose own error sets the bounds there: Y0 = (2/pi)(ln(x/2) + gamma) below
+// 3.2e-8, Y1 = -(2/pi)/x and K1 = 1/x below 1.3e-8 (each about 7 units off
+// at the region's top) and the Airy values at zero up to 7.1e-15 (the
+// dropped term Ai'(0) x/Ai(0) is 23 units there).
 TEST(BesselAccuracy, BesselJY) {
   sweep(kRegions, "s17acc", "s17acc", {{"tiny", 1}, {"series", 7}, {"large", 2}, {"huge", 2}},
         with_record(s17acc));
