@@ -1,0 +1,2 @@
+// A topic header without internal.h beside it (internal-header).
+#pragma once

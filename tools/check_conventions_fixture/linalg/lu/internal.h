@@ -1,0 +1,2 @@
+// The topic's internal header.
+#pragma once

@@ -1,0 +1,1 @@
+// Not a test file's name.

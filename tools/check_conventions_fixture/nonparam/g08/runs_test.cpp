@@ -1,0 +1,1 @@
+// Named as a test file, outside tests/ (test-file-name).

@@ -1,0 +1,1 @@
+// A library file named as a test file (test-file-name).

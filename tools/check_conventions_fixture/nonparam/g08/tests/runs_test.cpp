@@ -1,0 +1,1 @@
+// A test file where test files live.
