@@ -28,29 +28,87 @@ using QelGlmLinkDerivative = void (*)(int n, int link, const double *eta, double
 using QelGlmDevianceTerm = double (*)(double mu, double y, double *aux_i);
 using QelGlmVarianceWeights = void (*)(int n, const double *mu, double *aux, double *vf, const double *wt, int nw);
 
-// Iteratively reweighted least squares for a generalised linear model of
-// n observations y on the ip columns loaded into `design` (row stride tdv):
-// the constant (mean Qel_MeanInclude) and the columns j of x with
-// sx[j] > 0.  Each iteration factorises the weighted design by QR and,
-// when kappa(R) * eps > 1, decomposes R by singular values and solves at
-// the rank of that decomposition.  mu and eta hold starting values on
-// entry and the fitted values and linear predictor on return; vf and rw
-// the final variance factors and root working weights; design the final
-// factorisation (R, or S^-1 P^T in its first *rank rows and the rest of
-// P^T below).  Every print_iter-th iteration is monitored through
-// `print`.  work holds ip(ip+3)/2 + 11 doubles.  The ending: kOutOfRange, a
-// fitted value or linear predictor outside the family's range; kSvdFailed,
-// a decomposition failed (the iterations go on, and a later ending replaces
-// it); kTooMany, no convergence in max_iter iterations; kRankChanged, the
-// rank of the decomposition changed.
+// An error family as the engine sees it: its operations and the letter of
+// its link.
+struct GlmFamily {
+  QelGlmInverseLink inverse_link;
+  QelGlmLinkDerivative link_derivative;
+  QelGlmDevianceTerm deviance_term;
+  QelGlmVarianceWeights variance_weights;
+  int link;
+};
+
+// A generalised linear model of n observations y on ip design columns: the
+// constant (mean Qel_MeanInclude) and the columns j of x (m columns, row
+// stride tdx) with sx[j] > 0.  wt holds the prior weights (null: none), nw
+// counts the observations that take part, offset holds the offsets.
+struct GlmModel {
+  Qel_MeanTerm mean;
+  int n;
+  const double *x;
+  int tdx;
+  int m;
+  const int *sx;
+  int ip;
+  const double *y;
+  const double *wt;
+  int nw;
+  const double *offset;
+};
+
+// How the iterations run: convergence when the deviance changes by less
+// than tol (1 + deviance), at most max_iter iterations, every print_iter-th
+// monitored through print; eps decides when R is decomposed and at what
+// rank.
+struct GlmControl {
+  double tol;
+  int max_iter;
+  int print_iter;
+  QelPrintRecord *print;
+  double eps;
+};
+
+// The arrays the iterations update.  mu and eta (n each) hold starting
+// values on entry and the fitted values and linear predictor on return; vf
+// and rw (n each) the final variance factors and root working weights;
+// aux the family's per-observation array; power what the family's links
+// read (and the binomial inverse link sets); design (row stride tdv) the
+// final factorisation: R, or S^-1 P^T in its first rank rows and the rest
+// of P^T below.  work holds ip(ip+3)/2 + 11 doubles.
+struct GlmArrays {
+  double *mu;
+  double *eta;
+  double *vf;
+  double *rw;
+  double *aux;
+  double power;
+  double *design;
+  int tdv;
+  double *work;
+};
+
+// The fit: the estimates b (ip), the deviance *dev (written once one is
+// formed), the rank of the final factorisation, whether it is a singular
+// value decomposition, and the iterations taken.
+struct GlmFit {
+  double *b;
+  double *dev;
+  int rank = 0;
+  int svd = 0;
+  int iterations = 0;
+};
+
+// Iteratively reweighted least squares for a generalised linear model.
+// Each iteration factorises the weighted design by QR and, when
+// kappa(R) * eps > 1, decomposes R by singular values and solves at the
+// rank of that decomposition.  The ending: kOutOfRange, a fitted value or
+// linear predictor outside the family's range; kSvdFailed, a decomposition
+// failed (the iterations go on, and a later ending replaces it); kTooMany,
+// no convergence in max_iter iterations; kRankChanged, the rank of the
+// decomposition changed.
 enum class GlmEnd { kConverged, kOutOfRange, kSvdFailed, kTooMany, kRankChanged };
-GlmEnd qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_derivative,
-                    QelGlmDevianceTerm deviance_term, QelGlmVarianceWeights variance_weights, int link,
-                    Qel_MeanTerm mean, int weight, int n, const double *x, int tdx, int m, const int *sx,
-                    const double *y, double *aux, const double *wt, int nw, double *dev, int *rank, double *b, int ip,
-                    double *mu, double *eta, double *vf, double *rw, const double *offset, double *design, int tdv,
-                    double *power, int *svd, double tol, int max_iter, int *iterations, int print_iter,
-                    QelPrintRecord *print, double eps, double *work);
+GlmEnd qel_glm_irls(const GlmFamily &family, const GlmModel &model, const GlmControl &control, GlmArrays &arrays,
+                    GlmFit &fit);
 
 // The unscaled covariance of the estimates from the engine's final
 // factorisation, packed by columns, times 2^(2e); returns e (see
@@ -58,9 +116,9 @@ GlmEnd qel_glm_irls(QelGlmInverseLink inverse_link, QelGlmLinkDerivative link_de
 // holds ip(ip+1)/2 doubles.
 int qel_glm_covariance(int ip, int rank, int svd, double *design, int tdv, double *cov, double *work);
 
-// The leverages h (n) of the final weighted fit; work holds 2 ip doubles.
-void qel_glm_leverages(Qel_MeanTerm mean, int n, int m, const double *x, int tdx, const int *sx, int ip,
-                       const double *design, int tdv, int svd, int rank, const double *rw, double *h, double *work);
+// The leverages h (n) of the final weighted fit; uses 2 ip doubles of
+// arrays.work.
+void qel_glm_leverages(const GlmModel &model, const GlmArrays &arrays, const GlmFit &fit, double *h);
 
 // An observation that takes no part in a fit with prior weights: nw < n
 // and a zero weight.

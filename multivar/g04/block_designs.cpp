@@ -99,181 +99,179 @@ struct BlockResult {
   bool disconnected = false;
 };
 
+// The design and data of g04bbc.
+struct BlockDesign {
+  int n;
+  const double *y;
+  Qel_BlockKind blocks;
+  int iblock;
+  int nt;
+  const int *it;
+  double tol;
+  int irdf;
+};
+
+// Where the results of g04bbc go.
+struct BlockOutputs {
+  double *grand_mean;
+  double *block_means;
+  double *treat_means;
+  double *anova_table;
+  double *c;
+  int tdc;
+  int *treat_reps;
+  double *resid;
+  double *eff_factors;
+};
+
 // The argument checks of g04bbc; false after reporting a failure.
-bool arguments_valid(int n, const double *y, Qel_BlockKind blocks, int iblock, int nt, const int *it,
-                     const double *grand_mean, const double *block_means, const double *treat_means,
-                     const double *anova_table, const double *c, int tdc, const int *treat_reps, const double *resid,
-                     const double *eff_factors, double tol, int irdf, QelErrorRecord *fail) {
-  const bool has_blocks = blocks != Qel_NoBlocks;
-  const bool treatments = nt > 1;
+bool arguments_valid(const BlockDesign &d, const BlockOutputs &o, QelErrorRecord *fail) {
+  const bool has_blocks = d.blocks != Qel_NoBlocks;
+  const bool treatments = d.nt > 1;
   return qel_arrays_given(fail, kName,
-                          {{y, "y"},
-                           {it, "it", treatments},
-                           {grand_mean, "grand_mean"},
-                           {block_means, "block_means", has_blocks},
-                           {treat_means, "treat_means", treatments},
-                           {anova_table, "anova_table"},
-                           {c, "c", treatments},
-                           {treat_reps, "treat_reps", treatments},
-                           {resid, "resid"},
-                           {eff_factors, "eff_factors", treatments}}) &&
-         qel_enum_in(fail, kName, "blocks", blocks, {Qel_NoBlocks, Qel_SerialBlocks, Qel_ParallelBlocks}) &&
-         qel_int_at_least(fail, kName, "n", n, 2, "2") && qel_int_at_least(fail, kName, "nt", nt, 1, "1") &&
-         (!has_blocks ||
-          qel_check<QE_INT>(iblock >= 2, fail, kName, "iblock", iblock, "iblock >= 2 when blocks != Qel_NoBlocks")) &&
-         (has_blocks || qel_check<QE_INT>(nt >= 2, fail, kName, "nt", nt, "nt >= 2 when blocks = Qel_NoBlocks")) &&
-         qel_int_at_least_arg(fail, kName, "tdc", tdc, "nt", nt) &&
-         qel_real_at_least(fail, kName, "tol", tol, 0.0, "0.0") && qel_int_at_least(fail, kName, "irdf", irdf, 0, "0");
+                          {{d.y, "y"},
+                           {d.it, "it", treatments},
+                           {o.grand_mean, "grand_mean"},
+                           {o.block_means, "block_means", has_blocks},
+                           {o.treat_means, "treat_means", treatments},
+                           {o.anova_table, "anova_table"},
+                           {o.c, "c", treatments},
+                           {o.treat_reps, "treat_reps", treatments},
+                           {o.resid, "resid"},
+                           {o.eff_factors, "eff_factors", treatments}}) &&
+         qel_enum_in(fail, kName, "blocks", d.blocks, {Qel_NoBlocks, Qel_SerialBlocks, Qel_ParallelBlocks}) &&
+         qel_int_at_least(fail, kName, "n", d.n, 2, "2") && qel_int_at_least(fail, kName, "nt", d.nt, 1, "1") &&
+         (!has_blocks || qel_check<QE_INT>(d.iblock >= 2, fail, kName, "iblock", d.iblock,
+                                           "iblock >= 2 when blocks != Qel_NoBlocks")) &&
+         (has_blocks || qel_check<QE_INT>(d.nt >= 2, fail, kName, "nt", d.nt, "nt >= 2 when blocks = Qel_NoBlocks")) &&
+         qel_int_at_least_arg(fail, kName, "tdc", o.tdc, "nt", d.nt) &&
+         qel_real_at_least(fail, kName, "tol", d.tol, 0.0, "0.0") &&
+         qel_int_at_least(fail, kName, "irdf", d.irdf, 0, "0");
 }
 
-// The analysis on checked arguments: the workspace, the blocks (n a
-// multiple of iblock) and the treatments of the plots, then the table, the
-// effects and c.
-BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int iblock, int nt, const int *it,
-                           double *grand_mean, double *block_means, double *treat_means, double *anova_table,
-                           double *c, int tdc, int *treat_reps, double *resid, double *eff_factors, double tol,
-                           int irdf) {
-  const bool has_blocks = blocks != Qel_NoBlocks;
-  const bool treatments = nt > 1;
-  const std::int64_t nt64 = nt;
-  Workspace<double> work(nt64 * (nt64 + 1));
-  if (!work) return {BlockAnalysis::kNoWorkspace};
-  for (int i = 0; i < 20; ++i) anova_table[i] = 0.0;
-  auto table = [&](int row, int col) -> double & { return anova_table[row * 5 + col]; };
-  const std::int64_t ldc = tdc;
-  auto cm = [&](int i, int j) -> double & { return c[i * ldc + j]; };
-
-  // 1. Blocks of k plots.
-  if (has_blocks && n % iblock != 0) return {BlockAnalysis::kNotMultiple};
-  const int k = has_blocks ? n / iblock : n;
-  const int signed_blocks = blocks == Qel_ParallelBlocks ? -iblock : iblock;
+// The plots in blocks of k: block b is plots b k .. b k + k - 1 (serial
+// blocks) or b, b + iblock, ... (parallel blocks); without blocks, one
+// block of all the plots.  complete: every block holds every treatment
+// equally often (true without blocks).
+struct BlockLayout {
+  bool has_blocks;
+  bool parallel;
+  int iblock;
+  int k;
+  bool complete;
+  // The block count as qel_anova_block_adjust takes it.
+  int signed_blocks() const { return parallel ? -iblock : iblock; }
   // Plot p of block b.
-  auto plot_of = [&](int b, int p) -> std::int64_t {
-    return blocks == Qel_ParallelBlocks ? b + static_cast<std::int64_t>(p) * iblock
-                                        : static_cast<std::int64_t>(b) * k + p;
-  };
+  std::int64_t plot(int b, int p) const {
+    return parallel ? b + static_cast<std::int64_t>(p) * iblock : static_cast<std::int64_t>(b) * k + p;
+  }
+};
 
-  // 2. Replication, completeness of the blocks.
+// g04bbc's table: the lines blocks, treatments, residual and total; the
+// columns df, sum of squares, mean square, F and its significance.
+struct BlockTable {
+  double *a;
+  double &operator()(int row, int col) const { return a[row * 5 + col]; }
+};
+
+AnovaTreatments treatments_of(const BlockDesign &d, const BlockOutputs &o) {
+  return {d.nt, d.it, o.treat_reps, o.treat_means, o.eff_factors, o.c, o.tdc, 1};
+}
+
+// The replication of the treatments in treat_reps, and l.complete.
+BlockResult replication(const BlockDesign &d, BlockLayout &l, int *treat_reps) {
+  const int nt = d.nt;
+  const int *it = d.it;
+  const int k = l.k;
+  const BlockLayout layout = l;
+  std::fill(treat_reps, treat_reps + nt, 0);
+  const int nb = l.has_blocks ? l.iblock : 1;
   bool complete = true;
-  if (treatments) {
-    std::fill(treat_reps, treat_reps + nt, 0);
-    const int nb = has_blocks ? iblock : 1;
-    for (int b = 0; b < nb; ++b) {
-      for (int p = 0; p < k; ++p) {
-        const std::int64_t i = plot_of(b, p);
-        if (!(it[i] >= 1 && it[i] <= nt)) return {BlockAnalysis::kBadTreatment, i};
-        ++treat_reps[it[i] - 1];
-      }
-      if (has_blocks)
-        for (int j = 1; j < nt; ++j)
-          if (treat_reps[j] != treat_reps[0]) complete = false;
+  for (int b = 0; b < nb; ++b) {
+    for (int p = 0; p < k; ++p) {
+      const std::int64_t i = layout.plot(b, p);
+      if (!(it[i] >= 1 && it[i] <= nt)) return {BlockAnalysis::kBadTreatment, i};
+      ++treat_reps[it[i] - 1];
     }
-    for (int j = 0; j < nt; ++j)
-      if (treat_reps[j] == 0) return {BlockAnalysis::kMissingTreatment};
+    if (layout.has_blocks)
+      for (int j = 1; j < nt; ++j)
+        if (treat_reps[j] != treat_reps[0]) complete = false;
   }
+  l.complete = complete;
+  for (int j = 0; j < nt; ++j)
+    if (treat_reps[j] == 0) return {BlockAnalysis::kMissingTreatment};
+  return {};
+}
 
-  // 3. Grand mean and total sum of squares.
-  const AnovaTotal total = qel_anova_centre(n, y, resid);
-  const double mean = total.mean;
-  *grand_mean = mean;
-  const double total_ss = total.ss;
-  // Tested by equality, so that a NaN in y reaches every result.
-  if (total_ss == 0.0) return {BlockAnalysis::kConstantY};
-  const double total_df = irdf > 0 ? n - irdf : n - 1;
-  table(3, 0) = total_df;
-  table(3, 1) = total_ss;
+// The blocks' line of the table and their means, resid losing them.
+void remove_blocks(const BlockLayout &l, double mean, const BlockOutputs &o, const BlockTable &table) {
+  double block_ss = 0.0;
+  qel_anova_block_adjust(l.signed_blocks(), l.k, o.resid, o.block_means, &block_ss, nullptr);
+  const double block_df = l.iblock - 1;
+  table(0, 0) = block_df;
+  table(0, 1) = block_ss;
+  table(0, 2) = block_ss / block_df;
+  for (int b = 0; b < l.iblock; ++b) o.block_means[b] += mean;
+}
 
-  // 4. Blocks.
-  double block_df = 0.0;
-  if (has_blocks) {
-    double block_ss = 0.0;
-    qel_anova_block_adjust(signed_blocks, k, resid, block_means, &block_ss, nullptr);
-    block_df = iblock - 1;
-    table(0, 0) = block_df;
-    table(0, 1) = block_ss;
-    table(0, 2) = block_ss / block_df;
-    for (int b = 0; b < iblock; ++b) block_means[b] += mean;
+// The information matrix A = diag(r) - N N'/k in c, built block by block
+// from each block's treatment counts (counts: nt doubles).
+void information_matrix(const BlockDesign &d, const BlockLayout &l, const AnovaTreatments &t, double *counts) {
+  const int nt = d.nt;
+  for (int i = 0; i < nt; ++i)
+    for (int j = 0; j < nt; ++j) t.c_at(i, j) = i == j ? t.reps[i] : 0.0;
+  for (int b = 0; b < l.iblock; ++b) {
+    std::fill(counts, counts + nt, 0.0);
+    for (int p = 0; p < l.k; ++p) counts[d.it[l.plot(b, p)] - 1] += 1.0;
+    for (int i = 0; i < nt; ++i) {
+      if (counts[i] == 0.0) continue;
+      for (int j = 0; j < nt; ++j)
+        if (counts[j] != 0.0) t.c_at(i, j) -= counts[i] * counts[j] / l.k;
+    }
   }
-  if (!treatments) return {};
+}
 
-  // 5. Treatments: the adjusted treatment totals Q (the last nt doubles
-  //    of work their workspace).
-  qel_anova_treatment_totals(n, resid, it, nt, treat_means, &work[nt64 * nt64]);
-  double treat_df = 0.0;
-  double treat_ss = 0.0;
-  double resid_ss = 0.0;
-  double base = mean;
-  bool disconnected = false;
-  if (!has_blocks || complete) {
-    // The treatment sum of squares from the totals, sum Q^2 / r (less the
-    // square of their sum over n, which takes out the rounding of the
-    // means removed before).
-    AnovaBetween between;
-    for (int j = 0; j < nt; ++j) between.add(treat_means[j], treat_reps[j]);
-    treat_ss = between.value();
-    for (int j = 0; j < nt; ++j) {
-      treat_means[j] /= treat_reps[j];
-      eff_factors[j] = 1.0;
-      for (int l = 0; l < nt; ++l) {
-        if (l == j) cm(j, j) = 1.0 / treat_reps[j] - 1.0 / n;
-        else if (j < l) cm(j, l) = -1.0 / n;
-        else cm(j, l) = std::sqrt(1.0 / treat_reps[j] + 1.0 / treat_reps[l]);
-      }
-    }
-    treat_df = nt - 1;
-    resid_ss = qel_anova_remove_treatment_means(n, resid, it, treat_means, nt, treat_reps, &work[nt64 * nt64]);
-  } else {
-    // Intra-block analysis.  A = diag(r) - N N'/k, built block by block
-    // from each block's treatment counts (the last nt doubles of work).
-    double *counts = &work[nt64 * nt64];
-    for (int i = 0; i < nt; ++i)
-      for (int j = 0; j < nt; ++j) cm(i, j) = i == j ? treat_reps[i] : 0.0;
-    for (int b = 0; b < iblock; ++b) {
-      std::fill(counts, counts + nt, 0.0);
-      for (int p = 0; p < k; ++p) counts[it[plot_of(b, p)] - 1] += 1.0;
-      for (int i = 0; i < nt; ++i) {
-        if (counts[i] == 0.0) continue;
-        for (int j = 0; j < nt; ++j)
-          if (counts[j] != 0.0) cm(i, j) -= counts[i] * counts[j] / k;
-      }
-    }
-    int info = 0;
-    qel_sym_eigen("V", "L", nt, c, tdc, eff_factors, work.get(), static_cast<int>(std::min<std::int64_t>(
-                                                                     nt64 * (nt64 + 1), 2147483647)),
-                  &info);
-    if (info != 0) return {BlockAnalysis::kNoConvergence};
-    const double limit = (tol == 0.0 ? 1e-5 : tol) * eff_factors[nt - 1];
-    int kept = 0;
-    for (int e = 0; e < nt; ++e) {
-      if (eff_factors[e] > limit) ++kept;
-      else eff_factors[e] = 0.0;
-    }
-    treat_df = kept;
-    if (kept == 0) return {BlockAnalysis::kConfounded};
-    const bool zero_se =
-        !qel_anova_intra_block_solution(nt, c, tdc, 1, eff_factors, treat_means, &treat_ss, work.get());
-    const double mean_reps = static_cast<double>(n) / nt;
-    for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
-    // A disconnected design is analysed all the same.
-    disconnected = !zero_se && treat_df < nt - 1;
-    // Residuals: y less the effects, less the block means.
-    for (int i = 0; i < n; ++i) resid[i] = y[i] - treat_means[it[i] - 1];
-    base = qel_compensated_sum(n, [&](std::int64_t i) { return resid[i]; }) / n;
-    double ignored = 0.0;
-    qel_anova_block_adjust(signed_blocks, k, resid, nullptr, &ignored, &resid_ss);
-    if (zero_se) return {BlockAnalysis::kZeroStdErr};
-  }
+// The intra-block analysis (work: nt (nt + 1) doubles): the effects from
+// the eigen-decomposition of the information matrix, and the residuals,
+// y less the effects, less the block means.  A disconnected design is
+// analysed all the same.
+BlockResult intra_block(const BlockDesign &d, const BlockOutputs &o, const BlockLayout &l, double *work,
+                        AnovaTreatmentFit &fit) {
+  const int nt = d.nt;
+  const std::int64_t nt64 = nt;
+  const AnovaTreatments t = treatments_of(d, o);
+  information_matrix(d, l, t, work + nt64 * nt64);
+  int info = 0;
+  qel_sym_eigen("V", "L", nt, o.c, o.tdc, o.eff_factors, work,
+                static_cast<int>(std::min<std::int64_t>(nt64 * (nt64 + 1), 2147483647)), &info);
+  if (info != 0) return {BlockAnalysis::kNoConvergence};
+  const double limit = (d.tol == 0.0 ? 1e-5 : d.tol) * o.eff_factors[nt - 1];
+  const int kept = qel_anova_keep_eigenvalues(nt, o.eff_factors, limit);
+  fit.df = kept;
+  if (kept == 0) return {BlockAnalysis::kConfounded};
+  const bool zero_se = !qel_anova_intra_block_effects(d.n, d.y, t, o.resid, fit, work);
+  double ignored = 0.0;
+  qel_anova_block_adjust(l.signed_blocks(), l.k, o.resid, nullptr, &ignored, &fit.resid_ss);
+  if (zero_se) return {BlockAnalysis::kZeroStdErr};
+  return {BlockAnalysis::kFormed, 0, fit.df < nt - 1};
+}
 
-  for (int j = 0; j < nt; ++j) treat_means[j] += base;
-  treat_ss = std::max(treat_ss, 0.0);
+// The treatment and residual lines of the table (the total and block lines
+// hold their degrees of freedom), the F statistics and c scaled by the
+// residual mean square.
+BlockResult complete_table(const AnovaTreatments &t, AnovaTreatmentFit &fit, bool has_blocks, const BlockTable &table,
+                           bool disconnected) {
+  qel_anova_treatment_means(t, fit);
+  const double treat_df = fit.df;
   table(1, 0) = treat_df;
-  table(1, 1) = treat_ss;
-  table(1, 2) = treat_ss / treat_df;
-  const double resid_df = total_df - block_df - treat_df;
+  table(1, 1) = fit.ss;
+  table(1, 2) = fit.ss / treat_df;
+  const double block_df = table(0, 0);
+  const double resid_df = table(3, 0) - block_df - treat_df;
   table(2, 0) = resid_df;
-  table(2, 1) = resid_ss;
+  table(2, 1) = fit.resid_ss;
   if (resid_df < 1) return {BlockAnalysis::kNoResidualDf, 0, disconnected};
-  const double s2 = resid_ss / resid_df;
+  const double s2 = fit.resid_ss / resid_df;
   table(2, 2) = s2;
   // Tested by equality, so that a NaN in y reaches every result.
   if (s2 == 0.0) return {BlockAnalysis::kNoResidualDf, 0, disconnected};
@@ -287,10 +285,57 @@ BlockResult block_analysis(int n, const double *y, Qel_BlockKind blocks, int ibl
     table(0, 4) =
         std::isnan(table(0, 3)) ? table(0, 3) : g01edc(Qel_UpperTail, table(0, 3), block_df, resid_df, &local);
   }
-  const double s = std::sqrt(s2);
-  for (int i = 0; i < nt; ++i)
-    for (int j = 0; j < nt; ++j) cm(i, j) *= i <= j ? s2 : s;
+  qel_anova_scale_c(t, s2);
   return {BlockAnalysis::kFormed, 0, disconnected};
+}
+
+// The analysis on checked arguments: the workspace, the blocks (n a
+// multiple of iblock) and the treatments of the plots, then the table, the
+// effects and c.
+BlockResult block_analysis(const BlockDesign &d, const BlockOutputs &o) {
+  const bool has_blocks = d.blocks != Qel_NoBlocks;
+  const std::int64_t nt64 = d.nt;
+  Workspace<double> work(nt64 * (nt64 + 1));
+  if (!work) return {BlockAnalysis::kNoWorkspace};
+  for (int i = 0; i < 20; ++i) o.anova_table[i] = 0.0;
+  const BlockTable table{o.anova_table};
+
+  // 1. Blocks of k plots.
+  if (has_blocks && d.n % d.iblock != 0) return {BlockAnalysis::kNotMultiple};
+  BlockLayout l{has_blocks, d.blocks == Qel_ParallelBlocks, d.iblock, has_blocks ? d.n / d.iblock : d.n, true};
+
+  // 2. Replication, completeness of the blocks.
+  if (d.nt > 1)
+    if (const BlockResult r = replication(d, l, o.treat_reps); r.outcome != BlockAnalysis::kFormed) return r;
+
+  // 3. Grand mean and total sum of squares.
+  const AnovaTotal total = qel_anova_centre(d.n, d.y, o.resid, d.irdf);
+  *o.grand_mean = total.mean;
+  // Tested by equality, so that a NaN in y reaches every result.
+  if (total.ss == 0.0) return {BlockAnalysis::kConstantY};
+  table(3, 0) = total.df;
+  table(3, 1) = total.ss;
+
+  // 4. Blocks.
+  if (has_blocks) remove_blocks(l, total.mean, o, table);
+  if (d.nt == 1) return {};
+
+  // 5. Treatments: the adjusted treatment totals Q (the last nt doubles
+  //    of work their workspace), then the direct analysis or the
+  //    intra-block one.
+  double *last = work.get() + nt64 * nt64;
+  qel_anova_treatment_totals(d.n, o.resid, d.it, d.nt, o.treat_means, last);
+  AnovaTreatmentFit fit{.base = total.mean};
+  BlockResult result;
+  if (!has_blocks || l.complete) {
+    qel_anova_direct_treatments(d.n, treatments_of(d, o), o.resid, fit, last);
+  } else {
+    result = intra_block(d, o, l, work.get(), fit);
+    if (result.outcome != BlockAnalysis::kFormed) return result;
+  }
+
+  // 6. The table, the means and c.
+  return complete_table(treatments_of(d, o), fit, has_blocks, table, result.disconnected);
 }
 
 // The report of g04bbc: a disconnected design first, then the outcome.
@@ -326,11 +371,8 @@ extern "C" void g04bbc(int n, const double y[], Qel_BlockKind blocks, int iblock
                        double c[], int tdc, int treat_reps[], double resid[], double eff_factors[], double tol,
                        int irdf, QelErrorRecord *fail) {
   qel_clear_record(fail);
-  if (!arguments_valid(n, y, blocks, iblock, nt, it, grand_mean, block_means, treat_means, anova_table, c, tdc,
-                       treat_reps, resid, eff_factors, tol, irdf, fail))
-    return;
-  report(fail,
-         block_analysis(n, y, blocks, iblock, nt, it, grand_mean, block_means, treat_means, anova_table, c, tdc,
-                        treat_reps, resid, eff_factors, tol, irdf),
-         n, iblock, it);
+  const BlockDesign design{n, y, blocks, iblock, nt, it, tol, irdf};
+  const BlockOutputs outputs{grand_mean, block_means, treat_means, anova_table, c, tdc, treat_reps, resid, eff_factors};
+  if (!arguments_valid(design, outputs, fail)) return;
+  report(fail, block_analysis(design, outputs), n, iblock, it);
 }

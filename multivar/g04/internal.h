@@ -1,6 +1,6 @@
-// Internal interface of the analysis of variance: the by-value workers, the
-// sums that the block, row-column and factorial analyses share, and the
-// intra-block solution of the block and row-column analyses.
+// Internal interface of the analysis of variance: the by-value workers, and
+// the sums and steps of the treatment analysis that the block, row-column
+// and factorial analyses share.
 #pragma once
 
 #include <cmath>
@@ -64,15 +64,17 @@ class AnovaBetween {
 
 // The grand mean of n values y (summed with compensation, so that a large
 // common offset of the data does not reach the residuals), the residuals
-// resid = y - mean, and the total sum of squares: that of the residuals
-// about their own mean (which takes out the rounding of the grand mean).
-// Finite data all equal have a total of 0 exactly, whatever the rounding
-// of their mean; infinite or NaN data give a total that is not finite.
+// resid = y - mean, the total sum of squares: that of the residuals about
+// their own mean (which takes out the rounding of the grand mean), and its
+// degrees of freedom, n - irdf where irdf > 0, else n - 1.  Finite data
+// all equal have a total of 0 exactly, whatever the rounding of their
+// mean; infinite or NaN data give a total that is not finite.
 struct AnovaTotal {
   double mean;
   double ss;
+  double df;
 };
-AnovaTotal qel_anova_centre(std::int64_t n, const double *y, double *resid);
+AnovaTotal qel_anova_centre(std::int64_t n, const double *y, double *resid, int irdf);
 
 // The treatment totals of resid: totals[j] is the sum of resid[i] over the
 // plots with it[i] = j + 1 (n plots, nt treatments), each compensated, so
@@ -80,6 +82,10 @@ AnovaTotal qel_anova_centre(std::int64_t n, const double *y, double *resid);
 // work: nt doubles.
 void qel_anova_treatment_totals(std::int64_t n, const double *resid, const int *it, int nt, double *totals,
                                 double *work);
+
+// The end of compensated totals (qel_compensated_add): each of the count
+// totals takes back its rounding error err, where it is finite.
+void qel_anova_settle_totals(int count, double *totals, const double *err);
 
 // Block adjustment of resid (|nblock| blocks of k plots; nblock > 0: block
 // b is plots b*k .. b*k+k-1, nblock < 0: block b is plots b, b + |nblock|,
@@ -112,6 +118,69 @@ double qel_anova_remove_treatment_means(std::int64_t n, double *resid, const int
 // work: 2 nt doubles.
 bool qel_anova_intra_block_solution(int nt, double *c, std::int64_t row_step, std::int64_t col_step, const double *e,
                                     double *treat_means, double *treat_ss, double *work);
+
+// The treatments of a block or row-column design and their results: it[i]
+// the treatment (1 to nt) of plot i, reps[j] the plots of treatment j;
+// the analysis writes means and eff_factors (nt each) and the nt by nt
+// matrix c, element (i, j) at c[i * row_step + j * col_step].
+struct AnovaTreatments {
+  int nt;
+  const int *it;
+  const int *reps;
+  double *means;
+  double *eff_factors;
+  double *c;
+  std::int64_t row_step;
+  std::int64_t col_step;
+  double &c_at(int i, int j) const { return c[i * row_step + j * col_step]; }
+};
+
+// The treatments' line of the table and what it leaves: the degrees of
+// freedom and sum of squares, the residual sum of squares once the
+// treatments (and the blocks) are removed, and the value the effects are
+// taken about (added to them for the means).
+struct AnovaTreatmentFit {
+  double df = 0.0;
+  double ss = 0.0;
+  double resid_ss = 0.0;
+  double base = 0.0;
+};
+
+// The direct analysis of a design in which each block (each row and each
+// column) holds every treatment equally often.  t.means holds the
+// treatment totals Q of resid (n plots) on entry and their means on
+// return; fit.ss the sum of squares between them (as AnovaBetween forms
+// it), fit.df nt - 1; the efficiency factors are 1; c holds the variances
+// and covariances of the means, 1/r_j - 1/n and -1/n, on and above the
+// diagonal and the standard errors of their differences, sqrt(1/r_j +
+// 1/r_l), below it (each still to be scaled by the residual mean square);
+// resid loses the treatment means and fit.resid_ss is the sum of its
+// squares (qel_anova_remove_treatment_means).  work: nt doubles.
+void qel_anova_direct_treatments(std::int64_t n, const AnovaTreatments &t, double *resid, AnovaTreatmentFit &fit,
+                                 double *work);
+
+// Keeps the eigenvalues e (nt) above limit, and sets the others to 0;
+// returns how many are kept.
+int qel_anova_keep_eigenvalues(int nt, double *e, double limit);
+
+// The intra-block analysis from the eigen-decomposition of the
+// information matrix: t.eff_factors holds its eigenvalues (0 for those
+// dropped), c its eigenvectors as columns, t.means the adjusted treatment
+// totals Q.  The solution of qel_anova_intra_block_solution (the effects
+// in t.means, fit.ss, c), the efficiency factors (the eigenvalues over the
+// mean replication n / nt), resid = y less the effects over the n plots,
+// and fit.base their mean (compensated).  False where a standard error is
+// zero.  work: 2 nt doubles.
+bool qel_anova_intra_block_effects(std::int64_t n, const double *y, const AnovaTreatments &t, double *resid,
+                                   AnovaTreatmentFit &fit, double *work);
+
+// The treatment means, the effects plus fit.base, and a treatment sum of
+// squares not below 0.
+void qel_anova_treatment_means(const AnovaTreatments &t, AnovaTreatmentFit &fit);
+
+// c scaled by the residual mean square ms: on and above the diagonal by
+// ms, below it (the standard errors of differences) by sqrt(ms).
+void qel_anova_scale_c(const AnovaTreatments &t, double ms);
 
 namespace byval {
 

@@ -97,204 +97,212 @@ RowColumnResult first(RowColumnResult earlier, std::size_t later) {
   return earlier.row != kFormed ? earlier : RowColumnResult{later};
 }
 
+// The design and data of G04BCF: nrep replicates of nrow by ncol plots, in
+// row order within each replicate.
+struct RowColumnDesign {
+  int nrep;
+  int nrow;
+  int ncol;
+  const double *y;
+  int nt;
+  const int *it;
+  double tol;
+  int irdf;
+  std::int64_t plots_per_rep() const { return static_cast<std::int64_t>(nrow) * ncol; }
+  std::int64_t plots() const { return nrep * plots_per_rep(); }
+  // Plot (i, j) of replicate p.
+  std::int64_t plot(int p, int i, int j) const { return p * plots_per_rep() + static_cast<std::int64_t>(i) * ncol + j; }
+};
+
+// Where the results of G04BCF go, in column order.
+struct RowColumnOutputs {
+  double *grand_mean;
+  double *treat_means;
+  double *anova_table;
+  int ldt;
+  double *c;
+  int ldc;
+  int *treat_reps;
+  double *rep_means;
+  double *row_means;
+  double *col_means;
+  double *resid;
+  double *eff_factors;
+  double *wk;
+};
+
+// The table in column order: the lines replicates, rows, columns,
+// treatments, residual and total; the columns df, sum of squares, mean
+// square, F and its significance.
+struct RowColumnTable {
+  double *a;
+  std::int64_t ld;
+  double &operator()(int row, int col) const { return a[row + col * ld]; }
+};
+
 // The argument checks of G04BCF; false after a failure.
-bool arguments_valid(ValueWorkerFrame<kG04bcfFailures> &frame, int nrep, int nrow, int ncol, int nt, int ldt, int ldc,
-                     double tol, int irdf) {
-  if (nrep < 1) frame.fail<kBadNrep>(nrep);
-  else if (nrow < 2) frame.fail<kBadNrow>(nrow);
-  else if (ncol < 2) frame.fail<kBadNcol>(ncol);
-  else if (nt < 1) frame.fail<kBadNt>(nt);
-  else if (ldt < 6) frame.fail<kShortLdt>(ldt);
-  else if (ldc < nt) frame.fail<kShortLdc>(ldc, nt);
-  else if (!(tol >= 0.0)) frame.fail<kBadTol>(tol);
-  else if (irdf < 0) frame.fail<kBadIrdf>(irdf);
+bool arguments_valid(ValueWorkerFrame<kG04bcfFailures> &frame, const RowColumnDesign &d, const RowColumnOutputs &o) {
+  if (d.nrep < 1) frame.fail<kBadNrep>(d.nrep);
+  else if (d.nrow < 2) frame.fail<kBadNrow>(d.nrow);
+  else if (d.ncol < 2) frame.fail<kBadNcol>(d.ncol);
+  else if (d.nt < 1) frame.fail<kBadNt>(d.nt);
+  else if (o.ldt < 6) frame.fail<kShortLdt>(o.ldt);
+  else if (o.ldc < d.nt) frame.fail<kShortLdc>(o.ldc, d.nt);
+  else if (!(d.tol >= 0.0)) frame.fail<kBadTol>(d.tol);
+  else if (d.irdf < 0) frame.fail<kBadIrdf>(d.irdf);
   return !frame.failed();
 }
 
-// The analysis of G04BCF on checked arguments, in column order.
-RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *y, int nt, const int *it,
-                                    double *grand_mean, double *treat_means, double *anova_table, int ldt, double *c,
-                                    int ldc, int *treat_reps, double *rep_means, double *row_means,
-                                    double *col_means, double *resid, double *eff_factors, double tol, int irdf,
-                                    double *wk) {
-  if (tol == 0.0) tol = 1e-5;
-  const std::int64_t lt = ldt;
-  const std::int64_t lc = ldc;
-  auto table = [&](int row, int col) -> double & { return anova_table[row + col * lt]; };
-  auto cm = [&](int i, int j) -> double & { return c[i + j * lc]; };
-  qel_matrix_load_char("G", 6, 5, 0.0, 0.0, anova_table, ldt, 1);
+AnovaTreatments treatments_of(const RowColumnDesign &d, const RowColumnOutputs &o) {
+  return {d.nt, d.it, o.treat_reps, o.treat_means, o.eff_factors, o.c, 1, o.ldc};
+}
 
-  const std::int64_t plots_per_rep = static_cast<std::int64_t>(nrow) * ncol;
-  const std::int64_t n = nrep * plots_per_rep;
-  auto plot = [&](int p, int i, int j) { return p * plots_per_rep + static_cast<std::int64_t>(i) * ncol + j; };
+// Whether every column holds every treatment equally often (counts: nt
+// doubles).
+bool columns_balanced(const RowColumnDesign d, double *counts) {
+  bool balanced = true;
+  std::fill(counts, counts + d.nt, 0.0);
+  for (int p = 0; p < d.nrep; ++p)
+    for (int j = 0; j < d.ncol; ++j) {
+      for (int i = 0; i < d.nrow; ++i) counts[d.it[d.plot(p, i, j)] - 1] += 1.0;
+      if (!all_equal(counts, d.nt)) balanced = false;
+    }
+  return balanced;
+}
 
-  // 2. Replication; a complete design has every treatment equally often in
-  //    every row and every column.
-  bool complete = false;
-  if (nt > 1) {
-    std::fill(treat_reps, treat_reps + nt, 0);
-    double *counts = wk;
-    std::fill(counts, counts + nt, 0.0);
-    bool rows_balanced = true;
-    for (int p = 0; p < nrep; ++p) {
-      for (int i = 0; i < nrow; ++i) {
-        for (int j = 0; j < ncol; ++j) {
-          const std::int64_t e = plot(p, i, j);
-          if (it[e] < 1 || it[e] > nt) return {kBadTreatment, e + 1};
-          ++treat_reps[it[e] - 1];
-          counts[it[e] - 1] += 1.0;
-        }
-        if (!all_equal(counts, nt)) rows_balanced = false;
+// 2. The replication of the treatments in treat_reps, and whether the
+//    design is complete: every treatment equally often in every row and
+//    every column (counts: nt doubles).
+RowColumnResult replication(const RowColumnDesign d, int *treat_reps, double *counts, bool *complete) {
+  const int nt = d.nt;
+  const int *it = d.it;
+  std::fill(treat_reps, treat_reps + nt, 0);
+  std::fill(counts, counts + nt, 0.0);
+  bool rows_balanced = true;
+  for (int p = 0; p < d.nrep; ++p) {
+    for (int i = 0; i < d.nrow; ++i) {
+      for (int j = 0; j < d.ncol; ++j) {
+        const std::int64_t e = d.plot(p, i, j);
+        if (it[e] < 1 || it[e] > nt) return {kBadTreatment, e + 1};
+        ++treat_reps[it[e] - 1];
+        counts[it[e] - 1] += 1.0;
       }
-      for (int t = 0; t < nt; ++t)
-        if (treat_reps[t] == 0) return {kMissingTreatment, t + 1};
+      if (!all_equal(counts, nt)) rows_balanced = false;
     }
-    if (rows_balanced) {
-      bool cols_balanced = true;
-      std::fill(counts, counts + nt, 0.0);
-      for (int p = 0; p < nrep; ++p)
-        for (int j = 0; j < ncol; ++j) {
-          for (int i = 0; i < nrow; ++i) counts[it[plot(p, i, j)] - 1] += 1.0;
-          if (!all_equal(counts, nt)) cols_balanced = false;
-        }
-      complete = cols_balanced;
-    }
+    for (int t = 0; t < nt; ++t)
+      if (treat_reps[t] == 0) return {kMissingTreatment, t + 1};
   }
+  *complete = rows_balanced && columns_balanced(d, counts);
+  return {};
+}
 
-  // 3. Grand mean and total sum of squares.
-  const AnovaTotal total = qel_anova_centre(n, y, resid);
-  const double mean = total.mean;
-  *grand_mean = mean;
-  const double total_ss = total.ss;
-  // Tested by equality, so that a NaN in y reaches every result.
-  if (total_ss == 0.0) return {kConstantY};
-  const double total_df = irdf > 0 ? static_cast<double>(n - irdf) : static_cast<double>(n - 1);
-  table(5, 0) = total_df;
-  table(5, 1) = total_ss;
-
-  // 4. Replicates, 5. columns within replicates, 6. rows.
+// 4. Replicates, 5. columns within replicates, 6. rows: their lines of the
+//    table and their means, resid losing them.
+void remove_strata(const RowColumnDesign &d, const RowColumnOutputs &o, const RowColumnTable &table, double mean) {
+  const int nrep = d.nrep;
+  const std::int64_t plots_per_rep = d.plots_per_rep();
   double ss = 0.0;
   if (nrep >= 2) {
-    qel_anova_block_adjust(nrep, plots_per_rep, resid, rep_means, &ss, nullptr);
-    for (int p = 0; p < nrep; ++p) rep_means[p] += mean;
+    qel_anova_block_adjust(nrep, plots_per_rep, o.resid, o.rep_means, &ss, nullptr);
+    for (int p = 0; p < nrep; ++p) o.rep_means[p] += mean;
     table(0, 0) = nrep - 1;
     table(0, 1) = ss;
     table(0, 2) = ss / (nrep - 1);
   }
   double col_ss = 0.0;
   for (int p = 0; p < nrep; ++p) {
-    qel_anova_block_adjust(-ncol, nrow, resid + p * plots_per_rep, col_means + static_cast<std::int64_t>(p) * ncol,
-                           &ss, nullptr);
+    qel_anova_block_adjust(-d.ncol, d.nrow, o.resid + p * plots_per_rep,
+                           o.col_means + static_cast<std::int64_t>(p) * d.ncol, &ss, nullptr);
     col_ss += ss;
   }
-  for (std::int64_t j = 0; j < static_cast<std::int64_t>(nrep) * ncol; ++j) col_means[j] += mean;
-  table(2, 0) = static_cast<double>(nrep) * (ncol - 1);
+  for (std::int64_t j = 0; j < static_cast<std::int64_t>(nrep) * d.ncol; ++j) o.col_means[j] += mean;
+  table(2, 0) = static_cast<double>(nrep) * (d.ncol - 1);
   table(2, 1) = col_ss;
   table(2, 2) = col_ss / table(2, 0);
-  qel_anova_block_adjust(nrep * nrow, ncol, resid, row_means, &ss, nullptr);
-  for (std::int64_t i = 0; i < static_cast<std::int64_t>(nrep) * nrow; ++i) row_means[i] += mean;
-  table(1, 0) = static_cast<double>(nrep) * (nrow - 1);
+  qel_anova_block_adjust(nrep * d.nrow, d.ncol, o.resid, o.row_means, &ss, nullptr);
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(nrep) * d.nrow; ++i) o.row_means[i] += mean;
+  table(1, 0) = static_cast<double>(nrep) * (d.nrow - 1);
   table(1, 1) = ss;
   table(1, 2) = ss / table(1, 0);
-  double resid_df = total_df - (static_cast<double>(nrep) * (nrow + ncol - 1) - 1);
+}
 
-  // 7. Treatments: the adjusted totals Q.
-  if (nt == 1) return {};
-  //    (The first nt doubles of wk their workspace.)
-  qel_anova_treatment_totals(n, resid, it, nt, treat_means, wk);
-  double treat_df = 0.0;
-  double treat_ss = 0.0;
-  double resid_ss = 0.0;
-  double base = mean;
-  RowColumnResult result;
-  if (complete) {
-    // 8. Every treatment R times.  The treatment sum of squares from the
-    //    totals, sum Q^2 / R (less the square of their sum over n, which
-    //    takes out the rounding of the means removed before).
-    const double r = treat_reps[0];
-    AnovaBetween between;
-    for (int i = 0; i < nt; ++i) between.add(treat_means[i], r);
-    treat_ss = between.value();
+// A = diag(r) - Nrow Nrow'/ncol - Ncol Ncol'/nrow + Nrep Nrep'/(nrow ncol)
+// in c, each product added group by group from the group's counts
+// (counts: nt doubles).
+void information_matrix(const RowColumnDesign d, const AnovaTreatments &t, double *counts) {
+  const int nt = d.nt;
+  const std::int64_t plots_per_rep = d.plots_per_rep();
+  for (int i = 0; i < nt; ++i)
+    for (int j = 0; j < nt; ++j) t.c_at(i, j) = i == j ? t.reps[i] : 0.0;
+  auto add_group = [&](double weight) {
     for (int i = 0; i < nt; ++i) {
-      treat_means[i] /= r;
-      eff_factors[i] = 1.0;
-      for (int j = 0; j < nt; ++j) {
-        if (i == j) cm(i, i) = 1.0 / r - 1.0 / static_cast<double>(n);
-        else if (i < j) cm(i, j) = -1.0 / static_cast<double>(n);
-        else cm(i, j) = std::sqrt(2.0 / r);
-      }
+      if (counts[i] == 0.0) continue;
+      for (int j = 0; j < nt; ++j)
+        if (counts[j] != 0.0) t.c_at(i, j) += weight * counts[i] * counts[j];
     }
-    treat_df = nt - 1;
-    resid_ss = qel_anova_remove_treatment_means(n, resid, it, treat_means, nt, treat_reps, wk);
-  } else {
-    // 9. A = diag(r) - Nrow Nrow'/ncol - Ncol Ncol'/nrow + Nrep Nrep'/(nrow ncol),
-    //    each product added group by group from the group's counts.
-    double *counts = wk;
-    for (int i = 0; i < nt; ++i)
-      for (int j = 0; j < nt; ++j) cm(i, j) = i == j ? treat_reps[i] : 0.0;
-    auto add_group = [&](double weight) {
-      for (int i = 0; i < nt; ++i) {
-        if (counts[i] == 0.0) continue;
-        for (int j = 0; j < nt; ++j)
-          if (counts[j] != 0.0) cm(i, j) += weight * counts[i] * counts[j];
-      }
-    };
-    for (int p = 0; p < nrep; ++p) {
-      for (int i = 0; i < nrow; ++i) {
-        std::fill(counts, counts + nt, 0.0);
-        for (int j = 0; j < ncol; ++j) counts[it[plot(p, i, j)] - 1] += 1.0;
-        add_group(-1.0 / ncol);
-      }
-      for (int j = 0; j < ncol; ++j) {
-        std::fill(counts, counts + nt, 0.0);
-        for (int i = 0; i < nrow; ++i) counts[it[plot(p, i, j)] - 1] += 1.0;
-        add_group(-1.0 / nrow);
-      }
+  };
+  for (int p = 0; p < d.nrep; ++p) {
+    for (int i = 0; i < d.nrow; ++i) {
       std::fill(counts, counts + nt, 0.0);
-      for (std::int64_t e = 0; e < plots_per_rep; ++e) counts[it[p * plots_per_rep + e] - 1] += 1.0;
-      add_group(1.0 / static_cast<double>(plots_per_rep));
+      for (int j = 0; j < d.ncol; ++j) counts[d.it[d.plot(p, i, j)] - 1] += 1.0;
+      add_group(-1.0 / d.ncol);
     }
-    int eig_fail = 1;
-    byval::F02FAF("V", "L", nt, c, ldc, eff_factors, wk, 3 * nt, &eig_fail, 1, 1);
-    if (eig_fail != 0) return {kNoConvergence};
-    int kept = 0;
-    for (int e = 0; e < nt; ++e) {
-      if (eff_factors[e] > tol) ++kept;
-      else eff_factors[e] = 0.0;
+    for (int j = 0; j < d.ncol; ++j) {
+      std::fill(counts, counts + nt, 0.0);
+      for (int i = 0; i < d.nrow; ++i) counts[d.it[d.plot(p, i, j)] - 1] += 1.0;
+      add_group(-1.0 / d.nrow);
     }
-    if (kept == 0) return {kConfounded};
-    treat_df = kept;
-    const bool zero_se = !qel_anova_intra_block_solution(nt, c, 1, ldc, eff_factors, treat_means, &treat_ss, wk);
-    const double mean_reps = static_cast<double>(n) / nt;
-    for (int e = 0; e < nt; ++e) eff_factors[e] /= mean_reps;
-    // Residuals: y less the effects, less the replicate, column and row
-    // means.
-    for (std::int64_t e = 0; e < n; ++e) resid[e] = y[e] - treat_means[it[e] - 1];
-    base = qel_compensated_sum(n, [&](std::int64_t e) { return resid[e]; }) / static_cast<double>(n);
-    qel_anova_block_adjust(nrep, plots_per_rep, resid, nullptr, &ss, nullptr);
-    for (int p = 0; p < nrep; ++p)
-      qel_anova_block_adjust(-ncol, nrow, resid + p * plots_per_rep, nullptr, &ss, nullptr);
-    qel_anova_block_adjust(nrep * nrow, ncol, resid, nullptr, &ss, &resid_ss);
-    if (zero_se) return {kZeroStdErr};
-    // A disconnected design is analysed all the same.
-    if (treat_df < nt - 1) result.row = kDisconnected;
+    std::fill(counts, counts + nt, 0.0);
+    for (std::int64_t e = 0; e < plots_per_rep; ++e) counts[d.it[p * plots_per_rep + e] - 1] += 1.0;
+    add_group(1.0 / static_cast<double>(plots_per_rep));
   }
+}
 
-  // 10. Treatment and residual rows, F statistics, scaling of c.
-  for (int i = 0; i < nt; ++i) treat_means[i] += base;
-  treat_ss = std::max(treat_ss, 0.0);
-  table(3, 0) = treat_df;
-  table(3, 1) = treat_ss;
-  table(3, 2) = treat_ss / treat_df;
-  resid_df -= treat_df;
+// 9. The intra-block analysis: the effects from the eigen-decomposition of
+//    the information matrix, and the residuals, y less the effects, less
+//    the replicate, column and row means.  A disconnected design is
+//    analysed all the same (kDisconnected).
+RowColumnResult intra_block(const RowColumnDesign &d, const RowColumnOutputs &o, AnovaTreatmentFit &fit) {
+  const int nt = d.nt;
+  const std::int64_t plots_per_rep = d.plots_per_rep();
+  const AnovaTreatments t = treatments_of(d, o);
+  information_matrix(d, t, o.wk);
+  int eig_fail = 1;
+  byval::F02FAF("V", "L", nt, o.c, o.ldc, o.eff_factors, o.wk, 3 * nt, &eig_fail, 1, 1);
+  if (eig_fail != 0) return {kNoConvergence};
+  const int kept = qel_anova_keep_eigenvalues(nt, o.eff_factors, d.tol == 0.0 ? 1e-5 : d.tol);
+  if (kept == 0) return {kConfounded};
+  fit.df = kept;
+  const bool zero_se = !qel_anova_intra_block_effects(d.plots(), d.y, t, o.resid, fit, o.wk);
+  double ss = 0.0;
+  qel_anova_block_adjust(d.nrep, plots_per_rep, o.resid, nullptr, &ss, nullptr);
+  for (int p = 0; p < d.nrep; ++p)
+    qel_anova_block_adjust(-d.ncol, d.nrow, o.resid + p * plots_per_rep, nullptr, &ss, nullptr);
+  qel_anova_block_adjust(d.nrep * d.nrow, d.ncol, o.resid, nullptr, &ss, &fit.resid_ss);
+  if (zero_se) return {kZeroStdErr};
+  if (fit.df < nt - 1) return {kDisconnected};
+  return {};
+}
+
+// 10. Treatment and residual lines, F statistics, scaling of c; result
+//     tells a disconnected design, which a later failure does not replace.
+RowColumnResult complete_table(const RowColumnDesign &d, const AnovaTreatments &t, AnovaTreatmentFit &fit,
+                               const RowColumnTable &table, RowColumnResult result) {
+  qel_anova_treatment_means(t, fit);
+  table(3, 0) = fit.df;
+  table(3, 1) = fit.ss;
+  table(3, 2) = fit.ss / fit.df;
+  // The total line holds its degrees of freedom.
+  double resid_df = table(5, 0) - (static_cast<double>(d.nrep) * (d.nrow + d.ncol - 1) - 1);
+  resid_df -= fit.df;
   table(4, 0) = resid_df;
-  table(4, 1) = resid_ss;
+  table(4, 1) = fit.resid_ss;
   if (resid_df <= 0) return first(result, kNoResidualDf);
-  const double ms = resid_ss / resid_df;
+  const double ms = fit.resid_ss / resid_df;
   table(4, 2) = ms;
   // Tested by equality, so that a NaN in y reaches every result.
   if (ms == 0.0) return first(result, kZeroResidualMs);
-  for (int r = nrep >= 2 ? 0 : 1; r <= 3; ++r) {
+  for (int r = d.nrep >= 2 ? 0 : 1; r <= 3; ++r) {
     table(r, 3) = table(r, 2) / ms;
     int f_fail = 1;
     // A NaN F (from a NaN in y) has a NaN significance, which the F tail,
@@ -302,10 +310,45 @@ RowColumnResult row_column_analysis(int nrep, int nrow, int ncol, const double *
     table(r, 4) = std::isnan(table(r, 3)) ? table(r, 3)
                                           : byval::G01EDF("U", table(r, 3), table(r, 0), resid_df, &f_fail, 1);
   }
-  const double sd = std::sqrt(ms);
-  for (int j = 0; j < nt; ++j)
-    for (int i = 0; i < nt; ++i) cm(i, j) *= i <= j ? ms : sd;
+  qel_anova_scale_c(t, ms);
   return result;
+}
+
+// The analysis of G04BCF on checked arguments, in column order.
+RowColumnResult row_column_analysis(const RowColumnDesign &d, const RowColumnOutputs &o) {
+  const RowColumnTable table{o.anova_table, o.ldt};
+  qel_matrix_load_char("G", 6, 5, 0.0, 0.0, o.anova_table, o.ldt, 1);
+
+  // 2. Replication, completeness.
+  bool complete = false;
+  if (d.nt > 1)
+    if (const RowColumnResult r = replication(d, o.treat_reps, o.wk, &complete); r.row != kFormed) return r;
+
+  // 3. Grand mean and total sum of squares.
+  const std::int64_t n = d.plots();
+  const AnovaTotal total = qel_anova_centre(n, d.y, o.resid, d.irdf);
+  *o.grand_mean = total.mean;
+  // Tested by equality, so that a NaN in y reaches every result.
+  if (total.ss == 0.0) return {kConstantY};
+  table(5, 0) = total.df;
+  table(5, 1) = total.ss;
+
+  remove_strata(d, o, table, total.mean);
+
+  // 7. Treatments: the adjusted totals Q (the first nt doubles of wk their
+  //    workspace), then 8. the direct analysis of a complete design (every
+  //    treatment R times) or 9. the intra-block one.
+  if (d.nt == 1) return {};
+  qel_anova_treatment_totals(n, o.resid, d.it, d.nt, o.treat_means, o.wk);
+  AnovaTreatmentFit fit{.base = total.mean};
+  RowColumnResult result;
+  if (complete) {
+    qel_anova_direct_treatments(n, treatments_of(d, o), o.resid, fit, o.wk);
+  } else {
+    result = intra_block(d, o, fit);
+    if (result.row != kFormed && result.row != kDisconnected) return result;
+  }
+  return complete_table(d, treatments_of(d, o), fit, table, result);
 }
 
 // The report of G04BCF: the row of each outcome but success.
@@ -337,9 +380,10 @@ void G04BCF(int nrep, int nrow, int ncol, const double *y, int nt, const int *it
             double *row_means, double *col_means, double *resid, double *eff_factors, double tol, int irdf,
             double *wk, int *ifail) {
   ValueWorkerFrame<kG04bcfFailures> frame("G04BCF");
-  if (arguments_valid(frame, nrep, nrow, ncol, nt, ldt, ldc, tol, irdf))
-    report(frame, row_column_analysis(nrep, nrow, ncol, y, nt, it, grand_mean, treat_means, anova_table, ldt, c, ldc,
-                                      treat_reps, rep_means, row_means, col_means, resid, eff_factors, tol, irdf, wk));
+  const RowColumnDesign design{nrep, nrow, ncol, y, nt, it, tol, irdf};
+  const RowColumnOutputs outputs{grand_mean, treat_means, anova_table, ldt,   c,           ldc, treat_reps,
+                                 rep_means,  row_means,   col_means,   resid, eff_factors, wk};
+  if (arguments_valid(frame, design, outputs)) report(frame, row_column_analysis(design, outputs));
   *ifail = frame.finish(*ifail);
 }
 

@@ -391,10 +391,17 @@ struct Engine {
       mu[i] = eta[i] = y[i];
       vf[i] = 1.0;
     }
-    end = qel::qel_glm_irls(&qel::qel_glm_inverse_link, &patterned_derivative, &qel::qel_glm_normal_deviance,
-                            &qel::qel_glm_normal_weights, 'I', Qel_MeanInclude, 'U', kN, kEngineX, 2, 2, kEngineSx, y,
-                            aux, nullptr, kN, &dev, &rank, b, 3, mu, eta, vf, rw, offset, design, 3, &power, &svd,
-                            1e-12, 20, &iterations, 0, &print, 1e-10, work);
+    const qel::GlmFamily family{&qel::qel_glm_inverse_link, &patterned_derivative, &qel::qel_glm_normal_deviance,
+                                &qel::qel_glm_normal_weights, 'I'};
+    const qel::GlmModel model{Qel_MeanInclude, kN, kEngineX, 2, 2, kEngineSx, 3, y, nullptr, kN, offset};
+    const qel::GlmControl control{1e-12, 20, 0, &print, 1e-10};
+    qel::GlmArrays arrays{mu, eta, vf, rw, aux, power, design, 3, work};
+    qel::GlmFit fit{.b = b, .dev = &dev};
+    end = qel::qel_glm_irls(family, model, control, arrays, fit);
+    rank = fit.rank;
+    svd = fit.svd;
+    iterations = fit.iterations;
+    power = arrays.power;
   }
 };
 
