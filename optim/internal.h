@@ -22,11 +22,10 @@
 namespace qel {
 
 // ---------------------------------------------------------------------------
-// Markers and unset values (the unset values of the option record and the
-// test for them are in services.h)
+// Markers and unset values (the markers and unset values of the option
+// record and the test for them are in services.h)
 
-inline constexpr int kOptMarker1 = -11111;
-inline constexpr int kOptMarker2 = -23456;
+// The unset value of the option record's deriv_check member.
 inline constexpr int kOptUnsetDerivCheck = -111;
 
 // The iteration after the last of `limit`, where a trace that never starts
@@ -37,7 +36,8 @@ inline int qel_iteration_after(int limit) { return limit == INT_MAX ? INT_MAX : 
 // Whether a trace that starts at iteration `first` starts within `limit`
 // iterations (the largest int never starts).
 inline bool qel_trace_starts_within(int first, int limit) { return first >= 1 && first <= limit && first < INT_MAX; }
-// A derivative element the user function left unset.
+// A derivative element the user function left unset (a marker in the
+// user's derivative arrays, not an option value).
 inline constexpr double kDerivMissing = -11111.0;
 // During the interval search: an element found constant, not yet confirmed.
 inline constexpr double kDerivConstantCandidate = 11111.0;
@@ -190,31 +190,36 @@ struct QelFdState {
   double te2big;  // 1.0: truncation error too big
 };
 
+// The verdict of the interval estimate on one derivative element, each
+// with the number that stands for it in the inform of e04xaz and its
+// trace.
+enum class QelFdVerdict {
+  kGood = 0,
+  kConstant = 1,
+  kLinearOrOdd = 2,
+  kTooNonlinear = 3,
+  kSmallDerivative = 4,
+};
+inline int qel_fd_inform(QelFdVerdict verdict) { return static_cast<int>(verdict); }
+
 // One step of the interval estimate of one derivative element from fx,
 // f1 = f(x + h e_j) and f2 = f(x + 2h e_j).  The caller starts with
 // *first = 1, *done = 0, *iter = 0 and *hopt its first estimate, and calls
-// again with the values at the new *h until *done.  *inform: 0 good
-// interval, 1 constant, 2 linear or odd, 3 too nonlinear, 4 small
-// derivative.  With `trace` the steps are written to the debug file.
+// again with the values at the new *h until *done, when *verdict is set.
+// With `trace` the steps are written to the debug file.
+void qel_fd_interval_step(int trace, int *done, int *first, double epsa, double f_prec, double fx,
+                          QelFdVerdict *verdict, int *iter, int it_limit, double *cdest, double *fdest, double *sdest,
+                          double *errbnd, double f1, double f2, double *h, double *hopt, double *h_used,
+                          QelFdState *st);
+
+// The same with the verdict's number in *inform: 0 good interval, 1
+// constant, 2 linear or odd, 3 too nonlinear, 4 small derivative.
 void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double fx, int *inform, int *iter,
             int it_limit, double *cdest, double *fdest, double *sdest, double *errbnd, double f1, double f2,
             double *h, double *hopt, double *h_used, QelFdState *st);
 
-// The verdict of e04xaz on an element, read from its inform.
-enum class QelFdVerdict { kGood, kConstant, kLinearOrOdd, kTooNonlinear, kSmallDerivative };
-
-inline QelFdVerdict qel_fd_verdict(int inform) {
-  switch (inform) {
-    case 1: return QelFdVerdict::kConstant;
-    case 2: return QelFdVerdict::kLinearOrOdd;
-    case 3: return QelFdVerdict::kTooNonlinear;
-    case 4: return QelFdVerdict::kSmallDerivative;
-    default: return QelFdVerdict::kGood;
-  }
-}
-
-// The comment of an e04xaz verdict ("" for 0, "Constant?" for 1, ...).
-const char *qel_fd_inform_comment(int inform);
+// The comment of a verdict ("" for a good interval, "Constant?", ...).
+const char *qel_fd_verdict_comment(QelFdVerdict verdict);
 
 // The functions, sizes and bounds that the difference routines and the
 // derivative checks share.  Jacobians are row-major: the working one with
