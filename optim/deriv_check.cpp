@@ -112,8 +112,8 @@ bool estimate_element(const QelDiffProblem &p, const int digits[6], double *x, i
 }
 
 // Fills the record of a checked element; returns its relative error.
-double fill_comp(QelDerivComp *c, double user, double estimate, double hopt, int itns, QelFdVerdict verdict, double tolbad,
-                 double eps) {
+double fill_comp(QelDerivComp *c, double user, double estimate, double hopt, int itns, QelFdVerdict verdict,
+                 double tolbad, double eps) {
   c->checked = 1;
   c->estimate = estimate;
   c->rel_err = std::fabs(estimate - user) / (std::fabs(user) + 1.0);

@@ -214,6 +214,7 @@ struct MajorRun {
            QelCallContext *comm_, QelPrintRecord *rec_, QelIterationStatus *st_, QelErrorRecord *qp_fail,
            const QelQpStrides *strides, int qp_debug[6], QelWsSize *size_, QelMeritRecord *merit_,
            QelHessCondition *cond_, int active_debug_[6], int major_debug_[6]);
+  void place_work();
   double *wv(int loc) const { return pb.w + (loc - 1); }
   bool quiet() const { return opt->print_level == Qel_NoPrint || opt->print_level == Qel_Soln; }
   void stopped(int flag) { outcome = {QelSqpEnd::kUserStop, flag}; }
@@ -239,8 +240,8 @@ struct MajorRun {
   QelSqpOutcome finish(int *error_flag);
 };
 
-// Set-up: the parts of the work arrays, the constants, and the reduced
-// printing before the debug iteration.
+// Set-up: the parts of the work arrays, the constants, the reduced printing
+// before the debug iteration and the records shared with the QP.
 MajorRun::MajorRun(const QelSqpProblem &pb_, QelSqpState *s_, QelDiffControl *control_, QelOptimiserOptions *opt_,
                    QelCallContext *comm_, QelPrintRecord *rec_, QelIterationStatus *st_, QelErrorRecord *qp_fail,
                    const QelQpStrides *strides, int qp_debug[6], QelWsSize *size_, QelMeritRecord *merit_,
@@ -249,6 +250,33 @@ MajorRun::MajorRun(const QelSqpProblem &pb_, QelSqpState *s_, QelDiffControl *co
       cond(cond_), active_debug(active_debug_), major_debug(major_debug_), n(pb_.n), nclin(pb_.nclin),
       ncnlin(pb_.ncnlin), nctotl(pb_.nctotl), tdR(pb_.n), tdcj(pb_.n), tdAqp(pb_.tdAqp), tdT(strides->tdT),
       tdQ(strides->tdQ) {
+  place_work();
+  eps = x02ajc();
+  epspt3 = math::pow(eps, 0.33);
+  epspt8 = math::pow(eps, 0.8);
+  flmax = 1.0 / x02akc();
+  rtmax = std::sqrt(flmax);
+  rtftol = std::sqrt(opt->optim_tol);
+  rootn = std::sqrt(static_cast<double>(n));
+  bigbnd = opt->inf_bound;
+  needfd = opt->obj_deriv == 0 || (opt->con_deriv == 0 && ncnlin > 0);
+  saved_print = opt->print_level;
+  saved_minor = opt->minor_print_level;
+  if (qel_trace_starts_within(opt->debug_iter, opt->max_iter)) {
+    const bool silent = opt->print_level == Qel_NoPrint || opt->print_level == Qel_Soln;
+    opt->print_level = opt->minor_print_level = silent ? Qel_NoPrint : Qel_Iter;
+  }
+  comm->first = 0;
+
+  dp = QelDiffProblem{n, ncnlin, tdcj, n, pb.confun, pb.objfun, needc, bigbnd, opt->f_prec, pb.bl, pb.bu, comm};
+  majit0 = s->majits;
+  working_set = QelQpWorkingSetRefs{&s->unitq, &s->nactiv, &s->nfree, &s->nz, istate, kactiv, kx};
+  qp_shared =
+      QelQpShared{opt, comm, rec, st, qp_fail, pb.w, pb.qp_loc, strides, qp_debug, size, active_debug, &alloc_fail};
+}
+
+// The parts of the work arrays.
+void MajorRun::place_work() {
   const int *ql = pb.qp_loc;
   const int *nl = pb.np_loc;
   anorm = wv(ql[kQpLocAnorm]);
@@ -293,28 +321,6 @@ MajorRun::MajorRun(const QelSqpProblem &pb_, QelSqpState *s_, QelDiffControl *co
   x = pb.x;
   r = pb.r;
   istate = pb.istate;
-
-  eps = x02ajc();
-  epspt3 = math::pow(eps, 0.33);
-  epspt8 = math::pow(eps, 0.8);
-  flmax = 1.0 / x02akc();
-  rtmax = std::sqrt(flmax);
-  rtftol = std::sqrt(opt->optim_tol);
-  rootn = std::sqrt(static_cast<double>(n));
-  bigbnd = opt->inf_bound;
-  needfd = opt->obj_deriv == 0 || (opt->con_deriv == 0 && ncnlin > 0);
-  saved_print = opt->print_level;
-  saved_minor = opt->minor_print_level;
-  if (qel_trace_starts_within(opt->debug_iter, opt->max_iter)) {
-    const bool silent = opt->print_level == Qel_NoPrint || opt->print_level == Qel_Soln;
-    opt->print_level = opt->minor_print_level = silent ? Qel_NoPrint : Qel_Iter;
-  }
-  comm->first = 0;
-
-  dp = QelDiffProblem{n, ncnlin, tdcj, n, pb.confun, pb.objfun, needc, bigbnd, opt->f_prec, pb.bl, pb.bu, comm};
-  majit0 = s->majits;
-  working_set = QelQpWorkingSetRefs{&s->unitq, &s->nactiv, &s->nfree, &s->nz, istate, kactiv, kx};
-  qp_shared = QelQpShared{opt, comm, rec, st, qp_fail, pb.w, ql, strides, qp_debug, size, active_debug, &alloc_fail};
 }
 
 // Forward differences too coarse: central ones from here on, the gradient
