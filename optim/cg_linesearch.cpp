@@ -29,7 +29,8 @@ bool strict_same_sign(double a, double b) { return (a > 0.0 && b > 0.0) || (a < 
 // One call of the step: its arguments as one record.
 struct CgStep {
   bool debug;
-  int *done, *first, *imprvd, *inform;
+  int *done, *first, *imprvd;
+  QelCgSearchEnd *end;
   double alfmax, epsaf, eta;
   double *xtry;
   double ftry, gtry, oldf, oldg;
@@ -290,21 +291,22 @@ void next_step_or_outcome(const CgStep &c, bool conv) {
       *c.alfa = c.alfmax;
     }
   } else if (st->moved) {
-    *c.inform = conv ? (*c.alfa == c.alfmax ? 2 : 1) : 3;
+    *c.end = conv ? (*c.alfa == c.alfmax ? QelCgSearchEnd::kConditionsMetAtMax : QelCgSearchEnd::kConditionsMet)
+                  : QelCgSearchEnd::kEvaluationLimit;
   } else if (c.oldg >= 0.0 || c.alfmax < c.toltny) {
-    *c.inform = 7;
+    *c.end = QelCgSearchEnd::kNotDownhill;
   } else {
-    *c.inform = st->crampd ? 4 : 6;
+    *c.end = st->crampd ? QelCgSearchEnd::kStepBoundTooSmall : QelCgSearchEnd::kNoDecrease;
   }
 }
 
 }  // namespace
 
-void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, int *inform, double alfmax,
+void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, QelCgSearchEnd *end, double alfmax,
                             double epsaf, double eta, double *xtry, double ftry, double gtry, double oldf,
                             double oldg, double *tolabs, double tolrel, double toltny, double *alfa, double *albst,
                             double *fbest, double *gbest, QelCgLinesearchState *st) {
-  const CgStep c{debug, done,  first, imprvd, inform, alfmax, epsaf, eta,   xtry,  ftry, gtry,
+  const CgStep c{debug, done, first,  imprvd, end,    alfmax, epsaf, eta,   xtry,  ftry, gtry,
                  oldf,  oldg, tolabs, tolrel, toltny, alfa,   albst, fbest, gbest, st};
   bool conv = false;
   if (*first) {
@@ -321,7 +323,7 @@ void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, int 
 
 void qel_linesearch_driver(bool debug, int n, QelObjectiveFunction objfun, double alfmax, double f_prec, double eta,
                            double pnorm, double xnorm, const double *p, double *alpha, double *objf, double *gtp,
-                           double *g, double *x, int *state, int *nf, double *gtrial, const double *xold,
+                           double *g, double *x, QelCgSearchEnd *end, int *nf, double *gtrial, const double *xold,
                            QelCallContext *comm) {
   comm->first = 0;
   for (int i = 0; i < n; ++i) gtrial[i] = 0.0;
@@ -338,12 +340,13 @@ void qel_linesearch_driver(bool debug, int n, QelObjectiveFunction objfun, doubl
 
   const double oldf = *objf, oldg = *gtp;
   comm->flag = 2;
-  int first = 1, done = 0, imprvd = 0, inform = 0;
+  int first = 1, done = 0, imprvd = 0;
+  QelCgSearchEnd search_end = QelCgSearchEnd::kConditionsMet;
   double alfa = *alpha, xtry = 0.0, ftry = 0.0, gtry = 0.0, albst = 0.0, fbest = oldf, gbest = oldg;
   QelCgLinesearchState st{};
   bool evaluated = false;
   for (;;) {
-    qel_cg_linesearch_step(debug, &done, &first, &imprvd, &inform, alfmax, epsaf, eta, &xtry, ftry, gtry, oldf,
+    qel_cg_linesearch_step(debug, &done, &first, &imprvd, &search_end, alfmax, epsaf, eta, &xtry, ftry, gtry, oldf,
                            oldg, &tolabs, tolrel, toltny, &alfa, &albst, &fbest, &gbest, &st);
     if (imprvd)
       for (int i = 0; i < n; ++i) g[i] = gtrial[i];
@@ -357,7 +360,7 @@ void qel_linesearch_driver(bool debug, int n, QelObjectiveFunction objfun, doubl
     gtry = 0.0;
     for (int i = 0; i < n; ++i) gtry += gtrial[i] * p[i];
   }
-  *state = inform;
+  *end = search_end;
   *alpha = albst;
   *objf = fbest;
   *gtp = gbest;

@@ -390,13 +390,27 @@ struct QelCgVectors {
   double *y, *d, *sr, *yr, *gold, *u, *v, *p, *t, *s, *g, *gtrial, *dcopy;
 };
 
-// The iteration: on return *state is 0 converged, 3 iteration limit, 4 step
-// bound too small, 6 no sufficient decrease, 7 direction not downhill, 8
-// gradient too small at the start, 9 print error; the final x, *objf, the
-// gradient in gout (which holds the start of each line search meanwhile)
-// and ||x|| in *xnorm; the counts in local->iter and local->nf.
+// How a run of the conjugate-gradient minimiser ends (the derivative check
+// before the iteration, then the iteration).  kConverged also while
+// nothing has ended it; a print error and a user stop are reported from
+// their own records.
+enum class QelCgEnd {
+  kConverged,
+  kIterationLimit,
+  kStepBoundTooSmall,
+  kNoImprovement,     // no sufficient decrease
+  kDerivativeErrors,  // the check found large errors, or a search direction was not downhill
+  kGradientTooSmall,  // at the start
+  kPrintError,
+  kUserStop,
+};
+
+// The iteration: on return *end says how it ended (a user stop leaves it
+// alone); the final x, *objf, the gradient in gout (which holds the start
+// of each line search meanwhile) and ||x|| in *xnorm; the counts in
+// local->iter and local->nf.
 void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double *objf, double *gout,
-            const QelCgSettings &set, const QelCgVectors &w, int *state, QelOptimiserOptions *local,
+            const QelCgSettings &set, const QelCgVectors &w, QelCgEnd *end, QelOptimiserOptions *local,
             QelPrintRecord *rec, QelCallContext *comm);
 
 // out := scale q + m pvec + l r, l = -scale c / a, m = c (scale bq / a + 1) / a - scale d / a: the
@@ -425,24 +439,32 @@ struct QelCgLinesearchState {
   double a, b, alfuzz, factor, xw, fw, gw, tolmax, rtmin, tol;
 };
 
+// How a line search of the conjugate-gradient minimiser ends.
+enum class QelCgSearchEnd {
+  kConditionsMet,
+  kConditionsMetAtMax,  // at alfmax
+  kEvaluationLimit,     // after a move to a better point
+  kStepBoundTooSmall,   // alfmax not above tolabs
+  kNoDecrease,          // no sufficient decrease
+  kNotDownhill,         // no descent along the direction, or alfmax below toltny
+};
+
 // One reverse-communication step of the line search: each call either asks
 // for the function value ftry and the directional derivative gtry at the
-// step *alfa, or sets *done.  *imprvd: the point evaluated last is the best
-// so far.  *inform on completion: 1 or 2 conditions met (2 at alfmax), 3 the
-// evaluation limit after moving, 4 alfmax not above tolabs, 6 no sufficient
-// decrease, 7 no descent along the direction or alfmax below toltny.
-void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, int *inform, double alfmax,
+// step *alfa, or sets *done, and then *end.  *imprvd: the point evaluated
+// last is the best so far.
+void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, QelCgSearchEnd *end, double alfmax,
                             double epsaf, double eta, double *xtry, double ftry, double gtry, double oldf,
                             double oldg, double *tolabs, double tolrel, double toltny, double *alfa, double *albst,
                             double *fbest, double *gbest, QelCgLinesearchState *st);
 
 // The line search along p from xold, starting at the step *alpha: returns
 // the step taken, the value, the directional derivative and the gradient
-// g at the new x; *state gets the search's inform code.  Each evaluation is
-// counted in comm->nf and *nf.  A user stop returns at once.
+// g at the new x; *end gets the search's end.  Each evaluation is counted
+// in comm->nf and *nf.  A user stop returns at once.
 void qel_linesearch_driver(bool debug, int n, QelObjectiveFunction objfun, double alfmax, double f_prec, double eta,
                            double pnorm, double xnorm, const double *p, double *alpha, double *objf, double *gtp,
-                           double *g, double *x, int *state, int *nf, double *gtrial, const double *xold,
+                           double *g, double *x, QelCgSearchEnd *end, int *nf, double *gtrial, const double *xold,
                            QelCallContext *comm);
 // Bound-constrained modified-Newton minimiser
 //
