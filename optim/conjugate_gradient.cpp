@@ -59,7 +59,7 @@ struct MonitorLine {
   double xnorm;
   double change;
   int n;
-  int state;
+  QelCgEnd end;  // read on the final result
 };
 
 void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserOptions *local, QelPrintRecord *rec,
@@ -102,9 +102,10 @@ void monitor(const MonitorLine &m, const QelCgSettings &set, const QelOptimiserO
   for (int i = 0; i < m.n; ++i) qel_print<PrintE04::QM_SOLN_VALS>(rec, i + 1, m.x[i], m.g[i]);
   qel_print<PrintE04::QM_OBJ_VALUE>(rec, m.f);
   qel_print<PrintE04::QM_EXIT_ITER_NUM>(rec, iter, nf);
-  if (m.state == 0)
+  if (m.end == QelCgEnd::kConverged)
     qel_print<PrintE04::QM_SOLN_FOUND>(rec);
-  else if (m.state >= 1 && m.state <= 6)
+  else if (m.end == QelCgEnd::kIterationLimit || m.end == QelCgEnd::kStepBoundTooSmall ||
+           m.end == QelCgEnd::kNoImprovement)
     qel_print<PrintE04::QM_WARNING>(rec);
 }
 
@@ -214,11 +215,11 @@ void merge_options(int n, const QelOptimiserOptions *o, QelOptimiserOptions *loc
     loc->debug_iter = loc->max_iter == INT32_MAX ? INT32_MAX : loc->max_iter + 1;
 }
 
-// The derivative check before the iteration: the state it leaves (0, 7
-// for large errors, the user's negative flag), or 73 reported when its
-// record cannot be set up (returns false).
+// The derivative check before the iteration: the end it leaves
+// (kConverged when the iteration may start, kDerivativeErrors, kUserStop),
+// or 73 reported when its record cannot be set up (returns false).
 bool check_gradient(int n, QelObjectiveFunction objfun, double *x, double *objf, double *g, double *work,
-                    QelOptimiserOptions *loc, QelPrintRecord *rec, QelCallContext *comm, int *state,
+                    QelOptimiserOptions *loc, QelPrintRecord *rec, QelCallContext *comm, QelCgEnd *end,
                     QelErrorRecord *fail) {
   QelDerivInfo info;
   if (!qel_deriv_info_init(n, 0, &info)) {
@@ -260,9 +261,9 @@ bool check_gradient(int n, QelObjectiveFunction objfun, double *x, double *objf,
                   &control, nullptr, ranges, &result, &info);
   loc->nf += comm->nf - nf_before;
   if (comm->flag < 0) {
-    *state = comm->flag;
+    *end = QelCgEnd::kUserStop;
   } else {
-    if (*state == 0 && loc->print_gcheck) {
+    if (*end == QelCgEnd::kConverged && loc->print_gcheck) {
       if (loc->print_fun != nullptr) {
         QelIterationStatus st;
         qel_iteration_status_clear(&st);
@@ -277,7 +278,7 @@ bool check_gradient(int n, QelObjectiveFunction objfun, double *x, double *objf,
         qel_deriv_check_print(ranges, n, x, g, 0, nullptr, 1, &info, rec);
       }
     }
-    if (result == QE_DERIV_ERRORS) *state = 7;
+    if (result == QE_DERIV_ERRORS) *end = QelCgEnd::kDerivativeErrors;
   }
   qel_deriv_info_free(&info);
   return true;
@@ -333,8 +334,26 @@ void e04dgy(int n, double *d, const double *dold, double alpha, const double *p,
   if (debug) debug_vector("e04dgy: n element vector hnew is\n", n, d);
 }
 
+namespace {
+
+// The end of the iteration that a line search makes: none (kConverged)
+// after a step, else the failure of the search.
+QelCgEnd end_after_search(QelCgSearchEnd search) {
+  switch (search) {
+    case QelCgSearchEnd::kConditionsMet:
+    case QelCgSearchEnd::kConditionsMetAtMax:
+    case QelCgSearchEnd::kEvaluationLimit: return QelCgEnd::kConverged;
+    case QelCgSearchEnd::kStepBoundTooSmall: return QelCgEnd::kStepBoundTooSmall;
+    case QelCgSearchEnd::kNoDecrease: return QelCgEnd::kNoImprovement;
+    case QelCgSearchEnd::kNotDownhill: return QelCgEnd::kDerivativeErrors;
+  }
+  return QelCgEnd::kConverged;
+}
+
+}  // namespace
+
 void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double *objf, double *gout,
-            const QelCgSettings &set, const QelCgVectors &w, int *state, QelOptimiserOptions *local,
+            const QelCgSettings &set, const QelCgVectors &w, QelCgEnd *end, QelOptimiserOptions *local,
             QelPrintRecord *rec, QelCallContext *comm) {
   double *const g = w.g;
   // On every way out the caller's array gets the gradient of the point.
@@ -362,18 +381,18 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
   double thetaq = 0.05;
   const auto debugging = [&] { return set.debug && local->iter >= set.debug_iter; };
   const auto line = [&](bool result, double step, double gnorm, double change) {
-    monitor({result, step, f, gnorm, g, x, *xnorm, change, n, *state}, set, local, rec, comm);
+    monitor({result, step, f, gnorm, g, x, *xnorm, change, n, *end}, set, local, rec, comm);
   };
 
   if (gtg < epsaf) {
-    *state = 8;
+    *end = QelCgEnd::kGradientTooSmall;
   } else {
     for (int i = 0; i < n; ++i) w.p[i] = g[i];
     double gtp = -gtg, pnorm = std::sqrt(gtg), gnorm = pnorm, fdiff = 0.0, fr = f;
-    *state = 0;
+    *end = QelCgEnd::kConverged;
     for (;;) {
-      if (local->iter >= set.max_iter) *state = 3;
-      if (*state != 0) break;
+      if (local->iter >= set.max_iter) *end = QelCgEnd::kIterationLimit;
+      if (*end != QelCgEnd::kConverged) break;
       for (int i = 0; i < n; ++i) {
         w.p[i] = -w.p[i];
         w.gold[i] = g[i];
@@ -390,7 +409,7 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
       if (local->iter == 0 && prints_iterations(set.print_level)) {
         line(false, 0.0, gnorm, 0.0);
         if (rec->error != 0) {
-          *state = 9;
+          *end = QelCgEnd::kPrintError;
           finish();
           return;
         }
@@ -402,8 +421,9 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
       for (int i = 0; i < n; ++i) gout[i] = x[i];  // the start of the search
 
       double alpha = alpha0;
+      QelCgSearchEnd search = QelCgSearchEnd::kConditionsMet;
       qel_linesearch_driver(debugging(), n, objfun, alfmax, set.f_prec, set.linesearch_tol, pnorm, *xnorm, w.p,
-                            &alpha, &f, &gtp, g, x, state, &local->nf, w.gtrial, gout, comm);
+                            &alpha, &f, &gtp, g, x, &search, &local->nf, w.gtrial, gout, comm);
       *objf = f;
       ++local->iter;
       epsaf = set.f_prec * (1.0 + std::fabs(f));
@@ -413,7 +433,7 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
       if (prints_iterations(set.print_level)) {
         line(false, alpha, gnorm, alpha * pnorm);
         if (rec->error != 0) {
-          *state = 9;
+          *end = QelCgEnd::kPrintError;
           finish();
           return;
         }
@@ -422,8 +442,8 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
         finish();
         return;
       }
-      if (*state > 3) continue;
-      *state = 0;
+      *end = end_after_search(search);
+      if (*end != QelCgEnd::kConverged) continue;
       if (qel_cg_converged(f, fold, alpha, pnorm, rtol, ctol, set.optim_tol, *xnorm, gnorm, epsaf)) break;
 
       const double fdiff_new = fold - f;
@@ -481,45 +501,25 @@ void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double
   }
   if (set.print_level == Qel_Soln || set.print_level == Qel_Soln_Iter) {
     line(true, 0.0, norm(n, g), 0.0);
-    if (rec->error != 0) *state = 9;
+    if (rec->error != 0) *end = QelCgEnd::kPrintError;
   }
   finish();
 }
 
 namespace {
 
-// How a run of e04dgc ends, as its report tells it.
-enum class CgEnd {
-  kConverged,  // or ended by a print error or a user stop, reported from their records
-  kIterationLimit,
-  kStepBoundTooSmall,
-  kNoImprovement,
-  kDerivativeErrors,  // the check found large errors, or a search direction was not downhill
-  kGradientTooSmall,
-};
-
-// The end of the run read from the state that the derivative check and
-// e04dgz leave.
-CgEnd cg_end(int state) {
-  switch (state) {
-    case 3: return CgEnd::kIterationLimit;
-    case 4: return CgEnd::kStepBoundTooSmall;
-    case 6: return CgEnd::kNoImprovement;
-    case 7: return CgEnd::kDerivativeErrors;
-    case 8: return CgEnd::kGradientTooSmall;
-    default: return CgEnd::kConverged;
-  }
-}
-
-// The report of the end of the run (nothing for kConverged).
-void report_end(CgEnd end, int iter, QelErrorRecord *fail) {
+// The report of the end of the run (nothing for kConverged, and nothing
+// here for a print error or a user stop).
+void report_end(QelCgEnd end, int iter, QelErrorRecord *fail) {
   switch (end) {
-    case CgEnd::kIterationLimit: qel_report<QW_TOO_MANY_ITER>(fail, kName, iter); break;
-    case CgEnd::kStepBoundTooSmall: qel_report<QW_STEP_BOUND_TOO_SMALL>(fail, kName); break;
-    case CgEnd::kNoImprovement: qel_report<QW_NO_IMPROVEMENT>(fail, kName); break;
-    case CgEnd::kDerivativeErrors: qel_report<QE_DERIV_ERRORS>(fail, kName, ""); break;
-    case CgEnd::kGradientTooSmall: qel_report<QE_GRAD_TOO_SMALL>(fail, kName); break;
-    case CgEnd::kConverged: break;
+    case QelCgEnd::kIterationLimit: qel_report<QW_TOO_MANY_ITER>(fail, kName, iter); break;
+    case QelCgEnd::kStepBoundTooSmall: qel_report<QW_STEP_BOUND_TOO_SMALL>(fail, kName); break;
+    case QelCgEnd::kNoImprovement: qel_report<QW_NO_IMPROVEMENT>(fail, kName); break;
+    case QelCgEnd::kDerivativeErrors: qel_report<QE_DERIV_ERRORS>(fail, kName, ""); break;
+    case QelCgEnd::kGradientTooSmall: qel_report<QE_GRAD_TOO_SMALL>(fail, kName); break;
+    case QelCgEnd::kConverged:
+    case QelCgEnd::kPrintError:
+    case QelCgEnd::kUserStop: break;
   }
 }
 
@@ -554,16 +554,16 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
   if (loc.list) print_option_list(n, loc, &rec);
   qel_optimiser_run_start(comm, &loc);
   comm->deriv_prt = 0;
-  int state = 0;
+  QelCgEnd end = QelCgEnd::kConverged;
   for (int i = 0; i < n; ++i) g[i] = 0.0;
 
   if (rec.error != 0) {
-    state = 9;
+    end = QelCgEnd::kPrintError;
   } else {
     if (loc.verify_grad != Qel_NoCheck &&
-        !check_gradient(n, objfun, x, objf, g, work.get(), &loc, &rec, comm, &state, fail))
+        !check_gradient(n, objfun, x, objf, g, work.get(), &loc, &rec, comm, &end, fail))
       return;
-    if (state == 0 && rec.error == 0) {
+    if (end == QelCgEnd::kConverged && rec.error == 0) {
       const std::ptrdiff_t nn = n;
       double *v = work.get();
       const QelCgVectors w{v,          v + nn,     v + 2 * nn, v + 3 * nn,  v + 4 * nn,  v + 5 * nn, v + 6 * nn,
@@ -576,7 +576,7 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
       const QelCgSettings set{loc.max_iter, loc.max_line_step, loc.optim_tol,  loc.f_prec, loc.linesearch_tol,
                               loc.f_est,    loc.print_level,   loc.debug,      loc.debug_iter};
       double xnorm = 0.0;
-      e04dgz(n, objfun, x, &xnorm, objf, g, set, w, &state, &loc, &rec, comm);
+      e04dgz(n, objfun, x, &xnorm, objf, g, set, w, &end, &loc, &rec, comm);
     }
   }
 
@@ -585,7 +585,7 @@ extern "C" void e04dgc(int n, QelObjectiveFunction objfun, double x[], double *o
     qel_report<QE_USER_STOP>(fail, kName, flag);
     if (fail != nullptr) fail->errnum = flag;
   }
-  report_end(cg_end(state), loc.iter, fail);
+  report_end(end, loc.iter, fail);
   qel_optimiser_print_error(rec, kName, fail);
   qel_report_success(kName, fail);
   if (options != nullptr) {

@@ -74,12 +74,13 @@ double element_side(const QelDiffProblem &p, const double *x, int j) {
   return (lo + up) / 2.0 < 0.0 ? -1.0 : 1.0;
 }
 
-// The difference estimate of one element at x along variable j by e04xaz;
+// The difference estimate of one element at x along variable j, with its
+// verdict;
 // `eval` gives the function value at x; false on a user stop, x[j]
 // restored either way.
 template <class Eval>
 bool estimate_element(const QelDiffProblem &p, const int digits[6], double *x, int j, double fx, Eval eval,
-                      double *estimate, double *hopt_out, int *itns, int *inform) {
+                      double *estimate, double *hopt_out, int *itns, QelFdVerdict *verdict) {
   const double xj = x[j];
   const double epsa = (1.0 + std::fabs(fx)) * p.f_prec;
   double hopt = 2.0 * (1.0 + std::fabs(xj)) * std::sqrt(p.f_prec);
@@ -100,8 +101,8 @@ bool estimate_element(const QelDiffProblem &p, const int digits[6], double *x, i
       x[j] = xj;
       return false;
     }
-    e04xaz(trace, &done, &first, epsa, p.f_prec, fx, inform, &iter, 3, &cdest, &fdest, &sdest, &errbnd, f1, f2,
-           &h, &hopt, &h_used, &st);
+    qel_fd_interval_step(trace, &done, &first, epsa, p.f_prec, fx, verdict, &iter, 3, &cdest, &fdest, &sdest,
+                         &errbnd, f1, f2, &h, &hopt, &h_used, &st);
   }
   x[j] = xj;
   *estimate = cdest;
@@ -111,16 +112,16 @@ bool estimate_element(const QelDiffProblem &p, const int digits[6], double *x, i
 }
 
 // Fills the record of a checked element; returns its relative error.
-double fill_comp(QelDerivComp *c, double user, double estimate, double hopt, int itns, int inform, double tolbad,
-                 double eps) {
+double fill_comp(QelDerivComp *c, double user, double estimate, double hopt, int itns, QelFdVerdict verdict,
+                 double tolbad, double eps) {
   c->checked = 1;
   c->estimate = estimate;
   c->rel_err = std::fabs(estimate - user) / (std::fabs(user) + 1.0);
   c->ok = c->rel_err <= tolbad;
   c->interval = hopt;
   c->itns = itns;
-  c->comment = qel_fd_inform_comment(inform);
-  c->zero_const = qel_fd_verdict(inform) == QelFdVerdict::kConstant && std::fabs(user) < math::pow(eps, 0.8) && c->ok;
+  c->comment = qel_fd_verdict_comment(verdict);
+  c->zero_const = verdict == QelFdVerdict::kConstant && std::fabs(user) < math::pow(eps, 0.8) && c->ok;
   return c->rel_err;
 }
 
@@ -204,10 +205,11 @@ void qel_obj_grad_check(const QelDiffProblem &p, const int digits[6], const QelD
     for (int j = start - 1; j < stop; ++j) {
       if (qel_is_marker(gsave[j], kDerivMissing)) continue;
       double estimate, hopt;
-      int itns, inform = 0;
+      int itns;
+      QelFdVerdict verdict = QelFdVerdict::kGood;
       auto eval = [&](double *f) { return fd_objective(p, x, f, g); };
-      if (!estimate_element(p, digits, x, j, objf, eval, &estimate, &hopt, &itns, &inform)) return;
-      if (fill_comp(&info->f_comp[j], gsave[j], estimate, hopt, itns, inform, tolbad, eps) >= 0.9)
+      if (!estimate_element(p, digits, x, j, objf, eval, &estimate, &hopt, &itns, &verdict)) return;
+      if (fill_comp(&info->f_comp[j], gsave[j], estimate, hopt, itns, verdict, tolbad, eps) >= 0.9)
         *result = QE_DERIV_ERRORS;
     }
   }
@@ -285,10 +287,11 @@ void qel_con_jac_check(Qel_DerivLevel level, const QelDiffProblem &p, const int 
         if (qel_is_marker(saved(i, j), kDerivMissing)) continue;
         p.needc[i] = 1;
         double estimate, hopt;
-        int itns, inform = 0;
+        int itns;
+      QelFdVerdict verdict = QelFdVerdict::kGood;
         auto eval = [&](double *f) { return fd_constraint(p, x, c1, cjac, i, f); };
-        if (!estimate_element(p, digits, x, j, c[i], eval, &estimate, &hopt, &itns, &inform)) return;
-        colmax = std::max(colmax, fill_comp(comp, saved(i, j), estimate, hopt, itns, inform, tolbad, eps));
+        if (!estimate_element(p, digits, x, j, c[i], eval, &estimate, &hopt, &itns, &verdict)) return;
+        colmax = std::max(colmax, fill_comp(comp, saved(i, j), estimate, hopt, itns, verdict, tolbad, eps));
         p.needc[i] = 0;
       }
       emax = std::max(emax, colmax);

@@ -89,16 +89,16 @@ using namespace qel;
 
 extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], double *objf, double g[],
                        QelCallContext *comm, QelErrorRecord *fail) {
-  constexpr const char *kName = "e04hcc";
+  constexpr const char *kNameHcc = "e04hcc";
   // p1, p2, the trial point and the gradient there.
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kName, "n", n, 1, "1") ||
-      !qel_arrays_given(fail, kName,
+  if (!qel_int_at_least(fail, kNameHcc, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kNameHcc,
                         {{reinterpret_cast<const void *>(objfun), "objfun"}, {x, "x"}, {objf, "objf"}, {g, "g"}}))
     return;
   const std::int64_t size = 4 * static_cast<std::int64_t>(n);
   Workspace<double> work(size);
-  if (!workspace_ready(kName, work, size, fail)) return;
+  if (!workspace_ready(kNameHcc, work, size, fail)) return;
   QelCallContext local{};
   if (comm == nullptr) comm = &local;
   double *p1 = work.get(), *p2 = p1 + n, *y = p2 + n, *gy = y + n;
@@ -128,20 +128,20 @@ extern "C" void e04hcc(int n, QelObjectiveFunction objfun, const double x[], dou
         const double d2 = (f2 - f) / h - a2;
         // Written so that a NaN value or gradient fails the check.
         if (!((d1 - a1) * (d1 - a1) < h * (1.0 + a1 * a1) && d2 * d2 < h * (1.0 + a2 * a2)))
-          qel_report<QE_DERIV_ERRORS>(fail, kName, "");
+          qel_report<QE_DERIV_ERRORS>(fail, kNameHcc, "");
       }
     }
   }
-  report_end(kName, comm, fail);
+  report_end(kNameHcc, comm, fail);
 }
 
 extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction hessfun, const double x[],
                        double g[], double hesl[], double hesd[], QelCallContext *comm, QelErrorRecord *fail) {
-  constexpr const char *kName = "e04hdc";
+  constexpr const char *kNameHdc = "e04hdc";
   // p1, p2, the trial point, the gradient there and H p.
   qel_clear_record(fail);
-  if (!qel_int_at_least(fail, kName, "n", n, 1, "1") ||
-      !qel_arrays_given(fail, kName,
+  if (!qel_int_at_least(fail, kNameHdc, "n", n, 1, "1") ||
+      !qel_arrays_given(fail, kNameHdc,
                         {{reinterpret_cast<const void *>(objfun), "objfun"},
                          {reinterpret_cast<const void *>(hessfun), "hessfun"},
                          {x, "x"},
@@ -151,7 +151,7 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
     return;
   const std::int64_t size = 5 * static_cast<std::int64_t>(n);
   Workspace<double> work(size);
-  if (!workspace_ready(kName, work, size, fail)) return;
+  if (!workspace_ready(kNameHdc, work, size, fail)) return;
   QelCallContext local{};
   if (comm == nullptr) comm = &local;
   double *p1 = work.get(), *p2 = p1 + n, *y = p2 + n, *gy = y + n, *hp = gy + n;
@@ -184,6 +184,6 @@ extern "C" void e04hdc(int n, QelObjectiveFunction objfun, QelHessianFunction he
     }
     if (comm->flag >= 0 && !failed) comm->flag = 0;
   }
-  if (comm->flag > 0) qel_report<QE_DERIV_ERRORS>(fail, kName, "");
-  report_end(kName, comm, fail);
+  if (comm->flag > 0) qel_report<QE_DERIV_ERRORS>(fail, kNameHdc, "");
+  report_end(kNameHdc, comm, fail);
 }

@@ -33,15 +33,21 @@ const char *truth(double flag) { return flag != 0.0 ? "TRUE\n" : "FALSE\n"; }
 
 }  // namespace
 
-const char *qel_fd_inform_comment(int inform) {
-  static constexpr const char *kComments[] = {"", "Constant?", "Linear or odd?", "Too nonlinear?",
-                                              "Small derivative?"};
-  return inform >= 0 && inform <= 4 ? kComments[inform] : "";
+const char *qel_fd_verdict_comment(QelFdVerdict verdict) {
+  switch (verdict) {
+    case QelFdVerdict::kGood: return "";
+    case QelFdVerdict::kConstant: return "Constant?";
+    case QelFdVerdict::kLinearOrOdd: return "Linear or odd?";
+    case QelFdVerdict::kTooNonlinear: return "Too nonlinear?";
+    case QelFdVerdict::kSmallDerivative: return "Small derivative?";
+  }
+  return "";
 }
 
-void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double fx, int *inform, int *iter,
-            int it_limit, double *cdest, double *fdest, double *sdest, double *errbnd, double f1, double f2,
-            double *h, double *hopt, double *h_used, QelFdState *st) {
+void qel_fd_interval_step(int trace, int *done, int *first, double epsa, double f_prec, double fx,
+                          QelFdVerdict *verdict, int *iter, int it_limit, double *cdest, double *fdest, double *sdest,
+                          double *errbnd, double f1, double f2, double *h, double *hopt, double *h_used,
+                          QelFdState *st) {
   *iter += 1;
   const double entry_cdest = *cdest;
   const double entry_sdest = *sdest;
@@ -112,19 +118,19 @@ void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double
     *h_used = std::fabs(*h);
     *hopt = sdiv(2.0 * std::sqrt(epsa), std::sqrt(std::fabs(*sdest)));
     *errbnd = std::max(std::fabs(*sdest) * *hopt, std::fabs(*fdest - *cdest));
-    *inform = 0.5 * std::fabs(*fdest) < *errbnd ? 4 : 0;
+    *verdict = 0.5 * std::fabs(*fdest) < *errbnd ? QelFdVerdict::kSmallDerivative : QelFdVerdict::kGood;
   } else {
     *done = *iter >= it_limit;
     if (*done) {
       if (st->ce1big != 0.0) {
-        *inform = 1;
+        *verdict = QelFdVerdict::kConstant;
         *h_used = *hopt;
         *fdest = 0.0;
         *cdest = 0.0;
         *sdest = 0.0;
         *errbnd = 0.0;
       } else if (st->ce2big != 0.0) {
-        *inform = 2;
+        *verdict = QelFdVerdict::kLinearOrOdd;
         *hopt = std::fabs(st->saved_h);
         *h_used = *hopt;
         *fdest = st->saved_fdest;
@@ -132,7 +138,7 @@ void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double
         *sdest = 0.0;
         *errbnd = sdiv(2.0 * epsa, *hopt);
       } else {
-        *inform = 3;
+        *verdict = QelFdVerdict::kTooNonlinear;
         *hopt = std::fabs(st->saved_h);
         *h_used = *hopt;
         *fdest = st->saved_fdest;
@@ -148,8 +154,17 @@ void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double
     qel_optimiser_debug_printf("e04xaz: st->te2big = %s", truth(st->te2big));
     if (*done)
       qel_optimiser_debug_printf("\ne04xaz: *inform = %1" PRId64 "  *hopt = %-14.6e *errbnd = %-14.6e\n",
-                                 std::int64_t{*inform}, *hopt, *errbnd);
+                                 std::int64_t{qel_fd_inform(*verdict)}, *hopt, *errbnd);
   }
+}
+
+void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double fx, int *inform, int *iter,
+            int it_limit, double *cdest, double *fdest, double *sdest, double *errbnd, double f1, double f2,
+            double *h, double *hopt, double *h_used, QelFdState *st) {
+  QelFdVerdict verdict = QelFdVerdict::kGood;
+  qel_fd_interval_step(trace, done, first, epsa, f_prec, fx, &verdict, iter, it_limit, cdest, fdest, sdest, errbnd, f1,
+                       f2, h, hopt, h_used, st);
+  if (*done) *inform = qel_fd_inform(verdict);
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +216,8 @@ void qel_fd_intervals(Qel_DerivLevel *level, const QelDiffProblem &p, double *ma
       const double epsa = (1.0 + std::fabs(fx)) * p.f_prec;
       double hopt = 2.0 * (1.0 + std::fabs(xj)) * sqrt_fprec;
       double h = sign * 10.0 * hopt;
-      int first = 1, done = 0, iter = 0, inform = 0;
+      int first = 1, done = 0, iter = 0;
+      QelFdVerdict verdict = QelFdVerdict::kGood;
       double cdest = 0.0, fdest = 0.0, sdest = 0.0, errbnd = 0.0, h_used = 0.0;
       QelFdState st{};
       while (!done) {
@@ -216,11 +232,10 @@ void qel_fd_intervals(Qel_DerivLevel *level, const QelDiffProblem &p, double *ma
           x[j] = xj;
           return;
         }
-        e04xaz(trace, &done, &first, epsa, p.f_prec, fx, &inform, &iter, 3, &cdest, &fdest, &sdest, &errbnd, f1,
-               f2, &h, &hopt, &h_used, &st);
+        qel_fd_interval_step(trace, &done, &first, epsa, p.f_prec, fx, &verdict, &iter, 3, &cdest, &fdest, &sdest,
+                             &errbnd, f1, f2, &h, &hopt, &h_used, &st);
       }
       (objective ? a.grad[j] : wjac(row, j)) = cdest;
-      const QelFdVerdict verdict = qel_fd_verdict(inform);
       if (verdict == QelFdVerdict::kConstant || verdict == QelFdVerdict::kLinearOrOdd) {
         candidates = true;
         if (objective) {

@@ -22,11 +22,10 @@
 namespace qel {
 
 // ---------------------------------------------------------------------------
-// Markers and unset values (the unset values of the option record and the
-// test for them are in services.h)
+// Markers and unset values (the markers and unset values of the option
+// record and the test for them are in services.h)
 
-inline constexpr int kOptMarker1 = -11111;
-inline constexpr int kOptMarker2 = -23456;
+// The unset value of the option record's deriv_check member.
 inline constexpr int kOptUnsetDerivCheck = -111;
 
 // The iteration after the last of `limit`, where a trace that never starts
@@ -37,7 +36,8 @@ inline int qel_iteration_after(int limit) { return limit == INT_MAX ? INT_MAX : 
 // Whether a trace that starts at iteration `first` starts within `limit`
 // iterations (the largest int never starts).
 inline bool qel_trace_starts_within(int first, int limit) { return first >= 1 && first <= limit && first < INT_MAX; }
-// A derivative element the user function left unset.
+// A derivative element the user function left unset (a marker in the
+// user's derivative arrays, not an option value).
 inline constexpr double kDerivMissing = -11111.0;
 // During the interval search: an element found constant, not yet confirmed.
 inline constexpr double kDerivConstantCandidate = 11111.0;
@@ -190,31 +190,36 @@ struct QelFdState {
   double te2big;  // 1.0: truncation error too big
 };
 
+// The verdict of the interval estimate on one derivative element, each
+// with the number that stands for it in the inform of e04xaz and its
+// trace.
+enum class QelFdVerdict {
+  kGood = 0,
+  kConstant = 1,
+  kLinearOrOdd = 2,
+  kTooNonlinear = 3,
+  kSmallDerivative = 4,
+};
+inline int qel_fd_inform(QelFdVerdict verdict) { return static_cast<int>(verdict); }
+
 // One step of the interval estimate of one derivative element from fx,
 // f1 = f(x + h e_j) and f2 = f(x + 2h e_j).  The caller starts with
 // *first = 1, *done = 0, *iter = 0 and *hopt its first estimate, and calls
-// again with the values at the new *h until *done.  *inform: 0 good
-// interval, 1 constant, 2 linear or odd, 3 too nonlinear, 4 small
-// derivative.  With `trace` the steps are written to the debug file.
+// again with the values at the new *h until *done, when *verdict is set.
+// With `trace` the steps are written to the debug file.
+void qel_fd_interval_step(int trace, int *done, int *first, double epsa, double f_prec, double fx,
+                          QelFdVerdict *verdict, int *iter, int it_limit, double *cdest, double *fdest, double *sdest,
+                          double *errbnd, double f1, double f2, double *h, double *hopt, double *h_used,
+                          QelFdState *st);
+
+// The same with the verdict's number in *inform: 0 good interval, 1
+// constant, 2 linear or odd, 3 too nonlinear, 4 small derivative.
 void e04xaz(int trace, int *done, int *first, double epsa, double f_prec, double fx, int *inform, int *iter,
             int it_limit, double *cdest, double *fdest, double *sdest, double *errbnd, double f1, double f2,
             double *h, double *hopt, double *h_used, QelFdState *st);
 
-// The verdict of e04xaz on an element, read from its inform.
-enum class QelFdVerdict { kGood, kConstant, kLinearOrOdd, kTooNonlinear, kSmallDerivative };
-
-inline QelFdVerdict qel_fd_verdict(int inform) {
-  switch (inform) {
-    case 1: return QelFdVerdict::kConstant;
-    case 2: return QelFdVerdict::kLinearOrOdd;
-    case 3: return QelFdVerdict::kTooNonlinear;
-    case 4: return QelFdVerdict::kSmallDerivative;
-    default: return QelFdVerdict::kGood;
-  }
-}
-
-// The comment of an e04xaz verdict ("" for 0, "Constant?" for 1, ...).
-const char *qel_fd_inform_comment(int inform);
+// The comment of a verdict ("" for a good interval, "Constant?", ...).
+const char *qel_fd_verdict_comment(QelFdVerdict verdict);
 
 // The functions, sizes and bounds that the difference routines and the
 // derivative checks share.  Jacobians are row-major: the working one with
@@ -385,13 +390,27 @@ struct QelCgVectors {
   double *y, *d, *sr, *yr, *gold, *u, *v, *p, *t, *s, *g, *gtrial, *dcopy;
 };
 
-// The iteration: on return *state is 0 converged, 3 iteration limit, 4 step
-// bound too small, 6 no sufficient decrease, 7 direction not downhill, 8
-// gradient too small at the start, 9 print error; the final x, *objf, the
-// gradient in gout (which holds the start of each line search meanwhile)
-// and ||x|| in *xnorm; the counts in local->iter and local->nf.
+// How a run of the conjugate-gradient minimiser ends (the derivative check
+// before the iteration, then the iteration).  kConverged also while
+// nothing has ended it; a print error and a user stop are reported from
+// their own records.
+enum class QelCgEnd {
+  kConverged,
+  kIterationLimit,
+  kStepBoundTooSmall,
+  kNoImprovement,     // no sufficient decrease
+  kDerivativeErrors,  // the check found large errors, or a search direction was not downhill
+  kGradientTooSmall,  // at the start
+  kPrintError,
+  kUserStop,
+};
+
+// The iteration: on return *end says how it ended (a user stop leaves it
+// alone); the final x, *objf, the gradient in gout (which holds the start
+// of each line search meanwhile) and ||x|| in *xnorm; the counts in
+// local->iter and local->nf.
 void e04dgz(int n, QelObjectiveFunction objfun, double *x, double *xnorm, double *objf, double *gout,
-            const QelCgSettings &set, const QelCgVectors &w, int *state, QelOptimiserOptions *local,
+            const QelCgSettings &set, const QelCgVectors &w, QelCgEnd *end, QelOptimiserOptions *local,
             QelPrintRecord *rec, QelCallContext *comm);
 
 // out := scale q + m pvec + l r, l = -scale c / a, m = c (scale bq / a + 1) / a - scale d / a: the
@@ -420,24 +439,32 @@ struct QelCgLinesearchState {
   double a, b, alfuzz, factor, xw, fw, gw, tolmax, rtmin, tol;
 };
 
+// How a line search of the conjugate-gradient minimiser ends.
+enum class QelCgSearchEnd {
+  kConditionsMet,
+  kConditionsMetAtMax,  // at alfmax
+  kEvaluationLimit,     // after a move to a better point
+  kStepBoundTooSmall,   // alfmax not above tolabs
+  kNoDecrease,          // no sufficient decrease
+  kNotDownhill,         // no descent along the direction, or alfmax below toltny
+};
+
 // One reverse-communication step of the line search: each call either asks
 // for the function value ftry and the directional derivative gtry at the
-// step *alfa, or sets *done.  *imprvd: the point evaluated last is the best
-// so far.  *inform on completion: 1 or 2 conditions met (2 at alfmax), 3 the
-// evaluation limit after moving, 4 alfmax not above tolabs, 6 no sufficient
-// decrease, 7 no descent along the direction or alfmax below toltny.
-void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, int *inform, double alfmax,
+// step *alfa, or sets *done, and then *end.  *imprvd: the point evaluated
+// last is the best so far.
+void qel_cg_linesearch_step(bool debug, int *done, int *first, int *imprvd, QelCgSearchEnd *end, double alfmax,
                             double epsaf, double eta, double *xtry, double ftry, double gtry, double oldf,
                             double oldg, double *tolabs, double tolrel, double toltny, double *alfa, double *albst,
                             double *fbest, double *gbest, QelCgLinesearchState *st);
 
 // The line search along p from xold, starting at the step *alpha: returns
 // the step taken, the value, the directional derivative and the gradient
-// g at the new x; *state gets the search's inform code.  Each evaluation is
-// counted in comm->nf and *nf.  A user stop returns at once.
+// g at the new x; *end gets the search's end.  Each evaluation is counted
+// in comm->nf and *nf.  A user stop returns at once.
 void qel_linesearch_driver(bool debug, int n, QelObjectiveFunction objfun, double alfmax, double f_prec, double eta,
                            double pnorm, double xnorm, const double *p, double *alpha, double *objf, double *gtp,
-                           double *g, double *x, int *state, int *nf, double *gtrial, const double *xold,
+                           double *g, double *x, QelCgSearchEnd *end, int *nf, double *gtrial, const double *xold,
                            QelCallContext *comm);
 // Bound-constrained modified-Newton minimiser
 //

@@ -311,7 +311,7 @@ extern "C" QelOptimiserOptions *qel_optimiser_options_init(QelOptimiserOptions *
 }
 
 extern "C" void e04xzc(QelOptimiserOptions *options, const char *name, QelErrorRecord *fail) {
-  constexpr const char *kName = "e04xzc";
+  constexpr const char *kNameXzc = "e04xzc";
   qel_clear_record(fail);
   if (options != nullptr && options->marker1 == kOptMarker1) {
     if (name == nullptr || name[0] == '\0' || std::strcmp(name, "all") == 0) {
@@ -319,8 +319,8 @@ extern "C" void e04xzc(QelOptimiserOptions *options, const char *name, QelErrorR
                                                "ax",     "lambda", "conf", "conjac", "h",    "names"};
       for (const char *n : kOrder) release_named(options, n);
     } else if (!release_named(options, name)) {
-      qel_report<QE_STR_UNKNOWN>(fail, kName, name);
+      qel_report<QE_STR_UNKNOWN>(fail, kNameXzc, name);
     }
   }
-  qel_report_success(kName, fail);
+  qel_report_success(kNameXzc, fail);
 }

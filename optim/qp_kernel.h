@@ -344,9 +344,9 @@ struct QelQpProblem {
   const double *featol;
 };
 
-// The point the QP moves, the factor R, and what it returns.
+// The point the QP moves, the factor R, and what it returns besides its
+// end.
 struct QelQpState {
-  int *inform;
   int *iter;
   int *nzr;
   int *numinf;
@@ -360,14 +360,47 @@ struct QelQpState {
   double *x;
 };
 
-// The QP core of e04ncz on its records.
-void qel_qp_solve(const QelQpProblem &pb, const QelQpWorkingSetRefs &ws, const QelQpState &qs,
-                  const QelQpShared &sh);
+// How the QP ends.
+enum class QelQpEnd { kOptimal, kWeakMinimum, kUnbounded, kInfeasible, kIterationLimit, kTinySteps };
+
+// Each end of the QP with the number that stands for it where one is
+// given out (the inform of e04ncz, the nqperr of e04ucu and their traces)
+// and the end state that the final table reports (Qel_Feasible instead of
+// Qel_Optimal for a feasible-point problem "FP").
+struct QelQpEndRow {
+  QelQpEnd end;
+  int inform;
+  int end_state;
+};
+inline constexpr QelQpEndRow kQelQpEnds[] = {
+    {QelQpEnd::kOptimal, 0, Qel_Optimal},           {QelQpEnd::kWeakMinimum, 1, Qel_Weakmin},
+    {QelQpEnd::kUnbounded, 2, Qel_Unbounded},       {QelQpEnd::kInfeasible, 3, Qel_Infeasible},
+    {QelQpEnd::kIterationLimit, 4, Qel_Too_Many_Iter}, {QelQpEnd::kTinySteps, 5, Qel_Cycling},
+};
+
+// The row of an end.
+inline const QelQpEndRow &qel_qp_end_row(QelQpEnd end) {
+  for (const QelQpEndRow &row : kQelQpEnds)
+    if (row.end == end) return row;
+  return kQelQpEnds[0];
+}
+// The number of an end.
+inline int qel_qp_inform(QelQpEnd end) { return qel_qp_end_row(end).inform; }
+// The end state of an end of the QP named prbtyp.
+int qel_qp_end_state(QelQpEnd end, const char *prbtyp);
+
+// True when the QP ended at a minimum (strong or weak).
+inline bool qel_qp_at_minimum(QelQpEnd end) { return end == QelQpEnd::kOptimal || end == QelQpEnd::kWeakMinimum; }
+
+// The QP core of e04ncz on its records: its end.
+QelQpEnd qel_qp_solve(const QelQpProblem &pb, const QelQpWorkingSetRefs &ws, const QelQpState &qs,
+                      const QelQpShared &sh);
 
 // The two-phase active-set QP on the factorised working set: phase 1
 // minimises the weighted sum of infeasibilities, phase 2 cq'x + ssq.
-// *inform: 0 optimal, 1 weak minimum, 2 unbounded, 3 infeasible, 4
-// iteration limit, 5 too many tiny steps.  *ctx: on entry the value of
+// *inform: the number of its end (kQelQpEnds: 0 optimal, 1 weak minimum,
+// 2 unbounded, 3 infeasible, 4 iteration limit, 5 too many tiny steps).
+// *ctx: on entry the value of
 // the linear term cq'(Q'x) at the start point (set to 0 when linear is 0),
 // on return at the final point.  The work array w is addressed
 // through loc (kQpLoc*); clamda receives the multipliers of the working
@@ -381,26 +414,6 @@ void e04ncz(const char *prbtyp, int linear, int *unitq, int *inform, int *iter, 
             QelCallContext *comm, QelPrintRecord *rec, QelIterationStatus *st, QelErrorRecord *fail,
             const int loc[15], const QelQpStrides *strides, int qp_debug[6], QelWsSize *size, int active_debug[6],
             int *alloc_fail);
-
-// How the QP ends, read from the inform number of e04ncz.
-enum class QelQpEnd { kOptimal, kWeakMinimum, kUnbounded, kInfeasible, kIterationLimit, kTinySteps };
-
-inline QelQpEnd qel_qp_end(int inform) {
-  switch (inform) {
-    case 0: return QelQpEnd::kOptimal;
-    case 1: return QelQpEnd::kWeakMinimum;
-    case 2: return QelQpEnd::kUnbounded;
-    case 3: return QelQpEnd::kInfeasible;
-    case 4: return QelQpEnd::kIterationLimit;
-    default: return QelQpEnd::kTinySteps;
-  }
-}
-
-// True when the QP ended at a minimum (strong or weak).
-inline bool qel_qp_at_minimum(int inform) {
-  const QelQpEnd end = qel_qp_end(inform);
-  return end == QelQpEnd::kOptimal || end == QelQpEnd::kWeakMinimum;
-}
 
 // ---------------------------------------------------------------------------
 // Printed output of the SQP solver
@@ -439,7 +452,20 @@ void qel_sqp_print_iteration(const int kt[2], int convrg, char msg[6], int ldR, 
 // the result to the print function.  np: the SQP problem (1) or a QP
 // problem (0).  ax_work: nclin doubles receiving A x for the print
 // function (may be null; the table forms each row as it needs it).
-// *error_flag is cleared: nothing here can fail.
+// *error_flag is cleared: nothing here can fail.  end_state: the end
+// state that the print function is given.
+void qel_sqp_final_table_at(int np, const char *name, Qel_PrintLevel print_level, int majits, int iters, int nfree,
+                            int tdA, int n, int nclin, int nctotl, int end_state, int infeas, double objf,
+                            double bigbnd, int nactiv, int istate[], const int kactiv[], const int kx[],
+                            const double a[], const double bl[], const double bu[], const double c[], double clamda[],
+                            const double rlamda[], const double featol[], const double x[],
+                            const QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec,
+                            QelIterationStatus *st, int *error_flag, double ax_work[]);
+
+// The same for the end given by its number: the inform of the QP (np 0,
+// kQelQpEnds) or the status of the SQP run (np 1, kQelSqpEnds; a user
+// stop's negative flag); a number that stands for no end gives
+// Qel_EndStateNotSet.
 void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, int majits, int iters, int nfree,
                          int tdA, int n, int nclin, int nctotl, int status, int infeas, double objf, double bigbnd,
                          int nactiv, int istate[], const int kactiv[], const int kx[], const double a[],
@@ -634,12 +660,12 @@ struct QelSqpSubproblem {
 };
 
 // What the SQP subproblem returns: whether the linearised constraints are
-// feasible, the QP's inform and iterations, the active counts, the step
+// feasible, the QP's end and iterations, the active counts, the step
 // with its norms and products, the QP bounds, the multipliers and the
 // slacks with their directions.
 struct QelSqpSubproblemResult {
   int *feasqp;
-  int *nqperr;
+  QelQpEnd *qp_end;
   int *minits;
   int *linact;
   int *nlnact;
@@ -817,26 +843,46 @@ struct QelSqpState {
   double xnorm;
 };
 
-// How the major iterations end.
+// How an SQP run ends.  The major iterations end with any but
+// kLinearInfeasible and kDerivativeErrors, which end the run before them.
 enum class QelSqpEnd {
   kOptimal,              // converged to a point that meets the optimality conditions
   kNotConverged,         // the point test, or a failed line search at an optimal point
+  kLinearInfeasible,     // the bounds and linear constraints have no feasible point
   kNonlinearInfeasible,  // the nonlinear constraints appear infeasible
   kIterationLimit,
   kConditionsNotMet,  // the line search failed away from an optimal point
+  kDerivativeErrors,  // the check found large errors in the derivatives
   kUserStop,          // a user function set a negative flag
 };
 
-// The end of the major iterations, with the flag of a user stop.
+// Each end of an SQP run but a user stop with the status number that
+// stands for it in the final table and the end state that the table
+// reports.  A user stop's status is the user's negative flag, and its end
+// state Qel_EndStateNotSet.
+struct QelSqpEndRow {
+  QelSqpEnd end;
+  int status;
+  int end_state;
+};
+inline constexpr QelSqpEndRow kQelSqpEnds[] = {
+    {QelSqpEnd::kOptimal, 0, Qel_Optimal},
+    {QelSqpEnd::kNotConverged, 1, Qel_Not_Converged},
+    {QelSqpEnd::kLinearInfeasible, 2, Qel_Infeasible},
+    {QelSqpEnd::kNonlinearInfeasible, 3, Qel_Infeasible},
+    {QelSqpEnd::kIterationLimit, 4, Qel_Too_Many_Iter},
+    {QelSqpEnd::kConditionsNotMet, 6, Qel_Not_Kuhn_Tucker},
+    {QelSqpEnd::kDerivativeErrors, 7, Qel_Deriv_Error},
+};
+
+// The end of an SQP run, with the flag of a user stop.
 struct QelSqpOutcome {
   QelSqpEnd end;
   int user_flag;  // the negative flag for kUserStop, else 0
 };
 
-// The end as the final table's status number: 0 optimal, 1 not converged,
-// 3 nonlinear constraints infeasible, 4 iteration limit, 6 conditions not
-// met, the user's flag for a stop.
-int qel_sqp_table_status(const QelSqpOutcome &outcome);
+// The end state that the final table reports for an outcome.
+int qel_sqp_end_state(const QelSqpOutcome &outcome);
 
 // The major iterations: from a point that satisfies the bounds and linear
 // constraints, with its function values, derivatives and an initial working

@@ -1,9 +1,9 @@
 // What the optimisers offer the other subsystems besides their public
 // header qel_e04.h (the option record, its initialiser
 // qel_optimiser_options_init, its releaser e04xzc and the minimisers): the
-// unset values of the option record, and the option checks of e04lbc for a
-// caller that hands its record on.  Other subsystems include this header,
-// never optim's own headers.
+// markers and unset values of the option record, and the option checks of
+// e04lbc for a caller that hands its record on.  Other subsystems include
+// this header, never optim's own headers.
 #pragma once
 
 #include <bit>
@@ -17,6 +17,10 @@ namespace qel {
 // The initialiser of the option record, by its name in the library's
 // namespace as well.
 using ::qel_optimiser_options_init;
+
+// The markers of an initialised option record (its marker1 and marker2).
+inline constexpr int kOptMarker1 = -11111;
+inline constexpr int kOptMarker2 = -23456;
 
 // The unset values of the option record's int and double members.
 inline constexpr int kOptUnsetInt = -11111;

@@ -29,31 +29,20 @@ double row_times_x(const double a[], int tdA, int i, int n, const double x[]) {
   return s;
 }
 
-int end_state(int np, const char *name, int status) {
-  if (np != 0) {
-    switch (status) {
-      case 0: return Qel_Optimal;
-      case 1: return Qel_Not_Converged;
-      case 2:
-      case 3: return Qel_Infeasible;
-      case 4: return Qel_Too_Many_Iter;
-      case 6: return Qel_Not_Kuhn_Tucker;
-      case 7: return Qel_Deriv_Error;
-      default: return Qel_EndStateNotSet;
-    }
-  }
-  switch (status) {
-    case 0: return std::strncmp(name, "FP", 2) == 0 ? Qel_Feasible : Qel_Optimal;
-    case 1: return Qel_Weakmin;
-    case 2: return Qel_Unbounded;
-    case 3: return Qel_Infeasible;
-    case 4: return Qel_Too_Many_Iter;
-    case 5: return Qel_Cycling;
-    default: return Qel_EndStateNotSet;
-  }
-}
+bool is_feasible_point_problem(const char *name) { return std::strncmp(name, "FP", 2) == 0; }
 
 }  // namespace
+
+int qel_qp_end_state(QelQpEnd end, const char *prbtyp) {
+  if (end == QelQpEnd::kOptimal && is_feasible_point_problem(prbtyp)) return Qel_Feasible;
+  return qel_qp_end_row(end).end_state;
+}
+
+int qel_sqp_end_state(const QelSqpOutcome &outcome) {
+  for (const QelSqpEndRow &row : kQelSqpEnds)
+    if (row.end == outcome.end) return row.end_state;
+  return Qel_EndStateNotSet;
+}
 
 void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, int majits, int iters, int nfree,
                          int tdA, int n, int nclin, int nctotl, int status, int infeas, double objf, double bigbnd,
@@ -62,6 +51,27 @@ void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, i
                          const double rlamda[], const double featol[], const double x[],
                          const QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec,
                          QelIterationStatus *st, int *error_flag, double ax_work[]) {
+  // The end that the number stands for, read from the ends' own rows.
+  int end_state = Qel_EndStateNotSet;
+  if (np != 0) {
+    for (const QelSqpEndRow &row : kQelSqpEnds)
+      if (row.status == status) end_state = qel_sqp_end_state(QelSqpOutcome{row.end, 0});
+  } else {
+    for (const QelQpEndRow &row : kQelQpEnds)
+      if (row.inform == status) end_state = qel_qp_end_state(row.end, name);
+  }
+  qel_sqp_final_table_at(np, name, print_level, majits, iters, nfree, tdA, n, nclin, nctotl, end_state, infeas, objf,
+                         bigbnd, nactiv, istate, kactiv, kx, a, bl, bu, c, clamda, rlamda, featol, x, opt, comm, rec,
+                         st, error_flag, ax_work);
+}
+
+void qel_sqp_final_table_at(int np, const char *name, Qel_PrintLevel print_level, int majits, int iters, int nfree,
+                            int tdA, int n, int nclin, int nctotl, int end_state, int infeas, double objf,
+                            double bigbnd, int nactiv, int istate[], const int kactiv[], const int kx[],
+                            const double a[], const double bl[], const double bu[], const double c[], double clamda[],
+                            const double rlamda[], const double featol[], const double x[],
+                            const QelOptimiserOptions *opt, QelCallContext *comm, QelPrintRecord *rec,
+                            QelIterationStatus *st, int *error_flag, double ax_work[]) {
   *error_flag = 0;
   for (int j = 0; j < nctotl; ++j) clamda[j] = 0.0;
   for (int k = 1; k <= nactiv + (n - nfree); ++k) {
@@ -107,7 +117,7 @@ void qel_sqp_final_table(int np, const char *name, Qel_PrintLevel print_level, i
     st->feasible = infeas == 0;
     st->bl = const_cast<double *>(bl);
     st->bu = const_cast<double *>(bu);
-    st->end_state = end_state(np, name, status);
+    st->end_state = end_state;
     comm->it_prt = 0;
     comm->maj_prt = 0;
     comm->reserved2 = 0;

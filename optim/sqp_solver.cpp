@@ -281,31 +281,6 @@ bool start_options(int n, int nclin, int ncnlin, const double *bl, const double 
   return true;
 }
 
-// What the run came to.
-enum class RunEnd {
-  kOptimal,  // also while the run goes on: nothing has ended it
-  kNotConverged,
-  kLinearInfeasible,  // the bounds and linear constraints have no feasible point
-  kNonlinearInfeasible,
-  kIterationLimit,
-  kConditionsNotMet,  // the optimality conditions are not met
-  kDerivativeErrors,  // the check found large errors in the derivatives
-  kUserStop,
-};
-
-// The run's end after the major iterations.
-RunEnd run_end(QelSqpEnd end) {
-  switch (end) {
-    case QelSqpEnd::kOptimal: return RunEnd::kOptimal;
-    case QelSqpEnd::kNotConverged: return RunEnd::kNotConverged;
-    case QelSqpEnd::kNonlinearInfeasible: return RunEnd::kNonlinearInfeasible;
-    case QelSqpEnd::kIterationLimit: return RunEnd::kIterationLimit;
-    case QelSqpEnd::kConditionsNotMet: return RunEnd::kConditionsNotMet;
-    case QelSqpEnd::kUserStop: return RunEnd::kUserStop;
-  }
-  return RunEnd::kOptimal;
-}
-
 // One run of the solver after its checks: the arguments, the merged
 // options, the records it shares with the major iterations, the parts of
 // its work arrays and what the run came to.  The phases run in order, each
@@ -351,8 +326,9 @@ struct SqpRun {
   std::int64_t ax_at = 0;  // where the nclin values A x start in the double work array
   static constexpr double kNoLinearConstraint = 0.0;
 
-  // What the run came to, and how the feasibility phase's QP ended.
-  RunEnd end = RunEnd::kOptimal;
+  // What the run came to (kOptimal also while it goes on: nothing has
+  // ended it), and how the feasibility phase's QP ended.
+  QelSqpEnd end = QelSqpEnd::kOptimal;
   QelQpEnd fp_end = QelQpEnd::kOptimal;
   int nfun = 0, ngrad = 0, error_flag = 0;
   double objective = 0.0, fdnorm = 0.0, suminf = 0.0;
@@ -474,10 +450,10 @@ struct SqpRun {
     qel_deriv_check(&level, &nfun, &ngrad, dp, qel_qp_two_norm(n, x), x, &objective, arrays, c, local.f_diff_int,
                     local.c_diff_int, &fdnorm, res, &control, major_debug, ranges, &result, &info);
     if (comm->flag < 0) {
-      end = RunEnd::kUserStop;
+      end = QelSqpEnd::kUserStop;
       return;
     }
-    if (result == QE_DERIV_ERRORS) end = RunEnd::kDerivativeErrors;
+    if (result == QE_DERIV_ERRORS) end = QelSqpEnd::kDerivativeErrors;
     if (!report || local.print_deriv == Qel_D_NoPrint) return;
     info.verify_grad = check;
     info.obj_check_start = local.obj_check_start;
@@ -547,7 +523,7 @@ struct SqpRun {
 
     // The feasibility phase, with the minor iterations' limits and print
     // level.
-    int rowerr = 0, jmax = 0, nzr = 0, numinf = 0, fp_iter = 0, alloc_fail = 0, fp_inform = 0;
+    int rowerr = 0, jmax = 0, nzr = 0, numinf = 0, fp_iter = 0, alloc_fail = 0;
     double errmax = 0.0, ctx = 0.0, ssq = 0.0;
     e04nch(0, &rowerr, s.unitq, nclin, s.nactiv, s.nfree, nrank, s.nz, n, n + nclin, strides.tdQ, tdA, n,
            strides.tdT, istate, kactiv, kx, &jmax, &errmax, &ctx, &s.xnorm, ca, ax, bl, bu, gq, res, res0, featol, r,
@@ -557,17 +533,16 @@ struct SqpRun {
     local.max_iter = local.minor_max_iter;
     local.print_level = local.minor_print_level;
     local.debug_iter = local.minor_debug_iter;
-    qel_qp_solve(QelQpProblem{"FP", 0, 0, nclin, n + nclin, nrank, n, tdA, n, 0.0, bl, bu, ca, featol},
-                 QelQpWorkingSetRefs{&s.unitq, &s.nactiv, &s.nfree, &s.nz, istate, kactiv, kx},
-                 QelQpState{&fp_inform, &fp_iter, &nzr, &numinf, &ctx, &ssq, &suminf, &s.xnorm, clamda, ax, r, x},
-                 QelQpShared{&local, comm, rec, &st, &qp_fail, w, qp_loc, &strides, qp_debug, &size, active_debug,
-                             &alloc_fail});
+    fp_end = qel_qp_solve(QelQpProblem{"FP", 0, 0, nclin, n + nclin, nrank, n, tdA, n, 0.0, bl, bu, ca, featol},
+                          QelQpWorkingSetRefs{&s.unitq, &s.nactiv, &s.nfree, &s.nz, istate, kactiv, kx},
+                          QelQpState{&fp_iter, &nzr, &numinf, &ctx, &ssq, &suminf, &s.xnorm, clamda, ax, r, x},
+                          QelQpShared{&local, comm, rec, &st, &qp_fail, w, qp_loc, &strides, qp_debug, &size,
+                                      active_debug, &alloc_fail});
     local.max_iter = saved_max;
     local.print_level = saved_print;
     local.debug_iter = saved_debug;
-    fp_end = qel_qp_end(fp_inform);
     if (fp_end != QelQpEnd::kOptimal) {
-      end = RunEnd::kLinearInfeasible;
+      end = QelSqpEnd::kLinearInfeasible;
     } else {
       fp_done = true;
       if (local.minor_print_level != Qel_NoPrint && local.print_fun == nullptr)
@@ -625,7 +600,7 @@ struct SqpRun {
                      clamda, g,    r,      x,      istate, iw,     w,      qp_loc, np_loc};
     const QelSqpOutcome outcome = e04ucz(pb, &s, &control, &local, comm, rec, &st, &qp_fail, &strides, qp_debug,
                                          &size, &merit, &cond, active_debug, major_debug, &error_flag);
-    end = run_end(outcome.end);
+    end = outcome.end;
     objective = s.objf;
     local.iter = s.majits;
 
@@ -642,7 +617,7 @@ struct SqpRun {
     }
   }
 
-  bool going_on() const { return end == RunEnd::kOptimal; }
+  bool going_on() const { return end == QelSqpEnd::kOptimal; }
 
   // 13-22. The phases after the set-up, each while the run goes on.
   void solve() {
@@ -656,18 +631,18 @@ struct SqpRun {
 
 // The report of how the run ended, other than by a user stop (nothing when
 // it found the optimum).
-void report_end(RunEnd end, int iter, QelErrorRecord *fail) {
+void report_end(QelSqpEnd end, int iter, QelErrorRecord *fail) {
   switch (end) {
-    case RunEnd::kNotConverged: qel_report<QW_NOT_CONVERGED>(fail, kName); break;
-    case RunEnd::kLinearInfeasible: qel_report<QW_LIN_NOT_FEASIBLE>(fail, kName); break;
-    case RunEnd::kNonlinearInfeasible: qel_report<QW_NONLIN_NOT_FEASIBLE>(fail, kName); break;
-    case RunEnd::kIterationLimit: qel_report<QW_TOO_MANY_ITER>(fail, kName, iter); break;
-    case RunEnd::kConditionsNotMet: qel_report<QW_KT_CONDITIONS>(fail, kName); break;
-    case RunEnd::kDerivativeErrors:
+    case QelSqpEnd::kNotConverged: qel_report<QW_NOT_CONVERGED>(fail, kName); break;
+    case QelSqpEnd::kLinearInfeasible: qel_report<QW_LIN_NOT_FEASIBLE>(fail, kName); break;
+    case QelSqpEnd::kNonlinearInfeasible: qel_report<QW_NONLIN_NOT_FEASIBLE>(fail, kName); break;
+    case QelSqpEnd::kIterationLimit: qel_report<QW_TOO_MANY_ITER>(fail, kName, iter); break;
+    case QelSqpEnd::kConditionsNotMet: qel_report<QW_KT_CONDITIONS>(fail, kName); break;
+    case QelSqpEnd::kDerivativeErrors:
       qel_report<QE_DERIV_ERRORS>(fail, kName, "\n  and/or the nonlinear constraints");
       break;
-    case RunEnd::kOptimal:
-    case RunEnd::kUserStop: break;
+    case QelSqpEnd::kOptimal:
+    case QelSqpEnd::kUserStop: break;
   }
 }
 
@@ -689,8 +664,8 @@ void report_outcome(const SqpRun &run, QelErrorRecord *fail) {
   qel_optimiser_print_error(*run.rec, kName, fail);
   const Qel_PrintLevel pl = run.local.print_level;
   if (pl != Qel_NoPrint && pl != Qel_Iter && pl != Qel_Iter_Long && run.local.print_fun == nullptr) {
-    if (run.end == RunEnd::kOptimal) qel_print<PrintE04::QM_QPNL_ucc_opt_found>(run.rec);
-    if (run.end != RunEnd::kDerivativeErrors && run.end != RunEnd::kUserStop) {
+    if (run.end == QelSqpEnd::kOptimal) qel_print<PrintE04::QM_QPNL_ucc_opt_found>(run.rec);
+    if (run.end != QelSqpEnd::kDerivativeErrors && run.end != QelSqpEnd::kUserStop) {
       if (run.fp_done)
         qel_print<PrintE04::QM_QPNL_ucc_final_obj_val>(run.rec, run.objective);
       else if (run.fp_end == QelQpEnd::kInfeasible)

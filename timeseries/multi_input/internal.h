@@ -9,6 +9,7 @@
 #include "foundation/qel_output.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
+#include "optim/services.h"
 #include "timeseries/common/internal.h"
 #include "timeseries/qel_g13.h"
 
@@ -74,12 +75,13 @@ class TsaCallback<R(A...)> {
   R (*call_)(void *, A...) = nullptr;
 };
 
-// The markers g13bxc writes into an option record (-23456 also marks an
-// initialised orders array record) and the values of its unset members.
-inline constexpr int kTsaMarker1 = -11111;
-inline constexpr int kTsaMarker2 = -23456;
-inline constexpr int kTsaUnsetInt = -11111;
-inline constexpr double kTsaUnsetReal = -11111.0;
+// The markers g13bxc writes into an option record (kTsaMarker2 also marks
+// an initialised orders array record) and the values of its unset members:
+// those of the optimisers' option record.
+inline constexpr int kTsaMarker1 = kOptMarker1;
+inline constexpr int kTsaMarker2 = kOptMarker2;
+inline constexpr int kTsaUnsetInt = kOptUnsetInt;
+inline constexpr double kTsaUnsetReal = kOptUnsetReal;
 
 // The option record holds g13bxc's markers.
 inline bool qel_tsa_options_initialised(const QelTsaOptions &o) {
