@@ -550,14 +550,22 @@ double G01FDF(double p, double df1, double df2, int *ifail) {
       // The chi-square deviate of the small degrees of freedom (of the upper
       // tail p itself when df1 is large, never of a rounded 1 - p); one that
       // failed in its incomplete gamma step is 0 and gives no quotient.
-      const double c = large2 ? G01FCF(p, df1, &inner) : chi_square_upper_deviate(p, df2, &inner);
-      if (inner == 3) {
-        frame.fail<3>();
-      } else if (inner == 5) {
-        frame.fail<2>();
-      } else {
-        result = large2 ? c / df1 : df2 / c;
-        if (inner == 4) frame.fail<2>();
+      GammaStatus status = GammaStatus::kOk;
+      const double c = large2 ? chi_square_deviate(p, df1, &status) : chi_square_upper_deviate(p, df2, &status);
+      switch (status) {
+        case GammaStatus::kCloseToTail:
+          frame.fail<3>();
+          break;
+        case GammaStatus::kGammaFailed:
+          frame.fail<2>();
+          break;
+        case GammaStatus::kNotConverged:
+          result = large2 ? c / df1 : df2 / c;
+          frame.fail<2>();
+          break;
+        case GammaStatus::kOk:
+          result = large2 ? c / df1 : df2 / c;
+          break;
       }
     } else {
       const FlavourDeviate f = f_by_beta<BetaValueFlavour>(p, df1, df2);

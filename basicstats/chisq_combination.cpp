@@ -9,6 +9,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/sample_data.h"
+#include "foundation/argument_checks.h"
 #include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
@@ -206,12 +207,11 @@ double qel_pan_probability(int *n, const double w[], double *c) {
 
 namespace {
 
+// g01jdc checks n >= 1 itself, before it allocates the workspace, and names
+// METHOD by its enumeration: those failures of the worker carry no public
+// report.
 constexpr WorkerFailure kG01jdfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 1."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')"},
     {.ierror = 1,
      .message = 99998,
      .lines = "(' ** On entry, D .lt. 0.0: D = ',E13.5,'.')",
@@ -234,8 +234,6 @@ constexpr WorkerFailure kG01jdfFailures[] = {
              "not 1 percent distinct."},
 };
 
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 void G01JDF(const char *method, int method_len, const int *n, const double rlam[], const double *d, const double *c,
@@ -243,7 +241,7 @@ void G01JDF(const char *method, int method_len, const int *n, const double rlam[
   qel_check_char_length(method_len, 1);
   RefWorkerFrame<kG01jdfFailures> frame("G01JDF", errbuf, errbuf_len);
   double p = *prob;
-  const char letter = upper_letter(method[0]);
+  const char letter = qel_upper_letter(method);
   if (*n < 1) {
     frame.fail<99999>(*n);
   } else if (!(*d >= 0.0)) {

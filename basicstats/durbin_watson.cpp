@@ -19,12 +19,10 @@ namespace qel {
 
 namespace {
 
+// g01epc checks n > ip itself, before it allocates the workspace: the
+// worker's first failure carries no public report.
 constexpr WorkerFailure kG01epfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .le. IP:',/,4X,'N = ',I16,', IP = ',I16,'.')",
-     .code = QE_INT_2,
-     .text = "QE_INT_2:\n    On entry, n = %s, ip = %s.\nConstraint: n > ip."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, N .le. IP:',/,4X,'N = ',I16,', IP = ',I16,'.')"},
     {.ierror = 1,
      .message = 99998,
      .lines = "(' ** On entry, IP .lt. 1: IP = ',I16,'.')",

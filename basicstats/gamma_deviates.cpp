@@ -155,8 +155,8 @@ struct GammaPublicFlavour : PublicFlavour {
   }
 };
 
-// The by-value workers' flavour: the public special functions, the
-// by-value Normal deviate and gamma deviate worker.
+// The by-value workers' flavour: the public special functions and the
+// by-value Normal deviate.
 struct GammaValueFlavour : ValueFlavour {
   static double lngamma(double v) { return GammaPublicFlavour::lngamma(v); }
   static double normal_deviate(double p) {
@@ -165,9 +165,6 @@ struct GammaValueFlavour : ValueFlavour {
   }
   static bool incomplete_gamma(double a, double x, double tol, double *p, double *q) {
     return GammaPublicFlavour::incomplete_gamma(a, x, tol, p, q);
-  }
-  static double gamma_worker(double p, double a, double b, double tol, int *inner) {
-    return byval::G01FFF(p, a, b, tol, inner);
   }
 };
 
@@ -188,10 +185,6 @@ struct GammaRefFlavour : RefFlavour {
     S14BAF(&a, &x, &tol, p, q, local, kCodedErrorLength, &inner);
     return inner == 0;
   }
-  static double gamma_worker(double p, double a, double b, double tol, int *inner) {
-    QelCodedError local = {};
-    return G01FFF(&p, &a, &b, &tol, local, kCodedErrorLength, inner);
-  }
 };
 
 // Wilson and Hilferty's chi-square deviate for many degrees of freedom.
@@ -199,6 +192,25 @@ double chi_square_cube(double z, double df) {
   const double h = 2.0 / (9.0 * df);
   const double r = z * std::sqrt(h) + 1.0 - h;
   return df * r * r * r;
+}
+
+// The result returned for a deviate: 0 where the start underflowed or the
+// incomplete gamma ratio failed.
+double public_value(const GammaDeviate &d) {
+  return d.status == GammaStatus::kCloseToTail || d.status == GammaStatus::kGammaFailed ? 0.0 : d.value;
+}
+
+// How a deviate ended, as a failure of a worker whose rows First, First + 1
+// and First + 2 are a start that underflows, no convergence and a failed
+// incomplete gamma ratio.
+template <std::size_t First, class Frame>
+void raise_status(Frame &frame, GammaStatus status) {
+  switch (status) {
+    case GammaStatus::kCloseToTail: fail_row<First>(frame); break;
+    case GammaStatus::kNotConverged: fail_row<First + 1>(frame); break;
+    case GammaStatus::kGammaFailed: fail_row<First + 2>(frame); break;
+    case GammaStatus::kOk: break;
+  }
 }
 
 // The checks and result of the gamma deviate worker, the same in both
@@ -216,14 +228,24 @@ double gamma_deviate_worker(Frame &frame, double p, double a, double b, double t
     fail_row<3>(frame, b);
   } else if (p > 0.0) {
     const GammaDeviate d = gamma_deviate<S>(p, false, a, b, tol);
-    switch (d.status) {
-      case GammaStatus::kCloseToTail: fail_row<4>(frame); break;
-      case GammaStatus::kNotConverged: fail_row<5>(frame); result = d.value; break;
-      case GammaStatus::kGammaFailed: fail_row<6>(frame); break;
-      default: result = d.value; break;
-    }
+    raise_status<4>(frame, d.status);
+    result = public_value(d);
   }
   return result;
+}
+
+// The deviate of the chi-square deviate worker for 0 < p < 1, df > 0 in the
+// flavour `S`: up to 1e5 degrees of freedom the gamma deviate of the gamma
+// deviate worker (shape df/2, scale 2, tolerance 5e-6), beyond them Wilson
+// and Hilferty's cube.  A shape that underflows to 0 (df the least
+// subnormal) fails the gamma deviate worker's check of its shape, which
+// leaves the deviate 0 without a failure.
+template <class S>
+GammaDeviate worker_chi_square_deviate(double p, double df) {
+  if (df > kLargeDf) return {chi_square_cube(S::normal_deviate(p), df), GammaStatus::kOk};
+  const double a = df / 2.0;
+  if (!(a > 0.0)) return {0.0, GammaStatus::kOk};
+  return gamma_deviate<S>(p, false, a, 2.0, 5e-6);
 }
 
 // The checks and result of the chi-square deviate worker, the same in both
@@ -236,18 +258,9 @@ double chi_square_deviate_worker(Frame &frame, double p, double df) {
   } else if (!(df > 0.0)) {
     fail_row<1>(frame, df);
   } else if (p > 0.0) {
-    if (df <= kLargeDf) {
-      int inner = 1;
-      const double x = S::gamma_worker(p, df / 2.0, 2.0, 5e-6, &inner);
-      switch (inner) {
-        case 3: fail_row<2>(frame); break;
-        case 4: fail_row<3>(frame); result = x; break;
-        case 5: fail_row<4>(frame); break;
-        default: result = x; break;
-      }
-    } else {
-      result = chi_square_cube(S::normal_deviate(p), df);
-    }
+    const GammaDeviate d = worker_chi_square_deviate<S>(p, df);
+    raise_status<2>(frame, d.status);
+    result = public_value(d);
   }
   return result;
 }
@@ -339,12 +352,6 @@ GammaDeviate chi_square_deviate(double given, bool upper_given, double df) {
   return gamma_deviate<S>(given, upper_given, df / 2.0, 2.0, 5e-6);
 }
 
-// The result a public routine returns for a deviate: 0 where the start
-// underflowed or the incomplete gamma ratio failed.
-double public_value(const GammaDeviate &d) {
-  return d.status == GammaStatus::kCloseToTail || d.status == GammaStatus::kGammaFailed ? 0.0 : d.value;
-}
-
 // The report of g01ffc and g01fcc for how a deviate ended.
 void report_deviate(QelErrorRecord *fail, const char *routine, GammaStatus status) {
   switch (status) {
@@ -363,6 +370,18 @@ void report_deviate(QelErrorRecord *fail, const char *routine, GammaStatus statu
   }
 }
 
+// The chi-square deviate of an upper tail q without checks, in the flavour
+// `S`.
+template <class S>
+double upper_deviate(double q, double df, GammaStatus *outcome) {
+  *outcome = GammaStatus::kOk;
+  if (!(q < 1.0)) return 0.0;
+  if (!(q > 0.0)) return HUGE_VAL;
+  const GammaDeviate d = chi_square_deviate<S>(q, true, df);
+  *outcome = d.status;
+  return public_value(d);
+}
+
 }  // namespace
 
 double qel_chi_square_deviate(double p, double df, GammaStatus *outcome) {
@@ -374,27 +393,30 @@ double qel_chi_square_deviate(double p, double df, GammaStatus *outcome) {
 }
 
 double qel_chi_square_upper_deviate(double q, double df, GammaStatus *outcome) {
-  *outcome = GammaStatus::kOk;
-  if (!(q < 1.0)) return 0.0;
-  if (!(q > 0.0)) return HUGE_VAL;
-  const GammaDeviate d = chi_square_deviate<GammaPublicFlavour>(q, true, df);
-  *outcome = d.status;
-  return public_value(d);
+  return upper_deviate<GammaPublicFlavour>(q, df, outcome);
 }
 
 namespace byval {
 
+double chi_square_deviate(double p, double df, GammaStatus *outcome) {
+  const GammaDeviate d = worker_chi_square_deviate<GammaValueFlavour>(p, df);
+  *outcome = d.status;
+  return public_value(d);
+}
+
+double chi_square_upper_deviate(double q, double df, GammaStatus *outcome) {
+  return upper_deviate<GammaValueFlavour>(q, df, outcome);
+}
+
 double chi_square_upper_deviate(double q, double df, int *ifail) {
-  *ifail = 0;
-  if (!(q < 1.0)) return 0.0;
-  if (!(q > 0.0)) return HUGE_VAL;
-  const GammaDeviate d = chi_square_deviate<GammaValueFlavour>(q, true, df);
-  switch (d.status) {
-    case GammaStatus::kCloseToTail: *ifail = 3; return 0.0;
-    case GammaStatus::kNotConverged: *ifail = 4; return d.value;
-    case GammaStatus::kGammaFailed: *ifail = 5; return 0.0;
-    default: return d.value;
-  }
+  // G01FCF's failure numbers from its rows, on a silent frame.
+  *ifail = 1;
+  return G01fcf::run_value("G01FCF", ifail, [&](auto &frame) {
+    GammaStatus status = GammaStatus::kOk;
+    const double value = chi_square_upper_deviate(q, df, &status);
+    raise_status<2>(frame, status);
+    return value;
+  });
 }
 
 }  // namespace byval

@@ -178,10 +178,15 @@ namespace byval {
 
 double G01FFF(double p, double a, double b, double tol, int *ifail);
 double G01FCF(double p, double df, int *ifail);
+// The deviate of the by-value G01FCF for 0 < p < 1, df > 0, quiet, with how
+// it ended.
+double chi_square_deviate(double p, double df, GammaStatus *outcome);
 // qel_chi_square_upper_deviate in the by-value workers' flavour (their
-// Normal deviate), quiet: *ifail 0, or G01FCF's 3 (the start underflows,
-// result 0), 4 (no convergence, the last iterate) or 5 (the incomplete
-// gamma ratio failed, result 0).
+// Normal deviate).
+double chi_square_upper_deviate(double q, double df, GammaStatus *outcome);
+// The upper-tail one, quiet, with G01FCF's failure numbers: *ifail 0, or 3
+// (the start underflows, result 0), 4 (no convergence, the last iterate)
+// or 5 (the incomplete gamma ratio failed, result 0).
 double chi_square_upper_deviate(double q, double df, int *ifail);
 
 }  // namespace byval

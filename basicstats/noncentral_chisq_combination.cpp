@@ -18,17 +18,11 @@
 namespace qel {
 namespace {
 
+// g01jcc checks n and maxit itself, before it allocates the workspace:
+// those failures of the worker carry no public report.
 constexpr WorkerFailure kG01jcfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 1."},
-    {.ierror = 1,
-     .message = 99992,
-     .lines = "(' ** On entry, MAXIT .lt. 1: MAXIT = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, maxit = %s.\nConstraint: maxit >= 1."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, N .lt. 1: N = ',I16,'.')"},
+    {.ierror = 1, .message = 99992, .lines = "(' ** On entry, MAXIT .lt. 1: MAXIT = ',I16,'.')"},
     {.ierror = 1,
      .message = 99998,
      .lines = "(' ** On entry, C .lt. 0.0: C = ',E13.5,'.')",

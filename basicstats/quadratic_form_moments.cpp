@@ -9,6 +9,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
+#include "foundation/argument_checks.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -141,12 +142,11 @@ void qel_packed_sym_product(const char *uplo, int uplo_len, const int *n, const 
 
 namespace {
 
+// g01nac checks n > 1 itself, before it copies the matrices, and names MOM
+// and MEAN by its enumerations: those failures of the worker carry no
+// public report.
 constexpr WorkerFailure kG01nafFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .le. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n > 1."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, N .le. 1: N = ',I16,'.')"},
     {.ierror = 1,
      .message = 99998,
      .lines = "(' ** On entry, L .lt. 1: L = ',I16,'.')",
@@ -175,8 +175,6 @@ constexpr WorkerFailure kG01nafFailures[] = {
      .code = QE_POS_DEF,
      .text = "QE_POS_DEF:\n    On entry, sigma is not positive-definite."},
 };
-
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -210,8 +208,8 @@ void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const 
   qel_check_char_length(mean_len, 1);
   RefWorkerFrame<kG01nafFailures> frame("G01NAF", errbuf, errbuf_len);
   const int order = *n;
-  const char mom_letter = upper_letter(mom[0]);
-  const char mean_letter = upper_letter(mean[0]);
+  const char mom_letter = qel_upper_letter(mom);
+  const char mean_letter = qel_upper_letter(mean);
   if (order <= 1) {
     frame.fail<99999>(order);
   } else if (*l < 1) {

@@ -13,6 +13,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
+#include "foundation/argument_checks.h"
 #include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
@@ -26,12 +27,11 @@ namespace qel {
 
 namespace {
 
+// g01nbc checks n > 1 and l1 <= l2 <= 12 itself, before it copies the
+// matrices, and names CASE and MEAN by its enumerations: those failures of
+// the worker carry no public report.
 constexpr WorkerFailure kG01nbfFailures[] = {
-    {.ierror = 1,
-     .message = 99999,
-     .lines = "(' ** On entry, N .le. 1: N = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n > 1."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, N .le. 1: N = ',I16,'.')"},
     {.ierror = 1,
      .message = 99997,
      .lines = "(' ** On entry, LDA .lt. N: LDA = ',I16,' N = ',I16,'.')",
@@ -57,16 +57,8 @@ constexpr WorkerFailure kG01nbfFailures[] = {
      .lines = "(' ** On entry, L1 .lt. 1: L1 = ',I16,'.')",
      .code = QE_INT,
      .text = "QE_INT:\n    On entry, l1 = %s.\nConstraint: l1 >= 1."},
-    {.ierror = 1,
-     .message = 99992,
-     .lines = "(' ** On entry, L2 .lt. L1: L1 = ',I16,' L2 = ',I16,'.')",
-     .code = QE_INT_2,
-     .text = "QE_INT_2:\n    On entry, l2 < l1: l1 = %s, l2 = %s."},
-    {.ierror = 1,
-     .message = 99991,
-     .lines = "(' ** On entry, L2 .gt. 12: L2 = ',I16,'.')",
-     .code = QE_INT,
-     .text = "QE_INT:\n    On entry, l2 = %s.\nConstraint: l2 <= 12."},
+    {.ierror = 1, .message = 99992, .lines = "(' ** On entry, L2 .lt. L1: L1 = ',I16,' L2 = ',I16,'.')"},
+    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, L2 .gt. 12: L2 = ',I16,'.')"},
     {.ierror = 1, .message = 99990, .lines = "(' ** On entry, CASE is not valid: CAZE = ',A1,'.')"},
     {.ierror = 1, .message = 99989, .lines = "(' ** On entry, MEAN is not valid: MEAN = ',A1,'.')"},
     {.ierror = 1,
@@ -110,8 +102,6 @@ constexpr WorkerFailure kG01nbfFailures[] = {
      .code = QE_ACCURACY,
      .text = "QE_ACCURACY:\n    Full accuracy not achieved in integration."},
 };
-
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Position (0-based) of (i, j), i <= j, 0-based, in a packed upper triangle.
 inline std::int64_t up(int i, int j) {
@@ -374,8 +364,8 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
   qel_check_char_length(mean_len, 1);
   RefWorkerFrame<kG01nbfFailures> frame("G01NBF", errbuf, errbuf_len);
   const int order = *n;
-  const char kind = upper_letter(kase[0]);
-  const char mean_letter = upper_letter(mean[0]);
+  const char kind = qel_upper_letter(kase);
+  const char mean_letter = qel_upper_letter(mean);
   const double precision = qel_machine_precision();
   if (order <= 1) {
     frame.fail<99999>(order);

@@ -219,70 +219,133 @@ constexpr ValueWorkerFailure kS17alfFailures[] = {
     {1, " ** On entry, MODE .gt. 4: MODE = %ld"},   {1, " ** On entry, REL .le. 0.0: REL = %13.5e"},
 };
 
+// The first argument of S17ALF that fails its check, in the order of the
+// checks: S17ALF raises it as its row, s17alc reports it.
+enum class ZerosArgument {
+  kValid,
+  kANegative,
+  kATooLarge,
+  kNNotPositive,
+  kModeBelowOne,
+  kModeAboveFour,
+  kRelNotPositive,
+};
+
+ZerosArgument first_bad_argument(double a, int n, int mode, double rel) {
+  if (!(a >= 0.0)) return ZerosArgument::kANegative;
+  if (a > 100000.0) return ZerosArgument::kATooLarge;
+  if (n <= 0) return ZerosArgument::kNNotPositive;
+  if (mode < 1) return ZerosArgument::kModeBelowOne;
+  if (mode > 4) return ZerosArgument::kModeAboveFour;
+  if (!(rel > 0.0)) return ZerosArgument::kRelNotPositive;
+  return ZerosArgument::kValid;
+}
+
+// The first n zeros of the mode into x[0..n), for valid arguments.
+void bessel_zeros(double a, int n, int mode, double rel, double x[]) {
+  const ModeConstants c = mode_constants(mode);
+  const double kd = std::floor(a);
+  const std::int64_t k = static_cast<std::int64_t>(kd);
+  const double mu = a - kd;
+  x[0] = 0.0;
+  const int s0 = (a == 0.0 && mode == 3) ? 2 : 1;
+  // The index in 64 bits, so that n = INT_MAX ends the loop.
+  for (std::int64_t s64 = s0; s64 <= n; ++s64) {
+    const int s = static_cast<int>(s64);
+    if (s == 1 && c.derivative && !c.second && a < kSmallOrder) {
+      x[0] = first_derivative_zero_small_order(a);
+      continue;
+    }
+    double z = static_cast<double>(s) >= 3.0 * a - 8.0 ? mcmahon(a, s, c) : uniform(a, s, c);
+    for (int step = 0; step < kMaxCorrections; ++step) {
+      const double delta = correction(z, a, k, mu, rel, c);
+      z += delta;
+      if (std::fabs(delta) <= rel * z) break;
+    }
+    x[s - 1] = z;
+  }
+}
+
+// S17ALF, handing back the argument that failed for s17alc.
+ZerosArgument s17alf_run(double a, int n, int mode, double rel, double x[], int *ifail) {
+  ValueWorkerFrame<kS17alfFailures> frame("S17ALF");
+  const ZerosArgument bad = first_bad_argument(a, n, mode, rel);
+  switch (bad) {
+    case ZerosArgument::kValid:
+      bessel_zeros(a, n, mode, rel, x);
+      break;
+    case ZerosArgument::kANegative:
+      frame.fail<0>(a);
+      break;
+    case ZerosArgument::kATooLarge:
+      frame.fail<1>(a);
+      break;
+    case ZerosArgument::kNNotPositive:
+      frame.fail<2>(n);
+      break;
+    case ZerosArgument::kModeBelowOne:
+      frame.fail<3>(mode);
+      break;
+    case ZerosArgument::kModeAboveFour:
+      frame.fail<4>(mode);
+      break;
+    case ZerosArgument::kRelNotPositive:
+      frame.fail<5>(rel);
+      break;
+  }
+  *ifail = frame.finish(*ifail);
+  return bad;
+}
+
 }  // namespace
 
 int S17ALF(double a, int n, int mode, double rel, double x[], int *ifail) {
-  ValueWorkerFrame<kS17alfFailures> frame("S17ALF");
-  if (!(a >= 0.0)) {
-    frame.fail<0>(a);
-  } else if (a > 100000.0) {
-    frame.fail<1>(a);
-  } else if (n <= 0) {
-    frame.fail<2>(n);
-  } else if (mode < 1) {
-    frame.fail<3>(mode);
-  } else if (mode > 4) {
-    frame.fail<4>(mode);
-  } else if (!(rel > 0.0)) {
-    frame.fail<5>(rel);
-  } else {
-    const ModeConstants c = mode_constants(mode);
-    const double kd = std::floor(a);
-    const std::int64_t k = static_cast<std::int64_t>(kd);
-    const double mu = a - kd;
-    x[0] = 0.0;
-    const int s0 = (a == 0.0 && mode == 3) ? 2 : 1;
-    // The index in 64 bits, so that n = INT_MAX ends the loop.
-    for (std::int64_t s64 = s0; s64 <= n; ++s64) {
-      const int s = static_cast<int>(s64);
-      if (s == 1 && c.derivative && !c.second && a < kSmallOrder) {
-        x[0] = first_derivative_zero_small_order(a);
-        continue;
-      }
-      double z = static_cast<double>(s) >= 3.0 * a - 8.0 ? mcmahon(a, s, c) : uniform(a, s, c);
-      for (int step = 0; step < kMaxCorrections; ++step) {
-        const double delta = correction(z, a, k, mu, rel, c);
-        z += delta;
-        if (std::fabs(delta) <= rel * z) break;
-      }
-      x[s - 1] = z;
-    }
-  }
-  *ifail = frame.finish(*ifail);
+  s17alf_run(a, n, mode, rel, x, ifail);
   return *ifail;
 }
 
 }  // namespace byval
+
+namespace {
+
+// s17alc's report of the argument that S17ALF found to fail: true when all
+// are valid (nothing reported), else its report and false.
+bool zeros_arguments_valid(QelErrorRecord *fail, const char *routine, byval::ZerosArgument bad, double a, int n,
+                           int mode, double rel) {
+  switch (bad) {
+    case byval::ZerosArgument::kValid:
+      return true;
+    case byval::ZerosArgument::kANegative:
+      qel_report<QE_REAL>(fail, routine, "a", a, "a >= 0.0");
+      break;
+    case byval::ZerosArgument::kATooLarge:
+      qel_report<QE_REAL>(fail, routine, "a", a, "a <= 100000.0");
+      break;
+    case byval::ZerosArgument::kNNotPositive:
+      qel_report<QE_INT>(fail, routine, "n", n, "n >= 1");
+      break;
+    case byval::ZerosArgument::kModeBelowOne:
+    case byval::ZerosArgument::kModeAboveFour:
+      qel_report<QE_INT>(fail, routine, "mode", mode, "1 <= mode <= 4");
+      break;
+    case byval::ZerosArgument::kRelNotPositive:
+      qel_report<QE_REAL>(fail, routine, "rel", rel, "rel > 0");
+      break;
+  }
+  return false;
+}
+
+}  // namespace
 }  // namespace qel
 
 using namespace qel;
 
 extern "C" void s17alc(double a, int n, int mode, double rel, double x[], QelErrorRecord *fail) {
+  constexpr const char *kName = "s17alc";
   qel_clear_record(fail);
-  if (!qel_arrays_given(fail, "s17alc", {{x, "x"}})) return;
+  if (!qel_arrays_given(fail, kName, {{x, "x"}})) return;
   int ifail = 1;
-  byval::S17ALF(a, n, mode, rel, x, &ifail);
+  const byval::ZerosArgument bad = byval::s17alf_run(a, n, mode, rel, x, &ifail);
   if (fail != nullptr) fail->errnum = ifail;
-  if (ifail == 0) {
-    qel_report_success("s17alc", fail);
-    return;
-  }
-  // The failure found again, in the worker's order of checks.
-  if (qel_check<QE_REAL>(a >= 0.0, fail, "s17alc", "a", a, "a >= 0.0") &&
-      qel_check<QE_REAL>(a <= 100000.0, fail, "s17alc", "a", a, "a <= 100000.0") &&
-      qel_check<QE_INT>(n >= 1, fail, "s17alc", "n", n, "n >= 1") &&
-      qel_check<QE_INT>(mode >= 1 && mode <= 4, fail, "s17alc", "mode", mode, "1 <= mode <= 4") &&
-      qel_check<QE_REAL>(rel > 0.0, fail, "s17alc", "rel", rel, "rel > 0")) {
-    qel_report<QE_INTERNAL_ERROR>(fail, "s17alc");
-  }
+  if (zeros_arguments_valid(fail, kName, bad, a, n, mode, rel)) qel_report_success(kName, fail);
 }

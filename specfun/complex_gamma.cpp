@@ -55,6 +55,10 @@ constexpr ValueWorkerFailure kS14affFailures[] = {
 };
 enum S14affRow : std::size_t { kKBelowZero, kKAboveFour, kNearPole, kOverflow };
 
+// How psi^(k)(z) ended: its value, or the failure that S14AFF raises as its
+// row and s14afc reports.
+enum class PolygammaOutcome { kValue, kKBelowZero, kKAboveFour, kNearPole, kOverflow };
+
 // Coefficients C(k, j), j = 1 .. 6, of the asymptotic series: B_2j/(2j)
 // for k = 0, B_2j (2j + k - 1)!/(2j)! for k >= 1.
 constexpr double kSeries[5][6] = {
@@ -104,90 +108,100 @@ QelComplex pi_cot_derivative(double x, double y, int k) {
   }
 }
 
-// S14AFF, handing back the row of its failure (-1 for success) for s14afc.
-QelComplex s14aff_core(QelComplex z, int k, int *ifail, int *row) {
-  ValueWorkerFrame<kS14affFailures> frame("S14AFF");
-  QelComplex result{0.0, 0.0};
+// psi^(k)(z) in result, which a failure leaves as it is.
+PolygammaOutcome complex_polygamma(QelComplex z, int k, QelComplex &result) {
   const double x = z.re;
   const double y = z.im;
-  if (k < 0) {
-    frame.fail<kKBelowZero>(k);
-  } else if (k > 4) {
-    frame.fail<kKAboveFour>(k);
-  } else if (std::isnan(x) || std::isnan(y)) {
+  if (k < 0) return PolygammaOutcome::kKBelowZero;
+  if (k > 4) return PolygammaOutcome::kKAboveFour;
+  if (std::isnan(x) || std::isnan(y)) {
     result = QelComplex{kNaN, kNaN};
-  } else if (at_pole(x, y)) {
-    frame.fail<kNearPole>(x);
+    return PolygammaOutcome::kValue;
+  }
+  if (at_pole(x, y)) return PolygammaOutcome::kNearPole;
+  const double sign = (k % 2 == 0) ? -1.0 : 1.0;  // (-1)^(k+1)
+  const QelComplex one{1.0, 0.0};
+  QelComplex w = x >= 0.0 ? z : QelComplex{-x, -y};
+
+  // Recurrence up to Re w in [15, 16): T = sum of 1/(w + i)^(k+1).
+  QelComplex sum{0.0, 0.0};
+  if (std::fabs(x) < 15.0) {
+    const int n = 15 - static_cast<int>(w.re);
+    for (int i = 0; i < n; ++i) {
+      int flag = 0;
+      const QelComplex t = qel_complex_div_checked(one, qel_complex_powi(QelComplex{w.re + i, w.im}, k + 1), &flag);
+      if (flag != 0) return PolygammaOutcome::kOverflow;
+      sum = add(sum, t);
+    }
+    w.re += n;
+  }
+
+  // Asymptotic series at w in powers of u = 1/w and r = u^2.
+  const QelComplex u = qel_complex_div(one, w);
+  const QelComplex r = qel_complex_mul(u, u);
+  QelComplex s{kSeries[k][5], 0.0};
+  for (int j = 4; j >= 0; --j) {
+    s = qel_complex_mul(s, r);
+    s.re += kSeries[k][j];
+  }
+  s = qel_complex_mul(s, r);
+  QelComplex psi;
+  if (k == 0) {
+    psi = sub(sub(qel_complex_log(w), scale(0.5, u)), s);
   } else {
-    const double sign = (k % 2 == 0) ? -1.0 : 1.0;  // (-1)^(k+1)
-    const QelComplex one{1.0, 0.0};
-    QelComplex w = x >= 0.0 ? z : QelComplex{-x, -y};
+    const QelComplex uk = qel_complex_powi(u, k);
+    // (k-1)!/w^k + k!/(2 w^(k+1)) + S_k/w^k
+    const QelComplex leading = scale(kFactorial[k], uk);
+    const QelComplex second = scale(kFactorial[k + 1] / 2.0, qel_complex_mul(uk, u));
+    const QelComplex terms = add(add(leading, second), qel_complex_mul(s, uk));
+    psi = scale(sign, terms);
+  }
+  // Back down the recurrence: psi^(k)(w0) = psi^(k)(w) + (-1)^(k+1) k! T.
+  psi = add(psi, scale(sign * kFactorial[k + 1], sum));
 
-    // Recurrence up to Re w in [15, 16): T = sum of 1/(w + i)^(k+1).
-    QelComplex sum{0.0, 0.0};
-    if (std::fabs(x) < 15.0) {
-      const int n = 15 - static_cast<int>(w.re);
-      for (int i = 0; i < n && !frame.failed(); ++i) {
-        int flag = 0;
-        const QelComplex t =
-            qel_complex_div_checked(one, qel_complex_powi(QelComplex{w.re + i, w.im}, k + 1), &flag);
-        if (flag != 0) {
-          frame.fail<kOverflow>();
-        } else {
-          sum = add(sum, t);
-        }
-      }
-      w.re += n;
-    }
+  if (x < 0.0) {
+    // psi^(k)(z) = (-1)^k psi^(k)(-z) - (-1)^k k!/z^(k+1) - D_k.
+    const QelComplex v = qel_complex_powi(qel_complex_div(one, z), k + 1);
+    psi = sub(sub(scale(-sign, psi), scale(-sign * kFactorial[k + 1], v)), pi_cot_derivative(x, y, k));
+  }
+  // A value beyond the double range (z next to a pole off the real axis)
+  // is the overflow failure, not a result.
+  if (!std::isfinite(psi.re) || !std::isfinite(psi.im)) return PolygammaOutcome::kOverflow;
+  result = psi;
+  return PolygammaOutcome::kValue;
+}
 
-    if (!frame.failed()) {
-      // Asymptotic series at w in powers of u = 1/w and r = u^2.
-      const QelComplex u = qel_complex_div(one, w);
-      const QelComplex r = qel_complex_mul(u, u);
-      QelComplex s{kSeries[k][5], 0.0};
-      for (int j = 4; j >= 0; --j) {
-        s = qel_complex_mul(s, r);
-        s.re += kSeries[k][j];
-      }
-      s = qel_complex_mul(s, r);
-      QelComplex psi;
-      if (k == 0) {
-        psi = sub(sub(qel_complex_log(w), scale(0.5, u)), s);
-      } else {
-        const QelComplex uk = qel_complex_powi(u, k);
-        // (k-1)!/w^k + k!/(2 w^(k+1)) + S_k/w^k
-        const QelComplex leading = scale(kFactorial[k], uk);
-        const QelComplex second = scale(kFactorial[k + 1] / 2.0, qel_complex_mul(uk, u));
-        const QelComplex terms = add(add(leading, second), qel_complex_mul(s, uk));
-        psi = scale(sign, terms);
-      }
-      // Back down the recurrence: psi^(k)(w0) = psi^(k)(w) + (-1)^(k+1) k! T.
-      psi = add(psi, scale(sign * kFactorial[k + 1], sum));
-
-      if (x < 0.0) {
-        // psi^(k)(z) = (-1)^k psi^(k)(-z) - (-1)^k k!/z^(k+1) - D_k.
-        const QelComplex v = qel_complex_powi(qel_complex_div(one, z), k + 1);
-        psi = sub(sub(scale(-sign, psi), scale(-sign * kFactorial[k + 1], v)), pi_cot_derivative(x, y, k));
-      }
-      // A value beyond the double range (z next to a pole off the real
-      // axis) is the overflow failure, not a result.
-      if (!std::isfinite(psi.re) || !std::isfinite(psi.im)) {
-        frame.fail<kOverflow>();
-      } else {
-        result = psi;
-      }
-    }
+// S14AFF, handing back the outcome for s14afc: each failure raised as its
+// row.
+QelComplex s14aff_run(QelComplex z, int k, int *ifail, PolygammaOutcome &outcome) {
+  ValueWorkerFrame<kS14affFailures> frame("S14AFF");
+  QelComplex result{0.0, 0.0};
+  outcome = complex_polygamma(z, k, result);
+  switch (outcome) {
+    case PolygammaOutcome::kValue:
+      break;
+    case PolygammaOutcome::kKBelowZero:
+      frame.fail<kKBelowZero>(k);
+      break;
+    case PolygammaOutcome::kKAboveFour:
+      frame.fail<kKAboveFour>(k);
+      break;
+    case PolygammaOutcome::kNearPole:
+      frame.fail<kNearPole>(z.re);
+      break;
+    case PolygammaOutcome::kOverflow:
+      frame.fail<kOverflow>();
+      break;
   }
   *ifail = frame.finish(*ifail);
-  *row = frame.row();
   return result;
 }
 
 }  // namespace
 
 QelComplex S14AFF(QelComplex z, int k, int *ifail) {
-  int row = -1;
-  return s14aff_core(z, k, ifail, &row);
+  PolygammaOutcome outcome = PolygammaOutcome::kValue;
+  return s14aff_run(z, k, ifail, outcome);
 }
 
 }  // namespace byval
@@ -342,6 +356,31 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
   return result;
 }
 
+namespace {
+
+// s14afc's report of S14AFF's outcome: true for a value (nothing
+// reported), else the failure's report and false.
+bool polygamma_succeeded(QelErrorRecord *fail, const char *routine, byval::PolygammaOutcome outcome, QelComplex z,
+                         int k) {
+  switch (outcome) {
+    case byval::PolygammaOutcome::kValue:
+      return true;
+    case byval::PolygammaOutcome::kKBelowZero:
+    case byval::PolygammaOutcome::kKAboveFour:
+      qel_report<QE_INT>(fail, routine, "k", k, "0 <= k <= 4");
+      break;
+    case byval::PolygammaOutcome::kNearPole:
+      qel_report<QE_COMPLEX>(fail, routine, "z", z.re, z.im,
+                             "z.re must not be too close to a non-positive integer when z.im = 0.0");
+      break;
+    case byval::PolygammaOutcome::kOverflow:
+      qel_report<QE_OVERFLOW_LIKELY>(fail, routine);
+      break;
+  }
+  return false;
+}
+
+}  // namespace
 }  // namespace qel
 
 // ---------------------------------------------------------------------------
@@ -350,37 +389,20 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 using namespace qel;
 
 extern "C" QelComplex s14afc(QelComplex z, int k, QelErrorRecord *fail) {
-  using namespace qel::byval;
+  constexpr const char *kNameAfc = "s14afc";
   qel_clear_record(fail);
   int ifail = 1;
-  int row = -1;
-  const QelComplex result = s14aff_core(z, k, &ifail, &row);
+  byval::PolygammaOutcome outcome = byval::PolygammaOutcome::kValue;
+  const QelComplex result = byval::s14aff_run(z, k, &ifail, outcome);
   if (fail != nullptr) fail->errnum = ifail;
-  switch (row) {
-    case -1:
-      qel_report_success("s14afc", fail);
-      break;
-    case kKBelowZero:
-    case kKAboveFour:
-      qel_report<QE_INT>(fail, "s14afc", "k", k, "0 <= k <= 4");
-      break;
-    case kNearPole:
-      qel_report<QE_COMPLEX>(fail, "s14afc", "z", z.re, z.im,
-                             "z.re must not be too close to a non-positive integer when z.im = 0.0");
-      break;
-    case kOverflow:
-      qel_report<QE_OVERFLOW_LIKELY>(fail, "s14afc");
-      break;
-    default:
-      qel_report<QE_INTERNAL_ERROR>(fail, "s14afc");
-      break;
-  }
+  if (polygamma_succeeded(fail, kNameAfc, outcome, z, k)) qel_report_success(kNameAfc, fail);
   return result;
 }
 
 extern "C" QelComplex s14agc(QelComplex z, QelErrorRecord *fail) {
+  constexpr const char *kNameAgc = "s14agc";
   QelComplex result = {0.0, 0.0};
-  qel_public_routine<kS14agfFailures>("s14agc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kS14agfFailures>(kNameAgc, fail, {}, [&](char *errbuf, int *ifail) {
     result = S14AGF(&z, errbuf, kCodedErrorLength, ifail);
   });
   return result;

@@ -37,108 +37,150 @@ double ratio_of_factorials(int n, int k) {
   return product;
 }
 
+// The conditions on the arguments of S22AAF, each true when it fails,
+// found once: S22AAF raises the row of one of them, and s22aac reports one
+// in its own order.  The order and the sum are formed in 64 bits: |INT_MIN|
+// and nl + |m| for a large nl do not fit an int.
+struct LegendreArguments {
+  std::int64_t order = 0;    // |m|
+  std::int64_t degree = 0;   // nl
+  bool mode_below = false;   // mode < 1
+  bool mode_above = false;   // mode > 2
+  bool x_outside = false;    // |x| > 1, or x NaN
+  bool nl_negative = false;  // nl < 0
+  bool nl_above = false;     // nl > 100 when m = 0
+  bool order_above = false;  // |m| > 27
+  bool sum_above = false;    // nl + |m| > 55 when m != 0
+};
+
+LegendreArguments legendre_arguments(int mode, double x, int m, int nl) {
+  LegendreArguments c;
+  c.order = m < 0 ? -static_cast<std::int64_t>(m) : m;
+  c.degree = nl;
+  c.mode_below = mode < 1;
+  c.mode_above = mode > 2;
+  c.x_outside = !(std::fabs(x) <= 1.0);
+  c.nl_negative = c.degree < 0;
+  c.nl_above = c.order == 0 && c.degree > 100;
+  c.order_above = c.order > 27;
+  c.sum_above = c.order != 0 && c.degree + c.order > 55;
+  return c;
+}
+
+// P_n^m(x), n = 0 .. nl, into p for valid arguments.
+void legendre_functions(int mode, double x, int m, int nl, double p[]) {
+  const int k = m < 0 ? -m : m;
+  if (k == 0) {
+    p[0] = 1.0;
+    if (nl > 0) p[1] = x;
+    for (int n = 2; n <= nl; ++n) p[n] = ((2 * n - 1) * x * p[n - 1] - (n - 1) * p[n - 2]) / n;
+    if (mode == 2) {
+      for (int n = 0; n <= nl; ++n) p[n] *= std::sqrt(n + 0.5);
+    }
+    return;
+  }
+  for (int n = 0; n <= nl; ++n) p[n] = 0.0;
+  double f = 1.0;  // (2k)!/k!
+  for (int i = k + 1; i <= 2 * k; ++i) f *= i;
+  if (k <= nl) p[k] = math::pow(0.5, k) * f;
+  for (int n = k; n < nl; ++n) {
+    const double below = n > k ? p[n - 1] : 0.0;
+    p[n + 1] = ((2 * n + 1) * x * p[n] - (n + k) * below) / (n - k + 1);
+  }
+  // (1 - x^2)^(k/2), with 1 - x^2 formed without cancellation near |x| = 1.
+  const double power = math::pow(std::sqrt((1.0 - x) * (1.0 + x)), k);
+  for (int n = k; n <= nl; ++n) p[n] *= power;
+  if (mode == 2 || m < 0) {
+    double lk = f;  // L(k) = (2k)!: f times 2 .. k
+    for (int i = 2; i <= k; ++i) lk *= i;
+    for (int n = k; n <= nl; ++n) {
+      const double ln = n == k ? lk : (n == k + 1 ? lk * (2 * k + 1) : ratio_of_factorials(n, k));
+      if (mode == 2) {
+        p[n] *= std::sqrt((n + 0.5) / ln);
+      } else {
+        p[n] /= ln;
+      }
+    }
+  }
+}
+
+// S22AAF, handing back the conditions it found for s22aac.
+LegendreArguments s22aaf_run(int mode, double x, int m, int nl, double p[], int *ifail) {
+  ValueWorkerFrame<kS22aafFailures> frame("S22AAF");
+  const LegendreArguments c = legendre_arguments(mode, x, m, nl);
+  // S22AAF reports the last failing condition in the order mode, x, nl and
+  // |m|; the frame keeps the first failure raised, so they are raised last
+  // to first.
+  if (c.order == 0) {
+    if (c.nl_above) {
+      frame.fail<4>(c.degree);
+    } else if (c.nl_negative) {
+      frame.fail<3>(c.degree);
+    }
+  } else if (c.sum_above) {
+    frame.fail<7>(c.degree, c.order);
+  } else if (c.order_above) {
+    frame.fail<6>(c.order);
+  } else if (c.nl_negative) {
+    frame.fail<5>(c.degree);
+  }
+  if (c.mode_below) {
+    frame.fail<0>(mode);
+  } else if (c.mode_above) {
+    frame.fail<1>(mode);
+  } else if (c.x_outside) {
+    frame.fail<2>(std::fabs(x));
+  }
+  if (!frame.failed()) legendre_functions(mode, x, m, nl, p);
+  *ifail = frame.finish(*ifail);
+  return c;
+}
+
 }  // namespace
 
 int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail) {
-  ValueWorkerFrame<kS22aafFailures> frame("S22AAF");
-  // The order and the sum are formed in 64 bits: |INT_MIN| and nl + |m|
-  // for a large nl do not fit an int.
-  const std::int64_t k64 = m < 0 ? -static_cast<std::int64_t>(m) : m;
-  const std::int64_t nl64 = nl;
-  // Every check sets the failure and its text, a later one replacing an
-  // earlier one; the frame keeps the first, so the checks are made last
-  // to first.
-  if (k64 == 0) {
-    if (nl64 > 100) {
-      frame.fail<4>(nl64);
-    } else if (nl64 < 0) {
-      frame.fail<3>(nl64);
-    }
-  } else {
-    if (nl64 + k64 > 55) {
-      frame.fail<7>(nl64, k64);
-    } else if (k64 > 27) {
-      frame.fail<6>(k64);
-    } else if (nl64 < 0) {
-      frame.fail<5>(nl64);
-    }
-  }
-  if (mode < 1) {
-    frame.fail<0>(mode);
-  } else if (mode > 2) {
-    frame.fail<1>(mode);
-  } else if (!(std::fabs(x) <= 1.0)) {
-    frame.fail<2>(std::fabs(x));
-  }
-
-  if (!frame.failed()) {
-    const int k = static_cast<int>(k64);
-    if (k == 0) {
-      p[0] = 1.0;
-      if (nl > 0) p[1] = x;
-      for (int n = 2; n <= nl; ++n) p[n] = ((2 * n - 1) * x * p[n - 1] - (n - 1) * p[n - 2]) / n;
-      if (mode == 2) {
-        for (int n = 0; n <= nl; ++n) p[n] *= std::sqrt(n + 0.5);
-      }
-    } else {
-      for (int n = 0; n <= nl; ++n) p[n] = 0.0;
-      double f = 1.0;  // (2k)!/k!
-      for (int i = k + 1; i <= 2 * k; ++i) f *= i;
-      if (k <= nl) p[k] = math::pow(0.5, k) * f;
-      for (int n = k; n < nl; ++n) {
-        const double below = n > k ? p[n - 1] : 0.0;
-        p[n + 1] = ((2 * n + 1) * x * p[n] - (n + k) * below) / (n - k + 1);
-      }
-      // (1 - x^2)^(k/2), with 1 - x^2 formed without cancellation near |x| = 1.
-      const double power = math::pow(std::sqrt((1.0 - x) * (1.0 + x)), k);
-      for (int n = k; n <= nl; ++n) p[n] *= power;
-      if (mode == 2 || m < 0) {
-        double lk = f;  // L(k) = (2k)!: f times 2 .. k
-        for (int i = 2; i <= k; ++i) lk *= i;
-        for (int n = k; n <= nl; ++n) {
-          const double ln = n == k ? lk : (n == k + 1 ? lk * (2 * k + 1) : ratio_of_factorials(n, k));
-          if (mode == 2) {
-            p[n] *= std::sqrt((n + 0.5) / ln);
-          } else {
-            p[n] /= ln;
-          }
-        }
-      }
-    }
-  }
-  *ifail = frame.finish(*ifail);
+  s22aaf_run(mode, x, m, nl, p, ifail);
   return *ifail;
 }
 
 }  // namespace byval
+
+namespace {
+
+// s22aac's report of the conditions S22AAF found, the first that fails in
+// the order x, mode, nl, |m|, nl + |m|, nl when m = 0: true when none fails
+// (nothing reported), else its report and false.
+bool legendre_arguments_valid(QelErrorRecord *fail, const char *routine, const byval::LegendreArguments &c,
+                              int mode, double x, int m, int nl) {
+  if (c.x_outside) {
+    qel_report<QE_REAL>(fail, routine, "x", x, "abs(x) <= 1.0");
+  } else if (c.mode_below || c.mode_above) {
+    qel_report<QE_INT>(fail, routine, "mode", mode, "mode = 1 or 2");
+  } else if (c.nl_negative) {
+    qel_report<QE_INT>(fail, routine, "nl", nl, "nl >= 0");
+  } else if (c.order_above) {
+    qel_report<QE_INT>(fail, routine, "m", m, "abs(m) <= 27");
+  } else if (c.sum_above) {
+    qel_report<QE_INT_2>(fail, routine, "m", m, "nl", nl, "nl <= 55 - ABS(m) when m != 0");
+  } else if (c.nl_above) {
+    qel_report<QE_INT_2>(fail, routine, "m", m, "nl", nl, "nl <= 100 when m = 0");
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 }  // namespace qel
 
 using namespace qel;
 
 extern "C" void s22aac(int mode, double x, int m, int nl, double p[], QelErrorRecord *fail) {
+  constexpr const char *kName = "s22aac";
   qel_clear_record(fail);
-  if (!qel_arrays_given(fail, "s22aac", {{p, "p"}})) return;
+  if (!qel_arrays_given(fail, kName, {{p, "p"}})) return;
   int ifail = 1;
-  byval::S22AAF(mode, x, m, nl, p, &ifail);
+  const byval::LegendreArguments c = byval::s22aaf_run(mode, x, m, nl, p, &ifail);
   if (fail != nullptr) fail->errnum = ifail;
-  if (ifail == 0) {
-    qel_report_success("s22aac", fail);
-    return;
-  }
-  if (ifail != 1) {
-    qel_report<QE_INTERNAL_ERROR>(fail, "s22aac");
-    return;
-  }
-  // The failure found again, in 64 bits as in the worker.
-  const std::int64_t k = m < 0 ? -static_cast<std::int64_t>(m) : m;
-  const std::int64_t nl64 = nl;
-  if (qel_check<QE_REAL>(std::fabs(x) <= 1.0, fail, "s22aac", "x", x, "abs(x) <= 1.0") &&
-      qel_check<QE_INT>(mode == 1 || mode == 2, fail, "s22aac", "mode", mode, "mode = 1 or 2") &&
-      qel_check<QE_INT>(nl >= 0, fail, "s22aac", "nl", nl, "nl >= 0") &&
-      qel_check<QE_INT>(k <= 27, fail, "s22aac", "m", m, "abs(m) <= 27") &&
-      qel_check<QE_INT_2>(m == 0 || nl64 + k <= 55, fail, "s22aac", "m", m, "nl", nl,
-                          "nl <= 55 - ABS(m) when m != 0") &&
-      qel_check<QE_INT_2>(m != 0 || nl <= 100, fail, "s22aac", "m", m, "nl", nl, "nl <= 100 when m = 0")) {
-    qel_report<QE_INTERNAL_ERROR>(fail, "s22aac");
-  }
+  if (legendre_arguments_valid(fail, kName, c, mode, x, m, nl)) qel_report_success(kName, fail);
 }

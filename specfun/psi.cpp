@@ -445,77 +445,132 @@ constexpr ValueWorkerFailure kS14aefFailures[] = {
 };
 enum S14aefRow : std::size_t { kKBelowZero, kKAboveSix, kNearPole, kUnderflow, kOverflow, kWorkspace };
 
-// S14AEF, handing back the row of its failure (-1 for success) for s14aec.
-double s14aef_core(double x, int k, int *ifail, int *row) {
+// How psi^(k)(x) ended: its value, or the failure that S14AEF raises as its
+// row and s14aec reports.
+enum class PolygammaOutcome { kValue, kKBelowZero, kKAboveSix, kNearPole, kUnderflow, kOverflow, kWorkspace };
+
+// psi^(k)(x) in result, which a failure leaves as it is.
+PolygammaOutcome real_polygamma(double x, int k, double &result) {
+  if (k < 0) return PolygammaOutcome::kKBelowZero;
+  if (k > 6) return PolygammaOutcome::kKAboveSix;
+  // The first test also takes x within rounding of 0 as 0; the second
+  // catches the integers beyond 2^53, where x - (trunc(x) - 1) rounds.
+  // A NaN fails the same check.
+  if (std::isnan(x) || (x <= 0.0 && (x - (std::trunc(x) - 1.0) == 1.0 || x == std::trunc(x))))
+    return PolygammaOutcome::kNearPole;
+  const double sign_k = (k % 2 == 0) ? 1.0 : -1.0;
+  double sum = 0.0;
+  double xx = x;
+  bool reflected = false;
+  if (x < kReflectionBound) {
+    // psi^(k)(x) = (-1)^k psi^(k)(1 - x) - d^k/dx^k [pi cot(pi x)]
+    xx = 1.0 - x;
+    sum = pi_cot_derivative(x, k);
+    reflected = true;
+  } else {
+    while (xx < 0.0) {
+      const double term = math::pow(xx, k + 1) * sign_k;
+      if (std::fabs(term) < x02akc()) return PolygammaOutcome::kOverflow;
+      sum += kFactorial[k] / term;
+      xx += 1.0;
+    }
+  }
+  // W(k, xx) from the core of the by-value S14ADF (xx > 0, k >= 0 and one
+  // member pass its checks).
+  double w = 0.0;
+  switch (psi_core<PsiValueFlavour>(xx, k, 1, 1, &w)) {
+    case PsiOutcome::kOk:
+      break;
+    case PsiOutcome::kUnderflow:
+      return PolygammaOutcome::kUnderflow;
+    case PsiOutcome::kOverflow:
+      return PolygammaOutcome::kOverflow;
+    default:
+      return PolygammaOutcome::kWorkspace;
+  }
+  // (-1)^(k+1) k! W(k, xx) = psi^(k)(xx); reflected: (-1)^k psi^(k)(1 - x).
+  // W itself stays below 1/safe minimum (the core checks that), but k! W
+  // may overflow for k >= 3 at small xx: that is the overflow failure, as
+  // is a sum that overflows.
+  const double scaled = kFactorial[k] * w;
+  const double psi_k = -sign_k * scaled;
+  const double value = reflected ? sign_k * psi_k - sum : psi_k - sum;
+  if (std::isinf(scaled) || !std::isfinite(value)) return PolygammaOutcome::kOverflow;
+  result = value;
+  return PolygammaOutcome::kValue;
+}
+
+// S14AEF, handing back the outcome for s14aec: each failure raised as its
+// row.
+double s14aef_run(double x, int k, int *ifail, PolygammaOutcome &outcome) {
   ValueWorkerFrame<kS14aefFailures> frame("S14AEF");
   double result = 0.0;
-  if (k < 0) {
-    frame.fail<kKBelowZero>(k);
-  } else if (k > 6) {
-    frame.fail<kKAboveSix>(k);
-  } else if (std::isnan(x) || (x <= 0.0 && (x - (std::trunc(x) - 1.0) == 1.0 || x == std::trunc(x)))) {
-    // The first test also takes x within rounding of 0 as 0; the second
-    // catches the integers beyond 2^53, where x - (trunc(x) - 1) rounds.
-    // A NaN fails the same check.
-    frame.fail<kNearPole>(x);
-  } else {
-    const double sign_k = (k % 2 == 0) ? 1.0 : -1.0;
-    double sum = 0.0;
-    double xx = x;
-    bool reflected = false;
-    if (x < kReflectionBound) {
-      // psi^(k)(x) = (-1)^k psi^(k)(1 - x) - d^k/dx^k [pi cot(pi x)]
-      xx = 1.0 - x;
-      sum = pi_cot_derivative(x, k);
-      reflected = true;
-    } else {
-      while (xx < 0.0) {
-        const double term = math::pow(xx, k + 1) * sign_k;
-        if (std::fabs(term) < x02akc()) {
-          frame.fail<kOverflow>();
-          break;
-        }
-        sum += kFactorial[k] / term;
-        xx += 1.0;
-      }
-    }
-    if (!frame.failed()) {
-      // W(k, xx) from the core of the by-value S14ADF (xx > 0, k >= 0 and
-      // one member pass its checks).
-      double w = 0.0;
-      const PsiOutcome inner = psi_core<PsiValueFlavour>(xx, k, 1, 1, &w);
-      if (inner == PsiOutcome::kUnderflow) {
-        frame.fail<kUnderflow>();
-      } else if (inner == PsiOutcome::kOverflow) {
-        frame.fail<kOverflow>();
-      } else if (inner != PsiOutcome::kOk) {
-        frame.fail<kWorkspace>();
-      } else {
-        // (-1)^(k+1) k! W(k, xx) = psi^(k)(xx); reflected: (-1)^k psi^(k)(1 - x).
-        // W itself stays below 1/safe minimum (the core checks that), but
-        // k! W may overflow for k >= 3 at small xx: that is the overflow
-        // failure, as is a sum that overflows.
-        const double scaled = kFactorial[k] * w;
-        const double psi_k = -sign_k * scaled;
-        result = reflected ? sign_k * psi_k - sum : psi_k - sum;
-        if (std::isinf(scaled) || !std::isfinite(result)) frame.fail<kOverflow>();
-      }
-    }
-    if (frame.failed()) result = 0.0;
+  outcome = real_polygamma(x, k, result);
+  switch (outcome) {
+    case PolygammaOutcome::kValue:
+      break;
+    case PolygammaOutcome::kKBelowZero:
+      frame.fail<kKBelowZero>(k);
+      break;
+    case PolygammaOutcome::kKAboveSix:
+      frame.fail<kKAboveSix>(k);
+      break;
+    case PolygammaOutcome::kNearPole:
+      frame.fail<kNearPole>(x);
+      break;
+    case PolygammaOutcome::kUnderflow:
+      frame.fail<kUnderflow>();
+      break;
+    case PolygammaOutcome::kOverflow:
+      frame.fail<kOverflow>();
+      break;
+    case PolygammaOutcome::kWorkspace:
+      frame.fail<kWorkspace>();
+      break;
   }
   *ifail = frame.finish(*ifail);
-  *row = frame.row();
   return result;
 }
 
 }  // namespace
 
 double S14AEF(double x, int k, int *ifail) {
-  int row = -1;
-  return s14aef_core(x, k, ifail, &row);
+  PolygammaOutcome outcome = PolygammaOutcome::kValue;
+  return s14aef_run(x, k, ifail, outcome);
 }
 
 }  // namespace byval
+
+namespace {
+
+// s14aec's report of S14AEF's outcome: true for a value (nothing
+// reported), else the failure's report and false.
+bool polygamma_succeeded(QelErrorRecord *fail, const char *routine, byval::PolygammaOutcome outcome, double x,
+                         int k) {
+  switch (outcome) {
+    case byval::PolygammaOutcome::kValue:
+      return true;
+    case byval::PolygammaOutcome::kKBelowZero:
+    case byval::PolygammaOutcome::kKAboveSix:
+      qel_report<QE_INT>(fail, routine, "k", k, "0 <= k <= 6");
+      break;
+    case byval::PolygammaOutcome::kNearPole:
+      qel_report<QE_REAL>(fail, routine, "x", x, "x must not be too close to a non-positive integer");
+      break;
+    case byval::PolygammaOutcome::kUnderflow:
+      qel_report<QE_UNDERFLOW_LIKELY>(fail, routine);
+      break;
+    case byval::PolygammaOutcome::kOverflow:
+      qel_report<QE_OVERFLOW_LIKELY>(fail, routine);
+      break;
+    case byval::PolygammaOutcome::kWorkspace:
+      qel_report<QE_INTERNAL_ERROR>(fail, routine);
+      break;
+  }
+  return false;
+}
+
+}  // namespace
 }  // namespace qel
 
 // ---------------------------------------------------------------------------
@@ -524,46 +579,28 @@ double S14AEF(double x, int k, int *ifail) {
 using namespace qel;
 
 extern "C" double s14acc(double x, QelErrorRecord *fail) {
+  constexpr const char *kNameAcc = "s14acc";
   double result = 0.0;
-  qel_public_routine<kS14acfFailures>("s14acc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kS14acfFailures>(kNameAcc, fail, {}, [&](char *errbuf, int *ifail) {
     result = S14ACF(&x, errbuf, kCodedErrorLength, ifail);
   });
   return result;
 }
 
 extern "C" void s14adc(double x, int n, int m, double ans[], QelErrorRecord *fail) {
-  qel_public_routine<kS14adfFailures>("s14adc", fail, {{ans, "ans"}}, [&](char *errbuf, int *ifail) {
+  constexpr const char *kNameAdc = "s14adc";
+  qel_public_routine<kS14adfFailures>(kNameAdc, fail, {{ans, "ans"}}, [&](char *errbuf, int *ifail) {
     S14ADF(&x, &n, &m, ans, errbuf, kCodedErrorLength, ifail);
   });
 }
 
 extern "C" double s14aec(double x, int k, QelErrorRecord *fail) {
-  using namespace qel::byval;
+  constexpr const char *kNameAec = "s14aec";
   qel_clear_record(fail);
   int ifail = 1;
-  int row = -1;
-  const double result = s14aef_core(x, k, &ifail, &row);
+  byval::PolygammaOutcome outcome = byval::PolygammaOutcome::kValue;
+  const double result = byval::s14aef_run(x, k, &ifail, outcome);
   if (fail != nullptr) fail->errnum = ifail;
-  switch (row) {
-    case -1:
-      qel_report_success("s14aec", fail);
-      break;
-    case kKBelowZero:
-    case kKAboveSix:
-      qel_report<QE_INT>(fail, "s14aec", "k", k, "0 <= k <= 6");
-      break;
-    case kNearPole:
-      qel_report<QE_REAL>(fail, "s14aec", "x", x, "x must not be too close to a non-positive integer");
-      break;
-    case kUnderflow:
-      qel_report<QE_UNDERFLOW_LIKELY>(fail, "s14aec");
-      break;
-    case kOverflow:
-      qel_report<QE_OVERFLOW_LIKELY>(fail, "s14aec");
-      break;
-    default:
-      qel_report<QE_INTERNAL_ERROR>(fail, "s14aec");
-      break;
-  }
+  if (polygamma_succeeded(fail, kNameAec, outcome, x, k)) qel_report_success(kNameAec, fail);
   return result;
 }

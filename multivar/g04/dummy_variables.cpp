@@ -1,9 +1,10 @@
-// Dummy variables for a factor: g04eac checks its arguments and runs the
-// body of the by-value worker G04EAF, which counts the observations at each
-// level and builds the columns in column order: orthogonal polynomials over
-// the level values by the three-term recurrence, Helmert contrasts weighted
-// by the level counts, indicators against the first or the last level, or
-// one indicator per level.  g04eac turns the columns into row order.
+// Dummy variables for a factor: g04eac and the by-value worker G04EAF each
+// check their arguments and build the columns in column order, counting the
+// observations at each level: orthogonal polynomials over the level values
+// by the three-term recurrence, Helmert contrasts weighted by the level
+// counts, indicators against the first or the last level, or one indicator
+// per level.  The columns' outcome is G04EAF's failure row and g04eac's
+// report.  g04eac turns the columns into row order.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -45,27 +46,13 @@ constexpr ValueWorkerFailure kG04eafFailures[] = {
     {3, " ** The %16ld%3.3s polynomial has all elements zero"},
 };
 
-// The number under which the body gives g04eac the cause of a failure:
-// the position, counted from 1, of the row of G04EAF that it raises.
-// Several of those rows share a failure number, and g04eac reports each
-// row its own way.
-constexpr int by_row(std::size_t row) { return static_cast<int>(row) + 1; }
+// How the columns of valid arguments ended: built, or the failure that
+// G04EAF raises as its row and g04eac reports its own way.
+enum class DummyOutcome { kColumns, kValuesNotDistinct, kBadLevel, kMissingLevel, kZeroPolynomial };
 
-// How g04eac reports the failures of the dummy variables, each by the row
-// of G04EAF it decodes: v not distinct, the first observation i whose
-// level is out of range (i, factor[i]), a level without observations, a
-// polynomial of zeros.  Its arguments are checked before the call: a
-// failure of an argument row is an internal error.
-constexpr PlainFailure kG04eacFailures[] = {
-    {.ierror = by_row(kFewLevels), .code = QE_INTERNAL_ERROR},
-    {.ierror = by_row(kValuesNotDistinct),
-     .code = QE_ARRAY_CONS,
-     .args = args("v", "all values of v must be distinct")},
-    {.ierror = by_row(kBadLevel),
-     .code = QE_INT_ARRAY_CONS,
-     .args = args("factor", word(0), word(1), "1 <= ", "factor", word(0), "<= levels")},
-    {.ierror = by_row(kMissingLevel), .code = QE_G04EA_LEVELS, .args = args("factor")},
-    {.ierror = by_row(kZeroPolynomial), .code = QE_G04EA_ORTHO_POLY},
+struct DummyColumns {
+  DummyOutcome outcome = DummyOutcome::kColumns;
+  int at = 0;  // kBadLevel: the observation (0-based); kZeroPolynomial: the degree
 };
 
 // True when the ascending values a[0..m) are strictly increasing.
@@ -75,44 +62,27 @@ bool strictly_increasing(const double *a, int m) {
   return true;
 }
 
-// The body of G04EAF.  Each failure is raised on the by-value frame, as
-// G04EAF's failure number and message, and as the cause that g04eac
-// reports, numbered by the same row; a failure of the argument rows is
-// given as the first's.
-void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04eacFailures> &cause,
-                   const char *type, int n, int levels, const int *factor, double *x, int ldx, const double *v,
-                   double *level_counts) {
-  const char kind = qel_upper_letter(type);
-  if (levels < 2) frame.fail<kFewLevels>(levels);
-  else if (n < levels) frame.fail<kFewObservations>(n, levels);
-  else if (ldx < n) frame.fail<kShortLdx>(ldx, n);
-  else if (kind != 'P' && kind != 'H' && kind != 'F' && kind != 'L' && kind != 'C') fail_row_letter<kBadType>(frame, kind);
-  if (frame.failed()) return cause.fail<by_row(kFewLevels)>();
-
+// The columns of G04EAF for valid arguments (kind the upper-case letter
+// of the type, ldx >= n): the level values must be distinct, every
+// observation's level in range and every level observed.  After a
+// polynomial of zeros the columns before it are kept.
+DummyColumns dummy_columns(char kind, int n, int levels, const int *factor, double *x, int ldx, const double *v,
+                           double *level_counts) {
   // The level values must be distinct: sorted, they rise strictly.
   if (kind == 'P') {
     std::copy(v, v + levels, level_counts);
     int sort_fail = 1;
     byval::M01CAF(level_counts, 1, levels, "A", &sort_fail);
-    if (!strictly_increasing(level_counts, levels)) {
-      frame.fail<kValuesNotDistinct>();
-      return cause.fail<by_row(kValuesNotDistinct)>();
-    }
+    if (!strictly_increasing(level_counts, levels)) return {DummyOutcome::kValuesNotDistinct};
   }
   std::fill(level_counts, level_counts + levels, 0.0);
   for (int i = 0; i < n; ++i) {
     const int level = factor[i];
-    if (level < 1 || level > levels) {
-      frame.fail<kBadLevel>(i + 1);
-      return cause.fail<by_row(kBadLevel)>(i, level);
-    }
+    if (level < 1 || level > levels) return {DummyOutcome::kBadLevel, i};
     level_counts[level - 1] += 1.0;
   }
   for (int l = 0; l < levels; ++l)
-    if (level_counts[l] == 0.0) {
-      frame.fail<kMissingLevel>();
-      return cause.fail<by_row(kMissingLevel)>();
-    }
+    if (level_counts[l] == 0.0) return {DummyOutcome::kMissingLevel};
 
   const int ncol = kind == 'C' ? levels : levels - 1;
   const std::int64_t ld = ldx;
@@ -151,16 +121,11 @@ void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04ea
       // Column k-1 holds the orthonormal polynomial of degree k over the
       // observations, built from the degree-1 polynomial p1 (the centred
       // and normalised level values) by the three-term recurrence.
-      auto normalise = [&](int j, int degree) {
+      // False when the column has all values zero.
+      auto normalise = [&](int j) {
         double ss = 0.0;
         for (int i = 0; i < n; ++i) ss += at(i, j) * at(i, j);
-        if (ss == 0.0) {
-          char suffix[4] = "-th";
-          qel_ordinal_suffix(degree, suffix, 4);
-          frame.fail<kZeroPolynomial>(degree, static_cast<const char *>(suffix));
-          cause.fail<by_row(kZeroPolynomial)>();
-          return false;
-        }
+        if (ss == 0.0) return false;
         const double norm = std::sqrt(ss);
         for (int i = 0; i < n; ++i) at(i, j) /= norm;
         return true;
@@ -169,7 +134,7 @@ void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04ea
       // large common offset of the level values does not reach p1.
       const double mean = qel_compensated_sum(n, [&](std::int64_t i) { return v[factor[i] - 1]; }) / n;
       for (int i = 0; i < n; ++i) at(i, 0) = v[factor[i] - 1] - mean;
-      if (!normalise(0, 1)) return;
+      if (!normalise(0)) return {DummyOutcome::kZeroPolynomial, 1};
       for (int k = 2; k <= ncol; ++k) {
         const int j = k - 1;
         double a = 0.0;
@@ -186,11 +151,12 @@ void dummy_columns(ValueWorkerFrame<kG04eafFailures> &frame, PlainOutcome<kG04ea
         } else {
           for (int i = 0; i < n; ++i) at(i, j) = at(i, j - 1) * (at(i, 0) - a) - b * at(i, j - 2);
         }
-        if (!normalise(j, k)) return;
+        if (!normalise(j)) return {DummyOutcome::kZeroPolynomial, k};
       }
       break;
     }
   }
+  return {};
 }
 
 }  // namespace
@@ -200,12 +166,69 @@ namespace byval {
 void G04EAF(const char *type, int n, int levels, const int *factor, double *x, int ldx, const double *v,
             double *level_counts, int *ifail, int /*type_len*/) {
   ValueWorkerFrame<kG04eafFailures> frame("G04EAF");
-  PlainOutcome<kG04eacFailures> cause;
-  dummy_columns(frame, cause, type, n, levels, factor, x, ldx, v, level_counts);
+  const char kind = qel_upper_letter(type);
+  if (levels < 2) {
+    frame.fail<kFewLevels>(levels);
+  } else if (n < levels) {
+    frame.fail<kFewObservations>(n, levels);
+  } else if (ldx < n) {
+    frame.fail<kShortLdx>(ldx, n);
+  } else if (kind != 'P' && kind != 'H' && kind != 'F' && kind != 'L' && kind != 'C') {
+    fail_row_letter<kBadType>(frame, kind);
+  } else {
+    const DummyColumns columns = dummy_columns(kind, n, levels, factor, x, ldx, v, level_counts);
+    switch (columns.outcome) {
+      case DummyOutcome::kColumns:
+        break;
+      case DummyOutcome::kValuesNotDistinct:
+        frame.fail<kValuesNotDistinct>();
+        break;
+      case DummyOutcome::kBadLevel:
+        frame.fail<kBadLevel>(columns.at + 1);
+        break;
+      case DummyOutcome::kMissingLevel:
+        frame.fail<kMissingLevel>();
+        break;
+      case DummyOutcome::kZeroPolynomial: {
+        char suffix[4] = "-th";
+        qel_ordinal_suffix(columns.at, suffix, 4);
+        frame.fail<kZeroPolynomial>(columns.at, static_cast<const char *>(suffix));
+        break;
+      }
+    }
+  }
   *ifail = frame.finish(*ifail);
 }
 
 }  // namespace byval
+
+namespace {
+
+// g04eac's report of the columns' outcome: true when they were built
+// (nothing reported), else the failure's report and false.
+bool dummy_columns_built(QelErrorRecord *fail, const char *routine, const DummyColumns &columns,
+                         const int *factor) {
+  switch (columns.outcome) {
+    case DummyOutcome::kColumns:
+      return true;
+    case DummyOutcome::kValuesNotDistinct:
+      qel_report<QE_ARRAY_CONS>(fail, routine, "v", "all values of v must be distinct");
+      break;
+    case DummyOutcome::kBadLevel:
+      qel_report<QE_INT_ARRAY_CONS>(fail, routine, "factor", columns.at, factor[columns.at], "1 <= ", "factor",
+                                    columns.at, "<= levels");
+      break;
+    case DummyOutcome::kMissingLevel:
+      qel_report<QE_G04EA_LEVELS>(fail, routine, "factor");
+      break;
+    case DummyOutcome::kZeroPolynomial:
+      qel_report<QE_G04EA_ORTHO_POLY>(fail, routine);
+      break;
+  }
+  return false;
+}
+
+}  // namespace
 }  // namespace qel
 
 using namespace qel;
@@ -234,19 +257,15 @@ extern "C" void g04eac(Qel_DummyKind type, int n, int levels, const int factor[]
     return;
   }
   std::fill(work.get(), work.get() + size, 0.0);
-  const char *letter = type == Qel_Poly        ? "P"
-                       : type == Qel_Helmert   ? "H"
-                       : type == Qel_FirstLevel ? "F"
-                       : type == Qel_LastLevel ? "L"
-                                               : "C";
-  // The worker's body, run silently as G04EAF is with IFAIL 1, gives the
-  // cause of a failure to report.
-  ValueWorkerFrame<kG04eafFailures> frame("G04EAF");
-  PlainOutcome<kG04eacFailures> cause;
-  dummy_columns(frame, cause, letter, n, levels, factor, work.get(), n, v, level_counts);
+  const char kind = type == Qel_Poly        ? 'P'
+                    : type == Qel_Helmert   ? 'H'
+                    : type == Qel_FirstLevel ? 'F'
+                    : type == Qel_LastLevel ? 'L'
+                                            : 'C';
+  const DummyColumns columns = dummy_columns(kind, n, levels, factor, work.get(), n, v, level_counts);
   // The columns exist after success and after a polynomial of zeros: they
   // go to x in row order.
-  if (!cause.failed() || cause.ierror() == by_row(kZeroPolynomial)) {
+  if (columns.outcome == DummyOutcome::kColumns || columns.outcome == DummyOutcome::kZeroPolynomial) {
     QelErrorRecord local{};
     f01crc(work.get(), n, ncol, &local);
     if (local.code != 0) {
@@ -255,5 +274,5 @@ extern "C" void g04eac(Qel_DummyKind type, int n, int levels, const int factor[]
     }
     qel_matrix_copy(General, n, ncol, work.get(), ncol, x, tdx);
   }
-  if (qel_plain_succeeded(fail, kName, cause)) qel_report_success(kName, fail);
+  if (dummy_columns_built(fail, kName, columns, factor)) qel_report_success(kName, fail);
 }

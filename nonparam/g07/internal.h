@@ -118,12 +118,12 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
             double *xmu, double *xsig, const double *tol, const int *maxit, double *sexmu, double *sexsig,
             double *corr, double *dev, int *nobs, int *nit, double *wk, char *errbuf, int errbuf_len, int *ifail);
 
+// g07bbc checks METHOD and N itself: those failures carry no report.
 inline constexpr WorkerFailure kG07bbfFailures[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** On entry, TOL is invalid: TOL = ',1P,E13.5,'.')",
      .code = QE_REAL, .text = "QE_REAL:\n    On entry, tol is invalid: tol = %s."},
     {.ierror = 1, .message = 99996, .lines = "(' ** On entry, METHOD is not valid: METHOD = ',A1,'.')"},
-    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, N .lt. 2: N = ',I16,'.')", .code = QE_INT,
-     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, N .lt. 2: N = ',I16,'.')"},
     {.ierror = 1, .message = 99998, .lines = "(' ** On entry, IC(',I16,') is invalid: IC = ',I16,'.')",
      .code = QE_INT_ARRAY, .text = "QE_INT_ARRAY:\n    On entry, ic[%ld] is invalid, it contains %s.",
      .shown = shown(zero_based(0), as_read(1))},
@@ -263,10 +263,11 @@ inline constexpr const char *kRankLowerLine = "(' ** The search for the lower li
 inline constexpr const char *kRankUpperLine = "(' ** The search for the upper limit has not converged.')";
 inline constexpr const char *kRankThetaLine = "(' ** The search for THETA has not converged.')";
 
+// g07eac and g07ebc check METHOD, N and M themselves: those failures carry
+// no report.
 inline constexpr WorkerFailure kG07eafFailures[] = {
     {.ierror = 1, .message = 99999, .lines = kRankMethodLine},
-    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N .lt. 2: N = ',I16,'.')", .code = QE_INT,
-     .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N .lt. 2: N = ',I16,'.')"},
     {.ierror = 1, .message = 99997,
      .lines = kRankClevelLine, .code = QE_REAL,
      .text = "QE_REAL:\n    On entry clevel is out of range: clevel = %s."},
@@ -289,8 +290,7 @@ inline constexpr WorkerFailure kG07eafFailures[] = {
 
 inline constexpr WorkerFailure kG07ebfFailures[] = {
     {.ierror = 1, .message = 99999, .lines = kRankMethodLine},
-    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N .lt. 1 or M .lt. 1: N = ',I16,', M = ',I16,'.')",
-     .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, n < 1 or m < 1: n = %s, m = %s."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N .lt. 1 or M .lt. 1: N = ',I16,', M = ',I16,'.')"},
     {.ierror = 1, .message = 99997,
      .lines = kRankClevelLine, .code = QE_REAL,
      .text = "QE_REAL:\n    On entry, clevel is out of range: clevel = %s."},

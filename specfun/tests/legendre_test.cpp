@@ -123,6 +123,11 @@ TEST(Legendre, FailuresAndLimits) {
           {set(&Args::x, NAN), {100, "QE_REAL:\n  On entry, x = nan.\n  Constraint: abs(x) <= 1.0.", 1}},
           {set(&Args::mode, 0), {90, "QE_INT:\n  On entry, mode = 0.\n  Constraint: mode = 1 or 2.", 1}},
           {set(&Args::m, 1).set(&Args::nl, -1), {90, "QE_INT:\n  On entry, nl = -1.\n  Constraint: nl >= 0.", 1}},
+          {set(&Args::nl, -1), {90, "QE_INT:\n  On entry, nl = -1.\n  Constraint: nl >= 0.", 1}},
+          // The routine's order of the checks, not the worker's: nl before
+          // |m| (the worker names |m| > 27), |m| before nl + |m|.
+          {set(&Args::m, -28).set(&Args::nl, -1), {90, "QE_INT:\n  On entry, nl = -1.\n  Constraint: nl >= 0.", 1}},
+          {set(&Args::m, 28).set(&Args::nl, 30), {90, "QE_INT:\n  On entry, m = 28.\n  Constraint: abs(m) <= 27.", 1}},
           // |INT_MIN| and nl + |m| beyond INT_MAX are compared in 64 bits.
           {set(&Args::m, INT_MIN), {90, "QE_INT:\n  On entry, m = -2147483648.\n  Constraint: abs(m) <= 27.", 1}},
           {set(&Args::m, 5).set(&Args::nl, INT_MAX),

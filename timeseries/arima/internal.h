@@ -67,7 +67,7 @@ inline constexpr WorkerFailure kG13bafFailures[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** On entry, NMR .ne. 7 and NMR .ne. 14: NMR =',I10,'.')",
      .code = QE_INTERNAL_ERROR},
     {.ierror = 2, .message = 99998, .lines = "(' ** On entry, the orders vector MR is invalid.')",
-     .code = QE_ORDERS_ARIMA, .text = "QE_ORDERS_ARIMA:\n    On entry, arimaf or arimav is invalid."},
+     .code = QE_INTERNAL_ERROR},
     {.ierror = 3, .message = 99997, .lines = "(' ** On entry, NPAR is inconsistent with MR: NPAR =',I16,'.')",
      .code = QE_CONSTRAINT,
      .text = "QE_CONSTRAINT:\n    On entry, npar is inconsistent with arimaf and arimav: npar =%s."},

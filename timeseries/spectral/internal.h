@@ -199,7 +199,9 @@ CrossSpectrumOutcome qel_tsa_cross_spectrum(int nxy, int mtxy, double pxy, int i
                                             double yg[], int *ng);
 
 // By reference: the checks of g13ccc and the cross-spectrum core.  MTXY
-// 0..2.  Failures: kG13ccfFailures.
+// 0..2.  Failures: kG13ccfFailures; those of MTXY and NXYG carry no report
+// of g13ccc, which passes its correction as an enumeration and sizes the
+// work arrays itself.
 void G13CCF(const int *nxy, const int *mtxy, const double *pxy, const int *iw, const int *mw, const int *ish,
             const int *ic, const int *nc, double cxy[], double cyx[], const int *kc, const int *l, const int *nxyg,
             double xg[], double yg[], int *ng, char *errbuf, int errbuf_len, int *ifail);
@@ -223,10 +225,8 @@ inline constexpr WorkerFailure kG13ccfFailures[] = {
      .code = QE_INT_3, .text = "QE_INT_3:\n    On entry, nc < mw + abs(ish):\n    nc =%s, mw =%s, ish =%s."},
     {.ierror = 1, .message = 99992, .lines = "(' ** On entry, NC.gt.NXY : NC = ',I16,' NXY = ',I16)",
      .code = QE_INT_2, .text = "QE_INT_2:\n    On entry, nc > nxy:\n    nc =%s, nxy =%s."},
-    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, IC.eq.0 and MTXY.lt.0 : MTXY = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, ic = 0 and mtxy_correction < 0: mtxy_correction =%s."},
-    {.ierror = 1, .message = 99990, .lines = "(' ** On entry, IC.eq.0 and MTXY.gt.2 : MTXY = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, ic = 0 and mtxy_correction > 2: mtxy_correction =%s."},
+    {.ierror = 1, .message = 99991, .lines = "(' ** On entry, IC.eq.0 and MTXY.lt.0 : MTXY = ',I16)"},
+    {.ierror = 1, .message = 99990, .lines = "(' ** On entry, IC.eq.0 and MTXY.gt.2 : MTXY = ',I16)"},
     {.ierror = 1, .message = 99989, .lines = "(' ** On entry, IC.eq.0 and PXY.lt.0.0 : PXY = ',1PE11.4)",
      .code = QE_INT_REAL, .text = "QE_INT_REAL:\n    On entry, ic = 0 and pxy < 0.0: pxy =%s."},
     {.ierror = 1, .message = 99988, .lines = "(' ** On entry, IC.eq.0 and PXY.gt.1.0 : PXY = ',1PE11.4)",

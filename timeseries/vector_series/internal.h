@@ -101,8 +101,7 @@ void G13DBF(const int *query, const double *c0, const double *c, const int *nsm,
 
 inline constexpr WorkerFailure kG13dbfFailures[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** On entry, NSM.lt.1 : NSM = ',I16)", .code = QE_INTERNAL_ERROR},
-    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, NS.lt.1 : NS = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, ns = %s.\nConstraint: ns >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, NS.lt.1 : NS = ',I16)", .code = QE_INTERNAL_ERROR},
     {.ierror = 1, .message = 99997, .lines = "(' ** On entry, NS.gt.NSM : NS = ',I16,' NSM = ',I16)",
      .code = QE_INTERNAL_ERROR},
     {.ierror = 1, .message = 99996, .lines = "(' ** On entry, NL.lt.1 : NL = ',I16)",
@@ -133,20 +132,13 @@ void G13DLF(const int *k, const int *n, const double *z, const int *ik, const ch
             const double *delta, double *w, int *nd, double *work, char *errbuf, int errbuf_len, int *ifail);
 
 inline constexpr WorkerFailure kG13dlfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
-    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N.lt.1 : N = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 1."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)", .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N.lt.1 : N = ',I16)", .code = QE_INTERNAL_ERROR},
     {.ierror = 1, .message = 99997, .lines = "(' ** On entry, IK.lt.K : IK = ',I16,' K = ',I16)",
      .code = QE_INTERNAL_ERROR},
-    {.ierror = 2, .message = 99996, .lines = "(' ** On entry, ID(',I16,') .lt. 0')",
-     .code = QE_INT_ARRAY_ELEM_CONS,
-     .text = "QE_INT_ARRAY_ELEM_CONS:\n    On entry, element %s of id is less than zero."},
-    {.ierror = 2, .message = 99995, .lines = "(' ** On entry, ID(',I16,') .ge. N')",
-     .code = QE_INT_ARRAY_ELEM_CONS,
-     .text = "QE_INT_ARRAY_ELEM_CONS:\n    On entry, element %s of id is greater than or equal to n."},
-    {.ierror = 3, .message = 99994, .lines = "(' ** On entry, TR(',I16,') is not valid')",
-     .code = QE_INTERNAL_ERROR},
+    {.ierror = 2, .message = 99996, .lines = "(' ** On entry, ID(',I16,') .lt. 0')", .code = QE_INTERNAL_ERROR},
+    {.ierror = 2, .message = 99995, .lines = "(' ** On entry, ID(',I16,') .ge. N')", .code = QE_INTERNAL_ERROR},
+    {.ierror = 3, .message = 99994, .lines = "(' ** On entry, TR(',I16,') is not valid')", .code = QE_INTERNAL_ERROR},
     {.ierror = 4, .message = 99993, .lines = "(' ** On entry, one or more of the transformations is invalid')",
      .code = QE_TRANSFORMATION,
      .text = "QE_TRANSFORMATION:\n    On entry, one (or more) of the transformations requested is invalid."},
@@ -160,8 +152,7 @@ void G13DMF(const char *matrix, int matrix_len, const int *k, const int *n, cons
 inline constexpr WorkerFailure kG13dmfFailures[] = {
     {.ierror = 1, .message = 99999, .lines = "(' ** On entry, MATRIX is not valid : MATRIX = ',A1)",
      .code = QE_INTERNAL_ERROR},
-    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, K.lt.1 : K = ',I16)", .code = QE_INTERNAL_ERROR},
     {.ierror = 1, .message = 99997, .lines = "(' ** On entry, N.lt.2 : N = ',I16)",
      .code = QE_INT, .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
     {.ierror = 1, .message = 99996, .lines = "(' ** On entry, IK.lt.K : IK = ',I16,' K = ',I16)",
@@ -194,8 +185,7 @@ void G13DNF(const int *query, const int *k, const int *n, const int *m, const in
             char *errbuf, int errbuf_len, int *ifail);
 
 inline constexpr WorkerFailure kG13dnfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)", .code = QE_INTERNAL_ERROR},
     {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N.lt.2 : N = ',I16)",
      .code = QE_INT, .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 2."},
     {.ierror = 1, .message = 99997, .lines = "(' ** On entry, IK.lt.K : IK = ',I16,' K = ',I16)",
@@ -255,8 +245,7 @@ void G13DPF(const int *query, const int *k, const int *n, const double *z, const
             const int *lwork, int *iwork, char *errbuf, int errbuf_len, int *ifail);
 
 inline constexpr WorkerFailure kG13dpfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)", .code = QE_INTERNAL_ERROR},
     {.ierror = 1, .message = 99998, .lines = "(' ** On entry, N.lt.4 : N = ',I16)",
      .code = QE_INT, .text = "QE_INT:\n    On entry, n = %s.\nConstraint: n >= 4."},
     {.ierror = 1, .message = 99997, .lines = "(' ** On entry, IK.lt.K : IK = ',I16,' K = ',I16)",
@@ -287,10 +276,8 @@ void G13DXF(const int *k, const int *ip, const double *par, double *rr, double *
             int *iwork, char *errbuf, int errbuf_len, int *ifail);
 
 inline constexpr WorkerFailure kG13dxfFailures[] = {
-    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, k = %s.\nConstraint: k >= 1."},
-    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, IP.lt.1 : IP = ',I16)",
-     .code = QE_INT, .text = "QE_INT:\n    On entry, ip = %s.\nConstraint: ip >= 1."},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, K.lt.1 : K = ',I16)", .code = QE_INTERNAL_ERROR},
+    {.ierror = 1, .message = 99998, .lines = "(' ** On entry, IP.lt.1 : IP = ',I16)", .code = QE_INTERNAL_ERROR},
     {.ierror = 2, .message = 99997, .lines = "(' ** An excessive number of iterations were needed for the eigenvalues')",
      .code = QE_EIGENVALUES,
      .text = "QE_EIGENVALUES:\n    An excessive number of iterations have been required to\n    calculate the eigenvalues."},
