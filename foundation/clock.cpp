@@ -3,10 +3,11 @@
 #include "platform/platform.h"
 
 extern "C" int x05aac(void) {
+  constexpr const char *kName = "x05aac";
   long long seconds = 0;
   if (!qel::platform::calendar_seconds(&seconds)) {
     // No record to report to: the failure is printed and the process ends.
-    qel::qel_report<QE_SYSTEM_TIME>(nullptr, "x05aac");
+    qel::qel_report<QE_SYSTEM_TIME>(nullptr, kName);
   }
   return static_cast<int>(seconds);
 }

@@ -216,10 +216,11 @@ extern "C" void x04aaf_f(int iflag, int *unit) {
 }
 
 extern "C" void x04acy(const char *filename, int mode, int *unit, QelErrorRecord *fail) {
+  constexpr const char *kName = "x04acy";
   std::lock_guard<std::recursive_mutex> guard(qel::qel_attach_lock());
   qel::qel_clear_record(fail);
   if (unit == nullptr) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "x04acy", "unit");
+    qel::qel_report<QE_BAD_PARAM>(fail, kName, "unit");
     return;
   }
   bool ok = false;
@@ -235,6 +236,6 @@ extern "C" void x04acy(const char *filename, int mode, int *unit, QelErrorRecord
       ok = ifail == 0;
     }
   }
-  if (!ok) qel::qel_report<QE_NOT_WRITE_FILE>(fail, "x04acy", filename);
-  qel::qel_report_success("x04acy", fail);
+  if (!ok) qel::qel_report<QE_NOT_WRITE_FILE>(fail, kName, filename);
+  qel::qel_report_success(kName, fail);
 }

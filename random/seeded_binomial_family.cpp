@@ -396,9 +396,10 @@ using qel::qel_mode_up_to_three;
 extern "C" {
 
 void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05mjc";
   qel::qel_public_routine<qel::kG05mjfFailures>(
-      "g05mjc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel_mode_up_to_three(fail, "g05mjc", mode) || !qel_m_not_negative(fail, "g05mjc", m)) return false;
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode) || !qel_m_not_negative(fail, kName, m)) return false;
         const int nr = qel::qel_clamped_length(20.0 * std::sqrt(p * (1.0 - p) * m) + 22.0);
         qel::G05MJF(&mode, &m, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;
@@ -406,9 +407,10 @@ void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], d
 }
 
 void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05mcc";
   qel::qel_public_routine<qel::kG05mcfFailures>(
-      "g05mcc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel_mode_up_to_three(fail, "g05mcc", mode) || !qel_m_not_negative(fail, "g05mcc", m)) return false;
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode) || !qel_m_not_negative(fail, kName, m)) return false;
         const int nr = qel::qel_clamped_length((20.0 * std::sqrt(m * p) + 30.0 * p) / (1.0 - p) + 20.0);
         qel::G05MCF(&mode, &m, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;
@@ -416,9 +418,10 @@ void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], d
 }
 
 void g05mkc(int mode, double lambda, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05mkc";
   qel::qel_public_routine<qel::kG05mkfFailures>(
-      "g05mkc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel_mode_up_to_three(fail, "g05mkc", mode)) return false;
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode)) return false;
         const int nr = qel::qel_clamped_length(20.0 * std::sqrt(lambda) + 22.0);
         qel::G05MKF(&mode, &lambda, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;

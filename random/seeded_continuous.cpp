@@ -361,38 +361,45 @@ using qel::kCodedErrorLength;
 extern "C" {
 
 void g05lgc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lgfFailures, "g05lgc",
+  constexpr const char *kName = "g05lgc";
+  QEL_SEEDED_CALL(kG05lgfFailures, kName,
                   qel::G05LGF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lhc(double xmin, double xmax, double xmed, int n, double x[], int igen, int iseed[4],
             QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lhfFailures, "g05lhc",
+  constexpr const char *kName = "g05lhc";
+  QEL_SEEDED_CALL(kG05lhfFailures, kName,
                   qel::G05LHF(&xmin, &xmax, &xmed, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05ljc(double a, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05ljfFailures, "g05ljc",
+  constexpr const char *kName = "g05ljc";
+  QEL_SEEDED_CALL(kG05ljfFailures, kName,
                   qel::G05LJF(&a, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05llc(double xmed, double semiqr, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05llfFailures, "g05llc",
+  constexpr const char *kName = "g05llc";
+  QEL_SEEDED_CALL(kG05llfFailures, kName,
                   qel::G05LLF(&xmed, &semiqr, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lmc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lmfFailures, "g05lmc",
+  constexpr const char *kName = "g05lmc";
+  QEL_SEEDED_CALL(kG05lmfFailures, kName,
                   qel::G05LMF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lnc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lnfFailures, "g05lnc",
+  constexpr const char *kName = "g05lnc";
+  QEL_SEEDED_CALL(kG05lnfFailures, kName,
                   qel::G05LNF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lpc(double vk, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lpfFailures, "g05lpc",
+  constexpr const char *kName = "g05lpc";
+  QEL_SEEDED_CALL(kG05lpfFailures, kName,
                   qel::G05LPF(&vk, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 

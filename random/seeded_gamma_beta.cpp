@@ -374,7 +374,8 @@ using qel::kCodedErrorLength;
 extern "C" {
 
 void g05lfc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kShapeFailures>("g05lfc", fail, {{x, "x"}, {iseed, "iseed"}},
+  constexpr const char *kName = "g05lfc";
+  qel::qel_public_routine<qel::kShapeFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
                                                [&](char *errbuf, int *ifail) {
                                                  qel::G05LFF(&a, &b, &n, x, &igen, iseed, errbuf,
                                                              kCodedErrorLength, ifail);
@@ -382,7 +383,8 @@ void g05lfc(double a, double b, int n, double x[], int igen, int iseed[4], QelEr
 }
 
 void g05lec(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kShapeFailures>("g05lec", fail, {{x, "x"}, {iseed, "iseed"}},
+  constexpr const char *kName = "g05lec";
+  qel::qel_public_routine<qel::kShapeFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
                                                [&](char *errbuf, int *ifail) {
                                                  qel::G05LEF(&a, &b, &n, x, &igen, iseed, errbuf,
                                                              kCodedErrorLength, ifail);
@@ -390,7 +392,8 @@ void g05lec(double a, double b, int n, double x[], int igen, int iseed[4], QelEr
 }
 
 void g05lcc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kDfFailures>("g05lcc", fail, {{x, "x"}, {iseed, "iseed"}},
+  constexpr const char *kName = "g05lcc";
+  qel::qel_public_routine<qel::kDfFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
                                             [&](char *errbuf, int *ifail) {
                                               qel::G05LCF(&df, &n, x, &igen, iseed, errbuf, kCodedErrorLength,
                                                           ifail);
@@ -398,7 +401,8 @@ void g05lcc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *f
 }
 
 void g05lbc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kDfFailures>("g05lbc", fail, {{x, "x"}, {iseed, "iseed"}},
+  constexpr const char *kName = "g05lbc";
+  qel::qel_public_routine<qel::kDfFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
                                             [&](char *errbuf, int *ifail) {
                                               qel::G05LBF(&df, &n, x, &igen, iseed, errbuf, kCodedErrorLength,
                                                           ifail);
@@ -406,7 +410,8 @@ void g05lbc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *f
 }
 
 void g05ldc(int df1, int df2, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05ldfFailures>("g05ldc", fail, {{x, "x"}, {iseed, "iseed"}},
+  constexpr const char *kName = "g05ldc";
+  qel::qel_public_routine<qel::kG05ldfFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
                                                 [&](char *errbuf, int *ifail) {
                                                   qel::G05LDF(&df1, &df2, &n, x, &igen, iseed, errbuf,
                                                               kCodedErrorLength, ifail);

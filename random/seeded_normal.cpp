@@ -114,15 +114,17 @@ using qel::kCodedErrorLength;
 extern "C" {
 
 int g05kec(double p, int igen, int iseed[4], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05kec";
   int result = 0;
-  qel::qel_public_routine<qel::kG05kefFailures>("g05kec", fail, {{iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+  qel::qel_public_routine<qel::kG05kefFailures>(kName, fail, {{iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
     result = qel::G05KEF(&p, &igen, iseed, errbuf, kCodedErrorLength, ifail);
   });
   return result;
 }
 
 void g05lac(double xmu, double var, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kNormalFailures>("g05lac", fail, {{x, "x"}, {iseed, "iseed"}},
+  constexpr const char *kName = "g05lac";
+  qel::qel_public_routine<qel::kNormalFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
                                                 [&](char *errbuf, int *ifail) {
                                                   qel::G05LAF(&xmu, &var, &n, x, &igen, iseed, errbuf,
                                                               kCodedErrorLength, ifail);
@@ -130,7 +132,8 @@ void g05lac(double xmu, double var, int n, double x[], int igen, int iseed[4], Q
 }
 
 void g05lkc(double xmu, double var, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kNormalFailures>("g05lkc", fail, {{x, "x"}, {iseed, "iseed"}},
+  constexpr const char *kName = "g05lkc";
+  qel::qel_public_routine<qel::kNormalFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
                                                 [&](char *errbuf, int *ifail) {
                                                   qel::G05LKF(&xmu, &var, &n, x, &igen, iseed, errbuf,
                                                               kCodedErrorLength, ifail);

@@ -86,14 +86,16 @@ using qel::kCodedErrorLength;
 extern "C" {
 
 void g05nac(int index[], int n, int igen, int iseed[4], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05nac";
   qel::qel_public_routine<qel::kG05nafFailures>(
-      "g05nac", fail, {{index, "index"}, {iseed, "iseed"}},
+      kName, fail, {{index, "index"}, {iseed, "iseed"}},
       [&](char *errbuf, int *ifail) { qel::G05NAF(index, &n, &igen, iseed, errbuf, kCodedErrorLength, ifail); });
 }
 
 void g05nbc(const int ipop[], int n, int isampl[], int m, int igen, int iseed[4], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05nbc";
   qel::qel_public_routine<qel::kG05nbfFailures>(
-      "g05nbc", fail, {{ipop, "ipop"}, {isampl, "isampl"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+      kName, fail, {{ipop, "ipop"}, {isampl, "isampl"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         qel::G05NBF(ipop, &n, isampl, &m, &igen, iseed, errbuf, kCodedErrorLength, ifail);
       });
 }

@@ -148,8 +148,9 @@ void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4
 }  // namespace qel
 
 extern "C" void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05mec";
   qel::qel_public_routine<qel::kG05mefFailures>(
-      "g05mec", fail, {{vlamda, "vlamda"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+      kName, fail, {{vlamda, "vlamda"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         qel::G05MEF(&m, vlamda, x, &igen, iseed, errbuf, qel::kCodedErrorLength, ifail);
       });
 }

@@ -164,8 +164,9 @@ double gamma_best(const GammaBestShape &shape) {
 extern "C" {
 
 void g05fec(double a, double b, int n, double x[], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05fec";
   qel::qel_clear_record(fail);
-  if (!qel::check_shape_scale("g05fec", a, b, n, x, fail)) return;
+  if (!qel::check_shape_scale(kName, a, b, n, x, fail)) return;
   const double lo = a < b ? a : b, hi = a < b ? b : a;
   const bool swapped = a > b;
   double mean;
@@ -180,12 +181,13 @@ void g05fec(double a, double b, int n, double x[], QelErrorRecord *fail) {
   } else {
     for (int i = 0; i < n; ++i) x[i] = qel::beta_bc(lo, hi, swapped);
   }
-  qel::qel_report_success("g05fec", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 void g05ffc(double a, double b, int n, double x[], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05ffc";
   qel::qel_clear_record(fail);
-  if (!qel::check_shape_scale("g05ffc", a, b, n, x, fail)) return;
+  if (!qel::check_shape_scale(kName, a, b, n, x, fail)) return;
   if (std::isinf(a)) {
     // No method accepts a candidate of infinite shape; the variates are
     // infinite.
@@ -201,7 +203,7 @@ void g05ffc(double a, double b, int n, double x[], QelErrorRecord *fail) {
     const qel::GammaBestShape shape(a);
     for (int i = 0; i < n; ++i) x[i] = qel::gamma_best(shape) * b;
   }
-  qel::qel_report_success("g05ffc", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 }  // extern "C"

@@ -74,22 +74,23 @@ void qel_ref_vec_guide(i64 a, int b, double r[], int nr) {
 extern "C" {
 
 void g05eac(const double a[], int n, const double c[], int tdc, double eps, double **r, QelErrorRecord *fail) {
+  constexpr const char *kName = "g05eac";
   using qel::i64;
-  if (!qel::qel_arrays_given(fail, "g05eac", {{r, "r"}})) return;
+  if (!qel::qel_arrays_given(fail, kName, {{r, "r"}})) return;
   *r = nullptr;
   qel::qel_clear_record(fail);
-  if (!qel::qel_int_at_least(fail, "g05eac", "n", n, 1, "1") ||
-      !qel::qel_int_at_least_arg(fail, "g05eac", "tdc", tdc, "n", n) ||
-      !qel::qel_real_at_least(fail, "g05eac", "eps", eps, 0.0, "0.0"))
+  if (!qel::qel_int_at_least(fail, kName, "n", n, 1, "1") ||
+      !qel::qel_int_at_least_arg(fail, kName, "tdc", tdc, "n", n) ||
+      !qel::qel_real_at_least(fail, kName, "eps", eps, 0.0, "0.0"))
     return;
   const double eps_max = 1.0 / (10.0 * n);
-  if (!qel::qel_check<QE_2_REAL_ARG_GT>(eps <= eps_max, fail, "g05eac", "eps", eps, "0.1/n", eps_max, "eps", "0.1/n") ||
-      !qel::qel_arrays_given(fail, "g05eac", {{a, "a"}, {c, "c"}}))
+  if (!qel::qel_check<QE_2_REAL_ARG_GT>(eps <= eps_max, fail, kName, "eps", eps, "0.1/n", eps_max, "eps", "0.1/n") ||
+      !qel::qel_arrays_given(fail, kName, {{a, "a"}, {c, "c"}}))
     return;
   const i64 nn = n;
   double *v = qel::allocate_doubles((nn + 1) * (nn + 2) / 2 + 1);
   if (v == nullptr) {
-    qel::qel_report<QE_ALLOC_FAIL>(fail, "g05eac");
+    qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   v[0] = n + 0.5;
@@ -99,7 +100,7 @@ void g05eac(const double a[], int n, const double c[], int tdc, double eps, doub
   // with it every pivot, infinite and pass.  The row-major upper triangle
   // read here is the column-major lower one with leading dimension tdc.
   if (!qel::qel_triangle_finite('L', n, c, tdc)) {
-    qel::qel_report<QE_NOT_POS_SEM_DEF>(fail, "g05eac", "C");
+    qel::qel_report<QE_NOT_POS_SEM_DEF>(fail, kName, "C");
     *r = v;
     return;
   }
@@ -116,7 +117,7 @@ void g05eac(const double a[], int n, const double c[], int tdc, double eps, doub
       if (i == j) {
         // A NaN pivot fails the test as well.
         if (!(h + tol > 0)) {
-          qel::qel_report<QE_NOT_POS_SEM_DEF>(fail, "g05eac", "C");
+          qel::qel_report<QE_NOT_POS_SEM_DEF>(fail, kName, "C");
           *r = v;
           return;
         }
@@ -127,7 +128,7 @@ void g05eac(const double a[], int n, const double c[], int tdc, double eps, doub
     }
   }
   *r = v;
-  qel::qel_report_success("g05eac", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 void g05ezc(double z[], const double r[]) {
@@ -153,21 +154,22 @@ int g05eyc(const double r[]) {
 }
 
 void g05ecc(double t, double **r, QelErrorRecord *fail) {
+  constexpr const char *kName = "g05ecc";
   using qel::at;
   using qel::i64;
-  if (!qel::qel_arrays_given(fail, "g05ecc", {{r, "r"}})) return;
+  if (!qel::qel_arrays_given(fail, kName, {{r, "r"}})) return;
   *r = nullptr;
   qel::qel_clear_record(fail);
   // Beyond the largest mean the values of the table (and its length) leave
   // int.
-  if (!qel::qel_real_at_least(fail, "g05ecc", "t", t, 0.0, "0.0") ||
-      !qel::qel_real_at_most(fail, "g05ecc", "t", t, qel::kLargestPoissonMean, "2.0e9"))
+  if (!qel::qel_real_at_least(fail, kName, "t", t, 0.0, "0.0") ||
+      !qel::qel_real_at_most(fail, kName, "t", t, qel::kLargestPoissonMean, "2.0e9"))
     return;
   const double s = std::sqrt(t);
   const int nr = static_cast<int>(std::ceil(20 * s)) + 20;
   double *v = qel::allocate_doubles(nr);
   if (v == nullptr) {
-    qel::qel_report<QE_ALLOC_FAIL>(fail, "g05ecc");
+    qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   const double d = 7.15 * s;
@@ -209,24 +211,25 @@ void g05ecc(double t, double **r, QelErrorRecord *fail) {
   }
   qel::qel_ref_vec_guide(a, b, v, nr);
   *r = v;
-  qel::qel_report_success("g05ecc", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
+  constexpr const char *kName = "g05edc";
   using qel::at;
   using qel::i64;
-  if (!qel::qel_arrays_given(fail, "g05edc", {{r, "r"}})) return;
+  if (!qel::qel_arrays_given(fail, kName, {{r, "r"}})) return;
   qel::qel_clear_record(fail);
   *r = nullptr;
-  if (!qel::qel_int_at_least(fail, "g05edc", "n", n, 0, "0") ||
-      !qel::qel_real_at_least(fail, "g05edc", "p", p, 0.0, "0.0") ||
-      !qel::qel_real_at_most(fail, "g05edc", "p", p, 1.0, "1.0"))
+  if (!qel::qel_int_at_least(fail, kName, "n", n, 0, "0") ||
+      !qel::qel_real_at_least(fail, kName, "p", p, 0.0, "0.0") ||
+      !qel::qel_real_at_most(fail, kName, "p", p, 1.0, "1.0"))
     return;
   const double q = 1 - p;
   const int nr = static_cast<int>(std::ceil(20 * std::sqrt(n * q * p))) + 20;
   double *v = qel::allocate_doubles(nr);
   if (v == nullptr) {
-    qel::qel_report<QE_ALLOC_FAIL>(fail, "g05edc");
+    qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   const double np = n * p;
@@ -290,25 +293,26 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
     }
   }
   qel::qel_ref_vec_guide(a, b, v, nr);
-  qel::qel_report_success("g05edc", fail);
+  qel::qel_report_success(kName, fail);
   *r = v;
 }
 
 void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, QelErrorRecord *fail) {
+  constexpr const char *kName = "g05exc";
   using qel::at;
   using qel::i64;
-  if (!qel::qel_arrays_given(fail, "g05exc", {{r, "r"}})) return;
+  if (!qel::qel_arrays_given(fail, kName, {{r, "r"}})) return;
   qel::qel_clear_record(fail);
-  if (!qel::qel_int_at_least(fail, "g05exc", "np", np, 1, "1") ||
-      !qel::qel_enum_in(fail, "g05exc", "df", df, {Qel_PDF, Qel_CDF}) ||
-      !qel::qel_arrays_given(fail, "g05exc", {{p, "p"}}))
+  if (!qel::qel_int_at_least(fail, kName, "np", np, 1, "1") ||
+      !qel::qel_enum_in(fail, kName, "df", df, {Qel_PDF, Qel_CDF}) ||
+      !qel::qel_arrays_given(fail, kName, {{p, "p"}}))
     return;
   *r = nullptr;
   const double eps = x02ajc();
   const i64 nr64 = static_cast<i64>(std::ceil(1.4 * np + 0.5)) + 5;
   double *v = qel::allocate_doubles(nr64);
   if (v == nullptr) {
-    qel::qel_report<QE_ALLOC_FAIL>(fail, "g05exc");
+    qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   // From here on the vector is the caller's, whatever happens.
@@ -322,7 +326,7 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
       // A NaN fails the comparison like a decrease.  Before p[0] the
       // comparison is with 0, which is what the message shows.
       if (!(p[k] >= prev)) {
-        qel::qel_report<QE_NOT_INCREASING>(fail, "g05exc", "p", "p", k - 1, prev, "p", k, p[k]);
+        qel::qel_report<QE_NOT_INCREASING>(fail, kName, "p", "p", k - 1, prev, "p", k, p[k]);
         return;
       }
       prev = p[k];
@@ -335,7 +339,7 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
   } else {
     for (int k = 0; k < np; ++k) {
       if (!(p[k] >= 0)) {
-        qel::qel_report<QE_NEG_PROB>(fail, "g05exc", "p", "p", k, p[k]);
+        qel::qel_report<QE_NEG_PROB>(fail, kName, "p", "p", k, p[k]);
         return;
       }
     }
@@ -354,7 +358,7 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
     total = sum;
   }
   if (at(v, nr) == 0) {
-    qel::qel_report<QE_ALL_PROB_ZERO>(fail, "g05exc", "p");
+    qel::qel_report<QE_ALL_PROB_ZERO>(fail, kName, "p");
     return;
   }
   const i64 a = static_cast<i64>(ip1) + count - 1 - nr;
@@ -362,10 +366,10 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
   while (start < nr && !(at(v, start) > eps)) ++start;
   qel::qel_ref_vec_guide(a, start, v, nr);
   if (std::fabs(total - 1) > (np + 10) * eps) {
-    qel::qel_report<QE_PROB_NOT_ONE>(fail, "g05exc", total);
+    qel::qel_report<QE_PROB_NOT_ONE>(fail, kName, total);
     return;
   }
-  qel::qel_report_success("g05exc", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 }  // extern "C"

@@ -172,8 +172,9 @@ double g05ddc(double mean, double sd) {
 }
 
 void g05ehc(int index[], int n, QelErrorRecord *fail) {
+  constexpr const char *kName = "g05ehc";
   qel::qel_clear_record(fail);
-  if (!qel::qel_arrays_given(fail, "g05ehc", {{index, "index", n >= 1}}) ||
+  if (!qel::qel_arrays_given(fail, kName, {{index, "index", n >= 1}}) ||
       !qel::qel_int_at_least(fail, "G05EHC", "n", n, 1, "1"))
     return;
   for (int i = 2; i <= n; ++i) {
@@ -184,15 +185,16 @@ void g05ehc(int index[], int n, QelErrorRecord *fail) {
     index[j - 1] = index[i - 1];
     index[i - 1] = t;
   }
-  qel::qel_report_success("g05ehc", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 void g05ejc(const int ia[], int n, int iz[], int m, QelErrorRecord *fail) {
+  constexpr const char *kName = "g05ejc";
   qel::qel_clear_record(fail);
-  if (!qel::qel_arrays_given(fail, "g05ejc", {{ia, "ia", n >= 1}, {iz, "iz", m >= 1}}) ||
-      !qel::qel_int_at_least(fail, "g05ejc", "n", n, 1, "1") ||
-      !qel::qel_int_at_least(fail, "g05ejc", "m", m, 1, "1") ||
-      !qel::qel_int_at_most_arg(fail, "g05ejc", "m", m, "n", n))
+  if (!qel::qel_arrays_given(fail, kName, {{ia, "ia", n >= 1}, {iz, "iz", m >= 1}}) ||
+      !qel::qel_int_at_least(fail, kName, "n", n, 1, "1") ||
+      !qel::qel_int_at_least(fail, kName, "m", m, 1, "1") ||
+      !qel::qel_int_at_most_arg(fail, kName, "m", m, "n", n))
     return;
   double need = m, left = n;
   int chosen = 0;
@@ -204,7 +206,7 @@ void g05ejc(const int ia[], int n, int iz[], int m, QelErrorRecord *fail) {
     }
     left -= 1.0;
   }
-  qel::qel_report_success("g05ejc", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 }  // extern "C"

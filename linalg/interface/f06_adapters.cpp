@@ -163,15 +163,17 @@ void f06yfc(SideChoice side, TriangleChoice uplo, TransposeChoice transa, Diagon
 }
 
 void f06ecc(int n, double alpha, const double x[], int incx, double y[], int incy) {
+  constexpr const char *kName = "f06ecc";
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_daxpby(n, alpha, x, incx, 1.0, y, incy, &rec);
-  qel_f06_finish(rec, "f06ecc", no_order_beta_at_5);
+  qel_f06_finish(rec, kName, no_order_beta_at_5);
 }
 
 void f06fdc(int n, double alpha, const double x[], int incx, double y[], int incy) {
+  constexpr const char *kName = "f06fdc";
   QelErrorRecord rec = qel::qel_f06_local_record();
   qel::qel_daxpby(n, alpha, x, incx, 0.0, y, incy, &rec);
-  qel_f06_finish(rec, "f06fdc", no_order_beta_at_5);
+  qel_f06_finish(rec, kName, no_order_beta_at_5);
 }
 
 }  // extern "C"

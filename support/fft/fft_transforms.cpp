@@ -85,19 +85,24 @@ constexpr WorkerFailure kC06ebfFailures[] = {
 
 extern "C" {
 
-void c06eac(int n, double x[], QelErrorRecord *fail) { qel::transform_checked<qel::forward>("c06eac", n, x, fail); }
+void c06eac(int n, double x[], QelErrorRecord *fail) {
+  constexpr const char *kName = "c06eac";
+  qel::transform_checked<qel::forward>(kName, n, x, fail);
+}
 
 void c06ebc(int n, double x[], QelErrorRecord *fail) {
-  qel::transform_checked<qel::backward>("c06ebc", n, x, fail);
+  constexpr const char *kName = "c06ebc";
+  qel::transform_checked<qel::backward>(kName, n, x, fail);
 }
 
 void c06gbc(int n, double x[], QelErrorRecord *fail) {
+  constexpr const char *kName = "c06gbc";
   qel::qel_clear_record(fail);
-  if (!qel::qel_arrays_given(fail, "c06gbc", {{x, "x", n >= 3}}) ||
-      !qel::qel_int_at_least(fail, "c06gbc", "n", n, 1, "1"))
+  if (!qel::qel_arrays_given(fail, kName, {{x, "x", n >= 3}}) ||
+      !qel::qel_int_at_least(fail, kName, "n", n, 1, "1"))
     return;
   for (int i = n / 2 + 1; i < n; ++i) x[i] = -x[i];
-  qel::qel_report_success("c06gbc", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 }  // extern "C"
