@@ -352,55 +352,55 @@ void G05LPF(const double *vk, const int *n, double x[], int *igen, int iseed[4],
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 #define QEL_SEEDED_CALL(rows, name, ...)                                                      \
-  qel::qel_public_routine<qel::rows>(name, fail, {{x, "x"}, {iseed, "iseed"}},               \
-                                     [&](char *errbuf, int *ifail) { __VA_ARGS__; })
+  qel_public_routine<rows>(name, fail, {{x, "x"}, {iseed, "iseed"}},                          \
+                           [&](char *errbuf, int *ifail) { __VA_ARGS__; })
 
 extern "C" {
 
 void g05lgc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
   constexpr const char *kName = "g05lgc";
   QEL_SEEDED_CALL(kG05lgfFailures, kName,
-                  qel::G05LGF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+                  G05LGF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lhc(double xmin, double xmax, double xmed, int n, double x[], int igen, int iseed[4],
             QelErrorRecord *fail) {
   constexpr const char *kName = "g05lhc";
   QEL_SEEDED_CALL(kG05lhfFailures, kName,
-                  qel::G05LHF(&xmin, &xmax, &xmed, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+                  G05LHF(&xmin, &xmax, &xmed, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05ljc(double a, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
   constexpr const char *kName = "g05ljc";
   QEL_SEEDED_CALL(kG05ljfFailures, kName,
-                  qel::G05LJF(&a, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+                  G05LJF(&a, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05llc(double xmed, double semiqr, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
   constexpr const char *kName = "g05llc";
   QEL_SEEDED_CALL(kG05llfFailures, kName,
-                  qel::G05LLF(&xmed, &semiqr, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+                  G05LLF(&xmed, &semiqr, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lmc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
   constexpr const char *kName = "g05lmc";
   QEL_SEEDED_CALL(kG05lmfFailures, kName,
-                  qel::G05LMF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+                  G05LMF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lnc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
   constexpr const char *kName = "g05lnc";
   QEL_SEEDED_CALL(kG05lnfFailures, kName,
-                  qel::G05LNF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+                  G05LNF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lpc(double vk, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
   constexpr const char *kName = "g05lpc";
   QEL_SEEDED_CALL(kG05lpfFailures, kName,
-                  qel::G05LPF(&vk, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+                  G05LPF(&vk, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 }  // extern "C"

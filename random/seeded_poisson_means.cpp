@@ -147,10 +147,12 @@ void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail) {
   constexpr const char *kName = "g05mec";
-  qel::qel_public_routine<qel::kG05mefFailures>(
+  qel_public_routine<kG05mefFailures>(
       kName, fail, {{vlamda, "vlamda"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
-        qel::G05MEF(&m, vlamda, x, &igen, iseed, errbuf, qel::kCodedErrorLength, ifail);
+        G05MEF(&m, vlamda, x, &igen, iseed, errbuf, kCodedErrorLength, ifail);
       });
 }

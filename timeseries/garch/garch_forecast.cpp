@@ -92,22 +92,24 @@ void garch_forecast(GarchKind kind, const char *routine, int num, int nt, int p,
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g13fbc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
                        const double condvar[], const double resid[], QelErrorRecord *fail) {
   constexpr const char *kName = "g13fbc";
-  qel::garch_forecast(qel::GarchKind::kAsymmetricI, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid,
-                      fail);
+  garch_forecast(GarchKind::kAsymmetricI, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid,
+                 fail);
 }
 
 extern "C" void g13fdc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
                        const double condvar[], const double resid[], QelErrorRecord *fail) {
   constexpr const char *kName = "g13fdc";
-  qel::garch_forecast(qel::GarchKind::kAsymmetricII, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid,
-                      fail);
+  garch_forecast(GarchKind::kAsymmetricII, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid,
+                 fail);
 }
 
 extern "C" void g13ffc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
                        const double condvar[], const double resid[], QelErrorRecord *fail) {
   constexpr const char *kName = "g13ffc";
-  qel::garch_forecast(qel::GarchKind::kGjr, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid, fail);
+  garch_forecast(GarchKind::kGjr, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid, fail);
 }
