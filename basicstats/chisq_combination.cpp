@@ -9,6 +9,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/sample_data.h"
+#include "foundation/argument_checks.h"
 #include "foundation/elementary.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
@@ -234,8 +235,6 @@ constexpr WorkerFailure kG01jdfFailures[] = {
              "not 1 percent distinct."},
 };
 
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 void G01JDF(const char *method, int method_len, const int *n, const double rlam[], const double *d, const double *c,
@@ -243,7 +242,7 @@ void G01JDF(const char *method, int method_len, const int *n, const double rlam[
   qel_check_char_length(method_len, 1);
   RefWorkerFrame<kG01jdfFailures> frame("G01JDF", errbuf, errbuf_len);
   double p = *prob;
-  const char letter = upper_letter(method[0]);
+  const char letter = qel_upper_letter(method);
   if (*n < 1) {
     frame.fail<99999>(*n);
   } else if (!(*d >= 0.0)) {

@@ -9,6 +9,7 @@
 
 #include "basicstats/internal.h"
 #include "basicstats/square_matrix_copy.h"
+#include "foundation/argument_checks.h"
 #include "foundation/public_routine.h"
 #include "foundation/report.h"
 #include "foundation/services.h"
@@ -176,8 +177,6 @@ constexpr WorkerFailure kG01nafFailures[] = {
      .text = "QE_POS_DEF:\n    On entry, sigma is not positive-definite."},
 };
 
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 void qel_lower_packed_copy(int n, const double *a, int lda, double *ap) {
@@ -210,8 +209,8 @@ void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const 
   qel_check_char_length(mean_len, 1);
   RefWorkerFrame<kG01nafFailures> frame("G01NAF", errbuf, errbuf_len);
   const int order = *n;
-  const char mom_letter = upper_letter(mom[0]);
-  const char mean_letter = upper_letter(mean[0]);
+  const char mom_letter = qel_upper_letter(mom);
+  const char mean_letter = qel_upper_letter(mean);
   if (order <= 1) {
     frame.fail<99999>(order);
   } else if (*l < 1) {
