@@ -194,7 +194,7 @@ void g02buc_0(Qel_MeanTerm mean, int n, int m, const double x[], int tdx, const 
     return;
   if (wt != nullptr)
     for (std::ptrdiff_t i = 0; i < n; ++i)
-      if (!qel_weight_valid(fail, kName, wt, i, "0.0")) return;
+      if (!qel_check_weight(fail, kName, wt, i, "0.0")) return;
   accumulate(mean == Qel_MeanInclude, n, m, DataMatrix{x, tdx, 1}, wt, sw, wmean, c);
   qel_report_success(kName, fail);
 }

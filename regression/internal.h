@@ -27,7 +27,7 @@ inline bool qel_row_stride_given(QelErrorRecord *fail, const char *name, const c
 
 // wt[i] >= 0 (a NaN fails), else QE_REAL_ARG_LT under `routine` naming
 // "wt[  i]" with the bound's text `bound`.
-bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
+bool qel_check_weight(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
                       const char *bound);
 
 // The letter of a one-letter option, in upper case (a blank when empty).
