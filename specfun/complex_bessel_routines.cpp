@@ -11,7 +11,7 @@
 #include "foundation/enum_values.h"
 #include "foundation/public_routine.h"
 #include "foundation/workspace.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/qel_specfun.h"
 
 namespace qel {

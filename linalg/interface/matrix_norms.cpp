@@ -9,7 +9,7 @@
 
 #include "foundation/services.h"
 #include "foundation/worker.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/checked_frame.h"
 #include "linalg/interface/internal.h"

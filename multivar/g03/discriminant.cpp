@@ -17,8 +17,8 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"
 #include "linalg/services.h"
-#include "multivar/g03/common.h"
-#include "multivar/g03/discrimination.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/internal_discrimination.h"
 #include "multivar/g03/qel_g03.h"
 #include "specfun/qel_specfun.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/testing/accuracy.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/tests/complex_bessel_dispatch_reference.h"
 
 namespace {

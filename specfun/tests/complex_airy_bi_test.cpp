@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/testing/accuracy.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/tests/complex_airy_bi_reference.h"
 
 namespace {

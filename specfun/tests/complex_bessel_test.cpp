@@ -16,7 +16,7 @@
 #include "foundation/services.h"
 #include "foundation/worker.h"
 #include "platform/testing/accuracy.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/complex_bessel_reference.h"
 
