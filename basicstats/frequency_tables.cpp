@@ -440,8 +440,9 @@ using namespace qel;
 
 extern "C" void g01adc(int k, const double x[], const int ifreq[], double *xmean, double *xsd, double *xskew,
                        double *xkurt, int *n, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01adc";
   qel_public_routine<kG01adfFailures>(
-      "g01adc", fail,
+      kName, fail,
       {{x, "x"}, {ifreq, "ifreq"}, {xmean, "xmean"}, {xsd, "xsd"}, {xskew, "xskew"}, {xkurt, "xkurt"}, {n, "n"}},
       [&](char *errbuf, int *ifail) {
         G01ADF(&k, x, ifreq, xmean, xsd, xskew, xkurt, n, errbuf, kCodedErrorLength, ifail);

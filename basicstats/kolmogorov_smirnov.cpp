@@ -184,16 +184,18 @@ double G01EZF(const int *n1, const int *n2, const double *d, char *errbuf, int e
 using namespace qel;
 
 extern "C" double g01eyc(int n, double d, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01eyc";
   double result = 0.0;
-  qel_public_routine<kG01eyfFailures>("g01eyc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kG01eyfFailures>(kName, fail, {}, [&](char *errbuf, int *ifail) {
     result = G01EYF(&n, &d, errbuf, kCodedErrorLength, ifail);
   });
   return result;
 }
 
 extern "C" double g01ezc(int n1, int n2, double d, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01ezc";
   double result = 0.0;
-  qel_public_routine<kG01ezfFailures>("g01ezc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kG01ezfFailures>(kName, fail, {}, [&](char *errbuf, int *ifail) {
     result = G01EZF(&n1, &n2, &d, errbuf, kCodedErrorLength, ifail);
   });
   return result;

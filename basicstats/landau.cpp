@@ -333,8 +333,9 @@ extern "C" double g01qtc(double x) { return call_body<qel_landau_second_moment_f
 extern "C" double g01rtc(double x) { return call_body<qel_landau_density_derivative_f>(x); }
 
 extern "C" double g01ftc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01ftc";
   double q = 0.0;
-  qel_public_routine<kG01ftfFailures>("g01ftc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kG01ftfFailures>(kName, fail, {}, [&](char *errbuf, int *ifail) {
     q = G01FTF(&x, errbuf, kCodedErrorLength, ifail);
   });
   return q;

@@ -80,4 +80,6 @@ double qel_reciprocal_mills_ratio(const double *x) {
 
 }  // namespace qel
 
-extern "C" double g01mbc(double x) { return qel::qel_reciprocal_mills_ratio(&x); }
+using namespace qel;
+
+extern "C" double g01mbc(double x) { return qel_reciprocal_mills_ratio(&x); }

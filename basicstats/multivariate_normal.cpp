@@ -86,11 +86,6 @@ constexpr ValueWorkerFailure kG01hbfFailures[] = {
     {.ierror = 6, .text = " ** Workspace could not be allocated.", .code = QE_ALLOC_FAIL},
 };
 
-char tail_letter(const char *tail) {
-  const char c = tail[0];
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 namespace byval {
@@ -100,7 +95,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
   ValueWorkerFrame<kG01hbfFailures> frame("G01HBF");
   double p = 0.0;
   const auto sigma = [&](int i, int j) { return sig[i + static_cast<std::ptrdiff_t>(ldsig) * j]; };
-  const char letter = tail_letter(tail);
+  const char letter = qel_upper_letter(tail);
   const char shown[2] = {tail[0], '\0'};
   if (n < 1) {
     frame.fail<0>(n);

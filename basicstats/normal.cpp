@@ -310,14 +310,15 @@ double G01EAF(const char *tail, double x, int *ifail, int /*tail_len*/) {
 using namespace qel;
 
 extern "C" double g01eac(Qel_TailKind tail, double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01eac";
   qel_clear_record(fail);
   const NormalTail t = tail_of_kind(tail);
   if (t == NormalTail::kInvalid) {
-    qel_report<QE_BAD_PARAM>(fail, "g01eac", "tail");
+    qel_report<QE_BAD_PARAM>(fail, kName, "tail");
     return 0.0;
   }
   const double result = normal_tail(t, x, s15adc, s15aec);
-  qel_report_success("g01eac", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 

@@ -464,16 +464,18 @@ double G01FMF(double p, double v, int ir, int *ifail) {
 using namespace qel;
 
 extern "C" double g01emc(double q, double v, int ir, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01emc";
   double p = 0.0;
-  qel_public_routine<kG01emfFailures>("g01emc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kG01emfFailures>(kName, fail, {}, [&](char *errbuf, int *ifail) {
     p = G01EMF(&q, &v, &ir, errbuf, kCodedErrorLength, ifail);
   });
   return p;
 }
 
 extern "C" double g01fmc(double p, double v, int ir, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01fmc";
   double q = 0.0;
-  qel_public_routine<kG01fmfFailures>("g01fmc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kG01fmfFailures>(kName, fail, {}, [&](char *errbuf, int *ifail) {
     q = G01FMF(&p, &v, &ir, errbuf, kCodedErrorLength, ifail);
   });
   return q;

@@ -94,8 +94,9 @@ double G01ERF(const double *t, const double *vk, char *errbuf, int errbuf_len, i
 using namespace qel;
 
 extern "C" double g01erc(double t, double vk, QelErrorRecord *fail) {
+  constexpr const char *kName = "g01erc";
   double result = 0.0;
-  qel_public_routine<kG01erfFailures>("g01erc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kG01erfFailures>(kName, fail, {}, [&](char *errbuf, int *ifail) {
     result = G01ERF(&t, &vk, errbuf, kCodedErrorLength, ifail);
   });
   return result;

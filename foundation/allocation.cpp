@@ -32,17 +32,19 @@ int qel_allocations_made() { return g_made.load(std::memory_order_relaxed); }
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 void *x04bbc(int size) {
   // The size goes to the allocator as given; a negative size cannot be
   // satisfied and yields null, as any failed allocation does.
-  if (size < 0 || qel::seam_fails()) return nullptr;
+  if (size < 0 || seam_fails()) return nullptr;
   return std::malloc(static_cast<std::size_t>(size));
 }
 
 void *x04bcc(void *ptr, int size) {
-  if (size < 0 || qel::seam_fails()) return nullptr;
+  if (size < 0 || seam_fails()) return nullptr;
   // realloc(p, 0) may free the block and return null, which a caller would
   // read as "failed, the old block is still mine": ask for one byte instead
   // so that a null result always means the old block is untouched.

@@ -2,15 +2,6 @@
 #include "foundation/services.h"
 #include "platform/platform.h"
 
-extern "C" int x05aac(void) {
-  long long seconds = 0;
-  if (!qel::platform::calendar_seconds(&seconds)) {
-    // No record to report to: the failure is printed and the process ends.
-    qel::qel_report<QE_SYSTEM_TIME>(nullptr, "x05aac");
-  }
-  return static_cast<int>(seconds);
-}
-
 namespace qel {
 
 double qel_cpu_time() {
@@ -27,3 +18,15 @@ QelDateTime qel_date_time() {
 }
 
 }  // namespace qel
+
+using namespace qel;
+
+extern "C" int x05aac(void) {
+  constexpr const char *kName = "x05aac";
+  long long seconds = 0;
+  if (!platform::calendar_seconds(&seconds)) {
+    // No record to report to: the failure is printed and the process ends.
+    qel_report<QE_SYSTEM_TIME>(nullptr, kName);
+  }
+  return static_cast<int>(seconds);
+}

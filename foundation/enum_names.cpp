@@ -23,10 +23,12 @@ constexpr char kUnknown[] = "unknown_enum_value";
 }  // namespace
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" char *x04mcc(int value, char *buffer) {
   if (buffer == nullptr) return nullptr;  // nowhere to copy the name
-  const char *name = qel::kUnknown;
-  for (const auto &entry : qel::kEnumNames) {
+  const char *name = kUnknown;
+  for (const auto &entry : kEnumNames) {
     if (entry.value == value) {
       name = entry.name;
       break;

@@ -31,12 +31,6 @@ static_assert(kPi == 3.141592653589793);
 
 }  // namespace
 
-extern "C" {
-double x02ajc(void) { return kEpsByValue; }
-double x02akc(void) { return kSafeMinByValue; }
-double x02alc(void) { return kLargestByValue; }
-}
-
 namespace qel {
 
 double qel_pi(double, double) { return kPi; }
@@ -67,3 +61,11 @@ double qel_sign(double a, double b) { return std::copysign(a, b); }
 double qel_int_to_double(const int *n) { return *n >= 0 ? static_cast<double>(*n) : -1.0; }
 
 }  // namespace qel
+
+using namespace qel;
+
+extern "C" {
+double x02ajc(void) { return kEpsByValue; }
+double x02akc(void) { return kSafeMinByValue; }
+double x02alc(void) { return kLargestByValue; }
+}

@@ -208,6 +208,8 @@ void X04ADF(int *unit, char *errbuf, int errbuf_len, int *ifail) {
 
 }  // namespace qel
 
+using namespace qel;
+
 // ---------------------------------------------------------------------------
 // Public routines.
 
@@ -216,25 +218,26 @@ extern "C" void x04aaf_f(int iflag, int *unit) {
 }
 
 extern "C" void x04acy(const char *filename, int mode, int *unit, QelErrorRecord *fail) {
-  std::lock_guard<std::recursive_mutex> guard(qel::qel_attach_lock());
-  qel::qel_clear_record(fail);
+  constexpr const char *kName = "x04acy";
+  std::lock_guard<std::recursive_mutex> guard(qel_attach_lock());
+  qel_clear_record(fail);
   if (unit == nullptr) {
-    qel::qel_report<QE_BAD_PARAM>(fail, "x04acy", "unit");
+    qel_report<QE_BAD_PARAM>(fail, kName, "unit");
     return;
   }
   bool ok = false;
   if (filename != nullptr && filename[0] != '\0') {
-    qel::QelCodedError errbuf = {};
+    QelCodedError errbuf = {};
     int ifail = 1;
-    qel::X04ACZ(unit, errbuf, qel::kCodedErrorLength, &ifail);
+    X04ACZ(unit, errbuf, kCodedErrorLength, &ifail);
     if (ifail == 0) {
       int length = static_cast<int>(std::strlen(filename));
       int m = mode;
       ifail = 1;
-      qel::X04ACF(unit, filename, length, &m, errbuf, qel::kCodedErrorLength, &ifail);
+      X04ACF(unit, filename, length, &m, errbuf, kCodedErrorLength, &ifail);
       ok = ifail == 0;
     }
   }
-  if (!ok) qel::qel_report<QE_NOT_WRITE_FILE>(fail, "x04acy", filename);
-  qel::qel_report_success("x04acy", fail);
+  if (!ok) qel_report<QE_NOT_WRITE_FILE>(fail, kName, filename);
+  qel_report_success(kName, fail);
 }

@@ -3,8 +3,9 @@
 //
 //   void g05lac(double xmu, double var, int n, double x[], int igen, int iseed[4],
 //               QelErrorRecord *fail) {
+//     constexpr const char *kName = "g05lac";
 //     qel::qel_public_routine<qel::kNormalFailures>(
-//         "g05lac", fail, {{x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+//         kName, fail, {{x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
 //           qel::G05LAF(&xmu, &var, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail);
 //         });
 //   }

@@ -2,8 +2,8 @@
 // "%13.5e", ...) are read at compile time, and a report whose arguments do
 // not match them, in number or in kind, does not compile:
 //
-//   qel_report<QE_REAL_ARG_GT>(fail, "s14aac", "x", bound, "x", x);   // %s %s %s %g
-//   qel_report<QE_ALLOC_FAIL>(fail, "m01esc");                          // no conversion
+//   qel_report<QE_REAL_ARG_GT>(fail, kName, "x", bound, "x", x);   // %s %s %s %g
+//   qel_report<QE_ALLOC_FAIL>(fail, kName);                          // no conversion
 //
 // Integer arguments of "%ld" conversions are passed on as std::int64_t and
 // printed whole on every platform (where long has 32 bits too: the

@@ -20,7 +20,7 @@
 //   }
 //
 //   // The public routine, after the worker returned a non-zero IFAIL:
-//   qel_report_worker_failure<kS14acfFailures>(fail, "s14acc", ifail, errbuf);
+//   qel_report_worker_failure<kS14acfFailures>(fail, kName, ifail, errbuf);
 //
 // A row holds the failure number (IFAIL on exit), the message number of
 // the coded record, the Fortran format of the message lines with one data

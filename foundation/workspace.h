@@ -3,7 +3,7 @@
 // path out of the routine frees it.
 //
 //   Workspace<double> work(static_cast<std::int64_t>(m) * n);
-//   if (!work) { qel_report<QE_ALLOC_FAIL>(fail, "g01xxc"); return; }
+//   if (!work) { qel_report<QE_ALLOC_FAIL>(fail, kName); return; }
 //
 // The element count is taken in 64 bits and a zero count is raised to one,
 // as the library's routines do before they call the allocator.  A block of

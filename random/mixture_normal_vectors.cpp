@@ -273,12 +273,13 @@ extern "C" {
 
 void g05lqc(int nmix, const double a[], const double wgt[], int n, double x[], int igen, int iseed[4],
             QelErrorRecord *fail) {
+  constexpr const char *kName = "g05lqc";
   qel_public_routine<kG05lqfFailures>(
-      "g05lqc", fail, {{a, "a"}, {wgt, "wgt"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+      kName, fail, {{a, "a"}, {wgt, "wgt"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
         // The worker rewrites the weights while it runs: it gets a copy.
         Workspace<double> w(std::max(nmix, 1));
         if (!w) {
-          qel_report<QE_ALLOC_FAIL>(fail, "g05lqc");
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
           return false;
         }
         std::copy(wgt, wgt + std::max(nmix, 0), w.get());

@@ -20,7 +20,7 @@
 // e(t-1) .. e(t-q) (form B), except for k >= 6 with p > 0 and q > 0, where
 // it is the state-space vector s1 .. sM, M = max(p, q), with
 // s(t+1) = T s(t) + G e(t) and x(t) - xmean = s1(t) + e(t) (form A).
-#include "random/multivariate_arma.h"
+#include "random/internal_varma.h"
 
 #include <algorithm>
 #include <climits>

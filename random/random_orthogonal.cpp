@@ -108,51 +108,52 @@ void G05QAF(const char *side, const char *init, const int *m, const int *n, doub
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 extern "C" {
 
 void g05qac(Qel_StorageOrder order, Qel_ApplySide side, Qel_InitMatrix init, int m, int n, double a[], int pda,
             int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05qafFailures>(
-      "g05qac", fail, {{a, "a"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
-        if (!qel::qel_enum_in(fail, "g05qac", "side", side, {Qel_LeftSide, Qel_RightSide}) ||
-            !qel::qel_enum_in(fail, "g05qac", "init", init, {Qel_InitializeI, Qel_InputA}))
+  constexpr const char *kName = "g05qac";
+  qel_public_routine<kG05qafFailures>(
+      kName, fail, {{a, "a"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "side", side, {Qel_LeftSide, Qel_RightSide}) ||
+            !qel_enum_in(fail, kName, "init", init, {Qel_InitializeI, Qel_InputA}))
           return false;
         char side_name[32];
         x04mcc(side, side_name);
-        if (!qel::qel_check<QE_ENUM_INT>(m >= (side == Qel_LeftSide ? 2 : 1), fail, "g05qac", "side", side_name, "m",
-                                         m, "if (side == Qel_LeftSide) then m > 1 else m >= 1") ||
-            !qel::qel_check<QE_ENUM_INT>(n >= (side == Qel_RightSide ? 2 : 1), fail, "g05qac", "side", side_name, "n",
-                                         n, "if (side == Qel_RightSide) then n > 1 else n >= 1") ||
-            !qel::qel_enum_in(fail, "g05qac", "order", order, {Qel_RowMajor, Qel_ColMajor}))
+        if (!qel_check<QE_ENUM_INT>(m >= (side == Qel_LeftSide ? 2 : 1), fail, kName, "side", side_name, "m",
+                                    m, "if (side == Qel_LeftSide) then m > 1 else m >= 1") ||
+            !qel_check<QE_ENUM_INT>(n >= (side == Qel_RightSide ? 2 : 1), fail, kName, "side", side_name, "n",
+                                    n, "if (side == Qel_RightSide) then n > 1 else n >= 1") ||
+            !qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor}))
           return false;
         if (order == Qel_RowMajor) {
-          if (!qel::qel_check<QE_INT>(pda >= 1, fail, "g05qac", "pda", pda, "pda > 0") ||
-              !qel::qel_check<QE_INT_2>(pda >= n, fail, "g05qac", "pda", pda, "n", n, "pda>=n"))
+          if (!qel_check<QE_INT>(pda >= 1, fail, kName, "pda", pda, "pda > 0") ||
+              !qel_check<QE_INT_2>(pda >= n, fail, kName, "pda", pda, "n", n, "pda>=n"))
             return false;
         }
         const char side_letter = side == Qel_LeftSide ? 'L' : 'R';
         const char init_letter = init == Qel_InitializeI ? 'I' : 'N';
         const int l = side == Qel_LeftSide ? m : n;
-        qel::Workspace<double> wk(2 * static_cast<std::int64_t>(l));
+        Workspace<double> wk(2 * static_cast<std::int64_t>(l));
         if (order == Qel_RowMajor) {
-          qel::Workspace<double> copy(static_cast<std::int64_t>(m) * n);
+          Workspace<double> copy(static_cast<std::int64_t>(m) * n);
           if (!wk || !copy) {
-            qel::qel_report<QE_ALLOC_FAIL>(fail, "g05qac");
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
             return false;
           }
-          qel::qel_transpose_copy(n, m, a, pda, copy.get(), m);
-          qel::G05QAF(&side_letter, &init_letter, &m, &n, copy.get(), &m, &igen, iseed, wk.get(), errbuf,
-                      kCodedErrorLength, ifail);
-          qel::qel_transpose_copy(m, n, copy.get(), m, a, pda);
+          qel_transpose_copy(n, m, a, pda, copy.get(), m);
+          G05QAF(&side_letter, &init_letter, &m, &n, copy.get(), &m, &igen, iseed, wk.get(), errbuf,
+                 kCodedErrorLength, ifail);
+          qel_transpose_copy(m, n, copy.get(), m, a, pda);
         } else {
           if (!wk) {
-            qel::qel_report<QE_ALLOC_FAIL>(fail, "g05qac");
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
             return false;
           }
-          qel::G05QAF(&side_letter, &init_letter, &m, &n, a, &pda, &igen, iseed, wk.get(), errbuf,
-                      kCodedErrorLength, ifail);
+          G05QAF(&side_letter, &init_letter, &m, &n, a, &pda, &igen, iseed, wk.get(), errbuf,
+                 kCodedErrorLength, ifail);
         }
         return true;
       });

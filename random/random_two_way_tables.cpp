@@ -237,25 +237,27 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, const int totr[], const int totc[],
                        int x[], int pdx, int igen, int iseed[4], double r[], int nr, QelErrorRecord *fail) {
   constexpr const char *kName = "g05qdc";
-  qel::qel_public_routine<qel::kG05qdfFailures>(
+  qel_public_routine<kG05qdfFailures>(
       kName, fail, {{totr, "totr"}, {totc, "totc"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {
-        if (!qel::qel_check<QE_INT>(nrow >= 2, fail, kName, "nrow", nrow, "nrow >= 2") ||
-            !qel::qel_check<QE_INT>(ncol >= 2, fail, kName, "ncol", ncol, "ncol >= 2") ||
-            !qel::qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor}))
+        if (!qel_check<QE_INT>(nrow >= 2, fail, kName, "nrow", nrow, "nrow >= 2") ||
+            !qel_check<QE_INT>(ncol >= 2, fail, kName, "ncol", ncol, "ncol >= 2") ||
+            !qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor}))
           return false;
-        qel::Workspace<int> table(order == Qel_RowMajor ? static_cast<std::int64_t>(nrow) * ncol : 0);
+        Workspace<int> table(order == Qel_RowMajor ? static_cast<std::int64_t>(nrow) * ncol : 0);
         int *target = x;
         int ldx = pdx;
         if (order == Qel_RowMajor) {
-          if (!qel::qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
-              !qel::qel_check<QE_INT_2>(pdx >= ncol, fail, kName, "pdx", pdx, "ncol", ncol, "pdx>=ncol"))
+          if (!qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
+              !qel_check<QE_INT_2>(pdx >= ncol, fail, kName, "pdx", pdx, "ncol", ncol, "pdx>=ncol"))
             return false;
           if (!table) {
-            qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
             return false;
           }
           target = table.get();
@@ -263,23 +265,23 @@ extern "C" void g05qdc(Qel_StorageOrder order, int mode, int nrow, int ncol, con
         }
         // Workspace query, then the call itself.
         int query = 1, one = 1, size = 0;
-        qel::G05QDF(&query, &mode, &nrow, &ncol, totr, totc, target, &ldx, &igen, iseed, r, &nr, &size, &one, errbuf,
-                    qel::kCodedErrorLength, ifail);
+        G05QDF(&query, &mode, &nrow, &ncol, totr, totc, target, &ldx, &igen, iseed, r, &nr, &size, &one, errbuf,
+               kCodedErrorLength, ifail);
         if (*ifail != 0) return true;
         const int liwork = std::max(size, 1);
-        qel::Workspace<int> iwork(liwork);
+        Workspace<int> iwork(liwork);
         if (!iwork) {
-          qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
+          qel_report<QE_ALLOC_FAIL>(fail, kName);
           return false;
         }
         query = 0;
         *ifail = 1;
-        qel::G05QDF(&query, &mode, &nrow, &ncol, totr, totc, target, &ldx, &igen, iseed, r, &nr, iwork.get(),
-                    &liwork, errbuf, qel::kCodedErrorLength, ifail);
+        G05QDF(&query, &mode, &nrow, &ncol, totr, totc, target, &ldx, &igen, iseed, r, &nr, iwork.get(),
+               &liwork, errbuf, kCodedErrorLength, ifail);
         // Only a drawn table is copied: after mode 0 or a failure x is left
         // alone.
         if (*ifail == 0 && mode != 0 && order == Qel_RowMajor)
-          qel::qel_int_transpose_copy(nrow, ncol, table.get(), nrow, x, pdx);
+          qel_int_transpose_copy(nrow, ncol, table.get(), nrow, x, pdx);
         return true;
       });
 }

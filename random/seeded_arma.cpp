@@ -243,21 +243,22 @@ void G05PAF(const int *imode, const double *xmean, const int *ip, const double p
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 extern "C" {
 
 void g05pac(int mode, double xmean, int p, const double phi[], int q, const double theta[], double avar,
             double *var, int n, double x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05pafFailures>(
-      "g05pac", fail, {{phi, "phi"}, {theta, "theta"}, {var, "var"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
+  constexpr const char *kName = "g05pac";
+  qel_public_routine<kG05pafFailures>(
+      kName, fail, {{phi, "phi"}, {theta, "theta"}, {var, "var"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}},
       [&](char *errbuf, int *ifail) {
-        if (!qel::qel_check<QE_INT>(p >= 0, fail, "g05pac", "p", p, "p >= 0") ||
-            !qel::qel_check<QE_INT>(q >= 0, fail, "g05pac", "q", q, "q >= 0"))
+        if (!qel_check<QE_INT>(p >= 0, fail, kName, "p", p, "p >= 0") ||
+            !qel_check<QE_INT>(q >= 0, fail, kName, "q", q, "q >= 0"))
           return false;
-        const std::int64_t nr = qel::arma_length(p, q);
-        qel::G05PAF(&mode, &xmean, &p, phi, &q, theta, &avar, var, &n, x, &igen, iseed, r, &nr, errbuf,
-                    kCodedErrorLength, ifail);
+        const std::int64_t nr = arma_length(p, q);
+        G05PAF(&mode, &xmean, &p, phi, &q, theta, &avar, var, &n, x, &igen, iseed, r, &nr, errbuf,
+               kCodedErrorLength, ifail);
         return true;
       });
 }

@@ -388,39 +388,39 @@ void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *i
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
-
-using qel::qel_m_not_negative;
-using qel::qel_mode_up_to_three;
+using namespace qel;
 
 extern "C" {
 
 void g05mjc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mjfFailures>(
-      "g05mjc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel_mode_up_to_three(fail, "g05mjc", mode) || !qel_m_not_negative(fail, "g05mjc", m)) return false;
-        const int nr = qel::qel_clamped_length(20.0 * std::sqrt(p * (1.0 - p) * m) + 22.0);
-        qel::G05MJF(&mode, &m, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+  constexpr const char *kName = "g05mjc";
+  qel_public_routine<kG05mjfFailures>(
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode) || !qel_m_not_negative(fail, kName, m)) return false;
+        const int nr = qel_clamped_length(20.0 * std::sqrt(p * (1.0 - p) * m) + 22.0);
+        G05MJF(&mode, &m, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;
       });
 }
 
 void g05mcc(int mode, int m, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mcfFailures>(
-      "g05mcc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel_mode_up_to_three(fail, "g05mcc", mode) || !qel_m_not_negative(fail, "g05mcc", m)) return false;
-        const int nr = qel::qel_clamped_length((20.0 * std::sqrt(m * p) + 30.0 * p) / (1.0 - p) + 20.0);
-        qel::G05MCF(&mode, &m, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+  constexpr const char *kName = "g05mcc";
+  qel_public_routine<kG05mcfFailures>(
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode) || !qel_m_not_negative(fail, kName, m)) return false;
+        const int nr = qel_clamped_length((20.0 * std::sqrt(m * p) + 30.0 * p) / (1.0 - p) + 20.0);
+        G05MCF(&mode, &m, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;
       });
 }
 
 void g05mkc(int mode, double lambda, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mkfFailures>(
-      "g05mkc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel_mode_up_to_three(fail, "g05mkc", mode)) return false;
-        const int nr = qel::qel_clamped_length(20.0 * std::sqrt(lambda) + 22.0);
-        qel::G05MKF(&mode, &lambda, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+  constexpr const char *kName = "g05mkc";
+  qel_public_routine<kG05mkfFailures>(
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode)) return false;
+        const int nr = qel_clamped_length(20.0 * std::sqrt(lambda) + 22.0);
+        G05MKF(&mode, &lambda, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;
       });
 }

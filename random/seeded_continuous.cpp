@@ -352,48 +352,55 @@ void G05LPF(const double *vk, const int *n, double x[], int *igen, int iseed[4],
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 #define QEL_SEEDED_CALL(rows, name, ...)                                                      \
-  qel::qel_public_routine<qel::rows>(name, fail, {{x, "x"}, {iseed, "iseed"}},               \
-                                     [&](char *errbuf, int *ifail) { __VA_ARGS__; })
+  qel_public_routine<rows>(name, fail, {{x, "x"}, {iseed, "iseed"}},                          \
+                           [&](char *errbuf, int *ifail) { __VA_ARGS__; })
 
 extern "C" {
 
 void g05lgc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lgfFailures, "g05lgc",
-                  qel::G05LGF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+  constexpr const char *kName = "g05lgc";
+  QEL_SEEDED_CALL(kG05lgfFailures, kName,
+                  G05LGF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lhc(double xmin, double xmax, double xmed, int n, double x[], int igen, int iseed[4],
             QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lhfFailures, "g05lhc",
-                  qel::G05LHF(&xmin, &xmax, &xmed, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+  constexpr const char *kName = "g05lhc";
+  QEL_SEEDED_CALL(kG05lhfFailures, kName,
+                  G05LHF(&xmin, &xmax, &xmed, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05ljc(double a, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05ljfFailures, "g05ljc",
-                  qel::G05LJF(&a, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+  constexpr const char *kName = "g05ljc";
+  QEL_SEEDED_CALL(kG05ljfFailures, kName,
+                  G05LJF(&a, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05llc(double xmed, double semiqr, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05llfFailures, "g05llc",
-                  qel::G05LLF(&xmed, &semiqr, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+  constexpr const char *kName = "g05llc";
+  QEL_SEEDED_CALL(kG05llfFailures, kName,
+                  G05LLF(&xmed, &semiqr, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lmc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lmfFailures, "g05lmc",
-                  qel::G05LMF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+  constexpr const char *kName = "g05lmc";
+  QEL_SEEDED_CALL(kG05lmfFailures, kName,
+                  G05LMF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lnc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lnfFailures, "g05lnc",
-                  qel::G05LNF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+  constexpr const char *kName = "g05lnc";
+  QEL_SEEDED_CALL(kG05lnfFailures, kName,
+                  G05LNF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 void g05lpc(double vk, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  QEL_SEEDED_CALL(kG05lpfFailures, "g05lpc",
-                  qel::G05LPF(&vk, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
+  constexpr const char *kName = "g05lpc";
+  QEL_SEEDED_CALL(kG05lpfFailures, kName,
+                  G05LPF(&vk, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail));
 }
 
 }  // extern "C"

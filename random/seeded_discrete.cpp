@@ -316,32 +316,35 @@ void G05MDF(const int *mode, const double *a, const int *n, int x[], int *igen, 
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 extern "C" {
 
 void g05mac(int a, int b, int n, int x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mafFailures>(
-      "g05mac", fail, {{x, "x"}, {iseed, "iseed"}},
-      [&](char *errbuf, int *ifail) { qel::G05MAF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail); });
+  constexpr const char *kName = "g05mac";
+  qel_public_routine<kG05mafFailures>(
+      kName, fail, {{x, "x"}, {iseed, "iseed"}},
+      [&](char *errbuf, int *ifail) { G05MAF(&a, &b, &n, x, &igen, iseed, errbuf, kCodedErrorLength, ifail); });
 }
 
 void g05mbc(int mode, double p, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mbfFailures>(
-      "g05mbc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel::qel_mode_up_to_three(fail, "g05mbc", mode)) return false;
-        const int nr = qel::qel_clamped_length(42.0 / p + 6.0);
-        qel::G05MBF(&mode, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+  constexpr const char *kName = "g05mbc";
+  qel_public_routine<kG05mbfFailures>(
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode)) return false;
+        const int nr = qel_clamped_length(42.0 / p + 6.0);
+        G05MBF(&mode, &p, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;
       });
 }
 
 void g05mdc(int mode, double a, int n, int x[], int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mdfFailures>(
-      "g05mdc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel::qel_mode_up_to_three(fail, "g05mdc", mode)) return false;
-        const int nr = qel::qel_clamped_length(40.0 / (1.0 - a) + 10.0);
-        qel::G05MDF(&mode, &a, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
+  constexpr const char *kName = "g05mdc";
+  qel_public_routine<kG05mdfFailures>(
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode)) return false;
+        const int nr = qel_clamped_length(40.0 / (1.0 - a) + 10.0);
+        G05MDF(&mode, &a, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;
       });
 }

@@ -369,48 +369,53 @@ void G05LDF(const int *df1, const int *df2, const int *n, double x[], int *igen,
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 extern "C" {
 
 void g05lfc(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kShapeFailures>("g05lfc", fail, {{x, "x"}, {iseed, "iseed"}},
-                                               [&](char *errbuf, int *ifail) {
-                                                 qel::G05LFF(&a, &b, &n, x, &igen, iseed, errbuf,
-                                                             kCodedErrorLength, ifail);
-                                               });
+  constexpr const char *kName = "g05lfc";
+  qel_public_routine<kShapeFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
+                                     [&](char *errbuf, int *ifail) {
+                                       G05LFF(&a, &b, &n, x, &igen, iseed, errbuf,
+                                              kCodedErrorLength, ifail);
+                                     });
 }
 
 void g05lec(double a, double b, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kShapeFailures>("g05lec", fail, {{x, "x"}, {iseed, "iseed"}},
-                                               [&](char *errbuf, int *ifail) {
-                                                 qel::G05LEF(&a, &b, &n, x, &igen, iseed, errbuf,
-                                                             kCodedErrorLength, ifail);
-                                               });
+  constexpr const char *kName = "g05lec";
+  qel_public_routine<kShapeFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
+                                     [&](char *errbuf, int *ifail) {
+                                       G05LEF(&a, &b, &n, x, &igen, iseed, errbuf,
+                                              kCodedErrorLength, ifail);
+                                     });
 }
 
 void g05lcc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kDfFailures>("g05lcc", fail, {{x, "x"}, {iseed, "iseed"}},
-                                            [&](char *errbuf, int *ifail) {
-                                              qel::G05LCF(&df, &n, x, &igen, iseed, errbuf, kCodedErrorLength,
-                                                          ifail);
-                                            });
+  constexpr const char *kName = "g05lcc";
+  qel_public_routine<kDfFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
+                                  [&](char *errbuf, int *ifail) {
+                                    G05LCF(&df, &n, x, &igen, iseed, errbuf, kCodedErrorLength,
+                                           ifail);
+                                  });
 }
 
 void g05lbc(int df, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kDfFailures>("g05lbc", fail, {{x, "x"}, {iseed, "iseed"}},
-                                            [&](char *errbuf, int *ifail) {
-                                              qel::G05LBF(&df, &n, x, &igen, iseed, errbuf, kCodedErrorLength,
-                                                          ifail);
-                                            });
+  constexpr const char *kName = "g05lbc";
+  qel_public_routine<kDfFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
+                                  [&](char *errbuf, int *ifail) {
+                                    G05LBF(&df, &n, x, &igen, iseed, errbuf, kCodedErrorLength,
+                                           ifail);
+                                  });
 }
 
 void g05ldc(int df1, int df2, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05ldfFailures>("g05ldc", fail, {{x, "x"}, {iseed, "iseed"}},
-                                                [&](char *errbuf, int *ifail) {
-                                                  qel::G05LDF(&df1, &df2, &n, x, &igen, iseed, errbuf,
-                                                              kCodedErrorLength, ifail);
-                                                });
+  constexpr const char *kName = "g05ldc";
+  qel_public_routine<kG05ldfFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
+                                      [&](char *errbuf, int *ifail) {
+                                        G05LDF(&df1, &df2, &n, x, &igen, iseed, errbuf,
+                                               kCodedErrorLength, ifail);
+                                      });
 }
 
 }  // extern "C"

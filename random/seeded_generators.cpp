@@ -187,12 +187,14 @@ void qel_seeded_init_clock(int *igen, int iseed[4]) {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
-double g05kac(int igen, int iseed[4]) { return qel::qel_seeded_uniform(&igen, iseed); }
+double g05kac(int igen, int iseed[4]) { return qel_seeded_uniform(&igen, iseed); }
 
-void g05kbc(int *igen, int iseed[4]) { qel::qel_seeded_init(igen, iseed); }
+void g05kbc(int *igen, int iseed[4]) { qel_seeded_init(igen, iseed); }
 
-void g05kcc(int *igen, int iseed[4]) { qel::qel_seeded_init_clock(igen, iseed); }
+void g05kcc(int *igen, int iseed[4]) { qel_seeded_init_clock(igen, iseed); }
 
 }  // extern "C"

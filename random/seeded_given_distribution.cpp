@@ -195,17 +195,20 @@ void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, co
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g05mzc(int mode, const double p[], int np, int ip1, Qel_ComputeKind comp_type, int n, int x[],
                        int igen, int iseed[4], double r[], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mzfFailures>(
-      "g05mzc", fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel::qel_enum_in(fail, "g05mzc", "comp_type", comp_type, {Qel_Compute_1, Qel_Compute_2, Qel_Compute_3}) ||
-            !qel::qel_check<QE_INT>(np >= 1, fail, "g05mzc", "np", np, "np > 0"))
+  constexpr const char *kName = "g05mzc";
+  qel_public_routine<kG05mzfFailures>(
+      kName, fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_enum_in(fail, kName, "comp_type", comp_type, {Qel_Compute_1, Qel_Compute_2, Qel_Compute_3}) ||
+            !qel_check<QE_INT>(np >= 1, fail, kName, "np", np, "np > 0"))
           return false;
         const int itype = comp_type - Qel_Compute_1 + 1;
-        const int nr = qel::qel_clamped_length(1.4 * np + 8.0);
-        qel::G05MZF(&mode, p, &np, &ip1, &itype, &n, x, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength,
-                    ifail);
+        const int nr = qel_clamped_length(1.4 * np + 8.0);
+        G05MZF(&mode, p, &np, &ip1, &itype, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength,
+               ifail);
         return true;
       });
 }

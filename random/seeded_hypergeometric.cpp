@@ -192,13 +192,16 @@ int qel_hypergeom_length(int ns, int np, int m) {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g05mlc(int mode, int ns, int np, int m, int n, int x[], int igen, int iseed[4], double r[],
                        QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mlfFailures>(
-      "g05mlc", fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel::qel_mode_up_to_three(fail, "g05mlc", mode)) return false;
-        const int nr = qel::qel_hypergeom_length(ns, np, m);
-        qel::G05MLF(&mode, &ns, &np, &m, &n, x, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength, ifail);
+  constexpr const char *kName = "g05mlc";
+  qel_public_routine<kG05mlfFailures>(
+      kName, fail, {{x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_mode_up_to_three(fail, kName, mode)) return false;
+        const int nr = qel_hypergeom_length(ns, np, m);
+        G05MLF(&mode, &ns, &np, &m, &n, x, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         return true;
       });
 }

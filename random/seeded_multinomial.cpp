@@ -200,34 +200,36 @@ void G05MRF(const int *mode, const int *m, const int *k, const double p[], const
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g05mrc(Qel_StorageOrder order, int mode, int m, int k, const double p[], int n, int x[], int pdx,
                        int igen, int iseed[4], double r[], QelErrorRecord *fail) {
   constexpr const char *kName = "g05mrc";
-  qel::qel_public_routine<qel::kG05mrfFailures>(
+  qel_public_routine<kG05mrfFailures>(
       kName, fail, {{p, "p"}, {x, "x"}, {iseed, "iseed"}, {r, "r"}}, [&](char *errbuf, int *ifail) {
-        if (!qel::qel_mode_up_to_three(fail, kName, mode) || !qel::qel_m_not_negative(fail, kName, m) ||
-            !qel::qel_check<QE_INT>(k >= 2, fail, kName, "k", k, "k >= 2") ||
-            !qel::qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n >= 1"))
+        if (!qel_mode_up_to_three(fail, kName, mode) || !qel_m_not_negative(fail, kName, m) ||
+            !qel_check<QE_INT>(k >= 2, fail, kName, "k", k, "k >= 2") ||
+            !qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n >= 1"))
           return false;
         double q = p[0];
         for (int i = 1; i < k; ++i) q = std::max(q, p[i]);
-        const int nr = qel::qel_clamped_length(20.0 * std::sqrt(q * (1.0 - q) * m) + 22.0);
-        if (!qel::qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor})) return false;
+        const int nr = qel_clamped_length(20.0 * std::sqrt(q * (1.0 - q) * m) + 22.0);
+        if (!qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor})) return false;
         if (order == Qel_RowMajor) {
-          if (!qel::qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
-              !qel::qel_check<QE_INT_2>(pdx >= k, fail, kName, "pdx", pdx, "k", k, "pdx>=k"))
+          if (!qel_check<QE_INT>(pdx >= 1, fail, kName, "pdx", pdx, "pdx > 0") ||
+              !qel_check<QE_INT_2>(pdx >= k, fail, kName, "pdx", pdx, "k", k, "pdx>=k"))
             return false;
-          qel::Workspace<int> work(static_cast<std::int64_t>(n) * k);
+          Workspace<int> work(static_cast<std::int64_t>(n) * k);
           if (!work) {
-            qel::qel_report<QE_ALLOC_FAIL>(fail, kName);
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
             return false;
           }
-          qel::G05MRF(&mode, &m, &k, p, &n, work.get(), &n, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength,
-                      ifail);
+          G05MRF(&mode, &m, &k, p, &n, work.get(), &n, &igen, iseed, r, &nr, errbuf, kCodedErrorLength,
+                 ifail);
           // Only a finished table is copied: after a failure x is left alone.
-          if (*ifail == 0) qel::qel_int_transpose_copy(n, k, work.get(), n, x, pdx);
+          if (*ifail == 0) qel_int_transpose_copy(n, k, work.get(), n, x, pdx);
         } else {
-          qel::G05MRF(&mode, &m, &k, p, &n, x, &pdx, &igen, iseed, r, &nr, errbuf, qel::kCodedErrorLength, ifail);
+          G05MRF(&mode, &m, &k, p, &n, x, &pdx, &igen, iseed, r, &nr, errbuf, kCodedErrorLength, ifail);
         }
         return true;
       });

@@ -109,32 +109,35 @@ void G05LKF(const double *xmu, const double *var, const int *n, double x[], int 
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 extern "C" {
 
 int g05kec(double p, int igen, int iseed[4], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05kec";
   int result = 0;
-  qel::qel_public_routine<qel::kG05kefFailures>("g05kec", fail, {{iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
-    result = qel::G05KEF(&p, &igen, iseed, errbuf, kCodedErrorLength, ifail);
+  qel_public_routine<kG05kefFailures>(kName, fail, {{iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+    result = G05KEF(&p, &igen, iseed, errbuf, kCodedErrorLength, ifail);
   });
   return result;
 }
 
 void g05lac(double xmu, double var, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kNormalFailures>("g05lac", fail, {{x, "x"}, {iseed, "iseed"}},
-                                                [&](char *errbuf, int *ifail) {
-                                                  qel::G05LAF(&xmu, &var, &n, x, &igen, iseed, errbuf,
-                                                              kCodedErrorLength, ifail);
-                                                });
+  constexpr const char *kName = "g05lac";
+  qel_public_routine<kNormalFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
+                                      [&](char *errbuf, int *ifail) {
+                                        G05LAF(&xmu, &var, &n, x, &igen, iseed, errbuf,
+                                               kCodedErrorLength, ifail);
+                                      });
 }
 
 void g05lkc(double xmu, double var, int n, double x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kNormalFailures>("g05lkc", fail, {{x, "x"}, {iseed, "iseed"}},
-                                                [&](char *errbuf, int *ifail) {
-                                                  qel::G05LKF(&xmu, &var, &n, x, &igen, iseed, errbuf,
-                                                              kCodedErrorLength, ifail);
-                                                });
+  constexpr const char *kName = "g05lkc";
+  qel_public_routine<kNormalFailures>(kName, fail, {{x, "x"}, {iseed, "iseed"}},
+                                      [&](char *errbuf, int *ifail) {
+                                        G05LKF(&xmu, &var, &n, x, &igen, iseed, errbuf,
+                                               kCodedErrorLength, ifail);
+                                      });
 }
 
 }  // extern "C"

@@ -81,20 +81,22 @@ void G05NBF(const int ipop[], const int *n, int isampl[], const int *m, int *ige
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 extern "C" {
 
 void g05nac(int index[], int n, int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05nafFailures>(
-      "g05nac", fail, {{index, "index"}, {iseed, "iseed"}},
-      [&](char *errbuf, int *ifail) { qel::G05NAF(index, &n, &igen, iseed, errbuf, kCodedErrorLength, ifail); });
+  constexpr const char *kName = "g05nac";
+  qel_public_routine<kG05nafFailures>(
+      kName, fail, {{index, "index"}, {iseed, "iseed"}},
+      [&](char *errbuf, int *ifail) { G05NAF(index, &n, &igen, iseed, errbuf, kCodedErrorLength, ifail); });
 }
 
 void g05nbc(const int ipop[], int n, int isampl[], int m, int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05nbfFailures>(
-      "g05nbc", fail, {{ipop, "ipop"}, {isampl, "isampl"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
-        qel::G05NBF(ipop, &n, isampl, &m, &igen, iseed, errbuf, kCodedErrorLength, ifail);
+  constexpr const char *kName = "g05nbc";
+  qel_public_routine<kG05nbfFailures>(
+      kName, fail, {{ipop, "ipop"}, {isampl, "isampl"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+        G05NBF(ipop, &n, isampl, &m, &igen, iseed, errbuf, kCodedErrorLength, ifail);
       });
 }
 

@@ -147,9 +147,12 @@ void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g05mec(int m, const double vlamda[], int x[], int igen, int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05mefFailures>(
-      "g05mec", fail, {{vlamda, "vlamda"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
-        qel::G05MEF(&m, vlamda, x, &igen, iseed, errbuf, qel::kCodedErrorLength, ifail);
+  constexpr const char *kName = "g05mec";
+  qel_public_routine<kG05mefFailures>(
+      kName, fail, {{vlamda, "vlamda"}, {x, "x"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+        G05MEF(&m, vlamda, x, &igen, iseed, errbuf, kCodedErrorLength, ifail);
       });
 }

@@ -161,47 +161,51 @@ double gamma_best(const GammaBestShape &shape) {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 void g05fec(double a, double b, int n, double x[], QelErrorRecord *fail) {
-  qel::qel_clear_record(fail);
-  if (!qel::check_shape_scale("g05fec", a, b, n, x, fail)) return;
+  constexpr const char *kName = "g05fec";
+  qel_clear_record(fail);
+  if (!check_shape_scale(kName, a, b, n, x, fail)) return;
   const double lo = a < b ? a : b, hi = a < b ? b : a;
   const bool swapped = a > b;
   double mean;
-  if (qel::qel_beta_at_limit(a, b, &mean)) {
+  if (qel_beta_at_limit(a, b, &mean)) {
     for (int i = 0; i < n; ++i) x[i] = mean;
   } else if (a < 0.5 && b < 0.5) {
-    for (int i = 0; i < n; ++i) x[i] = qel::beta_johnk(a, b);
+    for (int i = 0; i < n; ++i) x[i] = beta_johnk(a, b);
   } else if (lo > 1) {
-    for (int i = 0; i < n; ++i) x[i] = qel::beta_bb(lo, hi, swapped);
+    for (int i = 0; i < n; ++i) x[i] = beta_bb(lo, hi, swapped);
   } else if (lo < 1 && hi > 1) {
-    for (int i = 0; i < n; ++i) x[i] = qel::beta_switch(lo, hi, swapped);
+    for (int i = 0; i < n; ++i) x[i] = beta_switch(lo, hi, swapped);
   } else {
-    for (int i = 0; i < n; ++i) x[i] = qel::beta_bc(lo, hi, swapped);
+    for (int i = 0; i < n; ++i) x[i] = beta_bc(lo, hi, swapped);
   }
-  qel::qel_report_success("g05fec", fail);
+  qel_report_success(kName, fail);
 }
 
 void g05ffc(double a, double b, int n, double x[], QelErrorRecord *fail) {
-  qel::qel_clear_record(fail);
-  if (!qel::check_shape_scale("g05ffc", a, b, n, x, fail)) return;
+  constexpr const char *kName = "g05ffc";
+  qel_clear_record(fail);
+  if (!check_shape_scale(kName, a, b, n, x, fail)) return;
   if (std::isinf(a)) {
     // No method accepts a candidate of infinite shape; the variates are
     // infinite.
     for (int i = 0; i < n; ++i) x[i] = a;
   } else if (a < 1) {
     const double t = 1 - a;
-    const double p = t / (t + a * qel::math::exp(-t));
-    const double theta = p * qel::math::pow(x02akc() / t, a);
-    for (int i = 0; i < n; ++i) x[i] = qel::gamma_small(a, t, p, theta) * b;
+    const double p = t / (t + a * math::exp(-t));
+    const double theta = p * math::pow(x02akc() / t, a);
+    for (int i = 0; i < n; ++i) x[i] = gamma_small(a, t, p, theta) * b;
   } else if (a == 1) {
-    for (int i = 0; i < n; ++i) x[i] = -qel::math::log(g05cac()) * b;
+    for (int i = 0; i < n; ++i) x[i] = -math::log(g05cac()) * b;
   } else {
-    const qel::GammaBestShape shape(a);
-    for (int i = 0; i < n; ++i) x[i] = qel::gamma_best(shape) * b;
+    const GammaBestShape shape(a);
+    for (int i = 0; i < n; ++i) x[i] = gamma_best(shape) * b;
   }
-  qel::qel_report_success("g05ffc", fail);
+  qel_report_success(kName, fail);
 }
 
 }  // extern "C"

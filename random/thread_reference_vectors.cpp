@@ -71,25 +71,27 @@ void qel_ref_vec_guide(i64 a, int b, double r[], int nr) {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 void g05eac(const double a[], int n, const double c[], int tdc, double eps, double **r, QelErrorRecord *fail) {
-  using qel::i64;
-  if (!qel::qel_arrays_given(fail, "g05eac", {{r, "r"}})) return;
+  constexpr const char *kName = "g05eac";
+  if (!qel_arrays_given(fail, kName, {{r, "r"}})) return;
   *r = nullptr;
-  qel::qel_clear_record(fail);
-  if (!qel::qel_int_at_least(fail, "g05eac", "n", n, 1, "1") ||
-      !qel::qel_int_at_least_arg(fail, "g05eac", "tdc", tdc, "n", n) ||
-      !qel::qel_real_at_least(fail, "g05eac", "eps", eps, 0.0, "0.0"))
+  qel_clear_record(fail);
+  if (!qel_int_at_least(fail, kName, "n", n, 1, "1") ||
+      !qel_int_at_least_arg(fail, kName, "tdc", tdc, "n", n) ||
+      !qel_real_at_least(fail, kName, "eps", eps, 0.0, "0.0"))
     return;
   const double eps_max = 1.0 / (10.0 * n);
-  if (!qel::qel_check<QE_2_REAL_ARG_GT>(eps <= eps_max, fail, "g05eac", "eps", eps, "0.1/n", eps_max, "eps", "0.1/n") ||
-      !qel::qel_arrays_given(fail, "g05eac", {{a, "a"}, {c, "c"}}))
+  if (!qel_check<QE_2_REAL_ARG_GT>(eps <= eps_max, fail, kName, "eps", eps, "0.1/n", eps_max, "eps", "0.1/n") ||
+      !qel_arrays_given(fail, kName, {{a, "a"}, {c, "c"}}))
     return;
   const i64 nn = n;
-  double *v = qel::allocate_doubles((nn + 1) * (nn + 2) / 2 + 1);
+  double *v = allocate_doubles((nn + 1) * (nn + 2) / 2 + 1);
   if (v == nullptr) {
-    qel::qel_report<QE_ALLOC_FAIL>(fail, "g05eac");
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   v[0] = n + 0.5;
@@ -98,8 +100,8 @@ void g05eac(const double a[], int n, const double c[], int tdc, double eps, doub
   // catches a NaN, but an infinite diagonal would make the tolerance, and
   // with it every pivot, infinite and pass.  The row-major upper triangle
   // read here is the column-major lower one with leading dimension tdc.
-  if (!qel::qel_triangle_finite('L', n, c, tdc)) {
-    qel::qel_report<QE_NOT_POS_SEM_DEF>(fail, "g05eac", "C");
+  if (!qel_triangle_finite('L', n, c, tdc)) {
+    qel_report<QE_NOT_POS_SEM_DEF>(fail, kName, "C");
     *r = v;
     return;
   }
@@ -108,7 +110,7 @@ void g05eac(const double a[], int n, const double c[], int tdc, double eps, doub
   const double em = x02ajc();
   const double tol = f * ((n + 3) * em / 2 + n * (eps > em ? eps : em));
   double *l = v + 1 + n;
-  auto L = [&](i64 i, i64 j) -> double & { return l[qel::column_start(nn, j) + (i - j)]; };
+  auto L = [&](i64 i, i64 j) -> double & { return l[column_start(nn, j) + (i - j)]; };
   for (i64 j = 0; j < nn; ++j) {
     for (i64 i = j; i < nn; ++i) {
       double h = c[j * tdc + i];
@@ -116,7 +118,7 @@ void g05eac(const double a[], int n, const double c[], int tdc, double eps, doub
       if (i == j) {
         // A NaN pivot fails the test as well.
         if (!(h + tol > 0)) {
-          qel::qel_report<QE_NOT_POS_SEM_DEF>(fail, "g05eac", "C");
+          qel_report<QE_NOT_POS_SEM_DEF>(fail, kName, "C");
           *r = v;
           return;
         }
@@ -127,47 +129,44 @@ void g05eac(const double a[], int n, const double c[], int tdc, double eps, doub
     }
   }
   *r = v;
-  qel::qel_report_success("g05eac", fail);
+  qel_report_success(kName, fail);
 }
 
 void g05ezc(double z[], const double r[]) {
-  using qel::i64;
   const i64 n = static_cast<i64>(r[0]);
   for (i64 i = 0; i < n; ++i) z[i] = r[1 + i];
   const double *l = r + 1 + n;
   for (i64 i = 0; i < n; ++i) {
     const double x = g05ddc(0.0, 1.0);
-    const double *col = l + qel::column_start(n, i);
+    const double *col = l + column_start(n, i);
     for (i64 k = i; k < n; ++k) z[k] += x * col[k - i];
   }
 }
 
 int g05eyc(const double r[]) {
-  using qel::at;
   const double u = g05cac();
   const int ng = static_cast<int>(at(r, 1));
   const int j = static_cast<int>(u * ng);
-  qel::i64 i = static_cast<qel::i64>(at(r, 3 + j));
+  i64 i = static_cast<i64>(at(r, 3 + j));
   while (u > at(r, i)) ++i;
-  return static_cast<int>(i + static_cast<qel::i64>(at(r, 2)));
+  return static_cast<int>(i + static_cast<i64>(at(r, 2)));
 }
 
 void g05ecc(double t, double **r, QelErrorRecord *fail) {
-  using qel::at;
-  using qel::i64;
-  if (!qel::qel_arrays_given(fail, "g05ecc", {{r, "r"}})) return;
+  constexpr const char *kName = "g05ecc";
+  if (!qel_arrays_given(fail, kName, {{r, "r"}})) return;
   *r = nullptr;
-  qel::qel_clear_record(fail);
+  qel_clear_record(fail);
   // Beyond the largest mean the values of the table (and its length) leave
   // int.
-  if (!qel::qel_real_at_least(fail, "g05ecc", "t", t, 0.0, "0.0") ||
-      !qel::qel_real_at_most(fail, "g05ecc", "t", t, qel::kLargestPoissonMean, "2.0e9"))
+  if (!qel_real_at_least(fail, kName, "t", t, 0.0, "0.0") ||
+      !qel_real_at_most(fail, kName, "t", t, kLargestPoissonMean, "2.0e9"))
     return;
   const double s = std::sqrt(t);
   const int nr = static_cast<int>(std::ceil(20 * s)) + 20;
-  double *v = qel::allocate_doubles(nr);
+  double *v = allocate_doubles(nr);
   if (v == nullptr) {
-    qel::qel_report<QE_ALLOC_FAIL>(fail, "g05ecc");
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   const double d = 7.15 * s;
@@ -179,7 +178,7 @@ void g05ecc(double t, double **r, QelErrorRecord *fail) {
   // The value k sits at position k - a.
   auto pos = [&](int k) -> double & { return at(v, static_cast<i64>(k) - a); };
   if (lo == 0) {
-    double p = qel::math::exp(-t), sum = 0;
+    double p = math::exp(-t), sum = 0;
     for (int k = 0; k <= hi; ++k) {
       sum += p;
       pos(k) = sum;
@@ -188,8 +187,8 @@ void g05ecc(double t, double **r, QelErrorRecord *fail) {
   } else {
     const int m = static_cast<int>(t);
     const double mm = m;
-    const double c = qel::stirling3(mm);
-    double p = qel::math::exp(mm - t - c) * qel::math::pow(t / mm, mm) / std::sqrt(qel::kTwoPi * mm);
+    const double c = stirling3(mm);
+    double p = math::exp(mm - t - c) * math::pow(t / mm, mm) / std::sqrt(kTwoPi * mm);
     const double pm = p;
     for (int k = m; k >= lo; --k) {
       pos(k) = p;
@@ -207,26 +206,25 @@ void g05ecc(double t, double **r, QelErrorRecord *fail) {
       pos(k) = sum;
     }
   }
-  qel::qel_ref_vec_guide(a, b, v, nr);
+  qel_ref_vec_guide(a, b, v, nr);
   *r = v;
-  qel::qel_report_success("g05ecc", fail);
+  qel_report_success(kName, fail);
 }
 
 void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
-  using qel::at;
-  using qel::i64;
-  if (!qel::qel_arrays_given(fail, "g05edc", {{r, "r"}})) return;
-  qel::qel_clear_record(fail);
+  constexpr const char *kName = "g05edc";
+  if (!qel_arrays_given(fail, kName, {{r, "r"}})) return;
+  qel_clear_record(fail);
   *r = nullptr;
-  if (!qel::qel_int_at_least(fail, "g05edc", "n", n, 0, "0") ||
-      !qel::qel_real_at_least(fail, "g05edc", "p", p, 0.0, "0.0") ||
-      !qel::qel_real_at_most(fail, "g05edc", "p", p, 1.0, "1.0"))
+  if (!qel_int_at_least(fail, kName, "n", n, 0, "0") ||
+      !qel_real_at_least(fail, kName, "p", p, 0.0, "0.0") ||
+      !qel_real_at_most(fail, kName, "p", p, 1.0, "1.0"))
     return;
   const double q = 1 - p;
   const int nr = static_cast<int>(std::ceil(20 * std::sqrt(n * q * p))) + 20;
-  double *v = qel::allocate_doubles(nr);
+  double *v = allocate_doubles(nr);
   if (v == nullptr) {
-    qel::qel_report<QE_ALLOC_FAIL>(fail, "g05edc");
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   const double np = n * p;
@@ -243,7 +241,7 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
   const int b = lo - a;
   auto pos = [&](int k) -> double & { return at(v, static_cast<i64>(k) - a); };
   if (p <= 0.5 && lo == 0) {
-    double pk = qel::math::pow(q, n), sum = 0;
+    double pk = math::pow(q, n), sum = 0;
     const double ratio = p / q;
     for (int k = 0; k <= hi; ++k) {
       if (k > 0) pk = pk * ratio * (n + 1.0 - k) / k;
@@ -251,7 +249,7 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
       pos(k) = sum;
     }
   } else if (p > 0.5 && hi == n) {
-    double pk = qel::math::pow(p, n);
+    double pk = math::pow(p, n);
     const double ratio = q / p;
     pos(n) = pk;
     for (int k = 1; n - k >= lo; ++k) {
@@ -266,10 +264,10 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
   } else {
     const int m = static_cast<int>(np);
     const double mm = m, kk = static_cast<double>(n) - m, nd = n;
-    const double s = qel::stirling3(nd) - qel::stirling4(mm) - qel::stirling4(kk);
+    const double s = stirling3(nd) - stirling4(mm) - stirling4(kk);
     const double e = 1 + s + s * s / 2 + s * s * s / 6 + s * s * s * s / 24 + s * s * s * s * s / 120;
-    const double pm = qel::math::pow(nd * q / kk, nd - m) * qel::math::pow(nd * p / mm, mm) *
-                      std::sqrt(nd / (qel::kTwoPi * kk * mm)) * e;
+    const double pm = math::pow(nd * q / kk, nd - m) * math::pow(nd * p / mm, mm) *
+                      std::sqrt(nd / (kTwoPi * kk * mm)) * e;
     const double ratio = q / p;
     double pk = pm;
     pos(m) = pk;
@@ -289,26 +287,25 @@ void g05edc(int n, double p, double **r, QelErrorRecord *fail) {
       pos(k) = sum;
     }
   }
-  qel::qel_ref_vec_guide(a, b, v, nr);
-  qel::qel_report_success("g05edc", fail);
+  qel_ref_vec_guide(a, b, v, nr);
+  qel_report_success(kName, fail);
   *r = v;
 }
 
 void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, QelErrorRecord *fail) {
-  using qel::at;
-  using qel::i64;
-  if (!qel::qel_arrays_given(fail, "g05exc", {{r, "r"}})) return;
-  qel::qel_clear_record(fail);
-  if (!qel::qel_int_at_least(fail, "g05exc", "np", np, 1, "1") ||
-      !qel::qel_enum_in(fail, "g05exc", "df", df, {Qel_PDF, Qel_CDF}) ||
-      !qel::qel_arrays_given(fail, "g05exc", {{p, "p"}}))
+  constexpr const char *kName = "g05exc";
+  if (!qel_arrays_given(fail, kName, {{r, "r"}})) return;
+  qel_clear_record(fail);
+  if (!qel_int_at_least(fail, kName, "np", np, 1, "1") ||
+      !qel_enum_in(fail, kName, "df", df, {Qel_PDF, Qel_CDF}) ||
+      !qel_arrays_given(fail, kName, {{p, "p"}}))
     return;
   *r = nullptr;
   const double eps = x02ajc();
   const i64 nr64 = static_cast<i64>(std::ceil(1.4 * np + 0.5)) + 5;
-  double *v = qel::allocate_doubles(nr64);
+  double *v = allocate_doubles(nr64);
   if (v == nullptr) {
-    qel::qel_report<QE_ALLOC_FAIL>(fail, "g05exc");
+    qel_report<QE_ALLOC_FAIL>(fail, kName);
     return;
   }
   // From here on the vector is the caller's, whatever happens.
@@ -322,7 +319,7 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
       // A NaN fails the comparison like a decrease.  Before p[0] the
       // comparison is with 0, which is what the message shows.
       if (!(p[k] >= prev)) {
-        qel::qel_report<QE_NOT_INCREASING>(fail, "g05exc", "p", "p", k - 1, prev, "p", k, p[k]);
+        qel_report<QE_NOT_INCREASING>(fail, kName, "p", "p", k - 1, prev, "p", k, p[k]);
         return;
       }
       prev = p[k];
@@ -335,7 +332,7 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
   } else {
     for (int k = 0; k < np; ++k) {
       if (!(p[k] >= 0)) {
-        qel::qel_report<QE_NEG_PROB>(fail, "g05exc", "p", "p", k, p[k]);
+        qel_report<QE_NEG_PROB>(fail, kName, "p", "p", k, p[k]);
         return;
       }
     }
@@ -354,18 +351,18 @@ void g05exc(const double p[], int np, int ip1, Qel_DistFunction df, double **r, 
     total = sum;
   }
   if (at(v, nr) == 0) {
-    qel::qel_report<QE_ALL_PROB_ZERO>(fail, "g05exc", "p");
+    qel_report<QE_ALL_PROB_ZERO>(fail, kName, "p");
     return;
   }
   const i64 a = static_cast<i64>(ip1) + count - 1 - nr;
   int start = nr - count + 1;
   while (start < nr && !(at(v, start) > eps)) ++start;
-  qel::qel_ref_vec_guide(a, start, v, nr);
+  qel_ref_vec_guide(a, start, v, nr);
   if (std::fabs(total - 1) > (np + 10) * eps) {
-    qel::qel_report<QE_PROB_NOT_ONE>(fail, "g05exc", total);
+    qel_report<QE_PROB_NOT_ONE>(fail, kName, total);
     return;
   }
-  qel::qel_report_success("g05exc", fail);
+  qel_report_success(kName, fail);
 }
 
 }  // extern "C"

@@ -141,38 +141,40 @@ void garch_series(const char *routine, int num, int p, int q, const double theta
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 void g05hac(int start, int p, int q, const double phi[], const double theta[], double mean, double vara, int n,
             double w[], double ref[], QelErrorRecord *fail) {
-  using qel::i64;
-  qel::qel_clear_record(fail);
-  if (!qel::qel_arrays_given(fail, "g05hac",
-                             {{phi, "phi", p > 0}, {theta, "theta", q > 0}, {w, "w", n > 0}, {ref, "ref"}}) ||
-      !qel::qel_int_at_least(fail, "g05hac", "p", p, 0, "0") ||
-      !qel::qel_int_at_least(fail, "g05hac", "q", q, 0, "0") ||
-      !qel::qel_real_above(fail, "g05hac", "vara", vara, 0.0, "0.0") ||
-      !qel::qel_int_at_least(fail, "g05hac", "n", n, 1, "1"))
+  constexpr const char *kName = "g05hac";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName,
+                        {{phi, "phi", p > 0}, {theta, "theta", q > 0}, {w, "w", n > 0}, {ref, "ref"}}) ||
+      !qel_int_at_least(fail, kName, "p", p, 0, "0") ||
+      !qel_int_at_least(fail, kName, "q", q, 0, "0") ||
+      !qel_real_above(fail, kName, "vara", vara, 0.0, "0.0") ||
+      !qel_int_at_least(fail, kName, "n", n, 1, "1"))
     return;
-  const qel::ArmaLayout lay(p, q);
+  const ArmaLayout lay(p, q);
   const i64 f = lay.f;
   i64 v;
   if (start != 0) {
-    if (!qel::arma_start(lay, phi, vara, ref)) {
-      qel::qel_report<QE_STATIONARITY>(fail, "g05hac");
+    if (!arma_start(lay, phi, vara, ref)) {
+      qel_report<QE_STATIONARITY>(fail, kName);
       return;
     }
     v = f - 2;
   } else {
-    if (ref[f] != qel::kArmaMarker) {
-      qel::qel_report<QE_START_P_Q>(fail, "g05hac");
+    if (ref[f] != kArmaMarker) {
+      qel_report<QE_START_P_Q>(fail, kName);
       return;
     }
     // The stored latest position must lie in the buffer's range.
     const double stored = ref[f - 1];
-    if (!qel::arma_model_matches(lay, phi, theta, mean, vara, ref) ||
+    if (!arma_model_matches(lay, phi, theta, mean, vara, ref) ||
         !(stored >= 0 && stored < static_cast<double>(f - 1))) {
-      qel::qel_report<QE_REF_VEC>(fail, "g05hac");
+      qel_report<QE_REF_VEC>(fail, kName);
       return;
     }
     v = static_cast<i64>(stored);
@@ -190,29 +192,32 @@ void g05hac(int start, int p, int q, const double phi[], const double theta[], d
     w[t] = x;
   }
   ref[f - 1] = static_cast<double>(v);
-  ref[f] = qel::kArmaMarker;
+  ref[f] = kArmaMarker;
   ref[f + 1] = p;
   for (i64 i = 0; i < p; ++i) ref[f + 2 + i] = phi[i];
   ref[f + p + 2] = q;
   for (i64 i = 0; i < q; ++i) ref[f + p + 3 + i] = theta[i];
   ref[f + p + q + 3] = mean;
   ref[f + p + q + 4] = vara;
-  qel::qel_report_success("g05hac", fail);
+  qel_report_success(kName, fail);
 }
 
 void g05hkc(int num, int p, int q, const double theta[], double gamma, double ht[], double et[],
             Qel_GarchFcall fcall, double rvec[], QelErrorRecord *fail) {
-  qel::garch_series<qel::GarchForm::Shifted>("g05hkc", num, p, q, theta, gamma, ht, et, fcall, rvec, fail);
+  constexpr const char *kName = "g05hkc";
+  garch_series<GarchForm::Shifted>(kName, num, p, q, theta, gamma, ht, et, fcall, rvec, fail);
 }
 
 void g05hlc(int num, int p, int q, const double theta[], double gamma, double ht[], double et[],
             Qel_GarchFcall fcall, double rvec[], QelErrorRecord *fail) {
-  qel::garch_series<qel::GarchForm::Threshold>("g05hlc", num, p, q, theta, gamma, ht, et, fcall, rvec, fail);
+  constexpr const char *kName = "g05hlc";
+  garch_series<GarchForm::Threshold>(kName, num, p, q, theta, gamma, ht, et, fcall, rvec, fail);
 }
 
 void g05hmc(int num, int p, int q, const double theta[], double gamma, double ht[], double et[],
             Qel_GarchFcall fcall, double rvec[], QelErrorRecord *fail) {
-  qel::garch_series<qel::GarchForm::Leverage>("g05hmc", num, p, q, theta, gamma, ht, et, fcall, rvec, fail);
+  constexpr const char *kName = "g05hmc";
+  garch_series<GarchForm::Leverage>(kName, num, p, q, theta, gamma, ht, et, fcall, rvec, fail);
 }
 
 }  // extern "C"

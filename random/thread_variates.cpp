@@ -126,6 +126,8 @@ bool normal_variate(double carried, double mean, double sd, Take take, double &r
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 double g05dac(double a, double b) {
@@ -137,7 +139,7 @@ double g05dac(double a, double b) {
   return v;
 }
 
-double g05dbc(double a) { return -std::fabs(a) * qel::math::log(g05cac()); }
+double g05dbc(double a) { return -std::fabs(a) * math::log(g05cac()); }
 
 int g05dyc(int i, int j) {
   const int lo = i < j ? i : j, hi = i < j ? j : i;
@@ -152,7 +154,7 @@ int g05dyc(int i, int j) {
 }
 
 double g05ddc(double mean, double sd) {
-  QelRandomState &st = qel::qel_thread_state();
+  QelRandomState &st = qel_thread_state();
   double result = 0.0;
   double carried = 0.0;
   // Straight from the batch as long as it lasts; the position is written
@@ -164,17 +166,18 @@ double g05ddc(double mean, double sd) {
     u = items[pos++];
     return true;
   };
-  if (!qel::normal_variate(st.pair[0], mean, sd, from_batch, result, carried))
-    return qel::normal_variate_with_refills(st, mean, sd);
+  if (!normal_variate(st.pair[0], mean, sd, from_batch, result, carried))
+    return normal_variate_with_refills(st, mean, sd);
   st.batch.pos = pos;
   st.pair[0] = carried;
   return result;
 }
 
 void g05ehc(int index[], int n, QelErrorRecord *fail) {
-  qel::qel_clear_record(fail);
-  if (!qel::qel_arrays_given(fail, "g05ehc", {{index, "index", n >= 1}}) ||
-      !qel::qel_int_at_least(fail, "G05EHC", "n", n, 1, "1"))
+  constexpr const char *kName = "g05ehc";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName, {{index, "index", n >= 1}}) ||
+      !qel_int_at_least(fail, "G05EHC", "n", n, 1, "1"))
     return;
   for (int i = 2; i <= n; ++i) {
     const double u = g05cac();
@@ -184,15 +187,16 @@ void g05ehc(int index[], int n, QelErrorRecord *fail) {
     index[j - 1] = index[i - 1];
     index[i - 1] = t;
   }
-  qel::qel_report_success("g05ehc", fail);
+  qel_report_success(kName, fail);
 }
 
 void g05ejc(const int ia[], int n, int iz[], int m, QelErrorRecord *fail) {
-  qel::qel_clear_record(fail);
-  if (!qel::qel_arrays_given(fail, "g05ejc", {{ia, "ia", n >= 1}, {iz, "iz", m >= 1}}) ||
-      !qel::qel_int_at_least(fail, "g05ejc", "n", n, 1, "1") ||
-      !qel::qel_int_at_least(fail, "g05ejc", "m", m, 1, "1") ||
-      !qel::qel_int_at_most_arg(fail, "g05ejc", "m", m, "n", n))
+  constexpr const char *kName = "g05ejc";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName, {{ia, "ia", n >= 1}, {iz, "iz", m >= 1}}) ||
+      !qel_int_at_least(fail, kName, "n", n, 1, "1") ||
+      !qel_int_at_least(fail, kName, "m", m, 1, "1") ||
+      !qel_int_at_most_arg(fail, kName, "m", m, "n", n))
     return;
   double need = m, left = n;
   int chosen = 0;
@@ -204,7 +208,7 @@ void g05ejc(const int ia[], int n, int iz[], int m, QelErrorRecord *fail) {
     }
     left -= 1.0;
   }
-  qel::qel_report_success("g05ejc", fail);
+  qel_report_success(kName, fail);
 }
 
 }  // extern "C"

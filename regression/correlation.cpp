@@ -246,7 +246,8 @@ int G02BYF(int m, int ny, int nx, const int isz[], const double r[], int ldr, do
 using namespace qel;
 
 extern "C" void g02bwc(int m, double r[], QelErrorRecord *fail) {
-  qel_public_routine<kG02bwfFailures>("g02bwc", fail, {{r, "r"}}, [&](char *errbuf, int *ifail) {
+  constexpr const char *kName = "g02bwc";
+  qel_public_routine<kG02bwfFailures>(kName, fail, {{r, "r"}}, [&](char *errbuf, int *ifail) {
     G02BWF(&m, r, errbuf, kCodedErrorLength, ifail);
   });
 }

@@ -65,12 +65,6 @@ void accumulate(bool about_mean, std::ptrdiff_t n, std::ptrdiff_t m, DataMatrix 
   *sw = wt == nullptr ? static_cast<double>(n) : s;
 }
 
-char upper_letter(const char *letter, int len) {
-  if (len < 1) return ' ';
-  const char c = letter[0];
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 constexpr WorkerFailure kG02bufFailures[] = {
     {.ierror = 1,
      .message = 99999,
@@ -131,9 +125,9 @@ void G02BUF(const char *mean, int mean_len, const char *weight, int weight_len, 
     if (*n < 1) return frame.fail<99999>(*n);
     if (*m < 1) return frame.fail<99998>(*m);
     if (*ldx < *n) return frame.fail<99997>(*ldx, *n);
-    const char mc = upper_letter(mean, mean_len);
+    const char mc = qel_option_letter(mean, mean_len);
     if (mc != 'M' && mc != 'Z') return frame.fail<99996>(mean_len > 0 ? mean[0] : ' ');
-    const char wc = upper_letter(weight, weight_len);
+    const char wc = qel_option_letter(weight, weight_len);
     if (wc != 'U' && wc != 'W') return frame.fail<99995>(weight_len > 0 ? weight[0] : ' ');
     const double *w = wc == 'W' ? wt : nullptr;
     if (w != nullptr)
@@ -155,7 +149,7 @@ void G02BTF(const char *mean, int mean_len, const int *m, const double *wt, cons
     const double next = *sw + w;
     if (!(next >= 0.0)) return frame.fail<99997>(next);
     if (w == 0.0) return;
-    const char mc = upper_letter(mean, mean_len);
+    const char mc = qel_option_letter(mean, mean_len);
     if (mc != 'M' && mc != 'Z') return frame.fail<99996>(mean_len > 0 ? mean[0] : ' ');
     const bool about_mean = mc == 'M';
     const std::ptrdiff_t mm = *m;
@@ -200,7 +194,7 @@ void g02buc_0(Qel_MeanTerm mean, int n, int m, const double x[], int tdx, const 
     return;
   if (wt != nullptr)
     for (std::ptrdiff_t i = 0; i < n; ++i)
-      if (!qel_weight_valid(fail, kName, wt, i, "0.0")) return;
+      if (!qel_check_weight(fail, kName, wt, i, "0.0")) return;
   accumulate(mean == Qel_MeanInclude, n, m, DataMatrix{x, tdx, 1}, wt, sw, wmean, c);
   qel_report_success(kName, fail);
 }

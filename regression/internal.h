@@ -1,9 +1,10 @@
 // What the regression routines share whatever they fit: the checks of a
-// row stride and of a weight, and a sum of squares.  Each group of routines
-// has its own internal header beside this one: internal_fit.h (linear
-// regression and its updates), internal_correlation.h, internal_selection.h,
-// internal_glm.h, internal_robust.h (robust regression) and
-// internal_robcov.h (robust covariance).
+// row stride and of a weight, the letter of an option, and a sum of
+// squares.  Each group of routines has its own internal header beside this
+// one: internal_fit.h (linear regression and its updates),
+// internal_correlation.h, internal_selection.h, internal_glm.h,
+// internal_robust.h (robust regression) and internal_robcov.h (robust
+// covariance).
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,11 @@ inline bool qel_row_stride_given(QelErrorRecord *fail, const char *name, const c
 
 // wt[i] >= 0 (a NaN fails), else QE_REAL_ARG_LT under `routine` naming
 // "wt[  i]" with the bound's text `bound`.
-bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
+bool qel_check_weight(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
                       const char *bound);
+
+// The letter of a one-letter option, in upper case (a blank when empty).
+char qel_option_letter(const char *text, int length);
 
 // Sum of squares of n elements of a strided vector.
 double qel_sum_squares(std::ptrdiff_t n, const double *x, std::ptrdiff_t inc);

@@ -9,9 +9,6 @@
 
 namespace qel {
 
-// The letter of a one-letter option, in upper case (a blank when empty).
-char qel_option_letter(const char *text, int length);
-
 // Failure rows that the model selection workers share, under their
 // message numbers.
 constexpr WorkerFailure qel_selection_n_row(int message) {

@@ -22,7 +22,7 @@
 
 namespace qel {
 
-bool qel_weight_valid(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
+bool qel_check_weight(QelErrorRecord *fail, const char *routine, const double *wt, std::ptrdiff_t i,
                       const char *bound) {
   if (qel_weight_valid(wt[i])) return true;
   char name[32];
@@ -205,7 +205,7 @@ bool arguments_valid(const Fit &a, QelErrorRecord *fail) {
     return false;
   if (a.wt != nullptr)
     for (std::ptrdiff_t i = 0; i < a.n; ++i)
-      if (!qel_weight_valid(fail, kName, a.wt, i, "0")) return false;
+      if (!qel_check_weight(fail, kName, a.wt, i, "0")) return false;
   int selected = 0;
   for (int j = 0; j < a.m; ++j) {
     if (a.sx[j] < 0) {

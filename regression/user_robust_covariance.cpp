@@ -205,8 +205,9 @@ extern "C" void g02hlc(Qel_StorageOrder order, QelUcvFunction ucv, int v_choice,
                        int pdx, double cov[], double a[], double wt[], double theta[], double bl, double bd,
                        int maxit, int print_iter, const char *outfile, double tol, int *nit, void *comm,
                        QelErrorRecord *fail) {
+  constexpr const char *kName = "g02hlc";
   user_robust_frame<kG02hlfFailures>(
-      "g02hlc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
+      kName, fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}, 2 * static_cast<std::int64_t>(m),
       outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
@@ -220,8 +221,9 @@ extern "C" void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_cho
                        const double x[], int pdx, double cov[], double a[], double wt[], double theta[], double bl,
                        double bd, int maxit, int print_iter, const char *outfile, double tol, int *nit, void *comm,
                        QelErrorRecord *fail) {
+  constexpr const char *kName = "g02hmc";
   user_robust_frame<kG02hmfFailures>(
-      "g02hmc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
+      kName, fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {cov, "cov"}, {a, "a"}, {wt, "wt"}, {theta, "theta"}, {nit, "nit"}}, 2 * static_cast<std::int64_t>(m),
       outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {
@@ -234,8 +236,9 @@ extern "C" void g02hmc(Qel_StorageOrder order, QelUcvPairFunction ucv, int v_cho
 extern "C" void g02hbc(Qel_StorageOrder order, QelScalarFunction ucv, int n, int m, const double x[], int pdx,
                        double a[], double z[], double bl, double bd, double tol, int maxit, int nitmon,
                        const char *outfile, int *nit, void *comm, QelErrorRecord *fail) {
+  constexpr const char *kName = "g02hbc";
   user_robust_frame<kG02hbfFailures>(
-      "g02hbc", fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
+      kName, fail, order, {{reinterpret_cast<const void *>(ucv), "ucv"}}, n, m, x, pdx,
       {{x, "x"}, {a, "a"}, {z, "z"}, {nit, "nit"}}, static_cast<std::int64_t>(m) * (m + std::int64_t{1}) / 2 + n,
       outfile,
       [&](const int *unit, const int *ldx, const double *xc, double *wk, char *errbuf, int *ifail) {

@@ -35,7 +35,7 @@ extern "C" void g02dec(int n, int ip, double q[], int tdq, double p[], const dou
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     double *qi = q + i * tq;
     if (wt != nullptr) {
-      if (!qel_weight_valid(fail, kName, wt, i, "0.0")) return;
+      if (!qel_check_weight(fail, kName, wt, i, "0.0")) return;
       const double sw = std::sqrt(wt[i]);
       qi[np + 1] = sw * x[i];
       if (ip == 0) qi[0] *= sw;
@@ -147,7 +147,7 @@ extern "C" void g02dgc(int n, const double wt[], double *rss, int ip, int rank, 
   const std::ptrdiff_t tq = tdq;
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     if (wt != nullptr) {
-      if (!qel_weight_valid(fail, kName, wt, i, "0")) return;
+      if (!qel_check_weight(fail, kName, wt, i, "0")) return;
       q[i * tq] = y[i] * std::sqrt(wt[i]);
     } else {
       q[i * tq] = y[i];

@@ -140,7 +140,9 @@ double airy(double x, QelErrorRecord *fail) {
 }  // namespace
 }  // namespace qel
 
-double s17agc(double x, QelErrorRecord *fail) { return qel::airy<qel::kAi>(x, fail); }
-double s17ahc(double x, QelErrorRecord *fail) { return qel::airy<qel::kBi>(x, fail); }
-double s17ajc(double x, QelErrorRecord *fail) { return qel::airy<qel::kDai>(x, fail); }
-double s17akc(double x, QelErrorRecord *fail) { return qel::airy<qel::kDbi>(x, fail); }
+using namespace qel;
+
+double s17agc(double x, QelErrorRecord *fail) { return airy<kAi>(x, fail); }
+double s17ahc(double x, QelErrorRecord *fail) { return airy<kBi>(x, fail); }
+double s17ajc(double x, QelErrorRecord *fail) { return airy<kDai>(x, fail); }
+double s17akc(double x, QelErrorRecord *fail) { return airy<kDbi>(x, fail); }

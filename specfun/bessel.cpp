@@ -90,12 +90,13 @@ double j1_large(double a) {
 using namespace qel;
 
 double s17acc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s17acc";
   qel_clear_record(fail);
   // A NaN passes the upper check and fails the lower one.
-  if (!qel_check<QE_REAL_ARG_GT>(!(x > kLargestArgument), fail, "s17acc", "x", kLargestText, "x", x)) {
+  if (!qel_check<QE_REAL_ARG_GT>(!(x > kLargestArgument), fail, kName, "x", kLargestText, "x", x)) {
     return std::sqrt(kTwoOverPi / x);
   }
-  if (!qel_real_above(fail, "s17acc", "x", x, 0.0, "0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0")) return 0.0;
   double result;
   if (x > 8.0) {
     result = y0_large(x);
@@ -106,18 +107,19 @@ double s17acc(double x, QelErrorRecord *fail) {
     result = kTwoOverPi * math::log(x) * qel_chebyshev_whole_first(tables::kBesselJ0, t) +
              qel_chebyshev_whole_first(tables::kBesselY0, t);
   }
-  qel_report_success("s17acc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s17adc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s17adc";
   qel_clear_record(fail);
-  if (!qel_check<QE_REAL_ARG_GT>(!(x > kLargestArgument), fail, "s17adc", "x", kLargestText, "x", x)) {
+  if (!qel_check<QE_REAL_ARG_GT>(!(x > kLargestArgument), fail, kName, "x", kLargestText, "x", x)) {
     return std::sqrt(kTwoOverPi / x);
   }
-  if (!qel_real_above(fail, "s17adc", "x", x, 0.0, "0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0")) return 0.0;
   // "%9.1g" of the bound; the value is -(2/pi)/x at the bound.
-  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > 2.23e-308, fail, "s17adc", "x", "   2e-308", "x", x)) {
+  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > 2.23e-308, fail, kName, "x", "   2e-308", "x", x)) {
     return -2.854797185504849e307;
   }
   double result;
@@ -132,15 +134,16 @@ double s17adc(double x, QelErrorRecord *fail) {
   } else {
     result = -kTwoOverPi / x;
   }
-  qel_report_success("s17adc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s17aec(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s17aec";
   const double a = std::fabs(x);
   qel_clear_record(fail);
   // A NaN fails the check too (and the value returned is then NaN).
-  if (!qel_check<QE_REAL_ARG_GT>(a <= kLargestArgument, fail, "s17aec", "x", kLargestText, "x", x)) {
+  if (!qel_check<QE_REAL_ARG_GT>(a <= kLargestArgument, fail, kName, "x", kLargestText, "x", x)) {
     return std::sqrt(kTwoOverPi / a);
   }
   double result;
@@ -151,14 +154,15 @@ double s17aec(double x, QelErrorRecord *fail) {
   } else {
     result = qel_chebyshev_whole_first(tables::kBesselJ0, a * a / 32.0 - 1.0);
   }
-  qel_report_success("s17aec", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s17afc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s17afc";
   const double a = std::fabs(x);
   qel_clear_record(fail);
-  if (!qel_check<QE_REAL_ARG_GT>(a <= kLargestArgument, fail, "s17afc", "x", kLargestText, "x", x)) {
+  if (!qel_check<QE_REAL_ARG_GT>(a <= kLargestArgument, fail, kName, "x", kLargestText, "x", x)) {
     return std::sqrt(kTwoOverPi / a);
   }
   double result;
@@ -169,6 +173,6 @@ double s17afc(double x, QelErrorRecord *fail) {
   } else {
     result = x * qel_chebyshev_whole_first(tables::kBesselJ1, a * a / 32.0 - 1.0) / 8.0;
   }
-  qel_report_success("s17afc", fail);
+  qel_report_success(kName, fail);
   return result;
 }

@@ -8,7 +8,7 @@
 #include "foundation/elementary.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/phase_reduction.h"
 
 namespace qel {

@@ -259,21 +259,23 @@ double S21BAF(const double *x, const double *y, char *errbuf, int errbuf_len, in
 using namespace qel;
 
 extern "C" double s21bac(double x, double y, QelErrorRecord *fail) {
+  constexpr const char *kName = "s21bac";
   qel_clear_record(fail);
-  if (!qel_real_at_least(fail, "s21bac", "x", x, 0.0, "0") ||
-      !qel_check<QE_REAL_ARG_EQ>(y != 0.0 && !std::isnan(y), fail, "s21bac", "y", "0", "y", y)) {
+  if (!qel_real_at_least(fail, kName, "x", x, 0.0, "0") ||
+      !qel_check<QE_REAL_ARG_EQ>(y != 0.0 && !std::isnan(y), fail, kName, "y", "0", "y", y)) {
     return 0.0;
   }
   // R_C vanishes as either argument grows without bound.
   const double result = (std::isinf(x) || std::isinf(y)) ? 0.0 : rc_core<RcValueFlavour>(x, y);
-  qel_report_success("s21bac", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 extern "C" double s21bbc(double x, double y, double z, QelErrorRecord *fail) {
+  constexpr const char *kName = "s21bbc";
   qel_clear_record(fail);
-  if (!arguments_not_negative(fail, "s21bbc", x, y, z) ||
-      !sums_not_zero(fail, "s21bbc",
+  if (!arguments_not_negative(fail, kName, x, y, z) ||
+      !sums_not_zero(fail, kName,
                      {{"x and y", "x+y", x + y},
                       {"x and z", "x+z", x + z},
                       {"y and z", "y+z", y + z},
@@ -282,7 +284,7 @@ extern "C" double s21bbc(double x, double y, double z, QelErrorRecord *fail) {
   }
   // R_F vanishes as any argument grows without bound.
   const double result = (std::isinf(x) || std::isinf(y) || std::isinf(z)) ? 0.0 : rf_core(x, y, z);
-  qel_report_success("s21bbc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
@@ -352,7 +354,7 @@ extern "C" double s21bcc(double x, double y, double z, QelErrorRecord *fail) {
   const double series =
       1.0 + ed * (-c1 + c5 * ed - c6 * dz * ee) + dz * (c2 * ee + dz * (-c3 * ec + dz * c4 * ea));
   const double result = 3.0 * sum + factor * series / (mu * std::sqrt(mu));
-  qel_report_success("s21bcc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
@@ -459,6 +461,6 @@ extern "C" double s21bdc(double x, double y, double z, double r, QelErrorRecord 
     QelErrorRecord inner{};
     result = a * (b * result + 3.0 * (rcx - s21bbc(xs, ys, zs, &inner)));
   }
-  qel_report_success("s21bdc", fail);
+  qel_report_success(kName, fail);
   return result;
 }

@@ -8,7 +8,7 @@
 
 #include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
-#include "specfun/complex_arith.h"
+#include "specfun/internal_complex_arith.h"
 
 namespace qel {
 namespace {

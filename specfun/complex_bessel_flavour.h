@@ -20,8 +20,8 @@
 #include "foundation/flavour.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
-#include "specfun/complex_arith.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_arith.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/internal.h"
 
 namespace qel::complex_bessel {

@@ -11,7 +11,7 @@
 #include "foundation/enum_values.h"
 #include "foundation/public_routine.h"
 #include "foundation/workspace.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/qel_specfun.h"
 
 namespace qel {
@@ -68,7 +68,8 @@ extern "C" void s17dcc(double fnu, QelComplex z, int n, Qel_ResultScale scal, Qe
 
 extern "C" void s17dec(double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
                        QelErrorRecord *fail) {
-  qel::sequence_routine<qel::kS17defFailures>("s17dec", cy, nz, scal, fail,
+  constexpr const char *kName = "s17dec";
+  qel::sequence_routine<qel::kS17defFailures>(kName, cy, nz, scal, fail,
                                                 [&](const char *letter, char *errbuf, int *ifail) {
     qel::S17DEF(&fnu, &z, &n, letter, 1, cy, nz, errbuf, qel::kCodedErrorLength, ifail);
     return true;
@@ -77,7 +78,8 @@ extern "C" void s17dec(double fnu, QelComplex z, int n, Qel_ResultScale scal, Qe
 
 extern "C" void s17dlc(int m, double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
                        QelErrorRecord *fail) {
-  qel::sequence_routine<qel::kS17dlfFailures>("s17dlc", cy, nz, scal, fail,
+  constexpr const char *kName = "s17dlc";
+  qel::sequence_routine<qel::kS17dlfFailures>(kName, cy, nz, scal, fail,
                                                 [&](const char *letter, char *errbuf, int *ifail) {
     qel::S17DLF(&m, &fnu, &z, &n, letter, 1, cy, nz, errbuf, qel::kCodedErrorLength, ifail);
     return true;
@@ -86,7 +88,8 @@ extern "C" void s17dlc(int m, double fnu, QelComplex z, int n, Qel_ResultScale s
 
 extern "C" void s18dcc(double fnu, QelComplex z, int n, Qel_ResultScale scal, QelComplex cy[], int *nz,
                        QelErrorRecord *fail) {
-  qel::sequence_routine<qel::kS18dcfFailures>("s18dcc", cy, nz, scal, fail,
+  constexpr const char *kName = "s18dcc";
+  qel::sequence_routine<qel::kS18dcfFailures>(kName, cy, nz, scal, fail,
                                                 [&](const char *letter, char *errbuf, int *ifail) {
     qel::S18DCF(&fnu, &z, &n, letter, 1, cy, nz, errbuf, qel::kCodedErrorLength, ifail);
     return true;
@@ -118,7 +121,8 @@ extern "C" void s17dhc(Qel_DerivChoice deriv, QelComplex z, Qel_ResultScale scal
 }
 
 extern "C" void s18gkc(QelComplex z, double a, int nl, QelComplex b[], QelErrorRecord *fail) {
-  qel_public_routine<kS18gkfFailures>("s18gkc", fail, {{b, "b"}}, [&](char *errbuf, int *ifail) {
+  constexpr const char *kName = "s18gkc";
+  qel_public_routine<kS18gkfFailures>(kName, fail, {{b, "b"}}, [&](char *errbuf, int *ifail) {
     S18GKF(&z, &a, &nl, b, errbuf, kCodedErrorLength, ifail);
   });
 }

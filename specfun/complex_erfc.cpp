@@ -12,7 +12,7 @@
 #include "foundation/public_routine.h"
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
-#include "specfun/complex_arith.h"
+#include "specfun/internal_complex_arith.h"
 #include "specfun/internal.h"
 
 namespace qel {

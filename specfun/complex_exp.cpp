@@ -12,7 +12,7 @@
 #include "foundation/services.h"
 #include "foundation/trig_reduction.h"
 #include "foundation/worker_frame.h"
-#include "specfun/complex_arith.h"
+#include "specfun/internal_complex_arith.h"
 
 namespace qel {
 namespace {

@@ -171,19 +171,21 @@ double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
 using namespace qel;
 
 double s01bac(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s01bac";
   qel_clear_record(fail);
-  if (!qel_real_above(fail, "s01bac", "x", x, -1.0, "-1.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, -1.0, "-1.0")) return 0.0;
   const double result = log1p_by_range(x, kLog1pPublic);
-  qel_report_success("s01bac", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s07aac(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s07aac";
   qel_clear_record(fail);
-  if (!qel_check<QE_REAL_ARG_GT>(!(std::fabs(x) > 1e10), fail, "s07aac", "x", "fl1", "x", x)) return 0.0;
+  if (!qel_check<QE_REAL_ARG_GT>(!(std::fabs(x) > 1e10), fail, kName, "x", "fl1", "x", x)) return 0.0;
   if (std::isnan(x)) {
     // No quadrant count exists for NaN.
-    qel_report_success("s07aac", fail);
+    qel_report_success(kName, fail);
     return x;
   }
   // Nearest integer to 2x/pi, halves away from zero; up to 6.4e9, so it is
@@ -193,11 +195,11 @@ double s07aac(double x, QelErrorRecord *fail) {
   const double r = x - static_cast<double>(n) * kPiOverTwo;
   const bool odd = (n % 2) != 0;
   if (odd && std::fabs(r) < kPoleTolerance * std::fabs(x)) {
-    qel_report<QE_FUN_INF>(fail, "s07aac");
+    qel_report<QE_FUN_INF>(fail, kName);
     return tan_pole_value(x, r);
   }
   const double result = tan_reduced(r, odd);
-  qel_report_success("s07aac", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
@@ -213,6 +215,7 @@ double s10aac(double x) {
 }
 
 double s10abc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s10abc";
   qel_clear_record(fail);
   double result;
   if (std::fabs(x) <= 1.0) {
@@ -220,27 +223,29 @@ double s10abc(double x, QelErrorRecord *fail) {
   } else if (std::isnan(x)) {
     result = x;
   } else {
-    x = hyperbolic_argument(x, "s10abc", fail);
+    x = hyperbolic_argument(x, kName, fail);
     const double e = math::exp(x);
     result = (e - 1.0 / e) / 2.0;
   }
-  qel_report_success("s10abc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s10acc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s10acc";
   qel_clear_record(fail);
-  x = hyperbolic_argument(x, "s10acc", fail);
+  x = hyperbolic_argument(x, kName, fail);
   const double e = math::exp(x);
   const double result = (e + 1.0 / e) / 2.0;
-  qel_report_success("s10acc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s11aac(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s11aac";
   qel_clear_record(fail);
   const double a = std::fabs(x);
-  if (!qel_check<QE_REAL_ARG_GE>(!(a >= 1.0), fail, "s11aac", "|x|", "1.0", "x", x)) return 0.0;
+  if (!qel_check<QE_REAL_ARG_GE>(!(a >= 1.0), fail, kName, "|x|", "1.0", "x", x)) return 0.0;
   double result;
   if (x * x > 0.5) {
     const double y = math::log((a + 1.0) / ((0.5 - a) + 0.5)) / 2.0;
@@ -248,7 +253,7 @@ double s11aac(double x, QelErrorRecord *fail) {
   } else {
     result = x * qel_horner_high_first(kAtanhP, 4.0 * x * x - 1.0);
   }
-  qel_report_success("s11aac", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
@@ -261,8 +266,9 @@ double s11abc(double x) {
 }
 
 double s11acc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s11acc";
   qel_clear_record(fail);
-  if (!qel_real_at_least(fail, "s11acc", "x", x, 1.0, "1.0")) return 0.0;
+  if (!qel_real_at_least(fail, kName, "x", x, 1.0, "1.0")) return 0.0;
   double result;
   if (x > 1e9) {
     result = math::log(x) + kLn2;
@@ -274,6 +280,6 @@ double s11acc(double x, QelErrorRecord *fail) {
     const double xm1 = x - 1.0;
     result = math::log1p(xm1 + std::sqrt(xm1 * (x + 1.0)));
   }
-  qel_report_success("s11acc", fail);
+  qel_report_success(kName, fail);
   return result;
 }

@@ -184,18 +184,20 @@ double S13ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
 using namespace qel;
 
 double s13aac(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s13aac";
   qel_clear_record(fail);
-  if (!qel_real_above(fail, "s13aac", "x", x, 0.0, "0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0")) return 0.0;
   const double result = e1_positive(x, 708.3);
-  qel_report_success("s13aac", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s13acc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s13acc";
   qel_clear_record(fail);
-  if (!qel_real_above(fail, "s13acc", "x", x, 0.0, "0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0")) return 0.0;
   const double result = cosine_integral(x);
-  qel_report_success("s13acc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 

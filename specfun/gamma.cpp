@@ -226,6 +226,7 @@ double qel_lgamma_correction_f(double x) {
 using namespace qel;
 
 extern "C" double s14aac(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s14aac";
   qel_clear_record(fail);
   double value = 0.0;
   // The bounds as the messages show them.
@@ -233,41 +234,42 @@ extern "C" double s14aac(double x, QelErrorRecord *fail) {
   const GammaOutcome outcome = gamma_regions<GammaValueFlavour>(x, value);
   switch (outcome) {
     case GammaOutcome::kValue:
-      qel_report_success("s14aac", fail);
+      qel_report_success(kName, fail);
       return value;
     case GammaOutcome::kTooLarge:
       std::snprintf(bound, sizeof bound, "%6.1g", kGammaLimit);
-      qel_report<QE_REAL_ARG_GT>(fail, "s14aac", "x", bound, "x", x);
+      qel_report<QE_REAL_ARG_GT>(fail, kName, "x", bound, "x", x);
       break;
     case GammaOutcome::kTooNegative:
       std::snprintf(bound, sizeof bound, "%7.1g", -kGammaLimit);
-      qel_report<QE_REAL_ARG_LT>(fail, "s14aac", "x", bound, "x", x);
+      qel_report<QE_REAL_ARG_LT>(fail, kName, "x", bound, "x", x);
       break;
     case GammaOutcome::kNegativeInteger:
-      qel_report<QE_REAL_ARG_NEG_INT>(fail, "s14aac", "x", "x", x);
+      qel_report<QE_REAL_ARG_NEG_INT>(fail, kName, "x", "x", x);
       break;
     case GammaOutcome::kTooSmall:
       std::snprintf(bound, sizeof bound, "%9.1g", kTiny);
-      qel_report<QE_REAL_ARG_TOO_SMALL>(fail, "s14aac", "x", bound, "x", x);
+      qel_report<QE_REAL_ARG_TOO_SMALL>(fail, kName, "x", bound, "x", x);
       break;
   }
   return gamma_failure_value(outcome, x);
 }
 
 extern "C" double s14abc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s14abc";
   qel_clear_record(fail);
   if (std::isnan(x)) {
-    qel_report_success("s14abc", fail);
+    qel_report_success(kName, fail);
     return x;
   }
-  if (!qel_real_above(fail, "s14abc", "x", x, 0.0, "0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0")) return 0.0;
   if (x > kLgammaLimit) {
     char bound[32];
     std::snprintf(bound, sizeof bound, "%9.2g", kLgammaLimit);
-    qel_report<QE_REAL_ARG_GT>(fail, "s14abc", "x", bound, "x", x);
+    qel_report<QE_REAL_ARG_GT>(fail, kName, "x", bound, "x", x);
     return kLgammaHuge;
   }
   const double value = x <= GammaValueFlavour::lgamma_small ? -math::log(x) : lgamma_positive<GammaValueFlavour>(x);
-  qel_report_success("s14abc", fail);
+  qel_report_success(kName, fail);
   return value;
 }

@@ -5,7 +5,7 @@
 
 #include "foundation/polynomials.h"
 #include "specfun/qel_specfun.h"
-#include "specfun/complex_arith.h"
+#include "specfun/internal_complex_arith.h"
 #include "specfun/services.h"
 
 namespace qel {
@@ -68,7 +68,7 @@ int S22AAF(int mode, double x, int m, int nl, double p[], int *ifail);
 
 // ---------------------------------------------------------------------------
 // Functions of a complex argument (complex arithmetic and the complex
-// exponential: specfun/complex_arith.h)
+// exponential: specfun/internal_complex_arith.h)
 
 // ln Gamma(z), the imaginary part the continuous sum of arguments; fails
 // with IERROR 1 at z = 0 or a negative integer.

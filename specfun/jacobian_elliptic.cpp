@@ -137,7 +137,8 @@ void S21CAF(const double *u, const double *m, double *sn, double *cn, double *dn
 using namespace qel;
 
 extern "C" void s21cac(double u, double m, double *sn, double *cn, double *dn, QelErrorRecord *fail) {
-  qel_public_routine<kS21cafFailures>("s21cac", fail, {{sn, "sn"}, {cn, "cn"}, {dn, "dn"}},
+  constexpr const char *kName = "s21cac";
+  qel_public_routine<kS21cafFailures>(kName, fail, {{sn, "sn"}, {cn, "cn"}, {dn, "dn"}},
                                       [&](char *errbuf, int *ifail) {
                                         S21CAF(&u, &m, sn, cn, dn, errbuf, kCodedErrorLength, ifail);
                                       });

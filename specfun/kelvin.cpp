@@ -117,8 +117,9 @@ bool ber_bei_argument(double x, const char *routine, QelErrorRecord *fail) {
 using namespace qel;
 
 double s19aac(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s19aac";
   qel_clear_record(fail);
-  if (!ber_bei_argument(x, "s19aac", fail)) return 0.0;
+  if (!ber_bei_argument(x, kName, fail)) return 0.0;
   const double a = std::fabs(x);
   double result;
   if (std::isnan(x)) {
@@ -131,13 +132,14 @@ double s19aac(double x, QelErrorRecord *fail) {
   } else {
     result = 1.0;
   }
-  qel_report_success("s19aac", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s19abc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s19abc";
   qel_clear_record(fail);
-  if (!ber_bei_argument(x, "s19abc", fail)) return 0.0;
+  if (!ber_bei_argument(x, kName, fail)) return 0.0;
   const double a = std::fabs(x);
   double result;
   if (std::isnan(x)) {
@@ -152,13 +154,14 @@ double s19abc(double x, QelErrorRecord *fail) {
   } else {
     result = 0.0;
   }
-  qel_report_success("s19abc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s19acc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s19acc";
   qel_clear_record(fail);
-  if (!ker_kei_argument(x, "s19acc", fail)) return 0.0;
+  if (!ker_kei_argument(x, kName, fail)) return 0.0;
   double result;
   if (x > 3.0) {
     result = ker_kei_large(x, false);
@@ -178,13 +181,14 @@ double s19acc(double x, QelErrorRecord *fail) {
       result = v;
     }
   }
-  qel_report_success("s19acc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s19adc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s19adc";
   qel_clear_record(fail);
-  if (!ker_kei_argument(x, "s19adc", fail)) return 0.0;
+  if (!ker_kei_argument(x, kName, fail)) return 0.0;
   double result;
   if (x > 3.0) {
     result = ker_kei_large(x, true);
@@ -200,6 +204,6 @@ double s19adc(double x, QelErrorRecord *fail) {
   } else {
     result = -kQuarterPi;
   }
-  qel_report_success("s19adc", fail);
+  qel_report_success(kName, fail);
   return result;
 }

@@ -85,8 +85,9 @@ bool i_argument(double x, const char *routine, QelErrorRecord *fail) {
 using namespace qel;
 
 double s18acc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s18acc";
   qel_clear_record(fail);
-  if (!qel_real_above(fail, "s18acc", "x", x, 0.0, "0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0")) return 0.0;
   double result;
   if (x >= 705.1) {
     result = 0.0;
@@ -95,13 +96,14 @@ double s18acc(double x, QelErrorRecord *fail) {
   } else {
     result = -(log_half(x) + kEulerGamma);
   }
-  qel_report_success("s18acc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s18ccc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s18ccc";
   qel_clear_record(fail);
-  if (!qel_real_above(fail, "s18ccc", "x", x, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
   double result;
   if (x >= 1e17) {
     result = 1.0 / (std::sqrt(x) * kSqrtTwoOverPi);
@@ -112,15 +114,16 @@ double s18ccc(double x, QelErrorRecord *fail) {
   } else {
     result = -(log_half(x) + kEulerGamma);
   }
-  qel_report_success("s18ccc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s18adc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s18adc";
   qel_clear_record(fail);
-  if (!qel_real_above(fail, "s18adc", "x", x, 0.0, "0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0")) return 0.0;
   // "%7.1g" of the bound.
-  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > kK1Tiny, fail, "s18adc", "x", " 2e-308", "x", x)) return kK1TinyValue;
+  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > kK1Tiny, fail, kName, "x", " 2e-308", "x", x)) return kK1TinyValue;
   double result;
   if (x >= 705.1) {
     result = 0.0;
@@ -131,15 +134,16 @@ double s18adc(double x, QelErrorRecord *fail) {
   } else {
     result = 1.0 / x;
   }
-  qel_report_success("s18adc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s18cdc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s18cdc";
   qel_clear_record(fail);
-  if (!qel_real_above(fail, "s18cdc", "x", x, 0.0, "0.0")) return 0.0;
+  if (!qel_real_above(fail, kName, "x", x, 0.0, "0.0")) return 0.0;
   // "%12.3g" of the bound.
-  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > kK1Tiny, fail, "s18cdc", "x", "   2.23e-308", "x", x)) {
+  if (!qel_check<QE_REAL_ARG_TOO_SMALL>(x > kK1Tiny, fail, kName, "x", "   2.23e-308", "x", x)) {
     return kK1TinyValue;
   }
   double result;
@@ -154,13 +158,14 @@ double s18cdc(double x, QelErrorRecord *fail) {
     // 1/x alone would be wrong by the relative amount x (up to 1.3e-8).
     result = 1.0 / x + 1.0;
   }
-  qel_report_success("s18cdc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s18aec(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s18aec";
   qel_clear_record(fail);
-  if (!i_argument(x, "s18aec", fail)) return std::isnan(x) ? x : kIOverflowValue;
+  if (!i_argument(x, kName, fail)) return std::isnan(x) ? x : kIOverflowValue;
   const double a = std::fabs(x);
   double result;
   if (a > 12.0) {
@@ -172,13 +177,14 @@ double s18aec(double x, QelErrorRecord *fail) {
   } else {
     result = 1.0;
   }
-  qel_report_success("s18aec", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 
 double s18afc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s18afc";
   qel_clear_record(fail);
-  if (!i_argument(x, "s18afc", fail)) return std::isnan(x) ? x : kIOverflowValue;
+  if (!i_argument(x, kName, fail)) return std::isnan(x) ? x : kIOverflowValue;
   const double a = std::fabs(x);
   double result;
   if (a > 12.0) {
@@ -190,7 +196,7 @@ double s18afc(double x, QelErrorRecord *fail) {
   } else {
     result = x / 2.0;
   }
-  qel_report_success("s18afc", fail);
+  qel_report_success(kName, fail);
   return result;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/worker.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/internal_l2.h"
 
 namespace qel {

@@ -1,7 +1,7 @@
 // C := alpha op(A) + beta op(B) for by-reference workers, with the form of
 // each element chosen by the exact values of alpha and beta so that no
 // factor of 1 or -1 is multiplied and no matrix with factor 0 is read.
-#include "linalg/auxiliary/matrix_sum.h"
+#include "linalg/auxiliary/internal.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "foundation/worker.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
 

@@ -8,7 +8,7 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
 #include "foundation/worker.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 
 namespace qel {
 

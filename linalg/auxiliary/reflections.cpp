@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "foundation/services.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "foundation/services.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/blas_helpers.h"
 
 namespace qel {

@@ -13,7 +13,7 @@
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "linalg/auxiliary/matrix_view.h"
-#include "linalg/eigen/eigen.h"
+#include "linalg/eigen/internal.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"

@@ -14,7 +14,7 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
-#include "linalg/eigen/symmetric_drivers.h"
+#include "linalg/eigen/internal_symmetric_drivers.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"

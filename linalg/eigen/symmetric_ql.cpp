@@ -12,7 +12,7 @@
 #include "foundation/worker_frame.h"
 #include "linalg/auxiliary/matrix_view.h"
 #include "linalg/auxiliary/plane_rotations.h"
-#include "linalg/eigen/eigen.h"
+#include "linalg/eigen/internal.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"
 

@@ -7,10 +7,10 @@
 #include <cstddef>
 
 #include "foundation/qel_foundation.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/eigen/internal_symmetric_drivers.h"
 #include "linalg/eigen/iteration_budget.h"
-#include "linalg/eigen/symmetric_drivers.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"

@@ -21,7 +21,7 @@
 
 // The vector and matrix auxiliaries (safe division, rank count, fills,
 // interchanges, packed triangles) and the elementary reflections.
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 
 namespace qel {
 

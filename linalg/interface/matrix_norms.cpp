@@ -9,7 +9,7 @@
 
 #include "foundation/services.h"
 #include "foundation/worker.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/checked_frame.h"
 #include "linalg/interface/internal.h"
@@ -258,30 +258,32 @@ double qel_scaled_norm_f(const double *scale, const double *ssq) {
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" {
 
 double f06rac(NormChoice norm, int m, int n, const double a[], int tda, double * /*work*/) {
-  QelErrorRecord rec = qel::qel_f06_local_record();
+  QelErrorRecord rec = qel_f06_local_record();
   double r = 0.0;
-  qel::qel_dge_norm(Qel_RowMajor, qel::qel_norm_from_choice(norm), m, n, a, tda, &r, &rec);
-  return qel::qel_f06_finish(rec, "f06rac/dlange") ? 0.0 : r;
+  qel_dge_norm(Qel_RowMajor, qel_norm_from_choice(norm), m, n, a, tda, &r, &rec);
+  return qel_f06_finish(rec, "f06rac/dlange") ? 0.0 : r;
 }
 
 double f06qgc(NormChoice norm, MatrixShape matrix, int m, int n, const double a[], int tda) {
-  QelErrorRecord rec = qel::qel_f06_local_record();
+  QelErrorRecord rec = qel_f06_local_record();
   double r = 0.0;
-  const Qel_NormKind kind = qel::qel_norm_from_choice(norm);
+  const Qel_NormKind kind = qel_norm_from_choice(norm);
   bool failed;
   if (matrix == General || m != n) {
-    qel::qel_dge_norm(Qel_RowMajor, kind, m, n, a, tda, &r, &rec);
+    qel_dge_norm(Qel_RowMajor, kind, m, n, a, tda, &r, &rec);
     // Numbered in f06qgc's list, which has matrix before m.
-    failed = qel::qel_f06_finish(rec, "f06qgc/dnorm", [](int p) { return p > 2 ? p + 1 : p; });
+    failed = qel_f06_finish(rec, "f06qgc/dnorm", [](int p) { return p > 2 ? p + 1 : p; });
   } else {
-    qel::qel_dsy_norm(Qel_RowMajor, kind, qel::qel_triangle_from_shape(matrix), n, a, tda, &r,
-                      &rec);
+    qel_dsy_norm(Qel_RowMajor, kind, qel_triangle_from_shape(matrix), n, a, tda, &r,
+                 &rec);
     // Numbered in f06qgc's list: uplo is matrix, n stands for the order m,
     // and a and tda come after n.
-    failed = qel::qel_f06_finish(rec, "f06qgc/dnorm", [](int p) { return p > 4 ? p + 1 : p; });
+    failed = qel_f06_finish(rec, "f06qgc/dnorm", [](int p) { return p > 4 ? p + 1 : p; });
   }
   return failed ? 0.0 : r;
 }

@@ -9,7 +9,7 @@
 
 #include "foundation/services.h"
 #include "foundation/worker_frame.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/lu/internal.h"
 #include "support/services.h"

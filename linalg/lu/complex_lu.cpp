@@ -7,7 +7,7 @@
 
 #include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/internal.h"
 

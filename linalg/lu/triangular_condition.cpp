@@ -2,7 +2,7 @@
 // scaled sum of squares and every division of R^-1's back substitution
 // guarded, so that nothing overflows: a factor too close to singular gives
 // the cap BIG, which callers take as rank deficiency.
-#include "linalg/lu/triangular_condition.h"
+#include "linalg/lu/internal_triangular_condition.h"
 
 #include <cmath>
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/svd/lsq_limits.h"
 
 namespace qel {

@@ -16,10 +16,10 @@
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
-#include "linalg/lu/triangular_condition.h"
+#include "linalg/auxiliary/internal.h"
+#include "linalg/lu/internal_triangular_condition.h"
 #include "linalg/qel_lsq.h"
-#include "linalg/svd/internal_svd.h"
+#include "linalg/svd/internal.h"
 #include "linalg/svd/lsq_limits.h"
 
 namespace qel {

@@ -12,7 +12,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"

@@ -16,7 +16,7 @@
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_lsq.h"
-#include "linalg/svd/internal_svd.h"
+#include "linalg/svd/internal.h"
 #include "linalg/svd/lsq_limits.h"
 
 namespace qel {

@@ -14,10 +14,10 @@
 #include "foundation/workspace.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/qel_f06.h"
-#include "linalg/lu/triangular_condition.h"
+#include "linalg/lu/internal_triangular_condition.h"
 #include "linalg/qel_f01.h"
 #include "linalg/qel_lsq.h"
-#include "linalg/svd/internal_svd.h"
+#include "linalg/svd/internal.h"
 #include "linalg/svd/lsq_limits.h"
 
 namespace qel {

@@ -12,11 +12,11 @@
 #include "foundation/argument_checks.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "linalg/auxiliary/internal_aux.h"
+#include "linalg/auxiliary/internal.h"
 #include "linalg/auxiliary/plane_rotations.h"
 #include "linalg/interface/blas_helpers.h"
 #include "linalg/qel_f02.h"
-#include "linalg/svd/internal_svd.h"
+#include "linalg/svd/internal.h"
 #include "linalg/svd/svd_limits.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "linalg/qel_f01.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "multivar/g03/canonical.h"
-#include "multivar/g03/common.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/internal_canonical.h"
 #include "multivar/g03/qel_g03.h"
 
 namespace qel {

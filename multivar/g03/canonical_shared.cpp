@@ -10,7 +10,7 @@
 #include "foundation/workspace.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "multivar/g03/canonical.h"
+#include "multivar/g03/internal_canonical.h"
 
 namespace qel {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/services.h"
-#include "multivar/g03/common.h"
+#include "multivar/g03/internal.h"
 
 namespace qel {
 

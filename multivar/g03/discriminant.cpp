@@ -17,8 +17,8 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"
 #include "linalg/services.h"
-#include "multivar/g03/common.h"
-#include "multivar/g03/discrimination.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/internal_discrimination.h"
 #include "multivar/g03/qel_g03.h"
 #include "specfun/qel_specfun.h"
 
@@ -355,93 +355,93 @@ using namespace qel;
 void g03dac(int n, int m, const double x[], int tdx, const int isx[], int nvar, const int ing[], int ng,
             const double wt[], int nig[], double means[], int tdg, double logdet[], double r[], double *stat,
             double *df, double *signif, QelErrorRecord *fail) {
-  constexpr const char *kNameDac = "g03dac";
+  constexpr const char *kName = "g03dac";
   qel_clear_record(fail);
   const bool sized = n > 0 && m > 0 && nvar > 0 && ng > 0;
-  if (!qel_arrays_given(fail, kNameDac,
+  if (!qel_arrays_given(fail, kName,
                         {{x, "x", sized}, {isx, "isx", sized}, {ing, "ing", sized}, {nig, "nig", sized},
                          {means, "means", sized}, {logdet, "logdet", sized}, {r, "r", sized},
                          {stat, "stat", sized}, {df, "df", sized}, {signif, "signif", sized}}) ||
-      !qel_int_at_least(fail, kNameDac, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kNameDac, "ng", ng, 2, "2") ||
-      !qel_int_at_least(fail, kNameDac, "n", n, 1, "1") ||
-      !qel_int_at_least_arg(fail, kNameDac, "m", m, "nvar", nvar) ||
-      !qel_int_at_least_arg(fail, kNameDac, "tdx", tdx, "m", m) ||
-      !qel_int_at_least_arg(fail, kNameDac, "tdg", tdg, "nvar", nvar))
+      !qel_int_at_least(fail, kName, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kName, "ng", ng, 2, "2") ||
+      !qel_int_at_least(fail, kName, "n", n, 1, "1") ||
+      !qel_int_at_least_arg(fail, kName, "m", m, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdg", tdg, "nvar", nvar))
     return;
   const char weight = wt != nullptr ? 'W' : 'U';
   Workspace<double> wk(static_cast<std::int64_t>(n) * (static_cast<std::int64_t>(nvar) + 1));
   Workspace<int> iwk(ng);
-  if (!wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kNameDac);
+  if (!wk || !iwk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   PlainOutcome<kDiscrimCovarianceFailures> out;
   qel_discrim_covariance_worker(&weight, n, m, x, tdx, isx, nvar, ing, ng, wt, nig, means, tdg, logdet, r, stat, df,
                                 signif, wk.get(), iwk.get(), out);
-  if (qel_plain_succeeded(fail, kNameDac, out)) qel_report_success(kNameDac, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }
 
 void g03dbc(Qel_CovarKind equal, Qel_MahalanobisMode mode, int nvar, int ng, const double means[], int tdg,
             const double r[], int nobs, int m, const int isx[], const double x[], int tdx, double d[], int tdd,
             QelErrorRecord *fail) {
-  constexpr const char *kNameDbc = "g03dbc";
+  constexpr const char *kName = "g03dbc";
   qel_clear_record(fail);
   const bool sized = nvar > 0 && ng > 0;
   const bool samples = mode == Qel_SamplePoints;
-  if (!qel_arrays_given(fail, kNameDbc,
+  if (!qel_arrays_given(fail, kName,
                         {{means, "means", sized}, {r, "r", sized}, {d, "d", sized},
                          {isx, "isx", samples && m > 0}, {x, "x", samples && m > 0 && nobs > 0}}) ||
-      !qel_int_at_least(fail, kNameDbc, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kNameDbc, "ng", ng, 2, "2") ||
-      !qel_int_at_least_arg(fail, kNameDbc, "tdg", tdg, "nvar", nvar) ||
-      !qel_int_at_least_arg(fail, kNameDbc, "tdd", tdd, "ng", ng) ||
-      !qel_enum_in(fail, kNameDbc, "equal", equal, {Qel_EqualCovar, Qel_NotEqualCovar}))
+      !qel_int_at_least(fail, kName, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kName, "ng", ng, 2, "2") ||
+      !qel_int_at_least_arg(fail, kName, "tdg", tdg, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdd", tdd, "ng", ng) ||
+      !qel_enum_in(fail, kName, "equal", equal, {Qel_EqualCovar, Qel_NotEqualCovar}))
     return;
   if (samples) {
-    if (!qel_check<QE_INT_ARG_ENUM_CONS>(nobs >= 1, fail, kNameDbc, "nobs", nobs, "mode", "Qel_SamplePoints",
+    if (!qel_check<QE_INT_ARG_ENUM_CONS>(nobs >= 1, fail, kName, "nobs", nobs, "mode", "Qel_SamplePoints",
                                          "nobs >= 1", "mode == Qel_SamplePoints") ||
-        !qel_check<QE_2_INT_ARG_ENUM_CONS>(m >= nvar, fail, kNameDbc, "m", m, "nvar", nvar, "mode",
+        !qel_check<QE_2_INT_ARG_ENUM_CONS>(m >= nvar, fail, kName, "m", m, "nvar", nvar, "mode",
                                            "Qel_SamplePoints", "m >= nvar", "mode == Qel_SamplePoints") ||
-        !qel_check<QE_2_INT_ARG_ENUM_CONS>(tdx >= m, fail, kNameDbc, "tdx", tdx, "m", m, "mode", "Qel_SamplePoints",
+        !qel_check<QE_2_INT_ARG_ENUM_CONS>(tdx >= m, fail, kName, "tdx", tdx, "m", m, "mode", "Qel_SamplePoints",
                                            "tdx >= MAX(1,m)", "mode == Qel_SamplePoints"))
       return;
   } else if (mode != Qel_GroupMeans) {
-    return qel_report<QE_BAD_PARAM>(fail, kNameDbc, "mode");
+    return qel_report<QE_BAD_PARAM>(fail, kName, "mode");
   }
   Workspace<double> wk(2 * static_cast<std::int64_t>(nvar) + 2);
-  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kNameDbc);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   const char ec = equal == Qel_EqualCovar ? 'E' : 'U';
   const char mc = samples ? 'S' : 'M';
   PlainOutcome<kMahalanobisFailures> out;
   qel_mahalanobis_worker(&ec, &mc, nvar, ng, means, tdg, r, nobs, m, isx, x, tdx, d, tdd, wk.get(), out);
-  if (qel_plain_succeeded(fail, kNameDbc, out)) qel_report_success(kNameDbc, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }
 
 void g03dcc(Qel_DiscrimKind type, Qel_CovarKind equal, Qel_PriorKind priors, int nvar, int ng, const int nig[],
             const double means[], int tdg, const double r[], const double logdet[], int nobs, int m,
             const int isx[], const double x[], int tdx, double prior[], double p[], int tdp, int agroup[],
             int want_atyp, double atyp[], QelErrorRecord *fail) {
-  constexpr const char *kNameDcc = "g03dcc";
+  constexpr const char *kName = "g03dcc";
   qel_clear_record(fail);
   const bool sized = nvar > 0 && ng > 0 && nobs > 0 && m > 0;
-  if (!qel_arrays_given(fail, kNameDcc,
+  if (!qel_arrays_given(fail, kName,
                         {{nig, "nig", sized}, {means, "means", sized}, {r, "r", sized},
                          {logdet, "logdet", sized && equal == Qel_NotEqualCovar}, {isx, "isx", sized},
                          {x, "x", sized}, {prior, "prior", sized && priors != Qel_EqualPrior}, {p, "p", sized},
                          {agroup, "agroup", sized}, {atyp, "atyp", sized && want_atyp != 0}}) ||
-      !qel_int_at_least(fail, kNameDcc, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kNameDcc, "ng", ng, 2, "2") ||
-      !qel_int_at_least(fail, kNameDcc, "nobs", nobs, 1, "1") ||
-      !qel_int_at_least_arg(fail, kNameDcc, "m", m, "nvar", nvar) ||
-      !qel_int_at_least_arg(fail, kNameDcc, "tdg", tdg, "nvar", nvar) ||
-      !qel_int_at_least_arg(fail, kNameDcc, "tdx", tdx, "m", m) ||
-      !qel_int_at_least_arg(fail, kNameDcc, "tdp", tdp, "ng", ng) ||
-      !qel_enum_in(fail, kNameDcc, "type", type, {Qel_DiscrimEstimate, Qel_DiscrimPredict}) ||
-      !qel_enum_in(fail, kNameDcc, "equal", equal, {Qel_EqualCovar, Qel_NotEqualCovar}) ||
-      !qel_enum_in(fail, kNameDcc, "priors", priors, {Qel_EqualPrior, Qel_GroupSizePrior, Qel_UserPrior}))
+      !qel_int_at_least(fail, kName, "nvar", nvar, 1, "1") || !qel_int_at_least(fail, kName, "ng", ng, 2, "2") ||
+      !qel_int_at_least(fail, kName, "nobs", nobs, 1, "1") ||
+      !qel_int_at_least_arg(fail, kName, "m", m, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdg", tdg, "nvar", nvar) ||
+      !qel_int_at_least_arg(fail, kName, "tdx", tdx, "m", m) ||
+      !qel_int_at_least_arg(fail, kName, "tdp", tdp, "ng", ng) ||
+      !qel_enum_in(fail, kName, "type", type, {Qel_DiscrimEstimate, Qel_DiscrimPredict}) ||
+      !qel_enum_in(fail, kName, "equal", equal, {Qel_EqualCovar, Qel_NotEqualCovar}) ||
+      !qel_enum_in(fail, kName, "priors", priors, {Qel_EqualPrior, Qel_GroupSizePrior, Qel_UserPrior}))
     return;
   Workspace<double> wk(2 * static_cast<std::int64_t>(nvar) + 2);
-  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kNameDcc);
+  if (!wk) return qel_report<QE_ALLOC_FAIL>(fail, kName);
   const char tc = type == Qel_DiscrimEstimate ? 'E' : 'P';
   const char ec = equal == Qel_EqualCovar ? 'E' : 'U';
   const char pc = "EPI"[priors - Qel_EqualPrior];
   PlainOutcome<kDiscrimAllocationFailures> out;
   qel_discrim_allocation_worker(&tc, &ec, &pc, nvar, ng, nig, means, tdg, r, logdet, nobs, m, isx, x, tdx, prior, p,
                                 tdp, agroup, want_atyp, atyp, wk.get(), out);
-  if (qel_plain_succeeded(fail, kNameDcc, out)) qel_report_success(kNameDcc, fail);
+  if (qel_plain_succeeded(fail, kName, out)) qel_report_success(kName, fail);
 }

@@ -8,7 +8,7 @@
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/factor_analysis.h"
+#include "multivar/g03/internal_factor_analysis.h"
 
 namespace qel {
 

@@ -16,8 +16,8 @@
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/clustering.h"
-#include "multivar/g03/common.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/internal_clustering.h"
 
 namespace qel {
 

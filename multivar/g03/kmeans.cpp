@@ -11,7 +11,7 @@
 #include "foundation/report.h"
 #include "foundation/services.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/clustering.h"
+#include "multivar/g03/internal_clustering.h"
 
 namespace qel {
 

@@ -12,7 +12,7 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/services.h"
-#include "multivar/g03/scaling.h"
+#include "multivar/g03/internal_scaling.h"
 #include "random/qel_random.h"
 
 namespace qel {

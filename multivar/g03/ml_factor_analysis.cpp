@@ -23,8 +23,8 @@
 #include "linalg/qel_f02.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/services.h"
-#include "multivar/g03/common.h"
-#include "multivar/g03/factor_analysis.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/internal_factor_analysis.h"
 #include "optim/services.h"
 
 namespace qel {

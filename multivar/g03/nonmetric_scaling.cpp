@@ -11,8 +11,8 @@
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
 #include "foundation/workspace.h"
-#include "multivar/g03/common.h"
-#include "multivar/g03/scaling.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/internal_scaling.h"
 #include "optim/services.h"
 #include "support/services.h"
 

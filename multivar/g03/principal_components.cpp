@@ -14,8 +14,8 @@
 #include "foundation/report.h"
 #include "foundation/workspace.h"
 #include "linalg/qel_f02.h"
-#include "multivar/g03/common.h"
-#include "multivar/g03/principal_components.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/internal_principal_components.h"
 #include "multivar/g03/qel_g03.h"
 
 namespace qel {

@@ -14,8 +14,8 @@
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f02.h"
 #include "linalg/services.h"
-#include "multivar/g03/common.h"
-#include "multivar/g03/rotation.h"
+#include "multivar/g03/internal.h"
+#include "multivar/g03/internal_rotation.h"
 
 namespace qel {
 

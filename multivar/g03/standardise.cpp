@@ -5,7 +5,7 @@
 
 #include "foundation/argument_checks.h"
 #include "foundation/report.h"
-#include "multivar/g03/principal_components.h"
+#include "multivar/g03/internal_principal_components.h"
 #include "multivar/g03/qel_g03.h"
 
 namespace qel {

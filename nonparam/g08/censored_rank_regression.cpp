@@ -393,10 +393,11 @@ extern "C" void g08rbc(Qel_StorageOrder order, int ns, const int nv[], const dou
                        int pdx, const int icen[], double gamma, int nmax, double tol, double parvar[], int pdparvar,
                        int irank[], double zin[], double eta[], double vapvec[], double parest[],
                        QelErrorRecord *fail) {
+  constexpr const char *kName = "g08rbc";
   const RankRegressionLayout layout{order, ns, nv, p, x, pdx, parvar, pdparvar};
   // The worker does not change nv: it gets the caller's.
   qel_rank_regression_routine<kG08rbfFailures>(
-      "g08rbc", fail, layout, false,
+      kName, fail, layout, false,
       {{nv, "nv"},
        {y, "y"},
        {x, "x"},

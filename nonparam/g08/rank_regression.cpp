@@ -406,10 +406,11 @@ using namespace qel;
 extern "C" void g08rac(Qel_StorageOrder order, int ns, const int nv[], const double y[], int p, const double x[],
                        int pdx, int idist, int nmax, double tol, double parvar[], int pdparvar, int irank[],
                        double zin[], double eta[], double vapvec[], double parest[], QelErrorRecord *fail) {
+  constexpr const char *kName = "g08rac";
   const RankRegressionLayout layout{order, ns, nv, p, x, pdx, parvar, pdparvar};
   // The sample loop marks the samples it has taken in a copy of nv.
   qel_rank_regression_routine<kG08rafFailures>(
-      "g08rac", fail, layout, true,
+      kName, fail, layout, true,
       {{nv, "nv"},
        {y, "y"},
        {x, "x"},

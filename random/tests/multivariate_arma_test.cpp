@@ -3,7 +3,7 @@
 // reference vector, exact series against an independent model of the draw
 // (both storage orders, continuation and restart), long-run moments, the
 // model boundaries, the failure messages and the export.
-#include "random/multivariate_arma.h"
+#include "random/internal_varma.h"
 
 #include <gtest/gtest.h>
 

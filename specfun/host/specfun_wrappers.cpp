@@ -2,7 +2,7 @@
 // the interpreter handle; no wrapper here intercepts the error handler, so a
 // handler in a record is called by the reporter directly.
 #include "foundation/host/zu_frame.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/qel_specfun.h"
 
 using qel::host::complex_result;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/tests/complex_bessel_dispatch_reference.h"
 #include "testing/accuracy.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "specfun/bessel_uniform_tables.h"
-#include "specfun/complex_arith.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_arith.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/tests/complex_bessel_uniform_left_reference.h"
 #include "specfun/tests/complex_bessel_uniform_reference.h"
 #include "testing/accuracy.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/tests/complex_airy_bi_reference.h"
 #include "testing/accuracy.h"
 

@@ -2,7 +2,7 @@
 // and the complex exponential with range checks (both flavours): against
 // exact arithmetic from mpmath over the whole exponent range, the signed
 // zeros and branch choices, the failure table of the exponential.
-#include "specfun/complex_arith.h"
+#include "specfun/internal_complex_arith.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/enum_values.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/call_helpers.h"
 #include "testing.h"

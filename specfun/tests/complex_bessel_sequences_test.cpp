@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/enum_values.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/qel_specfun.h"
 #include "specfun/tests/complex_airy_bi_reference.h"
 #include "specfun/tests/complex_bessel_reference.h"

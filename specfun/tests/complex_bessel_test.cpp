@@ -15,7 +15,7 @@
 
 #include "foundation/services.h"
 #include "foundation/worker.h"
-#include "specfun/complex_bessel.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/tests/call_helpers.h"
 #include "specfun/tests/complex_bessel_reference.h"
 #include "testing/accuracy.h"

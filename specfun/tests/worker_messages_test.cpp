@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/worker.h"
-#include "specfun/complex_bessel.h"
 #include "specfun/internal.h"
+#include "specfun/internal_complex_bessel.h"
 #include "specfun/tests/call_helpers.h"
 
 namespace {

@@ -81,29 +81,6 @@ constexpr WorkerFailure kC06ebfFailures[] = {
 
 }  // namespace
 
-}  // namespace qel
-
-extern "C" {
-
-void c06eac(int n, double x[], QelErrorRecord *fail) { qel::transform_checked<qel::forward>("c06eac", n, x, fail); }
-
-void c06ebc(int n, double x[], QelErrorRecord *fail) {
-  qel::transform_checked<qel::backward>("c06ebc", n, x, fail);
-}
-
-void c06gbc(int n, double x[], QelErrorRecord *fail) {
-  qel::qel_clear_record(fail);
-  if (!qel::qel_arrays_given(fail, "c06gbc", {{x, "x", n >= 3}}) ||
-      !qel::qel_int_at_least(fail, "c06gbc", "n", n, 1, "1"))
-    return;
-  for (int i = n / 2 + 1; i < n; ++i) x[i] = -x[i];
-  qel::qel_report_success("c06gbc", fail);
-}
-
-}  // extern "C"
-
-namespace qel {
-
 void C06EAF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kC06eafFailures> frame("C06EAF", errbuf, errbuf_len);
   const int len = *n;
@@ -135,3 +112,29 @@ void C06EBF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail) 
 }
 
 }  // namespace qel
+
+using namespace qel;
+
+extern "C" {
+
+void c06eac(int n, double x[], QelErrorRecord *fail) {
+  constexpr const char *kName = "c06eac";
+  transform_checked<forward>(kName, n, x, fail);
+}
+
+void c06ebc(int n, double x[], QelErrorRecord *fail) {
+  constexpr const char *kName = "c06ebc";
+  transform_checked<backward>(kName, n, x, fail);
+}
+
+void c06gbc(int n, double x[], QelErrorRecord *fail) {
+  constexpr const char *kName = "c06gbc";
+  qel_clear_record(fail);
+  if (!qel_arrays_given(fail, kName, {{x, "x", n >= 3}}) ||
+      !qel_int_at_least(fail, kName, "n", n, 1, "1"))
+    return;
+  for (int i = n / 2 + 1; i < n; ++i) x[i] = -x[i];
+  qel_report_success(kName, fail);
+}
+
+}  // extern "C"

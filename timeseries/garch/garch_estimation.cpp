@@ -320,7 +320,8 @@ extern "C" void g13fac(const double y[], const double x[], int tdx, int num, int
                        double param[], double param_se[], double score[], double param_cov[], int tdc, double *h0,
                        double resid[], double condvar[], double *loglik, Qel_GarchStationarity stat_opt,
                        Qel_GarchInitEstimate est_opt, int max_iter, double tol, QelErrorRecord *fail) {
-  const GarchRoutine r{GarchKind::kAsymmetricI, "g13fac", "1+p+q+isym+mn+nreg", qel_garch_objective_asym1, nullptr};
+  constexpr const char *kName = "g13fac";
+  const GarchRoutine r{GarchKind::kAsymmetricI, kName, "1+p+q+isym+mn+nreg", qel_garch_objective_asym1, nullptr};
   const GarchCall c{y,  x,      tdx,     num,    p,     q,      nreg,     mn,       isym,     param, param_se,
                     score, param_cov, tdc, h0, resid, condvar, loglik, stat_opt, est_opt, max_iter, tol};
   const Checks k{r, c, fail};
@@ -335,7 +336,8 @@ extern "C" void g13fcc(const double y[], const double x[], int tdx, int num, int
                        double param[], double param_se[], double score[], double param_cov[], int tdc, double *h0,
                        double resid[], double condvar[], double *loglik, Qel_GarchStationarity stat_opt,
                        Qel_GarchInitEstimate est_opt, int max_iter, double tol, QelErrorRecord *fail) {
-  const GarchRoutine r{GarchKind::kAsymmetricII, "g13fcc", "2+q+p+mn+nreg", qel_garch_objective_asym2,
+  constexpr const char *kName = "g13fcc";
+  const GarchRoutine r{GarchKind::kAsymmetricII, kName, "2+q+p+mn+nreg", qel_garch_objective_asym2,
                        &asym2_context};
   const GarchCall c{y,  x,      tdx,     num,    p,     q,      nreg,     mn,       1,        param, param_se,
                     score, param_cov, tdc, h0, resid, condvar, loglik, stat_opt, est_opt, max_iter, tol};
@@ -351,7 +353,8 @@ extern "C" void g13fec(const double y[], const double x[], int tdx, int num, int
                        double param[], double param_se[], double score[], double param_cov[], int tdc, double *h0,
                        double resid[], double condvar[], double *loglik, Qel_GarchStationarity stat_opt,
                        Qel_GarchInitEstimate est_opt, int max_iter, double tol, QelErrorRecord *fail) {
-  const GarchRoutine r{GarchKind::kGjr, "g13fec", "2+q+p+mn+nreg", qel_garch_objective_gjr, &gjr_context};
+  constexpr const char *kName = "g13fec";
+  const GarchRoutine r{GarchKind::kGjr, kName, "2+q+p+mn+nreg", qel_garch_objective_gjr, &gjr_context};
   const GarchCall c{y,  x,      tdx,     num,    p,     q,      nreg,     mn,       1,        param, param_se,
                     score, param_cov, tdc, h0, resid, condvar, loglik, stat_opt, est_opt, max_iter, tol};
   const Checks k{r, c, fail};

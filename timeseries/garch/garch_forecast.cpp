@@ -92,19 +92,24 @@ void garch_forecast(GarchKind kind, const char *routine, int num, int nt, int p,
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g13fbc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
                        const double condvar[], const double resid[], QelErrorRecord *fail) {
-  qel::garch_forecast(qel::GarchKind::kAsymmetricI, "g13fbc", num, nt, p, q, param, gamma, fcvar, condvar, resid,
-                      fail);
+  constexpr const char *kName = "g13fbc";
+  garch_forecast(GarchKind::kAsymmetricI, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid,
+                 fail);
 }
 
 extern "C" void g13fdc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
                        const double condvar[], const double resid[], QelErrorRecord *fail) {
-  qel::garch_forecast(qel::GarchKind::kAsymmetricII, "g13fdc", num, nt, p, q, param, gamma, fcvar, condvar, resid,
-                      fail);
+  constexpr const char *kName = "g13fdc";
+  garch_forecast(GarchKind::kAsymmetricII, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid,
+                 fail);
 }
 
 extern "C" void g13ffc(int num, int nt, int p, int q, const double param[], double gamma, double fcvar[],
                        const double condvar[], const double resid[], QelErrorRecord *fail) {
-  qel::garch_forecast(qel::GarchKind::kGjr, "g13ffc", num, nt, p, q, param, gamma, fcvar, condvar, resid, fail);
+  constexpr const char *kName = "g13ffc";
+  garch_forecast(GarchKind::kGjr, kName, num, nt, p, q, param, gamma, fcvar, condvar, resid, fail);
 }

@@ -93,8 +93,10 @@ void qel_smoothed_periodogram(int nx, Qel_SeriesCorrection mt_correction, double
 
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g13cbc(int nx, Qel_SeriesCorrection mt_correction, double px, int mw, double pw, int l, int kc,
                        Qel_SpectrumLogging lg_spect, const double x[], double **g, int *ng, double stats[],
                        QelErrorRecord *fail) {
-  qel::qel_smoothed_periodogram(nx, mt_correction, px, mw, pw, l, kc, lg_spect, x, g, ng, stats, fail, x04bcc);
+  qel_smoothed_periodogram(nx, mt_correction, px, mw, pw, l, kc, lg_spect, x, g, ng, stats, fail, x04bcc);
 }

@@ -204,16 +204,20 @@ void covariance_step(const CovarianceStep &z, bool observer_form, const char *na
 }  // namespace
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g13eac(int n, int m, int p, double s[], int tds, const double a[], int tda, const double b[], int tdb,
                        const double q[], int tdq, const double c[], int tdc, const double r[], int tdr, double k[],
                        int tdk, double h[], int tdh, double tol, QelErrorRecord *fail) {
-  qel::covariance_step({n, m, p, s, tds, a, tda, b, tdb, q, tdq, c, tdc, r, tdr, k, tdk, h, tdh, tol}, false,
-                       "g13eac", fail);
+  constexpr const char *kName = "g13eac";
+  covariance_step({n, m, p, s, tds, a, tda, b, tdb, q, tdq, c, tdc, r, tdr, k, tdk, h, tdh, tol}, false,
+                  kName, fail);
 }
 
 extern "C" void g13ebc(int n, int m, int p, double s[], int tds, const double a[], int tda, const double b[], int tdb,
                        const double q[], int tdq, const double c[], int tdc, const double r[], int tdr, double k[],
                        int tdk, double h[], int tdh, double tol, QelErrorRecord *fail) {
-  qel::covariance_step({n, m, p, s, tds, a, tda, b, tdb, q, tdq, c, tdc, r, tdr, k, tdk, h, tdh, tol}, true,
-                       "g13ebc", fail);
+  constexpr const char *kName = "g13ebc";
+  covariance_step({n, m, p, s, tds, a, tda, b, tdb, q, tdq, c, tdc, r, tdr, k, tdk, h, tdh, tol}, true,
+                  kName, fail);
 }

@@ -224,20 +224,24 @@ void information_step(const InformationStep &z, bool controller_form, const char
 }  // namespace
 }  // namespace qel
 
+using namespace qel;
+
 extern "C" void g13ecc(int n, int m, int p, Qel_AbForm inp_ab, double t[], int tdt, const double a_inv[], int tda,
                        const double b[], int tdb, const double r_inv[], int tdr, const double c[], int tdc,
                        const double q_inv[], int tdq, double x[], const double r_inv_y[], const double w_mean[],
                        double tol, QelErrorRecord *fail) {
-  qel::information_step({n, m, p, inp_ab, t, tdt, a_inv, tda, b, tdb, "b", "tdb", r_inv, tdr, c, tdc, q_inv, tdq, x,
-                         r_inv_y, w_mean, tol},
-                        false, "g13ecc", fail);
+  constexpr const char *kName = "g13ecc";
+  information_step({n, m, p, inp_ab, t, tdt, a_inv, tda, b, tdb, "b", "tdb", r_inv, tdr, c, tdc, q_inv, tdq, x,
+                    r_inv_y, w_mean, tol},
+                   false, kName, fail);
 }
 
 extern "C" void g13edc(int n, int m, int p, double t[], int tdt, const double a_inv[], int tda,
                        const double a_inv_b[], int tdai, const double r_inv[], int tdr, const double c[], int tdc,
                        const double q_inv[], int tdq, double x[], const double r_inv_y[], const double w_mean[],
                        double tol, QelErrorRecord *fail) {
-  qel::information_step({n, m, p, Qel_ab_prod, t, tdt, a_inv, tda, a_inv_b, tdai, "a_inv_b", "tdai", r_inv, tdr, c,
-                         tdc, q_inv, tdq, x, r_inv_y, w_mean, tol},
-                        true, "g13edc", fail);
+  constexpr const char *kName = "g13edc";
+  information_step({n, m, p, Qel_ab_prod, t, tdt, a_inv, tda, a_inv_b, tdai, "a_inv_b", "tdai", r_inv, tdr, c,
+                    tdc, q_inv, tdq, x, r_inv_y, w_mean, tol},
+                   true, kName, fail);
 }

@@ -1,7 +1,7 @@
 // F01CTF: every form and transposition against a plain computation,
 // entries that must not be read, the in-place update, and the failure
 // table with its coded records and message records.
-#include "linalg/auxiliary/matrix_sum.h"
+#include "linalg/auxiliary/internal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

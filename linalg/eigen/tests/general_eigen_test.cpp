@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/eigen/eigen.h"
+#include "linalg/eigen/internal.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/eigen/tests/eigen_reference.h"
 #include "testing/testing.h"

@@ -16,8 +16,8 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/worker.h"
+#include "linalg/eigen/internal_symmetric_drivers.h"
 #include "linalg/eigen/iteration_budget.h"
-#include "linalg/eigen/symmetric_drivers.h"
 #include "linalg/eigen/tests/sym_driver_reference.h"
 #include "testing.h"
 

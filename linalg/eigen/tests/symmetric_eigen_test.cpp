@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "linalg/auxiliary/plane_rotations.h"
-#include "linalg/eigen/eigen.h"
+#include "linalg/eigen/internal.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/eigen/tests/eigen_reference.h"
 #include "testing/testing.h"

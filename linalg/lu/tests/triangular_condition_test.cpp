@@ -9,7 +9,7 @@
 
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
-#include "linalg/lu/triangular_condition.h"
+#include "linalg/lu/internal_triangular_condition.h"
 #include "linalg/svd/tests/lsq_reference.h"
 #include "linalg/svd/tests/test_seams.h"
 

@@ -12,7 +12,7 @@
 #include "foundation/qel_foundation.h"
 #include "foundation/services.h"
 #include "linalg/qel_lsq.h"
-#include "linalg/svd/internal_svd.h"
+#include "linalg/svd/internal.h"
 #include "linalg/svd/tests/lsq_reference.h"
 #include "linalg/svd/tests/test_seams.h"
 #include "testing/failure_table.h"

@@ -14,7 +14,7 @@
 #include "foundation/services.h"
 #include "foundation/worker.h"
 #include "linalg/qel_lsq.h"
-#include "linalg/svd/internal_svd.h"
+#include "linalg/svd/internal.h"
 #include "linalg/svd/tests/lsq_reference.h"
 #include "linalg/svd/tests/test_seams.h"
 #include "testing/failure_table.h"

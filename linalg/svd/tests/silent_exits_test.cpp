@@ -10,7 +10,7 @@
 
 #include "foundation/worker.h"
 #include "linalg/qel_lsq.h"
-#include "linalg/svd/internal_svd.h"
+#include "linalg/svd/internal.h"
 #include "testing/testing.h"
 
 namespace {

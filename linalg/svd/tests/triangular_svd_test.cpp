@@ -14,7 +14,7 @@
 #include "foundation/error_codes.h"
 #include "foundation/services.h"
 #include "linalg/qel_f02.h"
-#include "linalg/svd/internal_svd.h"
+#include "linalg/svd/internal.h"
 #include "linalg/svd/tests/svd_checks.h"
 #include "linalg/svd/tests/svd_reference.h"
 #include "linalg/svd/tests/test_seams.h"

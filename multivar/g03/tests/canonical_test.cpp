@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "linalg/svd/tests/test_seams.h"
-#include "multivar/g03/canonical.h"
+#include "multivar/g03/internal_canonical.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"
 #include "multivar/g03/tests/multivariate_reference.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "multivar/g03/clustering.h"
+#include "multivar/g03/internal_clustering.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/hierarchical_clustering_reference.h"
 

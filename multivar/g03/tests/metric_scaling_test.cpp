@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "multivar/g03/scaling.h"
+#include "multivar/g03/internal_scaling.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/metric_scaling_reference.h"
 #include "random/qel_random.h"

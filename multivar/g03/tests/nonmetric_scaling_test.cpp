@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "multivar/g03/scaling.h"
+#include "multivar/g03/internal_scaling.h"
 #include "multivar/g03/tests/nonmetric_scaling_reference.h"
 #include "optim/services.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "multivar/g03/common.h"
+#include "multivar/g03/internal.h"
 #include "multivar/g03/qel_g03.h"
 #include "multivar/g03/tests/multivariate_fixture.h"
 #include "multivar/g03/tests/multivariate_reference.h"

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "foundation/argument_checks.h"
-#include "linalg/lu/triangular_condition.h"
+#include "linalg/lu/internal_triangular_condition.h"
 
 namespace qel {
 

@@ -1,10 +1,10 @@
 // Internal services of the linear algebra, third layer: the vector and
-// matrix auxiliaries that the library's matrix code shares, and the
-// elementary reflections of its QR and RQ factorisations.  Those that
-// other subsystems call are declared in linalg/services.h, with the two
-// ways of addressing a strided vector (walking and reverse-start) and the
-// conventions of the by-value and by-reference (_f) members, which hold
-// here too.
+// matrix auxiliaries that the library's matrix code shares, the matrix sum
+// of the by-reference workers, and the elementary reflections of its QR
+// and RQ factorisations.  Those that other subsystems call are declared in
+// linalg/services.h, with the two ways of addressing a strided vector
+// (walking and reverse-start) and the conventions of the by-value and
+// by-reference (_f) members, which hold here too.
 #pragma once
 
 #include "foundation/qel_foundation.h"
@@ -45,6 +45,17 @@ void qel_interchange_apply(SideChoice side, TransposeChoice trans, int k, const 
                            int n, double *a, int tda);
 void qel_interchange_apply_cm(SideChoice side, TransposeChoice trans, int k, const double *perm,
                               int n, double *a, int lda);
+
+// C := ALPHA op(A) + BETA op(B), C M by N, all column-major; TRANSA and
+// TRANSB 'N' (op(X) = X), 'T' or 'C' (op(X) = X^T), either case, each
+// followed by its length.  A is not read when ALPHA = 0 and B not when
+// BETA = 0, and C may be the same array as an untransposed A or B with the
+// same leading dimension.  Coded record ERRBUF (200 characters); failures
+// 1 to 5 for the letters, M or N, LDA, LDB and LDC.
+void F01CTF(const char *transa, int transa_len, const char *transb, int transb_len, const int *m,
+            const int *n, const double *alpha, const double *a, const int *lda, const double *beta,
+            const double *b, const int *ldb, double *c, const int *ldc, char *errbuf, int errbuf_len,
+            int *ifail);
 
 // ---- Packed triangles: linalg/services.h.
 
