@@ -180,7 +180,7 @@ void qel_random_state_set(const int digits[8], const double values[3]) {
 
 }  // namespace qel
 
-
+using namespace qel;
 
 extern "C" {
 
@@ -218,8 +218,9 @@ void g05cfc(int istate[9], double xstate[4]) {
 }
 
 void g05cgc(const int istate[9], const double xstate[4], QelErrorRecord *fail) {
+  constexpr const char *kName = "g05cgc";
   qel::qel_clear_record(fail);
-  if (!qel::qel_arrays_given(fail, "g05cgc", {{istate, "istate"}, {xstate, "xstate"}})) return;
+  if (!qel::qel_arrays_given(fail, kName, {{istate, "istate"}, {xstate, "xstate"}})) return;
   long long sum = 0;
   for (int k = 1; k <= 8; ++k) sum += istate[k];
   const double b = ((istate[0] * 0x1p-12 + xstate[1]) + xstate[2]) + xstate[3];
@@ -229,11 +230,11 @@ void g05cgc(const int istate[9], const double xstate[4], QelErrorRecord *fail) {
   bool digits_valid = istate[1] >= 0 && istate[1] < 2048 && istate[6] >= 0 && istate[6] < 128 && istate[5] % 2 == 1;
   for (int k = 2; k <= 8; ++k) digits_valid = digits_valid && istate[k] >= 0 && istate[k] < 4096;
   if (sum != istate[0] || !(std::fabs(xstate[0] - b) < 4 * x02ajc() * std::fabs(xstate[0])) || !digits_valid) {
-    qel::qel_report<QE_STATE_CORRUPT>(fail, "g05cgc");
+    qel::qel_report<QE_STATE_CORRUPT>(fail, kName);
     return;
   }
   qel::qel_random_state_set(istate + 1, xstate + 1);
-  qel::qel_report_success("g05cgc", fail);
+  qel::qel_report_success(kName, fail);
 }
 
 void g05fac(double a, double b, int n, double x[]) {

@@ -24,7 +24,6 @@ constexpr double kPiOverFour = 0.7853981633974483;
 enum Which { kAi, kBi, kDai, kDbi };
 
 struct AiryLimits {
-  const char *name;
   double small;       // |x| up to this gives the value at zero
   double at_zero;
   double upper;       // largest accepted x
@@ -33,10 +32,10 @@ struct AiryLimits {
 };
 
 constexpr AiryLimits kLimits[] = {
-    {"s17agc", 7.1e-15, 0.3550280538878172, 103.8, -5.6e10, " -6e+10"},
-    {"s17ahc", 7.1e-15, 0.6149266274460006, 104.1, -5.6e10, " -6e+10"},
-    {"s17ajc", 7.1e-15, -0.2588194037928067, 104.1, -1.8e9, " -2e+09"},
-    {"s17akc", 1e-16, 0.4482883573538261, 104.1, -1.8e9, " -2e+09"},
+    {7.1e-15, 0.3550280538878172, 103.8, -5.6e10, " -6e+10"},
+    {7.1e-15, 0.6149266274460006, 104.1, -5.6e10, " -6e+10"},
+    {7.1e-15, -0.2588194037928067, 104.1, -1.8e9, " -2e+09"},
+    {1e-16, 0.4482883573538261, 104.1, -1.8e9, " -2e+09"},
 };
 
 // Positive x.  Regions A (x <= 4.5) and B (x <= 9): e^(c x) times a
@@ -113,27 +112,27 @@ double negative(double x) {
 }
 
 template <Which W>
-double airy(double x, QelErrorRecord *fail) {
+double airy(const char *name, double x, QelErrorRecord *fail) {
   constexpr const AiryLimits &lim = kLimits[W];
   // "%7.1g" of 103.8 and of 104.1.
   constexpr const char *kUpperText = "  1e+02";
   qel_clear_record(fail);
   if (std::fabs(x) <= lim.small) {
-    qel_report_success(lim.name, fail);
+    qel_report_success(name, fail);
     return lim.at_zero;
   }
   if (x > 0.0) {
-    if (!qel_real_at_most(fail, lim.name, "x", x, lim.upper, kUpperText)) return 0.0;
+    if (!qel_real_at_most(fail, name, "x", x, lim.upper, kUpperText)) return 0.0;
     const double result = positive<W>(x);
-    qel_report_success(lim.name, fail);
+    qel_report_success(name, fail);
     return result;
   }
   // NaN has no value at zero nor a region: it fails the upper check and
   // gives NaN.
-  if (!qel_check<QE_REAL_ARG_GT>(!std::isnan(x), fail, lim.name, "x", kUpperText, "x", x)) return x;
-  if (!qel_real_at_least(fail, lim.name, "x", x, lim.lower, lim.lower_text)) return 0.0;
+  if (!qel_check<QE_REAL_ARG_GT>(!std::isnan(x), fail, name, "x", kUpperText, "x", x)) return x;
+  if (!qel_real_at_least(fail, name, "x", x, lim.lower, lim.lower_text)) return 0.0;
   const double result = negative<W>(x);
-  qel_report_success(lim.name, fail);
+  qel_report_success(name, fail);
   return result;
 }
 
@@ -142,7 +141,23 @@ double airy(double x, QelErrorRecord *fail) {
 
 using namespace qel;
 
-double s17agc(double x, QelErrorRecord *fail) { return airy<kAi>(x, fail); }
-double s17ahc(double x, QelErrorRecord *fail) { return airy<kBi>(x, fail); }
-double s17ajc(double x, QelErrorRecord *fail) { return airy<kDai>(x, fail); }
-double s17akc(double x, QelErrorRecord *fail) { return airy<kDbi>(x, fail); }
+double s17agc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s17agc";
+  return airy<kAi>(kName, x, fail);
+}
+
+double s17ahc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s17ahc";
+  return airy<kBi>(kName, x, fail);
+}
+
+double s17ajc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s17ajc";
+  return airy<kDai>(kName, x, fail);
+}
+
+double s17akc(double x, QelErrorRecord *fail) {
+  constexpr const char *kName = "s17akc";
+  return airy<kDbi>(kName, x, fail);
+}
+

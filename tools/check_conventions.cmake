@@ -29,7 +29,8 @@
 #                     aside): one name, two meanings.
 #   marker-literal    The optional-argument marker -11111 (or -11111.0)
 #                     written in code other than its one definition,
-#                     optim/services.h.
+#                     optim/services.h (two constants of the same value
+#                     and another meaning are named below).
 #   test-file-name    A file outside tests/ whose name ends in _test.cpp or
 #                     _tests.cpp, the test files' names.
 #   internal-header   A header internal_<topic>.h without internal.h beside
@@ -59,6 +60,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/code_text.cmake)
 
 # The one definition of the optional-argument marker.
 set(marker_home optim/services.h)
+# Constants that hold the same value with another meaning, in data rather
+# than in an option record: the marker a user's derivative function leaves
+# in its arrays (optim), and the marker stored in the ARMA reference vector
+# (random).  Each is defined once, by name.
+set(marker_other_re "(^|[^A-Za-z0-9_])(kDerivMissing|kArmaMarker)[ \t]*=")
 
 # A line that begins a function's definition or declaration: the return
 # type and qualifiers (no operator or parenthesis among them), the name,
@@ -226,7 +232,7 @@ foreach(file ${all_files})
       endif()
     endif()
 
-    if(code MATCHES "${marker_re}" AND NOT file STREQUAL marker_home)
+    if(code MATCHES "${marker_re}" AND NOT file STREQUAL marker_home AND NOT code MATCHES "${marker_other_re}")
       report(${file} ${number} marker-literal "the marker -11111 outside ${marker_home}")
     endif()
 
