@@ -146,8 +146,6 @@ struct QpRun {
   int warn = 0;
   double alfa = 0.0, drzmax = 1.0, drzmin = 1.0, trulam = 0.0, dinky = 0.0;
   double gzrnorm = 0.0, gfnorm = 0.0, condrz = 0.0, condt = 0.0;
-  // The inform of the ratio test and of the working-set update (scratch).
-  int step_inform = 0;
   // The end that a failed refinement leaves: what the last step's ratio
   // test and working-set update answered (an unbounded ratio test reads as
   // infeasible, a rejected constraint as a weak minimum).
@@ -309,10 +307,11 @@ bool QpRun::step_taken() {
          ap, res, rpq, p, gq, cq, r, q, wrk, qp_debug);
   int overflow = 0;
   const double bigalf = qel_safe_div(opt->inf_step, pnorm, &overflow);
-  int hitlow = 0;
+  int hitlow = 0, unread_inform = 0;
   double palfa = 0.0, atphit = 0.0;
-  e04ucg(firstv, &hitlow, istate, &step_inform, &jadd, n, nctotl, *numinf, &alfa, &palfa, &atphit, bigalf, bigbnd,
+  e04ucg(firstv, &hitlow, istate, &unread_inform, &jadd, n, nctotl, *numinf, &alfa, &palfa, &atphit, bigalf, bigbnd,
          pnorm, anorm, ap, ax, bl, bu, featol, p, x, active_debug);
+  // The ratio test's unbounded step (alfa >= bigalf) reads as infeasible.
   step_end = alfa >= bigalf ? QelQpEnd::kInfeasible : QelQpEnd::kOptimal;
   const int hitcon = singular != 0 || alfa <= 1.0;
   if (!hitcon) {
@@ -358,9 +357,9 @@ void QpRun::add_constraint(int hitlow) {
     iadd = jadd - n;
   }
   // p and Rpq serve as the rotations' cosines and sines.
-  e04ncv(unitq, &step_inform, ifix, iadd, jadd, *nactiv, *nz, *nfree, nrank, nres, ngq, n, tdA, tdQ, tdR, tdT, kx,
-         flmax, a, r, t, res, gq, q, wrk, p, rpq, fail, active_debug, size);
-  const bool rejected = qel_ws_row_rejected(step_inform);
+  const bool rejected = qel_ws_add(unitq, ifix, iadd, jadd, *nactiv, *nz, *nfree, nrank, nres, ngq, n, tdA, tdQ, tdR,
+                                   tdT, kx, flmax, a, r, t, res, gq, q, wrk, p, rpq, fail, active_debug,
+                                   size) == QelWsAdd::kRejected;
   if (rejected) step_end = QelQpEnd::kWeakMinimum;
   if (jadd > n && rejected) {
     // A general row is refused only when its condition estimate

@@ -170,9 +170,10 @@ void qel_qp_add_constraints(int *unitq, int *inform, int first, int last, int *n
   for (int k = first; k <= last; ++k) {
     const int i = kactiv[k - 1];
     if (*nactiv >= *nfree) continue;
-    e04ncv(unitq, inform, -1, i, n + i, *nactiv, *nz, *nfree, nrank, nres, ngq, n, tdA, tdQ, tdR, tdT, kx, condmax,
-           a, r, t, res, gq, q, wrk, cs, sn, fail, debug, size);
-    if (qel_ws_row_accepted(*inform)) {
+    const QelWsAdd answer = qel_ws_add(unitq, -1, i, n + i, *nactiv, *nz, *nfree, nrank, nres, ngq, n, tdA, tdQ, tdR,
+                                       tdT, kx, condmax, a, r, t, res, gq, q, wrk, cs, sn, fail, debug, size);
+    qel_ws_add_inform(answer, inform);
+    if (answer == QelWsAdd::kAccepted) {
       ++*nactiv;
       --*nz;
     } else {

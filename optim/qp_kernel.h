@@ -64,19 +64,30 @@ void qel_qp_apply_q(int mode, int n, int nz, int nfree, int tdQ, int unitq, cons
 // T(1, nz+1).
 void qel_qp_solve_t(int mode, int tdT, int nactiv, const double t[], double y[]);
 
+// What the factorisation makes of a constraint added to it, each with the
+// number that stands for it in the inform of e04ncv: accepted (0),
+// rejected as dependent (1), or not tested (a bound added to an empty set
+// of general constraints, which leaves the inform alone).
+enum class QelWsAdd { kAccepted = 0, kRejected = 1, kNotTested };
+inline void qel_ws_add_inform(QelWsAdd answer, int *inform) {
+  if (answer != QelWsAdd::kNotTested) *inform = static_cast<int>(answer);
+}
+
 // Adds a bound (jadd <= n, on the variable at position ifix of kx) or the
-// general constraint iadd (jadd = n + iadd) to the factorisation.  *inform
-// 1 when the constraint is rejected as dependent, 0 when accepted; left as
-// it was for a bound added to an empty set of general constraints.  The
-// caller updates the counts.  wrk, cs, sn: n doubles each.
+// general constraint iadd (jadd = n + iadd) to the factorisation, and says
+// what it made of it.  The caller updates the counts.  wrk, cs, sn: n
+// doubles each.
+QelWsAdd qel_ws_add(int *unitq, int ifix, int iadd, int jadd, int nactiv, int nz, int nfree, int nrank, int nres,
+                    int ngq, int n, int tdA, int tdQ, int tdR, int tdT, int kx[], double condmax, const double a[],
+                    double r[], double t[], double res[], double gq[], double q[], double wrk[], double cs[],
+                    double sn[], QelErrorRecord *fail, const int debug[6], QelWsSize *size);
+
+// The same with the answer's number in *inform (left alone when not
+// tested).
 void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, int nz, int nfree, int nrank,
             int nres, int ngq, int n, int tdA, int tdQ, int tdR, int tdT, int kx[], double condmax,
             const double a[], double r[], double t[], double res[], double gq[], double q[], double wrk[],
             double cs[], double sn[], QelErrorRecord *fail, const int debug[6], QelWsSize *size);
-
-// e04ncv's answer on a general constraint, read from its inform.
-inline bool qel_ws_row_accepted(int inform) { return inform == 0; }
-inline bool qel_ws_row_rejected(int inform) { return inform == 1; }
 
 // Deletes constraint jdel (> n general, at position kdel of kactiv; 1..n a
 // bound, the variable at position nz + kdel of kx; < 0 an artificial
@@ -113,7 +124,8 @@ void qel_qp_fix_bounds(int *nz, const int *nfree, int nrank, int nres, int n, in
 
 // Adds the general constraints kactiv[first..last] (1-based positions) one
 // at a time; dependent ones are dropped (istate 0) and the kept ones moved
-// to the front of the range.  *nrejtd := the number dropped.
+// to the front of the range.  *nrejtd := the number dropped; *inform: the
+// number of the last answer (as e04ncv).
 void qel_qp_add_constraints(int *unitq, int *inform, int first, int last, int *nactiv, int *nz, int *nfree,
                             int nrank, int *nrejtd, int nres, int ngq, int n, int tdQ, int tdA, int tdR, int tdT,
                             int istate[], int kactiv[], int kx[], double condmax, const double a[], double r[],
@@ -507,15 +519,49 @@ struct QelSqpLinesearchState {
   double tolmax;
 };
 
+// How a line search of the major iteration ends, each with the number that
+// stands for it in the inform of e04uck, e04ucj and e04ucr and their
+// traces; a user stop's number is the user's negative flag.
+enum class QelSqpSearchEnd {
+  kConditionsMet = 1,
+  kConditionsMetAtMax = 2,  // at alfmax
+  kBetterPoint = 3,         // a better point, without the termination test met
+  kBoundTooSmall = 4,       // alfmax too small
+  kIntervalTooSmall = 5,    // the interval fell below alfsml (values only)
+  kNoUsefulStep = 6,
+  kEvaluationLimit = 7,
+  kBadInput = 8,
+  kUserStop,
+};
+inline int qel_sqp_search_inform(QelSqpSearchEnd end, int user_flag) {
+  return end == QelSqpSearchEnd::kUserStop ? user_flag : static_cast<int>(end);
+}
+// True when the search took a step (it met its conditions or found a
+// better point).
+inline bool qel_sqp_search_moved(QelSqpSearchEnd end) {
+  return end == QelSqpSearchEnd::kConditionsMet || end == QelSqpSearchEnd::kConditionsMetAtMax ||
+         end == QelSqpSearchEnd::kBetterPoint;
+}
+
 // One reverse-communication call of the step routine that uses values and
 // derivatives (safeguarded cubic fits): either asks for psi and psi' at
-// *alfa or sets *done with *inform 1..8 (see e04ucr).
+// *alfa or sets *done and *end.
+void qel_sqp_search_step(int *first, bool debug, int *done, int *imprvd, QelSqpSearchEnd *end, int maxf, int *numf,
+                         double alfmax, double epsaf, double g0, double targtg, double ftry, double gtry,
+                         double *tolabs, double tolrel, double toltny, double *alfa, double *alfbst, double *fbest,
+                         double *gbest, QelSqpLinesearchState *st);
+// The same with its end's number in *inform.
 void e04uck(int *first, bool debug, int *done, int *imprvd, int *inform, int maxf, int *numf, double alfmax,
             double epsaf, double g0, double targtg, double ftry, double gtry, double *tolabs, double tolrel,
             double toltny, double *alfa, double *alfbst, double *fbest, double *gbest, QelSqpLinesearchState *st);
 
 // The same with function values only (safeguarded parabolic fits); also
-// ends with *inform 5 when the interval falls below alfsml.
+// ends with kIntervalTooSmall.
+void qel_sqp_search_step_values(int *first, bool debug, int *done, int *imprvd, QelSqpSearchEnd *end, int maxf,
+                                int *numf, double alfmax, double alfsml, double epsaf, double g0, double targtg,
+                                double ftry, double *tolabs, double tolrel, double toltny, double *alfa,
+                                double *alfbst, double *fbest, QelSqpLinesearchState *st);
+// The same with its end's number in *inform.
 void e04ucj(int *first, bool debug, int *done, int *imprvd, int *inform, int maxf, int *numf, double alfmax,
             double alfsml, double epsaf, double g0, double targtg, double ftry, double *tolabs, double tolrel,
             double toltny, double *alfa, double *alfbst, double *fbest, QelSqpLinesearchState *st);
@@ -557,10 +603,10 @@ struct QelSqpSearchProblem {
   QelCallContext *comm;
 };
 
-// The search's end, counts and steps: inform, the evaluation counts, the
+// The search's end, counts and steps: its end, the evaluation counts, the
 // constraints to evaluate, the step and its bounds.
 struct QelSqpSearchSteps {
-  int *inform;
+  QelSqpSearchEnd *end;
   int *nfun;
   int *ngrad;
   int *needc;
@@ -599,8 +645,9 @@ void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &
 // The line search of a major iteration on the augmented Lagrangian merit
 // function along x = x1 + alfa dx (multipliers cmul1 + alfa dlam for alfa
 // <= 1, slacks slk1 + alfa dslk).  needfd: values only (e04ucj), else
-// values and derivatives (e04uck).  *inform: 1..8 from the step routine,
-// or the negative flag a user function left in comm.  On return x, *objf,
+// values and derivatives (e04uck).  *inform: the number of the search's
+// end (QelSqpSearchEnd), the negative flag a user function left in comm
+// for a user stop.  On return x, *objf,
 // *objalf, grad, c, cjac, cmul, slk and (with derivatives) *gdx, *glf2 and
 // cjdx belong to the accepted step *alfa; cs2 holds c - slk there.  The
 // constraint Jacobian goes to cjacu with the constraint function's stride

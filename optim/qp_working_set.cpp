@@ -143,10 +143,10 @@ void rotate_r_forward(int n, int nres, int nrank, int tdR, int k2, double r[], d
 
 }  // namespace
 
-void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, int nz, int nfree, int nrank,
-            int nres, int ngq, int n, int tdA, int tdQ, int tdR, int tdT, int kx[], double condmax,
-            const double a[], double r[], double t[], double res[], double gq[], double q[], double wrk[],
-            double cs[], double sn[], QelErrorRecord *fail, const int debug[6], QelWsSize *size) {
+QelWsAdd qel_ws_add(int *unitq, int ifix, int iadd, int jadd, int nactiv, int nz, int nfree, int nrank, int nres,
+                    int ngq, int n, int tdA, int tdQ, int tdR, int tdT, int kx[], double condmax, const double a[],
+                    double r[], double t[], double res[], double gq[], double q[], double wrk[], double cs[],
+                    double sn[], QelErrorRecord *fail, const int debug[6], QelWsSize *size) {
   const double eps = x02ajc();
   const double condmax2 = math::pow(eps, -0.9);
   const bool bound = jadd <= n;
@@ -270,12 +270,11 @@ void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, i
         cond = qel_safe_div(dtmax, dtmin, &overflow);
       }
     }
-    if (nactiv == 0) return;
+    if (nactiv == 0) return QelWsAdd::kNotTested;
   }
 
   if (cond >= condmax || overflow != 0) {
     (void)rejected_early;  // the factorisation is unchanged after an early rejection
-    *inform = 1;
     if (trace) {
       qel_optimiser_debug_printf("\n\nE04NCV\n\n Dependent constraint rejected.\n");
       if (bound) {
@@ -289,15 +288,24 @@ void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, i
         qel_optimiser_debug_printf(" %10.2e %10.2e %10.2e %10.2e\n", size->asize, size->dtmax, size->dtmin, dtnew);
       }
     }
-    return;
+    return QelWsAdd::kRejected;
   }
-  *inform = 0;
   size->dtmax = dtmax;
   size->dtmin = dtmin;
   if (cond >= condmax2 && fail != nullptr) {
     qel_report<QW_OVERFLOW_WARN>(fail, "e04ncv", jadd);
     fail->errnum = jadd;
   }
+  return QelWsAdd::kAccepted;
+}
+
+void e04ncv(int *unitq, int *inform, int ifix, int iadd, int jadd, int nactiv, int nz, int nfree, int nrank,
+            int nres, int ngq, int n, int tdA, int tdQ, int tdR, int tdT, int kx[], double condmax,
+            const double a[], double r[], double t[], double res[], double gq[], double q[], double wrk[],
+            double cs[], double sn[], QelErrorRecord *fail, const int debug[6], QelWsSize *size) {
+  const QelWsAdd answer = qel_ws_add(unitq, ifix, iadd, jadd, nactiv, nz, nfree, nrank, nres, ngq, n, tdA, tdQ, tdR,
+                                     tdT, kx, condmax, a, r, t, res, gq, q, wrk, cs, sn, fail, debug, size);
+  qel_ws_add_inform(answer, inform);
 }
 
 void e04nct(int unitq, int n, int *nactiv, int *nfree, int nres, int ngq, int *nz, int *nzr, int tdA, int tdQ,

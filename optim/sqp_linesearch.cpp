@@ -122,17 +122,16 @@ void safeguard(double alfmax, double alfbst, double tol, double *alfa, QelSqpLin
   }
 }
 
-// The result of a finished search: 8 bad input, 5 interval below alfsml,
-// 1 or 2 (at alfmax) success, 3 a better point without the termination
-// test, 7 evaluation limit, 4 bound too small, 6 no useful step.
-int result_code(bool badfun, bool quits, bool found, bool at_alfmax, bool quitf, const QelSqpLinesearchState *st) {
-  if (badfun) return 8;
-  if (quits) return 5;
-  if (found) return at_alfmax ? 2 : 1;
-  if (st->moved != 0) return 3;
-  if (quitf) return 7;
-  if (st->crampd != 0) return 4;
-  return 6;
+// The end of a finished search.
+QelSqpSearchEnd search_end(bool badfun, bool quits, bool found, bool at_alfmax, bool quitf,
+                           const QelSqpLinesearchState *st) {
+  if (badfun) return QelSqpSearchEnd::kBadInput;
+  if (quits) return QelSqpSearchEnd::kIntervalTooSmall;
+  if (found) return at_alfmax ? QelSqpSearchEnd::kConditionsMetAtMax : QelSqpSearchEnd::kConditionsMet;
+  if (st->moved != 0) return QelSqpSearchEnd::kBetterPoint;
+  if (quitf) return QelSqpSearchEnd::kEvaluationLimit;
+  if (st->crampd != 0) return QelSqpSearchEnd::kBoundTooSmall;
+  return QelSqpSearchEnd::kNoUsefulStep;
 }
 
 void interval_trace(double alfbst, double tol, int numf, int closef, int imprvd, const QelSqpLinesearchState *st) {
@@ -197,9 +196,10 @@ void e04udt(int *info, int n, int nclin, int ncnlin, double *alfa, double alfmin
   }
 }
 
-void e04uck(int *first, bool debug, int *done, int *imprvd, int *inform, int maxf, int *numf, double alfmax,
-            double epsaf, double g0, double targtg, double ftry, double gtry, double *tolabs, double tolrel,
-            double toltny, double *alfa, double *alfbst, double *fbest, double *gbest, QelSqpLinesearchState *st) {
+void qel_sqp_search_step(int *first, bool debug, int *done, int *imprvd, QelSqpSearchEnd *end, int maxf, int *numf,
+                         double alfmax, double epsaf, double g0, double targtg, double ftry, double gtry,
+                         double *tolabs, double tolrel, double toltny, double *alfa, double *alfbst, double *fbest,
+                         double *gbest, QelSqpLinesearchState *st) {
   bool badfun = false, found = false, quitf = false;
   int closef = 0;
   double tol = *tolabs;
@@ -328,7 +328,7 @@ void e04uck(int *first, bool debug, int *done, int *imprvd, int *inform, int max
   if (*done == 0) {
     safeguard(alfmax, *alfbst, tol, alfa, st);
   } else {
-    *inform = result_code(badfun, false, found, *alfbst >= alfmax, quitf, st);
+    *end = search_end(badfun, false, found, *alfbst >= alfmax, quitf, st);
   }
   if (debug) {
     qel_optimiser_debug_write("e04uck:\n");
@@ -336,9 +336,19 @@ void e04uck(int *first, bool debug, int *done, int *imprvd, int *inform, int max
   }
 }
 
-void e04ucj(int *first, bool debug, int *done, int *imprvd, int *inform, int maxf, int *numf, double alfmax,
-            double alfsml, double epsaf, double g0, double targtg, double ftry, double *tolabs, double tolrel,
-            double toltny, double *alfa, double *alfbst, double *fbest, QelSqpLinesearchState *st) {
+void e04uck(int *first, bool debug, int *done, int *imprvd, int *inform, int maxf, int *numf, double alfmax,
+            double epsaf, double g0, double targtg, double ftry, double gtry, double *tolabs, double tolrel,
+            double toltny, double *alfa, double *alfbst, double *fbest, double *gbest, QelSqpLinesearchState *st) {
+  QelSqpSearchEnd end = QelSqpSearchEnd::kConditionsMet;
+  qel_sqp_search_step(first, debug, done, imprvd, &end, maxf, numf, alfmax, epsaf, g0, targtg, ftry, gtry, tolabs,
+                      tolrel, toltny, alfa, alfbst, fbest, gbest, st);
+  if (*done != 0) *inform = qel_sqp_search_inform(end, 0);
+}
+
+void qel_sqp_search_step_values(int *first, bool debug, int *done, int *imprvd, QelSqpSearchEnd *end, int maxf,
+                                int *numf, double alfmax, double alfsml, double epsaf, double g0, double targtg,
+                                double ftry, double *tolabs, double tolrel, double toltny, double *alfa,
+                                double *alfbst, double *fbest, QelSqpLinesearchState *st) {
   bool badfun = false, found = false, quitf = false, quits = false;
   int closef = 0;
   double tol = *tolabs;
@@ -501,12 +511,21 @@ void e04ucj(int *first, bool debug, int *done, int *imprvd, int *inform, int max
       *alfa = *alfbst + st->xtry;
     }
   } else {
-    *inform = result_code(badfun, quits, found, *alfbst >= alfmax, quitf, st);
+    *end = search_end(badfun, quits, found, *alfbst >= alfmax, quitf, st);
   }
   if (debug) {
     qel_optimiser_debug_write("e04ucj:\n");
     qel_optimiser_debug_write(kRule);
   }
+}
+
+void e04ucj(int *first, bool debug, int *done, int *imprvd, int *inform, int maxf, int *numf, double alfmax,
+            double alfsml, double epsaf, double g0, double targtg, double ftry, double *tolabs, double tolrel,
+            double toltny, double *alfa, double *alfbst, double *fbest, QelSqpLinesearchState *st) {
+  QelSqpSearchEnd end = QelSqpSearchEnd::kConditionsMet;
+  qel_sqp_search_step_values(first, debug, done, imprvd, &end, maxf, numf, alfmax, alfsml, epsaf, g0, targtg, ftry,
+                             tolabs, tolrel, toltny, alfa, alfbst, fbest, st);
+  if (*done != 0) *inform = qel_sqp_search_inform(end, 0);
 }
 
 void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &sv, const QelSqpSearchPoint &pt) {
@@ -522,7 +541,8 @@ void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &
   const int *debug = pb.debug;
   QelCallContext *comm = pb.comm;
   // The end, counts and steps.
-  int *inform = sv.inform, *nfun = sv.nfun, *ngrad = sv.ngrad, *needc = sv.needc;
+  QelSqpSearchEnd *end = sv.end;
+  int *nfun = sv.nfun, *ngrad = sv.ngrad, *needc = sv.needc;
   double *alfa = sv.alfa, *alfbnd = sv.alfbnd, *alfmax = sv.alfmax;
   // The point.
   double *gdx = pt.gdx, *glf2 = pt.glf2, *objf = pt.objf, *objalf = pt.objalf;
@@ -563,11 +583,11 @@ void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &
   double ftry = 0.0, gtry = 0.0, tobj = 0.0, merit_value = 0.0, trial_gdx = 0.0, trial_glf2 = 0.0;
   for (;;) {
     if (needfd != 0)
-      e04ucj(&first, step_trace, &done, &imprvd, inform, maxf, &numf, *alfmax, alfsml, epsaf, g0, targtg, ftry,
-             &tolabs, tolrel, toltny, alfa, &alfbst, &fbest, &st);
+      qel_sqp_search_step_values(&first, step_trace, &done, &imprvd, end, maxf, &numf, *alfmax, alfsml, epsaf, g0,
+                                 targtg, ftry, &tolabs, tolrel, toltny, alfa, &alfbst, &fbest, &st);
     else
-      e04uck(&first, step_trace, &done, &imprvd, inform, maxf, &numf, *alfmax, epsaf, g0, targtg, ftry, gtry,
-             &tolabs, tolrel, toltny, alfa, &alfbst, &fbest, &gbest, &st);
+      qel_sqp_search_step(&first, step_trace, &done, &imprvd, end, maxf, &numf, *alfmax, epsaf, g0, targtg, ftry,
+                          gtry, &tolabs, tolrel, toltny, alfa, &alfbst, &fbest, &gbest, &st);
     if (imprvd != 0) {
       // The point evaluated last is the best so far: keep what belongs to it.
       *objf = tobj;
@@ -598,7 +618,7 @@ void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &
       comm->first = 0;
       confun(n, ncnlin, needc, x, c2, cjacu, comm);
       if (comm->flag < 0) {
-        *inform = comm->flag;
+        *end = QelSqpSearchEnd::kUserStop;
         return;
       }
       for (int i = 0; i < ncnlin; ++i) {
@@ -610,7 +630,7 @@ void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &
     comm->nf += 1;
     objfun(n, x, &tobj, gradu, comm);
     if (comm->flag < 0) {
-      *inform = comm->flag;
+      *end = QelSqpSearchEnd::kUserStop;
       return;
     }
     merit_value = ncnlin > 0 ? tobj - fterm : tobj;
@@ -676,7 +696,8 @@ void qel_sqp_linesearch(const QelSqpSearchProblem &pb, const QelSqpSearchSteps &
   }
   if (trace) {
     qel_optimiser_debug_write("e04nch:\n");
-    qel_optimiser_debug_printf("E04UCR - INFORM = %1" PRId64 "\n", std::int64_t{*inform});
+    qel_optimiser_debug_printf("E04UCR - INFORM = %1" PRId64 "\n",
+                               std::int64_t{qel_sqp_search_inform(*end, comm->flag)});
   }
 }
 
@@ -689,12 +710,14 @@ void e04ucr(int needfd, int *inform, int n, int ncnlin, int tdcj, int tdcju, int
             const double dslk[], double grad[], double gradu[], const double qpmul[], const double rho[],
             const double slk1[], double slk[], const double x1[], double x[], double work[],
             const QelMeritRecord *merit, const int debug[6], QelCallContext *comm) {
+  QelSqpSearchEnd end = QelSqpSearchEnd::kConditionsMet;
   qel_sqp_linesearch(QelSqpSearchProblem{needfd, n, ncnlin, tdcj, tdcju, confun, objfun, alfsml, dxnorm, epsrf, eta,
                                          grdalf, glf1, qpcurv, xnorm, cmul1, cs1, dx, dlam, dslk, qpmul, rho, slk1, x1,
                                          merit, debug, comm},
-                     QelSqpSearchSteps{inform, nfun, ngrad, needc, alfa, alfbnd, alfmax},
+                     QelSqpSearchSteps{&end, nfun, ngrad, needc, alfa, alfbnd, alfmax},
                      QelSqpSearchPoint{gdx, glf2, objf, objalf, c, c2, cjac, cjacu, cjdx, cjdx2, cmul, cs2, grad, gradu,
                                        slk, x, work});
+  *inform = qel_sqp_search_inform(end, comm->flag);
 }
 
 }  // namespace qel

@@ -27,15 +27,6 @@ double dot(int n, const double *a, const double *b) {
   return s;
 }
 
-// What the inform of the line search e04ucr says: a user stop
-// (its negative flag), a step taken (1 to 3), or a failed search (4 to 8).
-enum class SearchEnd { kUserStop, kStepTaken, kFailed };
-
-SearchEnd search_end(int inform) {
-  if (inform < 0) return SearchEnd::kUserStop;
-  return inform > 3 ? SearchEnd::kFailed : SearchEnd::kStepTaken;
-}
-
 }  // namespace
 
 void e04ucw(int n, int nclin, int ncnlin, const int istate[], double bigbnd, double *cvnorm, double *errmax,
@@ -492,20 +483,19 @@ void MajorRun::step_bounds() {
 // run: a failed search with forward differences that may have misled it
 // makes the iteration again with central ones.
 MajorRun::SearchResult MajorRun::line_search() {
-  int inform = 0;
+  QelSqpSearchEnd search = QelSqpSearchEnd::kConditionsMet;
   qel_sqp_linesearch(QelSqpSearchProblem{needfd ? 1 : 0, n, ncnlin, tdcj, n, pb.confun, pb.objfun, alfsml, dxnorm,
                                          opt->f_prec, opt->linesearch_tol, grdalf, glf1, qpcurv, s->xnorm, cmul1, cs1,
                                          dx, dlam, dslk, qpmul, rho, slk1, x1, merit, major_debug, comm},
-                     QelSqpSearchSteps{&inform, &s->nfun, &s->ngrad, needc, &alfa, &alfbnd, &alfmax},
+                     QelSqpSearchSteps{&search, &s->nfun, &s->ngrad, needc, &alfa, &alfbnd, &alfmax},
                      QelSqpSearchPoint{&gdx, &glf2, &s->objf, &objalf, pb.c, wrk1, cjac, pb.cjacu, cjdx, wrk2, cmul,
                                        cs2, grad, pb.gradu, slk, x, wrk});
-  const SearchEnd search = search_end(inform);
-  if (search == SearchEnd::kUserStop) {
-    stopped(inform);
+  if (search == QelSqpSearchEnd::kUserStop) {
+    stopped(comm->flag);
     return SearchResult::kRunEnds;
   }
   if (alfa > alflim) msg[3] = 'L';
-  if (search != SearchEnd::kFailed) return SearchResult::kStepTaken;
+  if (qel_sqp_search_moved(search)) return SearchResult::kStepTaken;
   if (!needfd || centrl || optiml) {
     outcome.end = s->majits >= opt->max_iter ? QelSqpEnd::kIterationLimit
                                              : (optiml ? QelSqpEnd::kNotConverged : QelSqpEnd::kConditionsNotMet);
