@@ -14,7 +14,7 @@
 
 // The BLAS and LAPACK entry points, and the level-1 operations whose
 // behaviour on special factors does not depend on the BLAS installed.
-#include "linalg/interface/blas_helpers.h"
+#include "linalg/interface/internal_blas.h"
 #include "linalg/interface/blas_lapack.h"
 
 namespace qel {

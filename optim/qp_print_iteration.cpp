@@ -6,7 +6,7 @@
 
 #include "foundation/enum_values.h"
 #include "optim/internal.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 

@@ -15,7 +15,7 @@
 #include "foundation/qel_foundation.h"
 #include "linalg/services.h"
 #include "optim/internal.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 

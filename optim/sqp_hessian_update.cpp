@@ -8,7 +8,7 @@
 
 #include "foundation/enum_values.h"
 #include "linalg/services.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 

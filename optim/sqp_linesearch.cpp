@@ -14,7 +14,7 @@
 #include "foundation/elementary.h"
 #include "foundation/qel_foundation.h"
 #include "optim/internal.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 

@@ -18,7 +18,7 @@
 #include "linalg/qel_f01.h"
 #include "linalg/services.h"
 #include "optim/internal.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 

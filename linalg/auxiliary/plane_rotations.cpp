@@ -1,6 +1,6 @@
 // Plane rotations: generation from a pair or a tangent, sequences that
 // reduce a vector, and the row-major and column-major appliers.
-#include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/auxiliary/internal_plane_rotations.h"
 
 #include <cmath>
 #include <cstddef>

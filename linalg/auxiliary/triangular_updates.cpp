@@ -9,7 +9,7 @@
 // pair as (x_p, x_q) := (c*x_p + s*x_q, c*x_q - s*x_p).
 #include <cstddef>
 
-#include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/auxiliary/internal_plane_rotations.h"
 #include "linalg/auxiliary/matrix_view.h"
 
 namespace qel {

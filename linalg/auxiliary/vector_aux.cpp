@@ -9,7 +9,7 @@
 
 #include "foundation/services.h"
 #include "linalg/auxiliary/internal.h"
-#include "linalg/interface/blas_helpers.h"
+#include "linalg/interface/internal_blas.h"
 
 namespace qel {
 

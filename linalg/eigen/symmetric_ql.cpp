@@ -11,7 +11,7 @@
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "linalg/auxiliary/matrix_view.h"
-#include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/auxiliary/internal_plane_rotations.h"
 #include "linalg/eigen/internal.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/interface/blas_lapack.h"

@@ -8,10 +8,10 @@
 
 #include "foundation/qel_foundation.h"
 #include "linalg/auxiliary/internal.h"
-#include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/auxiliary/internal_plane_rotations.h"
 #include "linalg/eigen/internal_symmetric_drivers.h"
 #include "linalg/eigen/iteration_budget.h"
-#include "linalg/interface/blas_helpers.h"
+#include "linalg/interface/internal_blas.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
 

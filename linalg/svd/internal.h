@@ -5,7 +5,7 @@
 // that the QR-with-SVD routines use, and the solution step.
 //
 // Rotations here follow their own convention, not that of the plane
-// rotations in linalg/auxiliary/plane_rotations.h: a rotation is made from
+// rotations in linalg/auxiliary/internal_plane_rotations.h: a rotation is made from
 // a tangent (qel_safe_tangent, qel_tangent_rotation) and a pair (c, s)
 // acts on (x, w) as x := c x + s w, w := c w - s x.  A sequence held in
 // c(), s() keeps the rotation of the plane (i-1, i) at position i

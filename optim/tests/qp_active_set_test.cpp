@@ -14,7 +14,7 @@
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "optim/internal.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 #include "optim/tests/qp_active_set_reference.h"
 #include "testing.h"
 

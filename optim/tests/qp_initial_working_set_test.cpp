@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 namespace {

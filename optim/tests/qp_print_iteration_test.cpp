@@ -9,7 +9,7 @@
 #include "foundation/enum_values.h"
 #include "foundation/print_messages.h"
 #include "optim/internal.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 #include "testing.h"
 
 namespace qel {

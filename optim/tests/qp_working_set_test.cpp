@@ -11,7 +11,7 @@
 #include "foundation/elementary.h"
 #include "foundation/error_codes.h"
 #include "foundation/qel_foundation.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 namespace {

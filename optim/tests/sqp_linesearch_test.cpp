@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "optim/internal.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 
 namespace qel {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "foundation/enum_values.h"
 #include "optim/internal.h"
-#include "optim/qp_kernel.h"
+#include "optim/internal_qp.h"
 #include "optim/tests/working_directory.h"
 #include "testing.h"
 

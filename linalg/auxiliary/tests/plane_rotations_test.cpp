@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/auxiliary/internal_plane_rotations.h"
 #include "linalg/auxiliary/tests/rotation_reference.h"
 
 namespace qel {

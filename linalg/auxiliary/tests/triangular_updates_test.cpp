@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/auxiliary/internal_plane_rotations.h"
 #include "linalg/auxiliary/tests/rotation_reference.h"
 
 namespace qel {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/auxiliary/plane_rotations.h"
+#include "linalg/auxiliary/internal_plane_rotations.h"
 #include "linalg/eigen/internal.h"
 #include "linalg/eigen/iteration_budget.h"
 #include "linalg/eigen/tests/eigen_reference.h"
