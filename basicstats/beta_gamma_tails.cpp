@@ -296,18 +296,18 @@ double G01ECF(const char *tail, int tail_len, const double *x, const double *df,
   RefWorkerFrame<kG01ecfFailures> frame("G01ECF", errbuf, errbuf_len);
   double result = 0.0;
   if (!(*x >= 0.0)) {
-    frame.fail<99999>(*x);
+    frame.fail_message<99999>(*x);
   } else if (!(*df > 0.0)) {
-    frame.fail<99998>(*df);
+    frame.fail_message<99998>(*df);
   } else if (!is_tail_letter(tail[0])) {
-    frame.fail<99997>(tail[0]);
+    frame.fail_message<99997>(tail[0]);
   } else {
     const double a = *df / 2.0, xx = *x / 2.0, tol = 5e-6;
     double pv = 0.0, qv = 0.0;
     int inner = 1;
     S14BAF(&a, &xx, &tol, &pv, &qv, errbuf, errbuf_len, &inner);
     result = is_lower(tail[0]) ? pv : qv;
-    if (inner == 3) frame.fail<99996>();
+    if (inner == 3) frame.fail_message<99996>();
   }
   frame.finish(ifail);
   return result;
@@ -336,12 +336,12 @@ double G01ECF(const char *tail, double x, double df, int *ifail, int /*tail_len*
   ValueWorkerFrame<kG01ecfFailures> frame("G01ECF");
   double result = 0.0;
   if (!(x >= 0.0)) {
-    frame.fail<1>(x);
+    frame.fail_row<1>(x);
   } else if (!(df > 0.0)) {
-    frame.fail<2>(df);
+    frame.fail_row<2>(df);
   } else if (!is_tail_letter(tail[0])) {
     const char letter[2] = {tail[0], '\0'};
-    frame.fail<0>(static_cast<const char *>(letter));
+    frame.fail_row<0>(static_cast<const char *>(letter));
   } else {
     double pv = 0.0, qv = 0.0;
     QelErrorRecord local{};

@@ -538,9 +538,9 @@ double G01FDF(double p, double df1, double df2, int *ifail) {
   ValueWorkerFrame<kG01fdfFailures> frame("G01FDF");
   double result = 0.0;
   if (!(p >= 0.0 && p < 1.0)) {
-    frame.fail<0>(p);
+    frame.fail_row<0>(p);
   } else if (!(df1 > 0.0 && df2 > 0.0)) {
-    frame.fail<1>(df1, df2);
+    frame.fail_row<1>(df1, df2);
   } else if (p > 0.0) {
     const bool large1 = df1 > kLargeDf, large2 = df2 > kLargeDf;
     int inner = 1;
@@ -554,14 +554,14 @@ double G01FDF(double p, double df1, double df2, int *ifail) {
       const double c = large2 ? chi_square_deviate(p, df1, &status) : chi_square_upper_deviate(p, df2, &status);
       switch (status) {
         case GammaStatus::kCloseToTail:
-          frame.fail<3>();
+          frame.fail_row<3>();
           break;
         case GammaStatus::kGammaFailed:
-          frame.fail<2>();
+          frame.fail_row<2>();
           break;
         case GammaStatus::kNotConverged:
           result = large2 ? c / df1 : df2 / c;
-          frame.fail<2>();
+          frame.fail_row<2>();
           break;
         case GammaStatus::kOk:
           result = large2 ? c / df1 : df2 / c;
@@ -570,7 +570,7 @@ double G01FDF(double p, double df1, double df2, int *ifail) {
     } else {
       const FlavourDeviate f = f_by_beta<BetaValueFlavour>(p, df1, df2);
       result = f.value;
-      if (f.failed) frame.fail<2>();
+      if (f.failed) frame.fail_row<2>();
     }
   }
   *ifail = frame.finish(*ifail);

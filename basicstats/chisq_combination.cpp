@@ -243,11 +243,11 @@ void G01JDF(const char *method, int method_len, const int *n, const double rlam[
   double p = *prob;
   const char letter = qel_upper_letter(method);
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (!(*d >= 0.0)) {
-    frame.fail<99998>(*d);
+    frame.fail_message<99998>(*d);
   } else if (letter != 'D' && letter != 'I' && letter != 'P') {
-    frame.fail<99997>(method[0]);
+    frame.fail_message<99997>(method[0]);
   } else {
     int k = 0;
     for (int j = 0; j < *n; ++j) {
@@ -256,11 +256,11 @@ void G01JDF(const char *method, int method_len, const int *n, const double rlam[
     }
     double cv = *c;
     if (k == 0) {
-      frame.fail<99996>();
+      frame.fail_message<99996>();
     } else if (k >= 2 && letter == 'P' && holds_nan(k, work)) {
       // A NaN difference fails the test that successive weights are 1
       // percent distinct wherever the sort would put it.
-      frame.fail<99995>();
+      frame.fail_message<99995>();
     } else if (nonfinite_probability(k, work, cv, p)) {
       // A NaN or an infinity decides the probability before any method.
     } else if (k == 1) {
@@ -285,7 +285,7 @@ void G01JDF(const char *method, int method_len, const int *n, const double rlam[
         if (!(std::fabs(work[i + 1] - work[i]) / scale > 0.01)) distinct = false;
       }
       if (!distinct && letter == 'P') {
-        frame.fail<99995>();
+        frame.fail_message<99995>();
       } else if (!distinct || letter == 'I') {
         p = k < 6 ? qel_imhof_probability_small(&k, work, &cv) : qel_imhof_probability(&k, work, &cv);
       } else if (letter == 'P') {

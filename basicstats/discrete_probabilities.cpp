@@ -437,15 +437,15 @@ void G01BJF(int n, double p, int k, double *prob_le, double *prob_gt, double *pr
   ValueWorkerFrame<kG01bjfFailures> frame("G01BJF");
   const double variance = static_cast<double>(n) * p * (1.0 - p);
   if (n < 0) {
-    frame.fail<0>(n);
+    frame.fail_row<0>(n);
   } else if (!(p > 0.0 && p < 1.0)) {
-    frame.fail<1>(p);
+    frame.fail_row<1>(p);
   } else if (k < 0 || k > n) {
-    frame.fail<2>(k, n);
+    frame.fail_row<2>(k, n);
   } else if (static_cast<double>(n) * x02ajc() > 1.0) {
-    frame.fail<3>(n);
+    frame.fail_row<3>(n);
   } else if (variance > 1.0e6) {
-    frame.fail<4>(1.0e6, variance, n, p);
+    frame.fail_row<4>(1.0e6, variance, n, p);
   } else {
     binomial_probabilities<Plain>(n, p, k, prob_le, prob_gt, prob_eq);
   }
@@ -455,11 +455,11 @@ void G01BJF(int n, double p, int k, double *prob_le, double *prob_gt, double *pr
 void G01BKF(double rlamda, int k, double *prob_le, double *prob_gt, double *prob_eq, int *ifail) {
   ValueWorkerFrame<kG01bkfFailures> frame("G01BKF");
   if (!(rlamda > 0.0)) {
-    frame.fail<0>(rlamda);
+    frame.fail_row<0>(rlamda);
   } else if (k < 0) {
-    frame.fail<1>(k);
+    frame.fail_row<1>(k);
   } else if (rlamda > 1.0e6) {
-    frame.fail<2>(1.0e6, rlamda);
+    frame.fail_row<2>(1.0e6, rlamda);
   } else {
     poisson_probabilities<Plain>(rlamda, k, prob_le, prob_gt, prob_eq);
   }

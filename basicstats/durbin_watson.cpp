@@ -49,11 +49,11 @@ void G01EPF(const int *n, const int *ip, const double *d, double *pdl, double *p
   const int nn = *n, k = *ip;
   const double dv = *d;
   if (nn <= k) {
-    frame.fail<99999>(nn, k);
+    frame.fail_message<99999>(nn, k);
   } else if (k < 1) {
-    frame.fail<99998>(k);
+    frame.fail_message<99998>(k);
   } else if (!(dv >= 0.0)) {
-    frame.fail<99997>(dv);
+    frame.fail_message<99997>(dv);
   } else {
     const int m = nn - k;
     // 2 (1 - cos(j pi/n)), formed as 4 sin(j pi/(2n))^2: no cancellation

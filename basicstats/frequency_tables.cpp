@@ -224,12 +224,12 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
   const int kk = *k;
   [&] {
     if (kk <= 1) {
-      frame.fail<99999>(kk);
+      frame.fail_message<99999>(kk);
       return;
     }
     for (int i = 2; i <= kk; ++i) {
       if (x[i - 2] > x[i - 1]) {
-        frame.fail<99998>(i, x[i - 2], x[i - 1]);
+        frame.fail_message<99998>(i, x[i - 2], x[i - 1]);
         return;
       }
     }
@@ -249,7 +249,7 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       }
     }
     if (positive == 0 || total > INT_MAX) {
-      frame.fail<99996>();
+      frame.fail_message<99996>();
       return;
     }
     // The running sums carry their rounding errors (see CentralSums); they
@@ -271,7 +271,7 @@ void G01ADF(const int *k, const double *x, const int *ifreq, double *xmean, doub
       sd_out = s2;
       skew_out = s3;
       kurt_out = s4;
-      frame.fail<99997>();
+      frame.fail_message<99997>();
       return;
     }
     if (nonfinite.any()) {
@@ -307,8 +307,8 @@ void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *
             double *largest, int *ifail) {
   ValueWorkerFrame<kG01aefFailures> frame("G01AEF");
   [&] {
-    if (num_class < 2) return frame.fail<0>();
-    if (n < 1) return frame.fail<1>();
+    if (num_class < 2) return frame.fail_row<0>();
+    if (n < 1) return frame.fail_row<1>();
     for (int j = 0; j < num_class; ++j) ifreq[j] = 0;
     double lo = x[0], hi = x[0];
     for (int i = 1; i < n; ++i) widen_extremes(x[i], lo, hi);
@@ -316,7 +316,7 @@ void G01AEF(int n, int num_class, const double *x, int type, double *cint, int *
     *largest = hi;
     if (type == 1) {
       for (int i = 1; i <= num_class - 2; ++i)
-        if (cint[i] <= cint[i - 1]) return frame.fail<2>();
+        if (cint[i] <= cint[i - 1]) return frame.fail_row<2>();
     } else if (num_class == 2) {
       cint[0] = (lo + hi) * 0.5;
     } else {
@@ -388,8 +388,8 @@ void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double 
             double *prob, int *npos, int *ndf, int *rows_used, int *cols_used, int *ifail) {
   ValueWorkerFrame<kG01affFailures> frame("G01AFF");
   [&] {
-    if (ldc < rp1 || lde < rp1 - 1) return frame.fail<2>();
-    if (rp1 <= 2 || cp1 <= 2) return frame.fail<0>();
+    if (ldc < rp1 || lde < rp1 - 1) return frame.fail_row<2>();
+    if (rp1 <= 2 || cp1 <= 2) return frame.fail_row<0>();
     const bool merge_small = *nprob == 1;
     *nprob = 0;
     CountTable<int> tab{counts, ldc, rp1, cp1, rp1 - 1, cp1 - 1};
@@ -401,15 +401,15 @@ void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double 
     std::int64_t total = 0;
     for (int i = 1; i <= tab.rows; ++i) {
       for (int j = 1; j <= tab.cols; ++j) {
-        if (tab.at(i, j) < 0) return frame.fail<1>();
+        if (tab.at(i, j) < 0) return frame.fail_row<1>();
         total += tab.at(i, j);
       }
     }
     if (total <= INT_MAX) {
       tab.sum_totals();
-      if (total <= 0) return frame.fail<1>();
+      if (total <= 0) return frame.fail_row<1>();
       if (!analyse_table(tab, merge_small, lde, expected, chi, prob, nprob, npos, ndf, rows_used, cols_used))
-        return frame.fail<0>();
+        return frame.fail_row<0>();
       return;
     }
     // Totals above INT_MAX: the table is analysed in a 64-bit copy and
@@ -419,7 +419,7 @@ void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double 
     // counts that give no usable total.
     const std::int64_t cells = static_cast<std::int64_t>(rp1) * cp1;
     Workspace<std::int64_t> wide(cells);
-    if (!wide) return frame.fail<1>();
+    if (!wide) return frame.fail_row<1>();
     CountTable<std::int64_t> big{wide.get(), rp1, rp1, cp1, rp1 - 1, cp1 - 1};
     for (int j = 1; j <= cp1; ++j)
       for (int i = 1; i <= rp1; ++i) big.at(i, j) = tab.at(i, j);
@@ -428,7 +428,7 @@ void G01AFF(int ldc, int lde, int rp1, int cp1, int *counts, int *nprob, double 
         analyse_table(big, merge_small, lde, expected, chi, prob, nprob, npos, ndf, rows_used, cols_used);
     for (int j = 1; j <= cp1; ++j)
       for (int i = 1; i <= rp1; ++i) tab.at(i, j) = static_cast<int>(std::min<std::int64_t>(big.at(i, j), INT_MAX));
-    if (!ok) return frame.fail<0>();
+    if (!ok) return frame.fail_row<0>();
   }();
   *ifail = frame.finish(*ifail);
 }

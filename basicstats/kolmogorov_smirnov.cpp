@@ -151,9 +151,9 @@ double G01EYF(const int *n, const double *d, char *errbuf, int errbuf_len, int *
   RefWorkerFrame<kG01eyfFailures> frame("G01EYF", errbuf, errbuf_len);
   double result = 0.0;
   if (*n < 1)
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   else if (!(*d >= 0.0 && *d <= 1.0))
-    frame.fail<99998>(*d);
+    frame.fail_message<99998>(*d);
   else
     result = qel_ks_one_sided_tail(n, d);
   frame.finish(ifail);
@@ -164,14 +164,14 @@ double G01EZF(const int *n1, const int *n2, const double *d, char *errbuf, int e
   RefWorkerFrame<kG01ezfFailures> frame("G01EZF", errbuf, errbuf_len);
   double result = 0.0;
   if (*n1 < 1 || *n2 < 1) {
-    frame.fail<99999>(*n1, *n2);
+    frame.fail_message<99999>(*n1, *n2);
   } else if (!(*d >= 0.0 && *d <= 1.0)) {
-    frame.fail<99998>(*d);
+    frame.fail_message<99998>(*d);
   } else {
     KsTail outcome = KsTail::kDone;
     result = qel_ks_two_sample_tail(n1, n2, d, &outcome);
     if (outcome == KsTail::kSeriesExhausted) {
-      frame.fail<99997>();
+      frame.fail_message<99997>();
       result = 1.0;
     }
   }

@@ -303,9 +303,9 @@ double G01FTF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   const double xv = *x;
   double result = 0.0;
   if (!(xv > 0.0))
-    frame.fail<99999>(xv);
+    frame.fail_message<99999>(xv);
   else if (xv >= 1.0)
-    frame.fail<99998>(xv);
+    frame.fail_message<99998>(xv);
   else
     result = landau_quantile(xv);
   frame.finish(ifail);

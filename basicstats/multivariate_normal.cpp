@@ -98,20 +98,20 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
   const char letter = qel_upper_letter(tail);
   const char shown[2] = {tail[0], '\0'};
   if (n < 1) {
-    frame.fail<0>(n);
+    frame.fail_row<0>(n);
   } else if (n > 10) {
-    frame.fail<1>(n);
+    frame.fail_row<1>(n);
   } else if (ldsig < n) {
-    frame.fail<2>(ldsig, n);
+    frame.fail_row<2>(ldsig, n);
   } else if (n >= 3 && lwk < 4 * n) {
-    frame.fail<3>(lwk);
+    frame.fail_row<3>(lwk);
   } else if (n <= 2 && lwk < 1) {
-    frame.fail<4>(lwk);
+    frame.fail_row<4>(lwk);
   } else if (n > 1 && !(tol > 0.0)) {
-    frame.fail<5>(tol);
+    frame.fail_row<5>(tol);
   } else if (n == 1) {
     if (!(sigma(0, 0) > 0.0)) {
-      frame.fail<6>();
+      frame.fail_row<6>();
     } else {
       const double s = 1.0 / std::sqrt(sigma(0, 0));
       int inner = 1;
@@ -123,7 +123,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
         p = G01EAF("L", s * (b[0] - mean[0]), &inner) - G01EAF("L", s * (a[0] - mean[0]), &inner);
         if (p < 0.0) p = 0.0;
       } else {
-        frame.fail<7>(static_cast<const char *>(shown));
+        frame.fail_row<7>(static_cast<const char *>(shown));
       }
     }
   } else {
@@ -131,7 +131,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
     std::fill(std::begin(work->correlation), std::end(work->correlation), 0.0);
     for (int i = 0; i < n && !frame.failed(); ++i) {
       if (!(sigma(i, i) > 0.0)) {
-        frame.fail<6>();
+        frame.fail_row<6>();
       } else {
         s[i] = 1.0 / std::sqrt(sigma(i, i));
         at(work, i, i) = s[i];
@@ -148,7 +148,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
           if (!(b[i] > a[i])) {
             char suffix[4] = "";
             qel_ordinal_suffix(i + 1, suffix, 3);
-            frame.fail<8>(i + 1, static_cast<const char *>(suffix));
+            frame.fail_row<8>(i + 1, static_cast<const char *>(suffix));
           }
           lower[i] = s[i] * (a[i] - mean[i]);
           upper[i] = s[i] * (b[i] - mean[i]);
@@ -167,7 +167,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
           upper[i] = std::max(t, lower[i] + 10.0);
         }
       } else {
-        frame.fail<7>(static_cast<const char *>(shown));
+        frame.fail_row<7>(static_cast<const char *>(shown));
       }
     }
     if (!frame.failed()) {
@@ -179,7 +179,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
     if (!frame.failed() && n == 2) {
       const double rho = sigma(1, 0) * s[0] * s[1];
       if (!(std::fabs(rho) <= 1.0)) {
-        frame.fail<6>();
+        frame.fail_row<6>();
       } else {
         work->rho = rho;
         work->scale[0] = work->scale[1] = 1.0;
@@ -200,7 +200,7 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
         dpotf2_("L", &n, work->correlation, &ld, &info, 1);
       }
       if (info != 0) {
-        frame.fail<6>();
+        frame.fail_row<6>();
       } else {
         const int m = n - 2;
         double k = m * kHalfLogTwoPi;
@@ -224,11 +224,11 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
             }
           }
           if (local.code == QE_ALLOC_FAIL) {
-            frame.fail<11>();
+            frame.fail_row<11>();
           } else if (local.code == QE_QUAD_ROUNDOFF_TOL) {
-            frame.fail<9>(tol);
+            frame.fail_row<9>(tol);
           } else if (local.code != 0) {
-            frame.fail<10>(abserr);
+            frame.fail_row<10>(abserr);
           }
         } else {
           const double points = (std::ldexp(1.0, m) + 2.0 * m * m + 2.0 * m + 1.0) * (lwk / n - 1);
@@ -237,9 +237,9 @@ double G01HBF(const char *tail, int n, const double *a, const double *b, const d
           double acc = 0.0;
           d01wcc(m, mvn_integrand, lower, upper, &minpts, maxpts, tol, &p, &acc, work, &local);
           if (local.code == QE_ALLOC_FAIL) {
-            frame.fail<11>();
+            frame.fail_row<11>();
           } else if (local.code != 0) {
-            frame.fail<10>(acc);
+            frame.fail_row<10>(acc);
           }
         }
       }

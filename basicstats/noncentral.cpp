@@ -128,9 +128,9 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
   ValueWorkerFrame<kG01gbfFailures> frame("G01GBF");
   double result = 0.0;
   if (!(df >= 1.0)) {
-    frame.fail<0>(df);
+    frame.fail_row<0>(df);
   } else if (maxit < 1) {
-    frame.fail<1>(maxit);
+    frame.fail_row<1>(maxit);
   } else if (t == 0.0) {
     result = s15acc(delta);
   } else {
@@ -142,7 +142,7 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
     const double safe = x02akc();
     bool ok = true;
     if (-h < math::log(safe)) {
-      frame.fail<3>();
+      frame.fail_row<3>();
       ok = false;
     }
     double a0 = 0.0, k = 0.0;
@@ -151,7 +151,7 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
       a0 = e / std::sqrt(qel_pi(0.0, 0.0));
       const double c = qel_gamma_half_ratio(nu / 2.0) * std::sqrt(z);
       if (safe / c >= a0) {
-        frame.fail<3>();
+        frame.fail_row<3>();
         ok = false;
       }
       k = a0 * c;
@@ -185,7 +185,7 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
         }
       }
       if (!converged) {
-        frame.fail<2>(maxit);
+        frame.fail_row<2>(maxit);
         ok = false;
       }
     }
@@ -217,7 +217,7 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
         v = vnew;
       }
       if (!converged) {
-        frame.fail<2>(maxit);
+        frame.fail_row<2>(maxit);
         ok = false;
       }
     }
@@ -236,15 +236,15 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
   ValueWorkerFrame<kG01gcfFailures> frame("G01GCF");
   double result = 0.0;
   if (!(df >= 0.0)) {
-    frame.fail<0>(df);
+    frame.fail_row<0>(df);
   } else if (!(rlamda >= 0.0)) {
-    frame.fail<1>(rlamda);
+    frame.fail_row<1>(rlamda);
   } else if (!(x >= 0.0)) {
-    frame.fail<2>(x);
+    frame.fail_row<2>(x);
   } else if (df == 0.0 && rlamda == 0.0) {
-    frame.fail<3>();
+    frame.fail_row<3>();
   } else if (maxit < 1) {
-    frame.fail<4>(maxit);
+    frame.fail_row<4>(maxit);
   } else {
     const double tau = effective_tol(tol);
     const double a = df / 2.0, y = x / 2.0;
@@ -254,7 +254,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
       if (gamma_p(a, y, tau, &pa)) {
         result = pa;
       } else {
-        frame.fail<7>();
+        frame.fail_row<7>();
       }
     } else if (x == 0.0) {
       result = 0.0;
@@ -267,7 +267,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         pa = 1.0;
         if (k0 == 0.0) k0 = 1.0;
       } else if (!gamma_p(a, y, tau, &pa)) {
-        frame.fail<7>();
+        frame.fail_row<7>();
         ok = false;
       }
       double lw0 = 0.0, pc = 0.0;
@@ -284,13 +284,13 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
           lw0 = -h;
         }
         if (!(lw0 >= lsafe)) {
-          frame.fail<5>();
+          frame.fail_row<5>();
           ok = false;
         }
       }
       double c = a + k0;
       if (ok && !gamma_p(c, y, tau, &pc)) {
-        frame.fail<7>();
+        frame.fail_row<7>();
         ok = false;
       }
       if (ok) {
@@ -329,9 +329,9 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         double rt = 0.0;
         if (cut_off) {
           result = s;
-          frame.fail<6>(maxit);
+          frame.fail_row<6>(maxit);
         } else if (!gamma_p(k0 + 1.0, h, tau, &rt)) {
-          frame.fail<7>();
+          frame.fail_row<7>();
         } else {
           // Forward sum.
           w = w0;
@@ -354,7 +354,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
             s += w * p;
           }
           result = s;
-          if (!done) frame.fail<6>(maxit);
+          if (!done) frame.fail_row<6>(maxit);
         }
       }
     }
@@ -392,8 +392,8 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
   if (rlamda == 0.0) {
     double p = 0.0;
     const int f = central_beta(x, cx, a, b, tau, &p);
-    if (f == 4) frame.fail<6>();
-    if (f == 3) frame.fail<7>();
+    if (f == 4) frame.fail_row<6>();
+    if (f == 3) frame.fail_row<7>();
     return p;
   }
   // x = 1 only where its complement is 0: the F routine's x rounds to 1
@@ -422,13 +422,13 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
   if (l0 >= lsafe) {
     t = math::exp(l0);
   } else if (p == 0.0) {
-    frame.fail<6>();
+    frame.fail_row<6>();
     return 0.0;
   } else if (p == 1.0) {
     double pm = 1.0;
     const int fm = central_beta(x, cx, a + maxit, b, tau, &pm);
     if (fm != 0 || pm == 1.0) {
-      frame.fail<6>();
+      frame.fail_row<6>();
       return 1.0;
     }
     recurrence = false;
@@ -458,9 +458,9 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
     if (k >= maxit || std::fabs(e) <= tau) break;
   }
   if (e > tau) {
-    frame.fail<5>(maxit);
+    frame.fail_row<5>(maxit);
   } else if (warning) {
-    frame.fail<7>();
+    frame.fail_row<7>();
   }
   return s >= 1.0 ? 1.0 : (s < 0.0 ? 0.0 : s);
 }
@@ -469,15 +469,15 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
 bool noncentral_beta_checks(ValueWorkerFrame<kG01gefFailures> &frame, double x, double a, double b, double rlamda,
                             int maxit) {
   if (!(a > 0.0 && b > 0.0)) {
-    frame.fail<0>(a, b);
+    frame.fail_row<0>(a, b);
   } else if (a > 1.0e6 || b > 1.0e6) {
-    frame.fail<1>(a, b);
+    frame.fail_row<1>(a, b);
   } else if (!(rlamda >= 0.0 && rlamda <= -2.0 * ln_safe())) {
-    frame.fail<2>(rlamda);
+    frame.fail_row<2>(rlamda);
   } else if (!(x >= 0.0 && x <= 1.0)) {
-    frame.fail<3>(x);
+    frame.fail_row<3>(x);
   } else if (maxit < 1) {
-    frame.fail<4>(maxit);
+    frame.fail_row<4>(maxit);
   } else {
     return true;
   }
@@ -499,22 +499,22 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
   ValueWorkerFrame<kG01gdfFailures> frame("G01GDF");
   double result = 0.0;
   if (!(df1 > 0.0 && df2 > 0.0)) {
-    frame.fail<0>(df1, df2);
+    frame.fail_row<0>(df1, df2);
   } else if (df1 > 1.0e6) {
-    frame.fail<1>(df1);
+    frame.fail_row<1>(df1);
   } else if (!(f > 0.0)) {
-    frame.fail<2>(f);
+    frame.fail_row<2>(f);
   } else if (!(rlamda >= 0.0)) {
-    frame.fail<3>(rlamda);
+    frame.fail_row<3>(rlamda);
   } else if (maxit < 1) {
-    frame.fail<4>(maxit);
+    frame.fail_row<4>(maxit);
   } else if (df2 > 1.0e6) {
     // The chi-square limit's failures, by the rows that raise them.
     int inner = 1;
     result = G01GCF(df1 * f, df1, rlamda, tol, maxit, &inner);
-    if (inner == kG01gcfFailures[5].ierror) frame.fail<7>();
-    if (inner == kG01gcfFailures[6].ierror) frame.fail<6>(maxit);
-    if (inner == kG01gcfFailures[7].ierror) frame.fail<8>();
+    if (inner == kG01gcfFailures[5].ierror) frame.fail_row<7>();
+    if (inner == kG01gcfFailures[6].ierror) frame.fail_row<6>(maxit);
+    if (inner == kG01gcfFailures[7].ierror) frame.fail_row<8>();
   } else {
     // x = v/(df2 + v) and its complement df2/(df2 + v), each without
     // cancellation, so that 1 - x keeps its digits for large f.
@@ -527,14 +527,14 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
     // The beta mixture's failures, by the rows that raise them.
     inner = beta.finish(inner);
     if (inner == kG01gefFailures[0].ierror) {
-      frame.fail<5>(rlamda);
+      frame.fail_row<5>(rlamda);
     } else if (inner == kG01gefFailures[5].ierror) {
-      frame.fail<6>(maxit);
+      frame.fail_row<6>(maxit);
     } else if (inner == kG01gefFailures[6].ierror) {
-      frame.fail<7>();
+      frame.fail_row<7>();
       result = 0.0;
     } else if (inner == kG01gefFailures[7].ierror) {
-      frame.fail<8>();
+      frame.fail_row<8>();
     }
   }
   *ifail = frame.finish(*ifail);

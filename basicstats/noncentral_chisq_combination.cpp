@@ -75,11 +75,11 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
   *pdf = 0.0;
   const int nn = *n, kmax = *maxit;
   if (nn < 1) {
-    frame.fail<99999>(nn);
+    frame.fail_message<99999>(nn);
   } else if (kmax < 1) {
-    frame.fail<99992>(kmax);
+    frame.fail_message<99992>(kmax);
   } else if (!(*c >= 0.0)) {
-    frame.fail<99998>(*c);
+    frame.fail_message<99998>(*c);
   }
   if (frame.failed() || *c == 0.0) {
     frame.finish(ifail);
@@ -91,11 +91,11 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
   double amin = a[0], amax = a[0];
   for (int j = 0; j < nn && !frame.failed(); ++j) {
     if (!(a[j] > 0.0)) {
-      frame.fail<99997>(j + 1, a[j]);
+      frame.fail_message<99997>(j + 1, a[j]);
     } else if (mult[j] < 1) {
-      frame.fail<99996>(j + 1, mult[j]);
+      frame.fail_message<99996>(j + 1, mult[j]);
     } else if (!(rlamda[j] >= 0.0)) {
-      frame.fail<99995>(j + 1, rlamda[j]);
+      frame.fail_message<99995>(j + 1, rlamda[j]);
     } else {
       amin = std::fmin(amin, a[j]);
       amax = std::fmax(amax, a[j]);
@@ -124,7 +124,7 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
   const double big_l = (sum_log - sum_lambda) / 2.0;
   const double eps0 = qel_safe_range() / delta;
   if (big_l < ln_sm) {
-    frame.fail<99993>();
+    frame.fail_message<99993>();
     frame.finish(ifail);
     return;
   }
@@ -150,7 +150,7 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
     int inner = 1;
     S14BAF(&half_m, &half_y, &tau, p, &q, inner_errbuf, kCodedErrorLength, &inner);
     if (inner != 0) {
-      frame.fail<99991>();
+      frame.fail_message<99991>();
       frame.finish(ifail);
       return;
     }
@@ -191,9 +191,9 @@ void G01JCF(const double *a, const int *mult, const double *rlamda, const int *n
   if (*p < 0.0 || *p > 1.0) {
     *p = *p > 1.0 ? 1.0 : 0.0;
     *pdf = 0.0;
-    frame.fail<99993>();
+    frame.fail_message<99993>();
   } else if (!converged) {
-    frame.fail<99994>(kmax);
+    frame.fail_message<99994>(kmax);
   }
   frame.finish(ifail);
 }

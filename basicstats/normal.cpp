@@ -209,7 +209,7 @@ double G01EAF(const char *tail, int tail_len, const double *x, char *errbuf, int
   const NormalTail t = tail_of_letter(tail[0]);
   double result = 0.0;
   if (t == NormalTail::kInvalid)
-    frame.fail<99999>(tail[0]);
+    frame.fail_message<99999>(tail[0]);
   else
     result = normal_tail(t, *x, erfc_by_ref, erf_by_ref);
   frame.finish(ifail);
@@ -223,9 +223,9 @@ double G01FAF(const char *tail, int tail_len, const double *p, char *errbuf, int
   const double pv = *p;
   double result = 0.0;
   if (t == NormalTail::kInvalid) {
-    frame.fail<99999>(tail[0]);
+    frame.fail_message<99999>(tail[0]);
   } else if (!(pv > 0.0 && pv < 1.0)) {
-    frame.fail<99998>(pv);
+    frame.fail_message<99998>(pv);
   } else if (t != NormalTail::kSignif || pv * 0.5 > 0.0) {
     // (A p/2 that underflows to 0 has no deviate here: 0, as the inner
     // deviate's failure gives.)
@@ -282,7 +282,7 @@ double G01FAZ(double p, int *ifail) {
   ValueWorkerFrame<kG01fazFailures> frame("G01FAZ");
   double result = 0.0;
   if (!(p > 0.0 && p < 1.0))
-    frame.fail<0>();
+    frame.fail_row<0>();
   else
     result = normal_deviate(p, kWorkerCoefficients, value_root_two_pi());
   *ifail = frame.finish(*ifail);
@@ -295,7 +295,7 @@ double G01EAF(const char *tail, double x, int *ifail, int /*tail_len*/) {
   double result = 0.0;
   if (t == NormalTail::kInvalid) {
     const char letter[2] = {tail[0], '\0'};
-    frame.fail<0>(static_cast<const char *>(letter));
+    frame.fail_row<0>(static_cast<const char *>(letter));
   } else {
     result = normal_tail(t, x, s15adc, s15aec);
   }

@@ -332,15 +332,15 @@ void G01DAF(const int *query, const int *n, double *pp, const double *etol, doub
   if (ask) work[0] = 1.0;
   const std::int64_t length = 3 * static_cast<std::int64_t>(*n / 2);
   if (*n < 1) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (!(*etol > 0.0)) {
-    frame.fail<99997>(*etol);
+    frame.fail_message<99997>(*etol);
   } else if (ask) {
     work[0] = static_cast<double>(length);
   } else if (*iw < length) {
-    frame.fail<99999>(length);
+    frame.fail_message<99999>(length);
   } else if (normal_scores_integrate(*n, pp, *etol, errest, work)) {
-    frame.fail<99996>();
+    frame.fail_message<99996>();
   }
   frame.finish(ifail);
 }
@@ -349,7 +349,7 @@ void G01DBF(const int *n, double *pp, char *errbuf, int errbuf_len, int *ifail) 
   RefWorkerFrame<kG01dbfFailures> frame("G01DBF", errbuf, errbuf_len);
   const int nn = *n;
   if (nn < 1) {
-    frame.fail<99999>(nn);
+    frame.fail_message<99999>(nn);
   } else if (nn == 1) {
     pp[0] = 0.0;
   } else if (nn == 2) {
@@ -374,7 +374,7 @@ void G01DCF(const int *n, const double *exp1, const double *exp2, const double *
   RefWorkerFrame<kG01dcfFailures> frame("G01DCF", errbuf, errbuf_len);
   const int nn = *n;
   if (nn < 1) {
-    frame.fail<99999>(nn);
+    frame.fail_message<99999>(nn);
     frame.finish(ifail);
     return;
   }

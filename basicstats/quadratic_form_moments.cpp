@@ -211,19 +211,19 @@ void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const 
   const char mom_letter = qel_upper_letter(mom);
   const char mean_letter = qel_upper_letter(mean);
   if (order <= 1) {
-    frame.fail<99999>(order);
+    frame.fail_message<99999>(order);
   } else if (*l < 1) {
-    frame.fail<99998>(*l);
+    frame.fail_message<99998>(*l);
   } else if (*l > 12) {
-    frame.fail<99995>(*l);
+    frame.fail_message<99995>(*l);
   } else if (*lda < order) {
-    frame.fail<99994>(*lda, order);
+    frame.fail_message<99994>(*lda, order);
   } else if (*ldsig < order) {
-    frame.fail<99993>(*ldsig, order);
+    frame.fail_message<99993>(*ldsig, order);
   } else if (mom_letter != 'C' && mom_letter != 'M') {
-    frame.fail<99997>(mom[0]);
+    frame.fail_message<99997>(mom[0]);
   } else if (mean_letter != 'M' && mean_letter != 'Z') {
-    frame.fail<99996>(mean[0]);
+    frame.fail_message<99996>(mean[0]);
   } else {
     const std::int64_t f = static_cast<std::int64_t>(order) * (static_cast<std::int64_t>(order) + 1) / 2;
     double *P = wk;
@@ -237,7 +237,7 @@ void G01NAF(const char *mom, int mom_len, const char *mean, int mean_len, const 
     int info = qel_packed_finite(order, S) ? 0 : 1;
     if (info == 0) dpptrf_("L", &order, S, &info, 1);
     if (info != 0) {
-      frame.fail<99992>();
+      frame.fail_message<99992>();
     } else {
       // P := the lower triangle of B = L'AL.
       qel_congruence_lower(order, a, *lda, S, P);

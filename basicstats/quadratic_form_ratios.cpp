@@ -368,27 +368,27 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
   const char mean_letter = qel_upper_letter(mean);
   const double precision = qel_machine_precision();
   if (order <= 1) {
-    frame.fail<99999>(order);
+    frame.fail_message<99999>(order);
   } else if (*lda < order) {
-    frame.fail<99997>(*lda, order);
+    frame.fail_message<99997>(*lda, order);
   } else if (*ldb < order) {
-    frame.fail<99996>(*ldb, order);
+    frame.fail_message<99996>(*ldb, order);
   } else if (*ldsig < order) {
-    frame.fail<99994>(*ldsig, order);
+    frame.fail_message<99994>(*ldsig, order);
   } else if (kind == 'Q' && *ldc < order) {
-    frame.fail<99995>(*ldc, order);
+    frame.fail_message<99995>(*ldc, order);
   } else if (*l1 < 1) {
-    frame.fail<99993>(*l1);
+    frame.fail_message<99993>(*l1);
   } else if (*l2 < *l1) {
-    frame.fail<99992>(*l1, *l2);
+    frame.fail_message<99992>(*l1, *l2);
   } else if (*l2 > 12) {
-    frame.fail<99991>(*l2);
+    frame.fail_message<99991>(*l2);
   } else if (kind != 'R' && kind != 'L' && kind != 'Q') {
-    frame.fail<99990>(kase[0]);
+    frame.fail_message<99990>(kase[0]);
   } else if (mean_letter != 'M' && mean_letter != 'Z') {
-    frame.fail<99989>(mean[0]);
+    frame.fail_message<99989>(mean[0]);
   } else if (*eps != 0.0 && *eps < precision) {
-    frame.fail<99998>(*eps);
+    frame.fail_message<99998>(*eps);
   }
   if (frame.failed()) {
     frame.finish(ifail);
@@ -417,21 +417,21 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
   int info = qel_packed_finite(order, L) ? 0 : 1;
   if (info == 0) dpptrf_("L", &order, L, &info, 1);
   if (info != 0) {
-    frame.fail<99986>();
+    frame.fail_message<99986>();
     frame.finish(ifail);
     return;
   }
   int inner = 1;
   F02ABZ(b, ldb, &order, r, V, &order, evec, &inner);
   if (inner != 0) {
-    frame.fail<99988>();
+    frame.fail_message<99988>();
     frame.finish(ifail);
     return;
   }
   bool negative = false;
   int rank = zero_small_eigenvalues(order, r, tol, &negative);
   if (rank == 0 || negative) {
-    frame.fail<99987>();
+    frame.fail_message<99987>();
     frame.finish(ifail);
     return;
   }
@@ -440,7 +440,7 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
   bool some_missing = false;
   if (exist != -1 && exist < *l1) {
     *lmax = exist;
-    frame.fail<99983>(exist, *l1);
+    frame.fail_message<99983>(exist, *l1);
     frame.finish(ifail);
     return;
   }
@@ -462,13 +462,13 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
   }
   F02ABZ(P, &order, &order, r, V, &order, evec, &inner);
   if (inner != 0) {
-    frame.fail<99988>();
+    frame.fail_message<99988>();
     frame.finish(ifail);
     return;
   }
   rank = zero_small_eigenvalues(order, r, tol, &negative);
   if (rank == 0 || negative) {
-    frame.fail<99985>();
+    frame.fail_message<99985>();
     frame.finish(ifail);
     return;
   }
@@ -540,9 +540,9 @@ void G01NBF(const char *kase, int kase_len, const char *mean, int mean_len, cons
   *abserr = worst;
   *lmax = last;
   if (integration_failed) {
-    frame.fail<99984>();
+    frame.fail_message<99984>();
   } else if (some_missing) {
-    frame.fail<99982>(exist, *l2);
+    frame.fail_message<99982>(exist, *l2);
   }
   frame.finish(ifail);
 }

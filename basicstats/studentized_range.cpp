@@ -346,15 +346,15 @@ double G01EMF(const double *q, const double *v, const int *ir, char *errbuf, int
   RefWorkerFrame<kG01emfFailures> frame("G01EMF", errbuf, errbuf_len);
   double p = 0.0;
   if (!(*v >= 1.0)) {
-    frame.fail<99999>(*v);
+    frame.fail_message<99999>(*v);
   } else if (*ir < 2) {
-    frame.fail<99998>(*ir);
+    frame.fail_message<99998>(*ir);
   } else if (!(*q > 0.0)) {
-    frame.fail<99997>(*q);
+    frame.fail_message<99997>(*q);
   } else {
     bool accuracy_failed = false;
     p = ref_probability(*q, *v, *ir, &accuracy_failed);
-    if (accuracy_failed) frame.fail<99996>();
+    if (accuracy_failed) frame.fail_message<99996>();
   }
   frame.finish(ifail);
   return p;
@@ -364,15 +364,15 @@ double G01FMF(const double *p, const double *v, const int *ir, char *errbuf, int
   RefWorkerFrame<kG01fmfFailures> frame("G01FMF", errbuf, errbuf_len);
   double result = 0.0;
   if (!(*v >= 1.0)) {
-    frame.fail<99999>(*v);
+    frame.fail_message<99999>(*v);
   } else if (*ir < 2) {
-    frame.fail<99998>(*ir);
+    frame.fail_message<99998>(*ir);
   } else if (!(*p > 0.0 && *p < 1.0)) {
-    frame.fail<99997>(*p);
+    frame.fail_message<99997>(*p);
   } else {
     double q0 = 0.0, q1 = 0.0, p0 = 0.0, p1 = 0.0;
     if (!qel_srange_bracket_f(*p, *v, *ir, &q0, &q1, &p0, &p1)) {
-      frame.fail<99996>();
+      frame.fail_message<99996>();
     } else if (std::fabs(p0 - *p) <= kAccuracy) {
       result = q0;
     } else if (std::fabs(p1 - *p) <= kAccuracy) {
@@ -394,7 +394,7 @@ double G01FMF(const double *p, const double *v, const int *ir, char *errbuf, int
         if (std::fabs(fx) <= kAccuracy) break;
       }
       result = x;
-      if (last_failed || (ind == 0 && zero_fail == 5)) frame.fail<99995>();
+      if (last_failed || (ind == 0 && zero_fail == 5)) frame.fail_message<99995>();
     }
   }
   frame.finish(ifail);
@@ -407,15 +407,15 @@ double G01EMF(double q, double v, int ir, int *ifail) {
   ValueWorkerFrame<kG01emfValueFailures> frame("G01EMF");
   double p = 0.0;
   if (!(v >= 1.0)) {
-    frame.fail<0>(v);
+    frame.fail_row<0>(v);
   } else if (ir < 2) {
-    frame.fail<1>(ir);
+    frame.fail_row<1>(ir);
   } else if (!(q > 0.0)) {
-    frame.fail<2>(q);
+    frame.fail_row<2>(q);
   } else {
     bool accuracy_failed = false;
     p = value_probability(q, v, ir, &accuracy_failed);
-    if (accuracy_failed) frame.fail<3>();
+    if (accuracy_failed) frame.fail_row<3>();
   }
   *ifail = frame.finish(*ifail);
   return p;
@@ -425,15 +425,15 @@ double G01FMF(double p, double v, int ir, int *ifail) {
   ValueWorkerFrame<kG01fmfValueFailures> frame("G01FMF");
   double result = 0.0;
   if (!(v >= 1.0)) {
-    frame.fail<0>(v);
+    frame.fail_row<0>(v);
   } else if (ir < 2) {
-    frame.fail<1>(ir);
+    frame.fail_row<1>(ir);
   } else if (!(p > 0.0 && p < 1.0)) {
-    frame.fail<2>(p);
+    frame.fail_row<2>(p);
   } else {
     double q0 = 0.0, q1 = 0.0, p0 = 0.0, p1 = 0.0;
     if (!qel_srange_bracket(p, v, ir, &q0, &q1, &p0, &p1)) {
-      frame.fail<3>();
+      frame.fail_row<3>();
     } else if (std::fabs(p0 - p) <= kAccuracy) {
       result = q0;
     } else if (std::fabs(p1 - p) <= kAccuracy) {
@@ -451,7 +451,7 @@ double G01FMF(double p, double v, int ir, int *ifail) {
         if (std::fabs(fx) <= kAccuracy) break;
       }
       result = x;
-      if (last_failed || (ind == 0 && zero_fail == 5)) frame.fail<4>();
+      if (last_failed || (ind == 0 && zero_fail == 5)) frame.fail_row<4>();
     }
   }
   *ifail = frame.finish(*ifail);

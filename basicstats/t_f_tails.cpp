@@ -140,12 +140,12 @@ double G01EDF(const char *tail, double f, double df1, double df2, int *ifail, in
   ValueWorkerFrame<kG01edfFailures> frame("G01EDF");
   double result = 0.0;
   if (!(df1 > 0.0 && df2 > 0.0)) {
-    frame.fail<0>(df1, df2);
+    frame.fail_row<0>(df1, df2);
   } else if (!(f >= 0.0)) {
-    frame.fail<1>(f);
+    frame.fail_row<1>(f);
   } else if (!is_lower(tail[0]) && !is_upper(tail[0])) {
     const char letter[2] = {tail[0], '\0'};
-    frame.fail<2>(static_cast<const char *>(letter));
+    frame.fail_row<2>(static_cast<const char *>(letter));
   } else {
     const bool lower = is_lower(tail[0]);
     if (df1 <= kLargeDf && df2 <= kLargeDf) {
@@ -156,7 +156,7 @@ double G01EDF(const char *tail, double f, double df1, double df2, int *ifail, in
         return BetaTail{p, q, inner == 4};
       });
       result = tail_value.value;
-      if (tail_value.close_to_tail) frame.fail<3>();
+      if (tail_value.close_to_tail) frame.fail_row<3>();
     } else if (df1 <= kLargeDf) {
       int inner = 1;
       result = G01ECF(tail, df1 * f, df1, &inner);

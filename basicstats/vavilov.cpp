@@ -173,13 +173,13 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
   const double kappa = *rkappa, b2 = *beta2;
   // NaN fails the first test of its argument.
   if (!(kappa >= 0.01)) {
-    frame.fail<99999>(kappa);
+    frame.fail_message<99999>(kappa);
   } else if (kappa > 10.0) {
-    frame.fail<99998>(kappa);
+    frame.fail_message<99998>(kappa);
   } else if (!(b2 >= 0.0)) {
-    frame.fail<99997>(b2);
+    frame.fail_message<99997>(b2);
   } else if (b2 > 1.0) {
-    frame.fail<99996>(b2);
+    frame.fail_message<99996>(b2);
   } else {
     bool ok = true;
     const double h1 = 1.0 - b2 * kOneMinusEuler + 7.6 / kappa;
@@ -225,7 +225,7 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
     // The series must fit its blocks: N - 1 = floor(N*) below 155.
     const bool fits = nstar >= 0.0 && nstar < kSineBlock;
     if (!ok || search != ZeroSearch::kFound || !fits) {
-      frame.fail<99995>();
+      frame.fail_message<99995>();
     } else {
       comm[kTerms] = nstar;
       const int n = static_cast<int>(nstar + 1.0);
@@ -264,7 +264,7 @@ void G01ZUF(const double *rkappa, const double *beta2, const int *mode, double *
       }
       comm[n - 1] = a0;
       if (!ok) {
-        frame.fail<99995>();
+        frame.fail_message<99995>();
       } else {
         *xl = x_l;
         *xu = comm[kXu];

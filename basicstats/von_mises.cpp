@@ -82,7 +82,7 @@ double G01ERF(const double *t, const double *vk, char *errbuf, int errbuf_len, i
   RefWorkerFrame<kG01erfFailures> frame("G01ERF", errbuf, errbuf_len);
   double result = 0.0;
   if (!(*vk >= 0.0))
-    frame.fail<99999>(*vk);
+    frame.fail_message<99999>(*vk);
   else
     result = von_mises_cdf(*t, *vk);
   frame.finish(ifail);

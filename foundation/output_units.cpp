@@ -168,7 +168,7 @@ void X04ACZ(int *unit, char *errbuf, int errbuf_len, int *ifail) {
     bool present = false;
     bool connected = false;
     if (!qel_unit_inquire(k, &present, &connected) || !present) {
-      frame.fail<99998>(k);
+      frame.fail_message<99998>(k);
       break;
     }
     if (!connected) break;
@@ -181,7 +181,7 @@ void X04ACF(int *unit, const char *filename, int filename_len, int *mode, char *
             int *ifail) {
   RefWorkerFrame<kX04acfFailures> frame("X04ACF", errbuf, errbuf_len);
   if (*mode < 0 || *mode > 2) {
-    frame.fail<99999>(*mode);
+    frame.fail_message<99999>(*mode);
   } else {
     bool present = false;
     bool connected = false;
@@ -192,9 +192,9 @@ void X04ACF(int *unit, const char *filename, int filename_len, int *mode, char *
       const std::string_view name(filename != nullptr ? filename : "",
                                   filename != nullptr && filename_len > 0 ? static_cast<std::size_t>(filename_len)
                                                                           : 0);
-      if (*mode == 0) frame.fail<99997>(name, *unit);
-      if (*mode == 1) frame.fail<99998>(name, *unit);
-      if (*mode == 2) frame.fail<99996>(name, *unit);
+      if (*mode == 0) frame.fail_message<99997>(name, *unit);
+      if (*mode == 1) frame.fail_message<99998>(name, *unit);
+      if (*mode == 2) frame.fail_message<99996>(name, *unit);
     }
   }
   frame.finish(ifail);
@@ -202,7 +202,7 @@ void X04ACF(int *unit, const char *filename, int filename_len, int *mode, char *
 
 void X04ADF(int *unit, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kX04adfFailures> frame("X04ADF", errbuf, errbuf_len);
-  if (!qel_unit_close(*unit)) frame.fail<99999>(*unit);
+  if (!qel_unit_close(*unit)) frame.fail_message<99999>(*unit);
   frame.finish(ifail);
 }
 

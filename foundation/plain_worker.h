@@ -19,7 +19,7 @@
 // first failure wins:
 //
 //   void qel_kmeans_worker(..., PlainOutcome<kKmeansFailures> &out) {
-//     if (!(wt[i] >= 0.0)) return out.fail<2>(i, wt[i]);
+//     if (!(wt[i] >= 0.0)) return out.fail_number<2>(i, wt[i]);
 //     ...
 //   }
 //
@@ -369,7 +369,7 @@ class PlainOutcome {
   // that show them.  Only the first failure is kept.
   template <int Ierror, class... V>
     requires(detail::plain_row_accepts<Rows, Ierror, V...>())
-  void fail(const V &...values) {
+  void fail_number(const V &...values) {
     if (ierror_ != 0) return;
     ierror_ = Ierror;
     [&]<std::size_t... W>(std::index_sequence<W...>) {

@@ -14,7 +14,7 @@
 //
 //   double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
 //     RefWorkerFrame<kS14acfFailures> frame("S14ACF", errbuf, errbuf_len);
-//     if (!(*x > 0.0)) frame.fail<99999>(*x);
+//     if (!(*x > 0.0)) frame.fail_message<99999>(*x);
 //     ...
 //     frame.finish(ifail);
 //   }
@@ -31,9 +31,9 @@
 // the message line edits it, unless the row gives the record's edits
 // itself (`record`); its count is the number of values unless the row
 // states it (`count`: a complex value written as two parts counts once).  Every row is checked when the worker compiles: the
-// formats must parse, the values given to fail<>() must suit the edits in
+// formats must parse, the values given to fail_message<>() must suit the edits in
 // number and kind, and the public template must not ask for more values
-// than the record carries.  The first failure wins: later fail<>() calls
+// than the record carries.  The first failure wins: later calls
 // change nothing.
 //
 // A public template may also show a value word typed and changed: a "%ld"
@@ -56,12 +56,19 @@
 //   constexpr ValueWorkerFailure kS14adfValueFailures[] = {
 //       {1, " ** On entry, X.le.0.0 : X = %13.5e"}, ...};
 //   ValueWorkerFrame<kS14adfValueFailures> frame("S14ADF");
-//   if (!(x > 0.0)) frame.fail<0>(x);        // the row by its index
+//   if (!(x > 0.0)) frame.fail_row<0>(x);        // the row by its index
 //   return *ifail = frame.finish(*ifail);
 //
 // A worker whose two flavours share one body raises its failures by row
 // position (`fail_row<i>(frame, ...)`) on either frame, the two tables
 // paired by `TwinFrames`, which checks that they list the same failures.
+//
+// Each way of naming a failure has its own spelling, so that a line copied
+// from one kind of worker to another does not compile instead of raising
+// another failure: `fail_message<m>` names a by-reference row by its
+// message number, `fail_row<i>` a row by its position (a by-value frame,
+// or either frame of twins), and `PlainOutcome::fail_number<n>` a failure
+// by its number (foundation/plain_worker.h).
 //
 // Workers without rows leave through the exits at the end of this file:
 // the count record of the workers that count their invalid parameters
@@ -619,7 +626,7 @@ class RefWorkerFrame : public detail::RefFrameState {
   // which must suit the data edits of the row's message lines.
   template <int Message, class... V>
     requires(detail::ref_row_accepts<Rows, Message, V...>())
-  void fail(const V &...values) {
+  void fail_message(const V &...values) {
     fail_with(Rows[static_cast<std::size_t>(detail::row_index(Rows, Message))], {FortranItem(values)...});
   }
 
@@ -628,7 +635,7 @@ class RefWorkerFrame : public detail::RefFrameState {
   // both hold it; a number of 0 is no failure.
   template <int Message, class... V>
     requires(detail::ref_row_accepts<Rows, Message, V...>())
-  void fail_numbered(int ierror, const V &...values) {
+  void fail_message_numbered(int ierror, const V &...values) {
     if (ierror == 0) return;
     fail_with(Rows[static_cast<std::size_t>(detail::row_index(Rows, Message))], {FortranItem(values)...},
               ierror);
@@ -661,7 +668,7 @@ class ValueWorkerFrame : public detail::ValueFrameState {
   // must suit the template's conversions.
   template <std::size_t Index, class... V>
     requires(detail::value_row_accepts<Rows, Index, V...>())
-  void fail(const V &...values) {
+  void fail_row(const V &...values) {
     constexpr const char *text = Rows[Index].text;
     if (!take(static_cast<int>(Index), Rows[Index].ierror, text != nullptr)) return;
     if constexpr (text != nullptr) {
@@ -676,7 +683,7 @@ class ValueWorkerFrame : public detail::ValueFrameState {
   // number computed at run time (non-zero) in place of the row's.
   template <std::size_t Index>
     requires(detail::value_row_accepts<Rows, Index>() && Rows[Index].text == nullptr)
-  void fail_numbered(int ierror) {
+  void fail_row_numbered(int ierror) {
     if (ierror != 0) take(static_cast<int>(Index), ierror, false);
   }
 };
@@ -748,13 +755,13 @@ struct TwinFrames {
 // Row `Index` of a by-reference worker's table, named by its position.
 template <std::size_t Index, const auto &Rows, class... V>
 void fail_row(RefWorkerFrame<Rows> &frame, const V &...values) {
-  frame.template fail<Rows[Index].message>(values...);
+  frame.template fail_message<Rows[Index].message>(values...);
 }
 
 // Row `Index` of a by-value worker's table.
 template <std::size_t Index, const auto &Rows, class... V>
 void fail_row(ValueWorkerFrame<Rows> &frame, const V &...values) {
-  frame.template fail<Index>(values...);
+  frame.template fail_row<Index>(values...);
 }
 
 // The failure of row `Index` whose value is a letter argument: the

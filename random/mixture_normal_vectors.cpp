@@ -134,19 +134,19 @@ void G05LQF(const int *nmix, const double a[], double wgt[], const int *n, doubl
   RefWorkerFrame<kG05lqfFailures> frame("G05LQF", errbuf, errbuf_len);
   const int m = *nmix;
   if (m < 1) {
-    frame.fail<99999>(m);
+    frame.fail_message<99999>(m);
   } else if (*n < 0) {
-    frame.fail<99995>(*n);
+    frame.fail_message<99995>(*n);
   } else {
     for (int i = 0; i < m; ++i)
       if (!(a[i] > 0.0)) {
-        frame.fail<99998>(i + 1, a[i]);
+        frame.fail_message<99998>(i + 1, a[i]);
         break;
       }
     if (!frame.failed())
       for (int i = 0; i < m; ++i)
         if (!(wgt[i] >= 0.0)) {
-          frame.fail<99997>(i + 1, wgt[i]);
+          frame.fail_message<99997>(i + 1, wgt[i]);
           break;
         }
   }
@@ -162,7 +162,7 @@ void G05LQF(const int *nmix, const double a[], double wgt[], const int *n, doubl
       }
     }
     if (std::fabs(wgt[m - 1] - 1.0) > 2.0 * m * qel_machine_precision()) {
-      frame.fail<99996>(wgt[m - 1]);
+      frame.fail_message<99996>(wgt[m - 1]);
     } else if (*n > 0) {
       if (m == 1) {
         qel_exponential_f(&a[0], n, x, igen, iseed);
@@ -245,21 +245,21 @@ void G05LZF(const int *mode, const int *n, const double xmu[], const double c[],
   const int d = *n;
   const std::int64_t needed = (static_cast<std::int64_t>(d) + 1) * (static_cast<std::int64_t>(d) + 2) / 2;
   if (d < 1) {
-    frame.fail<99999>(d);
+    frame.fail_message<99999>(d);
   } else if (*nr < needed) {
-    frame.fail<99998>(*nr, needed);
+    frame.fail_message<99998>(*nr, needed);
   } else if (*ic < d) {
-    frame.fail<99997>(*ic, d);
+    frame.fail_message<99997>(*ic, d);
   } else if (*mode < 0 || *mode > 2) {
-    frame.fail<99996>(*mode);
+    frame.fail_message<99996>(*mode);
   } else if (*mode == 0 || *mode == 1) {
     int ierr = 0;
     qel_mvn_chol_setup_f(n, xmu, c, ic, r, nr, &ierr);
-    if (ierr != 0) frame.fail<99995>();
+    if (ierr != 0) frame.fail_message<99995>();
   } else if (!(r[0] >= d && r[0] < d + 1.0)) {
     // The stored dimension is compared as a double: a value that is not a
     // number or lies outside the integer range is refused as well.
-    frame.fail<99994>(truncated(r[0]), d);
+    frame.fail_message<99994>(truncated(r[0]), d);
   }
   if (!frame.failed() && *mode != 1) qel_mvn_chol_draw_f(x, n, r, nr, igen, iseed);
   frame.finish(ifail);

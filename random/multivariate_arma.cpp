@@ -686,19 +686,19 @@ void G05PCF(const int *iquery, const int *mode, const int *k, const double xmean
   if (query) iwork[0] = 1;
   const std::int64_t needed = static_cast<std::int64_t>(std::max(*ip, *iq)) * *k;
   if (*n < 0) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*k < 1) {
-    frame.fail<99998>(*k);
+    frame.fail_message<99998>(*k);
   } else if (*ip < 0) {
-    frame.fail<99997>(*ip);
+    frame.fail_message<99997>(*ip);
   } else if (*iq < 0) {
-    frame.fail<99996>(*iq);
+    frame.fail_message<99996>(*iq);
   } else if (*ldv < *k) {
-    frame.fail<99995>(*ldv, *k);
+    frame.fail_message<99995>(*ldv, *k);
   } else if (*mode < 0 || *mode > 3) {
-    frame.fail<99994>(*mode);
+    frame.fail_message<99994>(*mode);
   } else if (!query && *liwork < needed) {
-    frame.fail<99993>(*liwork, needed);
+    frame.fail_message<99993>(*liwork, needed);
   }
   if (query) {
     if (!frame.failed()) iwork[0] = static_cast<int>(std::min<std::int64_t>(needed, INT_MAX));
@@ -713,29 +713,29 @@ void G05PCF(const int *iquery, const int *mode, const int *k, const double xmean
     if (*mode == 0 || *mode == 2) {
       const double minimum = minimum_nr(K, p, q);
       if (*nr < minimum) {
-        frame.fail<99992>(*nr, static_cast<std::int64_t>(std::min(minimum, 9.0e18)));
+        frame.fail_message<99992>(*nr, static_cast<std::int64_t>(std::min(minimum, 9.0e18)));
       } else {
         switch (varma_setup(K, p, q, phi, theta, var, *ldv, r, sz, iwork)) {
           case VarmaSetup::kNotPositiveDefinite:
-            frame.fail<99990>();
+            frame.fail_message<99990>();
             break;
           case VarmaSetup::kEigenNotFound:
-            frame.fail<99989>();
+            frame.fail_message<99989>();
             break;
           case VarmaSetup::kNotStationary:
-            frame.fail<99988>();
+            frame.fail_message<99988>();
             break;
           case VarmaSetup::kNotInvertible:
-            frame.fail<99987>();
+            frame.fail_message<99987>();
             break;
           case VarmaSetup::kInnovationFactor:
-            frame.fail<99986>();
+            frame.fail_message<99986>();
             break;
           case VarmaSetup::kCloseToStationarity:
-            frame.fail<99985>();
+            frame.fail_message<99985>();
             break;
           case VarmaSetup::kInitialFactor:
-            frame.fail<99984>();
+            frame.fail_message<99984>();
             break;
           case VarmaSetup::kDone:
             break;
@@ -743,7 +743,7 @@ void G05PCF(const int *iquery, const int *mode, const int *k, const double xmean
       }
     } else if (!block_sound(r + sz.innov, K) || (p > 0 && !block_sound(r + sz.initial, static_cast<int>(sz.ns)))) {
       // Modes 1 and 3 read both blocks as an earlier set-up left them.
-      frame.fail<99991>();
+      frame.fail_message<99991>();
     }
     if (!frame.failed() && *mode != 1) {
       if (p > 0) {

@@ -144,12 +144,12 @@ void G05QBF(const int *n, const double d[], double c[], const int *ldc, const do
   const int nn = *n;
   const double tol = *eps;
   if (nn < 1) {
-    frame.fail<99999>(nn);
+    frame.fail_message<99999>(nn);
   } else if (*ldc < nn) {
-    frame.fail<99998>(nn, *ldc);
+    frame.fail_message<99998>(nn, *ldc);
   } else if (!(tol >= nn * qel_machine_precision())) {
     // A NaN tolerance fails here too: it would pass every later test.
-    frame.fail<99997>(tol);
+    frame.fail_message<99997>(tol);
   } else {
     std::copy(d, d + nn, wk);
     int sort_fail = 0;
@@ -163,9 +163,9 @@ void G05QBF(const int *n, const double d[], double c[], const int *ldc, const do
       sum += wk[i];
     }
     if (negative) {
-      frame.fail<99996>();
+      frame.fail_message<99996>();
     } else if (!(std::fabs(sum - nn) <= tol)) {
-      frame.fail<99995>();
+      frame.fail_message<99995>();
     }
   }
   if (frame.failed()) {
@@ -174,7 +174,7 @@ void G05QBF(const int *n, const double d[], double c[], const int *ldc, const do
   }
 
   qel_corr_start_matrix_f(n, d, c, ldc, igen, iseed, wk);
-  if (qel_corr_unit_diagonal_f(n, c, ldc, eps, igen, iseed, wk) != 0) frame.fail<99994>();
+  if (qel_corr_unit_diagonal_f(n, c, ldc, eps, igen, iseed, wk) != 0) frame.fail_message<99994>();
   frame.finish(ifail);
 }
 

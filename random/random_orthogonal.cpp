@@ -48,22 +48,22 @@ void G05QAF(const char *side, const char *init, const int *m, const int *n, doub
   const bool left = is_letter(*side, 'L');
   const std::ptrdiff_t ld = *lda;
   if (*m < 1) {
-    frame.fail<99999>(*m);
+    frame.fail_message<99999>(*m);
   } else if (*n < 1) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (*lda < *m) {
-    frame.fail<99997>(*lda, *m);
+    frame.fail_message<99997>(*lda, *m);
   } else if (!left && !is_letter(*side, 'R')) {
-    frame.fail<99996>(*side);
+    frame.fail_message<99996>(*side);
   } else if (!is_letter(*init, 'I') && !is_letter(*init, 'N')) {
-    frame.fail<99995>(*init);
+    frame.fail_message<99995>(*init);
   } else {
     if (is_letter(*init, 'I')) {
       for (std::ptrdiff_t j = 0; j < *n; ++j)
         for (std::ptrdiff_t i = 0; i < *m; ++i) a[i + j * ld] = i == j ? 1.0 : 0.0;
     }
     const int l = left ? *m : *n;
-    if (l == 1) frame.fail<99994>();
+    if (l == 1) frame.fail_message<99994>();
   }
   if (!frame.failed()) {
     const int l = left ? *m : *n;

@@ -185,15 +185,15 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
   RefWorkerFrame<kG05qdfFailures> frame("G05QDF", errbuf, errbuf_len);
   if (*iquery == 1) iwork[0] = 1;
   if (*mode < 0 || *mode > 2) {
-    frame.fail<99999>(*mode);
+    frame.fail_message<99999>(*mode);
   } else if (*nrow < 2 || *ncol < 2) {
-    frame.fail<99998>(*nrow, *ncol);
+    frame.fail_message<99998>(*nrow, *ncol);
   } else if (*ldx < *nrow) {
-    frame.fail<99997>(*ldx, *nrow);
+    frame.fail_message<99997>(*ldx, *nrow);
   } else if (*iquery == 1) {
     iwork[0] = *ncol;
   } else if (*liwork < *ncol) {
-    frame.fail<99991>(*liwork, *ncol);
+    frame.fail_message<99991>(*liwork, *ncol);
   } else {
     // r's header (nrow, ncol, then N) is read only in mode 1, where r holds
     // an earlier set-up, and only as far as nr says r reaches; a shorter r
@@ -202,7 +202,7 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
     const double stored_nrow = shape_stored ? round_half_away(r[0]) : 0.0;
     const double stored_ncol = shape_stored ? round_half_away(r[1]) : 0.0;
     if (shape_stored && (!(stored_nrow == *nrow) || !(stored_ncol == *ncol))) {
-      frame.fail<99992>(qel_stored_int(stored_nrow), *nrow, qel_stored_int(stored_ncol), *ncol);
+      frame.fail_message<99992>(qel_stored_int(stored_nrow), *nrow, qel_stored_int(stored_ncol), *ncol);
     } else {
       // The totals are checked in every mode: mode 1 looks up ln k! by
       // them.  Both margins are summed in full, in 64 bits.
@@ -217,15 +217,15 @@ void G05QDF(const int *iquery, const int *mode, const int *nrow, const int *ncol
         sum_col += totc[j];
       }
       if (negative_row) {
-        frame.fail<99996>();
+        frame.fail_message<99996>();
       } else if (negative_col) {
-        frame.fail<99995>();
+        frame.fail_message<99995>();
       } else if (sum_row != sum_col) {
-        frame.fail<99994>(sum_row, sum_col);
+        frame.fail_message<99994>(sum_row, sum_col);
       } else if (*mode == 1 && *nr >= 3 && !(round_half_away(r[2]) == static_cast<double>(sum_row))) {
-        frame.fail<99990>(static_cast<std::int64_t>(std::clamp(round_half_away(r[2]), -9.0e18, 9.0e18)), sum_row);
+        frame.fail_message<99990>(static_cast<std::int64_t>(std::clamp(round_half_away(r[2]), -9.0e18, 9.0e18)), sum_row);
       } else if (*nr < sum_row + 4) {
-        frame.fail<99993>(*nr, sum_row + 4);
+        frame.fail_message<99993>(*nr, sum_row + 4);
       } else {
         if (*mode != 1) qel_table_setup_f(nrow, ncol, totr, r, nr);
         if (*mode != 0) qel_table_generate_f(nrow, ncol, totr, totc, x, ldx, igen, iseed, r, iwork);

@@ -215,26 +215,26 @@ void G05PAF(const int *imode, const double *xmean, const int *ip, const double p
   RefWorkerFrame<kG05pafFailures> frame("G05PAF", errbuf, errbuf_len);
   ArmaHeader header{};
   if (*n < 0) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*ip < 0) {
-    frame.fail<99998>(*ip);
+    frame.fail_message<99998>(*ip);
   } else if (*iq < 0) {
-    frame.fail<99997>(*iq);
+    frame.fail_message<99997>(*iq);
   } else if (!(*avar >= 0.0)) {
-    frame.fail<99996>(*avar);
+    frame.fail_message<99996>(*avar);
   } else if (*imode < 0 || *imode > 2) {
-    frame.fail<99995>(*imode);
+    frame.fail_message<99995>(*imode);
   } else if (*imode != 1) {
     const std::int64_t minimum = arma_length(*ip, *iq);
     if (*nr < minimum) {
-      frame.fail<99994>(*nr, minimum);
+      frame.fail_message<99994>(*nr, minimum);
     } else if (qel_arma_setup_f(xmean, ip, phi, iq, theta, avar, var, igen, iseed, r, *nr) != 0) {
-      frame.fail<99993>();
+      frame.fail_message<99993>();
     } else if (*imode == 2) {
       qel_arma_generate_f(r, n, x, igen, iseed);
     }
   } else if (!arma_header(r, *nr, &header)) {
-    frame.fail<99992>();
+    frame.fail_message<99992>();
   } else {
     qel_arma_generate_f(r, n, x, igen, iseed);
   }

@@ -278,28 +278,28 @@ void G05MJF(const int *mode, const int *m, const double *p, const int *n, int x[
             double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05mjfFailures> frame("G05MJF", errbuf, errbuf_len);
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (!(*p >= 0.0) || !(*p <= 1.0)) {
-    frame.fail<99997>(*p);
+    frame.fail_message<99997>(*p);
   } else if (*m < 0) {
-    frame.fail<99996>(*m);
+    frame.fail_message<99996>(*m);
   } else if (*mode < 0 || *mode > 3) {
-    frame.fail<99995>(*mode);
+    frame.fail_message<99995>(*mode);
   } else if (*mode == 3) {
     qel_binomial_direct_f(p, m, n, x, igen, iseed);
   } else if (*mode == 1) {
     if (stored_differs(r, *p, *m)) {
-      frame.fail<99994>(r[0], *p, qel_stored_int(r[1]), *m);
+      frame.fail_message<99994>(r[0], *p, qel_stored_int(r[1]), *m);
     } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
-      frame.fail<99993>();
+      frame.fail_message<99993>();
     }
   } else {
     const int minimum = qel_binomial_minimum(p, m);
     if (*nr < minimum) {
-      frame.fail<99998>(*nr, minimum);
+      frame.fail_message<99998>(*nr, minimum);
     } else {
       qel_binomial_setup_f(p, m, r, nr);
-      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99993>();
+      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail_message<99993>();
     }
   }
   frame.finish(ifail);
@@ -309,18 +309,18 @@ void G05MCF(const int *mode, const int *m, const double *p, const int *n, int x[
             double r[], const int *nr, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05mcfFailures> frame("G05MCF", errbuf, errbuf_len);
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (!(*p >= 0.0) || !(*p < 1.0)) {
-    frame.fail<99997>(*p);
+    frame.fail_message<99997>(*p);
   } else if (*m < 0) {
-    frame.fail<99996>(*m);
+    frame.fail_message<99996>(*m);
   } else if (*mode < 0 || *mode > 3) {
-    frame.fail<99995>(*mode);
+    frame.fail_message<99995>(*mode);
   } else if (*mode == 1) {
     if (stored_differs(r, *p, *m)) {
-      frame.fail<99994>(r[0], *p, qel_stored_int(r[1]), *m);
+      frame.fail_message<99994>(r[0], *p, qel_stored_int(r[1]), *m);
     } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
-      frame.fail<99992>();
+      frame.fail_message<99992>();
     }
   } else {
     const NegativeBinomial d(*m, *p);
@@ -328,18 +328,18 @@ void G05MCF(const int *mode, const int *m, const double *p, const int *n, int x[
     const double s = 7.15 * std::sqrt(mu / (1.0 - *p));
     const double v = mu + s + 20.15 * *p / (1.0 - *p) + 8.5 - std::max(mu - s, 0.0) + 7.0;
     if (*mode != 3 && !(v < kWalkMaxInt)) {
-      frame.fail<99993>();
+      frame.fail_message<99993>();
     } else if (beyond_int(d.top)) {
-      frame.fail<99991>();
+      frame.fail_message<99991>();
     } else if (*mode == 3) {
       qel_walk_direct(d, *n, x, igen, iseed);
     } else {
       const int minimum = static_cast<int>(std::max<std::int64_t>(qel_walk_trunc64(v), d.hi - d.lo + 7));
       if (*nr < minimum) {
-        frame.fail<99998>(*nr, minimum);
+        frame.fail_message<99998>(*nr, minimum);
       } else {
         qel_negbin_setup_f(p, m, r, nr);
-        if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99992>();
+        if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail_message<99992>();
       }
     }
   }
@@ -350,35 +350,35 @@ void G05MKF(const int *mode, const double *lambda, const int *n, int x[], int *i
             const int *nr, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05mkfFailures> frame("G05MKF", errbuf, errbuf_len);
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (!(*lambda >= 0.0)) {
-    frame.fail<99997>(*lambda);
+    frame.fail_message<99997>(*lambda);
   } else if (*mode < 0 || *mode > 3) {
-    frame.fail<99996>(*mode);
+    frame.fail_message<99996>(*mode);
   } else if (*mode == 1) {
     if (stored_differs(r, *lambda, 0.0)) {
-      frame.fail<99995>(r[0], *lambda);
+      frame.fail_message<99995>(r[0], *lambda);
     } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
-      frame.fail<99992>();
+      frame.fail_message<99992>();
     }
   } else {
     const double s = 7.15 * std::sqrt(*lambda);
     const double v = s + *lambda + 8.5 - std::max(*lambda - s, 0.0) + 7.0;
     if (*mode != 3 && !(v < kWalkMaxInt)) {
-      frame.fail<99994>(*lambda);
+      frame.fail_message<99994>(*lambda);
     } else {
       const Poisson d(*lambda, *mode != 3);
       if (beyond_int(d.top)) {
-        frame.fail<99993>(*lambda);
+        frame.fail_message<99993>(*lambda);
       } else if (*mode == 3) {
         qel_walk_direct(d, *n, x, igen, iseed);
       } else {
         const int minimum = static_cast<int>(std::max<std::int64_t>(qel_walk_trunc64(v), d.hi - d.lo + 7));
         if (*nr < minimum) {
-          frame.fail<99998>(*nr, minimum);
+          frame.fail_message<99998>(*nr, minimum);
         } else {
           qel_poisson_setup_f(lambda, r, nr);
-          if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99992>();
+          if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail_message<99992>();
         }
       }
     }

@@ -257,9 +257,9 @@ void G05LGF(const double *a, const double *b, const int *n, double x[], int *ige
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05lgfFailures> frame("G05LGF", errbuf, errbuf_len);
   if (*n < 0) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (!(*b >= *a)) {
-    frame.fail<99998>(*a, *b);
+    frame.fail_message<99998>(*a, *b);
   } else if (*n > 0) {
     qel_uniform_real_f(a, b, n, x, igen, iseed);
   }
@@ -270,13 +270,13 @@ void G05LHF(const double *xmin, const double *xmax, const double *xmed, const in
             int iseed[4], char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05lhfFailures> frame("G05LHF", errbuf, errbuf_len);
   if (!(*xmin <= *xmax)) {
-    frame.fail<99999>(*xmin, *xmax);
+    frame.fail_message<99999>(*xmin, *xmax);
   } else if (!(*xmed <= *xmax)) {
-    frame.fail<99998>(*xmed, *xmax);
+    frame.fail_message<99998>(*xmed, *xmax);
   } else if (!(*xmed >= *xmin)) {
-    frame.fail<99997>(*xmed, *xmin);
+    frame.fail_message<99997>(*xmed, *xmin);
   } else if (*n < 0) {
-    frame.fail<99996>(*n);
+    frame.fail_message<99996>(*n);
   } else if (*n > 0) {
     qel_triangular_f(xmin, xmax, xmed, n, x, igen, iseed);
   }
@@ -287,9 +287,9 @@ void G05LJF(const double *a, const int *n, double x[], int *igen, int iseed[4], 
             int *ifail) {
   RefWorkerFrame<kG05ljfFailures> frame("G05LJF", errbuf, errbuf_len);
   if (!(*a > 0.0)) {
-    frame.fail<99999>(*a);
+    frame.fail_message<99999>(*a);
   } else if (*n < 0) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (*n > 0) {
     qel_exponential_f(a, n, x, igen, iseed);
   }
@@ -300,9 +300,9 @@ void G05LLF(const double *xmed, const double *semiqr, const int *n, double x[], 
             char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05llfFailures> frame("G05LLF", errbuf, errbuf_len);
   if (*n < 0) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (!(*semiqr >= 0.0)) {
-    frame.fail<99998>(*semiqr);
+    frame.fail_message<99998>(*semiqr);
   } else if (*n > 0) {
     qel_cauchy_f(xmed, semiqr, n, x, igen, iseed);
   }
@@ -313,11 +313,11 @@ void G05LMF(const double *a, const double *b, const int *n, double x[], int *ige
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05lmfFailures> frame("G05LMF", errbuf, errbuf_len);
   if (!(*a > 0.0)) {
-    frame.fail<99999>(*a);
+    frame.fail_message<99999>(*a);
   } else if (!(*b > 0.0)) {
-    frame.fail<99998>(*b);
+    frame.fail_message<99998>(*b);
   } else if (*n < 0) {
-    frame.fail<99997>(*n);
+    frame.fail_message<99997>(*n);
   } else if (*n > 0) {
     qel_weibull_f(a, b, n, x, igen, iseed);
   }
@@ -328,9 +328,9 @@ void G05LNF(const double *a, const double *b, const int *n, double x[], int *ige
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05lnfFailures> frame("G05LNF", errbuf, errbuf_len);
   if (!(*b > 0.0)) {
-    frame.fail<99999>(*b);
+    frame.fail_message<99999>(*b);
   } else if (*n < 0) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (*n > 0) {
     qel_logistic_f(a, b, n, x, igen, iseed);
   }
@@ -341,9 +341,9 @@ void G05LPF(const double *vk, const int *n, double x[], int *igen, int iseed[4],
             int *ifail) {
   RefWorkerFrame<kG05lpfFailures> frame("G05LPF", errbuf, errbuf_len);
   if (!(*vk > 0.0)) {
-    frame.fail<99999>(*vk);
+    frame.fail_message<99999>(*vk);
   } else if (*n < 0) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (*n > 0) {
     qel_von_mises_f(vk, n, x, igen, iseed);
   }

@@ -238,9 +238,9 @@ void G05MAF(const int *a, const int *b, const int *n, int x[], int *igen, int is
             int *ifail) {
   RefWorkerFrame<kG05mafFailures> frame("G05MAF", errbuf, errbuf_len);
   if (*n < 0) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*b < *a) {
-    frame.fail<99998>(*a, *b);
+    frame.fail_message<99998>(*a, *b);
   } else if (*n > 0) {
     qel_uniform_int_f(a, b, n, x, igen, iseed);
   }
@@ -252,25 +252,25 @@ void G05MBF(const int *mode, const double *p, const int *n, int x[], int *igen, 
   RefWorkerFrame<kG05mbfFailures> frame("G05MBF", errbuf, errbuf_len);
   const double eps = qel_machine_precision();
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (!(*p >= eps) || !(*p <= 1.0)) {
-    frame.fail<99997>(*p);
+    frame.fail_message<99997>(*p);
   } else if (*mode < 0 || *mode > 3) {
-    frame.fail<99996>(*mode);
+    frame.fail_message<99996>(*mode);
   } else if (*mode == 3) {
     qel_geometric_direct_f(p, n, x, igen, iseed);
   } else if (*mode == 1) {
     if (r[0] != *p) {
-      frame.fail<99995>(r[0], *p);
+      frame.fail_message<99995>(r[0], *p);
     } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
-      frame.fail<99993>();
+      frame.fail_message<99993>();
     }
   } else if (*p < 30.0 / (kWalkMaxInt - 6.0)) {
-    frame.fail<99994>(*p);
+    frame.fail_message<99994>(*p);
   } else {
     const int minimum = static_cast<int>(30.0 / *p) + 6;
     if (*nr < minimum) {
-      frame.fail<99998>(*nr, minimum);
+      frame.fail_message<99998>(*nr, minimum);
     } else {
       qel_geometric_setup_f(p, r, nr);
       if (*mode == 2) qel_ref_vector_draw_f(x, n, r, nr, igen, iseed);
@@ -284,27 +284,27 @@ void G05MDF(const int *mode, const double *a, const int *n, int x[], int *igen, 
   RefWorkerFrame<kG05mdfFailures> frame("G05MDF", errbuf, errbuf_len);
   const double eps = qel_machine_precision();
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (!(*a > 0.0) || !(*a < 1.0)) {
-    frame.fail<99997>(*a);
+    frame.fail_message<99997>(*a);
   } else if (*mode < 0 || *mode > 3) {
-    frame.fail<99996>(*mode);
+    frame.fail_message<99996>(*mode);
   } else if (*mode == 3) {
     qel_logarithmic_direct_f(a, n, x, igen, iseed);
   } else if (*mode == 1) {
     if (std::fabs(r[0] - *a) > 20.0 * eps || !(std::trunc(r[1]) == 0.0)) {
-      frame.fail<99995>(r[0], *a);
+      frame.fail_message<99995>(r[0], *a);
     } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
-      frame.fail<99993>();
+      frame.fail_message<99993>();
     }
   } else {
     const double e = logarithmic_bound(*a);
     if (e >= kWalkMaxInt - 6.0) {
-      frame.fail<99994>(*a);
+      frame.fail_message<99994>(*a);
     } else {
       const int minimum = static_cast<int>(e) + 6;
       if (*nr < minimum) {
-        frame.fail<99998>(*nr, minimum);
+        frame.fail_message<99998>(*nr, minimum);
       } else {
         qel_logarithmic_setup_f(a, r, nr);
         if (*mode == 2) qel_ref_vector_draw_f(x, n, r, nr, igen, iseed);

@@ -237,11 +237,11 @@ void beta_cheng_bc(double lo, double hi, bool swapped, int n, double x[], int *i
 template <class Frame>
 bool shape_checks(Frame &frame, const double *a, const double *b, const int *n) {
   if (!(*a > 0.0)) {
-    frame.template fail<99999>(*a);
+    frame.template fail_message<99999>(*a);
   } else if (!(*b > 0.0)) {
-    frame.template fail<99998>(*b);
+    frame.template fail_message<99998>(*b);
   } else if (*n < 0) {
-    frame.template fail<99997>(*n);
+    frame.template fail_message<99997>(*n);
   }
   return !frame.failed();
 }
@@ -249,9 +249,9 @@ bool shape_checks(Frame &frame, const double *a, const double *b, const int *n) 
 template <class Frame>
 bool df_checks(Frame &frame, const int *df, const int *n) {
   if (*df < 1) {
-    frame.template fail<99999>(*df);
+    frame.template fail_message<99999>(*df);
   } else if (*n < 0) {
-    frame.template fail<99998>(*n);
+    frame.template fail_message<99998>(*n);
   }
   return !frame.failed();
 }
@@ -356,11 +356,11 @@ void G05LDF(const int *df1, const int *df2, const int *n, double x[], int *igen,
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05ldfFailures> frame("G05LDF", errbuf, errbuf_len);
   if (*df1 < 1) {
-    frame.fail<99999>(*df1);
+    frame.fail_message<99999>(*df1);
   } else if (*df2 < 1) {
-    frame.fail<99998>(*df2);
+    frame.fail_message<99998>(*df2);
   } else if (*n < 0) {
-    frame.fail<99997>(*n);
+    frame.fail_message<99997>(*n);
   } else if (*n > 0) {
     qel_f_variates_f(df1, df2, n, x, igen, iseed);
   }

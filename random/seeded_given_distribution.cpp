@@ -116,24 +116,24 @@ void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, co
   RefWorkerFrame<kG05mzfFailures> frame("G05MZF", errbuf, errbuf_len);
   const double eps = qel_machine_precision();
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*np < 1) {
-    frame.fail<99997>(*np);
+    frame.fail_message<99997>(*np);
   } else if (*itype != 1 && *itype != 2) {
-    frame.fail<99996>(*itype);
+    frame.fail_message<99996>(*itype);
   } else if (*mode < 0 || *mode > 2) {
-    frame.fail<99995>(*mode);
+    frame.fail_message<99995>(*mode);
   } else if (*mode == 1) {
     // Compared as doubles: the stored values may be anything.
     const double stored_np = std::trunc(r[0]), stored_ip1 = std::round(r[1]);
     if (!(stored_np == *np) || !(stored_ip1 == *ip1)) {
-      frame.fail<99991>(qel_stored_int(stored_np), *np, qel_stored_int(stored_ip1), *ip1);
+      frame.fail_message<99991>(qel_stored_int(stored_np), *np, qel_stored_int(stored_ip1), *ip1);
     } else {
       const double kind = std::round(10.0 * std::fabs(r[1] - *ip1));
       if (!(kind == *itype)) {
-        frame.fail<99990>(qel_stored_int(kind), *itype);
+        frame.fail_message<99990>(qel_stored_int(kind), *itype);
       } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
-        frame.fail<99989>();
+        frame.fail_message<99989>();
       }
     }
   } else {
@@ -144,7 +144,7 @@ void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, co
       double sum = 0.0;
       for (int i = 1; i <= *np; ++i) {
         if (!(p[i - 1] >= 0.0)) {
-          frame.fail<99994>(i, p[i - 1]);
+          frame.fail_message<99994>(i, p[i - 1]);
           refused = true;
           break;
         }
@@ -154,7 +154,7 @@ void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, co
         }
       }
       if (!refused && std::fabs(sum - 1.0) > 20.0 * eps) {
-        frame.fail<99993>(sum - 1.0);
+        frame.fail_message<99993>(sum - 1.0);
         refused = true;
       }
       nt = last;
@@ -164,7 +164,7 @@ void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, co
       for (int i = 1; i <= *np; ++i) {
         // A NaN is out of order as well.
         if (!(p[i - 1] >= prev)) {
-          frame.fail<99992>();
+          frame.fail_message<99992>();
           refused = true;
           break;
         }
@@ -175,19 +175,19 @@ void G05MZF(const int *mode, const double p[], const int *np, const int *ip1, co
       }
       nt = last < *np ? last + 1 : *np;
       if (!refused && !(p[nt - 1] > 0.0)) {
-        frame.fail<99988>();
+        frame.fail_message<99988>();
         refused = true;
       }
     }
     if (refused) {
     } else if (static_cast<std::int64_t>(*ip1) + nt - 1 > INT_MAX || *ip1 == INT_MIN) {
       // The vector keeps ip1 - 1, which must be an int as well.
-      frame.fail<99987>();
+      frame.fail_message<99987>();
     } else if (*nr < nt + 6) {
-      frame.fail<99998>(*nr, nt + 6);
+      frame.fail_message<99998>(*nr, nt + 6);
     } else {
       qel_user_dist_setup_f(p, np, ip1, itype, r, nr);
-      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99989>();
+      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail_message<99989>();
     }
   }
   frame.finish(ifail);

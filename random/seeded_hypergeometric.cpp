@@ -146,32 +146,32 @@ void G05MLF(const int *mode, const int *ns, const int *np, const int *m, const i
   RefWorkerFrame<kG05mlfFailures> frame("G05MLF", errbuf, errbuf_len);
   const double eps = qel_machine_precision();
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*np < 0) {
-    frame.fail<99997>(*np);
+    frame.fail_message<99997>(*np);
   } else if (*m > *np || *m < 0) {
-    frame.fail<99996>(*m, *np);
+    frame.fail_message<99996>(*m, *np);
   } else if (*ns > *np || *ns < 0) {
-    frame.fail<99995>(*ns, *np);
+    frame.fail_message<99995>(*ns, *np);
   } else if (*mode < 0 || *mode > 3) {
-    frame.fail<99994>(*mode);
+    frame.fail_message<99994>(*mode);
   } else if (*mode == 3) {
     qel_hypergeom_direct_f(ns, np, m, n, x, igen, iseed);
   } else if (*mode == 1) {
     // Compared so that a NaN in the vector is refused.
     if (!(std::fabs(r[0] - ratio(*ns, *np)) <= 10.0 * eps) || !(std::fabs(r[1] - ratio(*m, *np)) <= 10.0 * eps)) {
-      frame.fail<99993>();
+      frame.fail_message<99993>();
     } else if (qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) {
-      frame.fail<99992>();
+      frame.fail_message<99992>();
     }
   } else {
     const Hypergeometric d(*ns, *np, *m);
     const int minimum = static_cast<int>(d.hi - d.lo + 7);
     if (*nr < minimum) {
-      frame.fail<99998>(*nr, minimum);
+      frame.fail_message<99998>(*nr, minimum);
     } else {
       qel_hypergeom_setup_f(ns, np, m, r, nr);
-      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail<99992>();
+      if (*mode == 2 && qel_ref_vector_draw_f(x, n, r, nr, igen, iseed) != 0) frame.fail_message<99992>();
     }
   }
   frame.finish(ifail);

@@ -121,15 +121,15 @@ void G05MRF(const int *mode, const int *m, const int *k, const double p[], const
   RefWorkerFrame<kG05mrfFailures> frame("G05MRF", errbuf, errbuf_len);
   const double eps = qel_machine_precision();
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*k < 2) {
-    frame.fail<99997>(*k);
+    frame.fail_message<99997>(*k);
   } else if (*m < 0) {
-    frame.fail<99994>(*m);
+    frame.fail_message<99994>(*m);
   } else if (*ldx < *n) {
-    frame.fail<99993>(*ldx, *n);
+    frame.fail_message<99993>(*ldx, *n);
   } else if (*mode < 0 || *mode > 3) {
-    frame.fail<99992>(*mode);
+    frame.fail_message<99992>(*mode);
   } else {
     int j = 0;
     bool refused = false;
@@ -138,7 +138,7 @@ void G05MRF(const int *mode, const int *m, const int *k, const double p[], const
       for (int i = 1; i <= *k; ++i) {
         const double pi = p[i - 1];
         if (!(pi >= 0.0) || !(pi <= 1.0)) {
-          frame.fail<99996>(i, pi);
+          frame.fail_message<99996>(i, pi);
           refused = true;
           break;
         }
@@ -149,7 +149,7 @@ void G05MRF(const int *mode, const int *m, const int *k, const double p[], const
         }
       }
       if (!refused && !(std::fabs(sum - 1.0) < 10.0 * eps)) {
-        frame.fail<99995>(sum - 1.0);
+        frame.fail_message<99995>(sum - 1.0);
         refused = true;
       }
     }
@@ -164,14 +164,14 @@ void G05MRF(const int *mode, const int *m, const int *k, const double p[], const
       const double jd = std::trunc(r[0]);
       const int sub = *nr - 1;
       if (!(jd >= 1.0) || !(jd <= *k)) {
-        frame.fail<99990>();
+        frame.fail_message<99990>();
       } else {
         j = static_cast<int>(jd);
         const double q = p[j - 1];
         if (!(std::fabs(r[1] - q) <= eps) || !(std::trunc(r[2]) == *m)) {
-          frame.fail<99991>(r[1], q, qel_stored_int(r[2]), *m);
+          frame.fail_message<99991>(r[1], q, qel_stored_int(r[2]), *m);
         } else if (qel_ref_vector_draw_f(x + (j - 1) * ld, n, r + 1, &sub, igen, iseed) != 0) {
-          frame.fail<99990>();
+          frame.fail_message<99990>();
         } else {
           qel_multinomial_rest_f(&j, m, k, p, n, x, ldx, igen, iseed);
         }
@@ -180,14 +180,14 @@ void G05MRF(const int *mode, const int *m, const int *k, const double p[], const
       const double q = p[j - 1];
       const int minimum = qel_binomial_minimum(&q, m) + 1;
       if (*nr < minimum) {
-        frame.fail<99998>(*nr, minimum);
+        frame.fail_message<99998>(*nr, minimum);
       } else {
         const int sub = *nr - 1;
         r[0] = j + 0.5;
         qel_binomial_setup_f(&q, m, r + 1, &sub);
         if (*mode == 2) {
           if (qel_ref_vector_draw_f(x + (j - 1) * ld, n, r + 1, &sub, igen, iseed) != 0) {
-            frame.fail<99990>();
+            frame.fail_message<99990>();
           } else {
             qel_multinomial_rest_f(&j, m, k, p, n, x, ldx, igen, iseed);
           }

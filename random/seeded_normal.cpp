@@ -39,9 +39,9 @@ constexpr WorkerFailure kNormalFailures[] = {
 template <class Frame>
 bool normal_checks(Frame &frame, const double *var, const int *n) {
   if (*n < 0) {
-    frame.template fail<99999>(*n);
+    frame.template fail_message<99999>(*n);
   } else if (!(*var >= 0.0)) {
-    frame.template fail<99998>(*var);
+    frame.template fail_message<99998>(*var);
   }
   return !frame.failed();
 }
@@ -82,7 +82,7 @@ int G05KEF(const double *p, int *igen, int iseed[4], char *errbuf, int errbuf_le
   RefWorkerFrame<kG05kefFailures> frame("G05KEF", errbuf, errbuf_len);
   int result = 0;
   if (!(*p >= 0.0 && *p <= 1.0)) {
-    frame.fail<99999>(*p);
+    frame.fail_message<99999>(*p);
   } else {
     result = qel_seeded_uniform(igen, iseed) < *p ? 1 : 0;
   }

@@ -31,7 +31,7 @@ constexpr WorkerFailure kG05nbfFailures[] = {
 void G05NAF(int index[], const int *n, int *igen, int iseed[4], char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05nafFailures> frame("G05NAF", errbuf, errbuf_len);
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else {
     // Position k (1-based) exchanges with a position j drawn uniformly
     // from 1..k: the shuffle of Fisher and Yates, run upwards.
@@ -54,9 +54,9 @@ void G05NBF(const int ipop[], const int *n, int isampl[], const int *m, int *ige
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kG05nbfFailures> frame("G05NBF", errbuf, errbuf_len);
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*m < 1 || *m > *n) {
-    frame.fail<99998>(*m, *n);
+    frame.fail_message<99998>(*m, *n);
   } else {
     // Selection sampling: item j is chosen with probability need / left,
     // where `left` items remain to be examined and `need` to be chosen.

@@ -125,18 +125,18 @@ void G05MEF(const int *m, const double vlamda[], int x[], int *igen, int iseed[4
             int *ifail) {
   RefWorkerFrame<kG05mefFailures> frame("G05MEF", errbuf, errbuf_len);
   if (*m < 1) {
-    frame.fail<99999>(*m);
+    frame.fail_message<99999>(*m);
     frame.finish(ifail);
     return;
   }
   for (int i = 0; i < *m; ++i) {
     if (!(vlamda[i] >= 0.0)) {
-      frame.fail<99998>();
+      frame.fail_message<99998>();
       frame.finish(ifail);
       return;
     }
     if (vlamda[i] > kLargestMean) {
-      frame.fail<99997>();
+      frame.fail_message<99997>();
       frame.finish(ifail);
       return;
     }

@@ -140,16 +140,16 @@ bool order_models(Slots &slots, int nmod, int q, int k, int *mrank) {
 void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const double *x, int ldx,
                  const char *vname, int vname_len, const int *isx, const double *y, const double *wt, int *nmod,
                  char *modl, int ldm, double *rss, int *nterms, int *mrank, double *wk) {
-  if (n < 2) return frame.fail<99999>(n);
-  if (m < 2) return frame.fail<99998>(m);
-  if (ldx < n) return frame.fail<99997>(ldx, n);
-  if (ldm < m) return frame.fail<99989>(ldm, m);
-  if (mean != 'M' && mean != 'Z') return frame.fail<99996>(mean);
-  if (weight != 'U' && weight != 'W') return frame.fail<99995>(weight);
+  if (n < 2) return frame.fail_message<99999>(n);
+  if (m < 2) return frame.fail_message<99998>(m);
+  if (ldx < n) return frame.fail_message<99997>(ldx, n);
+  if (ldm < m) return frame.fail_message<99989>(ldm, m);
+  if (mean != 'M' && mean != 'Z') return frame.fail_message<99996>(mean);
+  if (weight != 'U' && weight != 'W') return frame.fail_message<99995>(weight);
   // The variables, forced first and free second, each in column order.
   int q = 0;
   for (int j = 0; j < m; ++j) {
-    if (isx[j] < 0) return frame.fail<99988>(j + 1);
+    if (isx[j] < 0) return frame.fail_message<99988>(j + 1);
     if (isx[j] >= 2) mrank[q++] = j + 1;
   }
   const int forced = q;
@@ -158,9 +158,9 @@ void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const
   const int k = q - forced;
   const int with_mean = mean == 'M' ? 1 : 0;
   const int p = q + with_mean;
-  if (weight == 'U' && p >= n) return frame.fail<99991>();
-  if (k == 0) return frame.fail<99992>();
-  if (k > kMaxFreeVariables || ldm < (1 << k)) return frame.fail<99990>(ldm);
+  if (weight == 'U' && p >= n) return frame.fail_message<99991>();
+  if (k == 0) return frame.fail_message<99992>();
+  if (k > kMaxFreeVariables || ldm < (1 << k)) return frame.fail_message<99990>(ldm);
   const int models = 1 << k;
   *nmod = models;
 
@@ -175,10 +175,10 @@ void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const
   if (weight == 'W') {
     int positive = 0;
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      if (!qel_weight_valid(wt[i])) return frame.fail<99994>(static_cast<int>(i + 1));
+      if (!qel_weight_valid(wt[i])) return frame.fail_message<99994>(static_cast<int>(i + 1));
       if (wt[i] > 0.0) ++positive;
     }
-    if (p >= positive) return frame.fail<99991>();
+    if (p >= positive) return frame.fail_message<99991>();
   }
   if (with_mean == 1) {
     // The weighted means by compensated sums, so that a large common offset
@@ -203,7 +203,7 @@ void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const
   // The reflection scalars are not needed again: rss serves the condition
   // estimate as workspace.
   const double condition = qel_tri_condition_f(&q, wk, &n, rss);
-  if (condition * 10.0 * qel_machine_precision() > 1.0) return frame.fail<99993>();
+  if (condition * 10.0 * qel_machine_precision() > 1.0) return frame.fail_message<99993>();
 
   const double full = a(q, q) * a(q, q);
   auto rf = [&](int i, int j) -> double & { return a(forced + i, forced + j); };
@@ -218,7 +218,7 @@ void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const
   Slots slots{vname, static_cast<std::size_t>(vname_len), modl, ldm, forced, mrank, rss, nterms};
   // The full model and the nested ones of the initial order.
   for (int free = k; free >= 0; --free)
-    if (!slots.fill(models - 1 - free, free, residual(free))) return frame.fail<99987>();
+    if (!slots.fill(models - 1 - free, free, residual(free))) return frame.fail_message<99987>();
 
   // The table of adjacent exchanges, held in nterms until each slot's size
   // replaces its entry.
@@ -251,10 +251,10 @@ void all_subsets(G02eafFrame &frame, char mean, char weight, int n, int m, const
       const int held = order[K - 1];
       order[K - 1] = order[K];
       order[K] = held;
-      if (!slots.fill(s - 1, K, residual(K))) return frame.fail<99987>();
+      if (!slots.fill(s - 1, K, residual(K))) return frame.fail_message<99987>();
     }
   }
-  if (!order_models(slots, models, q, k, mrank)) return frame.fail<99987>();
+  if (!order_models(slots, models, q, k, mrank)) return frame.fail_message<99987>();
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ double block_sums(const double *x, std::ptrdiff_t tdx, const std::ptrdiff_t *col
 void G02BWF(const int *m, double r[], char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG02bwfFailures> frame("G02BWF", errbuf, errbuf_len);
   [&] {
-    if (*m < 1) return frame.fail<99999>(*m);
+    if (*m < 1) return frame.fail_message<99999>(*m);
     const std::ptrdiff_t mm = *m;
     bool zero_variance = false;
     for (std::ptrdiff_t i = 0; i < mm; ++i) {
@@ -143,7 +143,7 @@ void G02BWF(const int *m, double r[], char *errbuf, int errbuf_len, int *ifail) 
     }
     for (std::ptrdiff_t i = 0; i < mm; ++i)
       if (r[packed(i, i)] > 0.0) r[packed(i, i)] = 1.0;
-    if (zero_variance) frame.fail<99998>();
+    if (zero_variance) frame.fail_message<99998>();
   }();
   frame.finish(ifail);
 }
@@ -152,20 +152,20 @@ int G02BYF(int m, int ny, int nx, const int isz[], const double r[], int ldr, do
            int *ifail) {
   ValueWorkerFrame<kG02byfFailures> frame("G02BYF");
   [&] {
-    if (m <= 2) return frame.fail<0>(m);
-    if (ny <= 1) return frame.fail<1>(ny);
-    if (nx < 1) return frame.fail<2>(nx);
-    if (ny + nx > m) return frame.fail<3>(ny, nx, m);
-    if (ldr < m) return frame.fail<4>(ldr, m);
-    if (ldp < ny) return frame.fail<5>(ldp, ny);
+    if (m <= 2) return frame.fail_row<0>(m);
+    if (ny <= 1) return frame.fail_row<1>(ny);
+    if (nx < 1) return frame.fail_row<2>(nx);
+    if (ny + nx > m) return frame.fail_row<3>(ny, nx, m);
+    if (ldr < m) return frame.fail_row<4>(ldr, m);
+    if (ldp < ny) return frame.fail_row<5>(ldp, ny);
     std::int64_t ycount = 0;
     std::int64_t xcount = 0;
     for (int j = 0; j < m; ++j) {
       if (isz[j] < 0) ++ycount;
       if (isz[j] > 0) ++xcount;
     }
-    if (ycount != ny) return frame.fail<6>(ycount, ny);
-    if (xcount != nx) return frame.fail<7>(xcount, nx);
+    if (ycount != ny) return frame.fail_row<6>(ycount, ny);
+    if (xcount != nx) return frame.fail_row<7>(xcount, nx);
     const std::ptrdiff_t lr = ldr;
     const std::ptrdiff_t lp = ldp;
     const std::ptrdiff_t nxx = static_cast<std::ptrdiff_t>(nx) * (nx + 1) / 2;
@@ -205,9 +205,9 @@ int G02BYF(int m, int ny, int nx, const int isz[], const double r[], int ldr, do
     }
     int info = 0;
     dpptrf_("U", &nx, rxx, &info, 1);
-    if (info != 0) return frame.fail<8>();
+    if (info != 0) return frame.fail_row<8>();
     dtptrs_("U", "T", "N", &nx, &ny, rxx, rxy, &nx, &info, 1, 1, 1);
-    if (info != 0) return frame.fail<9>();
+    if (info != 0) return frame.fail_row<9>();
     const double minus_one = -1.0;
     const double one = 1.0;
     dsyrk_("U", "T", &ny, &nx, &minus_one, rxy, &nx, &one, p, &ldp, 1, 1);
@@ -234,9 +234,9 @@ int G02BYF(int m, int ny, int nx, const int isz[], const double r[], int ldr, do
           above_one = true;
         }
       }
-    if (zero_diagonal && above_one) return frame.fail<10>();
-    if (zero_diagonal) return frame.fail<11>();
-    if (above_one) return frame.fail<12>();
+    if (zero_diagonal && above_one) return frame.fail_row<10>();
+    if (zero_diagonal) return frame.fail_row<11>();
+    if (above_one) return frame.fail_row<12>();
   }();
   return *ifail = frame.finish(*ifail);
 }

@@ -122,17 +122,17 @@ void G02BUF(const char *mean, int mean_len, const char *weight, int weight_len, 
             char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG02bufFailures> frame("G02BUF", errbuf, errbuf_len);
   [&] {
-    if (*n < 1) return frame.fail<99999>(*n);
-    if (*m < 1) return frame.fail<99998>(*m);
-    if (*ldx < *n) return frame.fail<99997>(*ldx, *n);
+    if (*n < 1) return frame.fail_message<99999>(*n);
+    if (*m < 1) return frame.fail_message<99998>(*m);
+    if (*ldx < *n) return frame.fail_message<99997>(*ldx, *n);
     const char mc = qel_option_letter(mean, mean_len);
-    if (mc != 'M' && mc != 'Z') return frame.fail<99996>(mean_len > 0 ? mean[0] : ' ');
+    if (mc != 'M' && mc != 'Z') return frame.fail_message<99996>(mean_len > 0 ? mean[0] : ' ');
     const char wc = qel_option_letter(weight, weight_len);
-    if (wc != 'U' && wc != 'W') return frame.fail<99995>(weight_len > 0 ? weight[0] : ' ');
+    if (wc != 'U' && wc != 'W') return frame.fail_message<99995>(weight_len > 0 ? weight[0] : ' ');
     const double *w = wc == 'W' ? wt : nullptr;
     if (w != nullptr)
       for (int i = 0; i < *n; ++i)
-        if (!(w[i] >= 0.0)) return frame.fail<99994>(i + 1);
+        if (!(w[i] >= 0.0)) return frame.fail_message<99994>(i + 1);
     accumulate(mc == 'M', *n, *m, DataMatrix{x, 1, *ldx}, w, sw, wmean, c);
   }();
   frame.finish(ifail);
@@ -142,15 +142,15 @@ void G02BTF(const char *mean, int mean_len, const int *m, const double *wt, cons
             double *sw, double xbar[], double c[], char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG02btfFailures> frame("G02BTF", errbuf, errbuf_len);
   [&] {
-    if (*incx < 1) return frame.fail<99995>(*incx);
-    if (*m < 1) return frame.fail<99999>(*m);
-    if (!(*sw >= 0.0)) return frame.fail<99998>(*sw);
+    if (*incx < 1) return frame.fail_message<99995>(*incx);
+    if (*m < 1) return frame.fail_message<99999>(*m);
+    if (!(*sw >= 0.0)) return frame.fail_message<99998>(*sw);
     const double w = *wt;
     const double next = *sw + w;
-    if (!(next >= 0.0)) return frame.fail<99997>(next);
+    if (!(next >= 0.0)) return frame.fail_message<99997>(next);
     if (w == 0.0) return;
     const char mc = qel_option_letter(mean, mean_len);
-    if (mc != 'M' && mc != 'Z') return frame.fail<99996>(mean_len > 0 ? mean[0] : ' ');
+    if (mc != 'M' && mc != 'Z') return frame.fail_message<99996>(mean_len > 0 ? mean[0] : ' ');
     const bool about_mean = mc == 'M';
     const std::ptrdiff_t mm = *m;
     const std::ptrdiff_t inc = *incx;

@@ -148,7 +148,7 @@ double sum_squares_below(const Step &s, int row) { return qel_sum_squares(s.n - 
 // The regression on the mean and the forced variables; the candidates
 // stored after them and transformed alike.
 void set_up(G02eefFrame &frame, Step &s) {
-  if (s.weight != 'U' && s.weight != 'W') return frame.fail<99995>(s.weight);
+  if (s.weight != 'U' && s.weight != 'W') return frame.fail_message<99995>(s.weight);
   const int one = 1;
   const std::ptrdiff_t nn = s.n;
   double *root = s.column(0);
@@ -156,7 +156,7 @@ void set_up(G02eefFrame &frame, Step &s) {
   if (s.weight == 'W') {
     observations = 0;
     for (std::ptrdiff_t i = 0; i < nn; ++i) {
-      if (!qel_weight_valid(s.wt[i])) return frame.fail<99994>(static_cast<int>(i + 1));
+      if (!qel_weight_valid(s.wt[i])) return frame.fail_message<99994>(static_cast<int>(i + 1));
       root[i] = s.wt[i] > 0.0 ? std::sqrt(s.wt[i]) : 0.0;
       if (s.wt[i] > 0.0) ++observations;
     }
@@ -179,9 +179,9 @@ void set_up(G02eefFrame &frame, Step &s) {
   };
   int forced = 0;
   for (int j = 0; j < s.m; ++j) {
-    if (s.isx[j] < 0) return frame.fail<99982>(j + 1);
+    if (s.isx[j] < 0) return frame.fail_message<99982>(j + 1);
     if (s.isx[j] >= 2) {
-      if (forced + 1 > s.maxip) return frame.fail<99981>(s.maxip);
+      if (forced + 1 > s.maxip) return frame.fail_message<99981>(s.maxip);
       copy_field(s.vname + static_cast<std::ptrdiff_t>(j) * s.vname_len, s.vname_len, s.model_field(forced),
                  s.model_len);
       store(j, 1 + with_mean + forced);
@@ -190,18 +190,18 @@ void set_up(G02eefFrame &frame, Step &s) {
   }
   *s.nterm = forced;
   *s.idf = observations - (with_mean + forced);
-  if (*s.idf < 1) return frame.fail<99984>();
+  if (*s.idf < 1) return frame.fail_message<99984>();
   int candidates = 0;
   for (int j = 0; j < s.m; ++j) {
     if (s.isx[j] != 1) continue;
-    if (forced + candidates + 1 > s.maxip) return frame.fail<99981>(s.maxip);
+    if (forced + candidates + 1 > s.maxip) return frame.fail_message<99981>(s.maxip);
     copy_field(s.vname + static_cast<std::ptrdiff_t>(j) * s.vname_len, s.vname_len, s.free_field(candidates),
                s.free_len);
     store(j, 1 + with_mean + forced + candidates);
     ++candidates;
   }
   *s.ifr = candidates;
-  if (with_mean == 0 && forced == 0 && candidates == 0) return frame.fail<99990>();
+  if (with_mean == 0 && forced == 0 && candidates == 0) return frame.fail_message<99990>();
   if (s.weight == 'W')
     qel_vec_diag_scale_f(&s.n, s.y, &one, root, &one);
   else
@@ -215,7 +215,7 @@ void set_up(G02eefFrame &frame, Step &s) {
       F01QDZ("T", 1, "S", 1, &s.n, &k, s.column(1), &s.ldq, s.p, &candidates, s.column(1 + k), &s.ldq, s.wk,
              &qr_fail);
     F01QDZ("T", 1, "S", 1, &s.n, &k, s.column(1), &s.ldq, s.p, &one, s.column(0), &s.ldq, s.wk, &qr_fail);
-    if (condition * qel_machine_precision() > 1.0) return frame.fail<99989>();
+    if (condition * qel_machine_precision() > 1.0) return frame.fail_message<99989>();
   }
   *s.rss = sum_squares_below(s, k);
 }
@@ -226,24 +226,24 @@ void forward_step(G02eefFrame &frame, Step &s) {
     *s.nterm = 0;
     *s.rss = 0.0;
   }
-  if (s.n < 2) return frame.fail<99999>(s.n);
-  if (s.m < 1) return frame.fail<99998>(s.m);
-  if (s.ldx < s.n) return frame.fail<99997>(s.ldx, s.n);
-  if (s.ldq < s.n) return frame.fail<99988>(s.ldq, s.n);
-  if (*s.istep < 0) return frame.fail<99993>(*s.istep);
+  if (s.n < 2) return frame.fail_message<99999>(s.n);
+  if (s.m < 1) return frame.fail_message<99998>(s.m);
+  if (s.ldx < s.n) return frame.fail_message<99997>(s.ldx, s.n);
+  if (s.ldq < s.n) return frame.fail_message<99988>(s.ldq, s.n);
+  if (*s.istep < 0) return frame.fail_message<99993>(*s.istep);
   if (*s.istep != 0) {
-    if (*s.nterm <= 0) return frame.fail<99992>(*s.istep, *s.nterm);
-    if (!(*s.rss > 0.0)) return frame.fail<99985>(*s.rss);
+    if (*s.nterm <= 0) return frame.fail_message<99992>(*s.istep, *s.nterm);
+    if (!(*s.rss > 0.0)) return frame.fail_message<99985>(*s.rss);
   }
-  if (!(s.fin >= 0.0)) return frame.fail<99983>(s.fin);
-  if (s.mean != 'M' && s.mean != 'Z') return frame.fail<99996>(s.mean);
+  if (!(s.fin >= 0.0)) return frame.fail_message<99983>(s.fin);
+  if (s.mean != 'M' && s.mean != 'Z') return frame.fail_message<99996>(s.mean);
   if (*s.istep == 0) {
     set_up(frame, s);
     if (frame.failed()) return;
   }
   ++*s.istep;
-  if (*s.idf < 1) return frame.fail<99991>();
-  if (*s.ifr <= 0) return frame.fail<99987>();
+  if (*s.idf < 1) return frame.fail_message<99991>();
+  if (*s.ifr <= 0) return frame.fail_message<99987>();
 
   // Row r of the next variable (0-based) and the candidates' scores.
   const int one = 1;
@@ -271,7 +271,7 @@ void forward_step(G02eefFrame &frame, Step &s) {
   }
   *s.chrss = s.exss[best];
   const double denominator = *s.rss - *s.chrss;
-  if (denominator <= 0.0) return frame.fail<99986>();
+  if (denominator <= 0.0) return frame.fail_message<99986>();
   *s.f = *s.chrss * static_cast<double>(*s.idf - 1) / denominator;
   if (!(*s.f > s.fin)) return;
 

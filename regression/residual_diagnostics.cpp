@@ -53,8 +53,8 @@ void G02FCF(const int *n, const int *ip, const double res[], double *d, double *
             char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG02fcfFailures> frame("G02FCF", errbuf, errbuf_len);
   [&] {
-    if (*ip < 1) return frame.fail<99998>(*ip);
-    if (*n <= *ip) return frame.fail<99999>(*n, *ip);
+    if (*ip < 1) return frame.fail_message<99998>(*ip);
+    if (*n <= *ip) return frame.fail_message<99999>(*n, *ip);
     const std::ptrdiff_t nn = *n;
     // The sums are formed on the residuals scaled by a power of two that
     // brings the largest to [1, 2): the ratio D does not change, and
@@ -78,7 +78,7 @@ void G02FCF(const int *n, const int *ip, const double res[], double *d, double *
     for (; i + 1 < nn; i += 2) total += scaled[i] + scaled[i + 1];
     if (i < nn) total += scaled[i];
     const double mean = std::ldexp(total / static_cast<double>(nn), -shift);
-    if (std::fabs(mean) > std::sqrt(kWorkerEpsilon)) return frame.fail<99997>(mean);
+    if (std::fabs(mean) > std::sqrt(kWorkerEpsilon)) return frame.fail_message<99997>(mean);
     const int one = 1;
     const double s = ddot_(n, scaled, &one, scaled, &one);
     double u = 0.0;
@@ -87,7 +87,7 @@ void G02FCF(const int *n, const int *ip, const double res[], double *d, double *
       u += diff * diff;
     }
     // Identical residuals by equality: a NaN residual goes on to NaN results.
-    if (u == 0.0) return frame.fail<99996>();
+    if (u == 0.0) return frame.fail_message<99996>();
     *d = u / s;
     if (std::isnan(*d)) {
       *pdl = *pdu = std::nan("");

@@ -59,31 +59,31 @@ void G02ECF(const char *mean, int mean_len, const int *n, const double *sigsq, c
   RefWorkerFrame<kG02ecfFailures> frame("G02ECF", errbuf, errbuf_len);
   const char letter = qel_option_letter(mean, mean_len);
   if (*nmod <= 0) {
-    frame.fail<99999>(*nmod);
+    frame.fail_message<99999>(*nmod);
   } else if (!(*sigsq > 0.0)) {
-    frame.fail<99998>(*sigsq);
+    frame.fail_message<99998>(*sigsq);
   } else if (!(*tss > 0.0)) {
-    frame.fail<99997>(*tss);
+    frame.fail_message<99997>(*tss);
   } else if (letter != 'M' && letter != 'Z') {
-    frame.fail<99996>(mean_len > 0 ? mean[0] : ' ');
+    frame.fail_message<99996>(mean_len > 0 ? mean[0] : ' ');
   } else {
     const std::int64_t with_mean = letter == 'M' ? 1 : 0;
     for (int i = 0; i < *nmod; ++i) {
       // A NaN rss passes the comparison and gives NaN statistics.
       if (rss[i] > *tss) {
-        frame.fail<99994>(i + 1, rss[i], *tss);
+        frame.fail_message<99994>(i + 1, rss[i], *tss);
         break;
       }
       rsq[i] = 1.0 - rss[i] / *tss;
       const std::int64_t p = nterms[i] + with_mean;
       const std::int64_t spare = static_cast<std::int64_t>(*n) - 2 * p;
       if (spare <= 0) {
-        frame.fail<99995>(i + 1, *n, static_cast<int>(p));
+        frame.fail_message<99995>(i + 1, *n, static_cast<int>(p));
         break;
       }
       const double c = rss[i] / *sigsq - static_cast<double>(spare);
       if (c < 0.0) {
-        frame.fail<99993>(i + 1, c);
+        frame.fail_message<99993>(i + 1, c);
         break;
       }
       cp[i] = c;

@@ -64,17 +64,17 @@ void user_iteration(RefWorkerFrame<Rows> &frame, bool derivatives, const char *t
                     const int *v_choice, const int *n, const int *m, const double *x, const int *ldx, double *cov,
                     double *a, double *wt, double *theta, const double *bl, const double *bd, const int *maxit,
                     const int *print_iter, const int *unit, const double *tol, int *nit, double *wk) {
-  if (*m < 1) return frame.template fail<99999>(*m);
-  if (*n < 2) return frame.template fail<99998>(*n);
-  if (*n < *m) return frame.template fail<99997>(*n, *m);
-  if (*ldx < *n) return frame.template fail<99996>(*ldx, *n);
-  if (const int k = robcov::zero_diagonal(*m, a); k != 0) return frame.template fail<99995>(k);
-  if (!(*tol > 0.0)) return frame.template fail<99994>(*tol);
-  if (*maxit <= 0) return frame.template fail<99993>(*maxit);
-  if (!(*bl > 0.0)) return frame.template fail<99992>(*bl);
-  if (!(*bd > 0.0)) return frame.template fail<99991>(*bd);
+  if (*m < 1) return frame.template fail_message<99999>(*m);
+  if (*n < 2) return frame.template fail_message<99998>(*n);
+  if (*n < *m) return frame.template fail_message<99997>(*n, *m);
+  if (*ldx < *n) return frame.template fail_message<99996>(*ldx, *n);
+  if (const int k = robcov::zero_diagonal(*m, a); k != 0) return frame.template fail_message<99995>(k);
+  if (!(*tol > 0.0)) return frame.template fail_message<99994>(*tol);
+  if (*maxit <= 0) return frame.template fail_message<99993>(*maxit);
+  if (!(*bl > 0.0)) return frame.template fail_message<99992>(*bl);
+  if (!(*bd > 0.0)) return frame.template fail_message<99991>(*bd);
   const robcov::Data data{*n, *m, x, 1, *ldx};
-  if (const int j = robcov::constant_column(data); j != 0) return frame.template fail<99979>(j);
+  if (const int j = robcov::constant_column(data); j != 0) return frame.template fail_message<99979>(j);
   if (*print_iter > 0) qel_print_formatted_f(*unit, "('                    ** Iteration Monitoring **')", {});
   const robcov::Settings settings{*v_choice == 1, derivatives, *bl, *bd, *tol, *maxit, *print_iter};
   const robcov::Outcome out = robcov::iterate(
@@ -104,15 +104,15 @@ void user_iteration(RefWorkerFrame<Rows> &frame, bool derivatives, const char *t
       cov, a, wt, theta, nit, wk);
   switch (out.end) {
     case robcov::End::kConverged: return;
-    case robcov::End::kNegativeU: return frame.template fail<99990>(out.t, out.value);
-    case robcov::End::kNegativeW: return frame.template fail<99981>(out.t, out.value);
-    case robcov::End::kZeroFirst: return frame.template fail<99978>();
+    case robcov::End::kNegativeU: return frame.template fail_message<99990>(out.t, out.value);
+    case robcov::End::kNegativeW: return frame.template fail_message<99981>(out.t, out.value);
+    case robcov::End::kZeroFirst: return frame.template fail_message<99978>();
     case robcov::End::kZeroSecond:
       // The update without derivatives has no second sum.
-      if constexpr (std::size(Rows) == std::size(kG02hlfFailures)) return frame.template fail<99977>();
+      if constexpr (std::size(Rows) == std::size(kG02hlfFailures)) return frame.template fail_message<99977>();
       return;
-    case robcov::End::kZeroLocation: return frame.template fail<99980>();
-    case robcov::End::kTooMany: return frame.template fail<99989>();
+    case robcov::End::kZeroLocation: return frame.template fail_message<99980>();
+    case robcov::End::kTooMany: return frame.template fail_message<99989>();
   }
 }
 
@@ -148,15 +148,15 @@ void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const
             const void *extra, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG02hbfFailures> frame("G02HBF", errbuf, errbuf_len);
   [&] {
-    if (*m < 1) return frame.fail<99999>(*m);
-    if (*n < 2) return frame.fail<99998>(*n);
-    if (*n < *m) return frame.fail<99997>(*n, *m);
-    if (*ix < *n) return frame.fail<99996>(*ix, *n);
-    if (const int k = robcov::zero_diagonal(*m, a); k != 0) return frame.fail<99995>(k);
-    if (!(*tol > 0.0)) return frame.fail<99994>(*tol);
-    if (*maxit < 1) return frame.fail<99993>(*maxit);
-    if (!(*bl > 0.0)) return frame.fail<99992>(*bl);
-    if (!(*bd > 0.0)) return frame.fail<99991>(*bd);
+    if (*m < 1) return frame.fail_message<99999>(*m);
+    if (*n < 2) return frame.fail_message<99998>(*n);
+    if (*n < *m) return frame.fail_message<99997>(*n, *m);
+    if (*ix < *n) return frame.fail_message<99996>(*ix, *n);
+    if (const int k = robcov::zero_diagonal(*m, a); k != 0) return frame.fail_message<99995>(k);
+    if (!(*tol > 0.0)) return frame.fail_message<99994>(*tol);
+    if (*maxit < 1) return frame.fail_message<99993>(*maxit);
+    if (!(*bl > 0.0)) return frame.fail_message<99992>(*bl);
+    if (!(*bd > 0.0)) return frame.fail_message<99991>(*bd);
     *nit = 0;
     if (*nitmon > 0) qel_print_formatted_f(*unit, "('                    ** Iteration Monitoring **')", {});
     const std::ptrdiff_t ld = *ix;
@@ -190,8 +190,8 @@ void G02HBF(QelScalarFunction ucv, QelUserFnAdaptor adaptor, const int *n, const
         });
     switch (end) {
       case LeverageEnd::kConverged: std::copy(row, row + *n, z); return;
-      case LeverageEnd::kRefused: return frame.fail<99990>(bad_r, bad_w);
-      case LeverageEnd::kTooMany: return frame.fail<99989>(*maxit);
+      case LeverageEnd::kRefused: return frame.fail_message<99990>(bad_r, bad_w);
+      case LeverageEnd::kTooMany: return frame.fail_message<99989>(*maxit);
     }
   }();
   frame.finish(ifail);

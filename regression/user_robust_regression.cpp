@@ -28,14 +28,14 @@ void G02HDF(QelScalarFunction chi, QelUserFnAdaptor chi_adaptor, QelScalarFuncti
   RefWorkerFrame<kG02hdfFailures> frame("G02HDF", errbuf, errbuf_len);
   double s = *sigma;
   [&] {
-    if (*n < 2) return frame.fail<99995>(*n);
-    if (*m < 1) return frame.fail<99994>(*m);
-    if (*n <= *m) return frame.fail<99993>(*n, *m);
-    if (*ix < *n) return frame.fail<99992>(*ix, *n);
-    if (!(s > 0.0)) return frame.fail<99991>(s);
-    if (!(*tol > 0.0)) return frame.fail<99989>(*tol);
-    if (*maxit < 1) return frame.fail<99988>(*maxit);
-    if (*isigma != 0 && !(*beta > 0.0)) return frame.fail<99990>(*beta);
+    if (*n < 2) return frame.fail_message<99995>(*n);
+    if (*m < 1) return frame.fail_message<99994>(*m);
+    if (*n <= *m) return frame.fail_message<99993>(*n, *m);
+    if (*ix < *n) return frame.fail_message<99992>(*ix, *n);
+    if (!(s > 0.0)) return frame.fail_message<99991>(s);
+    if (!(*tol > 0.0)) return frame.fail_message<99989>(*tol);
+    if (*maxit < 1) return frame.fail_message<99988>(*maxit);
+    if (*isigma != 0 && !(*beta > 0.0)) return frame.fail_message<99990>(*beta);
     *k = *m;
     const int unit = *nunit;
     if (*nitmon > 0) {
@@ -109,18 +109,18 @@ void G02HDF(QelScalarFunction chi, QelUserFnAdaptor chi_adaptor, QelScalarFuncti
     }
     switch (end.status) {
       case RobustIterStatus::kConverged: break;
-      case RobustIterStatus::kChiRefused: return frame.fail<99987>(end.chi_t, end.chi_value);
+      case RobustIterStatus::kChiRefused: return frame.fail_message<99987>(end.chi_t, end.chi_value);
       // No observation for the median scale is the same shortage of degrees
       // of freedom as too few for the chi scale.
       case RobustIterStatus::kTooFewDof:
-      case RobustIterStatus::kNoScaleData: return frame.fail<99982>(static_cast<int>(end.used), *k);
-      case RobustIterStatus::kSigmaNotPositive: return frame.fail<99986>();
-      case RobustIterStatus::kSolverFailed: return frame.fail<99985>();
-      case RobustIterStatus::kIterationLimit: return frame.fail<99984>(*maxit);
-      case RobustIterStatus::kNoWorkspace: return frame.fail<99981>();
-      case RobustIterStatus::kInternal: return frame.fail<99980>();
+      case RobustIterStatus::kNoScaleData: return frame.fail_message<99982>(static_cast<int>(end.used), *k);
+      case RobustIterStatus::kSigmaNotPositive: return frame.fail_message<99986>();
+      case RobustIterStatus::kSolverFailed: return frame.fail_message<99985>();
+      case RobustIterStatus::kIterationLimit: return frame.fail_message<99984>(*maxit);
+      case RobustIterStatus::kNoWorkspace: return frame.fail_message<99981>();
+      case RobustIterStatus::kInternal: return frame.fail_message<99980>();
     }
-    if (deficient) frame.fail<99983>(*k);
+    if (deficient) frame.fail_message<99983>(*k);
   }();
   *sigma = s;
   frame.finish(ifail);
@@ -132,15 +132,15 @@ void G02HFF(QelScalarFunction psi, QelUserFnAdaptor psi_adaptor, QelScalarFuncti
             void *const *comm_ref, const void *extra, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG02hffFailures> frame("G02HFF", errbuf, errbuf_len);
   [&] {
-    if (*n < 2) return frame.fail<99999>(*n);
-    if (*m < 1) return frame.fail<99998>(*m);
-    if (*n <= *m) return frame.fail<99997>(*n, *m);
-    if (*ix < *n) return frame.fail<99996>(*ix, *n);
-    if (*ic < *m) return frame.fail<99995>(*ic, *m);
-    if (!(*sigma > 0.0)) return frame.fail<99994>(*sigma);
+    if (*n < 2) return frame.fail_message<99999>(*n);
+    if (*m < 1) return frame.fail_message<99998>(*m);
+    if (*n <= *m) return frame.fail_message<99997>(*n, *m);
+    if (*ix < *n) return frame.fail_message<99996>(*ix, *n);
+    if (*ic < *m) return frame.fail_message<99995>(*ic, *m);
+    if (!(*sigma > 0.0)) return frame.fail_message<99994>(*sigma);
     if (*indw != 0)
       for (std::ptrdiff_t i = 0; i < *n; ++i)
-        if (!(wgt[i] >= 0.0)) return frame.fail<99990>();
+        if (!(wgt[i] >= 0.0)) return frame.fail_message<99990>();
     const std::ptrdiff_t nn = *n;
     switch (qel_robust_reg_covariance_with([&](double t) { return psi_adaptor(psi, &t, comm_ref, extra); },
                                            [&](double t) { return psp_adaptor(psp, &t, comm_ref, extra); },
@@ -148,8 +148,8 @@ void G02HFF(QelScalarFunction psi, QelUserFnAdaptor psi_adaptor, QelScalarFuncti
                                            RobustDesign{*n, *m, x, 1, *ix}, rs, wgt, c, *ic, wk, wk + nn,
                                            wk + 2 * nn)) {
       case RobustCovEnd::kFormed: return;
-      case RobustCovEnd::kNotInverted: return *indw == 0 ? frame.fail<99993>() : frame.fail<99992>();
-      case RobustCovEnd::kZeroFactor: return frame.fail<99991>();
+      case RobustCovEnd::kNotInverted: return *indw == 0 ? frame.fail_message<99993>() : frame.fail_message<99992>();
+      case RobustCovEnd::kZeroFactor: return frame.fail_message<99991>();
     }
   }();
   frame.finish(ifail);

@@ -20,16 +20,16 @@ void S18GKF(const QelComplex *z, const double *a, const int *nl, QelComplex b[],
   const long long count = std::llabs(static_cast<long long>(*nl));
   const bool zero = z->re == 0.0 && z->im == 0.0;
   if (!(*a >= 0.0)) {
-    frame.fail<99998>(*a);
+    frame.fail_message<99998>(*a);
   } else if (*a >= 1.0) {
-    frame.fail<99997>(*a);
+    frame.fail_message<99997>(*a);
   } else if (*nl > 101 || *nl < -101) {
-    frame.fail<99996>(count);
+    frame.fail_message<99996>(count);
   } else if (*nl < 0 && zero) {
-    frame.fail<99999>(*nl);
+    frame.fail_message<99999>(*nl);
   } else if (std::isnan(z->re) || std::isnan(z->im)) {
     // A NaN argument meets no termination test: no computation.
-    frame.fail<99992>();
+    frame.fail_message<99992>();
   }
   if (frame.failed()) {
     frame.finish(ifail);
@@ -81,11 +81,11 @@ void S18GKF(const QelComplex *z, const double *a, const int *nl, QelComplex b[],
   if (j_failed || y_failed) {
     const int v = j_failed ? ifail_j : ifail_y;
     if ((j_failed && v == 2) || (y_failed && (v == 2 || v == 3))) {
-      frame.fail<99995>();
+      frame.fail_message<99995>();
     } else if ((j_failed && v == 4) || (y_failed && v == 5)) {
-      frame.fail<99993>();
+      frame.fail_message<99993>();
     } else if ((j_failed && v == 5) || (y_failed && v == 6)) {
-      frame.fail<99992>();
+      frame.fail_message<99992>();
     } else {
       // An inner argument failure, which the checks above rule out: the
       // failure number alone, with no message.
@@ -93,7 +93,7 @@ void S18GKF(const QelComplex *z, const double *a, const int *nl, QelComplex b[],
       return;
     }
   } else if (ifail_j == 3 || ifail_y == 4) {
-    frame.fail<99994>();
+    frame.fail_message<99994>();
   }
   frame.finish(ifail);
 }

@@ -275,22 +275,22 @@ ZerosArgument s17alf_run(double a, int n, int mode, double rel, double x[], int 
       bessel_zeros(a, n, mode, rel, x);
       break;
     case ZerosArgument::kANegative:
-      frame.fail<0>(a);
+      frame.fail_row<0>(a);
       break;
     case ZerosArgument::kATooLarge:
-      frame.fail<1>(a);
+      frame.fail_row<1>(a);
       break;
     case ZerosArgument::kNNotPositive:
-      frame.fail<2>(n);
+      frame.fail_row<2>(n);
       break;
     case ZerosArgument::kModeBelowOne:
-      frame.fail<3>(mode);
+      frame.fail_row<3>(mode);
       break;
     case ZerosArgument::kModeAboveFour:
-      frame.fail<4>(mode);
+      frame.fail_row<4>(mode);
       break;
     case ZerosArgument::kRelNotPositive:
-      frame.fail<5>(rel);
+      frame.fail_row<5>(rel);
       break;
   }
   *ifail = frame.finish(*ifail);

@@ -240,9 +240,9 @@ double S21BAF(const double *x, const double *y, char *errbuf, int errbuf_len, in
   const double xv = *x;
   const double yv = *y;
   if (!(xv >= 0.0)) {
-    frame.fail<99999>(xv);
+    frame.fail_message<99999>(xv);
   } else if (!(yv != 0.0) || std::isnan(yv)) {
-    frame.fail<99998>();
+    frame.fail_message<99998>();
   } else if (!std::isinf(xv) && !std::isinf(yv)) {
     result = rc_core<RcRefFlavour>(xv, yv);
   }

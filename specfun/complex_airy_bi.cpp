@@ -117,23 +117,23 @@ void S17DHF(const char *deriv, int deriv_len, const QelComplex *z, const char *s
   const int fid = complex_bessel::deriv_choice(deriv[0]);
   const int kode = complex_bessel::scale_choice(scal[0]);
   if (fid < 0) {
-    frame.fail<99999>(deriv[0]);
+    frame.fail_message<99999>(deriv[0]);
   } else if (kode < 0) {
-    frame.fail<99998>(scal[0]);
+    frame.fail_message<99998>(scal[0]);
   } else {
     const complex_bessel::AiryOutcome out = complex_bessel::airy_bi(*z, fid, kode, bi);
     switch (out.ifail) {
       case 2:
-        frame.fail<99994>(out.value);
+        frame.fail_message<99994>(out.value);
         break;
       case 3:
-        frame.fail<99996>(out.value, out.bound);
+        frame.fail_message<99996>(out.value, out.bound);
         break;
       case 4:
-        frame.fail<99997>(out.value, out.bound);
+        frame.fail_message<99997>(out.value, out.bound);
         break;
       case 5:
-        frame.fail<99995>();
+        frame.fail_message<99995>();
         break;
       default:
         break;

@@ -435,19 +435,19 @@ void report_s17dlf(Frame &frame, Event e, double a, double b, const Args &x) {
 
 void report_s18dcf(RefWorkerFrame<kS18dcfFailures> &frame, Event e, double a, double b, const Args &x) {
   switch (e) {
-    case Event::kZeroZ: frame.fail<99999>(); break;
-    case Event::kNegativeOrder: frame.fail<99998>(x.fnu); break;
-    case Event::kScale: frame.fail<99997>(x.scal[0]); break;
-    case Event::kCount: frame.fail<99996>(x.n); break;
-    case Event::kAzBound: frame.fail<99989>(a, b); break;
-    case Event::kFnBound: frame.fail<99990>(a, b); break;
-    case Event::kAzLoss: frame.fail<99995>(a, b); break;
-    case Event::kFnLoss: frame.fail<99994>(a, b); break;
-    case Event::kFnLarge: frame.fail<99992>(a); break;
-    case Event::kAzSmall: frame.fail<99991>(a, b); break;
+    case Event::kZeroZ: frame.fail_message<99999>(); break;
+    case Event::kNegativeOrder: frame.fail_message<99998>(x.fnu); break;
+    case Event::kScale: frame.fail_message<99997>(x.scal[0]); break;
+    case Event::kCount: frame.fail_message<99996>(x.n); break;
+    case Event::kAzBound: frame.fail_message<99989>(a, b); break;
+    case Event::kFnBound: frame.fail_message<99990>(a, b); break;
+    case Event::kAzLoss: frame.fail_message<99995>(a, b); break;
+    case Event::kFnLoss: frame.fail_message<99994>(a, b); break;
+    case Event::kFnLarge: frame.fail_message<99992>(a); break;
+    case Event::kAzSmall: frame.fail_message<99991>(a, b); break;
     case Event::kKind:
     case Event::kImLarge:
-    case Event::kTermination: frame.fail<99993>(); break;
+    case Event::kTermination: frame.fail_message<99993>(); break;
     case Event::kNone: break;
   }
 }
@@ -602,13 +602,13 @@ int S17DCF(double fnu, QelComplex z, int n, const char *scal, QelComplex *cy, in
   *nz = 0;
   const int kode = complex_bessel::scale_choice(scal[0]);
   switch (complex_bessel::y_argument_failure(fnu, z, n, kode)) {
-    case Event::kZeroZ: frame.fail<0>(); break;
-    case Event::kNegativeOrder: frame.fail<1>(fnu); break;
-    case Event::kScale: frame.fail<2>(scal); break;
-    case Event::kCount: frame.fail<3>(n); break;
+    case Event::kZeroZ: frame.fail_row<0>(); break;
+    case Event::kNegativeOrder: frame.fail_row<1>(fnu); break;
+    case Event::kScale: frame.fail_row<2>(scal); break;
+    case Event::kCount: frame.fail_row<3>(n); break;
     default: {
       const int inner = *ifail == 1 ? 1 : -13;
-      frame.fail_numbered<4>(complex_bessel::y_by_hankel<complex_bessel::ValueFlavour>(
+      frame.fail_row_numbered<4>(complex_bessel::y_by_hankel<complex_bessel::ValueFlavour>(
           z, n, kode, cy, cwrk, nz, [&](int m, QelComplex out[], int *nzm) {
             int f = inner;
             return S17DLF(m, fnu, z, n, scal, out, nzm, &f, scal_len);

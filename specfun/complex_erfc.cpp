@@ -183,19 +183,19 @@ QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 
   switch (status) {
     case 1:
-      frame.fail<99999>(x, y);
+      frame.fail_message<99999>(x, y);
       break;
     case 2:
-      frame.fail<99998>(x, y);
+      frame.fail_message<99998>(x, y);
       break;
     case 3:
-      frame.fail<99997>(x, y);
+      frame.fail_message<99997>(x, y);
       break;
     case 4:
-      frame.fail<99996>(x, y);
+      frame.fail_message<99996>(x, y);
       break;
     case 5:
-      frame.fail<99995>(x, y);
+      frame.fail_message<99995>(x, y);
       break;
     default:
       break;

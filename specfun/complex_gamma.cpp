@@ -181,16 +181,16 @@ QelComplex s14aff_run(QelComplex z, int k, int *ifail, PolygammaOutcome &outcome
     case PolygammaOutcome::kValue:
       break;
     case PolygammaOutcome::kKBelowZero:
-      frame.fail<kKBelowZero>(k);
+      frame.fail_row<kKBelowZero>(k);
       break;
     case PolygammaOutcome::kKAboveFour:
-      frame.fail<kKAboveFour>(k);
+      frame.fail_row<kKAboveFour>(k);
       break;
     case PolygammaOutcome::kNearPole:
-      frame.fail<kNearPole>(z.re);
+      frame.fail_row<kNearPole>(z.re);
       break;
     case PolygammaOutcome::kOverflow:
-      frame.fail<kOverflow>();
+      frame.fail_row<kOverflow>();
       break;
   }
   *ifail = frame.finish(*ifail);
@@ -285,7 +285,7 @@ QelComplex S14AGF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
     // nint halves away from zero; a value too wide for the 16 columns is
     // written as asterisks whatever it is.
     const long long nearest = std::fabs(x) < 1e18 ? std::llround(x) : LLONG_MIN;
-    frame.fail<99999>(x, nearest);
+    frame.fail_message<99999>(x, nearest);
   } else if (std::isinf(x) || std::isinf(y) || std::fabs(x) >= kHuge || std::fabs(y) >= kHuge) {
     const double yp = std::fabs(y);
     result = std::isinf(x) || std::isinf(y) ? limit_at_infinity(x, yp) : leading_stirling(x, yp);

@@ -133,7 +133,7 @@ double S01BAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kS01bafFailures> frame("S01BAF", errbuf, errbuf_len);
   double result = 0.0;
   if (!(*x > -1.0)) {
-    frame.fail<99999>(*x);
+    frame.fail_message<99999>(*x);
   } else {
     result = log1p_by_range(*x, kLog1pWorker);
   }
@@ -146,7 +146,7 @@ double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   double result = 0.0;
   const double xv = *x;
   if (std::fabs(xv) > 1e13) {
-    frame.fail<99999>(xv);
+    frame.fail_message<99999>(xv);
   } else {
     // The quadrant count stays a double: within +-2^52 it is truncated
     // toward zero, beyond it is already an integer (and a NaN stays NaN).
@@ -156,7 +156,7 @@ double S07AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
     const double r = xv - n / kTwoOverPi;
     const bool odd = math::fmod(std::fabs(n), 2.0) == 1.0;
     if (odd && std::fabs(r) < kPoleTolerance * std::fabs(xv)) {
-      frame.fail<99998>(xv);
+      frame.fail_message<99998>(xv);
       result = tan_pole_value(xv, r);
     } else {
       result = tan_reduced(r, odd);

@@ -155,9 +155,9 @@ double S13AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   const double xv = *x;
   double result = 0.0;
   if (xv == 0.0 || std::isnan(xv)) {
-    frame.fail<99999>();
+    frame.fail_message<99999>();
   } else if (xv < -limit) {
-    frame.fail<99998>();
+    frame.fail_message<99998>();
   } else if (xv < 0.0) {
     result = qel_exp_integral_neg_f(&xv);
   } else if (xv <= limit) {
@@ -171,7 +171,7 @@ double S13ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kS13acfFailures> frame("S13ACF", errbuf, errbuf_len);
   double result = 0.0;
   if (!(*x > 0.0)) {
-    frame.fail<99999>(*x);
+    frame.fail_message<99999>(*x);
   } else {
     result = cosine_integral(*x);
   }

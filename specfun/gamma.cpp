@@ -175,16 +175,16 @@ double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
     case GammaOutcome::kValue:
       break;
     case GammaOutcome::kTooLarge:
-      frame.fail<99998>(*x);
+      frame.fail_message<99998>(*x);
       break;
     case GammaOutcome::kTooNegative:
-      frame.fail<99999>(*x);
+      frame.fail_message<99999>(*x);
       break;
     case GammaOutcome::kTooSmall:
-      frame.fail<99997>(*x);
+      frame.fail_message<99997>(*x);
       break;
     case GammaOutcome::kNegativeInteger:
-      frame.fail<99996>(*x);
+      frame.fail_message<99996>(*x);
       break;
   }
   if (outcome != GammaOutcome::kValue) value = gamma_failure_value(outcome, *x);
@@ -199,10 +199,10 @@ double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   if (std::isnan(xv)) {
     value = xv;
   } else if (xv <= 0.0) {
-    frame.fail<99999>(xv);
+    frame.fail_message<99999>(xv);
     value = 0.0;
   } else if (xv > kLgammaLimit) {
-    frame.fail<99998>(xv);
+    frame.fail_message<99998>(xv);
     value = kLgammaHuge;
   } else if (xv <= GammaRefFlavour::lgamma_small) {
     value = -math::log(xv);

@@ -337,13 +337,13 @@ void S14BAF(const double *a, const double *x, const double *tol, double *p, doub
   RefWorkerFrame<kS14bafFailures> frame("S14BAF", errbuf, errbuf_len);
   switch (incomplete_gamma<IncGammaRefFlavour>(*a, *x, *tol, *p, *q)) {
     case kBadA:
-      frame.fail<99999>(*a);
+      frame.fail_message<99999>(*a);
       break;
     case kBadX:
-      frame.fail<99998>(*x);
+      frame.fail_message<99998>(*x);
       break;
     case kNoConvergence:
-      frame.fail<99997>(kMaxIterations);
+      frame.fail_message<99997>(kMaxIterations);
       break;
     default:
       break;

@@ -112,9 +112,9 @@ void S21CAF(const double *u, const double *m, double *sn, double *cn, double *dn
   JacobiValues v{0.0, 0.0, 0.0};
   // A NaN u (or, with a tiny u, a NaN m) fails its check.
   if (!(std::fabs(uv) <= big)) {
-    frame.fail<99999>(std::fabs(uv), big);
+    frame.fail_message<99999>(std::fabs(uv), big);
   } else if (std::fabs(uv) < 1.0 / big && !(std::fabs(mv) <= big)) {
-    frame.fail<99998>(std::fabs(mv), big);
+    frame.fail_message<99998>(std::fabs(mv), big);
   } else if (std::fabs(uv) < 1.0 / big) {
     v = {uv, 1.0, 1.0};
   } else if (mv == 0.0) {

@@ -113,23 +113,23 @@ LegendreArguments s22aaf_run(int mode, double x, int m, int nl, double p[], int 
   // to first.
   if (c.order == 0) {
     if (c.nl_above) {
-      frame.fail<4>(c.degree);
+      frame.fail_row<4>(c.degree);
     } else if (c.nl_negative) {
-      frame.fail<3>(c.degree);
+      frame.fail_row<3>(c.degree);
     }
   } else if (c.sum_above) {
-    frame.fail<7>(c.degree, c.order);
+    frame.fail_row<7>(c.degree, c.order);
   } else if (c.order_above) {
-    frame.fail<6>(c.order);
+    frame.fail_row<6>(c.order);
   } else if (c.nl_negative) {
-    frame.fail<5>(c.degree);
+    frame.fail_row<5>(c.degree);
   }
   if (c.mode_below) {
-    frame.fail<0>(mode);
+    frame.fail_row<0>(mode);
   } else if (c.mode_above) {
-    frame.fail<1>(mode);
+    frame.fail_row<1>(mode);
   } else if (c.x_outside) {
-    frame.fail<2>(std::fabs(x));
+    frame.fail_row<2>(std::fabs(x));
   }
   if (!frame.failed()) legendre_functions(mode, x, m, nl, p);
   *ifail = frame.finish(*ifail);

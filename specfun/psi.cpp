@@ -364,13 +364,13 @@ double S14ACF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   }
   switch (outcome) {
     case PsiOutcome::kBadX:
-      frame.fail<99999>(xv);
+      frame.fail_message<99999>(xv);
       break;
     case PsiOutcome::kUnderflow:
-      frame.fail<99998>(xv);
+      frame.fail_message<99998>(xv);
       break;
     case PsiOutcome::kOverflow:
-      frame.fail<99997>(xv);
+      frame.fail_message<99997>(xv);
       break;
     default:
       break;
@@ -510,22 +510,22 @@ double s14aef_run(double x, int k, int *ifail, PolygammaOutcome &outcome) {
     case PolygammaOutcome::kValue:
       break;
     case PolygammaOutcome::kKBelowZero:
-      frame.fail<kKBelowZero>(k);
+      frame.fail_row<kKBelowZero>(k);
       break;
     case PolygammaOutcome::kKAboveSix:
-      frame.fail<kKAboveSix>(k);
+      frame.fail_row<kKAboveSix>(k);
       break;
     case PolygammaOutcome::kNearPole:
-      frame.fail<kNearPole>(x);
+      frame.fail_row<kNearPole>(x);
       break;
     case PolygammaOutcome::kUnderflow:
-      frame.fail<kUnderflow>();
+      frame.fail_row<kUnderflow>();
       break;
     case PolygammaOutcome::kOverflow:
-      frame.fail<kOverflow>();
+      frame.fail_row<kOverflow>();
       break;
     case PolygammaOutcome::kWorkspace:
-      frame.fail<kWorkspace>();
+      frame.fail_row<kWorkspace>();
       break;
   }
   *ifail = frame.finish(*ifail);

@@ -80,7 +80,7 @@ constexpr qel::WorkerFailure kMemoryToyFailures[] = {
 
 void MEMTOYF(const int *n, char *errbuf, int errbuf_len, int *ifail) {
   qel::RefWorkerFrame<kMemoryToyFailures> frame("MEMTOY", errbuf, errbuf_len);
-  if (*n < 1) frame.fail<99999>(*n);
+  if (*n < 1) frame.fail_message<99999>(*n);
   frame.finish(ifail);
 }
 

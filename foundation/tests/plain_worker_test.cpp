@@ -51,7 +51,7 @@ static_assert(!qel::detail::plain_rows_are_valid(kNoCode));
 
 // A worker's values must suit the conversions that show them.
 template <int Ierror, class... V>
-concept Raisable = requires(qel::PlainOutcome<kRows> &out, V... v) { out.template fail<Ierror>(v...); };
+concept Raisable = requires(qel::PlainOutcome<kRows> &out, V... v) { out.template fail_number<Ierror>(v...); };
 static_assert(Raisable<2, int, double>);
 static_assert(Raisable<2, long, float>);
 static_assert(!Raisable<2, double, double>);  // a real for "%ld"
@@ -75,29 +75,29 @@ QelErrorRecord decoded(auto raise) {
 }
 
 TEST(PlainWorker, FailuresAreReportedWithTheirWordsAndTexts) {
-  QelErrorRecord rec = decoded<2>([](auto &out) { out.template fail<2>(4, -0.5); });
+  QelErrorRecord rec = decoded<2>([](auto &out) { out.template fail_number<2>(4, -0.5); });
   EXPECT_EQ(rec.code, QE_NEG_WEIGHT_ELEMENT);
   EXPECT_STREQ(rec.message,
                "QE_NEG_WEIGHT_ELEMENT:\n  On entry, wt[4] = -0.500000.\n"
                "  Constraint: when referenced, all elements of wt must be non-negative.");
 
-  rec = decoded<3>([](auto &out) { out.template fail<3>(3, 2L); });
+  rec = decoded<3>([](auto &out) { out.template fail_number<3>(3, 2L); });
   EXPECT_EQ(rec.code, QE_VAR_INCL_INDICATED);
   EXPECT_NE(std::string(rec.message).find("nvar in the analysis = 3,"), std::string::npos) << rec.message;
   EXPECT_NE(std::string(rec.message).find("via array isx = 2."), std::string::npos) << rec.message;
 
-  rec = decoded<7>([](auto &out) { out.template fail<7>(2.5, "big"); });
+  rec = decoded<7>([](auto &out) { out.template fail_number<7>(2.5, "big"); });
   EXPECT_EQ(rec.code, 2001);
   EXPECT_STREQ(rec.message, "QE_OWN:\n    Value big of x at 2.5.");
 
-  rec = decoded<5>([](auto &out) { out.template fail<5>(); });
+  rec = decoded<5>([](auto &out) { out.template fail_number<5>(); });
   EXPECT_EQ(rec.code, QE_G08CG_FREQ);
 }
 
 TEST(PlainWorker, FirstFailureWins) {
   QelErrorRecord rec = decoded<4>([](auto &out) {
-    out.template fail<4>(50);
-    out.template fail<5>();
+    out.template fail_number<4>(50);
+    out.template fail_number<5>();
   });
   EXPECT_EQ(rec.code, QE_ACC_ITER);
   EXPECT_NE(std::string(rec.message).find("iterations, 50."), std::string::npos) << rec.message;

@@ -95,7 +95,7 @@ static_assert(qel::detail::words_needed(kSwappedWords[0]) == 2);
 template <const auto &Rows, class... V>
 void write_record(char *errbuf, const V &...values) {
   qel::RefWorkerFrame<Rows> frame("G07XYF", errbuf, qel::kCodedErrorLength);
-  frame.template fail<Rows[0].message>(values...);
+  frame.template fail_message<Rows[0].message>(values...);
   int ifail = 1;
   frame.finish(&ifail);
 }
@@ -285,11 +285,11 @@ void TOYF(const int *n, const double *x, double *sum, char *errbuf, int errbuf_l
   qel::RefWorkerFrame<kToyFailures> frame("TOYF", errbuf, errbuf_len);
   *sum = 0.0;
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else {
     for (int i = 0; i < *n; ++i) {
       if (x[i] < 0.0) {
-        frame.fail<99998>(i + 1);
+        frame.fail_message<99998>(i + 1);
         break;
       }
       *sum += x[i];

@@ -203,7 +203,7 @@ template <const auto &Rows, class... V>
 QelErrorRecord reported(const V &...values) {
   qel::QelCodedError errbuf = {};
   qel::RefWorkerFrame<Rows> frame("G99XYF", errbuf, qel::kCodedErrorLength);
-  frame.template fail<99999>(values...);
+  frame.template fail_message<99999>(values...);
   int ifail = 1;
   frame.finish(&ifail);
   QelErrorRecord rec = quiet_record();
@@ -268,7 +268,7 @@ constexpr qel::ValueWorkerFailure kValueRows[] = {{1, " ** On entry, N.lt.0 : N 
 TEST(WideIntegerReport, ByValueTextShowsTheValueWhole) {
   qel::testing::Capture out(STDOUT_FILENO);
   qel::ValueWorkerFrame<kValueRows> frame("G99XYZ");
-  frame.fail<0>(-5000000000LL, 12);
+  frame.fail_row<0>(-5000000000LL, 12);
   EXPECT_EQ(frame.finish(-1), 1);
   EXPECT_EQ(out.text(),
             " ** On entry, N.lt.0 : N =     -5000000000, M = 12\n"
@@ -285,14 +285,14 @@ TEST(WideIntegerReport, PlainRowsShowWordsAndFixedNumbersWhole) {
   {
     QelErrorRecord rec = quiet_record();
     qel::PlainOutcome<kPlainRows> out;
-    out.fail<4>(-4294967296LL);
+    out.fail_number<4>(-4294967296LL);
     EXPECT_FALSE(qel::qel_plain_succeeded(&rec, "g99xyc", out));
     EXPECT_STREQ(rec.message, "QE_INT:\n  On entry, n = -4294967296.\n  Constraint: n >= 1.");
   }
   {
     QelErrorRecord rec = quiet_record();
     qel::PlainOutcome<kPlainRows> out;
-    out.fail<5>(3);
+    out.fail_number<5>(3);
     EXPECT_FALSE(qel::qel_plain_succeeded(&rec, "g99xyc", out));
     EXPECT_STREQ(rec.message, "QE_INT_2:\n  On entry, a = 6000000000, b = 3.\n  Constraint: a < b.");
   }

@@ -78,7 +78,7 @@ static_assert(!qel::detail::values_suit<bool>(qel::scan_format_edits("(I5)")));
 // And so must the values of a by-value row's C template.
 template <const auto &Rows, std::size_t Index, class... V>
 concept ValueFailureCompiles = requires(ValueWorkerFrame<Rows> &frame, V... v) {
-  frame.template fail<Index>(v...);
+  frame.template fail_row<Index>(v...);
 };
 constexpr ValueWorkerFailure kValueRows[] = {{1, " ** X = %13.5e, N =%16ld"}, {2, nullptr}};
 static_assert(ValueFailureCompiles<kValueRows, 0, double, int>);
@@ -118,7 +118,7 @@ constexpr WorkerFailure kZeroFinderFailures[] = {
 // A failure with values that do not suit its row does not compile.
 template <const auto &Rows, int Message, class... V>
 concept RefFailureCompiles = requires(RefWorkerFrame<Rows> &frame, V... v) {
-  frame.template fail<Message>(v...);
+  frame.template fail_message<Message>(v...);
 };
 static_assert(RefFailureCompiles<kZeroFinderFailures, 99994, int, const char *, double>);
 static_assert(!RefFailureCompiles<kZeroFinderFailures, 99994, double, const char *, double>);
@@ -129,12 +129,12 @@ static_assert(!RefFailureCompiles<kZeroFinderFailures, 12345>);
 // A worker with the rows above: fails as asked, twice when `twice`.
 void zero_finder(int which, bool twice, char *errbuf, int *ifail) {
   RefWorkerFrame<kZeroFinderFailures> frame("C05XYZ", errbuf, 200);
-  if (which == 1) frame.fail<99996>();
-  if (which == 5) frame.fail<99995>(1e-6);
-  if (which == 6) frame.fail<99994>(42, "ab", -0.5);
-  if (which == 7) frame.fail<99993>(12);
-  if (which == 8) frame.fail<99992>(1.5, -2.0);
-  if (twice) frame.fail<99994>(1, "zz", 1.0);
+  if (which == 1) frame.fail_message<99996>();
+  if (which == 5) frame.fail_message<99995>(1e-6);
+  if (which == 6) frame.fail_message<99994>(42, "ab", -0.5);
+  if (which == 7) frame.fail_message<99993>(12);
+  if (which == 8) frame.fail_message<99992>(1.5, -2.0);
+  if (twice) frame.fail_message<99994>(1, "zz", 1.0);
   frame.finish(ifail);
 }
 
@@ -274,7 +274,7 @@ TEST(WorkerFrame, FailureNumberComputedAtRunTime) {
     char errbuf[200];
     int ifail = 1;
     RefWorkerFrame<kZeroFinderFailures> frame("C05XYZ", errbuf, 200);
-    frame.fail_numbered<99994>(count, 42, "ab", -0.5);
+    frame.fail_message_numbered<99994>(count, 42, "ab", -0.5);
     frame.finish(&ifail);
     EXPECT_EQ(ifail, count);
     EXPECT_EQ(std::string(errbuf),
@@ -282,17 +282,17 @@ TEST(WorkerFrame, FailureNumberComputedAtRunTime) {
   }
   for (const int count : {131, 0}) {
     ValueWorkerFrame<kValueFailures> frame("C05XYZ");
-    frame.fail_numbered<2>(count);
+    frame.fail_row_numbered<2>(count);
     EXPECT_EQ(frame.finish(1), count);
   }
 }
 
 int value_worker(int which, bool twice, int ifail) {
   ValueWorkerFrame<kValueFailures> frame("C05XYZ");
-  if (which == 0) frame.fail<0>(-3);
-  if (which == 1) frame.fail<1>(2.5, "more");
-  if (which == 2) frame.fail<2>();
-  if (twice) frame.fail<0>(-9);
+  if (which == 0) frame.fail_row<0>(-3);
+  if (which == 1) frame.fail_row<1>(2.5, "more");
+  if (which == 2) frame.fail_row<2>();
+  if (twice) frame.fail_row<0>(-9);
   return frame.finish(ifail);
 }
 

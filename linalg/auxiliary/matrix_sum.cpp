@@ -149,19 +149,19 @@ void F01CTF(const char *transa, int transa_len, const char *transb, int transb_l
   const char ta = transposition(transa[0]), tb = transposition(transb[0]);
   const int rows_needed_a = ta == 'N' ? *m : *n, rows_needed_b = tb == 'N' ? *m : *n;
   if (ta == '\0') {
-    frame.fail<99999>(transa[0]);
+    frame.fail_message<99999>(transa[0]);
   } else if (tb == '\0') {
-    frame.fail<99998>(transb[0]);
+    frame.fail_message<99998>(transb[0]);
   } else if (*m < 0 || *n < 0) {
-    frame.fail<99997>(*m, *n);
+    frame.fail_message<99997>(*m, *n);
   } else if (*lda < std::max(1, rows_needed_a)) {
-    if (ta == 'N') frame.fail<99996>(transa[0], *lda, *m);
-    else frame.fail<99995>(transa[0], *lda, *n);
+    if (ta == 'N') frame.fail_message<99996>(transa[0], *lda, *m);
+    else frame.fail_message<99995>(transa[0], *lda, *n);
   } else if (*ldb < std::max(1, rows_needed_b)) {
-    if (tb == 'N') frame.fail<99994>(transb[0], *ldb, *m);
-    else frame.fail<99993>(transb[0], *ldb, *n);
+    if (tb == 'N') frame.fail_message<99994>(transb[0], *ldb, *m);
+    else frame.fail_message<99993>(transb[0], *ldb, *n);
   } else if (*ldc < std::max(1, *m)) {
-    frame.fail<99992>(*ldc, *m);
+    frame.fail_message<99992>(*ldc, *m);
   } else if (*m > 0 && *n > 0) {
     const Operand opa{a, *lda}, opb{b, *ldb};
     const bool tra = ta == 'T', trb = tb == 'T';

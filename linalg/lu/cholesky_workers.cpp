@@ -197,20 +197,20 @@ void F01ABF(double *a, const int *ia, const int *n, double *b, const int *ib, do
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kF01abfFailures> frame("F01ABF", errbuf, errbuf_len);
   if (*n < 0) {
-    frame.fail<99997>(*n);
+    frame.fail_message<99997>(*n);
   } else if (*ia < *n + 1) {
-    frame.fail<99996>(*ia, *n);
+    frame.fail_message<99996>(*ia, *n);
   } else if (*ib < std::max(1, *n)) {
-    frame.fail<99995>(*ib, *n);
+    frame.fail_message<99995>(*ib, *n);
   } else {
     const double eps = qel_machine_precision();
     int l = 0;
     int inner = 1;
     F01ACZ(n, &eps, a, ia, b, ib, z, &l, &inner);
     if (inner == 1) {
-      frame.fail<99999>();
+      frame.fail_message<99999>();
     } else if (inner == 2) {
-      frame.fail<99998>();
+      frame.fail_message<99998>();
     } else {
       for (int j = 1; j <= *n; ++j)
         for (int i = j; i <= *n; ++i) b[cm(i, j, *ib)] = a[cm(i + 1, j, *ia)];
@@ -251,11 +251,11 @@ void F03ABF(double *a, const int *ia, const int *n, double *det, double *wk, cha
             int *ifail) {
   RefWorkerFrame<kF03abfFailures> frame("F03ABF", errbuf, errbuf_len);
   if (*n < 0) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*ia < std::max(1, *n)) {
-    frame.fail<99998>(*ia, *n);
+    frame.fail_message<99998>(*ia, *n);
   } else if (!factor_form(*n, a, *ia, wk)) {
-    frame.fail<99995>();
+    frame.fail_message<99995>();
     *det = 0.0;
   } else {
     const double safmin = qel_safe_range();
@@ -265,12 +265,12 @@ void F03ABF(double *a, const int *ia, const int *n, double *det, double *wk, cha
       const double d = a[cm(i, i, *ia)];
       // The test precedes each multiplication; the first failure stops.
       if (d >= 1.0 && c > big / d / d) {
-        frame.fail<99997>();
+        frame.fail_message<99997>();
         c = big;
         break;
       }
       if (d < 1.0 && c < safmin / d / d) {
-        frame.fail<99996>();
+        frame.fail_message<99996>();
         c = 0.0;
         break;
       }
@@ -298,15 +298,15 @@ void F04AGF(const int *mode, const int *n, const int *ir, double *a, const int *
             const int *ib, double *x, const int *ix, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kF04agfFailures> frame("F04AGF", errbuf, errbuf_len);
   if (*n < 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*ir < 1) {
-    frame.fail<99998>(*ir);
+    frame.fail_message<99998>(*ir);
   } else if (*ia < *n) {
-    frame.fail<99997>(*ia, *n);
+    frame.fail_message<99997>(*ia, *n);
   } else if (*ix < *n) {
-    frame.fail<99996>(*ix, *n);
+    frame.fail_message<99996>(*ix, *n);
   } else if (*mode != 1 && *ib < *n) {
-    frame.fail<99995>(*ib, *n);
+    frame.fail_message<99995>(*ib, *n);
   } else {
     const int nn = *n;
     const int lda = *ia;
@@ -344,17 +344,17 @@ void F04AFF(const int *n, const int *m, double *a, const int *ia, double *p, con
   RefWorkerFrame<kF04affFailures> frame("F04AFF", errbuf, errbuf_len);
   // Every size is checked before anything is written.
   if (*n < 1) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (*m < 1) {
-    frame.fail<99997>(*m);
+    frame.fail_message<99997>(*m);
   } else if (*ia < *n) {
-    frame.fail<99996>(*ia, *n);
+    frame.fail_message<99996>(*ia, *n);
   } else if (*ib < *n) {
-    frame.fail<99995>(*ib, *n);
+    frame.fail_message<99995>(*ib, *n);
   } else if (*ix < *n) {
-    frame.fail<99994>(*ix, *n);
+    frame.fail_message<99994>(*ix, *n);
   } else if (*ibb < *n) {
-    frame.fail<99993>(*ibb, *n);
+    frame.fail_message<99993>(*ibb, *n);
   } else {
     const int nn = *n;
     const int lda = *ia;
@@ -382,7 +382,7 @@ void F04AFF(const int *n, const int *m, double *a, const int *ia, double *p, con
         });
     // The solve cannot refuse sizes checked above; a refusal would be a
     // fault of this routine, reported as the failure to converge.
-    if (outcome != lu::RefineOutcome::kConverged) frame.fail<99999>();
+    if (outcome != lu::RefineOutcome::kConverged) frame.fail_message<99999>();
   }
   frame.finish(ifail);
 }
@@ -410,20 +410,20 @@ void F04ABF(double *a, const int *ia, const double *b, const int *ib, const int 
   RefWorkerFrame<kF04abfFailures> frame("F04ABF", errbuf, errbuf_len);
   const int lower = std::max(1, *n);
   if (*n < 0) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else if (*m < 0) {
-    frame.fail<99998>(*m);
+    frame.fail_message<99998>(*m);
   } else if (*ia < lower) {
-    frame.fail<99997>(*ia, *n);
+    frame.fail_message<99997>(*ia, *n);
   } else if (*ib < lower) {
-    frame.fail<99996>(*ib, *n);
+    frame.fail_message<99996>(*ib, *n);
   } else if (*ic < lower) {
-    frame.fail<99995>(*ic, *n);
+    frame.fail_message<99995>(*ic, *n);
   } else if (*ibb < lower) {
-    frame.fail<99994>(*ibb, *n);
+    frame.fail_message<99994>(*ibb, *n);
   } else if (*n > 0) {
     if (!factor_form(*n, a, *ia, wkspce)) {
-      frame.fail<99992>();
+      frame.fail_message<99992>();
     } else {
       lu::restore_diagonal(*n, a, *ia, wkspce);
       if (*m > 0) {
@@ -432,7 +432,7 @@ void F04ABF(double *a, const int *ia, const double *b, const int *ib, const int 
         int iterations = 0;
         int inner = 1;
         F04AFF(n, m, a, ia, wkspce, b, ib, &eps, c, ic, bb, ibb, &iterations, buffer, kCodedErrorLength, &inner);
-        if (inner != 0) frame.fail<99993>();
+        if (inner != 0) frame.fail_message<99993>();
       }
     }
   }

@@ -238,11 +238,11 @@ constexpr WorkerFailure kF03affFailures[] = {
 template <class Frame>
 bool sizes_refused(Frame &frame, int n, int ia) {
   if (n < 0) {
-    frame.template fail<99999>(n);
+    frame.template fail_message<99999>(n);
     return true;
   }
   if (ia < std::max(1, n)) {
-    frame.template fail<99998>(ia, n);
+    frame.template fail_message<99998>(ia, n);
     return true;
   }
   return false;
@@ -257,7 +257,7 @@ void F03AFF(const int *n, const double * /*eps*/, double *a, const int *ia, doub
     int info = 0;
     F07ADG(n, n, a, ia, p, &info);
     if (info != 0) {
-      frame.fail<99997>();
+      frame.fail_message<99997>();
       *d1 = 0.0;
       *id = 0;
     } else {
@@ -285,7 +285,7 @@ void F04ARF(double *a, const int *ia, const double *b, const int *n, double *c, 
     int info = 0;
     F07ADG(n, n, a, ia, wkspce, &info);
     if (info != 0) {
-      frame.fail<99997>();
+      frame.fail_message<99997>();
     } else {
       const int one = 1;
       F07AEG("N", 1, n, &one, a, ia, wkspce, c, n, &info);

@@ -180,17 +180,17 @@ void F02WDF(const int *ptina, const int *m, const int *n, double *a, const int *
   RefWorkerFrame<kF02wdfFailures> frame("F02WDF", errbuf, errbuf_len);
   const int nn = *n;
   if (nn < 1)
-    frame.fail<99999>(nn);
+    frame.fail_message<99999>(nn);
   else if (*m < nn)
-    frame.fail<99998>(*m, nn);
+    frame.fail_message<99998>(*m, nn);
   else if (*nra < *m)
-    frame.fail<99997>(*nra, *m);
+    frame.fail_message<99997>(*nra, *m);
   else if (*lwork < 3 * static_cast<std::int64_t>(nn))
-    frame.fail<99996>(3 * static_cast<std::int64_t>(nn));
+    frame.fail_message<99996>(3 * static_cast<std::int64_t>(nn));
   else if (*ptina != 1 && *nrpt < nn)
-    frame.fail<99995>(*nrpt, nn);
+    frame.fail_message<99995>(*nrpt, nn);
   else if (*wantr != 0 && *nrr < nn)
-    frame.fail<99994>(*nrr, nn);
+    frame.fail_message<99994>(*nrr, nn);
   if (frame.failed()) {
     frame.finish(ifail);
     return;
@@ -225,7 +225,7 @@ void F02WDF(const int *ptina, const int *m, const int *n, double *a, const int *
   F02SZY(&one, n, sv, work, sv, wantb, b, wantr, r, nrr, n, wantpt, c, ldc, n, work, work + nn,
          work + 2 * static_cast<std::ptrdiff_t>(nn), &inner);
   if (inner != 0) {
-    frame.fail_numbered<99993>(inner);
+    frame.fail_message_numbered<99993>(inner);
   } else {
     *irank = qel_rank_from_sv_f(n, sv, tol);
   }

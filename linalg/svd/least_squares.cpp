@@ -88,13 +88,13 @@ void F04JGF(const int *m, const int *n, double *a, const int *nra, double *b, co
   RefWorkerFrame<kF04jgfFailures> frame("F04JGF", errbuf, errbuf_len);
   const int nn = *n;
   if (*nra < *m)
-    frame.fail<99999>(*nra, *m);
+    frame.fail_message<99999>(*nra, *m);
   else if (*m < nn)
-    frame.fail<99998>(*m, nn);
+    frame.fail_message<99998>(*m, nn);
   else if (nn < 1)
-    frame.fail<99997>(nn);
+    frame.fail_message<99997>(nn);
   else if (*lwork < 4 * static_cast<std::int64_t>(nn))
-    frame.fail<99996>(4 * static_cast<std::int64_t>(nn));
+    frame.fail_message<99996>(4 * static_cast<std::int64_t>(nn));
   if (frame.failed()) {
     frame.finish(ifail);
     return;
@@ -107,7 +107,7 @@ void F04JGF(const int *m, const int *n, double *a, const int *nra, double *b, co
   F02WDF(&one, m, n, a, nra, &one, b, tol, svd, irank, work, work, &zero, nullptr, &one, &one, nullptr, &one,
          work + nn, &rest, inner_buf, kCodedErrorLength, &inner);
   if (inner != 0) {
-    frame.fail<99995>();
+    frame.fail_message<99995>();
     frame.finish(ifail);
     return;
   }

@@ -54,17 +54,17 @@ using Outcome = PlainOutcome<kCcaFailures>;
 
 // The failure of a factorisation step: no workspace, or the step failed.
 void factorisation_failed(const QelErrorRecord &local, Outcome &out) {
-  if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
-  out.fail<9>();
+  if (local.code == QE_ALLOC_FAIL) return out.fail_number<10>();
+  out.fail_number<9>();
 }
 
 // The failure of the rank of a set's factor.
 void rank_failed(TriangleRank rank, Outcome &out) {
   switch (rank) {
     case TriangleRank::kFound: return;
-    case TriangleRank::kDecompositionFailed: return out.fail<6>();
-    case TriangleRank::kRankZero: return out.fail<8>();
-    case TriangleRank::kNoWorkspace: return out.fail<10>();
+    case TriangleRank::kDecompositionFailed: return out.fail_number<6>();
+    case TriangleRank::kRankZero: return out.fail_number<8>();
+    case TriangleRank::kNoWorkspace: return out.fail_number<10>();
   }
 }
 
@@ -78,7 +78,7 @@ void qel_cca_core(int n, int p, int q, double *a, int tda, double *b, int tdb, d
   Workspace<double> c(pp * qq), reduced(pp * qq), left(pp * qq), right(std::max(pp, qq) * std::max(pp, qq));
   Workspace<double> sup(std::max(p, 1)), vec(std::max(p, q));
   if (!zx || !zy || !ry || !ux || !uy || !svx || !svy || !c || !reduced || !left || !right || !sup || !vec)
-    return out.fail<10>();
+    return out.fail_number<10>();
   QelErrorRecord local{};
   auto failed = [&]() {
     if (local.code == 0) return false;
@@ -148,8 +148,8 @@ void qel_cca_core(int n, int p, int q, double *a, int tda, double *b, int tdb, d
     tdl = rows;
     std::copy_n(c.get(), static_cast<std::ptrdiff_t>(rows) * cols, right.get());
   }
-  if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
-  if (local.code != 0) return out.fail<6>();
+  if (local.code == QE_ALLOC_FAIL) return out.fail_number<10>();
+  if (local.code != 0) return out.fail_number<6>();
   *ncv = qel_vec_rank_count(k, cc, 1, t);
   // right holds V^T (k rows of cols entries).
   for (int j = 0; j < *ncv; ++j) {
@@ -168,10 +168,10 @@ void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, 
   if (kx < 1 || ky < 1 || m < kx + ky || n <= kx + ky || tdz < m || mxy != std::min(kx, ky) || tdcvx < mxy ||
       tdcvy < mxy || tde < 6 || !(tol >= 0.0) || (wc != 'U' && wc != 'W') ||
       iwk < static_cast<std::int64_t>(n) * (kx + ky))
-    return out.fail<1>();
+    return out.fail_number<1>();
   const bool weighted = wc == 'W';
   Workspace<double> cc(mxy), rootw(n), means(std::max(kx, ky));
-  if (!cc || !rootw || !means) return out.fail<10>();
+  if (!cc || !rootw || !means) return out.fail_number<10>();
   for (int k = 0; k < mxy; ++k) cc[k] = 0.0;
   const double eps = x02ajc();
   const double t = tol < eps ? std::sqrt(eps) : tol;
@@ -180,13 +180,13 @@ void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, 
     if (isz[j] > 0) ++cx;
     if (isz[j] < 0) ++cy;
   }
-  if (cx != kx) return out.fail<3>(kx, cx);
-  if (cy != ky) return out.fail<4>(ky, cy);
+  if (cx != kx) return out.fail_number<3>(kx, cx);
+  if (cy != ky) return out.fail_number<4>(ky, cy);
   double total = n;
   if (weighted) {
     const int negative = qel_root_weights(n, wt, rootw.get(), &total);
-    if (negative >= 0) return out.fail<2>(negative, wt[negative]);
-    if (total < kx + ky + 1) return out.fail<5>(total, kx + ky);
+    if (negative >= 0) return out.fail_number<2>(negative, wt[negative]);
+    if (total < kx + ky + 1) return out.fail_number<5>(total, kx + ky);
   }
   // The larger set first.
   const bool x_larger = kx >= ky;
@@ -219,8 +219,8 @@ void qel_cca_worker(const char *weight, int n, int m, const double *z, int tdz, 
   const int rank_y = x_larger ? rank_q : rank_p;
   switch (qel_canonical_tests(e, tde, total, *ncv, rank_x, rank_y)) {
     case CanonicalTests::kFormed: break;
-    case CanonicalTests::kCorrelationOne: out.fail<7>(); break;
-    case CanonicalTests::kProbabilityFailed: out.fail<9>(); break;
+    case CanonicalTests::kCorrelationOne: out.fail_number<7>(); break;
+    case CanonicalTests::kProbabilityFailed: out.fail_number<9>(); break;
   }
   *nx = rank_x;
   *ny = rank_y;

@@ -29,10 +29,10 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   const char wc = qel_upper_letter(weight);
   if (nx < 1 || ng < 2 || m < nx || n < nx + ng || tdx < m || tdcvx < ng - 1 || tdcvm < nx || tde < 6 ||
       !(tol >= 0.0) || (wc != 'U' && wc != 'W' && wc != 'V') || iwk < static_cast<std::int64_t>(n) * nx)
-    return out.fail<1>();
+    return out.fail_number<1>();
   const bool weighted = wc != 'U';
   Workspace<double> rootw(n);
-  if (!rootw) return out.fail<10>();
+  if (!rootw) return out.fail_number<10>();
   const double eps = x02ajc();
   const double t = tol < eps ? std::sqrt(eps) : tol;
   for (int j = 0; j < ng; ++j) nig[j] = 0;
@@ -40,7 +40,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   double total = 0.0;
   for (int i = 0; i < n; ++i) {
     if (weighted) {
-      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail_number<2>(i, wt[i]);
       if (wt[i] == 0.0) {
         rootw[i] = 0.0;
         continue;
@@ -51,17 +51,17 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
       rootw[i] = 1.0;
       total += 1.0;
     }
-    if (ing[i] < 1 || ing[i] > ng) return out.fail<3>(i, ing[i], ng);
+    if (ing[i] < 1 || ing[i] > ng) return out.fail_number<3>(i, ing[i], ng);
     ++nig[ing[i] - 1];
     ++used;
   }
   const int used_variables = qel_positive_count(m, isx);
-  if (used_variables != nx) return out.fail<4>(nx, used_variables);
+  if (used_variables != nx) return out.fail_number<4>(nx, used_variables);
   Workspace<double> means(nx);
   Workspace<double> zeta(nx);
   Workspace<double> column(n);
   Workspace<double> size(ng);
-  if (!means || !zeta || !column || !size) return out.fail<10>();
+  if (!means || !zeta || !column || !size) return out.fail_number<10>();
   // The centred (and weighted) block, n by nx, at the start of wk.
   double *xc = wk;
   qel_mv_centre_columns('U', weighted ? 'W' : 'U', n, x, tdx, m, isx, wt, total, xc, nx, nullptr, means.get(),
@@ -70,7 +70,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
     // NaN data: the rank and the number of variates cannot be told; they
     // are given as for full rank, and every real result is NaN.
     const int groups = static_cast<int>(std::count_if(nig, nig + ng, [](int c) { return c > 0; }));
-    if (groups < 2 || used < groups + nx) return out.fail<7>();
+    if (groups < 2 || used < groups + nx) return out.fail_number<7>();
     *irankx = nx;
     *ncv = std::min(nx, groups - 1);
     qel_mv_fill_nan(*ncv, 6, e, tde);
@@ -86,8 +86,8 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   }
   QelErrorRecord local{};
   f01qcc(n, nx, xc, nx, zeta.get(), &local);
-  if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
-  if (local.code != 0) return out.fail<9>();
+  if (local.code == QE_ALLOC_FAIL) return out.fail_number<10>();
+  if (local.code != 0) return out.fail_number<9>();
   auto cvm_row = [&](int j) { return cvm + static_cast<std::ptrdiff_t>(j) * tdcvm; };
   int groups = 0;
   for (int j = 0; j < ng; ++j) {
@@ -104,11 +104,11 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
       if (member) size[j] += weighted ? wt[i] : 1.0;
     }
     f01qdc(Transpose, Qel_ElementsSeparate, n, nx, xc, nx, zeta.get(), 1, column.get(), 1, &local);
-    if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
-    if (local.code != 0) return out.fail<9>();
+    if (local.code == QE_ALLOC_FAIL) return out.fail_number<10>();
+    if (local.code != 0) return out.fail_number<9>();
     for (int k = 0; k < nx; ++k) row[k] = column[k];
   }
-  if (groups < 2 || used < groups + nx) return out.fail<7>();
+  if (groups < 2 || used < groups + nx) return out.fail_number<7>();
   if (wc == 'V') total = used;
   const double d = std::sqrt(total - groups);
 
@@ -117,14 +117,14 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   Workspace<double> u(nxx);
   Workspace<double> sv(nx);
   Workspace<double> temp(std::max(nx, ng));
-  if (!u || !sv || !temp) return out.fail<10>();
+  if (!u || !sv || !temp) return out.fail_number<10>();
   int rank = nx;
   bool reduced = false;
   switch (qel_triangle_rank(nx, xc, nx, t, u.get(), sv.get(), &rank, &reduced)) {
     case TriangleRank::kFound: break;
-    case TriangleRank::kDecompositionFailed: return out.fail<5>();
-    case TriangleRank::kRankZero: return out.fail<8>();
-    case TriangleRank::kNoWorkspace: return out.fail<10>();
+    case TriangleRank::kDecompositionFailed: return out.fail_number<5>();
+    case TriangleRank::kRankZero: return out.fail_number<8>();
+    case TriangleRank::kNoWorkspace: return out.fail_number<10>();
   }
   *irankx = rank;
   if (reduced) {
@@ -144,7 +144,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   // Between-group contrasts, one column of cvx per later non-empty group.
   auto cvx_at = [&](int i, int k) -> double & { return cvx[static_cast<std::ptrdiff_t>(i) * tdcvx + k]; };
   Workspace<double> running(rank);
-  if (!running) return out.fail<10>();
+  if (!running) return out.fail_number<10>();
   double vsize = 0.0;
   int contrast = 0;
   for (int j = 0; j < ng; ++j) {
@@ -175,7 +175,7 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   Workspace<double> pt(static_cast<std::int64_t>(h) * h);
   Workspace<double> sup(std::max(nsv, 1));
   Workspace<double> copy(rank < h ? static_cast<std::int64_t>(rank) * h : 1);
-  if (!values || !pt || !sup || !copy) return out.fail<10>();
+  if (!values || !pt || !sup || !copy) return out.fail_number<10>();
   int iter = 0, failinfo = 0;
   if (rank >= h) {
     // Left singular vectors overwrite the contrasts.
@@ -187,8 +187,8 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
     f02wec(rank, h, copy.get(), h, 0, nullptr, 1, 1, cvx, tdcvx, values.get(), 1, nullptr, 1, &iter, sup.get(),
            &failinfo, &local);
   }
-  if (local.code == QE_ALLOC_FAIL) return out.fail<10>();
-  if (local.code != 0) return out.fail<5>();
+  if (local.code == QE_ALLOC_FAIL) return out.fail_number<10>();
+  if (local.code != 0) return out.fail_number<5>();
   auto E = [&](int k, int c) -> double & { return e[static_cast<std::ptrdiff_t>(k) * tde + c]; };
   for (int k = 0; k < nsv; ++k) E(k, 0) = values[k];
   *ncv = qel_vec_rank_count(nsv, values.get(), 1, t);
@@ -231,8 +231,8 @@ void qel_cva_worker(const char *weight, int n, int m, const double *x, int tdx, 
   }
   // A failed probability outranks the correlation of 1 met before it (the
   // tests stop at that correlation without a failure of their own).
-  if (qel_canonical_tests(e, tde, total, *ncv, rank, h) == CanonicalTests::kProbabilityFailed) out.fail<9>();
-  if (correlation_one) out.fail<6>();
+  if (qel_canonical_tests(e, tde, total, *ncv, rank, h) == CanonicalTests::kProbabilityFailed) out.fail_number<9>();
+  if (correlation_one) out.fail_number<6>();
 }
 
 }  // namespace qel

@@ -25,9 +25,9 @@ void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, d
                                 char ***out, PlainOutcome<kDendrogramFailures> &outcome) {
   const char o = qel_upper_letter(orient);
   if (n < 2 || nsym < 1 || !(dmin >= 0.0) || !(dstep > 0.0) || (o != 'N' && o != 'S' && o != 'E' && o != 'W'))
-    return outcome.fail<1>();
+    return outcome.fail_number<1>();
   for (int i = 0; i < n - 1; ++i)
-    if (!(dord[n - 1] >= dord[i])) return outcome.fail<2>(n, n - 1, dord[n - 1]);
+    if (!(dord[n - 1] >= dord[i])) return outcome.fail_number<2>(n, n - 1, dord[n - 1]);
   const bool vertical = o == 'N' || o == 'S';
   const std::int64_t lines = vertical ? nsym : n;
   const std::int64_t length = vertical ? 3 * static_cast<std::int64_t>(n) : nsym;
@@ -35,7 +35,7 @@ void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, d
   // an allocation failure, not a wrapped size.
   const std::int64_t block_bytes = std::max<std::int64_t>(1, lines * (length + 1));
   const std::int64_t pointer_bytes = std::max<std::int64_t>(1, lines) * static_cast<std::int64_t>(sizeof(char *));
-  if (block_bytes > INT_MAX || pointer_bytes > INT_MAX) return outcome.fail<3>();
+  if (block_bytes > INT_MAX || pointer_bytes > INT_MAX) return outcome.fail_number<3>();
   char *block = static_cast<char *>(x04bbc(static_cast<int>(block_bytes)));
   char **ptrs = static_cast<char **>(x04bbc(static_cast<int>(pointer_bytes)));
   if (block == nullptr || ptrs == nullptr) {
@@ -43,7 +43,7 @@ void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, d
     x04bdc(&p);
     p = ptrs;
     x04bdc(&p);
-    return outcome.fail<3>();
+    return outcome.fail_number<3>();
   }
   for (std::int64_t l = 0; l < lines; ++l) {
     char *line = block + l * (length + 1);
@@ -94,27 +94,27 @@ void qel_dendrogram_text_worker(const char *orient, int n, const double *dord, d
 
 void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_order, const double *dord, int *k,
                                    double *dlevel, int *cluster_of, PlainOutcome<kClusterCutFailures> &out) {
-  if (n < 2 || *k > n || (*k <= 0 && !(*dlevel > 0.0))) return out.fail<1>();
+  if (n < 2 || *k > n || (*k <= 0 && !(*dlevel > 0.0))) return out.fail_number<1>();
   // Written so that a NaN distance fails: it is neither in order nor the
   // largest.
   for (int p = 1; p < n - 1; ++p)
-    if (!(cd[p] >= cd[p - 1])) return out.fail<2>(p, cd[p], p - 1, cd[p - 1]);
+    if (!(cd[p] >= cd[p - 1])) return out.fail_number<2>(p, cd[p], p - 1, cd[p - 1]);
   bool compatible = dord[n - 1] == cd[n - 2], reached = false;
   for (int i = 0; i < n - 1; ++i) {
     if (!(dord[i] <= dord[n - 1])) compatible = false;
     if (dord[i] == dord[n - 1]) reached = true;
   }
-  if (!(compatible && reached)) return out.fail<3>();
+  if (!(compatible && reached)) return out.fail_number<3>();
   auto singletons = [&] {
     for (int j = 0; j < n; ++j) cluster_of[j] = j + 1;
   };
   auto one_cluster = [&] { std::fill(cluster_of, cluster_of + n, 1); };
   // A trivial clustering, told by where the level lies after the cut.
   auto trivial = [&] {
-    if (*dlevel >= cd[n - 2]) return out.fail<4>(*dlevel, n - 2, cd[n - 2]);
-    if (!(*dlevel >= cd[0])) return out.fail<4>(*dlevel, 0, cd[0]);
-    if (*k == 1) return out.fail<5>(*k);
-    out.fail<6>(*k, n);
+    if (*dlevel >= cd[n - 2]) return out.fail_number<4>(*dlevel, n - 2, cd[n - 2]);
+    if (!(*dlevel >= cd[0])) return out.fail_number<4>(*dlevel, 0, cd[0]);
+    if (*k == 1) return out.fail_number<5>(*k);
+    out.fail_number<6>(*k, n);
   };
   bool tied = false;
   if (*k <= 0) {
@@ -155,7 +155,7 @@ void qel_cluster_extraction_worker(int n, const double *cd, const int *dend_orde
     if (dord[p - 1] > *dlevel) ++c;
     cluster_of[dend_order[p] - 1] = c;
   }
-  if (tied) out.fail<7>(*k);
+  if (tied) out.fail_number<7>(*k);
 }
 
 }  // namespace qel

@@ -47,34 +47,34 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
                                    double *wk, int *iwk, PlainOutcome<kDiscrimCovarianceFailures> &out) {
   const char wc = qel_upper_letter(weight);
   if (nvar < 1 || ng < 2 || n < 1 || m < nvar || tdx < m || tdg < nvar || (wc != 'W' && wc != 'U'))
-    return out.fail<1>();
+    return out.fail_number<1>();
   const bool weighted = wc == 'W';
   const int used = qel_positive_count(m, isx);
-  if (used != nvar) return out.fail<3>(nvar, used);
+  if (used != nvar) return out.fail_number<3>(nvar, used);
   // logdet holds each group's weight sum until the determinants are known.
   for (int j = 0; j < ng; ++j) nig[j] = 0;
   double total = 0.0;
   if (weighted) {
     for (int j = 0; j < ng; ++j) logdet[j] = 0.0;
     for (int i = 0; i < n; ++i) {
-      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail_number<2>(i, wt[i]);
       if (wt[i] == 0.0) continue;
-      if (ing[i] < 1 || ing[i] > ng) return out.fail<4>(i, ing[i], ng);
+      if (ing[i] < 1 || ing[i] > ng) return out.fail_number<4>(i, ing[i], ng);
       ++nig[ing[i] - 1];
       logdet[ing[i] - 1] += wt[i];
       total += wt[i];
     }
   } else {
     for (int i = 0; i < n; ++i) {
-      if (ing[i] < 1 || ing[i] > ng) return out.fail<4>(i, ing[i], ng);
+      if (ing[i] < 1 || ing[i] > ng) return out.fail_number<4>(i, ing[i], ng);
       ++nig[ing[i] - 1];
     }
     for (int j = 0; j < ng; ++j) logdet[j] = nig[j];
     total = n;
   }
   for (int j = 0; j < ng; ++j) {
-    if (!(logdet[j] >= 1.0)) return out.fail<5>(j + 1, logdet[j], 1);
-    if (nig[j] < nvar) return out.fail<6>(j + 1, nig[j], nvar);
+    if (!(logdet[j] >= 1.0)) return out.fail_number<5>(j + 1, logdet[j], 1);
+    if (nig[j] < nvar) return out.fail_number<6>(j + 1, nig[j], nvar);
   }
 
   // Group blocks of nig[j] rows of the included variables, in observation
@@ -102,7 +102,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   }
 
   Workspace<double> zeta(nvar);
-  if (!zeta) return out.fail<9>();
+  if (!zeta) return out.fail_number<9>();
   const std::ptrdiff_t tri = triangle_size(nvar);
   for (int j = 0; j < ng; ++j) {
     double *block = wk + static_cast<std::ptrdiff_t>(iwk[j]) * width;
@@ -122,7 +122,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
     }
     QelErrorRecord local{};
     f01qcc(nig[j], nvar, block, static_cast<int>(width), zeta.get(), &local);
-    if (local.code != 0) return out.fail<9>();
+    if (local.code != 0) return out.fail_number<9>();
     const double scale = 1.0 / std::sqrt(wsum - 1.0);
     double *rj = r + (j + 1) * tri;
     for (int k = 0; k < nvar; ++k) f06fdc(k + 1, scale, block + k, static_cast<int>(width), rj + packed(0, k), 1);
@@ -172,7 +172,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   double l0 = 0.0;
   for (int k = 0; k < nvar; ++k) {
     const double d = r[packed(k, k)];
-    if (d == 0.0) return out.fail<7>();
+    if (d == 0.0) return out.fail_number<7>();
     l0 += math::log(std::fabs(d));
   }
   l0 *= 2.0;
@@ -183,7 +183,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
     double lj = 0.0;
     for (int k = 0; k < nvar; ++k) {
       const double d = rj[packed(k, k)];
-      if (d == 0.0) return out.fail<8>(j + 1);
+      if (d == 0.0) return out.fail_number<8>(j + 1);
       lj += math::log(std::fabs(d));
     }
     lj *= 2.0;
@@ -200,7 +200,7 @@ void qel_discrim_covariance_worker(const char *weight, int n, int m, const doubl
   if (*stat > 0.0) {
     QelErrorRecord chi{};
     *signif = g01ecc(Qel_UpperTail, *stat, *df, &chi);
-    if (chi.code != 0) out.fail<9>();
+    if (chi.code != 0) out.fail_number<9>();
   } else if (std::isnan(*stat)) {
     *signif = *stat;
   } else {
@@ -217,17 +217,17 @@ void qel_mahalanobis_worker(const char *equal, const char *mode, int nvar, int n
   const bool samples = mc == 'S';
   if (nvar < 1 || ng < 2 || tdg < nvar || tdd < ng || (ec != 'E' && ec != 'U') || (mc != 'S' && mc != 'M') ||
       (samples && (nobs < 1 || m < nvar || tdx < m)))
-    return out.fail<1>();
+    return out.fail_number<1>();
   if (samples) {
     const int used = qel_positive_count(m, isx);
-    if (used != nvar) return out.fail<2>(nvar, used);
+    if (used != nvar) return out.fail_number<2>(nvar, used);
   }
   const std::ptrdiff_t tri = triangle_size(nvar);
   if (ec == 'E') {
-    if (!full_diagonal(nvar, r)) return out.fail<3>();
+    if (!full_diagonal(nvar, r)) return out.fail_number<3>();
   } else {
     for (int j = 0; j < ng; ++j)
-      if (!full_diagonal(nvar, r + (j + 1) * tri)) return out.fail<4>();
+      if (!full_diagonal(nvar, r + (j + 1) * tri)) return out.fail_number<4>();
   }
   const int points = samples ? nobs : ng;
   double *point = wk;
@@ -264,34 +264,34 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
   const char pc = qel_upper_letter(priors);
   if (nvar < 1 || ng < 2 || nobs < 1 || m < nvar || tdg < nvar || tdx < m || tdp < ng ||
       (tc != 'E' && tc != 'P') || (ec != 'E' && ec != 'U') || (pc != 'E' && pc != 'P' && pc != 'I'))
-    return out.fail<1>();
+    return out.fail_number<1>();
   const double logmin = math::log(x02akc());
   const int used = qel_positive_count(m, isx);
-  if (used != nvar) return out.fail<2>(nvar, used);
+  if (used != nvar) return out.fail_number<2>(nvar, used);
   // The members of all groups, as a count and as the real that weighs them.
   std::int64_t members = 0;
   double total = 0.0;
   for (int j = 0; j < ng; ++j) {
-    if (ec == 'E' && nig[j] < 1) return out.fail<3>(j, nig[j]);
-    if (ec == 'U' && nig[j] <= nvar) return out.fail<4>(j, nig[j], nvar);
+    if (ec == 'E' && nig[j] < 1) return out.fail_number<3>(j, nig[j]);
+    if (ec == 'U' && nig[j] <= nvar) return out.fail_number<4>(j, nig[j], nvar);
     members += nig[j];
     total += nig[j];
   }
-  if (ec == 'E' && !(total > ng + nvar)) return out.fail<5>(members, ng, nvar);
+  if (ec == 'E' && !(total > ng + nvar)) return out.fail_number<5>(members, ng, nvar);
   if (pc == 'I') {
     double sum = 0.0;
     for (int j = 0; j < ng; ++j) {
-      if (!(prior[j] > 0.0)) return out.fail<6>(j, prior[j]);
+      if (!(prior[j] > 0.0)) return out.fail_number<6>(j, prior[j]);
       sum += prior[j];
     }
-    if (!(std::fabs(sum - 1.0) <= 10.0 * x02ajc())) return out.fail<7>(sum);
+    if (!(std::fabs(sum - 1.0) <= 10.0 * x02ajc())) return out.fail_number<7>(sum);
   } else if (pc == 'P') {
     for (int j = 0; j < ng; ++j) prior[j] = nig[j] / total;
   }
   const char mode = 'S';
   PlainOutcome<kMahalanobisFailures> distances;
   qel_mahalanobis_worker(&ec, &mode, nvar, ng, means, tdg, r, nobs, m, isx, x, tdx, p, tdp, wk, distances);
-  if (distances.failed()) return ec == 'E' ? out.fail<8>() : out.fail<9>();
+  if (distances.failed()) return ec == 'E' ? out.fail_number<8>() : out.fail_number<9>();
   const double pv = nvar;
   for (int j = 0; j < ng; ++j) {
     const double nj = nig[j];
@@ -323,7 +323,7 @@ void qel_discrim_allocation_worker(const char *type, const char *equal, const ch
         // the quotient's limit 1, not inf/inf.
         const double xb = std::isinf(dist) ? 1.0 : dist / (dist + 1.0 / jj);
         g01eec(xb, pv / 2.0, (h - pv) / 2.0, 5e-05, &lower, &upper, &pdf, &local);
-        if (local.code != 0) return out.fail<10>();
+        if (local.code != 0) return out.fail_number<10>();
         atyp[static_cast<std::ptrdiff_t>(i) * tdp + j] = lower;
       }
       const double term = tc == 'E' ? dist : h * math::log1p(jj * dist);

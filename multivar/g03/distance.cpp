@@ -25,19 +25,19 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
   const char u = qel_upper_letter(update), t = qel_upper_letter(dist), sc = qel_upper_letter(scale);
   if (n < 2 || m <= 0 || tdx < m || (u != 'U' && u != 'I') || (t != 'A' && t != 'E' && t != 'S') ||
       (sc != 'S' && sc != 'R' && sc != 'G' && sc != 'U'))
-    return out.fail<1>();
-  if (std::none_of(isx, isx + m, [](int v) { return v > 0; })) return out.fail<2>(0, isx[0]);
+    return out.fail_number<1>();
+  if (std::none_of(isx, isx + m, [](int v) { return v > 0; })) return out.fail_number<2>(0, isx[0]);
   const std::int64_t nd = qel_mv_pair_count(n);
   if (u == 'U') {
     for (std::int64_t k = 0; k < nd; ++k)
-      if (!(d[k] >= 0.0)) return out.fail<3>(k, d[k]);
+      if (!(d[k] >= 0.0)) return out.fail_number<3>(k, d[k]);
   } else {
     std::fill(d, d + nd, 0.0);
   }
   for (int j = 0; j < m; ++j) {
     if (isx[j] <= 0) continue;
     if (sc == 'G') {
-      if (!(s[j] > 0.0)) return out.fail<4>(j, s[j]);
+      if (!(s[j] > 0.0)) return out.fail_number<4>(j, s[j]);
     } else if (sc == 'R') {
       // A NaN anywhere in the column makes the range NaN (min and max
       // would skip it or not depending on where it stands), so that the
@@ -50,7 +50,7 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
         lo = std::min(lo, v);
         hi = std::max(hi, v);
       }
-      if (!nan && hi == lo) return out.fail<5>();
+      if (!nan && hi == lo) return out.fail_number<5>();
       s[j] = nan ? std::numeric_limits<double>::quiet_NaN() : hi - lo;
     } else if (sc == 'S') {
       // The sum of squares about the mean, by the cross-products routine
@@ -59,8 +59,8 @@ void qel_distance_matrix_worker(const char *update, const char *dist, const char
       double sw = 0.0, mean = 0.0, ss = 0.0;
       QelErrorRecord r{};
       g02buc_0(Qel_MeanInclude, n, 1, x + j, tdx, nullptr, &sw, &mean, &ss, &r);
-      if (r.code != 0) return out.fail<6>();
-      if (ss == 0.0) return out.fail<5>();
+      if (r.code != 0) return out.fail_number<6>();
+      if (ss == 0.0) return out.fail_number<5>();
       s[j] = std::sqrt(ss / (n - 1));
     } else {
       s[j] = 1.0;

@@ -23,16 +23,16 @@ void qel_factor_scores_worker(const char *method, const char *rotate, int nvar, 
   const bool bartlett = mc == 'B' || mc == 'b', rotated = rc == 'R' || rc == 'r';
   if (nfac < 1 || nvar < nfac || tdfl < nfac || tdfs < nfac || (!bartlett && mc != 'R' && mc != 'r') ||
       (rotated && tdr < nfac) || (!rotated && rc != 'U' && rc != 'u'))
-    return out.fail<1>();
+    return out.fail_number<1>();
   const double b = bartlett ? 1.0 : 0.0;
   auto at = [](std::ptrdiff_t i, int td, int j) { return i * td + j; };
   for (int j = 0; j < nfac; ++j) {
-    if (!(e[j] > 1.0)) return out.fail<2>(j, e[j], 1.0);
+    if (!(e[j] > 1.0)) return out.fail_number<2>(j, e[j], 1.0);
     const double d = e[j] - b;
     for (std::ptrdiff_t i = 0; i < nvar; ++i) fs[at(i, tdfs, j)] = fl[at(i, tdfl, j)] / d;
   }
   for (int i = 0; i < nvar; ++i) {
-    if (!(psi[i] > 0.0)) return out.fail<3>(i, psi[i], 0.0);
+    if (!(psi[i] > 0.0)) return out.fail_number<3>(i, psi[i], 0.0);
     wk[i] = 1.0 / psi[i];
   }
   // A uniqueness whose reciprocal overflows divides its row instead, so

@@ -69,10 +69,10 @@ bool qel_dendrogram_order(int n, const int *merge_low, const int *merge_high, co
 
 void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_low, int *merge_high, double *cd,
                                      int *dend_order, double *dord, int *iwk, PlainOutcome<kClusterFailures> &out) {
-  if (n < 2 || method < 1 || method > 6) return out.fail<1>();
+  if (n < 2 || method < 1 || method > 6) return out.fail_number<1>();
   const std::int64_t nd = qel_mv_pair_count(n);
   for (std::int64_t k = 0; k < nd; ++k)
-    if (!(d[k] >= 0.0)) return out.fail<2>(k, d[k]);
+    if (!(d[k] >= 0.0)) return out.fail_number<2>(k, d[k]);
   // nearest[i]: the column of row i's best pair, -1 when the row has no
   // active pair with a distance that compares (only NaNs, which updates of
   // infinite distances can produce); size: cluster sizes, 0 marking a
@@ -154,8 +154,8 @@ void qel_hierarchical_cluster_worker(int method, int n, double *d, int *merge_lo
     }
     if (bj > 0) rescan(bj);
   }
-  if (!qel_dendrogram_order(n, merge_low, merge_high, cd, dend_order, dord, iwk)) return out.fail<4>();
-  if (decreasing) out.fail<3>();
+  if (!qel_dendrogram_order(n, merge_low, merge_high, cd, dend_order, dord, iwk)) return out.fail_number<4>();
+  if (decreasing) out.fail_number<3>();
 }
 
 }  // namespace qel

@@ -182,20 +182,20 @@ struct KMeans {
 void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, int nvar, int k, double *centres,
                        int tdc, const double *wt, int *cluster_of, int *cluster_size, double *cluster_ss,
                        double *cluster_wt, int maxit, double *wk, int *iwk, PlainOutcome<kKmeansFailures> &out) {
-  if (n < 2 || nvar < 1 || m < nvar || k < 2 || tdx < m || tdc < nvar || maxit < 1) return out.fail<1>();
+  if (n < 2 || nvar < 1 || m < nvar || k < 2 || tdx < m || tdc < nvar || maxit < 1) return out.fail_number<1>();
   if (wt != nullptr) {
     int positive = 0;
     for (int i = 0; i < n; ++i) {
-      if (!qel_weight_valid(wt[i])) return out.fail<2>(i, wt[i]);
+      if (!qel_weight_valid(wt[i])) return out.fail_number<2>(i, wt[i]);
       if (wt[i] > 0.0) ++positive;
     }
-    if (positive < 2) return out.fail<3>();
+    if (positive < 2) return out.fail_number<3>();
   }
   const int used = static_cast<int>(std::count_if(isx, isx + m, [](int v) { return v > 0; }));
-  if (used != nvar) return out.fail<4>(nvar, used);
+  if (used != nvar) return out.fail_number<4>(nvar, used);
   // The used columns, in order, kept after the per-observation records.
   Workspace<int> cols(nvar);
-  if (!cols) return out.fail<1>();
+  if (!cols) return out.fail_number<1>();
   for (int j = 0, c = 0; j < m; ++j)
     if (isx[j] > 0) cols[c++] = j;
 
@@ -292,7 +292,7 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
   };
   if (!recentre()) {
     finish_labels();
-    return out.fail<5>();
+    return out.fail_number<5>();
   }
   for (int l = 0; l < k; ++l) {
     s.set_factors(l);
@@ -325,7 +325,7 @@ void qel_kmeans_worker(int n, int m, const double *x, int tdx, const int *isx, i
   if (wt == nullptr)
     for (int l = 0; l < k; ++l) cluster_wt[l] = cluster_size[l];
   finish_labels();
-  if (!converged) out.fail<6>(maxit);
+  if (!converged) out.fail_number<6>(maxit);
 }
 
 }  // namespace qel

@@ -198,7 +198,7 @@ MetricEigen qel_metric_scaling_eigen(const char *roots, double *a, int n, int nd
 void qel_metric_scaling_worker(const char *roots, int n, const double *d, int ndim, double *x, int tdx, double *eval,
                                double *wk, int *iwk, PlainOutcome<kMetricScalingFailures> &out) {
   const char r = qel_upper_letter(roots);
-  if (ndim < 1 || ndim >= n || tdx < ndim || (r != 'A' && r != 'L')) return out.fail<1>();
+  if (ndim < 1 || ndim >= n || tdx < ndim || (r != 'A' && r != 'L')) return out.fail_number<1>();
   double *a = wk;
   const std::int64_t np = static_cast<std::int64_t>(n) * (n + 1) / 2;
   double *dg = wk + np, *off = dg + n, *tau = off + (n - 1), *work = tau + (n - 1);
@@ -207,7 +207,7 @@ void qel_metric_scaling_worker(const char *roots, int n, const double *d, int nd
   for (std::int64_t j = 0; j < n; ++j) {
     for (std::int64_t i = 0; i < j; ++i) {
       const double v = d[next];
-      if (!(v >= 0.0)) return out.fail<2>(next, v);
+      if (!(v >= 0.0)) return out.fail_number<2>(next, v);
       ++next;
       a[packed_index(i, j)] = -0.5 * v * v;
     }
@@ -215,15 +215,15 @@ void qel_metric_scaling_worker(const char *roots, int n, const double *d, int nd
   }
   double g = 0.0;
   qel_double_centre_packed(n, a, dg, &g);
-  if (g == 0.0) return out.fail<3>();
+  if (g == 0.0) return out.fail_number<3>();
   int m = 0;
   if (qel_metric_scaling_eigen(roots, a, n, ndim, eval, &m, dg, off, tau, iblock, isplit, x, tdx, work, iwork) !=
       MetricEigen::kFormed)
-    return out.fail<4>();
+    return out.fail_number<4>();
   for (int k = 0; k < ndim; ++k) {
     const double lambda = eval[k];
     if (!(lambda > 0.0)) {
-      out.fail<5>();
+      out.fail_number<5>();
       break;
     }
     const double f = std::sqrt(lambda);

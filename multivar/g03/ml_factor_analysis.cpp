@@ -132,15 +132,15 @@ void factor_data(char weight, int n, int m, const double *x, int tdx, int p, con
   if (*nan_data) return;
   QelErrorRecord rec{};
   f01qcc(n, p, z, p, zeta, &rec);
-  if (rec.code == QE_ALLOC_FAIL) return out.fail<9>();
-  if (rec.code != 0) return out.fail<8>();
+  if (rec.code == QE_ALLOC_FAIL) return out.fail_number<9>();
+  if (rec.code != 0) return out.fail_number<8>();
   for (int i = 0; i < p; ++i) com[i] /= wsum - 1.0;
   // A condition estimate that could not get its workspace reports that,
   // instead of passing for a well-conditioned factor.
   int status = 0;
   const double condition = qel_tri_condition(p, z, p, work, &status);
-  if (status == kTriStatusNoWorkspace) return out.fail<9>();
-  if (condition * eps > 1.0) out.fail<5>();
+  if (status == kTriStatusNoWorkspace) return out.fail_number<9>();
+  if (condition * eps > 1.0) out.fail_number<5>();
 }
 
 // Matrix input: the used part of the upper triangle of x copied and
@@ -230,7 +230,7 @@ void form_results(char mat, int m, const double *x, int tdx, const int *isx, int
   stat[2] = df;
   QelErrorRecord rec{};
   stat[3] = g01ecc(Qel_UpperTail, chi, df, &rec);
-  if (rec.code != 0) out.fail<8>();
+  if (rec.code != 0) out.fail_number<8>();
 }
 
 }  // namespace
@@ -361,9 +361,9 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
   if (p < 2 || n <= p || m < p || tdx < m || tdfl < k || k < 1 || k > p || !(eps >= x02ajc() && eps < 1.0) ||
       (mat != 'D' && mat != 'S' && mat != 'C') || (wc != 'W' && wc != 'U') ||
       lwk < qel_mlfa_workspace(mat, n, p))
-    return out.fail<1>();
+    return out.fail_number<1>();
   const int used = qel_positive_count(m, isx);
-  if (used != p) return out.fail<3>(p, used);
+  if (used != p) return out.fail_number<3>(p, used);
   const Layout l(p);
   double *d = wk + l.d;
 
@@ -383,10 +383,10 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
   if (mat != 'C') {
     if (wc == 'W') {
       const int negative = qel_root_weights(n, wt, rootw, &wsum);
-      if (negative >= 0) return out.fail<2>(negative, wt[negative]);
-      if (mat == 'S' && wsum <= 1.0) return out.fail<4>(wsum, p);
+      if (negative >= 0) return out.fail_number<2>(negative, wt[negative]);
+      if (mat == 'S' && wsum <= 1.0) return out.fail_number<4>(wsum, p);
     }
-    if (!(std::floor(wsum) > p)) return out.fail<4>(wsum, p);
+    if (!(std::floor(wsum) > p)) return out.fail_number<4>(wsum, p);
     bool nan_data = false;
     factor_data(wc, n, m, x, tdx, p, isx, wt, rootw, wsum, eps, com, wk, lwk, &nan_data, out);
     if (nan_data) return nan_results();
@@ -397,7 +397,7 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
       for (int j = i; j < m; ++j)
         if (isx[i] > 0 && isx[j] > 0 && std::isnan(x[static_cast<std::ptrdiff_t>(i) * tdx + j]))
           return nan_results();
-    if (!factor_matrix(m, x, tdx, p, isx, com, wk + l.r)) return out.fail<5>();
+    if (!factor_matrix(m, x, tdx, p, isx, com, wk + l.r)) return out.fail_number<5>();
     for (int i = 0; i < p; ++i) d[i] = com[i];
   }
   starting_point(p, k, wk + l.r, psi, fl, tdfl);
@@ -449,9 +449,9 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
   switch (optfail->code) {
     case 0: break;
     case QE_USER_STOP:
-      if (optfail->errnum == kFlagEqualEigenvalues) return out.fail<5>();
-      if (optfail->errnum == kFlagDecomposition) return out.fail<6>();
-      if (optfail->errnum == kFlagNoWorkspace) return out.fail<9>();
+      if (optfail->errnum == kFlagEqualEigenvalues) return out.fail_number<5>();
+      if (optfail->errnum == kFlagDecomposition) return out.fail_number<6>();
+      if (optfail->errnum == kFlagNoWorkspace) return out.fail_number<9>();
       return;
     case QW_TOO_MANY_ITER: break;
     case QW_COND_MIN:
@@ -463,12 +463,12 @@ void qel_mlfa_worker(const char *matrix, const char *weight, int n, int m, const
   if (!same_point(p, psi, wk + l.kept)) {
     switch (decompose(p, psi, wk, l)) {
       case Decomposition::kFormed: break;
-      case Decomposition::kFailed: return out.fail<6>();
-      case Decomposition::kNoWorkspace: return out.fail<9>();
+      case Decomposition::kFailed: return out.fail_number<6>();
+      case Decomposition::kNoWorkspace: return out.fail_number<9>();
     }
   }
   form_results(mat, m, x, tdx, isx, p, k, wsum, f, wk, l, e, stat, com, psi, res, fl, tdfl, iwk + p, out);
-  if (not_minimum) out.fail<7>();
+  if (not_minimum) out.fail_number<7>();
 }
 
 }  // namespace qel

@@ -156,9 +156,9 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
                                   double *stress, double *dfit, double *wk, int *iwk, QelOptimiserOptions *options,
                                   QelErrorRecord *optfail, PlainOutcome<kNonmetricScalingFailures> &out) {
   const char l = *letter;
-  if (ndim < 1 || ndim >= n || tdx < ndim || (l != 'T' && l != 't' && l != 'S' && l != 's')) return out.fail<1>();
+  if (ndim < 1 || ndim >= n || tdx < ndim || (l != 'T' && l != 't' && l != 'S' && l != 's')) return out.fail_number<1>();
   const std::int64_t nd64 = qel_mv_pair_count(n);
-  if (nd64 > INT_MAX - kInfoRanks) return out.fail<3>();
+  if (nd64 > INT_MAX - kInfoRanks) return out.fail_number<3>();
   const int nd = static_cast<int>(nd64);
 
   int nmiss = 0, zeros = 0;
@@ -168,7 +168,7 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
     else if (d[k] == 0.0)
       ++zeros;
   }
-  if (nmiss + zeros == nd) return out.fail<2>();
+  if (nmiss + zeros == nd) return out.fail_number<2>();
   iwk[kInfoN] = n;
   iwk[kInfoNdim] = ndim;
   iwk[kInfoNmiss] = nmiss;
@@ -193,12 +193,12 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
   // A missing dissimilarity that is NaN ranks first, as the negative ones
   // do, so that exactly the missing pairs take the first nmiss ranks.
   Workspace<double> keys(nd);
-  if (!rank || !keys) return out.fail<3>();
+  if (!rank || !keys) return out.fail_number<3>();
   for (int k = 0; k < nd; ++k) keys[k] = std::isnan(d[k]) ? -std::numeric_limits<double>::infinity() : d[k];
   {
     QelErrorRecord r = silent_record();
     m01dsc(keys.get(), nd, static_cast<int>(sizeof(double)), qel_compare_double, Qel_Ascending, rank.get(), &r);
-    if (r.code != 0) return out.fail<4>();
+    if (r.code != 0) return out.fail_number<4>();
   }
   for (int k = 0; k < nd; ++k) iwk[kInfoRanks + k] = rank[k] + 1;
 
@@ -236,7 +236,7 @@ void qel_nonmetric_scaling_worker(const char *letter, int n, int ndim, const dou
   if (comm.nf > 0) {
     double *ordered = dfit + nd;
     std::copy(dfit, dfit + nd, ordered);
-    if (!arrange_by_rank(nd, iwk + kInfoRanks, ordered, rank.get())) out.fail<4>();
+    if (!arrange_by_rank(nd, iwk + kInfoRanks, ordered, rank.get())) out.fail_number<4>();
   }
 }
 

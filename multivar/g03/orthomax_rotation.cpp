@@ -67,7 +67,7 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
   const bool stand = l == 'S' || l == 's';
   if (k < 2 || nvar < k || tdf < k || tdr < k || !(g >= 0.0 && g <= DBL_MAX) || !(acc >= 0.0) || maxit <= 0 ||
       (!stand && l != 'U' && l != 'u'))
-    return out.fail<1>();
+    return out.fail_number<1>();
   const double eps = x02ajc();
   const double tol = acc > eps && acc < 1.0 ? acc : eps;
   double *h = wk, *bmat = wk + nvar, *sv = bmat + static_cast<std::ptrdiff_t>(k) * k, *e = sv + k;
@@ -193,12 +193,12 @@ void qel_orthomax_worker(const char *letter, double g, int nvar, int k, double *
   // V^T goes into the leading k by k block of flr, free by now.
   switch (qel_orthogonal_factor(k, bmat, k, flr, tdf, sv, e, r, tdr)) {
     case OrthogonalFactor::kFormed: break;
-    case OrthogonalFactor::kDecompositionFailed: scale_back(false); return out.fail<2>();
-    case OrthogonalFactor::kNoWorkspace: scale_back(false); return out.fail<4>();
+    case OrthogonalFactor::kDecompositionFailed: scale_back(false); return out.fail_number<2>();
+    case OrthogonalFactor::kNoWorkspace: scale_back(false); return out.fail_number<4>();
   }
   f06yac(NoTranspose, NoTranspose, nvar, k, k, 1.0, fl, tdf, r, tdr, 0.0, flr, tdf);
   scale_back(true);
-  if (!converged) out.fail<3>(maxit);
+  if (!converged) out.fail_number<3>(maxit);
 }
 
 }  // namespace qel

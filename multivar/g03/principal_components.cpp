@@ -29,23 +29,23 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
   if (m < 1 || n < 2 || nvar < 1 || nvar > m || nvar >= n || tdx < m || tdv < nvar || tdp < nvar || tde < 6 ||
       (mat != 'C' && mat != 'S' && mat != 'U' && mat != 'V') ||
       (sc != 'S' && sc != 'U' && sc != 'Z' && sc != 'E') || (wc != 'W' && wc != 'U'))
-    return out.fail<1>();
+    return out.fail_number<1>();
   const bool weighted = wc == 'W';
   Workspace<double> rootw(n);
-  if (!rootw) return out.fail<8>();
+  if (!rootw) return out.fail_number<8>();
   const int used = qel_positive_count(m, isx);
-  if (used != nvar) return out.fail<3>(nvar, used);
+  if (used != nvar) return out.fail_number<3>(nvar, used);
   double wsum = n;
   if (weighted) {
     const int negative = qel_root_weights(n, wt, rootw.get(), &wsum);
-    if (negative >= 0) return out.fail<2>(negative, wt[negative]);
-    if (wsum - 1.0 < nvar) return out.fail<4>(wsum, nvar);
+    if (negative >= 0) return out.fail_number<2>(negative, wt[negative]);
+    if (wsum - 1.0 < nvar) return out.fail_number<4>(wsum, nvar);
   }
   if (mat == 'S')
     for (int j = 0; j < m; ++j)
-      if (isx[j] > 0 && !(s[j] > 0.0)) return out.fail<5>(j, s[j], isx[j]);
+      if (isx[j] > 0 && !(s[j] > 0.0)) return out.fail_number<5>(j, s[j], isx[j]);
   Workspace<double> scratch(n);
-  if (!scratch) return out.fail<8>();
+  if (!scratch) return out.fail_number<8>();
   double *sv = scratch.get();
   qel_mv_centre_columns(mat, wc, n, x, tdx, m, isx, wt, wsum, v, tdv, s, sv, rootw.get());
   if (qel_mv_any_nan(n, nvar, v, tdv)) {
@@ -62,8 +62,8 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
   f02wec(n, nvar, v, tdv, 0, nullptr, 1, 1, nullptr, 1, sv, 1, p, tdp, &iter, wk, &failinfo, &local);
   // The decomposition's own workspace refused is an allocation failure, not
   // a decomposition that failed to converge.
-  if (local.code == QE_ALLOC_FAIL) return out.fail<8>();
-  if (local.code != 0) return out.fail<6>();
+  if (local.code == QE_ALLOC_FAIL) return out.fail_number<8>();
+  if (local.code != 0) return out.fail_number<6>();
   for (int k = 0; k < nvar; ++k) E(k, 0) = sv[k];
   const double dof = wsum - 1.0;
   if (mat == 'V')
@@ -86,7 +86,7 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
   } else {
     for (int k = 0; k < nvar; ++k) total += E(k, 0) * E(k, 0);
   }
-  if (!(total > 0.0) && !std::isnan(total)) return out.fail<7>();
+  if (!(total > 0.0) && !std::isnan(total)) return out.fail_number<7>();
   double running = 0.0;
   int last = 0;
   for (int k = 0; k < nvar; ++k) {
@@ -111,7 +111,7 @@ void qel_pca_worker(const char *matrix, const char *scores, const char *weight, 
     if (E(k - 1, 3) > 0.0 && mat != 'C') {
       QelErrorRecord chi{};
       E(k - 1, 5) = g01ecc(Qel_UpperTail, E(k - 1, 3), E(k - 1, 4), &chi);
-      if (chi.code != 0) out.fail<9>();
+      if (chi.code != 0) out.fail_number<9>();
     }
   }
 }

@@ -75,7 +75,7 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
   const bool lsq = p == 'S';
   if (n < 1 || m < 1 || n < m || tdx < m || tdy < m || tdr < m || (!centre && !normalise && s != 'N') ||
       (!lsq && p != 'U'))
-    return out.fail<1>();
+    return out.fail_number<1>();
   auto at = [](std::ptrdiff_t i, int td, int j) { return i * td + j; };
   double *ymean = wk, *pt = wk + m, *sv = pt + static_cast<std::ptrdiff_t>(m) * m, *e = sv + m;
 
@@ -93,7 +93,7 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
     }
   if (normalise) {
     const double nx = frobenius(n, m, x, tdx), ny = frobenius(n, m, y, tdy);
-    if (nx <= 0.0 || ny <= 0.0) return out.fail<2>();
+    if (nx <= 0.0 || ny <= 0.0) return out.fail_number<2>();
     if (s == 'M') {
       // x is taken to the size of y.  When the ratio of the sizes
       // overflows or underflows, x is divided by its norm first and then
@@ -119,7 +119,7 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
   // x^T y divided by gx gy.
   const double gx = unit_scale(frobenius(n, m, x, tdx)), gy = unit_scale(frobenius(n, m, y, tdy));
   Workspace<double> xs(static_cast<std::int64_t>(n) * m), ys(static_cast<std::int64_t>(n) * m);
-  if (!xs || !ys) return out.fail<5>();
+  if (!xs || !ys) return out.fail_number<5>();
   for (std::ptrdiff_t i = 0; i < n; ++i)
     for (int j = 0; j < m; ++j) {
       xs[i * m + j] = x[at(i, tdx, j)] / gx;
@@ -128,14 +128,14 @@ void qel_procrustes_worker(const char *stand, const char *scale, int n, int m, d
   f06yac(Transpose, NoTranspose, m, m, n, 1.0, xs.get(), m, ys.get(), m, 0.0, yhat, tdy);
   switch (qel_orthogonal_factor(m, yhat, tdy, pt, m, sv, e, r, tdr)) {
     case OrthogonalFactor::kFormed: break;
-    case OrthogonalFactor::kDecompositionFailed: return out.fail<4>();
-    case OrthogonalFactor::kNoWorkspace: return out.fail<5>();
+    case OrthogonalFactor::kDecompositionFailed: return out.fail_number<4>();
+    case OrthogonalFactor::kNoWorkspace: return out.fail_number<5>();
   }
   f06yac(NoTranspose, NoTranspose, n, m, m, 1.0, x, tdx, r, tdr, 0.0, yhat, tdy);
 
   if (lsq) {
     const double f = frobenius(n, m, yhat, tdy);
-    if (f <= 0.0) return out.fail<3>();
+    if (f <= 0.0) return out.fail_number<3>();
     double trace = 0.0;
     for (int j = 0; j < m; ++j) trace += sv[j];
     // The sum of the singular values of x^T y over f^2, with the scales

@@ -12,15 +12,15 @@ namespace qel {
 
 void qel_standardise_worker(int n, int m, const double *x, int tdx, int nvar, const int *isx, const double *s,
                             const double *loc, double *z, int tdz, PlainOutcome<kStandardiseFailures> &out) {
-  if (n < 1 || nvar < 1 || m < nvar || tdx < m || tdz < nvar) return out.fail<1>();
+  if (n < 1 || nvar < 1 || m < nvar || tdx < m || tdz < nvar) return out.fail_number<1>();
   int count = 0;
   for (int j = 0; j < m; ++j)
     if (isx[j] != 0) ++count;
-  if (count != nvar) return out.fail<2>(nvar, count);
+  if (count != nvar) return out.fail_number<2>(nvar, count);
   int c = 0;
   for (int j = 0; j < m; ++j) {
     if (isx[j] == 0) continue;
-    if (!(s[j] > 0.0)) return out.fail<3>(j, isx[j], s[j]);
+    if (!(s[j] > 0.0)) return out.fail_number<3>(j, isx[j], s[j]);
     // The reciprocal of a scale below about 1/DBL_MAX overflows: such a
     // scale divides instead, so that a value at the location gives 0.
     const double reciprocal = 1.0 / s[j];

@@ -168,11 +168,11 @@ void G04EAF(const char *type, int n, int levels, const int *factor, double *x, i
   ValueWorkerFrame<kG04eafFailures> frame("G04EAF");
   const char kind = qel_upper_letter(type);
   if (levels < 2) {
-    frame.fail<kFewLevels>(levels);
+    frame.fail_row<kFewLevels>(levels);
   } else if (n < levels) {
-    frame.fail<kFewObservations>(n, levels);
+    frame.fail_row<kFewObservations>(n, levels);
   } else if (ldx < n) {
-    frame.fail<kShortLdx>(ldx, n);
+    frame.fail_row<kShortLdx>(ldx, n);
   } else if (kind != 'P' && kind != 'H' && kind != 'F' && kind != 'L' && kind != 'C') {
     fail_row_letter<kBadType>(frame, kind);
   } else {
@@ -181,18 +181,18 @@ void G04EAF(const char *type, int n, int levels, const int *factor, double *x, i
       case DummyOutcome::kColumns:
         break;
       case DummyOutcome::kValuesNotDistinct:
-        frame.fail<kValuesNotDistinct>();
+        frame.fail_row<kValuesNotDistinct>();
         break;
       case DummyOutcome::kBadLevel:
-        frame.fail<kBadLevel>(columns.at + 1);
+        frame.fail_row<kBadLevel>(columns.at + 1);
         break;
       case DummyOutcome::kMissingLevel:
-        frame.fail<kMissingLevel>();
+        frame.fail_row<kMissingLevel>();
         break;
       case DummyOutcome::kZeroPolynomial: {
         char suffix[4] = "-th";
         qel_ordinal_suffix(columns.at, suffix, 4);
-        frame.fail<kZeroPolynomial>(columns.at, static_cast<const char *>(suffix));
+        frame.fail_row<kZeroPolynomial>(columns.at, static_cast<const char *>(suffix));
         break;
       }
     }

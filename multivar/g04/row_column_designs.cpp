@@ -142,14 +142,14 @@ struct RowColumnTable {
 
 // The argument checks of G04BCF; false after a failure.
 bool arguments_valid(ValueWorkerFrame<kG04bcfFailures> &frame, const RowColumnDesign &d, const RowColumnOutputs &o) {
-  if (d.nrep < 1) frame.fail<kBadNrep>(d.nrep);
-  else if (d.nrow < 2) frame.fail<kBadNrow>(d.nrow);
-  else if (d.ncol < 2) frame.fail<kBadNcol>(d.ncol);
-  else if (d.nt < 1) frame.fail<kBadNt>(d.nt);
-  else if (o.ldt < 6) frame.fail<kShortLdt>(o.ldt);
-  else if (o.ldc < d.nt) frame.fail<kShortLdc>(o.ldc, d.nt);
-  else if (!(d.tol >= 0.0)) frame.fail<kBadTol>(d.tol);
-  else if (d.irdf < 0) frame.fail<kBadIrdf>(d.irdf);
+  if (d.nrep < 1) frame.fail_row<kBadNrep>(d.nrep);
+  else if (d.nrow < 2) frame.fail_row<kBadNrow>(d.nrow);
+  else if (d.ncol < 2) frame.fail_row<kBadNcol>(d.ncol);
+  else if (d.nt < 1) frame.fail_row<kBadNt>(d.nt);
+  else if (o.ldt < 6) frame.fail_row<kShortLdt>(o.ldt);
+  else if (o.ldc < d.nt) frame.fail_row<kShortLdc>(o.ldc, d.nt);
+  else if (!(d.tol >= 0.0)) frame.fail_row<kBadTol>(d.tol);
+  else if (d.irdf < 0) frame.fail_row<kBadIrdf>(d.irdf);
   return !frame.failed();
 }
 
@@ -354,19 +354,19 @@ RowColumnResult row_column_analysis(const RowColumnDesign &d, const RowColumnOut
 // The report of G04BCF: the row of each outcome but success.
 void report(ValueWorkerFrame<kG04bcfFailures> &frame, const RowColumnResult &result) {
   switch (result.row) {
-    case kBadTreatment: return frame.fail<kBadTreatment>(result.at);
+    case kBadTreatment: return frame.fail_row<kBadTreatment>(result.at);
     case kMissingTreatment: {
       char suffix[4] = "-th";
       qel_ordinal_suffix(static_cast<int>(result.at), suffix, 4);
-      return frame.fail<kMissingTreatment>(result.at, static_cast<const char *>(suffix));
+      return frame.fail_row<kMissingTreatment>(result.at, static_cast<const char *>(suffix));
     }
-    case kConstantY: return frame.fail<kConstantY>();
-    case kZeroStdErr: return frame.fail<kZeroStdErr>();
-    case kNoConvergence: return frame.fail<kNoConvergence>();
-    case kConfounded: return frame.fail<kConfounded>();
-    case kNoResidualDf: return frame.fail<kNoResidualDf>();
-    case kZeroResidualMs: return frame.fail<kZeroResidualMs>();
-    case kDisconnected: return frame.fail<kDisconnected>();
+    case kConstantY: return frame.fail_row<kConstantY>();
+    case kZeroStdErr: return frame.fail_row<kZeroStdErr>();
+    case kNoConvergence: return frame.fail_row<kNoConvergence>();
+    case kConfounded: return frame.fail_row<kConfounded>();
+    case kNoResidualDf: return frame.fail_row<kNoResidualDf>();
+    case kZeroResidualMs: return frame.fail_row<kZeroResidualMs>();
+    case kDisconnected: return frame.fail_row<kDisconnected>();
     default: return;  // formed
   }
 }

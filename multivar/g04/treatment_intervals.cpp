@@ -51,10 +51,10 @@ void G04DBF(const char *type, int nt, const double *treat_means, double rdf, con
             double *ci_low, double *ci_high, int *signif_flag, int *ifail, int /*type_len*/) {
   ValueWorkerFrame<kG04dbfFailures> frame("G04DBF");
   auto leave = [&] { *ifail = frame.finish(*ifail); };
-  if (nt < 2) frame.fail<kFewTreatments>(nt);
-  else if (ldc < nt) frame.fail<kShortLdc>(ldc, nt);
-  else if (!(rdf >= 1.0)) frame.fail<kSmallRdf>(rdf);
-  else if (!(clevel > 0.0 && clevel < 1.0)) frame.fail<kBadClevel>(clevel);
+  if (nt < 2) frame.fail_row<kFewTreatments>(nt);
+  else if (ldc < nt) frame.fail_row<kShortLdc>(ldc, nt);
+  else if (!(rdf >= 1.0)) frame.fail_row<kSmallRdf>(rdf);
+  else if (!(clevel > 0.0 && clevel < 1.0)) frame.fail_row<kBadClevel>(clevel);
   if (frame.failed()) return leave();
 
   // The critical value h, for m comparisons.
@@ -66,7 +66,7 @@ void G04DBF(const char *type, int nt, const double *treat_means, double rdf, con
     case 'T':
       h = G01FMF(clevel, rdf, nt, &inner) * 0.7071067811865475;
       if (inner == 2) {
-        frame.fail<kNoStudentizedRange>();
+        frame.fail_row<kNoStudentizedRange>();
         return leave();
       }
       break;
@@ -95,7 +95,7 @@ void G04DBF(const char *type, int nt, const double *treat_means, double rdf, con
     for (int j = 0; j < i; ++j, ++k) {
       const double s = c[i + j * ld];
       if (!(s > 0.0)) {
-        frame.fail<kNonPositiveSe>(i + 1, j + 1);
+        frame.fail_row<kNonPositiveSe>(i + 1, j + 1);
         return leave();
       }
       const double d = treat_means[i] - treat_means[j];

@@ -191,17 +191,17 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
   if (tolerance == 0.0) {
     tolerance = 0.000005;
   } else if (!(tolerance >= eps && tolerance <= 1.0)) {
-    frame.fail<99999>(*tol);
+    frame.fail_message<99999>(*tol);
     return leave();
   }
   const char letter = qel_upper_letter(method);
   if (letter != 'E' && letter != 'N') {
-    frame.fail<99996>(method[0]);
+    frame.fail_message<99996>(method[0]);
     return leave();
   }
   const int limit = *maxit > 0 ? *maxit : 25;
   if (*n < 2) {
-    frame.fail<99991>(*n);
+    frame.fail_message<99991>(*n);
     return leave();
   }
   const int count = *n;
@@ -230,12 +230,12 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
         }
         break;
       default:
-        frame.fail<99998>(i + 1, ic[i]);
+        frame.fail_message<99998>(i + 1, ic[i]);
         return leave();
     }
   }
   if (count - dropped < 2) {
-    frame.fail<99997>();
+    frame.fail_message<99997>();
     return leave();
   }
   sample.right = nobs[0];
@@ -308,9 +308,9 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
   *nit = it.nit;
   if (it.state == IterationState::kFailed) {
     if (letter == 'E')
-      frame.fail<99994>();
+      frame.fail_message<99994>();
     else
-      frame.fail<99993>();
+      frame.fail_message<99993>();
     return leave();
   }
   const double mu = it.mu;
@@ -341,13 +341,13 @@ void G07BBF(const char *method, int method_len, const int *n, const double *x, c
   const double v_sigma = -h.h_mumu / det;
   if (!errors_fail && (v_mu <= 0.0 || v_sigma <= 0.0)) errors_fail = true;
   if (errors_fail) {
-    frame.fail<99992>();
+    frame.fail_message<99992>();
     return leave();
   }
   *sexmu = std::sqrt(v_mu);
   *sexsig = std::sqrt(v_sigma);
   *corr = (h.h_musigma / det) / (std::sqrt(v_sigma) * std::sqrt(v_mu));
-  if (it.state == IterationState::kIterationLimit) frame.fail<99995>(limit);
+  if (it.state == IterationState::kIterationLimit) frame.fail_message<99995>(limit);
   leave();
 }
 

@@ -166,9 +166,9 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
   auto leave = [&] { frame.finish(ifail); };
   *theta = *thetal = *thetau = 0.0;
   const char letter = qel_upper_letter(method);
-  if (letter != 'A' && letter != 'E') return frame.fail<99999>(method[0]), leave();
-  if (*n < 1 || *m < 1) return frame.fail<99998>(*n, *m), leave();
-  if (!(*clevel > 0.0 && *clevel < 1.0)) return frame.fail<99997>(*clevel), leave();
+  if (letter != 'A' && letter != 'E') return frame.fail_message<99999>(method[0]), leave();
+  if (*n < 1 || *m < 1) return frame.fail_message<99998>(*n, *m), leave();
+  if (!(*clevel > 0.0 && *clevel < 1.0)) return frame.fail_message<99997>(*clevel), leave();
   const int nx = *n;
   const int ny = *m;
   const std::int64_t total = static_cast<std::int64_t>(nx) * ny;
@@ -221,7 +221,7 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
     *ulower = 0.0;
     *uupper = static_cast<double>(total);
     *estcl = 0.0;
-    return frame.fail<99996>(), leave();
+    return frame.fail_message<99996>(), leave();
   }
   RankCiSeed seed{};
   qel_rank_ci_seed_reset(&seed);
@@ -285,9 +285,9 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
       if (!converged) unconverged = 99993;
     }
     *theta = est;
-    if (unconverged == 99995) frame.fail<99995>();
-    if (unconverged == 99994) frame.fail<99994>();
-    if (unconverged == 99993) frame.fail<99993>();
+    if (unconverged == 99995) frame.fail_message<99995>();
+    if (unconverged == 99994) frame.fail_message<99994>();
+    if (unconverged == 99993) frame.fail_message<99993>();
   }
   // The level achieved: the rank-sum tails of the samples shifted just
   // beyond each limit.
@@ -312,7 +312,7 @@ void G07EBF(const char *method, int method_len, const int *n, const double *x, c
   *estcl = 1.0 - (p1 + p2);
   if (!ranked) {
     *estcl = std::numeric_limits<double>::quiet_NaN();
-    frame.fail<99992>();
+    frame.fail_message<99992>();
   }
   leave();
 }

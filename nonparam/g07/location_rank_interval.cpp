@@ -191,9 +191,9 @@ void G07EAF(const char *method, int method_len, const int *n, const double *x, c
   RefWorkerFrame<kG07eafFailures> frame("G07EAF", errbuf, errbuf_len);
   auto leave = [&] { frame.finish(ifail); };
   const char letter = qel_upper_letter(method);
-  if (letter != 'A' && letter != 'E') return frame.fail<99999>(method[0]), leave();
-  if (*n < 2) return frame.fail<99998>(*n), leave();
-  if (!(*clevel > 0.0 && *clevel < 1.0)) return frame.fail<99997>(*clevel), leave();
+  if (letter != 'A' && letter != 'E') return frame.fail_message<99999>(method[0]), leave();
+  if (*n < 2) return frame.fail_message<99998>(*n), leave();
+  if (!(*clevel > 0.0 && *clevel < 1.0)) return frame.fail_message<99997>(*clevel), leave();
   const int count = *n;
   const std::int64_t total = static_cast<std::int64_t>(count) * (count + 1) / 2;
   double *s = wrk;
@@ -213,7 +213,7 @@ void G07EAF(const char *method, int method_len, const int *n, const double *x, c
     *theta = *thetal = *thetau = s[0];
     *wlower = static_cast<double>(total);
     *wupper = 0.0;
-    return frame.fail<99996>(), leave();
+    return frame.fail_message<99996>(), leave();
   }
   RankCiSeed seed{};
   qel_rank_ci_seed_reset(&seed);
@@ -267,9 +267,9 @@ void G07EAF(const char *method, int method_len, const int *n, const double *x, c
     *theta = search.limit((total + 1) / 2, kRankLower, nullptr, &converged);
     if (!converged) unconverged = 99993;
   }
-  if (unconverged == 99995) frame.fail<99995>();
-  if (unconverged == 99994) frame.fail<99994>();
-  if (unconverged == 99993) frame.fail<99993>();
+  if (unconverged == 99995) frame.fail_message<99995>();
+  if (unconverged == 99994) frame.fail_message<99994>();
+  if (unconverged == 99993) frame.fail_message<99993>();
   leave();
 }
 

@@ -88,7 +88,7 @@ void G07DAF(const int *n, const double *x, double *y, double *xme, double *xmd, 
   RefWorkerFrame<kG07dafFailures> frame("G07DAF", errbuf, errbuf_len);
   MedianMad result{};
   if (*n <= 1) {
-    frame.fail<99999>(*n);
+    frame.fail_message<99999>(*n);
   } else {
     median_and_mad(*n, x, y,
                    [](double *v, int count) {

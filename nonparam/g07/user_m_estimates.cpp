@@ -19,14 +19,14 @@ void G07DCF(QelScalarFunction chi, QelUserFnAdaptor chi_adaptor, QelScalarFuncti
   // The outputs are stored after the exit; the argument checks keep them.
   m_estimate::State state{*theta, *sigma, 0};
   auto checked = [&] {
-    if (*n <= 1) return frame.fail<99999>(*n), false;
-    if (!(*tol > 0.0)) return frame.fail<99998>(*tol), false;
-    if (*maxit <= 0) return frame.fail<99997>(*maxit), false;
-    if (*isigma != 0 && *isigma != 1) return frame.fail<99996>(*isigma), false;
-    if (!(*beta > 0.0)) return frame.fail<99991>(*beta), false;
+    if (*n <= 1) return frame.fail_message<99999>(*n), false;
+    if (!(*tol > 0.0)) return frame.fail_message<99998>(*tol), false;
+    if (*maxit <= 0) return frame.fail_message<99997>(*maxit), false;
+    if (*isigma != 0 && *isigma != 1) return frame.fail_message<99996>(*isigma), false;
+    if (!(*beta > 0.0)) return frame.fail_message<99991>(*beta), false;
     for (int i = 1; i < *n; ++i)
       if (x[i] != x[i - 1]) return true;
-    return frame.fail<99994>(), false;
+    return frame.fail_message<99994>(), false;
   };
   if (!checked()) {
     frame.finish(ifail);
@@ -46,7 +46,7 @@ void G07DCF(QelScalarFunction chi, QelUserFnAdaptor chi_adaptor, QelScalarFuncti
     if (m_estimate::scale_is_zero(scaled_mad)) {
       zero_scale = true;
       m_estimate::residuals(problem, median, rs);
-      frame.fail<99995>(0.0);
+      frame.fail_message<99995>(0.0);
     }
   }
   if (!zero_scale) {
@@ -61,16 +61,16 @@ void G07DCF(QelScalarFunction chi, QelUserFnAdaptor chi_adaptor, QelScalarFuncti
         [&](double t) { return psi_adaptor(psi, &t, comm, extra); });
     switch (outcome.end) {
       case m_estimate::End::kChiNegative:
-        frame.fail<99990>(outcome.value);
+        frame.fail_message<99990>(outcome.value);
         break;
       case m_estimate::End::kScaleNotPositive:
-        frame.fail<99995>(outcome.value);
+        frame.fail_message<99995>(outcome.value);
         break;
       case m_estimate::End::kTooManyIterations:
-        frame.fail<99992>(*maxit);
+        frame.fail_message<99992>(*maxit);
         break;
       case m_estimate::End::kAllPsiZero:
-        frame.fail<99993>();
+        frame.fail_message<99993>();
         break;
       case m_estimate::End::kConverged:
         break;

@@ -349,13 +349,13 @@ void G08RBF(const int *mode, const int *ns, const int *nv, const int *nsum, cons
   if (query) work[0] = 1.0;
   const std::int64_t length = (static_cast<std::int64_t>(*ip) + 1) * *nmax;
   const auto checked = [&] {
-    if (*ns < 1) return frame.fail<99994>(*ns), false;
-    if (!(*tol > 0.0)) return frame.fail<99993>(*tol), false;
-    if (*ip < 1) return frame.fail<99992>(*ip), false;
-    if (*nmax <= *ip) return frame.fail<99991>(*nmax, *ip), false;
-    if (*npvar < static_cast<std::int64_t>(*ip) + 1) return frame.fail<99990>(*npvar, *ip), false;
-    if (*nx < *nsum) return frame.fail<99989>(*nx, *nsum), false;
-    if (!(*gamma >= 0.0)) return frame.fail<99988>(*gamma), false;
+    if (*ns < 1) return frame.fail_message<99994>(*ns), false;
+    if (!(*tol > 0.0)) return frame.fail_message<99993>(*tol), false;
+    if (*ip < 1) return frame.fail_message<99992>(*ip), false;
+    if (*nmax <= *ip) return frame.fail_message<99991>(*nmax, *ip), false;
+    if (*npvar < static_cast<std::int64_t>(*ip) + 1) return frame.fail_message<99990>(*npvar, *ip), false;
+    if (*nx < *nsum) return frame.fail_message<99989>(*nx, *nsum), false;
+    if (!(*gamma >= 0.0)) return frame.fail_message<99988>(*gamma), false;
     if (query) {
       work[0] = static_cast<double>(length);
       // 4 NMAX, held at INT_MAX when it does not fit: no allocator grants
@@ -363,24 +363,24 @@ void G08RBF(const int *mode, const int *ns, const int *nv, const int *nsum, cons
       iwork[0] = static_cast<int>(std::min<std::int64_t>(4 * static_cast<std::int64_t>(*nmax), INT_MAX));
       return false;
     }
-    if (*lwork < length) return frame.fail<99987>(length), false;
+    if (*lwork < length) return frame.fail_message<99987>(length), false;
     const SampleSizes sizes = qel_rank_sample_sizes(nv, *ns);
-    if (sizes.nonpositive > 0) return frame.fail<99999>(sizes.nonpositive), false;
-    if (sizes.sum != *nsum) return frame.fail<99998>(sizes.sum, *nsum), false;
-    if (sizes.largest != *nmax) return frame.fail<99997>(sizes.largest, *nmax), false;
+    if (sizes.nonpositive > 0) return frame.fail_message<99999>(sizes.nonpositive), false;
+    if (sizes.sum != *nsum) return frame.fail_message<99998>(sizes.sum, *nsum), false;
+    if (sizes.largest != *nmax) return frame.fail_message<99997>(sizes.largest, *nmax), false;
     int bad_codes = 0;
     for (int i = 0; i < *nsum; ++i)
       if (icen[i] != 0 && icen[i] != 1) ++bad_codes;
-    if (bad_codes > 0) return frame.fail<99996>(bad_codes), false;
+    if (bad_codes > 0) return frame.fail_message<99996>(bad_codes), false;
     if (const int j = qel_rank_constant_column(x, *nsum, *ip, *nx))
-      return frame.fail<99995>(j, x[at(1, j, *nx)]), false;
+      return frame.fail_message<99995>(j, x[at(1, j, *nx)]), false;
     return true;
   };
   if (checked()) {
     const RankFitOutcome outcome = qel_censored_rank_core(ns, nv, y, ip, x, nx, icen, gamma, nmax, tol, parvar,
                                                           npvar, irank, zin, eta, vapvec, parest, work, iwork);
-    if (outcome == RankFitOutcome::kAllTied) frame.fail<99986>();
-    if (outcome == RankFitOutcome::kNotInvertible) frame.fail<99985>();
+    if (outcome == RankFitOutcome::kAllTied) frame.fail_message<99986>();
+    if (outcome == RankFitOutcome::kNotInvertible) frame.fail_message<99985>();
   }
   frame.finish(ifail);
 }

@@ -118,45 +118,45 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
   (void)dist_len;
   ValueWorkerFrame<kG08cgfFailures> frame("G08CGF");
   [&] {
-    if (nclass < 2) return frame.fail<kCgClasses>(nclass);
+    if (nclass < 2) return frame.fail_row<kCgClasses>(nclass);
     const char letter = qel_upper_letter(dist);
     if (letter != 'A' && letter != 'C' && letter != 'E' && letter != 'G' && letter != 'N' && letter != 'U') {
-      return frame.fail<kCgDist>(static_cast<const char *>(qel_shown_letter(dist).text));
+      return frame.fail_row<kCgDist>(static_cast<const char *>(qel_shown_letter(dist).text));
     }
-    if (npest < 0 || npest >= nclass - 1) return frame.fail<kCgNpest>(npest);
+    if (npest < 0 || npest >= nclass - 1) return frame.fail_row<kCgNpest>(npest);
     const int last = nclass - 1;
     for (int i = 0; i < last; ++i) {
-      if (ifreq[i] < 0) return frame.fail<kCgFrequency>();
-      if (i > 0 && !(cint[i] > cint[i - 1])) return frame.fail<kCgOrder>();
+      if (ifreq[i] < 0) return frame.fail_row<kCgFrequency>();
+      if (i > 0 && !(cint[i] > cint[i - 1])) return frame.fail_row<kCgOrder>();
     }
-    if (ifreq[last] < 0) return frame.fail<kCgFrequency>();
-    if ((letter == 'E' || letter == 'C' || letter == 'G') && !(cint[0] >= 0.0)) return frame.fail<kCgIntervals>();
+    if (ifreq[last] < 0) return frame.fail_row<kCgFrequency>();
+    if ((letter == 'E' || letter == 'C' || letter == 'G') && !(cint[0] >= 0.0)) return frame.fail_row<kCgIntervals>();
     switch (letter) {
       case 'N':
-        if (!(par[1] > 0.0)) return frame.fail<kCgNormalPar>(par[1]);
+        if (!(par[1] > 0.0)) return frame.fail_row<kCgNormalPar>(par[1]);
         break;
       case 'U':
         if (!(par[0] < par[1] && par[0] <= cint[0] && par[1] >= cint[last - 1]))
-          return frame.fail<kCgUniformPar>(par[0], par[1]);
+          return frame.fail_row<kCgUniformPar>(par[0], par[1]);
         break;
       case 'E':
-        if (!(par[0] > 0.0)) return frame.fail<kCgExponentialPar>(par[0]);
+        if (!(par[0] > 0.0)) return frame.fail_row<kCgExponentialPar>(par[0]);
         break;
       case 'C':
-        if (!(par[0] > 0.0)) return frame.fail<kCgChiSquarePar>(par[0]);
+        if (!(par[0] > 0.0)) return frame.fail_row<kCgChiSquarePar>(par[0]);
         break;
       case 'G':
-        if (!(par[0] > 0.0 && par[1] > 0.0)) return frame.fail<kCgGammaPar>(par[0], par[1]);
+        if (!(par[0] > 0.0 && par[1] > 0.0)) return frame.fail_row<kCgGammaPar>(par[0], par[1]);
         break;
       default: break;
     }
     if (letter == 'A') {
       double sum = 0.0;
       for (int i = 0; i < nclass; ++i) {
-        if (!(prob[i] > 0.0)) return frame.fail<kCgProb>(i + 1, prob[i]);
+        if (!(prob[i] > 0.0)) return frame.fail_row<kCgProb>(i + 1, prob[i]);
         sum += prob[i];
       }
-      if (!(std::fabs(sum - 1.0) <= x02ajc())) return frame.fail<kCgProbSum>(sum);
+      if (!(std::fabs(sum - 1.0) <= x02ajc())) return frame.fail_row<kCgProbSum>(sum);
     }
 
     double total = 0.0;
@@ -194,7 +194,7 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
         chisqi[i] = 0.0;
       } else {
         *chisq = sum;
-        return frame.fail<kCgZeroExpected>();
+        return frame.fail_row<kCgZeroExpected>();
       }
       sum += chisqi[i];
       if (eval[i] < 1.0) ++below_one;
@@ -207,8 +207,8 @@ void G08CGF(int nclass, const int *ifreq, const double *cint, const char *dist, 
     *p = std::isnan(sum) ? sum : G01ECF("U", sum, *ndf, &tail_fail);
     // An expected frequency that did not converge is the graver warning:
     // it is reported over the classes with small expected frequencies.
-    if (not_converged != 0) return frame.fail<kCgConvergence>();
-    if (below_one > 0) return frame.fail<kCgBelowOne>(below_one);
+    if (not_converged != 0) return frame.fail_row<kCgConvergence>();
+    if (below_one > 0) return frame.fail_row<kCgBelowOne>(below_one);
   }();
   *ifail = frame.finish(*ifail);
 }

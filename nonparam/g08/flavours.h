@@ -50,7 +50,7 @@ template <class Frame>
 char qel_piece_kind(Frame &frame, const char *cl) {
   const char k = qel_upper_letter(cl);
   if (k == 'S' || k == 'F' || k == 'I' || k == 'L') return k;
-  frame.template fail<0>(static_cast<const char *>(qel_shown_letter(cl).text));
+  frame.template fail_row<0>(static_cast<const char *>(qel_shown_letter(cl).text));
   return '\0';
 }
 

@@ -169,30 +169,30 @@ void G08CBF(int n, const double *x, const char *dist, double *par, const char *e
   (void)estima_len;
   ValueWorkerFrame<kG08cbfFailures> frame("G08CBF");
   [&] {
-    if (n < 3) return frame.fail<kCbN>(n);
+    if (n < 3) return frame.fail_row<kCbN>(n);
     const Null nd = null_of(dist, dist_len);
     if (nd == Null::kNone) {
-      return frame.fail<kCbDist>(static_cast<const char *>(qel_shown_letter(dist).text));
+      return frame.fail_row<kCbDist>(static_cast<const char *>(qel_shown_letter(dist).text));
     }
-    if (ntype < 1 || ntype > 3) return frame.fail<kCbType>(ntype);
+    if (ntype < 1 || ntype > 3) return frame.fail_row<kCbType>(ntype);
     const char e = qel_upper_letter(estima);
     if (e != 'E' && e != 'S') {
-      return frame.fail<kCbEstima>(static_cast<const char *>(qel_shown_letter(estima).text));
+      return frame.fail_row<kCbEstima>(static_cast<const char *>(qel_shown_letter(estima).text));
     }
     const bool supplied = e == 'S';
     const double eps = x02ajc();
     if (supplied) {
-      if (nd == Null::kUniform && !(par[1] > par[0])) return frame.fail<kCbUniformPar>(par[0], par[1]);
-      if (nd == Null::kNormal && !(par[1] > 0.0)) return frame.fail<kCbNormalPar>(par[1]);
-      if (nd == Null::kGamma && !(par[0] > 0.0 && par[1] > 0.0)) return frame.fail<kCbGammaPar>(par[0], par[1]);
+      if (nd == Null::kUniform && !(par[1] > par[0])) return frame.fail_row<kCbUniformPar>(par[0], par[1]);
+      if (nd == Null::kNormal && !(par[1] > 0.0)) return frame.fail_row<kCbNormalPar>(par[1]);
+      if (nd == Null::kGamma && !(par[0] > 0.0 && par[1] > 0.0)) return frame.fail_row<kCbGammaPar>(par[0], par[1]);
       if (nd == Null::kBeta && !(par[0] > 0.0 && par[1] > 0.0 && par[0] <= 1e6 && par[1] <= 1e6))
-        return frame.fail<kCbBetaPar>(par[0], par[1]);
+        return frame.fail_row<kCbBetaPar>(par[0], par[1]);
     }
-    if (nd == Null::kBinomial && !(par[0] >= 1.0 && eps * par[0] <= 1.0)) return frame.fail<kCbTrials>(par[0]);
+    if (nd == Null::kBinomial && !(par[0] >= 1.0 && eps * par[0] <= 1.0)) return frame.fail_row<kCbTrials>(par[0]);
     if (supplied) {
-      if (nd == Null::kBinomial && !(par[1] > 0.0 && par[1] < 1.0)) return frame.fail<kCbBinomialP>(par[1]);
-      if (nd == Null::kExponential && !(par[0] > 0.0)) return frame.fail<kCbExponentialPar>(par[0]);
-      if (nd == Null::kPoisson && !(par[0] > 0.0 && par[0] <= 1e6)) return frame.fail<kCbPoissonPar>(par[0]);
+      if (nd == Null::kBinomial && !(par[1] > 0.0 && par[1] < 1.0)) return frame.fail_row<kCbBinomialP>(par[1]);
+      if (nd == Null::kExponential && !(par[0] > 0.0)) return frame.fail_row<kCbExponentialPar>(par[0]);
+      if (nd == Null::kPoisson && !(par[0] > 0.0 && par[0] <= 1e6)) return frame.fail_row<kCbPoissonPar>(par[0]);
     }
     // A NaN observation has no place in the ordered sample: every result
     // depends on it.
@@ -209,29 +209,29 @@ void G08CBF(int n, const double *x, const char *dist, double *par, const char *e
     const double xmax = sx[n - 1];
     switch (nd) {
       case Null::kUniform:
-        if (supplied && (xmin < par[0] || xmax > par[1])) return frame.fail<kCbUniformData>(par[0], par[1]);
+        if (supplied && (xmin < par[0] || xmax > par[1])) return frame.fail_row<kCbUniformData>(par[0], par[1]);
         break;
       case Null::kGamma:
-        if (xmin < 0.0) return frame.fail<kCbGammaData>();
+        if (xmin < 0.0) return frame.fail_row<kCbGammaData>();
         break;
       case Null::kBeta:
-        if (xmin < 0.0 || xmax > 1.0) return frame.fail<kCbBetaData>();
+        if (xmin < 0.0 || xmax > 1.0) return frame.fail_row<kCbBetaData>();
         break;
       case Null::kBinomial:
-        if (xmin < 0.0 || xmax > par[0]) return frame.fail<kCbBinomialData>(par[0]);
-        if (!supplied && xmax <= 0.0) return frame.fail<kCbBinomialZero>();
+        if (xmin < 0.0 || xmax > par[0]) return frame.fail_row<kCbBinomialData>(par[0]);
+        if (!supplied && xmax <= 0.0) return frame.fail_row<kCbBinomialZero>();
         break;
       case Null::kExponential:
-        if (xmin < 0.0) return frame.fail<kCbExponentialData>();
-        if (!supplied && xmax <= 0.0) return frame.fail<kCbExponentialZero>();
+        if (xmin < 0.0) return frame.fail_row<kCbExponentialData>();
+        if (!supplied && xmax <= 0.0) return frame.fail_row<kCbExponentialZero>();
         break;
       case Null::kPoisson:
-        if (xmin < 0.0) return frame.fail<kCbPoissonData>();
-        if (!supplied && xmax <= 0.0) return frame.fail<kCbPoissonZero>();
+        if (xmin < 0.0) return frame.fail_row<kCbPoissonData>();
+        if (!supplied && xmax <= 0.0) return frame.fail_row<kCbPoissonZero>();
         break;
       default: break;
     }
-    if (!supplied && is_continuous(nd) && xmin == xmax) return frame.fail<kCbConstant>();
+    if (!supplied && is_continuous(nd) && xmin == xmax) return frame.fail_row<kCbConstant>();
 
     if (!supplied) {
       double sum = 0.0;
@@ -262,29 +262,29 @@ void G08CBF(int n, const double *x, const char *dist, double *par, const char *e
           // function accepts (a sample more spread than any beta
           // distribution gives c <= 0).
           if (!(par[0] > 0.0 && par[1] > 0.0 && par[0] <= 1e6 && par[1] <= 1e6))
-            return frame.fail<kCbBetaPar>(par[0], par[1]);
+            return frame.fail_row<kCbBetaPar>(par[0], par[1]);
           break;
         }
         case Null::kBinomial:
           par[1] = mean / par[0];
           // Every observation at the number of trials estimates p = 1,
           // which no binomial distribution function accepts.
-          if (!(par[1] > 0.0 && par[1] < 1.0)) return frame.fail<kCbBinomialP>(par[1]);
+          if (!(par[1] > 0.0 && par[1] < 1.0)) return frame.fail_row<kCbBinomialP>(par[1]);
           break;
         case Null::kExponential: par[0] = 1.0 / mean; break;
         case Null::kPoisson:
           par[0] = mean;
           // The Poisson distribution function takes means up to 1000000.
-          if (!(par[0] <= 1e6)) return frame.fail<kCbPoissonPar>(par[0]);
+          if (!(par[0] <= 1e6)) return frame.fail_row<kCbPoissonPar>(par[0]);
           break;
         default: break;
       }
     }
     int trials = 0;
     if (nd == Null::kBinomial) {
-      if (par[0] * par[1] * (1.0 - par[1]) > 1e6) return frame.fail<kCbVariance>(par[0], par[1]);
+      if (par[0] * par[1] * (1.0 - par[1]) > 1e6) return frame.fail_row<kCbVariance>(par[0], par[1]);
       // The binomial distribution function counts its trials in an int.
-      if (par[0] >= 2147483648.0) return frame.fail<kCbTrials>(par[0]);
+      if (par[0] >= 2147483648.0) return frame.fail_row<kCbTrials>(par[0]);
       trials = static_cast<int>(par[0]);
     }
 
@@ -304,7 +304,7 @@ void G08CBF(int n, const double *x, const char *dist, double *par, const char *e
             double q = 0.0;
             QelErrorRecord local{};
             s14bac(par[0], v / par[1], tol, &f, &q, &local);
-            if (local.code == QE_ALG_NOT_CONV) return frame.fail<kCbIncompleteGamma>();
+            if (local.code == QE_ALG_NOT_CONV) return frame.fail_row<kCbIncompleteGamma>();
             break;
           }
           case Null::kBeta: {
@@ -363,8 +363,8 @@ void G08CDF(int n1, const double *x, int n2, const double *y, int ntype, double 
             double *sy, int *ifail) {
   ValueWorkerFrame<kG08cdfFailures> frame("G08CDF");
   [&] {
-    if (n1 < 1 || n2 < 1) return frame.fail<0>(n1, n2);
-    if (ntype < 1 || ntype > 3) return frame.fail<1>(ntype);
+    if (n1 < 1 || n2 < 1) return frame.fail_row<0>(n1, n2);
+    if (ntype < 1 || ntype > 3) return frame.fail_row<1>(ntype);
     for (int i = 0; i < n1; ++i)
       if (std::isnan(x[i])) return void(*d = *z = *p = kNaN);
     for (int i = 0; i < n2; ++i)
@@ -405,7 +405,7 @@ void G08CDF(int n1, const double *x, int n2, const double *y, int ntype, double 
     *d = stat;
     *z = stat * std::sqrt(static_cast<double>(n1) * static_cast<double>(n2) / (static_cast<double>(n1) + n2));
     *p = prob;
-    if (tail == KsTail::kSeriesExhausted) frame.fail<2>();
+    if (tail == KsTail::kSeriesExhausted) frame.fail_row<2>();
   }();
   *ifail = frame.finish(*ifail);
 }

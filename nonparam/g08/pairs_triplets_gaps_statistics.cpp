@@ -152,10 +152,10 @@ void G08EBF(const char *cl, int n, const double *x, int msize, int lag, int *cou
     const char kind = qel_piece_kind(frame, cl);
     if (kind == '\0') return;
     const bool single = kind == 'S';
-    if (n < 1 || (single && n < 2)) return frame.fail<1>(n);
-    if (msize <= 1) return frame.fail<2>(msize);
-    if (lag < 1 || (single && lag >= n)) return frame.fail<3>(lag, n);
-    if (ldc < msize) return frame.fail<4>(ldc, msize);
+    if (n < 1 || (single && n < 2)) return frame.fail_row<1>(n);
+    if (msize <= 1) return frame.fail_row<2>(msize);
+    if (lag < 1 || (single && lag >= n)) return frame.fail_row<3>(lag, n);
+    if (ldc < msize) return frame.fail_row<4>(ldc, msize);
     PairState &st = state<PairState>();
     if (single || kind == 'F') {
       st = PairState{};
@@ -170,8 +170,8 @@ void G08EBF(const char *cl, int n, const double *x, int msize, int lag, int *cou
         continue;
       }
       const double first = wrk[st.position - lag];
-      if (first < 0.0 || v < 0.0) return frame.fail<5>();
-      if (first > 1.0 || v > 1.0) return frame.fail<6>();
+      if (first < 0.0 || v < 0.0) return frame.fail_row<5>();
+      if (first > 1.0 || v > 1.0) return frame.fail_row<6>();
       if (std::isnan(first) || std::isnan(v)) {
         *chi = *df = *p = *ex = std::numeric_limits<double>::quiet_NaN();
         return;
@@ -182,8 +182,8 @@ void G08EBF(const char *cl, int n, const double *x, int msize, int lag, int *cou
     }
     if (!single && kind != 'L') return;
     const double e = grid_statistic(count, msize, ldc, 2, st.pairs, ex, chi, df, p);
-    if (e == 0.0) return frame.fail<7>(lag);
-    if (e <= 5.0) return frame.fail<8>(msize, st.pairs, e);
+    if (e == 0.0) return frame.fail_row<7>(lag);
+    if (e <= 5.0) return frame.fail_row<8>(msize, st.pairs, e);
   }();
   *ifail = frame.finish(*ifail);
 }
@@ -195,9 +195,9 @@ void G08ECF(const char *cl, int n, const double *x, int msize, int *count, int l
     const char kind = qel_piece_kind(frame, cl);
     if (kind == '\0') return;
     const bool single = kind == 'S';
-    if (n < 1 || (single && n < 3)) return frame.fail<1>(n);
-    if (msize <= 1) return frame.fail<2>(msize);
-    if (ldc < msize) return frame.fail<3>(ldc, msize);
+    if (n < 1 || (single && n < 3)) return frame.fail_row<1>(n);
+    if (msize <= 1) return frame.fail_row<2>(msize);
+    if (ldc < msize) return frame.fail_row<3>(ldc, msize);
     TripletState &st = state<TripletState>();
     if (single || kind == 'F') {
       st = TripletState{};
@@ -206,8 +206,8 @@ void G08ECF(const char *cl, int n, const double *x, int msize, int *count, int l
     const std::int64_t ld = ldc;
     for (int i = 0; i < n; ++i) {
       const double v = x[i];
-      if (v < 0.0) return frame.fail<4>();
-      if (v > 1.0) return frame.fail<5>();
+      if (v < 0.0) return frame.fail_row<4>();
+      if (v > 1.0) return frame.fail_row<5>();
       if (std::isnan(v)) {
         *chi = *df = *p = *ex = std::numeric_limits<double>::quiet_NaN();
         return;
@@ -223,8 +223,8 @@ void G08ECF(const char *cl, int n, const double *x, int msize, int *count, int l
     }
     if (!single && kind != 'L') return;
     const double e = grid_statistic(count, msize, ldc, 3, st.triplets, ex, chi, df, p);
-    if (e == 0.0) return frame.fail<6>();
-    if (e <= 5.0) return frame.fail<7>(msize, st.triplets, e);
+    if (e == 0.0) return frame.fail_row<6>();
+    if (e <= 5.0) return frame.fail_row<7>(msize, st.triplets, e);
   }();
   *ifail = frame.finish(*ifail);
 }
@@ -236,13 +236,13 @@ void G08EDF(const char *cl, int n, const double *x, int m, int maxg, double rlo,
     const char kind = qel_piece_kind(frame, cl);
     if (kind == '\0') return;
     const bool single = kind == 'S';
-    if (n < 1) return frame.fail<1>(n);
-    if (single && m > n) return frame.fail<2>(m, n);
-    if (maxg <= 1) return frame.fail<3>(maxg);
-    if (single && maxg > n) return frame.fail<4>(maxg, n);
-    if (!(rlo < rup)) return frame.fail<5>(rlo, rup);
-    if (!(totlen > 0.0)) return frame.fail<6>(totlen);
-    if (!(rup - rlo < totlen)) return frame.fail<7>(rlo, rup, totlen);
+    if (n < 1) return frame.fail_row<1>(n);
+    if (single && m > n) return frame.fail_row<2>(m, n);
+    if (maxg <= 1) return frame.fail_row<3>(maxg);
+    if (single && maxg > n) return frame.fail_row<4>(maxg, n);
+    if (!(rlo < rup)) return frame.fail_row<5>(rlo, rup);
+    if (!(totlen > 0.0)) return frame.fail_row<6>(totlen);
+    if (!(rup - rlo < totlen)) return frame.fail_row<7>(rlo, rup, totlen);
     GapState &st = state<GapState>();
     if (single || kind == 'F') {
       st = GapState{};
@@ -267,7 +267,7 @@ void G08EDF(const char *cl, int n, const double *x, int m, int maxg, double rlo,
     }
     if (!single && kind != 'L') return;
     const int gaps = *ngaps;
-    if (gaps == 0) return frame.fail<8>();
+    if (gaps == 0) return frame.fail_row<8>();
     const double q = (rup - rlo) / totlen;
     // 1 - q formed from the lengths themselves.
     const double q1 = (totlen - (rup - rlo)) / totlen;
@@ -282,15 +282,15 @@ void G08EDF(const char *cl, int n, const double *x, int m, int maxg, double rlo,
         sum += d * d / ex[i];
       } else if (ncount[i] != 0) {
         *chi = sum;
-        return frame.fail<9>(i + 1);
+        return frame.fail_row<9>(i + 1);
       }
     }
     *chi = sum;
     *df = maxg - 1;
     int tail_fail = 1;
     *p = G01ECF("U", sum, *df, &tail_fail);
-    if (below_one > 0) return frame.fail<11>(below_one);
-    if (m > 0 && gaps < m) return frame.fail<10>(gaps, m);
+    if (below_one > 0) return frame.fail_row<11>(below_one);
+    if (m > 0 && gaps < m) return frame.fail_row<10>(gaps, m);
   }();
   *ifail = frame.finish(*ifail);
 }

@@ -369,32 +369,32 @@ void G08RAF(const int *mode, const int *ns, int *nv, const int *nsum, const doub
   if (query) work[0] = 1.0;
   const std::int64_t length = (static_cast<std::int64_t>(*ip) + 1) * *nmax;
   const auto checked = [&] {
-    if (*ns < 1) return frame.fail<99999>(*ns), false;
-    if (!(*tol > 0.0)) return frame.fail<99998>(*tol), false;
-    if (*ip < 1) return frame.fail<99997>(*ip), false;
-    if (*nmax <= *ip) return frame.fail<99996>(*nmax, *ip), false;
-    if (*npvar < static_cast<std::int64_t>(*ip) + 1) return frame.fail<99995>(*npvar, *ip), false;
-    if (*nx < *nsum) return frame.fail<99994>(*nx, *nsum), false;
+    if (*ns < 1) return frame.fail_message<99999>(*ns), false;
+    if (!(*tol > 0.0)) return frame.fail_message<99998>(*tol), false;
+    if (*ip < 1) return frame.fail_message<99997>(*ip), false;
+    if (*nmax <= *ip) return frame.fail_message<99996>(*nmax, *ip), false;
+    if (*npvar < static_cast<std::int64_t>(*ip) + 1) return frame.fail_message<99995>(*npvar, *ip), false;
+    if (*nx < *nsum) return frame.fail_message<99994>(*nx, *nsum), false;
     if (query) {
       work[0] = static_cast<double>(length);
       iwork[0] = *nmax;
       return false;
     }
-    if (*lwork < length) return frame.fail<99993>(length), false;
+    if (*lwork < length) return frame.fail_message<99993>(length), false;
     const SampleSizes sizes = qel_rank_sample_sizes(nv, *ns);
-    if (sizes.nonpositive > 0) return frame.fail<99992>(sizes.nonpositive), false;
-    if (sizes.sum != *nsum) return frame.fail<99991>(sizes.sum, *nsum), false;
-    if (sizes.largest != *nmax) return frame.fail<99990>(sizes.largest, *nmax), false;
-    if (*idist < 1 || *idist > 4) return frame.fail<99989>(*idist), false;
+    if (sizes.nonpositive > 0) return frame.fail_message<99992>(sizes.nonpositive), false;
+    if (sizes.sum != *nsum) return frame.fail_message<99991>(sizes.sum, *nsum), false;
+    if (sizes.largest != *nmax) return frame.fail_message<99990>(sizes.largest, *nmax), false;
+    if (*idist < 1 || *idist > 4) return frame.fail_message<99989>(*idist), false;
     if (const int j = qel_rank_constant_column(x, *nsum, *ip, *nx))
-      return frame.fail<99988>(j, x[at(1, j, *nx)]), false;
+      return frame.fail_message<99988>(j, x[at(1, j, *nx)]), false;
     return true;
   };
   if (checked()) {
     const RankFitOutcome outcome = qel_rank_regression_core(ns, nv, y, ip, x, nx, idist, nmax, tol, parvar, npvar,
                                                             irank, zin, eta, vapvec, parest, work, iwork);
-    if (outcome == RankFitOutcome::kAllTied) frame.fail<99987>();
-    if (outcome == RankFitOutcome::kNotInvertible) frame.fail<99986>();
+    if (outcome == RankFitOutcome::kAllTied) frame.fail_message<99987>();
+    if (outcome == RankFitOutcome::kNotInvertible) frame.fail_message<99986>();
   }
   frame.finish(ifail);
 }

@@ -329,11 +329,11 @@ void G08AKF(int n1, int n2, const char *tail_text, const double *ranks, double u
   ValueWorkerFrame<kG08akfFailures> frame("G08AKF");
   [&] {
     const char tail = qel_upper_letter(tail_text);
-    if (n1 < 1 || n2 < 1) return frame.fail<0>(n1, n2);
+    if (n1 < 1 || n2 < 1) return frame.fail_row<0>(n1, n2);
     if (!is_tail(tail)) return fail_row_letter<1>(frame, tail_text[0]);
-    if (!(u >= 0.0)) return frame.fail<2>(u);
+    if (!(u >= 0.0)) return frame.fail_row<2>(u);
     const std::int64_t needed = qel_rank_sum_ties_workspace(n1, n2);
-    if (lwrk < needed) return frame.fail<3>(lwrk, needed);
+    if (lwrk < needed) return frame.fail_row<3>(lwrk, needed);
     // The workspace was large enough, so n1 + n2 fits an int.
     const int n = n1 + n2;
     for (int i = 0; i < n; ++i) {

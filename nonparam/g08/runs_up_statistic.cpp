@@ -154,13 +154,13 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
     const char kind = qel_piece_kind(frame, cl);
     if (kind == '\0') return;
     const bool single = kind == 'S';
-    if (n < 1 || (single && n < 3)) return frame.fail<1>(n);
-    if (single && m > n) return frame.fail<2>(m, n);
-    if (maxr < 1) return frame.fail<3>(maxr);
-    if (single && maxr >= n) return frame.fail<4>(maxr, n);
-    if (ldcov < maxr) return frame.fail<5>(ldcov, maxr);
+    if (n < 1 || (single && n < 3)) return frame.fail_row<1>(n);
+    if (single && m > n) return frame.fail_row<2>(m, n);
+    if (maxr < 1) return frame.fail_row<3>(maxr);
+    if (single && maxr >= n) return frame.fail_row<4>(maxr, n);
+    if (ldcov < maxr) return frame.fail_row<5>(ldcov, maxr);
     const std::int64_t needed = static_cast<std::int64_t>(maxr) * (maxr + 5) / 2 + 1;
-    if (lwrk < needed) return frame.fail<6>(lwrk, needed);
+    if (lwrk < needed) return frame.fail_row<6>(lwrk, needed);
     RunState &st = run_state();
     int start = 0;
     if (single || kind == 'F') {
@@ -178,7 +178,7 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
           ++st.length;
           if (st.limited < maxr) ++st.limited;
         } else if (v == prev) {
-          return frame.fail<7>();
+          return frame.fail_row<7>();
         } else if (v < prev) {
           st.total += st.length;
           ++ncount[st.limited - 1];
@@ -196,7 +196,7 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
     }
     st.last = x[n - 1];
     if (!single && kind != 'L') return;
-    if (st.total < maxr) return frame.fail<8>(maxr, st.total);
+    if (st.total < maxr) return frame.fail_row<8>(maxr, st.total);
     const int total = static_cast<int>(std::min<std::int64_t>(st.total, INT32_MAX));
     // The checks above and total >= maxr >= 1 leave every moment computable.
     qel_runs_moments(total, maxr, ex, cov, ldcov, wrk, lwrk);
@@ -204,11 +204,11 @@ void G08EAF(const char *cl, int n, const double *x, int m, int maxr, int *nruns,
     double *diff = wrk + static_cast<std::ptrdiff_t>(maxr) * (maxr + 1) / 2 + maxr;
     for (int k = 0; k < maxr; ++k) diff[k] = ncount[k] - ex[k];
     if (qel_quadratic_form_inverse("L", maxr, cov, ldcov, diff, chi, wrk) == QuadraticForm::kNotPositiveDefinite)
-      return frame.fail<9>();
+      return frame.fail_row<9>();
     *df = maxr;
     int tail_fail = 1;
     *p = G01ECF("U", *chi, *df, &tail_fail);
-    if (m > 0 && *nruns < m) return frame.fail<10>(*nruns, m);
+    if (m > 0 && *nruns < m) return frame.fail_row<10>(*nruns, m);
   }();
   *ifail = frame.finish(*ifail);
 }

@@ -49,14 +49,14 @@ void G08AEF(const double *x, int ldx, int k, int n, double *rank, double *rank_s
             int *ifail) {
   ValueWorkerFrame<kG08aefFailures> frame("G08AEF");
   [&] {
-    if (n < 1) return frame.fail<0>();
-    if (ldx < k) return frame.fail<1>();
-    if (k < 2) return frame.fail<2>();
+    if (n < 1) return frame.fail_row<0>();
+    if (ldx < k) return frame.fail_row<1>();
+    if (k < 2) return frame.fail_row<2>();
     double tie_sum = 0.0;
-    if (!qel_rank_with_ties(x, rank_sum, k, 0, &tie_sum)) return frame.fail<3>();
+    if (!qel_rank_with_ties(x, rank_sum, k, 0, &tie_sum)) return frame.fail_row<3>();
     for (int j = 1; j < n; ++j) {
       if (!qel_rank_with_ties(x + static_cast<std::ptrdiff_t>(j) * ldx, rank, k, 0, &tie_sum))
-        return frame.fail<3>();
+        return frame.fail_row<3>();
       for (int i = 0; i < k; ++i) rank_sum[i] += rank[i];
     }
     const double dn = n;
@@ -74,18 +74,18 @@ void G08AEF(const double *x, int ldx, int k, int n, double *rank, double *rank_s
 void G08AFF(const double *x, int lx, const int *l, int k, double *rank, double *h, double *p, int *ifail) {
   ValueWorkerFrame<kG08affFailures> frame("G08AFF");
   [&] {
-    if (k < 2) return frame.fail<0>();
+    if (k < 2) return frame.fail_row<0>();
     std::int64_t total = 0;
     for (int i = 0; i < k; ++i) {
-      if (l[i] <= 0) return frame.fail<1>();
+      if (l[i] <= 0) return frame.fail_row<1>();
       total += l[i];
     }
-    if (total != lx) return frame.fail<2>();
+    if (total != lx) return frame.fail_row<2>();
     bool all_equal = true;
     for (int i = 1; i < lx && all_equal; ++i) all_equal = x[i] == x[0];
-    if (all_equal) return frame.fail<3>();
+    if (all_equal) return frame.fail_row<3>();
     double tie_sum = 0.0;
-    if (!qel_rank_with_ties(x, rank, lx, 1, &tie_sum)) return frame.fail<4>();
+    if (!qel_rank_with_ties(x, rank, lx, 1, &tie_sum)) return frame.fail_row<4>();
     // H = 12 / (N (N + 1)) sum R_i^2 / l_i - 3 (N + 1), formed as the
     // equal sum of squared deviations of the rank sums from their means
     // l_i (N + 1) / 2, which does not cancel.
@@ -104,7 +104,7 @@ void G08AFF(const double *x, int lx, const int *l, int k, double *rank, double *
     *h = stat;
     if (tie_sum != 0.0) {
       const double c = 1.0 - 12.0 * tie_sum / (dn * dn * dn - dn);
-      if (!(c > 0.0)) return frame.fail<3>();
+      if (!(c > 0.0)) return frame.fail_row<3>();
       *h = stat / c;
     }
     *p = chi_square_upper(*h, k - 1);

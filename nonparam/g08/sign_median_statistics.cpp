@@ -56,7 +56,7 @@ double binomial_half_lower_tail(double k, double m) {
 void G08AAF(const double *x, const double *y, int n, int *is, int *non_tied, double *p, int *ifail) {
   ValueWorkerFrame<kG08aafFailures> frame("G08AAF");
   [&] {
-    if (n < 1) return frame.fail<0>();
+    if (n < 1) return frame.fail_row<0>();
     int below = 0;
     int untied = 0;
     bool nan = false;
@@ -72,7 +72,7 @@ void G08AAF(const double *x, const double *y, int n, int *is, int *non_tied, dou
     }
     *is = below;
     *non_tied = untied;
-    if (untied == 0) return frame.fail<1>();
+    if (untied == 0) return frame.fail_row<1>();
     // A pair with a NaN has no sign: the probability is undefined.
     if (nan) {
       *p = kNaN;
@@ -93,10 +93,10 @@ void G08AAF(const double *x, const double *y, int n, int *is, int *non_tied, dou
 void G08ACF(const double *z, int n, int n1, double *rank, int *i1, int *i2, double *p, int *ifail) {
   ValueWorkerFrame<kG08acfFailures> frame("G08ACF");
   [&] {
-    if (n < 2) return frame.fail<0>();
-    if (n1 >= n || n1 < 1) return frame.fail<1>();
+    if (n < 2) return frame.fail_row<0>();
+    if (n1 >= n || n1 < 1) return frame.fail_row<1>();
     double tie_sum = 0.0;
-    if (!qel_rank_with_ties(z, rank, n, 0, &tie_sum)) return frame.fail<2>();
+    if (!qel_rank_with_ties(z, rank, n, 0, &tie_sum)) return frame.fail_row<2>();
     const double cut = (n + 1) / 2;
     int below1 = 0;
     int below2 = 0;

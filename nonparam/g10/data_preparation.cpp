@@ -70,10 +70,10 @@ int G10ZAF(const char *weight, int n, const double *x, const double *y, const do
   ValueWorkerFrame<kG10zafFailures> frame("G10ZAF");
   [&] {
     const char letter = qel_upper_letter(weight);
-    if (letter != 'U' && letter != 'W') return frame.fail<0>(weight);
+    if (letter != 'U' && letter != 'W') return frame.fail_row<0>(weight);
     if (n <= 0) {
       *nord = INT_MAX;
-      return frame.fail<1>(n);
+      return frame.fail_row<1>(n);
     }
     int inner = 1;
     M01DAF(x, 1, n, "A", iwrk, &inner);
@@ -98,12 +98,12 @@ int G10ZAF(const char *weight, int n, const double *x, const double *y, const do
         wwt[m] = wt[i];
         ++m;
       } else if (!qel_weight_valid(wt[i])) {
-        return frame.fail<2>();
+        return frame.fail_row<2>();
       }
     }
     if (m == 0) {
       *nord = 0;
-      return frame.fail<3>();
+      return frame.fail_row<3>();
     }
     *nord = merge_sorted(m, xsort, ysort, wwt, wwt, rss);
   }();

@@ -52,10 +52,10 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
            int usefft, double *fft, int *ifail) {
   ValueWorkerFrame<kG10bafFailures> frame("G10BAF");
   [&] {
-    if (n <= 0) return frame.fail<0>(n);
-    if (ns < 2) return frame.fail<1>(ns);
-    if (!(shi > slo)) return frame.fail<2>(shi, slo);
-    if (!(window > 0.0)) return frame.fail<3>(window);
+    if (n <= 0) return frame.fail_row<0>(n);
+    if (ns < 2) return frame.fail_row<1>(ns);
+    if (!(shi > slo)) return frame.fail_row<2>(shi, slo);
+    if (!(window > 0.0)) return frame.fail_row<3>(window);
     bool unknown = false;
     // An interval wider than the largest double (low and high near
     // -+DBL_MAX) is measured in halves: the grid, the binning and the
@@ -88,14 +88,14 @@ int G10BAF(int n, const double *x, double window, double slo, double shi, int ns
       }
       QelErrorRecord local{};
       c06eac(ns, fft, &local);
-      if (local.code != 0) return frame.fail<4>();
+      if (local.code != 0) return frame.fail_row<4>();
       g_state = TransformState{true, n, ns, slo, shi, lo, hi, unknown};
     } else {
-      if (!g_state.made) return frame.fail<5>();
-      if (g_state.n != n || g_state.ns != ns || g_state.low != slo || g_state.high != shi) return frame.fail<6>();
+      if (!g_state.made) return frame.fail_row<5>();
+      if (g_state.n != n || g_state.ns != ns || g_state.low != slo || g_state.high != shi) return frame.fail_row<6>();
       unknown = g_state.unknown;
     }
-    if (slo > g_state.min - 3.0 * window || shi < g_state.max + 3.0 * window) frame.fail<7>();
+    if (slo > g_state.min - 3.0 * window || shi < g_state.max + 3.0 * window) frame.fail_row<7>();
     // Frequencies above the underflow limit J are set to 0; J is kept in
     // floating point, since sqrt(E/o) may exceed every int.
     const double highest = std::floor(std::sqrt(exponent_limit / o));

@@ -323,29 +323,29 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
            double *rho, double u, double tol, int *maxcal, double *wk, int *ifail, int, int) {
   ValueWorkerFrame<kG10acfFailures> frame("G10ACF");
   [&] {
-    if (n < 3) return frame.fail<0>(n);
-    if (ldc < n - 1) return frame.fail<1>(ldc, n);
+    if (n < 3) return frame.fail_row<0>(n);
+    if (ldc < n - 1) return frame.fail_row<1>(ldc, n);
     const char md = qel_upper_letter(method), w = qel_upper_letter(weight);
-    if (md != 'C' && md != 'G' && md != 'D') return frame.fail<2>(method);
-    if (w != 'U' && w != 'W') return frame.fail<3>(weight);
-    if (md == 'D' && !(*crit > 2.0)) return frame.fail<4>(*crit);
-    if (md == 'D' && *crit > n) return frame.fail<5>(*crit);
-    if (!(tol >= x02ajc())) return frame.fail<6>(tol);
-    if (!(u > tol) || std::isinf(u)) return frame.fail<7>(u, tol);
-    if (*maxcal < 3) return frame.fail<8>(*maxcal);
+    if (md != 'C' && md != 'G' && md != 'D') return frame.fail_row<2>(method);
+    if (w != 'U' && w != 'W') return frame.fail_row<3>(weight);
+    if (md == 'D' && !(*crit > 2.0)) return frame.fail_row<4>(*crit);
+    if (md == 'D' && *crit > n) return frame.fail_row<5>(*crit);
+    if (!(tol >= x02ajc())) return frame.fail_row<6>(tol);
+    if (!(u > tol) || std::isinf(u)) return frame.fail_row<7>(u, tol);
+    if (*maxcal < 3) return frame.fail_row<8>(*maxcal);
     // wk: the six blocks of n + 2 of SplineBands, then the residual vector
     // of each criterion; the d_i in h and Q'y in yhat.
     const spline::SplineBands s(n, wk, c, h, yhat);
     double *const r = wk + 6 * static_cast<std::ptrdiff_t>(n + 2);
     double e, wbar;
     const spline::SetupOutcome setup = spline::setup(s, x, y, wt, w == 'W', &e, &wbar);
-    if (setup == spline::SetupOutcome::kWeightNotPositive) return frame.fail<9>();
-    if (setup == spline::SetupOutcome::kNotIncreasing) return frame.fail<10>();
+    if (setup == spline::SetupOutcome::kWeightNotPositive) return frame.fail_row<9>();
+    if (setup == spline::SetupOutcome::kNotIncreasing) return frame.fail_row<10>();
     Search search = Search::kFound;
     if (md == 'D') {
       const auto sum_of_leverages = [&](double t) { return spline::criterion(1, t, s, x, e, r); };
       search = df_search(sum_of_leverages, *crit, u, tol, maxcal, rho);
-      if (search == Search::kBeyondU) return frame.fail<11>(u);
+      if (search == Search::kBeyondU) return frame.fail_row<11>(u);
     } else {
       const int kind = md == 'C' ? -1 : 0;
       const auto value = [&](double t) { return spline::criterion(kind, t, s, x, e, r); };
@@ -364,9 +364,9 @@ int G10ACF(const char *method, const char *weight, int n, const double *x, const
       }
       *crit = *crit / mean_inverse / total;
     }
-    if (search == Search::kTolNotReached) frame.fail<12>(tol);
-    if (search == Search::kMaxcalUsed) frame.fail<13>();
-    if (search == Search::kNearU) frame.fail<14>(u);
+    if (search == Search::kTolNotReached) frame.fail_row<12>(tol);
+    if (search == Search::kMaxcalUsed) frame.fail_row<13>();
+    if (search == Search::kNearU) frame.fail_row<14>(u);
     spline::fit(s, x, y, e, wbar, *rho, yhat, res, rss, df, h, c);
   }();
   return *ifail = frame.finish(*ifail);

@@ -243,12 +243,12 @@ int G10ABF(const char *mode, const char *weight, int n, const double *x, const d
            double *comm, int *ifail, int, int) {
   ValueWorkerFrame<kG10abfFailures> frame("G10ABF");
   [&] {
-    if (n < 3) return frame.fail<0>(n);
-    if (ldc < n - 1) return frame.fail<1>(ldc, n);
-    if (rho < 0.0) return frame.fail<2>(rho);
+    if (n < 3) return frame.fail_row<0>(n);
+    if (ldc < n - 1) return frame.fail_row<1>(ldc, n);
+    if (rho < 0.0) return frame.fail_row<2>(rho);
     const char w = qel_upper_letter(weight), md = qel_upper_letter(mode);
-    if (w != 'U' && w != 'W') return frame.fail<3>(weight);
-    if (md != 'F' && md != 'P' && md != 'Q') return frame.fail<4>(mode);
+    if (w != 'U' && w != 'W') return frame.fail_row<3>(weight);
+    if (md != 'F' && md != 'P' && md != 'Q') return frame.fail_row<4>(mode);
     // comm: the factor and inverse band (3 blocks of n + 2), R (2 blocks),
     // u, then the d_i (n) and t (n - 2) from block 7.
     const int m = n + 2;
@@ -259,8 +259,8 @@ int G10ABF(const char *mode, const char *weight, int n, const double *x, const d
       wbar = c[ldc];
     } else {
       const spline::SetupOutcome setup = spline::setup(s, x, y, wt, w == 'W', &e, &wbar);
-      if (setup == spline::SetupOutcome::kWeightNotPositive) return frame.fail<5>();
-      if (setup == spline::SetupOutcome::kNotIncreasing) return frame.fail<6>();
+      if (setup == spline::SetupOutcome::kWeightNotPositive) return frame.fail_row<5>();
+      if (setup == spline::SetupOutcome::kNotIncreasing) return frame.fail_row<6>();
       c[0] = e;
       c[ldc] = wbar;
     }

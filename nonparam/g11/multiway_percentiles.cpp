@@ -85,20 +85,20 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
            int *ndim, int *idim, int *icount, int *iwk, double *wk, int *ifail, int, int) {
   ValueWorkerFrame<kG11bbfFailures> frame("G11BBF");
   [&] {
-    if (n < 2) return frame.fail<0>(n);
-    if (nfac < 1) return frame.fail<1>(nfac);
-    if (ldf < n) return frame.fail<2>(ldf, n);
-    if (!(percnt > 0.0 && percnt < 100.0)) return frame.fail<3>(percnt);
+    if (n < 2) return frame.fail_row<0>(n);
+    if (nfac < 1) return frame.fail_row<1>(nfac);
+    if (ldf < n) return frame.fail_row<2>(ldf, n);
+    if (!(percnt > 0.0 && percnt < 100.0)) return frame.fail_row<3>(percnt);
     const char wk_letter = qel_upper_letter(weight);
-    if (wk_letter != 'U' && wk_letter != 'W') return frame.fail<4>(weight);
+    if (wk_letter != 'U' && wk_letter != 'W') return frame.fail_row<4>(weight);
     const char tp = qel_upper_letter(type);
-    if (tp != 'C' && tp != 'D') return frame.fail<5>(type);
+    if (tp != 'C' && tp != 'D') return frame.fail_row<5>(type);
     const bool weighted = wk_letter == 'W';
     const bool discrete = tp == 'D';
 
     const TableShape shape = qel_table_shape(nfac, isf, lfac, ndim, idim, iwk);
-    if (shape.bad_factor >= 0) return frame.fail<6>(shape.bad_factor + 1, lfac[shape.bad_factor]);
-    if (static_cast<std::int64_t>(maxt) < shape.cells) return frame.fail<7>(maxt, shape.cells);
+    if (shape.bad_factor >= 0) return frame.fail_row<6>(shape.bad_factor + 1, lfac[shape.bad_factor]);
+    if (static_cast<std::int64_t>(maxt) < shape.cells) return frame.fail_row<7>(maxt, shape.cells);
     const int nc = static_cast<int>(shape.cells);
     *ncells = nc;
     for (int c = 0; c < nc; ++c) icount[c] = 0;
@@ -110,11 +110,11 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
       // The cells counted, made cumulative, and the values placed from the
       // top of each cell's block down (a counting sort).
       for (int i = 0; i < n; ++i) {
-        if (weighted && !qel_weight_valid(wt[i])) return frame.fail<8>(i + 1, wt[i]);
+        if (weighted && !qel_weight_valid(wt[i])) return frame.fail_row<8>(i + 1, wt[i]);
         if (!used(i)) continue;
         int bad = -1;
         const int cell = qel_table_cell(shape, i, nfac, isf, lfac, ifac, ldf, iwk, &bad);
-        if (cell == 0) return frame.fail<9>(i + 1, bad + 1, ifac[i + static_cast<std::ptrdiff_t>(bad) * ldf]);
+        if (cell == 0) return frame.fail_row<9>(i + 1, bad + 1, ifac[i + static_cast<std::ptrdiff_t>(bad) * ldf]);
         ++icount[cell - 1];
       }
       for (int c = 1; c < nc; ++c) icount[c] += icount[c - 1];
@@ -129,7 +129,7 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
       }
     } else {
       for (int i = 0; i < n; ++i) {
-        if (weighted && !qel_weight_valid(wt[i])) return frame.fail<8>(i + 1, wt[i]);
+        if (weighted && !qel_weight_valid(wt[i])) return frame.fail_row<8>(i + 1, wt[i]);
         if (!used(i)) continue;
         wk[m] = y[i];
         if (weighted) wk[n + m] = wt[i];
@@ -169,7 +169,7 @@ int G11BBF(const char *type, const char *weight, int n, int nfac, const int *isf
       }
     }
     for (int c = 0; c < nc; ++c) icount[c] = (c + 1 < nc ? icount[c + 1] : m) - icount[c];
-    if (empty) frame.fail<10>();
+    if (empty) frame.fail_row<10>();
   }();
   return *ifail = frame.finish(*ifail);
 }

@@ -44,23 +44,23 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
            int *ncells, int *ndim, int *idim, int *icount, double *auxt, int *iwk, int *ifail, int, int, int) {
   ValueWorkerFrame<kG11bafFailures> frame("G11BAF");
   [&] {
-    if (n < 2) return frame.fail<0>(n);
-    if (nfac < 1) return frame.fail<1>(nfac);
-    if (ldf < n) return frame.fail<2>(ldf, n);
+    if (n < 2) return frame.fail_row<0>(n);
+    if (nfac < 1) return frame.fail_row<1>(nfac);
+    if (ldf < n) return frame.fail_row<2>(ldf, n);
     const char up = qel_upper_letter(update);
-    if (up != 'I' && up != 'U') return frame.fail<3>(update);
+    if (up != 'I' && up != 'U') return frame.fail_row<3>(update);
     const char wk = qel_upper_letter(weight);
-    if (wk != 'U' && wk != 'V' && wk != 'W') return frame.fail<4>(weight);
+    if (wk != 'U' && wk != 'V' && wk != 'W') return frame.fail_row<4>(weight);
     const bool weighted = wk != 'U';
     const bool weight_divisor = wk == 'W';
 
     const TableShape shape = qel_table_shape(nfac, isf, lfac, ndim, idim, iwk);
-    if (shape.bad_factor >= 0) return frame.fail<5>(shape.bad_factor + 1, lfac[shape.bad_factor]);
+    if (shape.bad_factor >= 0) return frame.fail_row<5>(shape.bad_factor + 1, lfac[shape.bad_factor]);
     const std::int64_t cells = shape.cells;
-    if (static_cast<std::int64_t>(maxt) < cells) return frame.fail<6>(maxt, cells);
+    if (static_cast<std::int64_t>(maxt) < cells) return frame.fail_row<6>(maxt, cells);
     const int nc = static_cast<int>(cells);
     const char st = qel_upper_letter(stat);
-    if (st != 'N' && st != 'T' && st != 'A' && st != 'V' && st != 'L' && st != 'S') return frame.fail<7>(stat);
+    if (st != 'N' && st != 'T' && st != 'A' && st != 'V' && st != 'L' && st != 'S') return frame.fail_row<7>(stat);
 
     if (up == 'I') {
       *ncells = nc;
@@ -71,17 +71,17 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
       if (st == 'A' || st == 'V')
         for (std::int64_t c = 0; c < (st == 'V' ? 2 * cells : cells); ++c) auxt[c] = 0.0;
     } else {
-      if (*ncells != nc) return frame.fail<8>();
+      if (*ncells != nc) return frame.fail_row<8>();
       if (st == 'A' || st == 'V')
         for (int c = 0; c < nc; ++c)
-          if (table[c] > 0.0 && auxt[c] <= 0.0) return frame.fail<8>();
+          if (table[c] > 0.0 && auxt[c] <= 0.0) return frame.fail_row<8>();
       if (st == 'V') {
         // A finished cell holds its variance (>= 0) when its divisor was
         // positive, minus its sum of squares (<= 0) otherwise.  A cell of
         // constant values has variance 0 and is consistent either way.
         for (int c = 0; c < nc; ++c) {
           const bool divisible = weight_divisor ? auxt[c] > 1.0 : icount[c] > 1;
-          if ((table[c] > 0.0 && !divisible) || (table[c] < 0.0 && divisible)) return frame.fail<8>();
+          if ((table[c] > 0.0 && !divisible) || (table[c] < 0.0 && divisible)) return frame.fail_row<8>();
           if (table[c] < 0.0)
             table[c] = -table[c];
           else if (table[c] > 0.0)
@@ -94,12 +94,12 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
       double w = 1.0;
       if (weighted) {
         w = wt[i];
-        if (!qel_weight_valid(w)) return frame.fail<9>(i + 1, w);
+        if (!qel_weight_valid(w)) return frame.fail_row<9>(i + 1, w);
         if (w == 0.0) continue;
       }
       int bad = -1;
       const int cell = qel_table_cell(shape, i, nfac, isf, lfac, ifac, ldf, iwk, &bad);
-      if (cell == 0) return frame.fail<10>(i + 1, bad + 1, ifac[i + static_cast<std::ptrdiff_t>(bad) * ldf]);
+      if (cell == 0) return frame.fail_row<10>(i + 1, bad + 1, ifac[i + static_cast<std::ptrdiff_t>(bad) * ldf]);
       const int c = cell - 1;
       ++icount[c];
       const double v = y[i];
@@ -148,7 +148,7 @@ int G11BAF(const char *stat, const char *update, const char *weight, int n, int 
           marked = true;
         }
       }
-      if (marked) frame.fail<11>();
+      if (marked) frame.fail_row<11>();
     }
   }();
   return *ifail = frame.finish(*ifail);

@@ -224,21 +224,21 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
   [&] {
     const char off = qel_upper_letter(offl);
     if (m < 1 || n < 2 || ns < 0 || ldz < n || maxit < 0 || !(tol >= x02ajc()) || (off != 'Y' && off != 'N'))
-      return frame.fail<0>();
+      return frame.fail_row<0>();
     int selected = 0;
     for (int j = 0; j < m; ++j) {
-      if (isz[j] < 0) return frame.fail<1>();
+      if (isz[j] < 0) return frame.fail_row<1>();
       if (isz[j] > 0) ++selected;
     }
-    if (selected != ip) return frame.fail<1>();
+    if (selected != ip) return frame.fail_row<1>();
     int excluded = 0;
     if (ns > 0) {
       for (int i = 0; i < n; ++i) {
-        if (isi[i] < 0 || isi[i] > ns) return frame.fail<1>();
+        if (isi[i] < 0 || isi[i] > ns) return frame.fail_row<1>();
         if (isi[i] == 0) ++excluded;
       }
     }
-    if (ip >= n - excluded) return frame.fail<1>();
+    if (ip >= n - excluded) return frame.fail_row<1>();
 
     // The order of the times, then the observations in the fit with the
     // failures of each run of equal times ahead of its censored ones.
@@ -252,7 +252,7 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
     for (int p = 0; p < n; ++p) {
       const int i = order[p] - 1;
       if (ns > 0 && isi[i] == 0) continue;
-      if (ic[i] != 0 && ic[i] != 1) return frame.fail<1>();
+      if (ic[i] != 0 && ic[i] != 1) return frame.fail_row<1>();
       order[nfit++] = i;
     }
     for (int p = 0; p < nfit;) {
@@ -268,8 +268,8 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
       if (ic[i] == 0 && (count == 0 || t[i] != t[order[start[count - 1]]])) start[count++] = p;
     }
     *nd = count;
-    if (count == 0) return frame.fail<2>();
-    if (ndmax < count) return frame.fail<1>();
+    if (count == 0) return frame.fail_row<2>();
+    if (ndmax < count) return frame.fail_row<1>();
     for (int k = 0; k < count; ++k) tp[k] = t[order[start[k]]];
 
     // The workspace of n + ip (ip + 9) / 2 doubles: the covariate means
@@ -325,10 +325,10 @@ int G12BAF(const char *offl, int n, int m, int ns, double *z, int ldz, const int
     const NewtonOutcome outcome =
         qel_hazard_newton(fit, dev, b, se, sc, cov, res, sur, ndmax, tol, maxit, iprint, print, &iterations);
     switch (outcome) {
-      case NewtonOutcome::kSingular: return frame.fail<3>();
-      case NewtonOutcome::kOverflow: return frame.fail<4>();
-      case NewtonOutcome::kIterations: frame.fail<5>(); break;
-      case NewtonOutcome::kNoDecrease: frame.fail<6>(); break;
+      case NewtonOutcome::kSingular: return frame.fail_row<3>();
+      case NewtonOutcome::kOverflow: return frame.fail_row<4>();
+      case NewtonOutcome::kIterations: frame.fail_row<5>(); break;
+      case NewtonOutcome::kNoDecrease: frame.fail_row<6>(); break;
       case NewtonOutcome::kConverged: break;
     }
     iwk[0] = iterations;

@@ -86,11 +86,11 @@ void C06EAF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail) 
   const int len = *n;
   Plan plan;
   if (len <= 1) {
-    frame.fail<99999>(len);
+    frame.fail_message<99999>(len);
   } else {
     const FftFactorOutcome outcome = make_plan(len, plan);
-    if (outcome == FftFactorOutcome::kFactorTooLarge) frame.fail<99998>();
-    if (outcome == FftFactorOutcome::kTooManyFactors) frame.fail<99997>();
+    if (outcome == FftFactorOutcome::kFactorTooLarge) frame.fail_message<99998>();
+    if (outcome == FftFactorOutcome::kTooManyFactors) frame.fail_message<99997>();
   }
   if (!frame.failed()) forward(x, len, plan);
   frame.finish(ifail);
@@ -101,11 +101,11 @@ void C06EBF(double x[], const int *n, char *errbuf, int errbuf_len, int *ifail) 
   const int len = *n;
   Plan plan;
   if (len <= 1) {
-    frame.fail<99999>(len);
+    frame.fail_message<99999>(len);
   } else {
     const FftFactorOutcome outcome = make_plan(len, plan);
-    if (outcome == FftFactorOutcome::kFactorTooLarge) frame.fail<99998>(len);
-    if (outcome == FftFactorOutcome::kTooManyFactors) frame.fail<99997>(len);
+    if (outcome == FftFactorOutcome::kFactorTooLarge) frame.fail_message<99998>(len);
+    if (outcome == FftFactorOutcome::kTooManyFactors) frame.fail_message<99997>(len);
   }
   if (!frame.failed()) backward(x, len, plan);
   frame.finish(ifail);

@@ -125,13 +125,13 @@ void X03AAF(const double *a, const int *isizea, const double *b, const int *isiz
             const int *sw, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kX03aafFailures> frame("X03AAF", errbuf, errbuf_len);
   if (*istepa <= 0) {
-    frame.fail<99999>(*istepa);
+    frame.fail_message<99999>(*istepa);
   } else if (*istepb <= 0) {
-    frame.fail<99998>(*istepb);
+    frame.fail_message<99998>(*istepb);
   } else if (*isizea < span(*n, *istepa)) {
-    frame.fail<99997>(*isizea, *n, *istepa);
+    frame.fail_message<99997>(*isizea, *n, *istepa);
   } else if (*isizeb < span(*n, *istepb)) {
-    frame.fail<99996>(*isizeb, *n, *istepb);
+    frame.fail_message<99996>(*isizeb, *n, *istepb);
   } else if (*sw != 0) {
     qel_dot_extended_f(a, b, n, istepa, istepb, c1, c2, d1, d2);
   } else {

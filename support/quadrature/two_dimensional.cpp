@@ -120,11 +120,11 @@ void D01DAF(const double *ya, const double *yb, QuadUserFunction phi1, QuadEvalu
       [&](double x, double y) { return evf(f, &x, &y, u1, u2); }, ans, npts);
   const int inner = count / 10;
   if (count == 1) {
-    frame.fail<99999>();
+    frame.fail_message<99999>();
   } else if (count != 0 && count % 10 == 0) {
-    frame.fail_numbered<99998>(count, inner);
+    frame.fail_message_numbered<99998>(count, inner);
   } else if (count != 0) {
-    frame.fail_numbered<99997>(count, inner);
+    frame.fail_message_numbered<99997>(count, inner);
   }
   frame.finish(ifail);
 }
@@ -137,7 +137,7 @@ void D01DAF(double ya, double yb, QuadLimit phi1, QuadLimit phi2, QuadIntegrand2
   const int count = integrate(
       ya, yb, absacc, [&](double y, int which) { return which == 1 ? phi1(y, comm) : phi2(y, comm); },
       [&](double x, double y) { return f(x, y, comm); }, ans, npts);
-  frame.fail_numbered<0>(count);
+  frame.fail_row_numbered<0>(count);
   *ifail = frame.finish(*ifail);
 }
 

@@ -89,9 +89,9 @@ void D01AJF(QuadUserFunction F, QuadEvaluator ev, const double *a, const double 
             void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kD01ajfFailures> frame("D01AJF", errbuf, errbuf_len);
   if (*lw < 4) {
-    frame.fail<99999>(*lw);
+    frame.fail_message<99999>(*lw);
   } else if (*liw < 1) {
-    frame.fail<99998>(*liw);
+    frame.fail_message<99998>(*liw);
   } else {
     const int limit = std::min(*lw / 4, *liw);
     const double abs_epsabs = std::fabs(*epsabs);
@@ -105,19 +105,19 @@ void D01AJF(QuadUserFunction F, QuadEvaluator ev, const double *a, const double 
     compact_and_sort(w, *lw, limit, iw, errbuf, errbuf_len);
     switch (ier) {
       case 1:
-        frame.fail<99997>(limit, *lw, *liw);
+        frame.fail_message<99997>(limit, *lw, *liw);
         break;
       case 2:
-        frame.fail<99996>(*epsabs, *epsrel);
+        frame.fail_message<99996>(*epsabs, *epsrel);
         break;
       case 3:
-        frame.fail<99995>(x1, x2);
+        frame.fail_message<99995>(x1, x2);
         break;
       case 4:
-        frame.fail<99994>();
+        frame.fail_message<99994>();
         break;
       case 5:
-        frame.fail<99993>();
+        frame.fail_message<99993>();
         break;
       default:
         break;
@@ -131,11 +131,11 @@ void D01AMF(QuadUserFunction F, QuadEvaluator ev, const double *bound, const int
             const int *liw, void *u1, void *u2, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kD01amfFailures> frame("D01AMF", errbuf, errbuf_len);
   if (*lw < 4) {
-    frame.fail<99999>(*lw);
+    frame.fail_message<99999>(*lw);
   } else if (*liw < 1) {
-    frame.fail<99998>(*liw);
+    frame.fail_message<99998>(*liw);
   } else if (*inf != -1 && *inf != 1 && *inf != 2) {
-    frame.fail<99997>(*inf);
+    frame.fail_message<99997>(*inf);
   } else {
     const int limit = std::min(*lw / 4, *liw);
     const double abs_epsabs = std::fabs(*epsabs);
@@ -150,23 +150,23 @@ void D01AMF(QuadUserFunction F, QuadEvaluator ev, const double *bound, const int
     compact_and_sort(w, *lw, limit, iw, errbuf, errbuf_len);
     switch (ier) {
       case 1:
-        frame.fail<99996>(limit, *lw, *liw);
+        frame.fail_message<99996>(limit, *lw, *liw);
         break;
       case 2:
-        frame.fail<99995>(*epsabs, *epsrel);
+        frame.fail_message<99995>(*epsabs, *epsrel);
         break;
       case 3:
         if (*inf == 2) {
-          frame.fail<99993>(x1, x2, x3, x4);
+          frame.fail_message<99993>(x1, x2, x3, x4);
         } else {
-          frame.fail<99994>(x1, x2);
+          frame.fail_message<99994>(x1, x2);
         }
         break;
       case 4:
-        frame.fail<99992>();
+        frame.fail_message<99992>();
         break;
       case 5:
-        frame.fail<99991>();
+        frame.fail_message<99991>();
         break;
       default:
         break;

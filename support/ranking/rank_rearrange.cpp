@@ -354,8 +354,8 @@ constexpr WorkerFailure kM01zafFailures[] = {
 // Reports a permutation fault under the routine's two message numbers.
 template <int OutOfRange, int Repeated, class Frame>
 void report_permutation(Frame &frame, const PermOutcome &o) {
-  if (o.fault == PermFault::kOutOfRange) frame.template fail<OutOfRange>(o.position, o.value);
-  if (o.fault == PermFault::kRepeated) frame.template fail<Repeated>(o.value);
+  if (o.fault == PermFault::kOutOfRange) frame.template fail_message<OutOfRange>(o.position, o.value);
+  if (o.fault == PermFault::kRepeated) frame.template fail_message<Repeated>(o.value);
 }
 
 // By-value texts: the section, the out-of-range entry and the repeated
@@ -385,11 +385,11 @@ void finish_permutation_val(const char *name, const char *vec, int m1, int m2, c
                             int *ifail) {
   ValueWorkerFrame<Rows> frame(name);
   if (!m01::section_valid(m1, m2)) {
-    frame.template fail<0>(m1, m2);
+    frame.template fail_row<0>(m1, m2);
   } else if (o.fault == PermFault::kOutOfRange) {
-    frame.template fail<1>(vec, vec, o.position, o.value);
+    frame.template fail_row<1>(vec, vec, o.position, o.value);
   } else if (o.fault == PermFault::kRepeated) {
-    frame.template fail<2>(vec, vec, o.value);
+    frame.template fail_row<2>(vec, vec, o.value);
   }
   *ifail = frame.finish(*ifail);
 }
@@ -424,7 +424,7 @@ void M01ECF(char *ch, int ch_len, const int *m1, const int *m2, int *irank, char
   RefWorkerFrame<kM01ecfFailures> frame("M01ECF", errbuf, errbuf_len);
   if (m01::check_section(frame, *m1, *m2)) {
     if (ch_len > 255) {
-      frame.fail<99996>(ch_len);
+      frame.fail_message<99996>(ch_len);
     } else if (*m1 < *m2) {
       StringItems items{ch, ch_len < 0 ? 0 : ch_len, {}, {}};
       report_permutation<99995, 99994>(frame, rearrange(items, irank, *m1, *m2));

@@ -24,11 +24,11 @@ inline constexpr WorkerFailure kOrderedFailures[] = {kM2BelowOne, kM1BelowOne, k
 template <class Frame>
 bool check_section(Frame &frame, int m1, int m2) {
   if (m2 < 1) {
-    frame.template fail<99999>(m2);
+    frame.template fail_message<99999>(m2);
   } else if (m1 < 1) {
-    frame.template fail<99998>(m1);
+    frame.template fail_message<99998>(m1);
   } else if (m1 > m2) {
-    frame.template fail<99997>(m1, m2);
+    frame.template fail_message<99997>(m1, m2);
   }
   return !frame.failed();
 }
@@ -46,7 +46,7 @@ void ordered_ref(const char *name, const int *m1, const int *m2, const char *ord
   RefWorkerFrame<kOrderedFailures> frame(name, errbuf, errbuf_len);
   if (check_section(frame, *m1, *m2)) {
     if (!order_valid(order[0])) {
-      frame.fail<99996>(order[0]);
+      frame.fail_message<99996>(order[0]);
     } else {
       work(order_descending(order[0]));
     }
@@ -72,9 +72,9 @@ template <const auto &Rows, class Work>
 void ordered_val(const char *name, int m1, int m2, const char *order, int *ifail, Work work) {
   ValueWorkerFrame<Rows> frame(name);
   if (!section_valid(m1, m2)) {
-    frame.template fail<0>(m1, m2);
+    frame.template fail_row<0>(m1, m2);
   } else if (!order_valid(order[0])) {
-    frame.template fail<1>(order);
+    frame.template fail_row<1>(order);
   } else {
     work(order_descending(order[0]));
   }

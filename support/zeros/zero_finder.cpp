@@ -224,24 +224,24 @@ void C05AZF(double *x, double *y, const double *fx, const double *tolx, const in
       break;
     case ZeroStep::kBadInd:
       *ind = 0;
-      frame.fail<99999>(ind_on_entry);
+      frame.fail_message<99999>(ind_on_entry);
       break;
     case ZeroStep::kBadXtol:
       *ind = 0;
-      frame.fail<99998>(*tolx);
+      frame.fail_message<99998>(*tolx);
       break;
     case ZeroStep::kBadIr:
       *ind = 0;
-      frame.fail<99997>(*ir);
+      frame.fail_message<99997>(*ir);
       break;
     case ZeroStep::kSameSign:
-      frame.fail<99996>();
+      frame.fail_message<99996>();
       break;
     case ZeroStep::kXtolSmall:
-      frame.fail<99995>(*tolx);
+      frame.fail_message<99995>(*tolx);
       break;
     case ZeroStep::kPole:
-      frame.fail<99994>();
+      frame.fail_message<99994>();
       break;
   }
   frame.finish(ifail);
@@ -259,24 +259,24 @@ void C05AZF(double *x, double *y, const double *fx, double tolx, int ir, double 
       break;
     case ZeroStep::kBadInd:
       *ind = 0;
-      frame.fail<0>();
+      frame.fail_row<0>();
       break;
     case ZeroStep::kBadXtol:
       *ind = 0;
-      frame.fail<1>();
+      frame.fail_row<1>();
       break;
     case ZeroStep::kBadIr:
       *ind = 0;
-      frame.fail<2>();
+      frame.fail_row<2>();
       break;
     case ZeroStep::kSameSign:
-      frame.fail<3>();
+      frame.fail_row<3>();
       break;
     case ZeroStep::kPole:
-      frame.fail<4>();
+      frame.fail_row<4>();
       break;
     case ZeroStep::kXtolSmall:
-      frame.fail<5>();
+      frame.fail_row<5>();
       break;
   }
   *ifail = frame.finish(*ifail);

@@ -49,21 +49,21 @@ void G13BAF(const int *mode, const double *y, const int *ny, const int *mr, cons
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kG13bafFailures> frame("G13BAF", errbuf, errbuf_len);
   [&] {
-    if (*nmr != 7 && *nmr != 14) return frame.fail<99999>(*nmr);
+    if (*nmr != 7 && *nmr != 14) return frame.fail_message<99999>(*nmr);
     const bool with_series = *nmr == 14;
     for (int i = 0; i < *nmr; ++i)
-      if (mr[i] < 0) return frame.fail<99998>();
+      if (mr[i] < 0) return frame.fail_message<99998>();
     const Orders f(mr);
-    if (f.narma() <= 0 || !f.seasonal_consistent()) return frame.fail<99998>();
+    if (f.narma() <= 0 || !f.seasonal_consistent()) return frame.fail_message<99998>();
     const Orders v(with_series ? mr + 7 : mr);
-    if (with_series && !v.seasonal_consistent()) return frame.fail<99998>();
+    if (with_series && !v.seasonal_consistent()) return frame.fail_message<99998>();
     const std::int64_t nparams = f.narma() + (with_series ? v.narma() : 0);
-    if (*npar != nparams) return frame.fail<99997>(*npar);
+    if (*npar != nparams) return frame.fail_message<99997>(*npar);
     const std::int64_t vq = with_series ? v.ma() : 0;
-    if (*ny < std::max<std::int64_t>(*npar, vq + 1)) return frame.fail<99996>(*ny);
+    if (*ny < std::max<std::int64_t>(*npar, vq + 1)) return frame.fail_message<99996>(*ny);
     const std::int64_t m = with_series ? std::max(f.ma(), f.ar() + f.diff()) : 0;
     const std::int64_t needed = static_cast<std::int64_t>(*ny) + m;
-    if (*nb < needed) return frame.fail<99994>(needed);
+    if (*nb < needed) return frame.fail_message<99994>(needed);
     // The system's order k may pass the range of an int: its length is
     // formed in doubles and refused by the caller's allocation when large.
     const double k = with_series ? static_cast<double>(f.ma() + v.ar() + v.diff()) : 0.0;
@@ -73,12 +73,12 @@ void G13BAF(const int *mode, const double *y, const int *ny, const int *mr, cons
       return;
     }
     if (static_cast<double>(*nwa) < length)
-      return frame.fail<99995>(static_cast<long long>(std::min(length, 9.0e18)));
+      return frame.fail_message<99995>(static_cast<long long>(std::min(length, 9.0e18)));
 
     const double tol = 1000.0 * qel_machine_precision();
-    if (!qel_arima_operators_pass(mr, par, b, tol)) return frame.fail<99993>();
+    if (!qel_arima_operators_pass(mr, par, b, tol)) return frame.fail_message<99993>();
     const double *vpar = par + f.narma();
-    if (with_series && !qel_arima_operators_pass(mr + 7, vpar, b, tol)) return frame.fail<99992>();
+    if (with_series && !qel_arima_operators_pass(mr + 7, vpar, b, tol)) return frame.fail_message<99992>();
 
     // Differences, then Phi and phi; the moving-average operators inverted.
     const FilterStage stages[] = {{1.0, 0, 1, &kUnit, 1, f.d},
@@ -103,8 +103,8 @@ void G13BAF(const int *mode, const double *y, const int *ny, const int *mr, cons
       }
       outcome = qel_filter_extended(y, *ny, m, b, *nb, model, stages, 4, recursions, 2, level, wa);
     }
-    if (outcome == FilterOutcome::kTooShort) return frame.fail<99996>(*ny);
-    if (outcome == FilterOutcome::kSingular) return frame.fail<99991>();
+    if (outcome == FilterOutcome::kTooShort) return frame.fail_message<99996>(*ny);
+    if (outcome == FilterOutcome::kSingular) return frame.fail_message<99991>();
   }();
   frame.finish(ifail);
 }

@@ -20,20 +20,20 @@ void G13AAF(const double *x, const int *nx, const int *nd, const int *nds, const
             char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG13aafFailures> frame("G13AAF", errbuf, errbuf_len);
   if (*nd < 0) {
-    frame.fail<99999>(*nd);
+    frame.fail_message<99999>(*nd);
   } else if (*nds < 0) {
-    frame.fail<99998>(*nds);
+    frame.fail_message<99998>(*nds);
   } else if (*ns < 0) {
-    frame.fail<99997>(*ns);
+    frame.fail_message<99997>(*ns);
   } else if (*ns == 0 && *nds > 0) {
-    frame.fail<99996>(*nds);
+    frame.fail_message<99996>(*nds);
   } else {
     // In 64 bits: ds*s may pass the range of an int.
     const std::int64_t length =
         static_cast<std::int64_t>(*nx) - *nd - static_cast<std::int64_t>(*nds) * static_cast<std::int64_t>(*ns);
     if (length <= 0) {
       *nxd = length < INT_MIN ? INT_MIN : static_cast<int>(length);
-      frame.fail<99995>(*nx, *nd, *nds, *ns);
+      frame.fail_message<99995>(*nx, *nd, *nds, *ns);
     } else {
       std::memcpy(xd, x, static_cast<std::size_t>(*nx) * sizeof(double));
       std::int64_t l = *nx;

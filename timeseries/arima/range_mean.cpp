@@ -18,13 +18,13 @@ void G13AUF(const int *n, const double *z, const int *m, const int *ngrps, const
   const char letter = rs[0];
   const bool range = letter == 'R' || letter == 'r';
   if (*m < 2) {
-    frame.fail<99999>(*m);
+    frame.fail_message<99999>(*m);
   } else if (*n < *m) {
-    frame.fail<99998>(*n, *m);
+    frame.fail_message<99998>(*n, *m);
   } else if (*ngrps != *n / *m) {
-    frame.fail<99997>(*n, *m, *ngrps);
+    frame.fail_message<99997>(*n, *m, *ngrps);
   } else if (!range && letter != 'S' && letter != 's') {
-    frame.fail<99996>(std::string_view(rs, 1));
+    frame.fail_message<99996>(std::string_view(rs, 1));
   } else {
     const int size = *m;
     // Group k (1-based, in time order) ends at position n - (ngrps - k) m.

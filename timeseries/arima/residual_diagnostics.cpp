@@ -102,15 +102,15 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
   const QelArimaOrders &o = *orders;
   const int mx = largest_order(o);
   if (!orders_valid(o) || npar != o.p + o.q + o.bigp + o.bigq || !(npar < m && m < n) || ircm < m) {
-    frame.fail<kBadArguments>(n, o.p, o.q, o.bigp, o.bigq, o.s, m, ircm, npar);
+    frame.fail_row<kBadArguments>(n, o.p, o.q, o.bigp, o.bigq, o.s, m, ircm, npar);
     return *ifail = frame.finish(*ifail);
   }
   if (liw < mx) {
-    frame.fail<kShortIw>(liw, mx);
+    frame.fail_row<kShortIw>(liw, mx);
     return *ifail = frame.finish(*ifail);
   }
   if (lwork < work_length(o, m, npar)) {
-    frame.fail<kShortWork>(lwork, work_length(o, m, npar));
+    frame.fail_row<kShortWork>(lwork, work_length(o, m, npar));
     return *ifail = frame.finish(*ifail);
   }
   const std::int64_t ld = ircm;
@@ -143,16 +143,16 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
     int eig_fail = 1;
     if (!nan) F02AFF(a, k, k, rr, ri, iw, &eig_fail);
     if (!nan && eig_fail != 0) {
-      frame.fail<kEigenFailed>();
+      frame.fail_row<kEigenFailed>();
       return *ifail = frame.finish(*ifail);
     }
     for (int i = 0; i < k; ++i) {
       if (nan || !(math::hypot(rr[i], ri[i]) < 1.0)) {
         switch (op.region_failure) {
-          case kArNonstationary: frame.fail<kArNonstationary>(); break;
-          case kMaNoninvertible: frame.fail<kMaNoninvertible>(); break;
-          case kSeasonalArNonstationary: frame.fail<kSeasonalArNonstationary>(); break;
-          default: frame.fail<kSeasonalMaNoninvertible>(); break;
+          case kArNonstationary: frame.fail_row<kArNonstationary>(); break;
+          case kMaNoninvertible: frame.fail_row<kMaNoninvertible>(); break;
+          case kSeasonalArNonstationary: frame.fail_row<kSeasonalArNonstationary>(); break;
+          default: frame.fail_row<kSeasonalMaNoninvertible>(); break;
         }
         return *ifail = frame.finish(*ifail);
       }
@@ -170,7 +170,7 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
     std::fill(r, r + m, 0.0);
     *chi = 0.0;
     *siglev = 1.0;
-    frame.fail<kZeroVariance>();
+    frame.fail_row<kZeroVariance>();
     return *ifail = frame.finish(*ifail);
   }
 
@@ -227,7 +227,7 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
   };
   if (inv_fail != 0) {
     set_diagonal_only();
-    frame.fail<kCommonFactor>();
+    frame.fail_row<kCommonFactor>();
     return *ifail = frame.finish(*ifail);
   }
   // The inverse's element (a, b), a >= b, stands at row a + 1 of column b.
@@ -252,7 +252,7 @@ int G13ASF(int n, const double *v, const QelArimaOrders *orders, int m, const do
   for (int i = 0; i < m; ++i) positive = positive && rcm[i + i * ld] > 0.0;
   if (!positive) {
     set_diagonal_only();
-    frame.fail<kNonPositiveDiagonal>();
+    frame.fail_row<kNonPositiveDiagonal>();
     return *ifail = frame.finish(*ifail);
   }
   for (int i = 0; i < m; ++i) rcm[i + i * ld] = std::sqrt(rcm[i + i * ld]);

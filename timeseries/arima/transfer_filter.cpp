@@ -20,10 +20,10 @@ void G13BBF(const int *mode, const double *y, const int *ny, const int *mr, cons
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kG13bbfFailures> frame("G13BBF", errbuf, errbuf_len);
   [&] {
-    if (*nmr != 3 && *nmr != 10) return frame.fail<99999>(*nmr);
+    if (*nmr != 3 && *nmr != 10) return frame.fail_message<99999>(*nmr);
     const bool with_series = *nmr == 10;
     for (int i = 0; i < *nmr; ++i)
-      if (mr[i] < 0) return frame.fail<99998>(i + 1, mr[i]);
+      if (mr[i] < 0) return frame.fail_message<99998>(i + 1, mr[i]);
     const std::int64_t delay = mr[0];
     const std::int64_t q = mr[1];
     const std::int64_t p = mr[2];
@@ -33,23 +33,23 @@ void G13BBF(const int *mode, const double *y, const int *ny, const int *mr, cons
     std::int64_t kp = 0;
     if (with_series) {
       const std::int64_t seasonal = static_cast<std::int64_t>(vo[3]) + vo[4] + vo[5];
-      if (vo[6] == 1) return frame.fail<99997>();
-      if (vo[6] == 0 && seasonal != 0) return frame.fail<99996>(vo[3], vo[4], vo[5]);
-      if (vo[6] != 0 && seasonal == 0) return frame.fail<99995>(vo[3], vo[4], vo[5]);
+      if (vo[6] == 1) return frame.fail_message<99997>();
+      if (vo[6] == 0 && seasonal != 0) return frame.fail_message<99996>(vo[3], vo[4], vo[5]);
+      if (vo[6] != 0 && seasonal == 0) return frame.fail_message<99995>(vo[3], vo[4], vo[5]);
       vnarma = static_cast<std::int64_t>(vo[0]) + vo[2] + vo[3] + vo[5];
       vq = vo[2] + static_cast<std::int64_t>(vo[6]) * vo[5];
       kp = qel_series_operator_degree(vo);
     }
-    if (*npar != q + p + 1 + vnarma) return frame.fail<99994>(*npar);
-    if (*ny < std::max<std::int64_t>(*npar, vq + 1)) return frame.fail<99993>();
+    if (*npar != q + p + 1 + vnarma) return frame.fail_message<99994>(*npar);
+    if (*ny < std::max<std::int64_t>(*npar, vq + 1)) return frame.fail_message<99993>();
     // Lengths in doubles: the orders' sums may pass the range of an int.
     const double k = with_series ? static_cast<double>(p + kp) : 0.0;
     const double length = static_cast<double>(vnarma + q + p + 1 + delay) + k * (k + 2.0);
     if (*mode != 1 && static_cast<double>(*nwa) < length)
-      return frame.fail<99992>(static_cast<long long>(std::min(length, 9.0e18)));
+      return frame.fail_message<99992>(static_cast<long long>(std::min(length, 9.0e18)));
     const std::int64_t m = with_series ? std::max(delay + q, p) : 0;
     const std::int64_t needed = static_cast<std::int64_t>(*ny) + m;
-    if (*nb < needed) return frame.fail<99991>(needed);
+    if (*nb < needed) return frame.fail_message<99991>(needed);
     if (*mode == 1) {
       wa[0] = length;
       return;
@@ -58,9 +58,9 @@ void G13BBF(const int *mode, const double *y, const int *ny, const int *mr, cons
     const double tol = 1000.0 * qel_machine_precision();
     // delta must lie strictly inside; the series' model as an ARIMA model.
     std::copy(par + q + 1, par + q + 1 + p, b);
-    if (qel_operator_region(b, p, tol) != OperatorRegion::kInside) return frame.fail<99989>();
+    if (qel_operator_region(b, p, tol) != OperatorRegion::kInside) return frame.fail_message<99989>();
     const double *vpar = par + q + p + 1;
-    if (with_series && !qel_arima_operators_pass(vo, vpar, b, tol)) return frame.fail<99989>();
+    if (with_series && !qel_arima_operators_pass(vo, vpar, b, tol)) return frame.fail_message<99989>();
 
     // The filter in WA: b zero coefficients, omega0..omegaq, delta1..deltap,
     // then the series model's parameters; the system follows.
@@ -89,8 +89,8 @@ void G13BBF(const int *mode, const double *y, const int *ny, const int *mr, cons
     }
     // A series too short for the filter, and a singular system, each with
     // a message of its own.
-    if (outcome == FilterOutcome::kTooShort) return frame.fail_numbered<99993>(4);
-    if (outcome == FilterOutcome::kSingular) return frame.fail<99990>();
+    if (outcome == FilterOutcome::kTooShort) return frame.fail_message_numbered<99993>(4);
+    if (outcome == FilterOutcome::kSingular) return frame.fail_message<99990>();
   }();
   frame.finish(ifail);
 }

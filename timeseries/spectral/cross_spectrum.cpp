@@ -259,44 +259,44 @@ void G13CCF(const int *nxy, const int *mtxy, const double *pxy, const int *iw, c
   const std::int64_t lag_span = static_cast<std::int64_t>(*nxy) + *nc;
   const std::int64_t window_span = 2 * static_cast<std::int64_t>(*mw) - 1;
   if (*nxy < 1) {
-    frame.fail<99999>(*nxy);
+    frame.fail_message<99999>(*nxy);
   } else if (*iw < 1 || *iw > 4) {
-    frame.fail<99998>(*iw);
+    frame.fail_message<99998>(*iw);
   } else if (*mw < 1) {
-    frame.fail<99997>(*mw);
+    frame.fail_message<99997>(*mw);
   } else if (shift >= *mw) {
-    frame.fail<99996>(*ish, *mw);
+    frame.fail_message<99996>(*ish, *mw);
   } else if (span < 1) {
-    frame.fail<99995>(*mw);
+    frame.fail_message<99995>(*mw);
   } else if (*nxy < span) {
-    frame.fail<99994>(*mw, *ish, *nxy);
+    frame.fail_message<99994>(*mw, *ish, *nxy);
   } else if (*nc < span) {
-    frame.fail<99993>(*nc, *mw, *ish);
+    frame.fail_message<99993>(*nc, *mw, *ish);
   } else if (*nc > *nxy) {
-    frame.fail<99992>(*nc, *nxy);
+    frame.fail_message<99992>(*nc, *nxy);
   } else if (*ic == 0 && *mtxy < 0) {
-    frame.fail<99991>(*mtxy);
+    frame.fail_message<99991>(*mtxy);
   } else if (*ic == 0 && *mtxy > 2) {
-    frame.fail<99990>(*mtxy);
+    frame.fail_message<99990>(*mtxy);
   } else if (*ic == 0 && !(*pxy >= 0.0)) {
-    frame.fail<99989>(*pxy);
+    frame.fail_message<99989>(*pxy);
   } else if (*ic == 0 && *pxy > 1.0) {
-    frame.fail<99988>(*pxy);
+    frame.fail_message<99988>(*pxy);
   } else if (*ic == 0 && *nxyg < std::max(*kc, *l)) {
-    frame.fail<99987>(*nxyg, *kc, *l);
+    frame.fail_message<99987>(*nxyg, *kc, *l);
   } else if (*ic == 0 && *kc < lag_span) {
-    frame.fail<99986>(*kc, *nxy, *nc);
+    frame.fail_message<99986>(*kc, *nxy, *nc);
   } else if (*ic != 0 && *nxyg < *l) {
-    frame.fail<99985>(*ic, *nxyg, *l);
+    frame.fail_message<99985>(*ic, *nxyg, *l);
   } else if (*l < window_span) {
-    frame.fail<99984>(*l, *mw);
+    frame.fail_message<99984>(*l, *mw);
   } else {
     switch (qel_tsa_cross_spectrum_f(nxy, mtxy, pxy, iw, mw, ish, ic, nc, cxy, cyx, kc, l, nxyg, xg, yg, ng)) {
       case CrossSpectrumOutcome::kCovarianceTransform:
-        frame.fail<99983>(*kc);
+        frame.fail_message<99983>(*kc);
         break;
       case CrossSpectrumOutcome::kWindowTransform:
-        frame.fail<99982>(*l);
+        frame.fail_message<99982>(*l);
         break;
       case CrossSpectrumOutcome::kDone:
       case CrossSpectrumOutcome::kPrimeFactor:

@@ -18,48 +18,48 @@ void G13CAF(const int *nx, const int *mtx, const double *px, const int *iw, cons
   const std::int64_t lag_span = static_cast<std::int64_t>(*nx) + *nc;
   const std::int64_t window_span = 2 * static_cast<std::int64_t>(*mw) - 1;
   if (*nx < 1) {
-    frame.fail<99999>(*nx);
+    frame.fail_message<99999>(*nx);
   } else if (*ic == 0 && *mtx < 0) {
-    frame.fail<99998>(*mtx);
+    frame.fail_message<99998>(*mtx);
   } else if (*ic == 0 && *mtx > 2) {
-    frame.fail<99997>(*mtx);
+    frame.fail_message<99997>(*mtx);
   } else if (*ic == 0 && *nxg < std::max(*kc, *l)) {
-    frame.fail<99996>(*nxg, *kc, *l);
+    frame.fail_message<99996>(*nxg, *kc, *l);
   } else if (*ic != 0 && *nxg < *l) {
-    frame.fail<99995>(*nxg, *l);
+    frame.fail_message<99995>(*nxg, *l);
   } else if (!(*px >= 0.0)) {
-    frame.fail<99994>(*px);
+    frame.fail_message<99994>(*px);
   } else if (*px > 1.0) {
-    frame.fail<99993>(*px);
+    frame.fail_message<99993>(*px);
   } else if (*iw < 1 || *iw > 4) {
-    frame.fail<99992>(*iw);
+    frame.fail_message<99992>(*iw);
   } else if (*mw < 1) {
-    frame.fail<99991>(*mw);
+    frame.fail_message<99991>(*mw);
   } else if (*mw > *nx) {
-    frame.fail<99990>(*mw, *nx);
+    frame.fail_message<99990>(*mw, *nx);
   } else if (*nc < *mw) {
-    frame.fail<99989>(*nc, *mw);
+    frame.fail_message<99989>(*nc, *mw);
   } else if (*nc > *nx) {
-    frame.fail<99988>(*nc, *nx);
+    frame.fail_message<99988>(*nc, *nx);
   } else if (*ic == 0 && *kc < lag_span) {
-    frame.fail<99987>(*kc, *nx, *nc);
+    frame.fail_message<99987>(*kc, *nx, *nc);
   } else if (*l < window_span) {
-    frame.fail<99986>(*l, *mw);
+    frame.fail_message<99986>(*l, *mw);
   } else {
     switch (qel_tsa_spectrum_f(nx, mtx, px, iw, mw, ic, nc, c, kc, l, lg, nxg, xg, ng, stats)) {
       case SpectrumOutcome::kTransformKc:
       case SpectrumOutcome::kTooManyFactorsKc:
       case SpectrumOutcome::kTransformKcOther:
-        frame.fail<99985>(*kc);
+        frame.fail_message<99985>(*kc);
         break;
       case SpectrumOutcome::kTransformL:
-        frame.fail<99984>(*l);
+        frame.fail_message<99984>(*l);
         break;
       case SpectrumOutcome::kNegativeEstimate:
-        frame.fail<99983>();
+        frame.fail_message<99983>();
         break;
       case SpectrumOutcome::kLimitsFailed:
-        frame.fail<99982>();
+        frame.fail_message<99982>();
         break;
       case SpectrumOutcome::kDone:
         break;

@@ -21,15 +21,15 @@ void G13DMF(const char *matrix, int /*matrix_len*/, const int *k, const int *n, 
   const char letter = *matrix;
   const bool correlations = letter == 'R' || letter == 'r';
   if (!correlations && letter != 'V' && letter != 'v') {
-    frame.fail<99999>(std::string_view(matrix, 1));
+    frame.fail_message<99999>(std::string_view(matrix, 1));
   } else if (*k < 1) {
-    frame.fail<99998>(*k);
+    frame.fail_message<99998>(*k);
   } else if (*n < 2) {
-    frame.fail<99997>(*n);
+    frame.fail_message<99997>(*n);
   } else if (*ik < *k) {
-    frame.fail<99996>(*ik, *k);
+    frame.fail_message<99996>(*ik, *k);
   } else if (*m < 1 || *m >= *n) {
-    frame.fail<99995>(*m, *n);
+    frame.fail_message<99995>(*m, *n);
   } else {
     const int kk = *k;
     const std::ptrdiff_t ld = *ik;
@@ -95,7 +95,7 @@ void G13DMF(const char *matrix, int /*matrix_len*/, const int *k, const int *n, 
             if (si != 0.0 && sj != 0.0) r[l * step + at(i, j)] /= si * sj;
           }
     }
-    if (zero_variance) frame.fail<99994>();
+    if (zero_variance) frame.fail_message<99994>();
   }
   frame.finish(ifail);
 }

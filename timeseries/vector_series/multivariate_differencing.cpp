@@ -38,25 +38,25 @@ void G13DLF(const int *k, const int *n, const double *z, const int *ik, const ch
             const double *delta, double *w, int *nd, double *work, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG13dlfFailures> frame("G13DLF", errbuf, errbuf_len);
   if (*k < 1) {
-    frame.fail<99999>(*k);
+    frame.fail_message<99999>(*k);
   } else if (*n < 1) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (*ik < *k) {
-    frame.fail<99997>(*ik, *k);
+    frame.fail_message<99997>(*ik, *k);
   } else {
     int dmax = 0;
     for (int i = 1; i <= *k && !frame.failed(); ++i) {
       const char c = tr[i - 1];
       if (id[i - 1] < 0) {
-        frame.fail<99996>(i);
+        frame.fail_message<99996>(i);
       } else if (id[i - 1] >= *n) {
-        frame.fail<99995>(i);
+        frame.fail_message<99995>(i);
       } else if (c != 'N' && c != 'n' && c != 'L' && c != 'l' && c != 'S' && c != 's') {
-        frame.fail<99994>(i);
+        frame.fail_message<99994>(i);
       } else {
         if (id[i - 1] > dmax) dmax = id[i - 1];
         if (!qel_tsa_transform_f(&i, k, n, z, ik, &tr[i - 1], 1, work + static_cast<std::ptrdiff_t>(i - 1) * *n))
-          frame.fail<99993>();
+          frame.fail_message<99993>();
       }
     }
     if (!frame.failed()) {

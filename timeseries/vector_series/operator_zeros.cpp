@@ -38,9 +38,9 @@ void G13DXF(const int *k, const int *ip, const double *par, double *rr, double *
             int *iwork, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG13dxfFailures> frame("G13DXF", errbuf, errbuf_len);
   if (*k < 1) {
-    frame.fail<99999>(*k);
+    frame.fail_message<99999>(*k);
   } else if (*ip < 1) {
-    frame.fail<99998>(*ip);
+    frame.fail_message<99998>(*ip);
   } else {
     const int n = *k * *ip;
     // A NaN coefficient makes every eigenvalue NaN; the eigenvalue
@@ -52,7 +52,7 @@ void G13DXF(const int *k, const int *ip, const double *par, double *rr, double *
       for (int j = 0; j < n; ++j) rr[j] = ri[j] = rmod[j] = std::numeric_limits<double>::quiet_NaN();
     } else {
       if (!qel_tsa_companion_eigen_f(ip, k, par, work, rr, ri, iwork, &n)) {
-        frame.fail<99997>();
+        frame.fail_message<99997>();
       } else {
         for (int j = 0; j < n; ++j) rmod[j] = dlapy2_(&rr[j], &ri[j]);
       }

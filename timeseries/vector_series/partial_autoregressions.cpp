@@ -195,15 +195,15 @@ void G13DPF(const int *query, const int *k, const int *n, const double *z, const
   *maxlag = 0;
   if (*query == 1) work[0] = 1.0;
   if (*k < 1) {
-    frame.fail<99999>(*k);
+    frame.fail_message<99999>(*k);
   } else if (*n < 4) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (*ik < *k) {
-    frame.fail<99997>(*ik, *k);
+    frame.fail_message<99997>(*ik, *k);
   } else if (*m < 1) {
-    frame.fail<99996>(*m);
+    frame.fail_message<99996>(*m);
   } else if (static_cast<std::int64_t>(*n) - *m - (static_cast<std::int64_t>(*k) * *m + 1) < *k) {
-    frame.fail<99995>(*k, *m, *n);
+    frame.fail_message<99995>(*k, *m, *n);
   } else {
     const std::int64_t e = static_cast<std::int64_t>(*k) * *m + 1;
     const std::int64_t need = static_cast<std::int64_t>(*k) * (*k + 1) + e * (*k + 2 * e + 4);
@@ -211,11 +211,11 @@ void G13DPF(const int *query, const int *k, const int *n, const double *z, const
       work[0] = static_cast<double>(need);
       iwork[0] = static_cast<int>(e - 1);
     } else if (*lwork < need) {
-      frame.fail<99994>(*lwork, need);
+      frame.fail_message<99994>(*lwork, need);
     } else {
       if (qel_tsa_partial_ar_f(k, n, z, ik, m, maxlag, parlag, se, qq, x, pvalue, loglhd, work, iwork) ==
           PartialArOutcome::kOrderFailed)
-        frame.fail<99993>(*maxlag);
+        frame.fail_message<99993>(*maxlag);
     }
   }
   frame.finish(ifail);

@@ -121,15 +121,15 @@ void G13DNF(const int *query, const int *k, const int *n, const int *m, const in
             char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kG13dnfFailures> frame("G13DNF", errbuf, errbuf_len);
   if (*k < 1) {
-    frame.fail<99999>(*k);
+    frame.fail_message<99999>(*k);
   } else if (*n < 2) {
-    frame.fail<99998>(*n);
+    frame.fail_message<99998>(*n);
   } else if (*ik < *k) {
-    frame.fail<99997>(*ik, *k);
+    frame.fail_message<99997>(*ik, *k);
   } else if (*m < 1) {
-    frame.fail<99996>(*m);
+    frame.fail_message<99996>(*m);
   } else if (*m >= *n) {
-    frame.fail<99995>(*m, *n);
+    frame.fail_message<99995>(*m, *n);
   } else {
     // K + K^2 (5M + 6) in 64 bits, held at INT64_MAX where it would pass
     // them (K = INT_MAX with M >= 1 does): the caller cannot have it.
@@ -139,7 +139,7 @@ void G13DNF(const int *query, const int *k, const int *n, const int *m, const in
     if (*query == 1) {
       work[0] = static_cast<double>(need);
     } else if (*lwork < need) {
-      frame.fail<99994>(*lwork, need);
+      frame.fail_message<99994>(*lwork, need);
     } else {
       // G(0) .. G(M) from the standard deviations and correlations.
       const int kk = *k;
@@ -152,7 +152,7 @@ void G13DNF(const int *query, const int *k, const int *n, const int *m, const in
           for (int l = 1; l <= *m; ++l) g[l * sq + j * kk + i] = r[(l - 1) * ld * kk + j * ld + i] * si * sj;
         }
       if (!qel_tsa_partial_lag_corr_f(k, n, m, ik, g, r, maxlag, parlag, x, pvalue, work + (*m + 1) * sq))
-        frame.fail<99993>(*maxlag);
+        frame.fail_message<99993>(*maxlag);
     }
   }
   frame.finish(ifail);

@@ -207,28 +207,28 @@ void G13DBF(const int *query, const double *c0, const double *c, const int *nsm,
   RefWorkerFrame<kG13dbfFailures> frame("G13DBF", errbuf, errbuf_len);
   const std::int64_t need = static_cast<std::int64_t>(*ns) * (2 * static_cast<std::int64_t>(*nsm) + 1);
   if (*nsm < 1) {
-    frame.fail<99999>(*nsm);
+    frame.fail_message<99999>(*nsm);
   } else if (*ns < 1) {
-    frame.fail<99998>(*ns);
+    frame.fail_message<99998>(*ns);
   } else if (*ns > *nsm) {
-    frame.fail<99997>(*ns, *nsm);
+    frame.fail_message<99997>(*ns, *nsm);
   } else if (*nl < 1) {
-    frame.fail<99996>(*nl);
+    frame.fail_message<99996>(*nl);
   } else if (*nk < 1) {
-    frame.fail<99995>(*nk);
+    frame.fail_message<99995>(*nk);
   } else if (*nk > *nl) {
-    frame.fail<99994>(*nk, *nl);
+    frame.fail_message<99994>(*nk, *nl);
   } else if (*query == 1) {
     work[0] = static_cast<double>(need);
   } else if (*lwork < need) {
-    frame.fail<99993>(*lwork, need);
+    frame.fail_message<99993>(*lwork, need);
   } else {
     switch (qel_tsa_var_recursion_f(c0, c, nsm, ns, nk, p, v0, v, d, db, w, wb, nvp, work)) {
       case VarRecursionOutcome::kC0NotPositiveDefinite:
-        frame.fail<99992>();
+        frame.fail_message<99992>();
         break;
       case VarRecursionOutcome::kErrorCovarianceNotPositiveDefinite:
-        frame.fail<99991>(*nvp, *nk);
+        frame.fail_message<99991>(*nvp, *nk);
         break;
       case VarRecursionOutcome::kDone:
         break;
