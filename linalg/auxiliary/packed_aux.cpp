@@ -6,7 +6,7 @@
 
 #include "foundation/worker.h"
 #include "linalg/auxiliary/internal.h"
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/blas_lapack.h"
 
 namespace qel {

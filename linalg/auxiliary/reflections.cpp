@@ -17,7 +17,7 @@
 
 #include "foundation/services.h"
 #include "linalg/auxiliary/internal.h"
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/blas_lapack.h"
 
 namespace qel {

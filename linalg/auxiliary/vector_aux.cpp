@@ -9,7 +9,7 @@
 
 #include "foundation/services.h"
 #include "linalg/auxiliary/internal.h"
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 
 namespace qel {
 

@@ -15,7 +15,7 @@
 #include "foundation/worker.h"
 #include "foundation/worker_frame.h"
 #include "linalg/eigen/internal_symmetric_drivers.h"
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
 

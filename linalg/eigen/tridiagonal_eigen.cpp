@@ -11,7 +11,7 @@
 #include "linalg/auxiliary/internal_plane_rotations.h"
 #include "linalg/eigen/internal_symmetric_drivers.h"
 #include "linalg/eigen/iteration_budget.h"
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
 

@@ -1,7 +1,7 @@
 // Level-1 operations with fixed behaviour for the special factors 0, 1, -1
 // and the identity rotation; everything else goes to the BLAS, unless the
 // BLAS's 32-bit index arithmetic cannot reach the vector's elements.
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 
 #include <climits>
 #include <cstddef>

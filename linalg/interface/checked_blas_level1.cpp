@@ -2,7 +2,7 @@
 //
 // Strides are walked with 64-bit offsets: the magnitude of INT_MIN and the
 // offsets of widely spaced elements do not fit an int.
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/checked_frame.h"
 
 namespace qel {

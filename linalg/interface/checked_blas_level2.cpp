@@ -16,7 +16,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/checked_frame.h"
 

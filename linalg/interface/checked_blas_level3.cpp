@@ -12,7 +12,7 @@
 // without the BLAS: the operands are then not read, so a NaN or infinity
 // in A or B does not reach C.  Some optimised BLAS kernels for small
 // matrices multiply the operands whatever alpha is.
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/checked_frame.h"
 

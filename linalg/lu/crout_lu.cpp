@@ -9,7 +9,7 @@
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal.h"
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/lu/internal.h"

@@ -19,7 +19,6 @@
 #include "foundation/worker_frame.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal.h"
-#include "linalg/interface/internal_blas.h"
 #include "linalg/interface/blas_lapack.h"
 #include "linalg/interface/internal_l2.h"
 #include "linalg/interface/qel_f06.h"

@@ -13,7 +13,7 @@
 #include "foundation/services.h"
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal.h"
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/interface/qel_f06.h"
 #include "linalg/qel_f01.h"
 #include "linalg/svd/svd_limits.h"

@@ -14,7 +14,7 @@
 #include "foundation/workspace.h"
 #include "linalg/auxiliary/internal.h"
 #include "linalg/auxiliary/internal_plane_rotations.h"
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 #include "linalg/qel_f02.h"
 #include "linalg/svd/internal.h"
 #include "linalg/svd/svd_limits.h"

@@ -1,7 +1,7 @@
 // The level-1 helpers keep their special-factor behaviour on data holding
 // NaN and infinity, whichever BLAS is selected; other factors reach the
 // BLAS and give the ordinary results.
-#include "linalg/interface/internal_blas.h"
+#include "linalg/services.h"
 
 #include <gtest/gtest.h>
 
