@@ -18,8 +18,6 @@
 namespace qel {
 namespace {
 
-enum class BetaStatus { kOk, kNotAccurate, kUnderflow };
-
 constexpr std::int64_t kMaxSeriesTerms = 1000000;
 
 // The sum of the series for the lower tail of Beta(pp, qq) at xx (cx = 1 -
@@ -121,7 +119,7 @@ LogFactor other_log_factor(double x, bool at_x, double pp, double qq) {
 // ln[xx^(pp-1) cx^(qq-1) / B(pp, qq)] and S::lngamma; every flavour reads
 // the x02 constants here.
 template <class S>
-BetaStatus beta_tails(double x, double a, double b, double tol, double *p, double *q, double *pdf) {
+BetaTailsOutcome beta_tails(double x, double a, double b, double tol, double *p, double *q, double *pdf) {
   const double eps = x02ajc();
   if (!(tol >= 10.0 * eps && tol < 1.0)) tol = 10.0 * eps;
   const double lntiny = math::log(x02akc());
@@ -129,7 +127,7 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
     *p = x;
     *q = 1.0 - x;
     *pdf = 0.0;
-    return BetaStatus::kOk;
+    return BetaTailsOutcome::kValue;
   }
   const double s = a + b;
   const bool swapped = a < s * x;
@@ -139,7 +137,7 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
   const double qq = swapped ? a : b;
 
   const SeriesSum series = beta_series(xx, cx, pp, qq, s, tol, eps);
-  BetaStatus status = series.accurate ? BetaStatus::kOk : BetaStatus::kNotAccurate;
+  BetaTailsOutcome outcome = series.accurate ? BetaTailsOutcome::kValue : BetaTailsOutcome::kNotAccurate;
   const double sum = series.sum;
 
   const double g = beta_log_factor<S>(xx, cx, pp, qq, s);
@@ -151,7 +149,7 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
     *p = swapped ? 1.0 : 0.0;
     *q = 1.0 - *p;
     *pdf = 0.0;
-    return BetaStatus::kUnderflow;
+    return BetaTailsOutcome::kProbabilityLimit;
   }
   const bool lifted = g < lntiny;
   const double e = math::exp(g);
@@ -179,7 +177,7 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
       const double rounding = eps * (4.0 + lf.size) * growth;
       if (!second.capped && complement > 0.0 && tighter * growth + rounding < series.remainder) {
         tail = complement;
-        status = second.accurate && rounding <= tol ? BetaStatus::kOk : BetaStatus::kNotAccurate;
+        outcome = second.accurate && rounding <= tol ? BetaTailsOutcome::kValue : BetaTailsOutcome::kNotAccurate;
       }
     }
   }
@@ -190,7 +188,7 @@ BetaStatus beta_tails(double x, double a, double b, double tol, double *p, doubl
     *p = tail;
     *q = 1.0 - tail;
   }
-  return status;
+  return outcome;
 }
 
 // The public routine's flavour: the log density with its failure
@@ -262,19 +260,37 @@ constexpr WorkerFailure kG01ecfFailures[] = {
 };
 
 // The checks and result of the beta tails worker, the same in both
-// flavours; `S` is the flavour and `frame` one of G01eef's twin frames.
+// flavours; `S` is the flavour.
+template <class S>
+BetaTailsOutcome checked_beta_tails(double x, double a, double b, double tol, double *p, double *q, double *pdf) {
+  if (!(x >= 0.0 && x <= 1.0)) return BetaTailsOutcome::kBadX;
+  if (!(a > 0.0 && b > 0.0)) return BetaTailsOutcome::kBadShape;
+  if (a > 1.0e6 || b > 1.0e6) return BetaTailsOutcome::kShapeTooLarge;
+  return beta_tails<S>(x, a, b, tol, p, q, pdf);
+}
+
+// The beta tails worker in either flavour: its failure raised on `frame`,
+// one of G01eef's twin frames.
 template <class S, class Frame>
 void beta_tails_worker(Frame &frame, double x, double a, double b, double tol, double *p, double *q, double *pdf) {
-  if (!(x >= 0.0 && x <= 1.0)) {
-    fail_row<0>(frame, x);
-  } else if (!(a > 0.0 && b > 0.0)) {
-    fail_row<1>(frame, a, b);
-  } else if (a > 1.0e6 || b > 1.0e6) {
-    fail_row<2>(frame, a, b);
-  } else {
-    const BetaStatus status = beta_tails<S>(x, a, b, tol, p, q, pdf);
-    if (status == BetaStatus::kUnderflow) fail_row<4>(frame);
-    if (status == BetaStatus::kNotAccurate) fail_row<3>(frame);
+  switch (checked_beta_tails<S>(x, a, b, tol, p, q, pdf)) {
+    case BetaTailsOutcome::kValue:
+      break;
+    case BetaTailsOutcome::kBadX:
+      fail_row<0>(frame, x);
+      break;
+    case BetaTailsOutcome::kBadShape:
+      fail_row<1>(frame, a, b);
+      break;
+    case BetaTailsOutcome::kShapeTooLarge:
+      fail_row<2>(frame, a, b);
+      break;
+    case BetaTailsOutcome::kNotAccurate:
+      fail_row<3>(frame);
+      break;
+    case BetaTailsOutcome::kProbabilityLimit:
+      fail_row<4>(frame);
+      break;
   }
 }
 
@@ -311,6 +327,10 @@ double G01ECF(const char *tail, int tail_len, const double *x, const double *df,
   }
   frame.finish(ifail);
   return result;
+}
+
+BetaTailsOutcome qel_beta_tails_checked(double x, double a, double b, double tol, double *p, double *q, double *pdf) {
+  return checked_beta_tails<BetaTailsValueFlavour>(x, a, b, tol, p, q, pdf);
 }
 
 namespace byval {
@@ -377,12 +397,12 @@ extern "C" void g01eec(double x, double a, double b, double tol, double *p, doub
   if (!qel_real_above(fail, kName, "b", b, 0.0, "0.0")) return;
   if (!qel_real_at_most(fail, kName, "a", a, 1.0e6, "1.0e6")) return;
   if (!qel_real_at_most(fail, kName, "b", b, 1.0e6, "1.0e6")) return;
-  const BetaStatus status = beta_tails<BetaTailsPublicFlavour>(x, a, b, tol, p, q, pdf);
-  if (status == BetaStatus::kUnderflow) {
+  const BetaTailsOutcome outcome = beta_tails<BetaTailsPublicFlavour>(x, a, b, tol, p, q, pdf);
+  if (outcome == BetaTailsOutcome::kProbabilityLimit) {
     qel_report<QE_PROBAB_CLOSE_TO_TAIL>(fail, kName);
     return;
   }
-  if (status == BetaStatus::kNotAccurate) {
+  if (outcome == BetaTailsOutcome::kNotAccurate) {
     qel_report<QE_RES_NOT_ACC>(fail, kName);
     return;
   }

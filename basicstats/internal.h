@@ -62,6 +62,15 @@ void qel_log_beta_density_f(const double *x, const double *a, const double *b, d
 void G01EEF(const double *x, const double *a, const double *b, const double *tol, double *p, double *q,
             double *pdf, char *errbuf, int errbuf_len, int *ifail);
 
+// How Beta(a, b) at x ended under G01EEF's checks and method, its failures
+// in their order: x outside [0, 1], a or b not positive, a or b above 1e6
+// (nothing computed), the accuracy not reached, the probability too close
+// to 0 or 1 (the values set).
+enum class BetaTailsOutcome { kValue, kBadX, kBadShape, kShapeTooLarge, kNotAccurate, kProbabilityLimit };
+
+// byval::G01EEF without its exit: the same values, and how they ended.
+BetaTailsOutcome qel_beta_tails_checked(double x, double a, double b, double tol, double *p, double *q, double *pdf);
+
 // How the chi-square tail ended: done, or the incomplete gamma ratio's
 // series did not end (the value is still returned).
 enum class ChiSquareTail { kDone, kNotConverged };

@@ -232,19 +232,37 @@ double G01GBF(double t, double df, double delta, double tol, int maxit, int *ifa
   return result;
 }
 
-double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *ifail) {
-  ValueWorkerFrame<kG01gcfFailures> frame("G01GCF");
+namespace {
+
+// How the non-central chi-square ended: G01GCF's failures in their order.
+enum class ChiMixtureOutcome {
+  kValue,
+  kBadDf,           // df < 0
+  kBadLambda,       // lambda < 0
+  kBadX,            // x < 0
+  kNoDegrees,       // df = 0 and lambda = 0
+  kBadMaxit,        // maxit < 1
+  kPoissonWeight,   // the Poisson weight at the mode underflows
+  kNoConvergence,   // the sums did not end within maxit terms (the value is set)
+  kCentralFailed,   // the central chi-square failed
+};
+
+// The lower tail of the non-central chi-square at x: G01GCF's checks and
+// computation, and how they ended.
+double noncentral_chi_square(double x, double df, double rlamda, double tol, int maxit,
+                             ChiMixtureOutcome *outcome) {
+  *outcome = ChiMixtureOutcome::kValue;
   double result = 0.0;
   if (!(df >= 0.0)) {
-    frame.fail_row<0>(df);
+    *outcome = ChiMixtureOutcome::kBadDf;
   } else if (!(rlamda >= 0.0)) {
-    frame.fail_row<1>(rlamda);
+    *outcome = ChiMixtureOutcome::kBadLambda;
   } else if (!(x >= 0.0)) {
-    frame.fail_row<2>(x);
+    *outcome = ChiMixtureOutcome::kBadX;
   } else if (df == 0.0 && rlamda == 0.0) {
-    frame.fail_row<3>();
+    *outcome = ChiMixtureOutcome::kNoDegrees;
   } else if (maxit < 1) {
-    frame.fail_row<4>(maxit);
+    *outcome = ChiMixtureOutcome::kBadMaxit;
   } else {
     const double tau = effective_tol(tol);
     const double a = df / 2.0, y = x / 2.0;
@@ -254,7 +272,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
       if (gamma_p(a, y, tau, &pa)) {
         result = pa;
       } else {
-        frame.fail_row<7>();
+        *outcome = ChiMixtureOutcome::kCentralFailed;
       }
     } else if (x == 0.0) {
       result = 0.0;
@@ -267,7 +285,7 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         pa = 1.0;
         if (k0 == 0.0) k0 = 1.0;
       } else if (!gamma_p(a, y, tau, &pa)) {
-        frame.fail_row<7>();
+        *outcome = ChiMixtureOutcome::kCentralFailed;
         ok = false;
       }
       double lw0 = 0.0, pc = 0.0;
@@ -284,13 +302,13 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
           lw0 = -h;
         }
         if (!(lw0 >= lsafe)) {
-          frame.fail_row<5>();
+          *outcome = ChiMixtureOutcome::kPoissonWeight;
           ok = false;
         }
       }
       double c = a + k0;
       if (ok && !gamma_p(c, y, tau, &pc)) {
-        frame.fail_row<7>();
+        *outcome = ChiMixtureOutcome::kCentralFailed;
         ok = false;
       }
       if (ok) {
@@ -329,9 +347,9 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
         double rt = 0.0;
         if (cut_off) {
           result = s;
-          frame.fail_row<6>(maxit);
+          *outcome = ChiMixtureOutcome::kNoConvergence;
         } else if (!gamma_p(k0 + 1.0, h, tau, &rt)) {
-          frame.fail_row<7>();
+          *outcome = ChiMixtureOutcome::kCentralFailed;
         } else {
           // Forward sum.
           w = w0;
@@ -354,10 +372,47 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
             s += w * p;
           }
           result = s;
-          if (!done) frame.fail_row<6>(maxit);
+          if (!done) *outcome = ChiMixtureOutcome::kNoConvergence;
         }
       }
     }
+  }
+  return result;
+}
+
+}  // namespace
+
+double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *ifail) {
+  ValueWorkerFrame<kG01gcfFailures> frame("G01GCF");
+  ChiMixtureOutcome outcome = ChiMixtureOutcome::kValue;
+  const double result = noncentral_chi_square(x, df, rlamda, tol, maxit, &outcome);
+  switch (outcome) {
+    case ChiMixtureOutcome::kValue:
+      break;
+    case ChiMixtureOutcome::kBadDf:
+      frame.fail_row<0>(df);
+      break;
+    case ChiMixtureOutcome::kBadLambda:
+      frame.fail_row<1>(rlamda);
+      break;
+    case ChiMixtureOutcome::kBadX:
+      frame.fail_row<2>(x);
+      break;
+    case ChiMixtureOutcome::kNoDegrees:
+      frame.fail_row<3>();
+      break;
+    case ChiMixtureOutcome::kBadMaxit:
+      frame.fail_row<4>(maxit);
+      break;
+    case ChiMixtureOutcome::kPoissonWeight:
+      frame.fail_row<5>();
+      break;
+    case ChiMixtureOutcome::kNoConvergence:
+      frame.fail_row<6>(maxit);
+      break;
+    case ChiMixtureOutcome::kCentralFailed:
+      frame.fail_row<7>();
+      break;
   }
   *ifail = frame.finish(*ifail);
   return result;
@@ -365,35 +420,59 @@ double G01GCF(double x, double df, double rlamda, double tol, int maxit, int *if
 
 namespace {
 
-// I_x(a, b) and its two failure numbers from the central beta worker, for x
-// with its complement cx = 1 - x as the caller has it: above 1/2 by the
-// symmetry I_x(a, b) = 1 - I_cx(b, a), so that the worker never forms 1 - x
-// itself where x lies near 1.
-int central_beta(double x, double cx, double a, double b, double tau, double *p) {
+// I_x(a, b) by the central beta worker's computation, and how it ended,
+// for x with its complement cx = 1 - x as the caller has it: above 1/2 by
+// the symmetry I_x(a, b) = 1 - I_cx(b, a), so that the worker never forms
+// 1 - x itself where x lies near 1.
+BetaTailsOutcome central_beta(double x, double cx, double a, double b, double tau, double *p) {
   double lower = 0.0, upper = 0.0, pdf = 0.0;
-  int f = 1;
   if (x > 0.5) {
-    G01EEF(cx, b, a, tau, &lower, &upper, &pdf, &f);
+    const BetaTailsOutcome outcome = qel_beta_tails_checked(cx, b, a, tau, &lower, &upper, &pdf);
     *p = upper;
-  } else {
-    G01EEF(x, a, b, tau, &lower, &upper, &pdf, &f);
-    *p = lower;
+    return outcome;
   }
-  return f;
+  const BetaTailsOutcome outcome = qel_beta_tails_checked(x, a, b, tau, &lower, &upper, &pdf);
+  *p = lower;
+  return outcome;
 }
 
-// The non-central beta lower tail at x whose complement 1 - x is cx: the
-// body of G01GEF after its checks, shared with the F routine, which forms
-// both x and cx without cancellation.
-double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, double cx, double a, double b,
-                       double rlamda, double tol, int maxit) {
+// How the non-central beta ended: G01GEF's failures in their order.
+enum class BetaMixtureOutcome {
+  kValue,
+  kBadShape,            // a or b not positive
+  kShapeTooLarge,       // a or b above 1e6
+  kBadLambda,           // lambda negative or too large
+  kBadX,                // x outside [0, 1]
+  kBadMaxit,            // maxit < 1
+  kNoConvergence,       // the sum did not end within maxit terms
+  kProbabilityLimit,    // the probability is too close to 0 or 1
+  kCentralNotAccurate,  // the central beta missed its accuracy
+};
+
+// G01GEF's checks, in their order.
+BetaMixtureOutcome noncentral_beta_checks(double x, double a, double b, double rlamda, int maxit) {
+  if (!(a > 0.0 && b > 0.0)) return BetaMixtureOutcome::kBadShape;
+  if (a > 1.0e6 || b > 1.0e6) return BetaMixtureOutcome::kShapeTooLarge;
+  if (!(rlamda >= 0.0 && rlamda <= -2.0 * ln_safe())) return BetaMixtureOutcome::kBadLambda;
+  if (!(x >= 0.0 && x <= 1.0)) return BetaMixtureOutcome::kBadX;
+  if (maxit < 1) return BetaMixtureOutcome::kBadMaxit;
+  return BetaMixtureOutcome::kValue;
+}
+
+// The non-central beta lower tail at x whose complement 1 - x is cx, and
+// how it ended: the body of G01GEF, shared with the F routine, which forms
+// both x and cx without cancellation.  0 after a failed check.
+double noncentral_beta(double x, double cx, double a, double b, double rlamda, double tol, int maxit,
+                       BetaMixtureOutcome *outcome) {
+  *outcome = noncentral_beta_checks(x, a, b, rlamda, maxit);
+  if (*outcome != BetaMixtureOutcome::kValue) return 0.0;
   const double lsafe = ln_safe();
   const double tau = effective_tol(tol);
   if (rlamda == 0.0) {
     double p = 0.0;
-    const int f = central_beta(x, cx, a, b, tau, &p);
-    if (f == 4) frame.fail_row<6>();
-    if (f == 3) frame.fail_row<7>();
+    const BetaTailsOutcome central = central_beta(x, cx, a, b, tau, &p);
+    if (central == BetaTailsOutcome::kProbabilityLimit) *outcome = BetaMixtureOutcome::kProbabilityLimit;
+    if (central == BetaTailsOutcome::kNotAccurate) *outcome = BetaMixtureOutcome::kCentralNotAccurate;
     return p;
   }
   // x = 1 only where its complement is 0: the F routine's x rounds to 1
@@ -416,19 +495,19 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
                                       : lngamma(a + b) - lngamma(a) - lngamma(b) + a * lx + b * l1x;
   const double l0 = l - math::log(a);
   double p = 0.0;
-  const bool warning = central_beta(x, cx, a, b, tau, &p) == 3;
+  const bool warning = central_beta(x, cx, a, b, tau, &p) == BetaTailsOutcome::kNotAccurate;
   bool recurrence = true;
   double t = 0.0;
   if (l0 >= lsafe) {
     t = math::exp(l0);
   } else if (p == 0.0) {
-    frame.fail_row<6>();
+    *outcome = BetaMixtureOutcome::kProbabilityLimit;
     return 0.0;
   } else if (p == 1.0) {
     double pm = 1.0;
-    const int fm = central_beta(x, cx, a + maxit, b, tau, &pm);
-    if (fm != 0 || pm == 1.0) {
-      frame.fail_row<6>();
+    const BetaTailsOutcome central = central_beta(x, cx, a + maxit, b, tau, &pm);
+    if (central != BetaTailsOutcome::kValue || pm == 1.0) {
+      *outcome = BetaMixtureOutcome::kProbabilityLimit;
       return 1.0;
     }
     recurrence = false;
@@ -458,39 +537,47 @@ double noncentral_beta(ValueWorkerFrame<kG01gefFailures> &frame, double x, doubl
     if (k >= maxit || std::fabs(e) <= tau) break;
   }
   if (e > tau) {
-    frame.fail_row<5>(maxit);
+    *outcome = BetaMixtureOutcome::kNoConvergence;
   } else if (warning) {
-    frame.fail_row<7>();
+    *outcome = BetaMixtureOutcome::kCentralNotAccurate;
   }
   return s >= 1.0 ? 1.0 : (s < 0.0 ? 0.0 : s);
-}
-
-// G01GEF's checks; true when they pass.
-bool noncentral_beta_checks(ValueWorkerFrame<kG01gefFailures> &frame, double x, double a, double b, double rlamda,
-                            int maxit) {
-  if (!(a > 0.0 && b > 0.0)) {
-    frame.fail_row<0>(a, b);
-  } else if (a > 1.0e6 || b > 1.0e6) {
-    frame.fail_row<1>(a, b);
-  } else if (!(rlamda >= 0.0 && rlamda <= -2.0 * ln_safe())) {
-    frame.fail_row<2>(rlamda);
-  } else if (!(x >= 0.0 && x <= 1.0)) {
-    frame.fail_row<3>(x);
-  } else if (maxit < 1) {
-    frame.fail_row<4>(maxit);
-  } else {
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
 
 double G01GEF(double x, double a, double b, double rlamda, double tol, int maxit, int *ifail) {
   ValueWorkerFrame<kG01gefFailures> frame("G01GEF");
-  double result = 0.0;
-  if (noncentral_beta_checks(frame, x, a, b, rlamda, maxit))
-    result = noncentral_beta(frame, x, 1.0 - x, a, b, rlamda, tol, maxit);
+  BetaMixtureOutcome outcome = BetaMixtureOutcome::kValue;
+  const double result = noncentral_beta(x, 1.0 - x, a, b, rlamda, tol, maxit, &outcome);
+  switch (outcome) {
+    case BetaMixtureOutcome::kValue:
+      break;
+    case BetaMixtureOutcome::kBadShape:
+      frame.fail_row<0>(a, b);
+      break;
+    case BetaMixtureOutcome::kShapeTooLarge:
+      frame.fail_row<1>(a, b);
+      break;
+    case BetaMixtureOutcome::kBadLambda:
+      frame.fail_row<2>(rlamda);
+      break;
+    case BetaMixtureOutcome::kBadX:
+      frame.fail_row<3>(x);
+      break;
+    case BetaMixtureOutcome::kBadMaxit:
+      frame.fail_row<4>(maxit);
+      break;
+    case BetaMixtureOutcome::kNoConvergence:
+      frame.fail_row<5>(maxit);
+      break;
+    case BetaMixtureOutcome::kProbabilityLimit:
+      frame.fail_row<6>();
+      break;
+    case BetaMixtureOutcome::kCentralNotAccurate:
+      frame.fail_row<7>();
+      break;
+  }
   *ifail = frame.finish(*ifail);
   return result;
 }
@@ -509,32 +596,55 @@ double G01GDF(double f, double df1, double df2, double rlamda, double tol, int m
   } else if (maxit < 1) {
     frame.fail_row<4>(maxit);
   } else if (df2 > 1.0e6) {
-    // The chi-square limit's failures, by the rows that raise them.
-    int inner = 1;
-    result = G01GCF(df1 * f, df1, rlamda, tol, maxit, &inner);
-    if (inner == kG01gcfFailures[5].ierror) frame.fail_row<7>();
-    if (inner == kG01gcfFailures[6].ierror) frame.fail_row<6>(maxit);
-    if (inner == kG01gcfFailures[7].ierror) frame.fail_row<8>();
+    // The chi-square limit, whose checks the ones above have passed.
+    ChiMixtureOutcome chi = ChiMixtureOutcome::kValue;
+    result = noncentral_chi_square(df1 * f, df1, rlamda, tol, maxit, &chi);
+    switch (chi) {
+      case ChiMixtureOutcome::kPoissonWeight:
+        frame.fail_row<7>();
+        break;
+      case ChiMixtureOutcome::kNoConvergence:
+        frame.fail_row<6>(maxit);
+        break;
+      case ChiMixtureOutcome::kCentralFailed:
+        frame.fail_row<8>();
+        break;
+      case ChiMixtureOutcome::kValue:
+      case ChiMixtureOutcome::kBadDf:
+      case ChiMixtureOutcome::kBadLambda:
+      case ChiMixtureOutcome::kBadX:
+      case ChiMixtureOutcome::kNoDegrees:
+      case ChiMixtureOutcome::kBadMaxit:
+        break;
+    }
   } else {
     // x = v/(df2 + v) and its complement df2/(df2 + v), each without
     // cancellation, so that 1 - x keeps its digits for large f.
-    ValueWorkerFrame<kG01gefFailures> beta("G01GEF");
-    int inner = 1;
     const double v = df1 * f;
     const double x = qel_positive_quotient(v, df2 + v), cx = qel_positive_quotient(df2, df2 + v);
-    if (noncentral_beta_checks(beta, x, qel_half_shape(df1), qel_half_shape(df2), rlamda, maxit))
-      result = noncentral_beta(beta, x, cx, qel_half_shape(df1), qel_half_shape(df2), rlamda, tol, maxit);
-    // The beta mixture's failures, by the rows that raise them.
-    inner = beta.finish(inner);
-    if (inner == kG01gefFailures[0].ierror) {
-      frame.fail_row<5>(rlamda);
-    } else if (inner == kG01gefFailures[5].ierror) {
-      frame.fail_row<6>(maxit);
-    } else if (inner == kG01gefFailures[6].ierror) {
-      frame.fail_row<7>();
-      result = 0.0;
-    } else if (inner == kG01gefFailures[7].ierror) {
-      frame.fail_row<8>();
+    BetaMixtureOutcome beta = BetaMixtureOutcome::kValue;
+    result = noncentral_beta(x, cx, qel_half_shape(df1), qel_half_shape(df2), rlamda, tol, maxit, &beta);
+    switch (beta) {
+      case BetaMixtureOutcome::kValue:
+        break;
+      case BetaMixtureOutcome::kBadShape:
+      case BetaMixtureOutcome::kShapeTooLarge:
+      case BetaMixtureOutcome::kBadLambda:
+      case BetaMixtureOutcome::kBadX:
+      case BetaMixtureOutcome::kBadMaxit:
+        // Only lambda can fail the mixture's checks after the ones above.
+        frame.fail_row<5>(rlamda);
+        break;
+      case BetaMixtureOutcome::kNoConvergence:
+        frame.fail_row<6>(maxit);
+        break;
+      case BetaMixtureOutcome::kProbabilityLimit:
+        frame.fail_row<7>();
+        result = 0.0;
+        break;
+      case BetaMixtureOutcome::kCentralNotAccurate:
+        frame.fail_row<8>();
+        break;
     }
   }
   *ifail = frame.finish(*ifail);

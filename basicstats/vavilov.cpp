@@ -149,21 +149,31 @@ ZeroSearch qel_bracketed_zero(double a, double b, double tol, double eta, Vavilo
   c[0] = fb;
   int ind = -1;
   const int ir = 1;
-  int ifail = 1;
-  QelCodedError errbuf = {};
+  // The steps of the zero finder, with the machine constants of its
+  // by-reference worker, until it ends or a value below eta ends the search.
+  ZeroStep step = ZeroStep::kAskAgain;
   for (;;) {
-    C05AZF(&xx, &yy, &fx, &tol, &ir, c, &ind, errbuf, kCodedErrorLength, &ifail);
-    if (ind == 0) break;
+    step = qel_zero_step(&xx, &yy, fx, tol, ir, c, &ind, qel_machine_precision(), qel_safe_range());
+    if (step != ZeroStep::kAskAgain) break;
     fx = f(xx, comm, &ok);
     if (!ok) return ZeroSearch::kEquationFailed;
     if (std::fabs(fx) < eta || fx == 0.0) break;
   }
   *x = xx;
-  if (ind != 0 || ifail == 0) return ZeroSearch::kFound;
-  // The zero finder's failure: its IFAIL 4 is a probable pole, 5 a
-  // tolerance too small for the machine.
-  if (ifail == 4) return ZeroSearch::kProbablePole;
-  if (ifail == 5) return ZeroSearch::kToleranceTooSmall;
+  switch (step) {
+    case ZeroStep::kAskAgain:
+    case ZeroStep::kSuccess:
+      return ZeroSearch::kFound;
+    case ZeroStep::kPole:
+      return ZeroSearch::kProbablePole;
+    case ZeroStep::kXtolSmall:
+      return ZeroSearch::kToleranceTooSmall;
+    case ZeroStep::kBadInd:
+    case ZeroStep::kBadXtol:
+    case ZeroStep::kBadIr:
+    case ZeroStep::kSameSign:
+      break;
+  }
   return ZeroSearch::kFinderFailed;
 }
 
@@ -290,7 +300,8 @@ using namespace qel;
 
 extern "C" void g01zuc(double rkappa, double beta2, int mode, double *xl, double *xu, double comm_arr[],
                        QelErrorRecord *fail) {
-  qel_public_routine<kG01zufFailures>("g01zuc", fail, {{xl, "xl"}, {xu, "xu"}, {comm_arr, "comm_arr"}},
+  constexpr const char *kName = "g01zuc";
+  qel_public_routine<kG01zufFailures>(kName, fail, {{xl, "xl"}, {xu, "xu"}, {comm_arr, "comm_arr"}},
                                       [&](char *errbuf, int *ifail) {
                                         G01ZUF(&rkappa, &beta2, &mode, xl, xu, comm_arr, errbuf, kCodedErrorLength,
                                                ifail);

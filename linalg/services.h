@@ -389,6 +389,13 @@ void F04ARF(double *a, const int *ia, const double *b, const int *n, double *c, 
 // does not halve), 3 N < 0, IA < N+1 or IB < max(1, N).
 void F01ACZ(const int *n, const double *eps, double *a, const int *ia, double *b, const int *ib, double *z,
             int *l, int *ifail);
+// How F01ACZ's inverse ended (its failures 1 and 2).
+enum class RefinedInverseOutcome { kInverted, kNotPositiveDefinite, kIllConditioned };
+// F01ACZ's computation after its size checks (n >= 0, ia >= n+1, ib >=
+// max(1, n), which the caller has ensured), without its exit: the same
+// results, and how they ended.
+RefinedInverseOutcome qel_refined_spd_inverse(int n, double eps, double *a, int ia, double *b, int ib, double *z,
+                                              int *l);
 // F01ACZ with the machine precision; the lower triangle of A^-1 into B's
 // lower triangle.  Failures: 1 not positive-definite, 2 ill-conditioned, 3
 // N < 0, IA < N+1 or IB < max(1, N).

@@ -138,9 +138,12 @@ void qel_corr_start_matrix_f(const int *n, const double d[], double c[], const i
     for (std::ptrdiff_t i = j + 1; i < nn; ++i) at(j, i) = at(i, j);
 }
 
-void G05QBF(const int *n, const double d[], double c[], const int *ldc, const double *eps, int *igen, int iseed[4],
-            double wk[], char *errbuf, int errbuf_len, int *ifail) {
-  RefWorkerFrame<kG05qbfFailures> frame("G05QBF", errbuf, errbuf_len);
+namespace {
+
+// G05QBF's checks and computation on its frame.  Returns false when a
+// failed check stopped it before it wrote C.
+bool random_correlation(RefWorkerFrame<kG05qbfFailures> &frame, const int *n, const double d[], double c[],
+                        const int *ldc, const double *eps, int *igen, int iseed[4], double wk[]) {
   const int nn = *n;
   const double tol = *eps;
   if (nn < 1) {
@@ -168,13 +171,19 @@ void G05QBF(const int *n, const double d[], double c[], const int *ldc, const do
       frame.fail_message<99995>();
     }
   }
-  if (frame.failed()) {
-    frame.finish(ifail);
-    return;
-  }
+  if (frame.failed()) return false;
 
   qel_corr_start_matrix_f(n, d, c, ldc, igen, iseed, wk);
   if (qel_corr_unit_diagonal_f(n, c, ldc, eps, igen, iseed, wk) != 0) frame.fail_message<99994>();
+  return true;
+}
+
+}  // namespace
+
+void G05QBF(const int *n, const double d[], double c[], const int *ldc, const double *eps, int *igen, int iseed[4],
+            double wk[], char *errbuf, int errbuf_len, int *ifail) {
+  RefWorkerFrame<kG05qbfFailures> frame("G05QBF", errbuf, errbuf_len);
+  random_correlation(frame, n, d, c, ldc, eps, igen, iseed, wk);
   frame.finish(ifail);
 }
 
@@ -294,38 +303,42 @@ int qel_corr_unit_diagonal_f(const int *n, double c[], const int *ldc, const dou
 
 }  // namespace qel
 
-using qel::kCodedErrorLength;
+using namespace qel;
 
 extern "C" {
 
 void g05qbc(Qel_StorageOrder order, int n, const double d[], double c[], int pdc, double eps, int igen,
             int iseed[4], QelErrorRecord *fail) {
-  qel::qel_public_routine<qel::kG05qbfFailures>(
-      "g05qbc", fail, {{d, "d"}, {c, "c"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
-        if (!qel::qel_check<QE_INT>(n >= 1, fail, "g05qbc", "n", n, "n >= 1") ||
-            !qel::qel_enum_in(fail, "g05qbc", "order", order, {Qel_RowMajor, Qel_ColMajor}))
+  constexpr const char *kName = "g05qbc";
+  qel_public_routine<kG05qbfFailures>(
+      kName, fail, {{d, "d"}, {c, "c"}, {iseed, "iseed"}}, [&](char *errbuf, int *ifail) {
+        if (!qel_check<QE_INT>(n >= 1, fail, kName, "n", n, "n >= 1") ||
+            !qel_enum_in(fail, kName, "order", order, {Qel_RowMajor, Qel_ColMajor}))
           return false;
         if (order == Qel_RowMajor) {
-          if (!qel::qel_check<QE_INT>(pdc >= 1, fail, "g05qbc", "pdc", pdc, "pdc > 0") ||
-              !qel::qel_check<QE_INT_2>(pdc >= n, fail, "g05qbc", "pdc", pdc, "n", n, "pdc>=n"))
+          if (!qel_check<QE_INT>(pdc >= 1, fail, kName, "pdc", pdc, "pdc > 0") ||
+              !qel_check<QE_INT_2>(pdc >= n, fail, kName, "pdc", pdc, "n", n, "pdc>=n"))
             return false;
-          qel::Workspace<double> copy(static_cast<std::int64_t>(n) * n);
-          qel::Workspace<double> wk(2 * static_cast<std::int64_t>(n));
+          Workspace<double> copy(static_cast<std::int64_t>(n) * n);
+          Workspace<double> wk(2 * static_cast<std::int64_t>(n));
           if (!copy || !wk) {
-            qel::qel_report<QE_ALLOC_FAIL>(fail, "g05qbc");
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
             return false;
           }
-          qel::G05QBF(&n, d, copy.get(), &n, &eps, &igen, iseed, wk.get(), errbuf, kCodedErrorLength, ifail);
-          // The worker's argument failures (1 and 2) come before it writes
-          // the matrix: c is then left as it was, as in column-major order.
-          if (*ifail != 1 && *ifail != 2) qel::qel_transpose_copy(n, n, copy.get(), n, c, pdc);
+          // The worker's body on its own frame, so as to know whether it
+          // wrote the matrix: a failed check stops it before, and c is then
+          // left as it was, as in column-major order.
+          RefWorkerFrame<kG05qbfFailures> frame("G05QBF", errbuf, kCodedErrorLength);
+          const bool written = random_correlation(frame, &n, d, copy.get(), &n, &eps, &igen, iseed, wk.get());
+          frame.finish(ifail);
+          if (written) qel_transpose_copy(n, n, copy.get(), n, c, pdc);
         } else {
-          qel::Workspace<double> wk(2 * static_cast<std::int64_t>(n));
+          Workspace<double> wk(2 * static_cast<std::int64_t>(n));
           if (!wk) {
-            qel::qel_report<QE_ALLOC_FAIL>(fail, "g05qbc");
+            qel_report<QE_ALLOC_FAIL>(fail, kName);
             return false;
           }
-          qel::G05QBF(&n, d, c, &pdc, &eps, &igen, iseed, wk.get(), errbuf, kCodedErrorLength, ifail);
+          G05QBF(&n, d, c, &pdc, &eps, &igen, iseed, wk.get(), errbuf, kCodedErrorLength, ifail);
         }
         return true;
       });

@@ -58,16 +58,17 @@ SpdInverseEnd qel_spd_inverse_refined(int n, double eps, const double *a, int ld
   double *z = b + static_cast<std::ptrdiff_t>(n) * n;
   for (std::ptrdiff_t j = 0; j < n; ++j)
     for (std::ptrdiff_t i = 0; i <= j; ++i) work[i + j * ia] = a[rm(i, j, lda)];
-  const int iia = n + 1;
-  const int ib = std::max(1, n);
   int l = 0;
-  int ifail = 1;
-  F01ACZ(&n, &eps, work, &iia, b, &ib, z, &l, &ifail);
+  const RefinedInverseOutcome outcome = qel_refined_spd_inverse(n, eps, work, n + 1, b, std::max(1, n), z, &l);
   *iterations = l;
-  // F01ACZ's IFAIL 2: a correction did not halve; any other failure: the
-  // Cholesky factorisation found the matrix not positive-definite.
-  if (ifail == 2) return SpdInverseEnd::kIllConditioned;
-  if (ifail != 0) return SpdInverseEnd::kNotPositiveDefinite;
+  switch (outcome) {
+    case RefinedInverseOutcome::kInverted:
+      break;
+    case RefinedInverseOutcome::kNotPositiveDefinite:
+      return SpdInverseEnd::kNotPositiveDefinite;
+    case RefinedInverseOutcome::kIllConditioned:
+      return SpdInverseEnd::kIllConditioned;
+  }
   for (std::ptrdiff_t j = 0; j < n; ++j)
     for (std::ptrdiff_t i = j; i < n; ++i) x[rm(i, j, ldx)] = x[rm(j, i, ldx)] = work[i + 1 + j * ia];
   return SpdInverseEnd::kInverted;

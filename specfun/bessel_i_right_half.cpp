@@ -14,10 +14,6 @@ namespace qel {
 namespace complex_bessel {
 namespace {
 
-// The count of a failing inner routine as the caller's count: -2 and -3
-// pass on, everything else is an overflow or failure (-1).
-int failure_count(int nw) { return (nw == -2 || nw == -3) ? nw : -1; }
-
 bool finite_arguments(QelComplex z, double fnu) {
   return std::isfinite(z.re) && std::isfinite(z.im) && std::isfinite(fnu);
 }
@@ -31,7 +27,7 @@ void i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], in
   // A NaN or infinite argument or order meets no method's termination
   // test (and the order's integer part would not exist): no computation.
   if (!finite_arguments(z, fnu)) {
-    *nz = -2;
+    *nz = kNzNoConvergence;
     return;
   }
   const double az = F::abs(z);
@@ -51,7 +47,7 @@ void i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], in
   if (az >= rl) {
     if (dfnu <= 1.0 || dfnu * dfnu <= 2.0 * az) {
       i_asymptotic<F>(z, fnu, kode, nn, cy, &nw, rl, tol, elim, alim);
-      if (nw < 0) *nz = failure_count(nw);
+      if (nw < 0) *nz = passed_on_count(nw);
       return;
     }
   } else if (dfnu <= 1.0) {
@@ -60,7 +56,7 @@ void i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], in
   if (!miller) {
     overflow_test<F>(z, fnu, kode, 1, nn, cy, &nw, tol, elim, alim);
     if (nw < 0) {
-      *nz = failure_count(nw);
+      *nz = passed_on_count(nw);
       return;
     }
     *nz += nw;
@@ -75,7 +71,7 @@ void i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], in
       int nlast = 0;
       i_uniform<F>(z, fnu, kode, nn, cy, &nw, nui, &nlast, fnul, tol, elim, alim);
       if (nw < 0) {
-        *nz = failure_count(nw);
+        *nz = passed_on_count(nw);
         return;
       }
       *nz += nw;
@@ -92,16 +88,16 @@ void i_right_half(QelComplex z, double fnu, int kode, int n, QelComplex cy[], in
         return;
       }
       if (nw > 0) {
-        *nz = -1;
+        *nz = kNzOverflow;
         return;
       }
       i_wronskian<F>(z, fnu, kode, nn, cy, &nw, cw, tol, elim, alim);
-      if (nw < 0) *nz = failure_count(nw);
+      if (nw < 0) *nz = passed_on_count(nw);
       return;
     }
   }
   i_miller<F>(z, fnu, kode, nn, cy, &nw, tol);
-  if (nw < 0) *nz = failure_count(nw);
+  if (nw < 0) *nz = passed_on_count(nw);
 }
 
 template <class F>
@@ -109,20 +105,20 @@ void k_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComple
                     double fnul, double tol, double elim, double alim) {
   *nz = 0;
   if (!finite_arguments(z, fnu)) {
-    *nz = -2;
+    *nz = kNzNoConvergence;
     return;
   }
   const QelComplex zn = -z;
   int nw = 0;
   i_right_half<F>(zn, fnu, kode, n, cy, &nw, rl, fnul, tol, elim, alim);
   if (nw < 0) {
-    *nz = failure_count(nw);
+    *nz = passed_on_count(nw);
     return;
   }
   QelComplex s[2] = {kZero, kZero};
   k_right_half<F>(zn, fnu, kode, std::min(2, n), s, &nw, tol, elim, alim);
   if (nw != 0) {
-    *nz = failure_count(nw);
+    *nz = passed_on_count(nw);
     return;
   }
   const double sgn = F::continuation_sign(mr);

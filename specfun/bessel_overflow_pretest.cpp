@@ -80,12 +80,12 @@ void overflow_test(QelComplex z, double fnu, int kode, int ikflg, int n, QelComp
   if (ikflg != 1) cz = -cz;
   double rcz = cz.re;
   if (rcz > elim) {
-    *nuf = -1;
+    *nuf = kNzOverflow;
     return;
   }
   if (rcz >= alim) {
     if (refined(rcz) > elim) {
-      *nuf = -1;
+      *nuf = kNzOverflow;
       return;
     }
   } else {

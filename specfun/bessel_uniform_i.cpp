@@ -50,7 +50,7 @@ template <class F>
 bool drop_top_member(QelComplex z, double fnu, int kode, QelComplex y[], int *nz, int *nd, int *nlast, double rs1,
                      double fnul, double tol, double elim, double alim) {
   if (rs1 > 0.0) {
-    *nz = -1;
+    *nz = kNzOverflow;
     return false;
   }
   y[*nd - 1] = kZero;
@@ -60,7 +60,7 @@ bool drop_top_member(QelComplex z, double fnu, int kode, QelComplex y[], int *nz
   int nuf = 0;
   overflow_test<F>(z, fnu, kode, 1, *nd, y, &nuf, tol, elim, alim);
   if (nuf < 0) {
-    *nz = -1;
+    *nz = kNzOverflow;
     return false;
   }
   *nd -= nuf;
@@ -94,7 +94,7 @@ void i_uniform_debye(QelComplex z, double fnu, int kode, int n, QelComplex y[], 
   QelComplex s1 = kode == 1 ? zeta2 - zeta1 : -zeta1 + fn * F::div({fn, 0.0}, z + zeta2);
   if (std::fabs(s1.re) > elim) {
     if (s1.re > 0.0) {
-      *nz = -1;
+      *nz = kNzOverflow;
       return;
     }
     *nz = n;
@@ -188,7 +188,7 @@ void i_uniform_airy(QelComplex z, double fnu, int kode, int n, QelComplex y[], i
   QelComplex s1 = kode == 1 ? zeta2 - zeta1 : -zeta1 + fnu * F::div({fnu, 0.0}, zb + zeta2);
   if (std::fabs(s1.re) > elim) {
     if (s1.re > 0.0) {
-      *nz = -1;
+      *nz = kNzOverflow;
       return;
     }
     *nz = n;
@@ -267,7 +267,7 @@ void i_uniform(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *n
   int nw = 0;
   if (nui == 0) {
     expand(fnu, n, y, &nw);
-    *nz = nw >= 0 ? nw : -1;
+    *nz = nw >= 0 ? nw : kNzOverflow;
     return;
   }
   // Expand at two raised orders and recur down to the wanted ones.
@@ -277,7 +277,7 @@ void i_uniform(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *n
   QelComplex cy[2];
   expand(gnu, 2, cy, &nw);
   if (nw < 0) {
-    *nz = -1;
+    *nz = kNzOverflow;
     return;
   }
   if (nw > 0) {

@@ -192,7 +192,7 @@ void k_uniform_form(QelComplex z, double fnu, int kode, int mr, int n, QelComple
     // added that overflows; otherwise it underflows and is zeroed, and a
     // lone member before it goes too.
     if (rs1 > 0.0 || z.re < 0.0) {
-      *nz = -1;
+      *nz = kNzOverflow;
       return;
     }
     kdflg = 1;
@@ -222,7 +222,7 @@ void k_uniform_form(QelComplex z, double fnu, int kode, int mr, int n, QelComple
     }
     if (beyond) {
       if (rs1 > 0.0 || z.re < 0.0) {
-        *nz = -1;
+        *nz = kNzOverflow;
         return;
       }
       for (int k = 0; k < n; ++k) y[k] = kZero;
@@ -289,7 +289,7 @@ void k_uniform_form(QelComplex z, double fnu, int kode, int mr, int n, QelComple
       }
     }
     if (lost && rs1 > 0.0) {
-      *nz = -1;
+      *nz = kNzOverflow;
       return;
     }
     QelComplex s2 = kZero;

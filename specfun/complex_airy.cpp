@@ -27,7 +27,7 @@ void airy_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelCom
   const double az = F::abs(z);
   const double dfnu = fnu + (n - 1);
   int nw = 0;
-  auto fail = [&](int code) { *nz = (code == -2 || code == -3) ? code : -1; };
+  auto fail = [&](int count) { *nz = passed_on_count(count); };
   if (az <= 2.0 || az * az * 0.25 <= dfnu + 1.0) {
     // Its count is not looked at: members that underflow are zero.
     i_series<F>(zn, fnu, kode, n, cy, &nw, tol, elim, alim);
@@ -68,7 +68,7 @@ AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz) {
   AiryOutcome out;
   *nz = 0;
   if (no_modulus(z)) {
-    out.ifail = 5;
+    out.end = AiryEnd::kNoTermination;
     return out;
   }
   const double az = F::abs(z);
@@ -129,7 +129,7 @@ AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz) {
       // Not reached for a single member of order 1/3 or 2/3; a result that
       // was not computed is never handed back as a success.
       *nz = 0;
-      out.ifail = 5;
+      out.end = AiryEnd::kNoTermination;
       return out;
     }
     *nz = nw;
@@ -138,7 +138,7 @@ AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz) {
       iflag = 1;
       sfac = lim.tol;
       if (-aa + 0.25 * alaz > lim.elim) {
-        out.ifail = 2;
+        out.end = AiryEnd::kOverflow;
         return out;
       }
     }
@@ -147,13 +147,7 @@ AiryOutcome airy_ai(QelComplex z, int fid, int kode, QelComplex *ai, int *nz) {
     airy_continuation<F>(zta, fnu, kode, mr, 1, cy, &nn, lim.rl, lim.tol, lim.elim, lim.alim);
     if (nn < 0) {
       *nz = 0;
-      if (nn == -3) {
-        out.ifail = 4;
-        out.value = az;
-        out.bound = half;
-      } else {
-        out.ifail = nn == -1 ? 2 : 5;
-      }
+      airy_count_failure(nn, az, half, z.re, &out);
       return out;
     }
     *nz += nn;
@@ -197,20 +191,20 @@ void s17dgf_body(Frame &frame, const char *deriv, QelComplex z, const char *scal
     fail_row_letter<1>(frame, scal[0]);
   } else {
     const AiryOutcome out = airy_ai<F>(z, fid, kode, ai, nz);
-    switch (out.ifail) {
-      case 2:
+    switch (out.end) {
+      case AiryEnd::kValue:
+        break;
+      case AiryEnd::kOverflow:
         fail_row<5>(frame);
         break;
-      case 3:
+      case AiryEnd::kLostPrecision:
         fail_row<3>(frame, out.value, out.bound);
         break;
-      case 4:
+      case AiryEnd::kTooLarge:
         fail_row<2>(frame, out.value, out.bound);
         break;
-      case 5:
+      case AiryEnd::kNoTermination:
         fail_row<4>(frame);
-        break;
-      default:
         break;
     }
   }

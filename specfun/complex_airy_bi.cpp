@@ -16,25 +16,11 @@ constexpr double kC1 = 0.6149266274460007;   // Bi(0)
 constexpr double kC2 = 0.4482883573538264;   // Bi'(0)
 constexpr double kCoef = 0.5773502691896257;  // 1/sqrt(3)
 
-// The failure of an I computation as the worker's.
-void i_failure(int nz, double az, double half, double re_z, AiryOutcome *out) {
-  if (nz == -3) {
-    out->ifail = 4;
-    out->value = az;
-    out->bound = half;
-  } else if (nz == -1) {
-    out->ifail = 2;
-    out->value = re_z;
-  } else {
-    out->ifail = 5;
-  }
-}
-
 AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   using F = RefFlavour;
   AiryOutcome out;
   if (no_modulus(z)) {
-    out.ifail = 5;
+    out.end = AiryEnd::kNoTermination;
     return out;
   }
   const double az = F::abs(z);
@@ -70,7 +56,7 @@ AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   if (kode == 1 && aa >= lim.alim) {
     sfac = lim.tol;
     if (aa + 0.25 * alaz > lim.elim) {
-      out.ifail = 2;
+      out.end = AiryEnd::kOverflow;
       out.value = z.re;
       return out;
     }
@@ -84,7 +70,7 @@ AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   int nz = 0;
   i_right_half<F>(zta, fnu, kode, 1, cy, &nz, lim.rl, lim.fnul, lim.tol, lim.elim, lim.alim);
   if (nz < 0) {
-    i_failure(nz, az, half, z.re, &out);
+    airy_count_failure(nz, az, half, z.re, &out);
     return out;
   }
   QelComplex s1 = (QelComplex{math::cos(fmr * fnu), math::sin(fmr * fnu)} * cy[0]) * sfac;
@@ -93,7 +79,7 @@ AiryOutcome airy_bi(QelComplex z, int fid, int kode, QelComplex *bi) {
   if (nz < 0) {
     // The second pair is as necessary as the first: a failure here is not
     // handed back as a result.
-    i_failure(nz, az, half, z.re, &out);
+    airy_count_failure(nz, az, half, z.re, &out);
     return out;
   }
   cy[0] = cy[0] * sfac;
@@ -121,21 +107,22 @@ void S17DHF(const char *deriv, int deriv_len, const QelComplex *z, const char *s
   } else if (kode < 0) {
     frame.fail_message<99998>(scal[0]);
   } else {
+    using complex_bessel::AiryEnd;
     const complex_bessel::AiryOutcome out = complex_bessel::airy_bi(*z, fid, kode, bi);
-    switch (out.ifail) {
-      case 2:
+    switch (out.end) {
+      case AiryEnd::kValue:
+        break;
+      case AiryEnd::kOverflow:
         frame.fail_message<99994>(out.value);
         break;
-      case 3:
+      case AiryEnd::kLostPrecision:
         frame.fail_message<99996>(out.value, out.bound);
         break;
-      case 4:
+      case AiryEnd::kTooLarge:
         frame.fail_message<99997>(out.value, out.bound);
         break;
-      case 5:
+      case AiryEnd::kNoTermination:
         frame.fail_message<99995>();
-        break;
-      default:
         break;
     }
   }

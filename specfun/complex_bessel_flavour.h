@@ -3,10 +3,10 @@
 //
 // A flavour supplies what differs between the two copies of the family:
 // the machine constants, complex division, logarithm, square root and
-// modulus, the complex exponential with range checks (its failure number
-// returned), ln Gamma, and the sign of the continuation formulas.  Every
+// modulus, the complex exponential with range checks (and how it ended),
+// ln Gamma, and the sign of the continuation formulas.  Every
 // routine is one template, explicitly instantiated for both flavours in
-// its own file; the named functions of specfun/complex_bessel.h call the
+// its own file; the named functions of specfun/internal_complex_bessel.h call the
 // instantiations.  A routine added later to the family follows the same
 // pattern: a template `name<F>` declared here, defined and instantiated in
 // its file, and two thin named functions.
@@ -49,7 +49,8 @@ inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kHalfPi = 1.5707963267948966;
 
 // The by-reference flavour: the by-reference machine constants, the _f
-// complex helpers, S01EAF by reference and S14ABF with IFAIL 0.
+// complex helpers, the exponential of S01EAF by reference and S14ABF with
+// IFAIL 0.
 struct RefFlavour : qel::RefFlavour {
   // The separate copy of the safe minimum that the Miller routine reads.
   static double safe_miller() { return qel_safe_range_2(); }
@@ -72,12 +73,11 @@ struct RefFlavour : qel::RefFlavour {
   static QelComplex log(QelComplex z) { return qel_complex_log_f(&z); }
   static QelComplex sqrt(QelComplex z) { return qel_complex_sqrt_f(&z); }
   static double abs(QelComplex z) { return qel_hypot_f(&z); }
-  // exp(z) into *r; the failure number of S01EAF called with IFAIL 1.
-  static int exp(QelComplex z, QelComplex *r) {
-    QelCodedError record = {};
-    int ifail = 1;
-    *r = S01EAF(&z, record, kCodedErrorLength, &ifail);
-    return ifail;
+  // exp(z) into *r, with the range checks of S01EAF; how it ended.
+  static ComplexExpOutcome exp(QelComplex z, QelComplex *r) {
+    ComplexExpOutcome outcome = ComplexExpOutcome::kValue;
+    *r = qel_checked_exp_f(z, &outcome);
+    return outcome;
   }
   // ln Gamma(x), x > 0: S14ABF with IFAIL 0 (a failure ends the process).
   static double lgamma(double x) {
@@ -91,7 +91,8 @@ struct RefFlavour : qel::RefFlavour {
 
 // The by-value flavour: x02ajc, x02akc, x02alc, 2^64 and integer constants
 // fixed at the values of the by-reference set, the by-value complex
-// helpers, S01EAF by value and s14abc with a silent local record.
+// helpers, the exponential of S01EAF by value and s14abc with a silent
+// local record.
 struct ValueFlavour : qel::ValueFlavour {
   static double safe_miller() { return x02akc(); }
   static double max_trig() { return qel_largest_trig_arg(); }
@@ -105,9 +106,10 @@ struct ValueFlavour : qel::ValueFlavour {
   static QelComplex log(QelComplex z) { return qel_complex_log(z); }
   static QelComplex sqrt(QelComplex z) { return qel_complex_sqrt(z); }
   static double abs(QelComplex z) { return qel_hypot(z.re, z.im); }
-  static int exp(QelComplex z, QelComplex *r) {
-    int ifail = 1;
-    return byval::S01EAF(r, z, &ifail);
+  static ComplexExpOutcome exp(QelComplex z, QelComplex *r) {
+    ComplexExpOutcome outcome = ComplexExpOutcome::kValue;
+    *r = byval::qel_checked_exp(z, &outcome);
+    return outcome;
   }
   static double lgamma(double x) {
     QelErrorRecord record{};
@@ -120,9 +122,24 @@ struct ValueFlavour : qel::ValueFlavour {
   static double continuation_sign(int mr) { return mr > 0 ? -kPi : kPi; }
 };
 
-// Failure numbers of the complex exponential that end a routine (code 4,
-// less than half precision, is accepted).
-inline bool exp_failed(int code) { return code != 0 && code != 4; }
+// The outcomes of the complex exponential that end a routine (less than
+// half precision is accepted).
+inline bool exp_failed(ComplexExpOutcome outcome) {
+  return outcome != ComplexExpOutcome::kValue && outcome != ComplexExpOutcome::kHalfPrecision;
+}
+
+// What a negative count nz of an internal routine reports.
+enum class CountFailure { kOverflow, kNoConvergence, kExpFailed };
+inline CountFailure count_failure_of(int nz) {
+  if (nz == kNzExpFailed) return CountFailure::kExpFailed;
+  if (nz == kNzNoConvergence) return CountFailure::kNoConvergence;
+  return CountFailure::kOverflow;
+}
+// The negative count of an inner routine as its caller's own count:
+// kNzNoConvergence and kNzExpFailed as they are, any other as kNzOverflow.
+inline int passed_on_count(int nw) {
+  return (nw == kNzNoConvergence || nw == kNzExpFailed) ? nw : kNzOverflow;
+}
 
 template <class F>
 ComplexBesselLimits limits();
@@ -151,19 +168,51 @@ void i_miller(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz
 template <class F>
 void i_wronskian(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz, QelComplex cw[], double tol,
                  double elim, double alim);
+// True when the ratios were formed (see qel_bessel_i_ratios).
 template <class F>
-int i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol);
+bool i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol);
 
 template <class F>
 void airy_continuation(QelComplex z, double fnu, int kode, int mr, int n, QelComplex cy[], int *nz, double rl,
                        double tol, double elim, double alim);
 
-// The outcome of the Airy computations (Ai and Bi, both flavours).
-struct AiryOutcome {
-  int ifail = 0;      // 0, 2, 3, 4 or 5
-  double value = 0;   // az for the messages of failures 3 and 4
-  double bound = 0;   // the bound it exceeded
+// How an Airy computation (Ai and Bi, both flavours) ended; the workers
+// raise the failure of each.
+enum class AiryEnd {
+  kValue,          // the result is set
+  kOverflow,       // no computation: Re zeta (Ai) or Re z (Bi) too large
+  kLostPrecision,  // the result is set, |z| beyond the square root of its bound
+  kTooLarge,       // no computation: |z| beyond its bound (or an exponential failed)
+  kNoTermination,  // no computation: an iteration did not end, or z has no modulus
 };
+
+// The end of an Airy computation and the values of its message.
+struct AiryOutcome {
+  AiryEnd end = AiryEnd::kValue;
+  double value = 0;  // |z| (kLostPrecision, kTooLarge), Re z (kOverflow of Bi)
+  double bound = 0;  // the bound |z| exceeded
+};
+
+// The end of an Airy computation after the negative count nz of an inner
+// routine: |z| too large after a failed exponential (with |z| and the
+// square root of its bound), an overflow (with Re z, which Bi's message
+// shows), or no termination.
+inline void airy_count_failure(int nz, double az, double half, double re_z, AiryOutcome *out) {
+  switch (count_failure_of(nz)) {
+    case CountFailure::kExpFailed:
+      out->end = AiryEnd::kTooLarge;
+      out->value = az;
+      out->bound = half;
+      break;
+    case CountFailure::kOverflow:
+      out->end = AiryEnd::kOverflow;
+      out->value = re_z;
+      break;
+    case CountFailure::kNoConvergence:
+      out->end = AiryEnd::kNoTermination;
+      break;
+  }
+}
 
 // The workers' letters: fid 0 for "F"/"f" (the function), 1 for "D"/"d"
 // (the derivative); kode 1 for "U"/"u" (unscaled), 2 for "S"/"s" (scaled);
@@ -183,22 +232,22 @@ struct AiryLargeArgument {
 };
 
 // The opening of the Airy workers for |z| = az > 1: the bound on |z|
-// (failure 4 in out, returns false: no computation) and the warning 3
-// beyond its square root, then zeta.
+// (kTooLarge in out, returns false: no computation) and the warning
+// kLostPrecision beyond its square root, then zeta.
 template <class F>
 bool airy_large_argument(QelComplex z, double az, AiryOutcome *out, AiryLargeArgument *a) {
   a->lim = limits<F>();
   a->alaz = math::log(az);
   const double bound2 = math::pow(a->lim.bound, kTwoThirds);
   if (az > bound2) {
-    out->ifail = 4;
+    out->end = AiryEnd::kTooLarge;
     out->value = az;
     out->bound = bound2;
     return false;
   }
   a->half = std::sqrt(bound2);
   if (az > a->half) {
-    out->ifail = 3;
+    out->end = AiryEnd::kLostPrecision;
     out->value = az;
     out->bound = a->half;
   }

@@ -152,7 +152,7 @@ void i_asymptotic(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
   QelComplex cz = z;
   if (kode == 2) cz = {0.0, v};
   if (std::fabs(cz.re) > elim) {
-    *nz = -1;
+    *nz = kNzOverflow;
     return;
   }
   const double dnu2 = dfnu + dfnu;
@@ -160,7 +160,7 @@ void i_asymptotic(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
   if (!factor_at_end) {
     QelComplex e;
     if (exp_failed(F::exp(cz, &e))) {
-      *nz = -3;
+      *nz = kNzExpFailed;
       return;
     }
     ak1 = ak1 * e;
@@ -209,14 +209,14 @@ void i_asymptotic(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
       }
     }
     if (!converged) {
-      *nz = -2;
+      *nz = kNzNoConvergence;
       return;
     }
     QelComplex s2 = cs1;
     if (x + x < elim) {
       QelComplex e;
       if (exp_failed(F::exp({-2.0 * x, -2.0 * v}, &e))) {
-        *nz = -3;
+        *nz = kNzExpFailed;
         return;
       }
       s2 = s2 + (p1 * e) * cs2;
@@ -237,7 +237,7 @@ void i_asymptotic(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
   if (!factor_at_end) return;
   QelComplex e;
   if (exp_failed(F::exp(cz, &e))) {
-    *nz = -3;
+    *nz = kNzExpFailed;
     return;
   }
   for (int i = 0; i < n; ++i) y[i] = y[i] * e;
@@ -277,7 +277,7 @@ void i_miller(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz
     ak += 1.0;
   }
   if (i1 == 0) {
-    *nz = -2;
+    *nz = kNzNoConvergence;
     return;
   }
   // Second search, from the top order.
@@ -309,7 +309,7 @@ void i_miller(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz
       second_phase = true;
     }
     if (k1 == 0) {
-      *nz = -2;
+      *nz = kNzNoConvergence;
       return;
     }
   }
@@ -349,7 +349,7 @@ void i_miller(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz
   const double rap = 1.0 / ap;
   QelComplex e;
   if (exp_failed(F::exp(pt, &e))) {
-    *nz = -3;
+    *nz = kNzExpFailed;
     return;
   }
   const QelComplex cnorm = (e * rap) * (conj(p2) * rap);
@@ -357,10 +357,10 @@ void i_miller(QelComplex z, double fnu, int kode, int n, QelComplex y[], int *nz
 }
 
 template <class F>
-int i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol) {
+bool i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol) {
   const double az = F::abs(z);
   // An argument beyond the integer range (or NaN) has no start index.
-  if (!(az < 2147483647.0) || !(fnu < 2147483647.0)) return 1;
+  if (!(az < 2147483647.0) || !(fnu < 2147483647.0)) return false;
   const int inu = static_cast<int>(fnu);
   const int idnu = inu + n - 1;
   const int magz = static_cast<int>(az);
@@ -388,7 +388,7 @@ int i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol) {
   const double limit = qel_complex_bessel_search_limits().ratio_passes * (1.0 + 0.05 * math::cbrt(az));
   double pass = 0.0;
   for (;;) {
-    if (++pass > limit) return 1;
+    if (++pass > limit) return false;
     ++k;
     ap1 = ap2;
     const QelComplex pt = p2;
@@ -417,14 +417,14 @@ int i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol) {
   }
   if (is_zero(p1)) p1 = {tol, tol};
   cy[n - 1] = F::div(p2, p1);
-  if (n == 1) return 0;
+  if (n == 1) return true;
   const QelComplex cdfnu = fnu * rz;
   for (int kx = n - 1; kx >= 1; --kx) {
     QelComplex pt = cdfnu + static_cast<double>(kx) * rz + cy[kx];
     if (is_zero(pt)) pt = {tol, tol};
     cy[kx - 1] = F::div(kOne, pt);
   }
-  return 0;
+  return true;
 }
 
 template <class F>
@@ -434,11 +434,11 @@ void i_wronskian(QelComplex z, double fnu, int kode, int n, QelComplex y[], int 
   int nw = 0;
   k_right_half<F>(z, fnu, kode, 2, cw, &nw, tol, elim, alim);
   if (nw != 0) {
-    *nz = (nw == -2 || nw == -3) ? nw : -1;
+    *nz = passed_on_count(nw);
     return;
   }
-  if (i_ratios<F>(z, fnu, n, y, tol) != 0) {
-    *nz = -2;
+  if (!i_ratios<F>(z, fnu, n, y, tol)) {
+    *nz = kNzNoConvergence;
     return;
   }
   QelComplex cinu = kOne;
@@ -476,7 +476,7 @@ void i_wronskian(QelComplex z, double fnu, int kode, int n, QelComplex y[], int 
   template void i_asymptotic<F>(QelComplex, double, int, int, QelComplex[], int *, double, double, double,       \
                                 double);                                                                         \
   template void i_miller<F>(QelComplex, double, int, int, QelComplex[], int *, double);                          \
-  template int i_ratios<F>(QelComplex, double, int, QelComplex[], double);                                       \
+  template bool i_ratios<F>(QelComplex, double, int, QelComplex[], double);                                      \
   template void i_wronskian<F>(QelComplex, double, int, int, QelComplex[], int *, QelComplex[], double, double,  \
                                double);
 QEL_INSTANTIATE(RefFlavour)
@@ -503,7 +503,7 @@ void qel_bessel_i_wronskian(const QelComplex *z, const double *fnu, const int *k
   complex_bessel::i_wronskian<complex_bessel::RefFlavour>(*z, *fnu, *kode, *n, y, nz, cw, *tol, *elim, *alim);
 }
 int qel_bessel_i_ratios(const QelComplex *z, const double *fnu, const int *n, QelComplex cy[], const double *tol) {
-  return complex_bessel::i_ratios<complex_bessel::RefFlavour>(*z, *fnu, *n, cy, *tol);
+  return complex_bessel::i_ratios<complex_bessel::RefFlavour>(*z, *fnu, *n, cy, *tol) ? 0 : 1;
 }
 
 namespace byval {
@@ -524,7 +524,7 @@ void qel_bessel_i_wronskian(QelComplex z, double fnu, int kode, int n, QelComple
   complex_bessel::i_wronskian<complex_bessel::ValueFlavour>(z, fnu, kode, n, y, nz, cw, tol, elim, alim);
 }
 int qel_bessel_i_ratios(QelComplex z, double fnu, int n, QelComplex cy[], double tol) {
-  return complex_bessel::i_ratios<complex_bessel::ValueFlavour>(z, fnu, n, cy, tol);
+  return complex_bessel::i_ratios<complex_bessel::ValueFlavour>(z, fnu, n, cy, tol) ? 0 : 1;
 }
 
 }  // namespace byval

@@ -195,7 +195,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
     QelComplex f = g1 * cch + g2 * smu;
     QelComplex pt;
     if (exp_failed(F::exp(fmu, &pt))) {
-      *nz = -3;
+      *nz = kNzExpFailed;
       return;
     }
     QelComplex p = (0.5 / t2) * pt;
@@ -225,7 +225,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
       y[0] = s1;
       if (koded == 1) return;
       if (exp_failed(F::exp(z, &ex))) {
-        *nz = -3;
+        *nz = kNzExpFailed;
         return;
       }
       y[0] = s1 * ex;
@@ -254,7 +254,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
     s1 = s1 * css[kflag];
     if (koded != 1) {
       if (exp_failed(F::exp(z, &ex))) {
-        *nz = -3;
+        *nz = kNzExpFailed;
         return;
       }
       s1 = s1 * ex;
@@ -270,7 +270,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
         underflow_flag = true;
       } else {
         if (exp_failed(F::exp({-x, -v}, &ex))) {
-          *nz = -3;
+          *nz = kNzExpFailed;
           return;
         }
         coef = coef * ex;
@@ -317,7 +317,7 @@ void k_right_half(QelComplex z, double fnu, int kode, int n, QelComplex y[], int
             }
           }
           if (!stopped) {
-            *nz = -2;
+            *nz = kNzNoConvergence;
             return;
           }
           fk = fk + kSixByPi * theta * std::sqrt(r2 / caz);

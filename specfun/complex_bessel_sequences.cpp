@@ -27,7 +27,7 @@ enum class Event {
   kScale,          // illegal scaling letter
   kCount,          // n <= 0
   kKind,           // m not 1 or 2
-  kAzBound,        // |z| beyond the bound (or after a count of -3)
+  kAzBound,        // |z| beyond the bound (or after a failed exponential)
   kFnBound,        // fnu + n - 1 beyond the bound
   kAzLoss,         // warning: |z| beyond the half bound
   kFnLoss,         // warning: fnu + n - 1 beyond the half bound
@@ -87,12 +87,16 @@ bool check_bounds(Outcome &out, double az, double fn, const ComplexBesselLimits 
 
 // The failure of a negative count from the internal routines.
 void count_failure(Outcome &out, int nw, double az, double fn, const ComplexBesselLimits &lim) {
-  if (nw == -3) {
-    out.failed(Event::kAzBound, az, lim.half_bound);
-  } else if (nw == -1) {
-    out.failed(Event::kFnLarge, fn);
-  } else {
-    out.failed(Event::kTermination);
+  switch (count_failure_of(nw)) {
+    case CountFailure::kExpFailed:
+      out.failed(Event::kAzBound, az, lim.half_bound);
+      break;
+    case CountFailure::kOverflow:
+      out.failed(Event::kFnLarge, fn);
+      break;
+    case CountFailure::kNoConvergence:
+      out.failed(Event::kTermination);
+      break;
   }
 }
 
@@ -290,8 +294,14 @@ Outcome j_bessel(double fnu, QelComplex z, int n, int kode, QelComplex cy[], int
   i_right_half<F>(zn, fnu, kode, n, cy, &nw, lim.rl, lim.fnul, lim.tol, lim.elim, lim.alim);
   if (nw < 0) {
     *nz = 0;
-    if (nw == -3) return out.failed(Event::kAzBound, az, lim.half_bound);
-    if (nw == -2) return out.failed(Event::kTermination);
+    switch (count_failure_of(nw)) {
+      case CountFailure::kExpFailed:
+        return out.failed(Event::kAzBound, az, lim.half_bound);
+      case CountFailure::kNoConvergence:
+        return out.failed(Event::kTermination);
+      case CountFailure::kOverflow:
+        break;
+    }
     return out.failed(Event::kImLarge, z.im, lim.elim);
   }
   *nz = nw;
@@ -338,21 +348,26 @@ int y_from_hankel(QelComplex z, int n, int kode, QelComplex cy[], const QelCompl
   return nz;
 }
 
+// The failure number of the Hankel worker's warnings (its results lack
+// precision), read from the rows that raise them.
+constexpr int kHankelWarning = kS17dlfFailures[7].ierror;
+static_assert(kS17dlfFailures[8].ierror == kHankelWarning, "the two warnings share one number");
+
 // Y from its two Hankel sequences: call(m, out, &nz) computes H(m) into
 // out and returns the Hankel worker's failure number.  A failure other
-// than the warning 4 ends Y with that number (nz 0); else the number is
-// 0 or 4 and *nz Y's count.
+// than the warning ends Y with that number (nz 0); else the number is 0
+// or the warning's and *nz Y's count.
 template <class F, class Call>
 int y_by_hankel(QelComplex z, int n, int kode, QelComplex cy[], QelComplex cwrk[], int *nz, Call call) {
   *nz = 0;
   int nz1 = 0;
   const int ifail1 = call(1, cy, &nz1);
-  if (ifail1 != 0 && ifail1 != 4) return ifail1;
+  if (ifail1 != 0 && ifail1 != kHankelWarning) return ifail1;
   int nz2 = 0;
   const int ifail2 = call(2, cwrk, &nz2);
-  if (ifail2 != 0 && ifail2 != 4) return ifail2;
+  if (ifail2 != 0 && ifail2 != kHankelWarning) return ifail2;
   *nz = y_from_hankel<F>(z, n, kode, cy, cwrk, nz1, nz2);
-  return ifail2 == 0 && ifail1 == 4 ? 4 : ifail2;
+  return ifail2 == 0 && ifail1 == kHankelWarning ? kHankelWarning : ifail2;
 }
 
 // Y's argument checks (the same as H's, without m).

@@ -145,59 +145,60 @@ QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
   if (Y == 0.0) u = X <= std::sqrt(math::log(rmax)) ? math::exp(-X * X) : 0.0;
 
   QelComplex w{u, q == 2 ? -v : v};
-  int status = 0;
+  // How w ended: its failures are those of the exponential that forms it,
+  // in the same order.
+  ComplexExpOutcome outcome = ComplexExpOutcome::kValue;
   if (q == 3 || q == 4) {
     // w(z) = 2 exp(-z^2) - w(-z), exp(-z^2) = exp(-(X + iY)^2).
     QelComplex e{0.0, 0.0};
     if (std::fmax(X, Y) < std::sqrt(half)) {
-      // -(X^2 - Y^2) formed as (Y - X)(Y + X), without cancellation.
+      // -(X^2 - Y^2) formed as (Y - X)(Y + X), without cancellation.  An
+      // overflow of the exponential shows in its parts, tested below.
       const QelComplex arg{(Y - X) * (Y + X), -2.0 * X * Y};
-      int exp_fail = 1;
-      e = S01EAF(&arg, errbuf, errbuf_len, &exp_fail);
-      if (exp_fail == 4 || exp_fail == 5) status = exp_fail;
+      ComplexExpOutcome exp_outcome = ComplexExpOutcome::kValue;
+      e = qel_checked_exp_f(arg, &exp_outcome);
+      if (exp_outcome == ComplexExpOutcome::kHalfPrecision || exp_outcome == ComplexExpOutcome::kNoPrecision)
+        outcome = exp_outcome;
     } else if (X <= Y || (Y / X) * Y - X >= -math::log(rmax) / X) {
-      status = 5;
+      outcome = ComplexExpOutcome::kNoPrecision;
     }
-    if (status == 5) {
+    if (outcome == ComplexExpOutcome::kNoPrecision) {
       w = QelComplex{0.0, 0.0};
     } else {
       // An overflowing part is +-rmax; the overflow outranks the loss of
       // precision in the report.
-      int overflow = 0;
-      if (std::fabs(e.re) > half) {
-        w.re = std::copysign(rmax, e.re);
-        overflow += 1;
-      } else {
-        w.re = 2.0 * e.re - u;
-      }
-      if (std::fabs(e.im) > half) {
-        w.im = std::copysign(rmax, e.im);
-        overflow += 2;
-      } else {
-        w.im = 2.0 * e.im - v;
-      }
+      const bool re_overflow = std::fabs(e.re) > half;
+      const bool im_overflow = std::fabs(e.im) > half;
+      w.re = re_overflow ? std::copysign(rmax, e.re) : 2.0 * e.re - u;
+      w.im = im_overflow ? std::copysign(rmax, e.im) : 2.0 * e.im - v;
       if (q == 4) w.im = -w.im;
-      if (overflow != 0) status = overflow;
+      if (re_overflow && im_overflow) {
+        outcome = ComplexExpOutcome::kBothOverflow;
+      } else if (re_overflow) {
+        outcome = ComplexExpOutcome::kRealOverflow;
+      } else if (im_overflow) {
+        outcome = ComplexExpOutcome::kImaginaryOverflow;
+      }
     }
   }
 
-  switch (status) {
-    case 1:
+  switch (outcome) {
+    case ComplexExpOutcome::kValue:
+      break;
+    case ComplexExpOutcome::kRealOverflow:
       frame.fail_message<99999>(x, y);
       break;
-    case 2:
+    case ComplexExpOutcome::kImaginaryOverflow:
       frame.fail_message<99998>(x, y);
       break;
-    case 3:
+    case ComplexExpOutcome::kBothOverflow:
       frame.fail_message<99997>(x, y);
       break;
-    case 4:
+    case ComplexExpOutcome::kHalfPrecision:
       frame.fail_message<99996>(x, y);
       break;
-    case 5:
+    case ComplexExpOutcome::kNoPrecision:
       frame.fail_message<99995>(x, y);
-      break;
-    default:
       break;
   }
   frame.finish(ifail);
@@ -209,8 +210,9 @@ QelComplex S15DDF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 using namespace qel;
 
 extern "C" QelComplex s15ddc(QelComplex z, QelErrorRecord *fail) {
+  constexpr const char *kName = "s15ddc";
   QelComplex result = {0.0, 0.0};
-  qel_public_routine<kS15ddfFailures>("s15ddc", fail, {}, [&](char *errbuf, int *ifail) {
+  qel_public_routine<kS15ddfFailures>(kName, fail, {}, [&](char *errbuf, int *ifail) {
     result = S15DDF(&z, errbuf, kCodedErrorLength, ifail);
   });
   return result;

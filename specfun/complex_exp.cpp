@@ -3,9 +3,6 @@
 // overflows, each part is formed as exp(x + ln|factor|) so that a part
 // whose factor is small still comes out finite.
 #include <cmath>
-#include <cstddef>
-#include <iterator>
-#include <utility>
 
 #include "foundation/elementary.h"
 #include "foundation/flavour.h"
@@ -48,13 +45,13 @@ ExpLimits limits() {
   return l;
 }
 
-// exp(z) and the failure number (0 to 5).
-QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
+// exp(z) and how it ended.
+QelComplex checked_exp(QelComplex z, const ExpLimits &l, ComplexExpOutcome *outcome) {
   const double x = z.re;
   const double y = z.im;
-  *failure = 0;
+  *outcome = ComplexExpOutcome::kValue;
   if (std::fabs(y) > l.zmax) {
-    *failure = 5;
+    *outcome = ComplexExpOutcome::kNoPrecision;
     return QelComplex{0.0, 0.0};
   }
   const QelSinCos e = qel_sin_cos(y);
@@ -84,13 +81,13 @@ QelComplex checked_exp(QelComplex z, const ExpLimits &l, int *failure) {
     }
   }
   if (overflow[0] && overflow[1]) {
-    *failure = 3;
+    *outcome = ComplexExpOutcome::kBothOverflow;
   } else if (std::fabs(y) > l.zhalf) {
-    *failure = 4;
+    *outcome = ComplexExpOutcome::kHalfPrecision;
   } else if (overflow[0]) {
-    *failure = 1;
+    *outcome = ComplexExpOutcome::kRealOverflow;
   } else if (overflow[1]) {
-    *failure = 2;
+    *outcome = ComplexExpOutcome::kImaginaryOverflow;
   }
   return QelComplex{part[0], part[1]};
 }
@@ -138,19 +135,39 @@ constexpr ValueWorkerFailure kS01eafValueFailures[] = {
 
 using S01eaf = TwinFrames<kS01eafFailures, kS01eafValueFailures>;
 
-// S01EAF in either flavour: exp(z), failure k (1 to 5) raised as row
-// k - 1 of the flavour's frame.
+// S01EAF in either flavour: exp(z), its failure raised on the flavour's
+// frame.
 template <class F, class Frame>
 QelComplex s01eaf_body(Frame &frame, QelComplex z) {
-  int failure = 0;
-  const QelComplex result = checked_exp(z, limits<F>(), &failure);
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((failure == static_cast<int>(I) + 1 ? fail_row<I>(frame, z.re, z.im) : void()), ...);
-  }(std::make_index_sequence<std::size(kS01eafFailures)>{});
+  ComplexExpOutcome outcome = ComplexExpOutcome::kValue;
+  const QelComplex result = checked_exp(z, limits<F>(), &outcome);
+  switch (outcome) {
+    case ComplexExpOutcome::kValue:
+      break;
+    case ComplexExpOutcome::kRealOverflow:
+      fail_row<0>(frame, z.re, z.im);
+      break;
+    case ComplexExpOutcome::kImaginaryOverflow:
+      fail_row<1>(frame, z.re, z.im);
+      break;
+    case ComplexExpOutcome::kBothOverflow:
+      fail_row<2>(frame, z.re, z.im);
+      break;
+    case ComplexExpOutcome::kHalfPrecision:
+      fail_row<3>(frame, z.re, z.im);
+      break;
+    case ComplexExpOutcome::kNoPrecision:
+      fail_row<4>(frame, z.re, z.im);
+      break;
+  }
   return result;
 }
 
 }  // namespace
+
+QelComplex qel_checked_exp_f(QelComplex z, ComplexExpOutcome *outcome) {
+  return checked_exp(z, limits<ExpRefFlavour>(), outcome);
+}
 
 QelComplex S01EAF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail) {
   S01eaf::Ref frame("S01EAF", errbuf, errbuf_len);
@@ -160,6 +177,10 @@ QelComplex S01EAF(const QelComplex *z, char *errbuf, int errbuf_len, int *ifail)
 }
 
 namespace byval {
+
+QelComplex qel_checked_exp(QelComplex z, ComplexExpOutcome *outcome) {
+  return checked_exp(z, limits<ExpValueFlavour>(), outcome);
+}
 
 int S01EAF(QelComplex *result, QelComplex z, int *ifail) {
   S01eaf::Value frame("S01EAF");

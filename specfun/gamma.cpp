@@ -137,6 +137,26 @@ GammaOutcome gamma_regions(double x, double &value) {
   return GammaOutcome::kTooSmall;
 }
 
+// ln Gamma(x) by region, shared by both flavours: NaN gives NaN, and the
+// failures their values.
+template <class F>
+LgammaOutcome lgamma_regions(double x, double &value) {
+  if (std::isnan(x)) {
+    value = x;
+    return LgammaOutcome::kValue;
+  }
+  if (x <= 0.0) {
+    value = 0.0;
+    return LgammaOutcome::kNotPositive;
+  }
+  if (x > kLgammaLimit) {
+    value = kLgammaHuge;
+    return LgammaOutcome::kTooLarge;
+  }
+  value = x <= F::lgamma_small ? -math::log(x) : lgamma_positive<F>(x);
+  return LgammaOutcome::kValue;
+}
+
 // The value returned after a failure of Gamma, the same in both flavours.
 double gamma_failure_value(GammaOutcome outcome, double x) {
   switch (outcome) {
@@ -194,22 +214,30 @@ double S14AAF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
 
 double S14ABF(const double *x, char *errbuf, int errbuf_len, int *ifail) {
   RefWorkerFrame<kS14abfFailures> frame("S14ABF", errbuf, errbuf_len);
-  double value;
-  const double xv = *x;
-  if (std::isnan(xv)) {
-    value = xv;
-  } else if (xv <= 0.0) {
-    frame.fail_message<99999>(xv);
-    value = 0.0;
-  } else if (xv > kLgammaLimit) {
-    frame.fail_message<99998>(xv);
-    value = kLgammaHuge;
-  } else if (xv <= GammaRefFlavour::lgamma_small) {
-    value = -math::log(xv);
-  } else {
-    value = lgamma_positive<GammaRefFlavour>(xv);
+  double value = 0.0;
+  switch (lgamma_regions<GammaRefFlavour>(*x, value)) {
+    case LgammaOutcome::kValue:
+      break;
+    case LgammaOutcome::kNotPositive:
+      frame.fail_message<99999>(*x);
+      break;
+    case LgammaOutcome::kTooLarge:
+      frame.fail_message<99998>(*x);
+      break;
   }
   frame.finish(ifail);
+  return value;
+}
+
+double qel_lgamma_checked(double x, LgammaOutcome *outcome) {
+  double value = 0.0;
+  *outcome = lgamma_regions<GammaValueFlavour>(x, value);
+  return value;
+}
+
+double qel_lgamma_checked_f(double x, LgammaOutcome *outcome) {
+  double value = 0.0;
+  *outcome = lgamma_regions<GammaRefFlavour>(x, value);
   return value;
 }
 
@@ -258,18 +286,21 @@ extern "C" double s14aac(double x, QelErrorRecord *fail) {
 extern "C" double s14abc(double x, QelErrorRecord *fail) {
   constexpr const char *kName = "s14abc";
   qel_clear_record(fail);
-  if (std::isnan(x)) {
-    qel_report_success(kName, fail);
-    return x;
+  double value = 0.0;
+  switch (lgamma_regions<GammaValueFlavour>(x, value)) {
+    case LgammaOutcome::kValue:
+      qel_report_success(kName, fail);
+      break;
+    case LgammaOutcome::kNotPositive:
+      qel_report<QE_REAL_ARG_LE>(fail, kName, "x", "0", "x", x);
+      break;
+    case LgammaOutcome::kTooLarge: {
+      // The bound as the message shows it.
+      char bound[32];
+      std::snprintf(bound, sizeof bound, "%9.2g", kLgammaLimit);
+      qel_report<QE_REAL_ARG_GT>(fail, kName, "x", bound, "x", x);
+      break;
+    }
   }
-  if (!qel_real_above(fail, kName, "x", x, 0.0, "0")) return 0.0;
-  if (x > kLgammaLimit) {
-    char bound[32];
-    std::snprintf(bound, sizeof bound, "%9.2g", kLgammaLimit);
-    qel_report<QE_REAL_ARG_GT>(fail, kName, "x", bound, "x", x);
-    return kLgammaHuge;
-  }
-  const double value = x <= GammaValueFlavour::lgamma_small ? -math::log(x) : lgamma_positive<GammaValueFlavour>(x);
-  qel_report_success(kName, fail);
   return value;
 }

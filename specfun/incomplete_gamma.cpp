@@ -30,11 +30,8 @@ namespace {
 constexpr int kMaxIterations = 600;
 constexpr double kSqrt2Pi = 2.5066282746310007;
 
-// Status of the shared computation.
-constexpr int kOk = 0;
-constexpr int kBadA = 1;
-constexpr int kBadX = 2;
-constexpr int kNoConvergence = 3;
+// How the shared computation ended.
+enum class IncGammaOutcome { kValue, kBadA, kBadX, kNoConvergence };
 
 double mu_minus_log1p(double mu) {
   if (mu > 0.0) return mu * mu * qel_horner_low_first(tables::kMuLog1pP1, 4.0 * mu - 1.0);
@@ -86,11 +83,12 @@ double uniform_expansion(double a, double x, int want_p, double tol, double ln_s
 struct IncGammaValueFlavour : ValueFlavour {
   static double ln_sqrt_2pi() { return kLnSqrt2PiByValue; }
   static double stirling_correction(double a) { return qel_lgamma_correction(a); }
-  // ln Gamma(a + 1), quietly; sets too_large when it overflows its range.
+  // ln Gamma(a + 1) as s14abc computes it, quietly; sets too_large when y
+  // is beyond its range.
   static double lgamma(double y, bool &too_large) {
-    QelErrorRecord local{};
-    const double v = s14abc(y, &local);
-    too_large = local.code == QE_REAL_ARG_GT;
+    LgammaOutcome outcome = LgammaOutcome::kValue;
+    const double v = qel_lgamma_checked(y, &outcome);
+    too_large = outcome == LgammaOutcome::kTooLarge;
     return v;
   }
   static double gamma(double y) {
@@ -105,11 +103,11 @@ struct IncGammaValueFlavour : ValueFlavour {
 struct IncGammaRefFlavour : RefFlavour {
   static double ln_sqrt_2pi() { return kLnSqrt2PiByRef; }
   static double stirling_correction(double a) { return qel_lgamma_correction_f(a); }
+  // The same as S14ABF computes it.
   static double lgamma(double y, bool &too_large) {
-    QelCodedError record = {};
-    int ifail = 1;
-    const double v = S14ABF(&y, record, kCodedErrorLength, &ifail);
-    too_large = ifail == 2;
+    LgammaOutcome outcome = LgammaOutcome::kValue;
+    const double v = qel_lgamma_checked_f(y, &outcome);
+    too_large = outcome == LgammaOutcome::kTooLarge;
     return v;
   }
   static double gamma(double y) {
@@ -150,25 +148,25 @@ double log_power_term(double a, double x, double lx, double lg) {
 }
 
 template <class F>
-int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
+IncGammaOutcome incomplete_gamma(double a, double x, double tol, double &p, double &q) {
   p = 0.0;
   q = 0.0;
   // Written so that a NaN fails the check of its argument.
-  if (!(a > 0.0)) return kBadA;
-  if (!(x >= 0.0)) return kBadX;
+  if (!(a > 0.0)) return IncGammaOutcome::kBadA;
+  if (!(x >= 0.0)) return IncGammaOutcome::kBadX;
   // The limits at infinity: every finite shape has all of its mass below
   // x = +inf (P = 1), and an infinite shape has none below any finite x
   // (P = 0).  Both infinite leaves P undefined: that is the shape's fault,
   // since x = +inf is a proper end point for every finite shape, so it
   // fails the check of a.
-  if (std::isinf(a) && std::isinf(x)) return kBadA;
+  if (std::isinf(a) && std::isinf(x)) return IncGammaOutcome::kBadA;
   if (x == 0.0 || std::isinf(a)) {
     q = 1.0;
-    return kOk;
+    return IncGammaOutcome::kValue;
   }
   if (std::isinf(x)) {
     p = 1.0;
-    return kOk;
+    return IncGammaOutcome::kValue;
   }
   double t = std::fmax(F::precision(), 1e-18);
   if (t < tol && tol <= 1.0) t = tol;
@@ -183,7 +181,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
       q = F::uniform(a, x, 0, t, ln_safe_min);
       p = 1.0 - q;
     }
-    return kOk;
+    return IncGammaOutcome::kValue;
   }
 
   const double lx = math::log(x);
@@ -196,7 +194,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
     } else {
       p = 1.0;
     }
-    return kOk;
+    return IncGammaOutcome::kValue;
   }
 
   if (a > alpha) {
@@ -212,11 +210,11 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
         break;
       }
     }
-    if (!converged) return kNoConvergence;
+    if (!converged) return IncGammaOutcome::kNoConvergence;
     const double e = log_power_term<F>(a, x, lx, lg) + math::log(g);
     p = e > ln_safe_min ? math::exp(e) : 0.0;
     q = 1.0 - p;
-    return kOk;
+    return IncGammaOutcome::kValue;
   }
 
   if (x > 1.5) {
@@ -224,7 +222,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
     const double c = x + 1.0 - a;
     if (c > 1.0 / std::sqrt(F::safe())) {
       p = 1.0;
-      return kOk;
+      return IncGammaOutcome::kValue;
     }
     double pp = (x - 1.0 - a) * c;
     double qq = 4.0 * c;
@@ -248,11 +246,11 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
         break;
       }
     }
-    if (!converged) return kNoConvergence;
+    if (!converged) return IncGammaOutcome::kNoConvergence;
     const double e = log_power_term<F>(a, x, lx, lg) + math::log(sum * a / c);
     q = e > ln_safe_min ? math::exp(e) : 0.0;
     p = 1.0 - q;
-    return kOk;
+    return IncGammaOutcome::kValue;
   }
 
   // Small x: Q = (Gamma(a) - gamma(a, x)) / Gamma(a) with
@@ -274,7 +272,7 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
         break;
       }
     }
-    if (!converged) return kNoConvergence;
+    if (!converged) return IncGammaOutcome::kNoConvergence;
     u = -g / (1.0 + a * g) - s1 * lx;
   }
   double pp = a * x;
@@ -294,10 +292,10 @@ int incomplete_gamma(double a, double x, double tol, double &p, double &q) {
       break;
     }
   }
-  if (!converged) return kNoConvergence;
+  if (!converged) return IncGammaOutcome::kNoConvergence;
   q = a * math::exp(-lg) * (u + math::pow(x, a + 1.0) * s2 / (a + 1.0));
   p = 1.0 - q;
-  return kOk;
+  return IncGammaOutcome::kValue;
 }
 
 }  // namespace
@@ -325,9 +323,9 @@ double qel_incgamma_uniform_f(const double *a, const double *x, const int *want_
 namespace {
 
 constexpr WorkerFailure kS14bafFailures[] = {
-    {.ierror = kBadA, .message = 99999, .lines = "(' ** On entry, A .le. 0.0: A =',1PE13.5,'.')"},
-    {.ierror = kBadX, .message = 99998, .lines = "(' ** On entry, X .lt. 0.0: X =',1PE13.5,'.')"},
-    {.ierror = kNoConvergence, .message = 99997, .lines = "(' ** Algorithm fails to terminate in ',I4,' iterations.')"},
+    {.ierror = 1, .message = 99999, .lines = "(' ** On entry, A .le. 0.0: A =',1PE13.5,'.')"},
+    {.ierror = 2, .message = 99998, .lines = "(' ** On entry, X .lt. 0.0: X =',1PE13.5,'.')"},
+    {.ierror = 3, .message = 99997, .lines = "(' ** Algorithm fails to terminate in ',I4,' iterations.')"},
 };
 
 }  // namespace
@@ -336,16 +334,16 @@ void S14BAF(const double *a, const double *x, const double *tol, double *p, doub
             int errbuf_len, int *ifail) {
   RefWorkerFrame<kS14bafFailures> frame("S14BAF", errbuf, errbuf_len);
   switch (incomplete_gamma<IncGammaRefFlavour>(*a, *x, *tol, *p, *q)) {
-    case kBadA:
+    case IncGammaOutcome::kValue:
+      break;
+    case IncGammaOutcome::kBadA:
       frame.fail_message<99999>(*a);
       break;
-    case kBadX:
+    case IncGammaOutcome::kBadX:
       frame.fail_message<99998>(*x);
       break;
-    case kNoConvergence:
+    case IncGammaOutcome::kNoConvergence:
       frame.fail_message<99997>(kMaxIterations);
-      break;
-    default:
       break;
   }
   frame.finish(ifail);
@@ -356,26 +354,28 @@ void S14BAF(const double *a, const double *x, const double *tol, double *p, doub
 using namespace qel;
 
 extern "C" void s14bac(double a, double x, double tol, double *p, double *q, QelErrorRecord *fail) {
+  constexpr const char *kName = "s14bac";
   qel_clear_record(fail);
-  if (!qel_arrays_given(fail, "s14bac", {{p, "p"}, {q, "q"}})) return;
+  if (!qel_arrays_given(fail, kName, {{p, "p"}, {q, "q"}})) return;
   double pv = 0.0;
   double qv = 0.0;
   // The computation checks a and x (an infinite pair fails the check of
   // a), as the twin does; its outcome is reported here.
-  const int status = incomplete_gamma<IncGammaValueFlavour>(a, x, tol, pv, qv);
+  const IncGammaOutcome outcome = incomplete_gamma<IncGammaValueFlavour>(a, x, tol, pv, qv);
   *p = pv;
   *q = qv;
-  switch (status) {
-    case kBadA:
-      qel_report<QE_REAL_ARG_LE>(fail, "s14bac", "a", "0.0", "a", a);
+  switch (outcome) {
+    case IncGammaOutcome::kValue:
+      qel_report_success(kName, fail);
       return;
-    case kBadX:
-      qel_report<QE_REAL_ARG_LT>(fail, "s14bac", "x", "0.0", "x", x);
+    case IncGammaOutcome::kBadA:
+      qel_report<QE_REAL_ARG_LE>(fail, kName, "a", "0.0", "a", a);
       return;
-    case kNoConvergence:
-      qel_report<QE_ALG_NOT_CONV>(fail, "s14bac", kMaxIterations);
+    case IncGammaOutcome::kBadX:
+      qel_report<QE_REAL_ARG_LT>(fail, kName, "x", "0.0", "x", x);
       return;
-    default:
-      qel_report_success("s14bac", fail);
+    case IncGammaOutcome::kNoConvergence:
+      qel_report<QE_ALG_NOT_CONV>(fail, kName, kMaxIterations);
+      return;
   }
 }

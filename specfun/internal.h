@@ -31,6 +31,14 @@ inline constexpr double kLnSqrt2PiByRef = 0.9189385332046728;
 double qel_lgamma_correction(double x);
 double qel_lgamma_correction_f(double x);
 
+// ln Gamma(x) as s14abc (qel_lgamma_checked) and S14ABF
+// (qel_lgamma_checked_f) compute it, without a report, and how it ended:
+// x <= 0 fails (the value is then 0) and so does x beyond the range (the
+// value is then the largest the routines return); NaN gives NaN.
+enum class LgammaOutcome { kValue, kNotPositive, kTooLarge };
+double qel_lgamma_checked(double x, LgammaOutcome *outcome);
+double qel_lgamma_checked_f(double x, LgammaOutcome *outcome);
+
 // Incomplete gamma helpers: the uniform asymptotic expansion near x = a
 // (P when want_p != 0, else Q), its correction sum, and mu - ln(1 + mu)
 // for mu in [-0.5, 0.5].

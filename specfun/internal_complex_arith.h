@@ -71,4 +71,23 @@ namespace byval {
 int S01EAF(QelComplex *result, QelComplex z, int *ifail);
 }  // namespace byval
 
+// How the complex exponential with range checks ended: success and the
+// failures 1 to 5 above, in their order.
+enum class ComplexExpOutcome {
+  kValue,
+  kRealOverflow,
+  kImaginaryOverflow,
+  kBothOverflow,
+  kHalfPrecision,
+  kNoPrecision,
+};
+
+// The computation of S01EAF without its exit, for the routines that use
+// the exponential inside their own: the same result, and how it ended.
+// By reference (the machine constants of S01EAF) and by value.
+QelComplex qel_checked_exp_f(QelComplex z, ComplexExpOutcome *outcome);
+namespace byval {
+QelComplex qel_checked_exp(QelComplex z, ComplexExpOutcome *outcome);
+}  // namespace byval
+
 }  // namespace qel

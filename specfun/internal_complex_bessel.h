@@ -14,15 +14,19 @@
 // two instantiations under the routine's name.
 //
 // The internal routines print nothing and report through a count nz:
-// >= 0 the members set to zero because they underflow, -1 overflow, -2 a
-// series, expansion or recurrence that did not converge within its limit,
-// -3 a failure of the complex exponential.
+// >= 0 the members set to zero because they underflow, or one of the
+// negative counts below.
 #pragma once
 
 #include "foundation/qel_foundation.h"
 #include "foundation/worker_frame.h"
 
 namespace qel {
+
+// The failures an internal routine of the family reports as its count nz.
+inline constexpr int kNzOverflow = -1;       // the sequence overflows
+inline constexpr int kNzNoConvergence = -2;  // a series, expansion or recurrence did not converge
+inline constexpr int kNzExpFailed = -3;      // the complex exponential failed
 
 // The limits every worker of the family derives from its machine constants.
 struct ComplexBesselLimits {
@@ -254,9 +258,9 @@ int S17DGF(const char *deriv, QelComplex z, const char *scal, QelComplex *ai, in
 // (z, fnu) (init 0: nothing stored).
 // qel_bessel_airy_terms: phi, the Airy argument, zeta1, zeta2 and the sums
 // A and B of the Airy-type expansion at (z, fnu); ipmtr 1 skips the sums.
-// qel_bessel_overflow_test: nuf -1 the sequence overflows, n all members
-// underflow (set to zero), 0 < k < n (I only) the top k members underflow,
-// 0 on scale.
+// qel_bessel_overflow_test: nuf kNzOverflow the sequence overflows, n all
+// members underflow (set to zero), 0 < k < n (I only) the top k members
+// underflow, 0 on scale.
 // qel_bessel_i_uniform*: I(fnu+k, z), Re z >= 0; nlast > 0 leaves the
 // leading nlast members to the caller.  qel_bessel_k_uniform*: K(fnu+k, z)
 // at zr (z or -z in the right half plane), continued by mr != 0 into the
@@ -317,7 +321,8 @@ void qel_bessel_k_uniform_airy(QelComplex z, double fnu, int kode, int mr, int n
 // the order (series, large-|z| expansion, Miller's recurrence, Wronskian
 // normalisation, uniform expansions), and K continued into the left half
 // plane from zn = -z by a rotation of +pi (mr = +1) or -pi (mr = -1).  nz as
-// for the family; a NaN or infinite z or fnu gives -2 and no computation.
+// for the family; a NaN or infinite z or fnu gives kNzNoConvergence and no
+// computation.
 
 namespace qel {
 

@@ -157,6 +157,25 @@ void M01ZAF(int *iperm, int m1, int m2, int *ifail);
 // ---------------------------------------------------------------------------
 // The zero finder
 
+// What one step of the zero finder ended with.
+enum class ZeroStep {
+  kAskAgain,   // ind is 2, 3 or 4: the caller evaluates f at x and calls again
+  kSuccess,    // ind = 0, x (and y) hold the result
+  kBadInd,     // ind is not one of -1, 1, 2, 3, 4 (ind not changed)
+  kBadXtol,    // xtol <= 0 or NaN
+  kBadIr,      // ir is not one of 0, 1, 2
+  kSameSign,   // f has the same sign at both starting points
+  kPole,       // the interval probably holds a pole
+  kXtolSmall,  // no further improvement is possible with this xtol
+};
+
+// One call of the zero finder's conversation on the caller's state
+// (x, y, fx, c[17], ind), with the machine precision and the safe minimum
+// of the calling flavour.  The argument failures leave everything as it
+// was; every other failure sets ind = 0.
+ZeroStep qel_zero_step(double *x, double *y, double fx, double xtol, int ir, double *c, int *ind, double eps,
+                       double safe_min);
+
 // By-reference worker: every argument by pointer, the coded error record
 // (200 characters) with its length, and IFAIL, which is written only when
 // IND becomes 0.  Failures: 1 same sign at the start, 2 invalid IND,

@@ -100,10 +100,10 @@ void F01ADF(int n, double *a, int ia, int *ifail) {
 
 namespace {
 
-// The refinement of the (n+1)-row inverse; returns 0, or 2 when a
-// correction does not halve (a NaN ratio included).  L counts the
-// corrections, the failing one included.
-int refine_inverse(int n, double eps, double *a, int ia, double *b, int ib, double *z, int *l) {
+// The refinement of the (n+1)-row inverse; false when a correction does
+// not halve (a NaN ratio included).  L counts the corrections, the failing
+// one included.
+bool refine_inverse(int n, double eps, double *a, int ia, double *b, int ib, double *z, int *l) {
   double e = 1.0;
   // A(i, k) from the upper triangle, X(i, k) from the lower triangle of
   // the inverse one row down.  Pointers to the first element of a piece
@@ -153,13 +153,24 @@ int refine_inverse(int n, double eps, double *a, int ia, double *b, int ib, doub
     ++*l;
     const double d = zmax / xmax;
     // Negated, so that a NaN ratio fails instead of iterating for ever.
-    if (!(d <= e * 0.5)) return 2;
+    if (!(d <= e * 0.5)) return false;
     e = d;
-    if (d <= 2.0 * eps) return 0;
+    if (d <= 2.0 * eps) return true;
   }
 }
 
 }  // namespace
+
+RefinedInverseOutcome qel_refined_spd_inverse(int n, double eps, double *a, int ia, double *b, int ib, double *z,
+                                              int *l) {
+  *l = 0;
+  QelCodedError buffer = {};
+  int inner = 1;
+  F01ADF(&n, a, &ia, buffer, kCodedErrorLength, &inner);
+  if (inner != 0) return RefinedInverseOutcome::kNotPositiveDefinite;
+  if (n > 0 && !refine_inverse(n, eps, a, ia, b, ib, z, l)) return RefinedInverseOutcome::kIllConditioned;
+  return RefinedInverseOutcome::kInverted;
+}
 
 void F01ACZ(const int *n, const double *eps, double *a, const int *ia, double *b, const int *ib, double *z,
             int *l, int *ifail) {
@@ -169,12 +180,16 @@ void F01ACZ(const int *n, const double *eps, double *a, const int *ia, double *b
   if (*n < 0 || *ia < *n + 1 || *ib < std::max(1, *n)) {
     ierror = 3;
   } else {
-    *l = 0;
-    QelCodedError buffer = {};
-    int inner = 1;
-    F01ADF(n, a, ia, buffer, kCodedErrorLength, &inner);
-    if (inner != 0) ierror = 1;
-    else if (*n > 0) ierror = refine_inverse(*n, *eps, a, *ia, b, *ib, z, l);
+    switch (qel_refined_spd_inverse(*n, *eps, a, *ia, b, *ib, z, l)) {
+      case RefinedInverseOutcome::kInverted:
+        break;
+      case RefinedInverseOutcome::kNotPositiveDefinite:
+        ierror = 1;
+        break;
+      case RefinedInverseOutcome::kIllConditioned:
+        ierror = 2;
+        break;
+    }
   }
   *ifail = qel_silent_exit_f("F01ACZ", ierror, caller_ifail);
 }
@@ -203,17 +218,18 @@ void F01ABF(double *a, const int *ia, const int *n, double *b, const int *ib, do
   } else if (*ib < std::max(1, *n)) {
     frame.fail_message<99995>(*ib, *n);
   } else {
-    const double eps = qel_machine_precision();
     int l = 0;
-    int inner = 1;
-    F01ACZ(n, &eps, a, ia, b, ib, z, &l, &inner);
-    if (inner == 1) {
-      frame.fail_message<99999>();
-    } else if (inner == 2) {
-      frame.fail_message<99998>();
-    } else {
-      for (int j = 1; j <= *n; ++j)
-        for (int i = j; i <= *n; ++i) b[cm(i, j, *ib)] = a[cm(i + 1, j, *ia)];
+    switch (qel_refined_spd_inverse(*n, qel_machine_precision(), a, *ia, b, *ib, z, &l)) {
+      case RefinedInverseOutcome::kInverted:
+        for (int j = 1; j <= *n; ++j)
+          for (int i = j; i <= *n; ++i) b[cm(i, j, *ib)] = a[cm(i + 1, j, *ia)];
+        break;
+      case RefinedInverseOutcome::kNotPositiveDefinite:
+        frame.fail_message<99999>();
+        break;
+      case RefinedInverseOutcome::kIllConditioned:
+        frame.fail_message<99998>();
+        break;
     }
   }
   frame.finish(ifail);
