@@ -114,14 +114,17 @@ stop_wine() { WINEPREFIX=$1 /usr/lib/wine/wineserver -k || true; }
 if [ "$windows" -eq 1 ]; then
   build windows-x86_64
   start_wine "$PWD/build/windows-x86_64/wineprefix" /usr/lib/wine/wine64
-  run_ctest "on 64-bit Windows (wine64)" windows-x86_64
+  # Now and then wine fails to start a program under a busy server (no
+  # output at all, in a tenth of a second); a test that fails is run once
+  # more, so only a failure that repeats fails the suite.
+  run_ctest "on 64-bit Windows (wine64)" windows-x86_64 --repeat until-pass:2
   stop_wine "$PWD/build/windows-x86_64/wineprefix"
   build windows-i686
   # wine32's loader is itself a 32-bit program: it starts where the kernel
   # runs 32-bit programs (the build's configuration tried the same).
   if /usr/lib/wine/wine --version >/dev/null 2>&1; then
     start_wine "$PWD/build/windows-i686/wineprefix" /usr/lib/wine/wine
-    run_ctest "on 32-bit Windows (wine32)" windows-i686
+    run_ctest "on 32-bit Windows (wine32)" windows-i686 --repeat until-pass:2
     stop_wine "$PWD/build/windows-i686/wineprefix"
   else
     echo "== This kernel does not run 32-bit programs: the 32-bit Windows suite is NOT RUN" \
